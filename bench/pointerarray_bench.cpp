@@ -1,0 +1,1 @@
+// pointerarray_bench.cpp - placeholder, being written.

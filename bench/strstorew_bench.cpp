@@ -1,0 +1,1 @@
+// strstorew_bench.cpp - placeholder, being written.

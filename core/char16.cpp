@@ -1,0 +1,111 @@
+// char16.cpp - zero-terminated UTF-16 helpers.
+#include "core/char16.h"
+
+#include "platform/base/charclass.h"
+#include "platform/base/codepage.h"
+
+std::size_t char16Length(const char16_t* text) noexcept {
+    if (!text) return 0;
+    const char16_t* p = text;
+    while (*p) ++p;
+    return static_cast<std::size_t>(p - text);
+}
+
+int char16Compare(const char16_t* a, const char16_t* b) noexcept {
+    if (!a) a = u"";
+    if (!b) b = u"";
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+int char16CompareN(const char16_t* a, const char16_t* b, std::size_t n) noexcept {
+    if (!a) a = u"";
+    if (!b) b = u"";
+    for (; n > 0; --n, ++a, ++b) {
+        if (*a != *b || !*a) return static_cast<int>(*a) - static_cast<int>(*b);
+    }
+    return 0;
+}
+
+char16_t char16ToLower(char16_t c) noexcept { return charToLower(c); }
+
+char16_t char16ToUpper(char16_t c) noexcept { return charToUpper(c); }
+
+int char16CompareNoCase(const char16_t* a, const char16_t* b) noexcept {
+    if (!a) a = u"";
+    if (!b) b = u"";
+    for (;; ++a, ++b) {
+        const char16_t la = charToLower(*a);
+        const char16_t lb = charToLower(*b);
+        if (la != lb || !la) return static_cast<int>(la) - static_cast<int>(lb);
+    }
+}
+
+int char16CompareNoCaseN(const char16_t* a, const char16_t* b, std::size_t n) noexcept {
+    if (!a) a = u"";
+    if (!b) b = u"";
+    for (; n > 0; --n, ++a, ++b) {
+        const char16_t la = charToLower(*a);
+        const char16_t lb = charToLower(*b);
+        if (la != lb || !la) return static_cast<int>(la) - static_cast<int>(lb);
+    }
+    return 0;
+}
+
+const char16_t* char16Find(const char16_t* text, char16_t c) noexcept {
+    if (!text) return nullptr;
+    for (;; ++text) {
+        if (*text == c) return text;
+        if (!*text) return nullptr;
+    }
+}
+
+const char16_t* char16FindText(const char16_t* text, const char16_t* pattern) noexcept {
+    if (!text || !pattern) return nullptr;
+    if (!*pattern) return text;
+    for (; *text; ++text) {
+        if (*text != *pattern) continue;
+        const char16_t* t = text;
+        const char16_t* p = pattern;
+        while (*p && *t == *p) {
+            ++t;
+            ++p;
+        }
+        if (!*p) return text;
+    }
+    return nullptr;
+}
+
+char16_t* char16Copy(char16_t* dst, const char16_t* src) noexcept {
+    char16_t* d = dst;
+    if (src) {
+        while ((*d = *src) != 0) {
+            ++d;
+            ++src;
+        }
+    } else {
+        *d = 0;
+    }
+    return dst;
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    if (text.empty()) return out;
+    const auto needed = kxWideToMultiByte(kCodePageUtf8, text.data(), static_cast<std::int64_t>(text.size()), nullptr, 0);
+    out.resize(static_cast<std::size_t>(needed));
+    kxWideToMultiByte(kCodePageUtf8, text.data(), static_cast<std::int64_t>(text.size()), out.data(), needed);
+    return out;
+}
+
+std::u16string utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    if (text.empty()) return out;
+    const auto needed = kxMultiByteToWide(kCodePageUtf8, 0, text.data(), static_cast<std::int64_t>(text.size()), nullptr, 0);
+    out.resize(static_cast<std::size_t>(needed));
+    kxMultiByteToWide(kCodePageUtf8, 0, text.data(), static_cast<std::int64_t>(text.size()), out.data(), needed);
+    return out;
+}

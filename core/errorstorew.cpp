@@ -1,0 +1,1 @@
+// errorstorew.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// intstorew.cpp - placeholder, being written.

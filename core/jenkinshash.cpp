@@ -1,0 +1,1 @@
+// jenkinshash.cpp - placeholder, being written.

@@ -1,0 +1,27 @@
+// kxalloc.h - the one allocation seam of the system's own containers.
+//
+// StrStoreW, PointerArrayManagerT and IntStoreW get their blocks here, so a test can make a chosen allocation
+// fail and check the out-of-memory paths. The failure plan is per thread, so tests on other threads are not hit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// malloc/realloc/free through the seam. They return null on failure (real or injected) and never throw.
+void* kxMalloc(std::size_t bytes) noexcept;
+void* kxRealloc(void* block, std::size_t bytes) noexcept;
+void kxFree(void* block) noexcept;
+
+/// Test seam: the n-th allocation from now on this thread fails (1 = the next one); 0 switches failure off.
+void kxFailAllocationAfter(std::uint32_t n) noexcept;
+/// Number of allocations and reallocations made through the seam on this thread (a benchmark counter).
+std::uint64_t kxAllocationCount() noexcept;
+
+/// Scope guard for tests: the n-th allocation inside the scope fails; leaving the scope switches failure off.
+class KXAllocFailure {
+public:
+    explicit KXAllocFailure(std::uint32_t n) noexcept { kxFailAllocationAfter(n); }
+    ~KXAllocFailure() { kxFailAllocationAfter(0); }
+    KXAllocFailure(const KXAllocFailure&) = delete;
+    KXAllocFailure& operator=(const KXAllocFailure&) = delete;
+};

@@ -1,0 +1,1 @@
+// pointerarraymanagert.cpp - placeholder, being written.

@@ -1,0 +1,651 @@
+// strstorew.cpp - growable UTF-16 text buffer used by every layer.
+#include "core/strstorew.h"
+
+#include "core/char16.h"
+#include "core/kxalloc.h"
+#include "platform/base/codepage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace {
+
+constexpr std::uint64_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max();
+
+// Slack added on growth by append, by the current length.
+std::uint32_t appendSlack(std::uint32_t length) {
+    if (length <= 100) return 64;
+    if (length <= 1000) return 200;
+    if (length <= 10000) return 1000;
+    if (length <= 100000) return 10000;
+    return 100000;
+}
+
+[[noreturn]] void throwOutOfMemory(const char16_t* what) { throw EOutOfMemoryError(what); }
+
+// A block of n + 1 characters from the seam, or EOutOfMemoryError with the given text.
+char16_t* allocateChars(std::uint64_t characters, const char16_t* what) {
+    if (characters == 0 || characters > kMaxCapacity) throwOutOfMemory(what);
+    auto* block = static_cast<char16_t*>(kxMalloc(static_cast<std::size_t>(characters) * sizeof(char16_t)));
+    if (!block) throwOutOfMemory(what);
+    return block;
+}
+
+std::uint32_t measure(const char16_t* text) { return static_cast<std::uint32_t>(char16Length(text)); }
+
+// Length of an 8-bit text given as (text, length in bytes, -1 = measure).
+std::int64_t byteLength(const char* text, int length) {
+    if (!text) return 0;
+    return length < 0 ? static_cast<std::int64_t>(std::strlen(text)) : length;
+}
+
+// Decodes ANSI bytes into a new block of (units + 1) characters; returns units, 0 for no text.
+std::uint32_t decodeAnsi(const char* text, std::int64_t bytes, char16_t** block, const char16_t* what) {
+    *block = nullptr;
+    if (!text || bytes <= 0) return 0;
+    const std::int64_t units = kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, nullptr, 0);
+    if (units <= 0) return 0;
+    *block = allocateChars(static_cast<std::uint64_t>(units) + 1, what);
+    kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, *block, units);
+    (*block)[units] = 0;
+    return static_cast<std::uint32_t>(units);
+}
+
+// printf-style formatting of one double with our own number code, so the process locale never applies.
+std::u16string formatDouble(double value, const char16_t* format) {
+    std::u16string out;
+    if (!format) format = u"%lf";
+    const char16_t* p = format;
+    bool done = false;
+    while (*p) {
+        if (*p != u'%') {
+            out.push_back(*p++);
+            continue;
+        }
+        const char16_t* start = p++;
+        if (*p == u'%') {
+            out.push_back(u'%');
+            ++p;
+            continue;
+        }
+        bool left = false, plus = false, space = false, zero = false, alt = false;
+        for (;; ++p) {
+            if (*p == u'-') left = true;
+            else if (*p == u'+') plus = true;
+            else if (*p == u' ') space = true;
+            else if (*p == u'0') zero = true;
+            else if (*p == u'#') alt = true;
+            else break;
+        }
+        int width = 0;
+        while (*p >= u'0' && *p <= u'9') width = std::min(width * 10 + (*p++ - u'0'), 512);
+        int precision = -1;
+        if (*p == u'.') {
+            ++p;
+            precision = 0;
+            while (*p >= u'0' && *p <= u'9') precision = std::min(precision * 10 + (*p++ - u'0'), 340);
+        }
+        while (*p == u'l' || *p == u'L' || *p == u'h') ++p;
+        const char16_t conv = *p;
+        std::chars_format fmt;
+        switch (conv) {
+        case u'f': case u'F': fmt = std::chars_format::fixed; break;
+        case u'e': case u'E': fmt = std::chars_format::scientific; break;
+        case u'g': case u'G': fmt = std::chars_format::general; break;
+        default:
+            // Not a conversion we know: the text stays as written.
+            out.append(start, p);
+            continue;
+        }
+        ++p;
+        if (done) {  // a second conversion has no value to show
+            out.append(start, p);
+            continue;
+        }
+        done = true;
+        if (precision < 0) precision = 6;
+        if ((conv == u'g' || conv == u'G') && precision == 0) precision = 1;
+        // 1e308 fixed with 340 decimals fits: sign, 309 digits, point, decimals.
+        char digits[700];
+        auto res = std::to_chars(digits, digits + sizeof digits, value, fmt, precision);
+        std::string number(digits, res.ptr);
+        if (number == "inf" || number == "-inf" || number == "nan" || number == "-nan") {
+            // keep as produced, like the runtime's own text
+        } else if (fmt == std::chars_format::scientific || fmt == std::chars_format::general) {
+            // printf writes at least two exponent digits.
+            const auto e = number.find('e');
+            if (e != std::string::npos) {
+                std::size_t digitsStart = e + 2;
+                if (number.size() - digitsStart < 2) number.insert(digitsStart, "0");
+            }
+        }
+        if (alt && fmt == std::chars_format::fixed && precision == 0) number.push_back('.');
+        if (conv == u'E' || conv == u'G' || conv == u'F') {
+            for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        std::string sign;
+        if (!number.empty() && number[0] == '-') {
+            sign = "-";
+            number.erase(0, 1);
+        } else if (plus) {
+            sign = "+";
+        } else if (space) {
+            sign = " ";
+        }
+        const int len = static_cast<int>(sign.size() + number.size());
+        const int pad = width > len ? width - len : 0;
+        std::string field;
+        if (left) field = sign + number + std::string(pad, ' ');
+        else if (zero && std::isdigit(static_cast<unsigned char>(number[0]))) field = sign + std::string(pad, '0') + number;
+        else field = std::string(pad, ' ') + sign + number;
+        for (char ch : field) out.push_back(static_cast<char16_t>(ch));
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------------------------------------
+
+void StrStoreW::initCopy(const char16_t* text, std::uint32_t n, std::uint64_t cap, const char16_t* what) {
+    buffer = allocateChars(cap, what);
+    capacity = static_cast<std::uint32_t>(cap);
+    if (n) std::memcpy(buffer, text, n * sizeof(char16_t));
+    buffer[n] = 0;
+    length = n;
+}
+
+StrStoreW::StrStoreW() { initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(void)"); }
+
+StrStoreW::StrStoreW(std::size_t cap, const char16_t* text) {
+    initCopy(nullptr, 0, cap == 0 ? 1 : static_cast<std::uint64_t>(cap),
+             u"StrStoreW::StrStoreW(size_t, const wchar_t *)");
+    if (!text) return;
+    try {
+        setStringAndStringLength(text, -1);
+    } catch (...) {
+        kxFree(buffer);
+        throw;
+    }
+}
+
+StrStoreW::StrStoreW(const char* text) {
+    initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(const char *)");
+    try {
+        setStringAndStringLength(text, -1);
+    } catch (...) {
+        kxFree(buffer);
+        throw;
+    }
+}
+
+StrStoreW::StrStoreW(const char16_t* text) {
+    const std::uint32_t n = measure(text);
+    initCopy(text, n, std::max<std::uint64_t>(std::uint64_t{n} + 1, kDefaultCapacity),
+             u"StrStoreW::StrStoreW(const wchar_t *)");
+}
+
+StrStoreW::StrStoreW(const char16_t* text, flags_t flags) {
+    const std::uint32_t n = measure(text);
+    const std::uint64_t cap = (flags & kStrExactSize) ? std::uint64_t{n} + 1
+                                                      : std::max<std::uint64_t>(std::uint64_t{n} + 1, kDefaultCapacity);
+    initCopy(text, n, cap, u"StrStoreW::StrStoreW(const wchar_t *, flags_t)");
+}
+
+StrStoreW::StrStoreW(const char16_t* start, const char16_t* end, flags_t flags) {
+    std::uint32_t n = 0;
+    if (start && end && end >= start) {
+        const auto span = static_cast<std::uint64_t>(end - start) + 1;
+        while (n < span && start[n]) ++n;
+    }
+    const std::uint64_t cap = (flags & kStrExactSize) ? std::uint64_t{n} + 1
+                                                      : std::max<std::uint64_t>(std::uint64_t{n} + 1, kDefaultCapacity);
+    initCopy(start, n, cap, u"StrStoreW::StrStoreW(const wchar_t *start, const wchar_t *end, flags_t)");
+}
+
+StrStoreW::StrStoreW(int, std::size_t cap) {
+    initCopy(nullptr, 0, cap == 0 ? 1 : static_cast<std::uint64_t>(cap), u"StrStoreW::StrStoreW(int, size_t)");
+}
+
+StrStoreW::StrStoreW(double value) {
+    initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(double)");
+    try {
+        const std::u16string text = formatDouble(value, u"%lf");
+        setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
+    } catch (...) {
+        kxFree(buffer);
+        throw;
+    }
+}
+
+StrStoreW::StrStoreW(char16_t c) {
+    initCopy(&c, 1, kDefaultCapacity, u"StrStoreW::StrStoreW(int)");
+}
+
+StrStoreW::StrStoreW(std::int32_t value) {
+    char digits[16];
+    auto res = std::to_chars(digits, digits + sizeof digits, value);
+    char16_t text[16];
+    std::uint32_t n = 0;
+    for (const char* d = digits; d != res.ptr; ++d) text[n++] = static_cast<char16_t>(*d);
+    initCopy(text, n, kDefaultCapacity, u"StrStoreW::StrStoreW(__int32)");
+}
+
+StrStoreW::StrStoreW(std::uint32_t value) {
+    char digits[16];
+    auto res = std::to_chars(digits, digits + sizeof digits, value);
+    char16_t text[16];
+    std::uint32_t n = 0;
+    for (const char* d = digits; d != res.ptr; ++d) text[n++] = static_cast<char16_t>(*d);
+    initCopy(text, n, kDefaultCapacity, u"StrStoreW::StrStoreW(unsigned __int32)");
+}
+
+StrStoreW::StrStoreW(const StrStoreW* source, flags_t flags) {
+    const char16_t* what = u"StrStoreW::StrStoreW(const StrStoreW *, flags_t)";
+    if (!source) {
+        initCopy(nullptr, 0, kDefaultCapacity, what);
+        return;
+    }
+    if (source->capacity == 0) return;  // a copy of a string without a buffer has none either
+    const std::uint64_t cap = (flags & kStrExactSize) ? std::uint64_t{source->length} + 1 : source->capacity;
+    initCopy(source->buffer, source->length, cap, what);
+}
+
+StrStoreW::StrStoreW(const StrStoreW& source) {
+    if (source.capacity == 0) return;
+    const std::uint64_t cap = std::uint64_t{source.capacity} > 2 * std::uint64_t{source.length}
+                                  ? std::uint64_t{source.length} + 1
+                                  : source.capacity;
+    initCopy(source.buffer, source.length, cap, u"StrStoreW::StrStoreW(const StrStoreW &)");
+}
+
+StrStoreW::StrStoreW(std::u16string_view source) {
+    if (source.size() >= kMaxCapacity) throwOutOfMemory(u"StrStoreW::StrStoreW(const UnicodeString &)");
+    initCopy(source.data(), static_cast<std::uint32_t>(source.size()), source.size() + 1,
+             u"StrStoreW::StrStoreW(const UnicodeString &)");
+}
+
+StrStoreW::StrStoreW(const StrStoreW& source, flags_t flags) {
+    if (source.capacity == 0) return;
+    const bool exact = (flags & kStrExactSize) || std::uint64_t{source.capacity} > 2 * std::uint64_t{source.length};
+    const std::uint64_t cap = exact ? std::uint64_t{source.length} + 1 : source.capacity;
+    initCopy(source.buffer, source.length, cap, u"StrStoreW::StrStoreW(const StrStoreW &, flags_t)");
+}
+
+StrStoreW::StrStoreW(StrStoreW&& other) noexcept
+    : buffer(other.buffer), length(other.length), capacity(other.capacity) {
+    other.buffer = nullptr;
+    other.length = 0;
+    other.capacity = 0;
+}
+
+StrStoreW::~StrStoreW() { kxFree(buffer); }
+
+StrStoreW& StrStoreW::operator=(const StrStoreW& source) {
+    if (this == &source) return *this;
+    if (source.length < capacity) {
+        // memmove: the source may share no block with us, but a moved-from alias costs nothing to allow.
+        if (source.length) std::memmove(buffer, source.buffer, source.length * sizeof(char16_t));
+        buffer[source.length] = 0;
+        length = source.length;
+        return *this;
+    }
+    setStringAndStringLength(source.c_str(), static_cast<int>(source.length));
+    return *this;
+}
+
+StrStoreW& StrStoreW::operator=(StrStoreW&& other) noexcept {
+    if (this != &other) replaceBy(other);
+    return *this;
+}
+
+// ---- internals -------------------------------------------------------------------------------------------
+
+void StrStoreW::replaceBy(StrStoreW& other) noexcept {
+    kxFree(buffer);
+    buffer = other.buffer;
+    length = other.length;
+    capacity = other.capacity;
+    other.buffer = nullptr;
+    other.length = 0;
+    other.capacity = 0;
+}
+
+bool StrStoreW::pointsIntoText(const void* p) const noexcept {
+    if (!buffer || !p) return false;
+    const auto* c = static_cast<const char16_t*>(p);
+    return std::less_equal<const char16_t*>()(buffer, c) && std::less_equal<const char16_t*>()(c, buffer + length);
+}
+
+bool StrStoreW::pointsIntoBlock(const void* p) const noexcept {
+    if (!buffer || !p) return false;
+    const auto* c = static_cast<const char16_t*>(p);
+    return std::less_equal<const char16_t*>()(buffer, c) && std::less<const char16_t*>()(c, buffer + capacity);
+}
+
+void StrStoreW::reallocExact(std::uint64_t newCapacity, const char16_t* what) {
+    if (newCapacity == 0 || newCapacity > kMaxCapacity) throwOutOfMemory(what);
+    auto* block = static_cast<char16_t*>(kxRealloc(buffer, static_cast<std::size_t>(newCapacity) * sizeof(char16_t)));
+    if (!block) throwOutOfMemory(what);
+    const bool hadBuffer = buffer != nullptr;
+    buffer = block;
+    capacity = static_cast<std::uint32_t>(newCapacity);
+    if (!hadBuffer) {
+        buffer[0] = 0;
+        length = 0;
+    }
+}
+
+void StrStoreW::growForAppend(std::uint32_t n, const char16_t* what) {
+    const std::uint64_t needed = std::uint64_t{length} + n + 1;
+    if (needed <= capacity) return;
+    reallocExact(needed + appendSlack(length), what);
+}
+
+void StrStoreW::appendSlow(const char16_t* text, std::uint32_t n) {
+    // The text may lie in our own block: keep its offset across the reallocation.
+    const bool own = pointsIntoBlock(text);
+    const std::ptrdiff_t offset = own ? text - buffer : 0;
+    growForAppend(n, u"StrStoreW::append()");
+    if (own) text = buffer + offset;
+    std::memmove(buffer + length, text, n * sizeof(char16_t));
+    length += n;
+    buffer[length] = 0;
+}
+
+void StrStoreW::setOutsideText(const char16_t* text, std::uint32_t n, const char16_t* what) {
+    if (capacity < std::uint64_t{n} + 1) {
+        // Exact size in a new block: the old text need not be carried along, and a failure leaves it whole.
+        char16_t* block = allocateChars(std::uint64_t{n} + 1, what);
+        if (n) std::memcpy(block, text, n * sizeof(char16_t));
+        block[n] = 0;
+        kxFree(buffer);
+        buffer = block;
+        capacity = n + 1;
+        length = n;
+        return;
+    } else if (capacity > kReuseCapacity && n < 127 && !pointsIntoBlock(text)) {
+        unAllocate(n + 1);
+    }
+    if (n) std::memmove(buffer, text, n * sizeof(char16_t));
+    buffer[n] = 0;
+    length = n;
+}
+
+// ---- setting ---------------------------------------------------------------------------------------------
+
+void StrStoreW::setString(const char16_t* text) {
+    if (!text) text = u"";
+    if (buffer && text == buffer) return;
+    if (pointsIntoText(text)) {
+        StrStoreW rest(text, flags_t{0});
+        replaceBy(rest);
+        return;
+    }
+    setOutsideText(text, measure(text), u"StrStoreW::setString()");
+}
+
+void StrStoreW::setStringAndStringLength(const char16_t* text, int n) {
+    if (!text) {
+        text = u"";
+        n = 0;
+    }
+    if (buffer && text == buffer && (n < 0 || static_cast<std::uint32_t>(n) == length)) return;
+    const std::uint32_t count = n < 0 ? measure(text) : static_cast<std::uint32_t>(n);
+    if (pointsIntoText(text)) {
+        const auto available = static_cast<std::uint32_t>(buffer + length - text);
+        const std::uint32_t take = std::min(count, available);
+        StrStoreW rest(0, static_cast<std::size_t>(std::max<std::uint32_t>(take + 1, kDefaultCapacity)));
+        rest.appendSlow(text, take);
+        replaceBy(rest);
+        return;
+    }
+    setOutsideText(text, count, u"StrStoreW::setStringAndStringLength()");
+}
+
+void StrStoreW::setStringAndStringLength(const char* text, int n) {
+    char16_t* block = nullptr;
+    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), &block, u"StrStoreW::setStringAndStringLength()");
+    if (!block) {
+        setString(u"");
+        return;
+    }
+    // The result ends at the first zero character the conversion yields.
+    std::uint32_t end = 0;
+    while (end < units && block[end]) ++end;
+    try {
+        setStringAndStringLength(block, static_cast<int>(end));
+    } catch (...) {
+        kxFree(block);
+        throw;
+    }
+    kxFree(block);
+}
+
+std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t count, int codePage,
+                                              std::uint32_t flags) {
+    if (!bytes || count <= 0) {
+        setString(u"");
+        return 0;
+    }
+    const std::uint32_t convFlags = codePage == kCodePageUtf8 ? 0 : kMbPrecomposed;
+    const int ansiBytes = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
+    const std::int64_t needed = kxMultiByteToWide(codePage, convFlags, bytes, count, nullptr, 0);
+    if (needed <= 0 || static_cast<std::uint64_t>(needed) >= kMaxCapacity) {
+        setStringAndStringLength(bytes, ansiBytes);
+        return -1;
+    }
+    char16_t* block = allocateChars(static_cast<std::uint64_t>(needed) + 1, u"StrStoreW::setStringFromCodePage()");
+    const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block, needed);
+    if (got < 1) {
+        kxFree(block);
+        setStringAndStringLength(bytes, ansiBytes);
+        return -1;
+    }
+    block[got] = 0;
+    if (flags & 1) {
+        try {
+            append(block, static_cast<int>(got));
+        } catch (...) {
+            kxFree(block);
+            throw;
+        }
+        kxFree(block);
+    } else {
+        attachBuffer(block, static_cast<int>(got));
+    }
+    return length;
+}
+
+void StrStoreW::setStringRange(const char16_t* start, const char16_t* end) {
+    std::uint32_t n = 0;
+    if (start && end && end >= start && *start) {
+        const auto span = static_cast<std::uint64_t>(end - start) + 1;
+        if (span >= kMaxCapacity) throwOutOfMemory(u"StrStoreW::setStringRange()");
+        n = static_cast<std::uint32_t>(span);
+        while (n > 0 && start[n - 1] == 0) --n;
+    }
+    if (n > 0 && pointsIntoBlock(start)) {
+        // The range lies in our own block, which the emptying below would reuse: copy it out first.
+        StrStoreW copy(0, static_cast<std::size_t>(n) + 1);
+        copy.appendSlow(start, n);
+        replaceBy(copy);
+        return;
+    }
+    if (buffer) {
+        buffer[0] = 0;
+        length = 0;
+    }
+    unAllocate(end && start && end < start ? 1 : n + 2);
+    if (n == 0) {
+        if (!buffer) setOutsideText(u"", 0, u"StrStoreW::setStringRange()");
+        return;
+    }
+    setOutsideText(start, n, u"StrStoreW::setStringRange()");
+}
+
+void StrStoreW::setStringRangeA(const char* start, const char* end) {
+    if (!start) {
+        setString(u"");
+        return;
+    }
+    std::int64_t bytes;
+    if (!end) {
+        bytes = static_cast<std::int64_t>(std::strlen(start));
+    } else if (end < start) {
+        bytes = 0;
+    } else {
+        bytes = end - start + 1;
+        while (bytes > 0 && start[bytes - 1] == 0) --bytes;
+    }
+    char16_t* block = nullptr;
+    const std::uint32_t units = decodeAnsi(start, bytes, &block, u"StrStoreW::setStringRangeA()");
+    if (!block) {
+        setStringRange(nullptr, nullptr);
+        return;
+    }
+    try {
+        setStringRange(block, block + units - 1);
+    } catch (...) {
+        kxFree(block);
+        throw;
+    }
+    kxFree(block);
+}
+
+void StrStoreW::setStringLength(unsigned n, const char16_t* fill) {
+    if (n == 0) return;
+    const std::uint32_t oldLength = buffer ? length : 0;
+    if (capacity < n) reallocExact(n, u"StrStoreW::setStringLength()");
+    const std::uint32_t newLength = n - 1;
+    if (fill) {
+        std::fill(buffer, buffer + newLength, *fill);
+    } else if (newLength > oldLength) {
+        // Characters that were never written are zero, not whatever the allocator left there.
+        std::fill(buffer + oldLength, buffer + newLength, char16_t{0});
+    }
+    buffer[newLength] = 0;
+    length = newLength;
+}
+
+void StrStoreW::setFormatted(double value, const char16_t* format) {
+    const std::u16string text = formatDouble(value, format);
+    setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
+}
+
+void StrStoreW::attachBuffer(char16_t* block, int n) {
+    if (!block) {
+        if (buffer) {
+            buffer[0] = 0;
+            length = 0;
+        }
+        return;
+    }
+    kxFree(buffer);
+    buffer = block;
+    length = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+    capacity = length + 1;
+    buffer[length] = 0;
+}
+
+// ---- appending -------------------------------------------------------------------------------------------
+
+void StrStoreW::append(const char16_t* text, int n, int flags) {
+    if (!text || !*text || n == 0) return;
+    std::uint32_t count = n < 0 ? measure(text) : static_cast<std::uint32_t>(n);
+    if ((flags & 0xFF) && n > 0) {
+        while (count > 0 && text[count - 1] == 0) --count;
+    }
+    if (count == 0) return;
+    if (buffer && std::uint64_t{length} + count < capacity) {
+        std::memmove(buffer + length, text, count * sizeof(char16_t));
+        length += count;
+        buffer[length] = 0;
+        return;
+    }
+    appendSlow(text, count);
+}
+
+void StrStoreW::appendA(const char* text, int n) {
+    char16_t* block = nullptr;
+    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), &block, u"StrStoreW::appendA()");
+    if (!block) return;
+    try {
+        appendSlow(block, units);
+    } catch (...) {
+        kxFree(block);
+        throw;
+    }
+    kxFree(block);
+}
+
+void StrStoreW::appendRepeated(char16_t c, int n) {
+    if (n < 1) return;
+    growForAppend(static_cast<std::uint32_t>(n), u"StrStoreW::append()");
+    std::fill(buffer + length, buffer + length + n, c);
+    length += static_cast<std::uint32_t>(n);
+    buffer[length] = 0;
+}
+
+void StrStoreW::appendExceptionText(const Exception& e) {
+    append(e.className());
+    append(u": ");
+    append(e.message().c_str(), static_cast<int>(e.message().size()));
+}
+
+// ---- other -----------------------------------------------------------------------------------------------
+
+StrStoreW& StrStoreW::removeLastChars(int n) {
+    if (n <= 0 || !buffer) return *this;
+    length = static_cast<std::uint32_t>(n) >= length ? 0 : length - static_cast<std::uint32_t>(n);
+    buffer[length] = 0;
+    return *this;
+}
+
+void StrStoreW::shrinkToFit() {
+    if (!buffer || capacity == length + 1) return;
+    reallocExact(std::uint64_t{length} + 1, u"StrStoreW::shrinkToFit()");
+}
+
+void StrStoreW::unAllocate(unsigned request) {
+    if (capacity <= kReuseCapacity || request >= 128) return;
+    buffer[0] = 0;
+    length = 0;
+    auto* block = static_cast<char16_t*>(kxRealloc(buffer, kReuseCapacity * sizeof(char16_t)));
+    if (!block) throwOutOfMemory(u"StrStoreW::unAllocate()");  // the old block stays, emptied
+    buffer = block;
+    capacity = kReuseCapacity;
+}
+
+const char* StrStoreW::getStringA(char** slot, int codePage) const {
+    static const char kEmpty[] = "";
+    if (length == 0) return kEmpty;
+    const std::int64_t needed = kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, nullptr, 0);
+    if (needed <= 0) throw Exception(u"StrStoreW::getStringA(): WideCharToMultiByte() failed");
+    auto* bytes = static_cast<char*>(kxMalloc(static_cast<std::size_t>(needed)));
+    if (!bytes) throwOutOfMemory(u"StrStoreW::getStringA(): can't allocate memory");
+    if (kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, bytes, needed) <= 0) {
+        kxFree(bytes);
+        throw Exception(u"StrStoreW::getStringA(): WideCharToMultiByte() failed");
+    }
+    bytes[needed - 1] = 0;
+    if (slot && *slot && std::strcmp(*slot, bytes) == 0) {
+        kxFree(bytes);
+        return *slot;
+    }
+    if (!slot) return bytes;  // no slot to cache in: the caller owns the block
+    kxFree(*slot);
+    *slot = bytes;
+    return bytes;
+}
+
+void StrStoreW::freeStringA(char** slot) noexcept {
+    if (!slot) return;
+    kxFree(*slot);
+    *slot = nullptr;
+}

@@ -1,0 +1,1 @@
+// charclass.cpp - placeholder, being written.

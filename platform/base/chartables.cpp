@@ -1,0 +1,1 @@
+// chartables.cpp - placeholder, being written.

@@ -1,0 +1,334 @@
+// codepage.cpp - code-page converters: our own UTF-8 and Windows-1252 paths, iconv for the other pages.
+#include "platform/base/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+struct CodePageName {
+    int codePage;
+    const char* iconvName;
+};
+
+// Windows code pages and the glibc iconv names of the same character sets, sorted by code page.
+constexpr CodePageName kCodePageNames[] = {
+    {37, "IBM037"},         {437, "IBM437"},         {500, "IBM500"},          {708, "ISO-8859-6"},
+    {737, "CP737"},         {775, "IBM775"},         {850, "IBM850"},          {852, "IBM852"},
+    {855, "IBM855"},        {857, "IBM857"},         {858, "IBM858"},          {860, "IBM860"},
+    {861, "IBM861"},        {862, "IBM862"},         {863, "IBM863"},          {864, "IBM864"},
+    {865, "IBM865"},        {866, "IBM866"},         {869, "IBM869"},          {874, "CP874"},
+    {932, "CP932"},         {936, "CP936"},          {949, "CP949"},           {950, "CP950"},
+    {1026, "IBM1026"},      {1047, "IBM1047"},       {1140, "IBM1140"},        {1250, "CP1250"},
+    {1251, "CP1251"},       {1253, "CP1253"},        {1254, "CP1254"},         {1255, "CP1255"},
+    {1256, "CP1256"},       {1257, "CP1257"},        {1258, "CP1258"},         {1361, "JOHAB"},
+    {10000, "MACINTOSH"},   {10007, "MAC-CYRILLIC"}, {10029, "MAC-CENTRALEUROPE"}, {10079, "MAC-IS"},
+    {20127, "US-ASCII"},    {20866, "KOI8-R"},       {20932, "EUC-JP"},        {20936, "GB2312"},
+    {21866, "KOI8-U"},      {28591, "ISO-8859-1"},   {28592, "ISO-8859-2"},    {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},    {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},   {28603, "ISO-8859-13"},   {28605, "ISO-8859-15"},
+    {38598, "ISO-8859-8"},  {50220, "ISO-2022-JP"},  {50221, "ISO-2022-JP"},   {50222, "ISO-2022-JP"},
+    {50225, "ISO-2022-KR"}, {51932, "EUC-JP"},       {51936, "GB2312"},        {51949, "EUC-KR"},
+    {54936, "GB18030"},     {65000, "UTF-7"},
+};
+
+// Windows-1252 bytes 0x80..0x9F; the five undefined bytes map to the C1 controls of the same value.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr char16_t kReplacementChar = 0xFFFD;
+
+bool isRefusedPage(int codePage) {
+    return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE || codePage == kCodePageUtf32LE ||
+           codePage == kCodePageUtf32BE;
+}
+
+int effectivePage(int codePage) { return codePage == kCodePageAnsi ? kCodePageWindows1252 : codePage; }
+
+// Collects UTF-16 output: counts only while out is null, and notes overflow instead of writing past the end.
+template <class Unit>
+class Sink {
+public:
+    Sink(Unit* out, std::int64_t capacity) : out_(out), capacity_(out ? capacity : 0) {}
+    void put(Unit u) {
+        if (out_) {
+            if (written_ >= capacity_) {
+                overflow_ = true;
+                return;
+            }
+            out_[written_] = u;
+        }
+        ++written_;
+    }
+    std::int64_t result() const { return overflow_ ? 0 : written_; }
+    bool overflowed() const { return overflow_; }
+
+private:
+    Unit* out_;
+    std::int64_t capacity_;
+    std::int64_t written_ = 0;
+    bool overflow_ = false;
+};
+
+// Decodes UTF-8; each maximal invalid subpart becomes one U+FFFD, as the platform converters do.
+std::int64_t decodeUtf8(const unsigned char* p, std::size_t n, Sink<char16_t>& sink) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (sink.overflowed()) return 0;
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            for (int k = 0; k < 8; ++k) sink.put(p[i + k]);
+            i += 8;
+        }
+        if (i >= n) break;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            sink.put(b);
+            ++i;
+            continue;
+        }
+        int need;
+        std::uint32_t cp;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;  // no encoded surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            sink.put(kReplacementChar);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            if (j >= n) {
+                ok = false;
+                break;
+            }
+            const unsigned char c = p[j];
+            const unsigned char l = k == 0 ? lo : 0x80;
+            const unsigned char h = k == 0 ? hi : 0xBF;
+            if (c < l || c > h) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok) {
+            sink.put(kReplacementChar);
+            i = j;  // the maximal subpart read so far is replaced as one
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            sink.put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            sink.put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            sink.put(static_cast<char16_t>(cp));
+        }
+        i = j;
+    }
+    return sink.result();
+}
+
+std::int64_t decode1252(const unsigned char* p, std::size_t n, Sink<char16_t>& sink) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        sink.put(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return sink.result();
+}
+
+std::int64_t encodeUtf8(const char16_t* t, std::size_t n, Sink<char>& sink) {
+    auto put = [&](std::uint32_t byte) { sink.put(static_cast<char>(byte)); };
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t cp = t[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacementChar;
+        }
+        if (cp < 0x80) {
+            put(cp);
+        } else if (cp < 0x800) {
+            put(0xC0 | (cp >> 6));
+            put(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            put(0xE0 | (cp >> 12));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        } else {
+            put(0xF0 | (cp >> 18));
+            put(0x80 | ((cp >> 12) & 0x3F));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        }
+        if (sink.overflowed()) return 0;
+    }
+    return sink.result();
+}
+
+int encode1252Char(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+    for (int k = 0; k < 32; ++k) {
+        if (kWindows1252High[k] == c) return 0x80 + k;
+    }
+    return '?';
+}
+
+std::int64_t encode1252(const char16_t* t, std::size_t n, Sink<char>& sink) {
+    for (std::size_t i = 0; i < n; ++i) {
+        // A surrogate pair is one character the page cannot hold: one "?".
+        if (t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) ++i;
+        sink.put(static_cast<char>(encode1252Char(t[i])));
+        if (sink.overflowed()) return 0;
+    }
+    return sink.result();
+}
+
+// Owns an iconv descriptor.
+class IconvHandle {
+public:
+    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (valid()) iconv_close(cd_);
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Runs iconv over the input in chunks into a scratch buffer and hands each converted chunk to the sink.
+// On an invalid or incomplete input unit it emits `bad` and skips `badSkip(in, left)` bytes.
+template <class Unit, class SkipFn>
+std::int64_t runIconv(IconvHandle& cd, const char* in, std::size_t inBytes, Sink<Unit>& sink, Unit bad,
+                      SkipFn badSkip) {
+    char scratch[4096];
+    char* inPtr = const_cast<char*>(in);
+    std::size_t left = inBytes;
+    auto flush = [&](char* end) {
+        const std::size_t units = static_cast<std::size_t>(end - scratch) / sizeof(Unit);
+        for (std::size_t k = 0; k < units; ++k) {
+            Unit u;
+            std::memcpy(&u, scratch + k * sizeof(Unit), sizeof(Unit));
+            sink.put(u);
+        }
+    };
+    bool finished = false;
+    while (!finished) {
+        char* outPtr = scratch;
+        std::size_t outLeft = sizeof(scratch);
+        std::size_t r;
+        if (left > 0) {
+            r = iconv(cd.get(), &inPtr, &left, &outPtr, &outLeft);
+        } else {
+            r = iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft);  // flush the shift state
+            finished = r != static_cast<std::size_t>(-1) || errno != E2BIG;
+        }
+        flush(outPtr);
+        if (sink.overflowed()) return 0;
+        if (r != static_cast<std::size_t>(-1) || left == 0) continue;
+        if (errno == E2BIG) continue;
+        // EILSEQ or EINVAL: replace the offending unit and go on.
+        sink.put(bad);
+        const std::size_t skip = badSkip(inPtr, left);
+        inPtr += skip;
+        left -= skip;
+    }
+    return sink.result();
+}
+
+std::int64_t decodeIconv(const char* name, const char* bytes, std::size_t n, Sink<char16_t>& sink) {
+    IconvHandle cd("UTF-16LE", name);
+    if (!cd.valid()) return 0;
+    return runIconv<char16_t>(cd, bytes, n, sink, kReplacementChar, [](const char*, std::size_t) { return 1; });
+}
+
+std::int64_t encodeIconv(const char* name, const char16_t* text, std::size_t n, Sink<char>& sink) {
+    IconvHandle cd(name, "UTF-16LE");
+    if (!cd.valid()) return 0;
+    auto skip = [](const char* p, std::size_t left) -> std::size_t {
+        char16_t u;
+        std::memcpy(&u, p, sizeof u);
+        if (u >= 0xD800 && u <= 0xDBFF && left >= 4) {
+            char16_t next;
+            std::memcpy(&next, p + 2, sizeof next);
+            if (next >= 0xDC00 && next <= 0xDFFF) return 4;
+        }
+        return left >= 2 ? 2 : left;
+    };
+    return runIconv<char>(cd, reinterpret_cast<const char*>(text), n * sizeof(char16_t), sink, '?', skip);
+}
+
+}  // namespace
+
+const char* kxIconvNameForCodePage(int codePage) noexcept {
+    for (const auto& entry : kCodePageNames) {
+        if (entry.codePage == codePage) return entry.iconvName;
+    }
+    return nullptr;
+}
+
+bool kxIsCodePageSupported(int codePage) noexcept {
+    codePage = effectivePage(codePage);
+    if (isRefusedPage(codePage)) return false;
+    return codePage == kCodePageUtf8 || codePage == kCodePageWindows1252 || kxIconvNameForCodePage(codePage);
+}
+
+std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* bytes, std::int64_t count,
+                               char16_t* out, std::int64_t outCapacity) {
+    codePage = effectivePage(codePage);
+    if (!bytes || count == 0 || count < -1 || !kxIsCodePageSupported(codePage)) return 0;
+    // UTF-8 and UTF-7 accept no composition flags.
+    if ((codePage == kCodePageUtf8 || codePage == kCodePageUtf7) && (flags & kMbPrecomposed)) return 0;
+    const std::size_t n = count == -1 ? std::strlen(bytes) + 1 : static_cast<std::size_t>(count);
+    if (out && outCapacity <= 0) out = nullptr;
+    Sink<char16_t> sink(out, outCapacity);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    if (codePage == kCodePageUtf8) return decodeUtf8(p, n, sink);
+    if (codePage == kCodePageWindows1252) return decode1252(p, n, sink);
+    return decodeIconv(kxIconvNameForCodePage(codePage), bytes, n, sink);
+}
+
+std::int64_t kxWideToMultiByte(int codePage, const char16_t* text, std::int64_t count, char* out,
+                               std::int64_t outCapacity) {
+    codePage = effectivePage(codePage);
+    if (!text || count == 0 || count < -1 || !kxIsCodePageSupported(codePage)) return 0;
+    std::size_t n;
+    if (count == -1) {
+        n = 0;
+        while (text[n]) ++n;
+        ++n;  // the terminating zero is converted too
+    } else {
+        n = static_cast<std::size_t>(count);
+    }
+    if (out && outCapacity <= 0) out = nullptr;
+    Sink<char> sink(out, outCapacity);
+    if (codePage == kCodePageUtf8) return encodeUtf8(text, n, sink);
+    if (codePage == kCodePageWindows1252) return encode1252(text, n, sink);
+    return encodeIconv(kxIconvNameForCodePage(codePage), text, n, sink);
+}

@@ -1,0 +1,1 @@
+// tickcount.cpp - placeholder, being written.

@@ -1,0 +1,14 @@
+// runzolvane.cpp - entry point of the program.
+#include "program/runzolvane.h"
+
+#include <cstdio>
+
+#include "zolvane_version.h"
+
+int runZolvane(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    // TODO: start-up and the main window come with the program core; until then the program names its version.
+    std::printf("Zolvane %s\n", zolversion::kVersionTextA);
+    return 0;
+}

@@ -1,0 +1,1 @@
+// errorstorew_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// intstorew_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// jenkinshash_test.cpp - placeholder, being written.

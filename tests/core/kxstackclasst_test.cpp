@@ -1,0 +1,1 @@
+// kxstackclasst_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// pointerarraymanagert_test.cpp - placeholder, being written.

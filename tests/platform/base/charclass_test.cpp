@@ -1,0 +1,1 @@
+// charclass_test.cpp - placeholder, being written.

@@ -1,0 +1,112 @@
+// codepage_test.cpp - tests of the code-page converters.
+#include "platform/base/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <string>
+
+namespace {
+
+std::u16string decode(int page, const std::string& bytes, std::uint32_t flags = 0) {
+    const auto n = kxMultiByteToWide(page, flags, bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr, 0);
+    std::u16string out(static_cast<std::size_t>(n), u'\0');
+    if (n > 0) {
+        EXPECT_EQ(kxMultiByteToWide(page, flags, bytes.data(), static_cast<std::int64_t>(bytes.size()), out.data(), n), n);
+    }
+    return out;
+}
+
+std::string encode(int page, const std::u16string& text) {
+    const auto n = kxWideToMultiByte(page, text.data(), static_cast<std::int64_t>(text.size()), nullptr, 0);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    if (n > 0) {
+        EXPECT_EQ(kxWideToMultiByte(page, text.data(), static_cast<std::int64_t>(text.size()), out.data(), n), n);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CodePage, Utf8DecodingReplacesInvalidSequences) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ascii", "plain text, long enough for the word path", u"plain text, long enough for the word path"},
+        {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", u"é€\U0001F600"},
+        {"lone continuation", "a\x80z", u"a\uFFFDz"},
+        {"overlong", "\xc0\xaf", u"\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"truncated at end", "ab\xe2\x82", u"ab\uFFFD"},
+        {"truncated before ascii", "\xe2\x82x", u"\uFFFDx"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"byte FF", "\xff", u"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(kCodePageUtf8, c.bytes), c.expected);
+    }
+}
+
+TEST(CodePage, Windows1252BothWays) {
+    EXPECT_EQ(decode(kCodePageAnsi, "\x80\x81\x8d\x8f\x90\x9d\x9f\xe9", kMbPrecomposed),
+              u"€\u0081\u008D\u008F\u0090\u009DŸé");
+    EXPECT_EQ(decode(1252, "\x80"), u"€");
+    EXPECT_EQ(encode(1252, u"€é\u0081Ā\U0001F600"), "\x80\xe9\x81??");
+    EXPECT_EQ(encode(kCodePageAnsi, u"ok"), "ok");
+}
+
+TEST(CodePage, Utf8Encoding) {
+    EXPECT_EQ(encode(kCodePageUtf8, u"é€\U0001F600"), "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_EQ(encode(kCodePageUtf8, std::u16string(1, char16_t(0xD800)) + u"x"), "\xef\xbf\xbdx");
+    EXPECT_EQ(encode(kCodePageUtf8, std::u16string(1, char16_t(0xDC00))), "\xef\xbf\xbd");
+}
+
+TEST(CodePage, RefusedPagesAndBadArguments) {
+    for (int page : {kCodePageUtf16LE, kCodePageUtf16BE, kCodePageUtf32LE, kCodePageUtf32BE, 42, -1}) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(kxIsCodePageSupported(page));
+        EXPECT_EQ(kxMultiByteToWide(page, 0, "ab", 2, nullptr, 0), 0);
+        EXPECT_EQ(kxWideToMultiByte(page, u"ab", 2, nullptr, 0), 0);
+    }
+    EXPECT_EQ(kxMultiByteToWide(kCodePageUtf8, kMbPrecomposed, "ab", 2, nullptr, 0), 0);
+    EXPECT_EQ(kxMultiByteToWide(kCodePageUtf8, 0, nullptr, 2, nullptr, 0), 0);
+    EXPECT_EQ(kxMultiByteToWide(kCodePageUtf8, 0, "ab", 0, nullptr, 0), 0);
+    char16_t small[2];
+    EXPECT_EQ(kxMultiByteToWide(kCodePageUtf8, 0, "abc", 3, small, 2), 0);  // too small: nothing reported
+    // -1 measures up to and including the zero byte.
+    char16_t out[4] = {1, 1, 1, 1};
+    EXPECT_EQ(kxMultiByteToWide(kCodePageUtf8, 0, "ab", -1, out, 4), 3);
+    EXPECT_EQ(out[2], 0);
+    char bytes[4] = {1, 1, 1, 1};
+    EXPECT_EQ(kxWideToMultiByte(1252, u"ab", -1, bytes, 4), 3);
+    EXPECT_EQ(bytes[2], 0);
+}
+
+TEST(CodePage, OtherPagesThroughIconv) {
+    EXPECT_EQ(decode(1251, "\xcf\xf0\xe8"), u"При");
+    EXPECT_EQ(encode(1251, u"При€"), "\xcf\xf0\xe8\x88");
+    EXPECT_EQ(decode(932, "\x82\xa0"), u"あ");
+    EXPECT_EQ(encode(28591, u"aé€"), "a\xe9?");
+    EXPECT_EQ(encode(28591, u"\U0001F600b"), "?b");
+    EXPECT_EQ(decode(932, "\x82"), u"\uFFFD");  // incomplete double-byte character
+    EXPECT_EQ(decode(20127, "a\xe9"), u"a\uFFFD");
+    // A long input crosses the converter's scratch buffer more than once.
+    const std::string many(10000, '\xe9');
+    EXPECT_EQ(decode(28591, many), std::u16string(10000, u'é'));
+}
+
+TEST(CodePage, EveryNamedPageOpensInIconv) {
+    for (int page = 0; page < 70000; ++page) {
+        const char* name = kxIconvNameForCodePage(page);
+        if (!name) continue;
+        SCOPED_TRACE(page);
+        iconv_t cd = iconv_open("UTF-16LE", name);
+        EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+}

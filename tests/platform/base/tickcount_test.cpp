@@ -1,0 +1,1 @@
+// tickcount_test.cpp - placeholder, being written.
