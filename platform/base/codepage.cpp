@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -66,6 +67,17 @@ public:
         }
         ++written_;
     }
+    // Eight ASCII bytes widened at once: the common case of real documents.
+    void putAscii8(const unsigned char* p) {
+        if (!out_) {
+            written_ += 8;
+        } else if (written_ + 8 <= capacity_) {
+            for (int k = 0; k < 8; ++k) out_[written_ + k] = static_cast<Unit>(p[k]);
+            written_ += 8;
+        } else {
+            for (int k = 0; k < 8; ++k) put(static_cast<Unit>(p[k]));
+        }
+    }
     std::int64_t result() const { return overflow_ ? 0 : written_; }
     bool overflowed() const { return overflow_; }
 
@@ -86,7 +98,7 @@ std::int64_t decodeUtf8(const unsigned char* p, std::size_t n, Sink<char16_t>& s
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
             if (word & 0x8080808080808080ULL) break;
-            for (int k = 0; k < 8; ++k) sink.put(p[i + k]);
+            sink.putAscii8(p + i);
             i += 8;
         }
         if (i >= n) break;
@@ -150,12 +162,21 @@ std::int64_t decodeUtf8(const unsigned char* p, std::size_t n, Sink<char16_t>& s
     return sink.result();
 }
 
-std::int64_t decode1252(const unsigned char* p, std::size_t n, Sink<char16_t>& sink) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = p[i];
-        sink.put(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b));
+constexpr auto kWindows1252Table = [] {
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b);
     }
-    return sink.result();
+    return table;
+}();
+
+// One unit per byte, so the count needs no pass over the bytes.
+std::int64_t decode1252(const unsigned char* p, std::size_t n, char16_t* out, std::int64_t outCapacity) {
+    const auto units = static_cast<std::int64_t>(n);
+    if (!out) return units;
+    if (outCapacity < units) return 0;
+    for (std::size_t i = 0; i < n; ++i) out[i] = kWindows1252Table[p[i]];
+    return units;
 }
 
 std::int64_t encodeUtf8(const char16_t* t, std::size_t n, Sink<char>& sink) {
@@ -310,7 +331,7 @@ std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* by
     Sink<char16_t> sink(out, outCapacity);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     if (codePage == kCodePageUtf8) return decodeUtf8(p, n, sink);
-    if (codePage == kCodePageWindows1252) return decode1252(p, n, sink);
+    if (codePage == kCodePageWindows1252) return decode1252(p, n, out, outCapacity);
     return decodeIconv(kxIconvNameForCodePage(codePage), bytes, n, sink);
 }
 
