@@ -133,6 +133,10 @@ public:
     /// Frees a slot filled by getStringA and nulls it.
     static void freeStringA(char** slot) noexcept;
 
+    // ---- search, comparison, case, trimming, words and parts (strstorew_text.cpp) ----
+
+    // ---- file names, fragments, queries and references (strstorew_paths.cpp) ----
+
 protected:
     struct NoBuffer {};
     /// Constructs with no buffer (null, 0, 0).

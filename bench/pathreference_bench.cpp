@@ -1,0 +1,1 @@
+// pathreference_bench.cpp - placeholder, being written.

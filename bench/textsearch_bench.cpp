@@ -1,0 +1,1 @@
+// textsearch_bench.cpp - placeholder, being written.

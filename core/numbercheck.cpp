@@ -1,0 +1,1 @@
+// numbercheck.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// strstorew_paths.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// strstorew_text.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// textsearch.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// pathreference.cpp - placeholder, being written.

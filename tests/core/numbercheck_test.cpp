@@ -1,0 +1,1 @@
+// numbercheck_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// strstorew_paths_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// strstorew_text_test.cpp - placeholder, being written.

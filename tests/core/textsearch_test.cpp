@@ -1,0 +1,1 @@
+// textsearch_test.cpp - placeholder, being written.

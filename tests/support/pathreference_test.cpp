@@ -1,0 +1,1 @@
+// pathreference_test.cpp - placeholder, being written.
