@@ -133,6 +133,21 @@ public:
     /// Frees a slot filled by getStringA and nulls it.
     static void freeStringA(char** slot) noexcept;
 
+    // ---- conversion to UTF-8 and code pages into caller-owned byte buffers (strstorew_convert.cpp) ----
+    /// Converts length units of text (-1: measured) and its terminating zero to UTF-8 into *buffer, which is
+    /// replaced (from kxMalloc; free with kxFree) when *size is smaller than 4 * length + 1 or there is no
+    /// buffer: the new one has that size plus 1,024 bytes unless flag 1 is given, and *size is updated.
+    /// Without a size pointer a new buffer is always made and the old one is not freed. Returns the bytes
+    /// written, the terminating zero included; -1 for a null text. Raises Exception when no buffer can be had.
+    static int convertUnicodeToUtf8(const char16_t* text, char** buffer, int* size, int length, int flags);
+    /// The same for this string's text and length.
+    int convertUnicodeToUtf8(char** buffer, int* size, int flags) const;
+    /// Converts length units of text (-1: measured) to the code page into *buffer (not zero-terminated);
+    /// the buffer must hold the needed bytes + 2, else it is replaced as above. Returns the bytes written
+    /// (0 when the page refuses the text); -4 for a negative code page, -1 for a null text.
+    static int convertWideCharToMultiByte(const char16_t* text, char** buffer, int codePage, int* size, int length,
+                                          int flags);
+
     // ---- search, comparison, case, trimming, words and parts (strstorew_text.cpp) ----
 
     // ---- file names, fragments, queries and references (strstorew_paths.cpp) ----
