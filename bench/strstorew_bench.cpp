@@ -10,51 +10,23 @@
 
 namespace {
 
-void BM_AppendOneChar(benchmark::State& state) {
+// Appends count copies of chunk to a new string and reports the reallocations of the last run.
+void appendChunks(benchmark::State& state, const std::u16string& chunk) {
     const auto count = static_cast<int>(state.range(0));
     std::uint64_t reallocs = 0;
     for (auto _ : state) {
         StrStoreW s;
         const auto before = kxAllocationCount();
-        for (int i = 0; i < count; ++i) s.append(u"x", 1);
+        for (int i = 0; i < count; ++i) s.append(chunk.c_str(), static_cast<int>(chunk.size()));
         reallocs = kxAllocationCount() - before;
         benchmark::DoNotOptimize(s.buffer);
     }
     state.counters["reallocations"] = static_cast<double>(reallocs);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_AppendOneChar)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
-void BM_BaselineU16StringPushBack(benchmark::State& state) {
+void baselineAppendChunks(benchmark::State& state, const std::u16string& chunk) {
     const auto count = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        std::u16string s;
-        for (int i = 0; i < count; ++i) s.push_back(u'x');
-        benchmark::DoNotOptimize(s.data());
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_BaselineU16StringPushBack)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
-
-void BM_Append100Chars(benchmark::State& state) {
-    const auto count = static_cast<int>(state.range(0));
-    const std::u16string chunk(100, u'y');
-    std::uint64_t reallocs = 0;
-    for (auto _ : state) {
-        StrStoreW s;
-        const auto before = kxAllocationCount();
-        for (int i = 0; i < count; ++i) s.append(chunk.c_str(), 100);
-        reallocs = kxAllocationCount() - before;
-        benchmark::DoNotOptimize(s.buffer);
-    }
-    state.counters["reallocations"] = static_cast<double>(reallocs);
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_Append100Chars)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
-void BM_BaselineU16StringAppend100(benchmark::State& state) {
-    const auto count = static_cast<int>(state.range(0));
-    const std::u16string chunk(100, u'y');
     for (auto _ : state) {
         std::u16string s;
         for (int i = 0; i < count; ++i) s.append(chunk);
@@ -62,6 +34,17 @@ void BM_BaselineU16StringAppend100(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
+
+void BM_AppendOneChar(benchmark::State& state) { appendChunks(state, u"x"); }
+BENCHMARK(BM_AppendOneChar)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineU16StringAppendOneChar(benchmark::State& state) { baselineAppendChunks(state, u"x"); }
+BENCHMARK(BM_BaselineU16StringAppendOneChar)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_Append100Chars(benchmark::State& state) { appendChunks(state, std::u16string(100, u'y')); }
+BENCHMARK(BM_Append100Chars)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineU16StringAppend100(benchmark::State& state) { baselineAppendChunks(state, std::u16string(100, u'y')); }
 BENCHMARK(BM_BaselineU16StringAppend100)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t kConvertBytes = 50u * 1024 * 1024;
