@@ -148,6 +148,8 @@ public:
     static int convertWideCharToMultiByte(const char16_t* text, char** buffer, int codePage, int* size, int length,
                                           int flags);
 
+    // ---- escaping, entities, URL and base64 encoding (strstorew_escape.cpp) ----
+
     // ---- search, comparison, case, trimming, words and parts (strstorew_text.cpp) ----
 
     // ---- file names, fragments, queries and references (strstorew_paths.cpp) ----

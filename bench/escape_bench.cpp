@@ -1,0 +1,1 @@
+// escape_bench.cpp - placeholder, being written.

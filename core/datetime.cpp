@@ -1,0 +1,1 @@
+// datetime.cpp - placeholder, being written.

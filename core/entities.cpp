@@ -1,0 +1,1 @@
+// entities.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// entitytables.cpp - placeholder, being written.

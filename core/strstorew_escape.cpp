@@ -1,0 +1,1 @@
+// strstorew_escape.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// datetimeformat.cpp - placeholder, being written.

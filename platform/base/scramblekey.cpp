@@ -1,0 +1,1 @@
+// scramblekey.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// datetime_test.cpp - placeholder, being written.

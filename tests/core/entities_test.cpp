@@ -1,0 +1,1 @@
+// entities_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// strstorew_escape_test.cpp - placeholder, being written.

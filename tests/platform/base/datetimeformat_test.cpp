@@ -1,0 +1,1 @@
+// datetimeformat_test.cpp - placeholder, being written.
