@@ -1,0 +1,1 @@
+// registry_bench.cpp - placeholder, being written.

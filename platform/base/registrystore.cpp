@@ -1,0 +1,1 @@
+// registrystore.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// kxregistryexw.cpp - placeholder, being written.

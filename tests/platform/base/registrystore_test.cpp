@@ -1,0 +1,1 @@
+// registrystore_test.cpp - placeholder, being written.

@@ -1,0 +1,1 @@
+// kxregistryexw_test.cpp - placeholder, being written.
