@@ -1,0 +1,26 @@
+// folders.h - the folders of this platform that the program places its files in.
+//
+// Every result is an absolute path in UTF-16 without a trailing "/", or empty when the platform has no
+// answer. The per-user folders follow the XDG base-directory rules.
+#pragma once
+
+#include <string>
+
+/// The path of the running program file (from /proc/self/exe).
+std::u16string programPath();
+/// The folder of the running program file.
+std::u16string programFolder();
+/// The user's home folder ($HOME, else the password database).
+std::u16string homeFolder();
+/// $XDG_CONFIG_HOME, else ~/.config.
+std::u16string userConfigFolder();
+/// $XDG_DATA_HOME, else ~/.local/share. Stands where the original placed its roaming application data.
+std::u16string userDataFolder();
+/// The XDG documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs), else the home folder.
+std::u16string documentsFolder();
+/// A private temporary folder of this user below $TMPDIR or /tmp, created with mode 0700 when missing.
+/// Empty when it cannot be made, or when what stands there is not a folder of this user with mode 0700
+/// (so fixed temporary names inside it cannot clash with or be hijacked by another user).
+std::u16string privateTempFolder();
+/// Creates a folder and its missing parents with the given mode; true when it exists afterwards.
+bool createFolderPath(const std::u16string& path, unsigned mode);

@@ -1,0 +1,90 @@
+// folders_test.cpp - tests of the program, per-user and temporary folders.
+#include "platform/base/folders.h"
+
+#include "core/char16.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::string tempRoot() {
+    return (std::filesystem::temp_directory_path() / ("zol_folders_" + std::to_string(getpid()))).string();
+}
+
+}  // namespace
+
+TEST(Folders, ProgramFolderHoldsTheProgram) {
+    const std::u16string path = programPath();
+    const std::u16string folder = programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(path.substr(0, folder.size() + 1), folder + u"/");
+    EXPECT_EQ(path.find(u'/', folder.size() + 1), std::u16string::npos);
+}
+
+TEST(Folders, XdgVariablesAndFallbacks) {
+    ScopedEnv home("HOME", "/home/someone/");
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/cfg/");
+        ScopedEnv data("XDG_DATA_HOME", "relative/is/ignored");
+        EXPECT_EQ(userConfigFolder(), u"/cfg");
+        EXPECT_EQ(userDataFolder(), u"/home/someone/.local/share");
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(userConfigFolder(), u"/home/someone/.config");
+    EXPECT_EQ(homeFolder(), u"/home/someone");
+    EXPECT_EQ(documentsFolder(), u"/home/someone");  // no documents folder there: the home folder
+}
+
+TEST(Folders, PrivateTempFolderIsOursAndClosed) {
+    const std::string root = tempRoot();
+    std::filesystem::create_directories(root);
+    ScopedEnv tmp("TMPDIR", root);
+    const std::u16string folder = privateTempFolder();
+    ASSERT_FALSE(folder.empty());
+    struct stat st {};
+    ASSERT_EQ(lstat(utf16ToUtf8(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(privateTempFolder(), folder);  // the second call finds it
+
+    // A folder someone opened up, or a link planted in its place, is refused.
+    chmod(utf16ToUtf8(folder).c_str(), 0755);
+    EXPECT_TRUE(privateTempFolder().empty());
+    std::filesystem::remove_all(utf16ToUtf8(folder));
+    std::filesystem::create_directory_symlink(root, utf16ToUtf8(folder));
+    EXPECT_TRUE(privateTempFolder().empty());
+    std::filesystem::remove_all(root);
+}
+
+TEST(Folders, CreateFolderPath) {
+    const std::string root = tempRoot() + "_create";
+    EXPECT_TRUE(createFolderPath(utf8ToUtf16(root + "/a/b/c"), 0700));
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b/c"));
+    EXPECT_TRUE(createFolderPath(utf8ToUtf16(root + "/a/b/c"), 0700));
+    EXPECT_FALSE(createFolderPath(u"", 0700));
+    std::filesystem::remove_all(root);
+}
