@@ -71,7 +71,11 @@ std::u16string pictureFromStrftime(std::string_view f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '%' || i + 1 == f.size()) {
             if (f[i] == '\'') out += u"''''";
-            else if ((f[i] >= 'a' && f[i] <= 'z') || (f[i] >= 'A' && f[i] <= 'Z')) out += u"'" + std::u16string(1, f[i]) + u"'";
+            else if ((f[i] >= 'a' && f[i] <= 'z') || (f[i] >= 'A' && f[i] <= 'Z')) {
+                out.push_back(u'\'');
+                out.push_back(static_cast<char16_t>(f[i]));
+                out.push_back(u'\'');
+            }
             else out.push_back(static_cast<unsigned char>(f[i]));
             continue;
         }

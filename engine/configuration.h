@@ -1,0 +1,28 @@
+// configuration.h - an engine configuration (handle kinds 1 and 33): the options of the declared table.
+#pragma once
+
+#include "engine/engineobject.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+class Configuration final : public EngineObject {
+public:
+    explicit Configuration(HandleKind kind) noexcept;
+
+    /// What reads through configuration handle -1 answer: the built-in defaults. Nothing writes to it.
+    static std::shared_ptr<Configuration> defaults();
+
+    /// ZOLHTMLConfiguration's operation: see the ABI header for the answer of each operation.
+    std::int32_t operation(std::int32_t op);
+
+protected:
+    const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
+
+private:
+    std::int32_t loadLocked();
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+// engineobject.h - what every engine handle refers to: a kind, a declared table and the values set on it.
+//
+// Threads: the handle table's lock only finds an object; each object guards its own values with its own mutex, so
+// the main thread may change a configuration while a batch thread reads it. Texts returned by pointer live in the
+// object (or are static defaults) and stay valid until the object dies or the same identifier is set again.
+#pragma once
+
+#include "engine/optiontable.h"
+#include "engine/valuestore.h"
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string_view>
+
+namespace engine {
+
+/// The kinds of handle. The first three are the numbers ZOLGetNewHandle accepts; results come only from a run.
+enum class HandleKind : std::int32_t {
+    EditorConfiguration = 1,
+    Job = 2,
+    BatchConfiguration = 33,
+    Result = 1000,
+};
+
+class EngineObject {
+public:
+    EngineObject(HandleKind kind, std::span<const OptionDef> table) noexcept : kind_(kind), table_(table) {}
+    virtual ~EngineObject();
+    EngineObject(const EngineObject&) = delete;
+    EngineObject& operator=(const EngineObject&) = delete;
+
+    HandleKind kind() const noexcept { return kind_; }
+    bool isConfiguration() const noexcept {
+        return kind_ == HandleKind::EditorConfiguration || kind_ == HandleKind::BatchConfiguration;
+    }
+
+    // The ABI's reads and writes. Each answers the documented value of the export it serves: reads of
+    // identifiers never set give -1 (integers), 0 (flags) or null (texts); writes give 0, or -1 when refused.
+
+    /// 1 when a bit of mask is set, 0 otherwise; mask 0 gives the whole word; NumberedFlags take a number.
+    std::int32_t flag(std::int32_t id, std::uint32_t mask);
+    std::int32_t setFlag(std::int32_t id, std::uint32_t mask, bool on);
+    std::int32_t integer(std::int32_t id);
+    std::int32_t setInteger(std::int32_t id, std::int32_t value);
+    const char16_t* text(std::int32_t id);
+    std::int32_t setText(std::int32_t id, std::u16string_view text);
+    const char16_t* listText(std::int32_t id, std::int32_t index);
+    std::int32_t indexedInteger(std::int32_t id, std::int32_t index);
+    std::int32_t setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value);
+    std::int32_t namedInteger(std::int32_t id, std::u16string_view name);
+    std::int32_t setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value);
+
+protected:
+    // Hooks for the kinds' own identifiers, called with mutex_ held. The base versions walk the declared table and
+    // the value store; an override handles its identifiers and passes the rest on to the base version.
+    virtual std::int32_t setIntegerLocked(std::int32_t id, std::int32_t value);
+    virtual std::int32_t setTextLocked(std::int32_t id, std::u16string_view text);
+    virtual const char16_t* listTextLocked(std::int32_t id, std::int32_t index);
+
+    const OptionDef* declared(std::int32_t id) const noexcept { return findOption(table_, id); }
+
+    std::mutex mutex_;
+    ValueStore values_;
+
+private:
+    const HandleKind kind_;
+    const std::span<const OptionDef> table_;
+};
+
+}  // namespace engine

@@ -1,0 +1,365 @@
+// zolengine_abi.h - the C interface of the checking engine library, shared by the engine and the editor's binding.
+//
+// The editor loads the library with dlopen and binds the 59 exports of ZOLENGINE_EXPORT_LIST by name; a library
+// that lacks one of them is refused. Everything here is plain C so that both sides agree on the layout.
+//
+// Conventions that hold for every export:
+// - Handles and identifiers are int32_t. Handles are positive; 0 is never a handle. Kinds made by ZOLGetNewHandle:
+//   1 editor configuration, 33 batch configuration, 2 job. Result handles come only from ZOLRunJob. Whoever got a
+//   handle frees it with ZOLFreeHandle(handle, 0).
+// - Window handles and pointers keep their native width (intptr_t); 0 means none.
+// - Text is zero-terminated UTF-16 (char16_t). A null text argument is taken as the empty text.
+// - A negative integer result is an error. An unknown or wrong-kind handle gives -1 (null for texts).
+// - Reads through a configuration handle accept -1 in its place and answer the built-in defaults; writes through -1
+//   are refused with -1.
+// - Unknown identifiers: a setter returns 0 and keeps the value, so a later read of the same shape returns it; a
+//   read of an identifier never set answers -1 for integers, 0 for flags and null for texts.
+// - Returned texts belong to the engine; the caller copies them at once and never frees them. A text read through a
+//   handle stays valid until that handle is freed or the same identifier is set again on it. A text from a
+//   handle-less read (ZOLGetString3W, ZOLGetString5W, ZOLGetString6W) or computed from a key (ZOLGetString8W)
+//   stays valid on the calling thread until that thread's next call of the same export.
+// - Null ends an indexed list: asking for the first index past the end answers null.
+// - No C++ exception ever leaves an export: a failure inside answers the export's failure value (-1 or null).
+// - The engine is entered from several threads at once with no lock around the calls; every export may be called
+//   from any thread unless its contract says otherwise. The two callbacks are called only from inside an export
+//   call, on the calling thread.
+#pragma once
+
+#ifdef __cplusplus
+#include <cstdint>
+#else
+#include <stdint.h>
+#include <uchar.h>
+#endif
+
+#if defined(__GNUC__)
+#define ZOLENGINE_EXPORT __attribute__((visibility("default")))
+#else
+#define ZOLENGINE_EXPORT
+#endif
+
+/// Every export in the binding's table order. X(name) is called once per export; the binding and the engine's
+/// tests use it to bind by name, and a CTest step compares it with the library's dynamic symbol table.
+#define ZOLENGINE_EXPORT_LIST(X) \
+    X(ZOLFreeHandle)              \
+    X(ZOLFreeObject)              \
+    X(ZOLHandle)                  \
+    X(ZOLDisplayMessage)          \
+    X(ZOLDisplayHelpW)            \
+    X(ZOLDisplayHelp)             \
+    X(ZOLGetCookies)              \
+    X(ZOLGetFlag)                 \
+    X(ZOLGetFlag2)                \
+    X(ZOLGetInteger4W)            \
+    X(ZOLGetInteger4EZW)          \
+    X(ZOLGetInteger5W)            \
+    X(ZOLGetInteger5EZW)          \
+    X(ZOLGetInteger)              \
+    X(ZOLGetIntegerEZ)            \
+    X(ZOLGetInteger2)             \
+    X(ZOLGetInteger2EZ)           \
+    X(ZOLGetInteger3)             \
+    X(ZOLGetInteger3EZ)           \
+    X(ZOLGetInteger6)             \
+    X(ZOLGetInteger6EZ)           \
+    X(ZOLGetInteger7)             \
+    X(ZOLGetInteger7EZ)           \
+    X(ZOLGetNewHandle)            \
+    X(ZOLGetNumberOfHandles)      \
+    X(ZOLGetStringW)              \
+    X(ZOLGetString2W)             \
+    X(ZOLGetString3W)             \
+    X(ZOLGetString4W)             \
+    X(ZOLGetString5W)             \
+    X(ZOLGetString6W)             \
+    X(ZOLGetString8W)             \
+    X(ZOLGetString9W)             \
+    X(ZOLHTMLConfiguration)       \
+    X(ZOLOpenConfigurationEditor) \
+    X(ZOLOpenValidatorOptions)    \
+    X(ZOLReadFromRegistry)        \
+    X(ZOLRunJob)                  \
+    X(ZOLSetCookie)               \
+    X(ZOLSetFlag)                 \
+    X(ZOLSetFlag2)                \
+    X(ZOLSetFlag6)                \
+    X(ZOLSetInteger)              \
+    X(ZOLSetInteger2)             \
+    X(ZOLSetInteger3)             \
+    X(ZOLSetInteger4W)            \
+    X(ZOLSetInteger6)             \
+    X(ZOLSetPointer)              \
+    X(ZOLSetStringW)              \
+    X(ZOLSetString2W)             \
+    X(ZOLSetString3W)             \
+    X(ZOLSetString7W)             \
+    X(ZOLSetString8W)             \
+    X(ZOLSpellCheck)              \
+    X(ZOLSpellCheck2)             \
+    X(ZOLSpellCheckW)             \
+    X(ZOLSpellCheck2W)            \
+    X(ZOLSpellCheck3W)            \
+    X(ZOLWriteToRegistry)
+
+/// Number of names in ZOLENGINE_EXPORT_LIST.
+#define ZOLENGINE_EXPORT_COUNT 59
+
+/// Handle kinds accepted by ZOLGetNewHandle.
+#define ZOLENGINE_KIND_EDITOR_CONFIGURATION 1
+#define ZOLENGINE_KIND_JOB 2
+#define ZOLENGINE_KIND_BATCH_CONFIGURATION 33
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// Spell-check callback registered with identifier 30002. request selects the operation (1 word acceptable,
+/// 2 set-up dialog, 4 ignore, 8/72 start parsing text, 16 free the parser, 32 next word as a pointer, 128, 256,
+/// 512-8192 dictionary list operations); the answer is a number or, for 32, a pointer to text owned by the host.
+typedef intptr_t (*ZOLSpellCallback)(const char16_t* text, int32_t request);
+
+/// Dictionary-names callback registered with identifier 30003: the name at index for selector 1, null otherwise.
+/// The text belongs to the host.
+typedef const char16_t* (*ZOLDictionaryNamesCallback)(int32_t selector, int32_t index);
+
+/// The argument type of ZOLSetPointer; the caller casts one of the two callback types to it and back.
+typedef void (*ZOLGenericFunction)(void);
+
+/// What ZOLGetCookies returns: kind 1 and the Cookie header text for the request. Freed with ZOLFreeObject.
+typedef struct ZOLCookieObject {
+    int32_t kind;
+    const char16_t* cookieHeader;
+} ZOLCookieObject;
+
+/// Frees one handle (all 0) or, with handle 0 and all 1, every handle of every kind. Any other combination, an
+/// unknown handle or a handle already freed gives -1; success gives 0. Freeing a configuration does not disturb a
+/// job run that already took it. (0, 1) is meant for the moment before the library is released, when no other
+/// thread is inside the engine.
+ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all);
+
+/// Frees an object returned by ZOLGetCookies: 0 when freed; -1 for null or a pointer the engine did not hand out
+/// (left alone).
+ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* object);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t handle, int32_t id);
+
+/// Shows an engine message or question over owner (0: none): 34000 quick help on message options (argument 0),
+/// 34001 about box (1 = the user asked for an update check), 34003 confirm a tidy tool on a document type it does
+/// not run on (1 = go on). Answers 1 for the positive answer, 0 otherwise (also while the engine's windows are
+/// not available), -1 for an unknown identifier. Main thread only: the call is modal.
+ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t argument);
+
+/// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer); 35002 shows
+/// the help topic named by text. 0 on success, -1 when it cannot be done. Main thread only.
+ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t owner, int32_t id, const char16_t* text, int32_t options);
+
+/// 35000 explains tag-name program flag number (zero must be 0). 0 on success, -1 when it cannot be done.
+/// Main thread only.
+ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t owner, int32_t id, int32_t number, int32_t zero);
+
+/// The cookies to send with a request to url, or null when none matches or url is null. The caller frees a
+/// returned object with ZOLFreeObject.
+ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url);
+
+/// Reads flag id of a handle: 1 when any bit of mask is set, else 0. Mask 0 answers the whole flag word. For the
+/// numbered flags of 1007 the mask is a flag number (1 and up) instead of a bit mask. Unknown flags answer 0; an
+/// unknown handle -1.
+ZOLENGINE_EXPORT int32_t ZOLGetFlag(int32_t handle, int32_t id, uint32_t mask);
+
+/// Reads a handle-less flag word (26000: 1 stop link checking, 8 the editor has started, 64 force the shut-down,
+/// 512 link options changed): 1 when any bit of mask is set, else 0; mask 0 answers the whole word. Unknown 0.
+ZOLENGINE_EXPORT int32_t ZOLGetFlag2(int32_t id, uint32_t mask);
+
+/// Not used by the editor. Always -1; out is not written.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t handle, int32_t id, const char16_t* name, int32_t* out);
+
+/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 and the name tables
+/// (21003, 21006-21010); on a result 23000 gives the id of the named array (negative when absent). Unknown -1.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text);
+
+/// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
+/// success; -1 when unknown or out is null, and *out is left alone.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out);
+
+/// As ZOLGetInteger5W, answering the value itself; -1 when unknown.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text);
+
+/// Not used by the editor. Always -1; out is not written.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t handle, int32_t id, int32_t* out);
+
+/// Reads an integer of a handle: a configuration option, a job value or a result count (6000 errors, 6001
+/// warnings, 6003 messages, ...). Unknown identifiers and unknown handles answer -1.
+ZOLENGINE_EXPORT int32_t ZOLGetIntegerEZ(int32_t handle, int32_t id);
+
+/// Not used by the editor. Always -1; out is not written.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger2(int32_t handle, int32_t id, int32_t index, int32_t* out);
+
+/// Reads an integer of a handle by index or key: per message ID on a configuration (13000 type override, 13001
+/// enabled), per message (1-based) or row on a result. -1 when unknown or past the end.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger2EZ(int32_t handle, int32_t id, int32_t index);
+
+/// Handle-less integer: 0 and the value in *out on success; -1 when unknown or out is null (*out left alone).
+ZOLENGINE_EXPORT int32_t ZOLGetInteger3(int32_t id, int32_t* out);
+
+/// Handle-less integer: 16000 the engine version x 10000 (160304 is 16.0304), 16001 links to check, 16027 the
+/// day number of the last update reminder (today on first use), and any value set with ZOLSetInteger3 that fits
+/// in 32 bits. -1 when unknown.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger3EZ(int32_t id);
+
+/// Not used by the editor. Always -1; out is not written.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger6(int32_t id, int32_t index, int32_t* out);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger6EZ(int32_t id, int32_t index);
+
+/// Not used by the editor. Always -1; out is not written.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger7(int32_t handle, int32_t id, int32_t array, int32_t element, int32_t* out);
+
+/// Integer element (0-based) of a result's named array (45000). -1 when the array or element does not exist.
+ZOLENGINE_EXPORT int32_t ZOLGetInteger7EZ(int32_t handle, int32_t id, int32_t array, int32_t element);
+
+/// Makes a handle of kind 1 (editor configuration), 33 (batch configuration) or 2 (job), filled with defaults.
+/// Any other kind gives -1, as does a failure to allocate. The caller frees it with ZOLFreeHandle.
+ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t kind);
+
+/// Text of a handle (configuration options such as 7001, job texts such as 8000 and 8007, result notes). Null
+/// when unknown, when the option has no text, or for an unknown handle. Lifetime: see the conventions above.
+ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id);
+
+/// Element index (0-based unless the identifier says otherwise) of a handle's text list: 11000 validation type
+/// names (index 0 is "Full"), 11002/11003 tidy profiles, 10000 source lines of a job, 12000-12007 result lists.
+/// Null ends the list and answers an unknown list, a negative index or an unknown handle.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index);
+
+/// Handle-less text: 17000 the engine's version text, or any text set with ZOLSetString3W. Null when unknown.
+/// Valid on the calling thread until its next ZOLGetString3W call.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id);
+
+/// Text element (0-based) of a result's named array (20000). Null when the array or element does not exist.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int32_t array, int32_t element);
+
+/// Handle-less text keyed by a text (link status texts by address, path mapping, one-line descriptions). Null
+/// when unknown. Valid on the calling thread until its next ZOLGetString5W call.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text);
+
+/// Handle-less name by number (27000 message type names, 27002 tool names, 27003 message-code prefixes). Null
+/// when unknown. Valid on the calling thread until its next ZOLGetString6W call.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number);
+
+/// Text of a handle computed from a key (42001 on a result: absolute form of a link text). Null when it cannot
+/// be computed, for unknown identifiers and unknown handles. Valid on the calling thread until its next
+/// ZOLGetString8W call.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t handle, int32_t id, const char16_t* text);
+
+/// Not used by the editor. Always null.
+ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t handle, int32_t id, int32_t index, const char16_t* text);
+
+/// Operation on a configuration. 1 loads it (the options file named by 7115 when set, else the built-in
+/// configuration): 0 on success, negative on failure. 256 asks whether the editor may close: 1 refuses, 0 allows.
+/// 0x40004 resets the options: non-zero when carried out. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000,
+/// 0x10000, 0x100000 and 0x200000 answer 0 when done and -1 when not. An unknown handle gives -1. Operations that
+/// may show the engine's windows are for the main thread only.
+ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t owner, int32_t configuration, int32_t operation);
+
+/// Opens the engine's configuration editor at page: 0 when it was shown, negative when it could not be opened or
+/// for an unknown handle. Main thread only: the call is modal.
+ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t owner, int32_t configuration, int32_t page);
+
+/// Opens the engine's options window at page (0, 1, 4, 8, 32, 64, 128, 256, 512, 1024): 1 when the user accepted,
+/// 0 when not (also while the engine's windows are not available), -1 for an unknown handle. Main thread only.
+ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t owner, int32_t configuration, int32_t page);
+
+/// Loads the options stored for the client named by 7091 into the configuration (zero must be 0); options never
+/// stored keep their defaults. 0 on success, -1 for an unknown handle.
+ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero);
+
+/// Runs job with the configuration (-1: the built-in defaults) and answers a new result handle, which the caller
+/// frees with ZOLFreeHandle. Mode is 0 except for link-check runs. -1 when configuration is neither -1 nor a
+/// configuration handle, when job is not a job handle, or when the run fails (the job's 8007 then says why).
+ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t owner, int32_t configuration, int32_t job, int32_t mode);
+
+/// Stores one received cookie (a Set-Cookie text) for url: 0 when stored, -1 when refused. (null, "*") deletes
+/// every cookie and gives 0.
+ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url);
+
+/// Sets (on non-zero) or clears the bits of mask in flag id of a handle; for 1007 the mask is a flag number (1 and
+/// up; other numbers give -1). 0 on success, -1 for an unknown handle or a configuration handle of -1.
+ZOLENGINE_EXPORT int32_t ZOLSetFlag(int32_t handle, int32_t id, uint32_t mask, int32_t on);
+
+/// Sets or clears the bits of mask in a handle-less flag word (26000, see ZOLGetFlag2). Always 0.
+ZOLENGINE_EXPORT int32_t ZOLSetFlag2(int32_t id, uint32_t mask, int32_t on);
+
+/// Sets or clears bits of a flag word kept per index (39000: per link id). Always 0.
+ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t id, int32_t index, uint32_t mask, int32_t on);
+
+/// Sets an integer of a handle: 0 on success; -1 for an unknown handle, a configuration handle of -1, a value the
+/// engine refuses (job kind 5001 outside 1-14, 16, 20; validation type 5004 outside 0..4005-1) or a read-only
+/// value (4005, 4006, 4008, result counts). 5003 starts a fresh job input whatever the value.
+ZOLENGINE_EXPORT int32_t ZOLSetInteger(int32_t handle, int32_t id, int32_t value);
+
+/// Sets an integer of a handle by key (13000/13001 per message ID on a configuration; 15001 line of a message on
+/// a result). 0 on success, -1 for an unknown handle or a configuration handle of -1.
+ZOLENGINE_EXPORT int32_t ZOLSetInteger2(int32_t handle, int32_t id, int32_t key, int32_t value);
+
+/// Sets a handle-less value. Only 16008 (the application window) needs the full pointer width; any other value
+/// must fit in 32 bits, else -1. 16000 is read-only (-1); 16001 with 0 resets the link results (other values
+/// -1); 16017 with bit 16 (the user declined the update question) moves the update reminder day (16027) to today.
+/// 0 on success.
+ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value);
+
+/// Sets an integer of a handle keyed by a name (21004 per message text on a configuration). 0 on success, -1 for
+/// an unknown handle or a configuration handle of -1.
+ZOLENGINE_EXPORT int32_t ZOLSetInteger4W(int32_t handle, int32_t id, const char16_t* text, int32_t value);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSetInteger6(int32_t id, int32_t index, int32_t value);
+
+/// Registers a callback: 30002 the spell-check callback (ZOLSpellCallback), 30003 the dictionary-names callback
+/// (ZOLDictionaryNamesCallback); null unregisters. 0 on success, -1 for any other identifier. Call it before any
+/// other thread may use the callbacks.
+ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function);
+
+/// Sets a text of a handle. On a job 8002 and 8009 append one line instead of replacing. 0 on success; -1 for an
+/// unknown handle, a configuration handle of -1 or a read-only text (7000, 7001).
+ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t* text);
+
+/// Sets a handle-less text: 17006 the editor's version, 17009 submits a link address for checking and answers its
+/// link id (0 or more; negative skips the link). 17000 is read-only (-1). 0 on success.
+ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text);
+
+/// Sets a handle-less text kept per index (28000-28004: user name, password, agent, accept-language and link type
+/// of link id index). Always 0.
+ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t id, int32_t index, const char16_t* text);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSetString8W(int32_t handle, int32_t id, const char16_t* name, const char16_t* text);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t id);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t id, int32_t value);
+
+/// 31000 shows the engine's spelling options. 0 when shown, -1 otherwise. Main thread only.
+ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t id);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t id, const char16_t* text);
+
+/// Not used by the editor. Always -1.
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck3W(int32_t handle, int32_t id, const char16_t* text);
+
+/// Saves the configuration's options for the client named by 7091 (zero must be 0). 0 when saved, -1 when not or
+/// for an unknown handle.
+ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t owner, int32_t configuration, int32_t zero);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,45 @@
+// optiontable.h - the declared tables of identifiers that the engine's handles answer, with kinds and defaults.
+//
+// Get and set on a handle walk its table: a declared identifier answers its stored value or its default, and is
+// refused when read-only. The configuration table also names the registry value of each option that is kept
+// between runs, so reading, writing and option files walk the same table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace engine {
+
+/// What an identifier holds. Flags are a 32-bit word read and written by mask; NumberedFlags are on/off switches
+/// addressed by a flag number (1 and up) given in place of the mask; Integer is an int32; Text a UTF-16 text.
+enum class OptionKind : std::uint8_t { Flags, NumberedFlags, Integer, Text };
+
+struct OptionDef {
+    std::int32_t id = 0;
+    OptionKind kind = OptionKind::Integer;
+    /// Flag word, integer, or for NumberedFlags the state (0 or 1) of every number never set.
+    std::int32_t defaultValue = 0;
+    /// Default of a Text option; null means the option has no text until one is set.
+    const char16_t* defaultText = nullptr;
+    /// Registry value name under the client's key; null for values that live only for the run.
+    const char16_t* registryName = nullptr;
+    /// Read-only values refuse the ABI's setters (-1); only the engine itself changes them.
+    bool readOnly = false;
+};
+
+/// The options of configuration handles (kinds 1 and 33), sorted by identifier.
+std::span<const OptionDef> configurationOptions() noexcept;
+
+/// The values of result handles, sorted by identifier.
+std::span<const OptionDef> resultValues() noexcept;
+
+/// The entry for id in a sorted table, or null.
+const OptionDef* findOption(std::span<const OptionDef> table, std::int32_t id) noexcept;
+
+/// Number of validation types of the built-in configuration (identifier 4005).
+inline constexpr std::int32_t kValidationTypeCount = 4;
+
+/// Name of validation type index (identifier 11000); index 0 is "Full". Null outside 0..kValidationTypeCount-1.
+const char16_t* validationTypeName(std::int32_t index) noexcept;
+
+}  // namespace engine

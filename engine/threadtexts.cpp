@@ -1,0 +1,13 @@
+// threadtexts.cpp - per-thread buffers for the texts that handle-less exports compute.
+#include "engine/threadtexts.h"
+
+#include <array>
+
+namespace engine {
+
+std::u16string& threadText(TextSlot slot) {
+    thread_local std::array<std::u16string, static_cast<std::size_t>(TextSlot::Count)> buffers;
+    return buffers[static_cast<std::size_t>(slot)];
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// valuestore.cpp - the values set on one engine handle.
+#include "engine/valuestore.h"
+
+namespace engine {
+namespace {
+
+template <class Map, class Key>
+auto lookup(const Map& map, const Key& key) -> std::optional<typename Map::mapped_type> {
+    const auto it = map.find(key);
+    if (it == map.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ValueStore::flagWord(std::int32_t id) const { return lookup(flags_, id); }
+
+void ValueStore::setFlagWord(std::int32_t id, std::uint32_t word) { flags_[id] = word; }
+
+std::optional<bool> ValueStore::numberedFlag(std::int32_t id, std::int32_t number) const {
+    return lookup(numberedFlags_, std::pair(id, number));
+}
+
+void ValueStore::setNumberedFlag(std::int32_t id, std::int32_t number, bool on) {
+    numberedFlags_[std::pair(id, number)] = on;
+}
+
+std::optional<std::int32_t> ValueStore::integer(std::int32_t id) const { return lookup(integers_, id); }
+
+void ValueStore::setInteger(std::int32_t id, std::int32_t value) { integers_[id] = value; }
+
+const std::u16string* ValueStore::text(std::int32_t id) const {
+    const auto it = texts_.find(id);
+    return it == texts_.end() ? nullptr : &it->second;
+}
+
+void ValueStore::setText(std::int32_t id, std::u16string_view text) { texts_[id].assign(text); }
+
+std::optional<std::int32_t> ValueStore::indexedInteger(std::int32_t id, std::int32_t index) const {
+    return lookup(indexedIntegers_, std::pair(id, index));
+}
+
+void ValueStore::setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value) {
+    indexedIntegers_[std::pair(id, index)] = value;
+}
+
+std::optional<std::int32_t> ValueStore::namedInteger(std::int32_t id, std::u16string_view name) const {
+    const auto it = namedIntegers_.find(std::pair<std::int32_t, std::u16string_view>(id, name));
+    if (it == namedIntegers_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void ValueStore::setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value) {
+    const auto it = namedIntegers_.find(std::pair<std::int32_t, std::u16string_view>(id, name));
+    if (it != namedIntegers_.end()) {
+        it->second = value;
+        return;
+    }
+    namedIntegers_.emplace(std::pair(id, std::u16string(name)), value);
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// valuestore.h - the values set on one engine handle, by shape: flag words, numbered flags, integers, texts, and
+// integers keyed by an index or by a name.
+//
+// No locking here: the owning object guards its store. A stored text keeps its address until the same key is
+// set again or the store is destroyed (map nodes never move), which is what lets the ABI hand out pointers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace engine {
+
+/// What a read of a flag word answers: the whole word for mask 0, else 1 when a bit of mask is set and 0 when not.
+inline std::int32_t flagAnswer(std::uint32_t word, std::uint32_t mask) noexcept {
+    if (mask == 0) {
+        return static_cast<std::int32_t>(word);
+    }
+    return (word & mask) != 0 ? 1 : 0;
+}
+
+class ValueStore {
+public:
+    std::optional<std::uint32_t> flagWord(std::int32_t id) const;
+    void setFlagWord(std::int32_t id, std::uint32_t word);
+
+    std::optional<bool> numberedFlag(std::int32_t id, std::int32_t number) const;
+    void setNumberedFlag(std::int32_t id, std::int32_t number, bool on);
+
+    std::optional<std::int32_t> integer(std::int32_t id) const;
+    void setInteger(std::int32_t id, std::int32_t value);
+
+    /// The stored text, or null when the identifier was never set.
+    const std::u16string* text(std::int32_t id) const;
+    void setText(std::int32_t id, std::u16string_view text);
+
+    std::optional<std::int32_t> indexedInteger(std::int32_t id, std::int32_t index) const;
+    void setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value);
+
+    std::optional<std::int32_t> namedInteger(std::int32_t id, std::u16string_view name) const;
+    void setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value);
+
+private:
+    using NamedKey = std::pair<std::int32_t, std::u16string>;
+    // Orders keys by identifier, then name, and lets a lookup use a name view without copying it.
+    struct NamedKeyLess {
+        using is_transparent = void;
+        using KeyView = std::pair<std::int32_t, std::u16string_view>;
+        static KeyView view(const NamedKey& key) { return {key.first, key.second}; }
+        static KeyView view(KeyView key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return view(a) < view(b);
+        }
+    };
+
+    std::map<std::int32_t, std::uint32_t> flags_;
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> numberedFlags_;
+    std::map<std::int32_t, std::int32_t> integers_;
+    std::map<std::int32_t, std::u16string> texts_;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> indexedIntegers_;
+    std::map<NamedKey, std::int32_t, NamedKeyLess> namedIntegers_;
+};
+
+}  // namespace engine

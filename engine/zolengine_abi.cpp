@@ -1,0 +1,409 @@
+// zolengine_abi.cpp - the 59 exports of the checking engine: each finds its handle, calls the engine's C++ and
+// translates the answer; abiGuard keeps every exception inside.
+//
+// Compiled once per library build: ZOLENGINE_WITHOUT_SPELLCHECK3W leaves one export out for the test build that
+// the editor's loader must refuse.
+#include "engine/include/zolengine_abi.h"
+
+#include "engine/abiguard.h"
+#include "engine/configuration.h"
+#include "engine/engineglobal.h"
+#include "engine/handletable.h"
+#include "engine/job.h"
+#include "engine/result.h"
+#include "engine/threadtexts.h"
+
+#include <memory>
+#include <string_view>
+
+// Every name of the list is declared in the header with the export's signature, and the list is complete.
+#define ZOL_CHECK_DECLARED(name) static_assert(sizeof(&::name) != 0, #name " is declared");
+ZOLENGINE_EXPORT_LIST(ZOL_CHECK_DECLARED)
+#undef ZOL_CHECK_DECLARED
+#define ZOL_COUNT_ONE(name) +1
+static_assert(0 ZOLENGINE_EXPORT_LIST(ZOL_COUNT_ONE) == ZOLENGINE_EXPORT_COUNT);
+#undef ZOL_COUNT_ONE
+
+namespace {
+
+using engine::abiGuard;
+using engine::EngineGlobal;
+using engine::HandleKind;
+using engine::HandleTable;
+
+constexpr std::int32_t kFailed = -1;
+constexpr const char16_t* kNoText = nullptr;
+constexpr std::int32_t kDefaultConfiguration = -1;  // in place of a configuration handle: read the defaults
+
+std::u16string_view textArgument(const char16_t* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+/// The object a read goes to; handle -1 reads the built-in configuration.
+std::shared_ptr<engine::EngineObject> objectForRead(std::int32_t handle) {
+    if (handle == kDefaultConfiguration) {
+        return engine::Configuration::defaults();
+    }
+    return HandleTable::instance().find(handle);
+}
+
+/// The object a write goes to; -1 is never a handle, so writes through it find nothing.
+std::shared_ptr<engine::EngineObject> objectForWrite(std::int32_t handle) {
+    return HandleTable::instance().find(handle);
+}
+
+std::shared_ptr<engine::Configuration> configurationFor(std::int32_t handle) {
+    auto object = HandleTable::instance().find(handle);
+    if (!object || !object->isConfiguration()) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<engine::Configuration>(std::move(object));
+}
+
+}  // namespace
+
+extern "C" {
+
+ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
+    return abiGuard(kFailed, [&] {
+        if (all == 1 && handle == 0) {
+            HandleTable::instance().clear();
+            return 0;
+        }
+        if (all != 0) {
+            return kFailed;
+        }
+        return HandleTable::instance().remove(handle) ? 0 : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* /*object*/) {
+    // TODO: free cookie objects once ZOLGetCookies hands them out; none exists before the cookie store.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t /*handle*/, int32_t /*id*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t /*owner*/, int32_t id, int32_t /*argument*/) {
+    switch (id) {
+    case 34000:  // quick help on message options
+    case 34001:  // about box
+    case 34003:  // confirm a tidy tool on another document type
+        // TODO: shown by the engine's own windows, an optional part loaded on demand; until then no positive answer.
+        return 0;
+    default:
+        return kFailed;
+    }
+}
+
+ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t /*id*/, const char16_t* /*text*/,
+                                         int32_t /*options*/) {
+    // TODO: 35001 opens through the desktop's associated program and 35002 shows help topics, once platform/base
+    // can open files and URLs.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t /*owner*/, int32_t /*id*/, int32_t /*number*/, int32_t /*zero*/) {
+    // TODO: explaining program flags comes with the program-flag table.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* /*url*/) {
+    // TODO: the cookie store; until it exists no cookie matches.
+    return nullptr;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetFlag(int32_t handle, int32_t id, uint32_t mask) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->flag(id, mask) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetFlag2(int32_t id, uint32_t mask) {
+    return abiGuard(0, [&] { return EngineGlobal::instance().flag(id, mask); });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*name*/,
+                                         int32_t* /*out*/) {
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->namedInteger(id, textArgument(text)) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t /*id*/, const char16_t* /*text*/, int32_t* /*out*/) {
+    // TODO: link results by address and media-type classes come with the link checker and the knowledge tables.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t /*id*/, const char16_t* /*text*/) {
+    // TODO: as ZOLGetInteger5W.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t /*handle*/, int32_t /*id*/, int32_t* /*out*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLGetIntegerEZ(int32_t handle, int32_t id) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->integer(id) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger2(int32_t /*handle*/, int32_t /*id*/, int32_t /*index*/, int32_t* /*out*/) {
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger2EZ(int32_t handle, int32_t id, int32_t index) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->indexedInteger(id, index) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger3(int32_t id, int32_t* out) {
+    return abiGuard(kFailed, [&] {
+        if (!out) {
+            return kFailed;
+        }
+        const auto value = EngineGlobal::instance().integer(id);
+        if (!value) {
+            return kFailed;
+        }
+        *out = *value;
+        return 0;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger3EZ(int32_t id) {
+    return abiGuard(kFailed, [&] { return EngineGlobal::instance().integer(id).value_or(kFailed); });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger6(int32_t /*id*/, int32_t /*index*/, int32_t* /*out*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger6EZ(int32_t /*id*/, int32_t /*index*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger7(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/, int32_t /*element*/,
+                                        int32_t* /*out*/) {
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetInteger7EZ(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/,
+                                         int32_t /*element*/) {
+    // TODO: named arrays (links, title, description) are filled by the HTML check; until then no array exists.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind) {
+    return abiGuard(kFailed, [&] {
+        std::shared_ptr<engine::EngineObject> object;
+        switch (kind) {
+        case ZOLENGINE_KIND_EDITOR_CONFIGURATION:
+            object = std::make_shared<engine::Configuration>(HandleKind::EditorConfiguration);
+            break;
+        case ZOLENGINE_KIND_BATCH_CONFIGURATION:
+            object = std::make_shared<engine::Configuration>(HandleKind::BatchConfiguration);
+            break;
+        case ZOLENGINE_KIND_JOB:
+            object = std::make_shared<engine::Job>();
+            break;
+        default:
+            return kFailed;
+        }
+        return HandleTable::instance().add(std::move(object));
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t /*kind*/) { return kFailed; }
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id) {
+    return abiGuard(kNoText, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->text(id) : kNoText;
+    });
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index) {
+    return abiGuard(kNoText, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->listText(id, index) : kNoText;
+    });
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id) {
+    return abiGuard(kNoText, [&] {
+        return EngineGlobal::instance().text(id, engine::threadText(engine::TextSlot::String3));
+    });
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/,
+                                                int32_t /*element*/) {
+    // TODO: as ZOLGetInteger7EZ.
+    return kNoText;
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* /*text*/) {
+    // TODO: link status texts, path mapping and descriptions, each into engine::TextSlot::String5.
+    return kNoText;
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t /*id*/, int32_t /*number*/) {
+    // TODO: message type, tool and prefix names, into engine::TextSlot::String6, come with the HTML check.
+    return kNoText;
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*text*/) {
+    // TODO: absolute forms of link texts (42001), into engine::TextSlot::String8, come with the HTML check.
+    return kNoText;
+}
+
+ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t /*handle*/, int32_t /*id*/, int32_t /*index*/,
+                                                const char16_t* /*text*/) {
+    return kNoText;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t /*owner*/, int32_t configuration, int32_t operation) {
+    return abiGuard(kFailed, [&] {
+        const auto object = configurationFor(configuration);
+        return object ? object->operation(operation) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t /*owner*/, int32_t /*configuration*/,
+                                                    int32_t /*page*/) {
+    // TODO: the configuration editor is one of the engine's own windows, an optional part loaded on demand.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t /*owner*/, int32_t configuration, int32_t /*page*/) {
+    // TODO: the options window is one of the engine's own windows; until it exists nothing is accepted.
+    return abiGuard(kFailed, [&] { return configurationFor(configuration) ? 0 : kFailed; });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t /*zero*/) {
+    // TODO: read the options of the client named by 7091 from the registry store; nothing is stored before it
+    // exists, so the defaults are what is stored.
+    return abiGuard(kFailed, [&] { return configurationFor(configuration) ? 0 : kFailed; });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, int32_t job, int32_t /*mode*/) {
+    return abiGuard(kFailed, [&] {
+        const auto settings = configuration == kDefaultConfiguration ? engine::Configuration::defaults()
+                                                                     : configurationFor(configuration);
+        const auto jobObject = HandleTable::instance().find(job);
+        if (!settings || !jobObject || jobObject->kind() != HandleKind::Job) {
+            return kFailed;
+        }
+        // TODO: run the job's kind (HTML check, tools, link extraction); until the checkers exist every run
+        // yields an empty result.
+        return HandleTable::instance().add(std::make_shared<engine::Result>());
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url) {
+    // TODO: the cookie store. Deleting everything already holds: nothing is stored.
+    return abiGuard(kFailed, [&] { return !cookie && textArgument(url) == u"*" ? 0 : kFailed; });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetFlag(int32_t handle, int32_t id, uint32_t mask, int32_t on) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForWrite(handle);
+        return object ? object->setFlag(id, mask, on != 0) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetFlag2(int32_t id, uint32_t mask, int32_t on) {
+    return abiGuard(kFailed, [&] { return EngineGlobal::instance().setFlag(id, mask, on != 0); });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t /*id*/, int32_t /*index*/, uint32_t /*mask*/, int32_t /*on*/) {
+    // TODO: per-link flags (39000) are kept by the link checker; nothing reads them before it exists.
+    return 0;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetInteger(int32_t handle, int32_t id, int32_t value) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForWrite(handle);
+        return object ? object->setInteger(id, value) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetInteger2(int32_t handle, int32_t id, int32_t key, int32_t value) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForWrite(handle);
+        return object ? object->setIndexedInteger(id, key, value) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value) {
+    return abiGuard(kFailed, [&] { return EngineGlobal::instance().setInteger(id, value); });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetInteger4W(int32_t handle, int32_t id, const char16_t* text, int32_t value) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForWrite(handle);
+        return object ? object->setNamedInteger(id, textArgument(text), value) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetInteger6(int32_t /*id*/, int32_t /*index*/, int32_t /*value*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function) {
+    return abiGuard(kFailed, [&] { return EngineGlobal::instance().setPointer(id, function); });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForWrite(handle);
+        return object ? object->setText(id, textArgument(text)) : kFailed;
+    });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t /*handle*/, int32_t /*id*/, int32_t /*index*/,
+                                        const char16_t* /*text*/) {
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text) {
+    return abiGuard(kFailed, [&] { return EngineGlobal::instance().setText(id, textArgument(text)); });
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t /*id*/, int32_t /*index*/, const char16_t* /*text*/) {
+    // TODO: per-link texts (28000-28004) are kept by the link checker; nothing reads them before it exists.
+    return 0;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSetString8W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*name*/,
+                                        const char16_t* /*text*/) {
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t /*id*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t /*id*/, int32_t /*value*/) { return kFailed; }
+
+ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t /*id*/) {
+    // TODO: 31000 hands the spelling set-up to the host's spell callback; comes with the spelling step.
+    return kFailed;
+}
+
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t /*id*/, const char16_t* /*text*/) { return kFailed; }
+
+#ifndef ZOLENGINE_WITHOUT_SPELLCHECK3W
+ZOLENGINE_EXPORT int32_t ZOLSpellCheck3W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*text*/) {
+    return kFailed;
+}
+#endif
+
+ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t /*owner*/, int32_t /*configuration*/, int32_t /*zero*/) {
+    // TODO: save the table's options with a registry name through the registry store once platform/base has it;
+    // until then nothing is saved.
+    return kFailed;
+}
+
+}  // extern "C"

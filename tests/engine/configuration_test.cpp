@@ -1,0 +1,171 @@
+// configuration_test.cpp - the option table of configuration handles and the policy for identifiers it lacks.
+#include "tests/engine/engineloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::u16string textOrNull(const char16_t* text) { return text ? std::u16string(text) : u"(null)"; }
+
+class ConfigurationTest : public ::testing::Test {
+protected:
+    void SetUp() override { handle = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION); }
+    void TearDown() override { EXPECT_EQ(e.ZOLFreeHandle(handle, 0), 0); }
+
+    const EngineExports& e = boundEngine();
+    std::int32_t handle = -1;
+};
+
+struct FlagDefault {
+    std::int32_t id;
+    std::uint32_t mask;
+    std::int32_t answer;
+};
+constexpr FlagDefault kFlagDefaults[] = {
+    {1004, 0x20000, 0},  // online
+    {1006, 8, 0},        // no log
+    {1021, 0x100000, 0}, {1022, 1, 1}, {1029, 1, 1}, {1032, 0x10000, 0}, {1035, 0x20, 1},
+    {1039, 0, 0},  // mask 0 reads the whole word: destructive script functions not allowed
+    {1007, 12, 1},  // program flags are on
+};
+
+struct IntegerDefault {
+    std::int32_t id;
+    std::int32_t answer;
+};
+constexpr IntegerDefault kIntegerDefaults[] = {{4003, 0}, {4005, 4}, {4006, 1}, {4008, 1}, {4017, 500}, {4018, 2000}};
+
+struct TextDefault {
+    std::int32_t id;
+    const char16_t* answer;  // null: no text
+};
+constexpr TextDefault kTextDefaults[] = {
+    {7000, nullptr}, {7001, u"Built-in"}, {7002, nullptr}, {7008, nullptr}, {7013, u"HH:mm:ss"}, {7014, u"yyyy-MM-dd"},
+};
+
+TEST_F(ConfigurationTest, EveryKindAndTheDefaultsHandleStartFromTheTable) {
+    const std::int32_t batch = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);
+    for (const std::int32_t h : {handle, batch, -1}) {
+        SCOPED_TRACE(h);
+        for (const FlagDefault& f : kFlagDefaults) {
+            EXPECT_EQ(e.ZOLGetFlag(h, f.id, f.mask), f.answer) << f.id;
+        }
+        for (const IntegerDefault& i : kIntegerDefaults) {
+            EXPECT_EQ(e.ZOLGetIntegerEZ(h, i.id), i.answer) << i.id;
+        }
+        for (const TextDefault& t : kTextDefaults) {
+            EXPECT_EQ(textOrNull(e.ZOLGetStringW(h, t.id)), textOrNull(t.answer)) << t.id;
+        }
+    }
+    EXPECT_EQ(e.ZOLFreeHandle(batch, 0), 0);
+}
+
+TEST_F(ConfigurationTest, FlagWordsAreReadAndWrittenByMask) {
+    const std::int32_t other = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1004, 0x20000, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1004, 0x20000), 1);  // 1, not the bit, as the offline toggle expects
+    EXPECT_EQ(e.ZOLGetFlag(other, 1004, 0x20000), 0);   // each handle has its own values
+
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1041, 2, 1), 0);
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1041, 8, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1041, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1041, 2), 1);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1041, 0), 10);
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1041, 2, 0), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1041, 0), 8);
+
+    // A default that is on can be switched off without touching its other bits.
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1035, 1, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1035, 0), 0x21);
+
+    EXPECT_EQ(e.ZOLFreeHandle(other, 0), 0);
+}
+
+TEST_F(ConfigurationTest, ProgramFlagsAreAddressedByNumber) {
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1007, 12, 0), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 12), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 13), 1);   // not a bit mask: 12 is not 4 | 8
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 500), 1);
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1007, 12, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 12), 1);
+    // There is no flag 0 (callers only pass numbers above 0).
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 0), 0);
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1007, 0, 1), -1);
+}
+
+TEST_F(ConfigurationTest, SettersKeepValuesOfEveryShape) {
+    EXPECT_EQ(e.ZOLSetInteger(handle, 4017, 750), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handle, 4017), 750);
+    EXPECT_EQ(e.ZOLSetStringW(handle, 7091, u"ZOLEditor"), 0);
+    EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7091)), u"ZOLEditor");
+    EXPECT_EQ(e.ZOLSetStringW(handle, 7008, nullptr), 0);  // a null text is the empty text
+    EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7008)), u"");
+
+    // Per message ID and per message text.
+    EXPECT_EQ(e.ZOLSetInteger2(handle, 13000, 650, 2), 0);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(handle, 13000, 650), 2);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(handle, 13000, 651), -1);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(handle, 13001, 650), -1);
+    EXPECT_EQ(e.ZOLSetInteger4W(handle, 21004, u"<p> is empty", 0), 0);
+    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21004, u"<p> is empty"), 0);
+    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21004, u"<p> is"), -1);
+    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21006, u"<p> is empty"), -1);
+}
+
+TEST_F(ConfigurationTest, UnknownIdentifiersAnswerTheirShapesNothingUntilSet) {
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handle, 4999), -1);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1999, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1999, 0), 0);
+    EXPECT_EQ(e.ZOLGetStringW(handle, 7999), nullptr);
+    // Each shape has its own identifiers: 1004 is a flag, not an integer.
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handle, 1004), -1);
+
+    EXPECT_EQ(e.ZOLSetInteger(handle, 4999, 42), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handle, 4999), 42);
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1999, 4, 1), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1999, 4), 1);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1999, 0), 4);
+    EXPECT_EQ(e.ZOLSetStringW(handle, 7999, u"kept"), 0);
+    EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7999)), u"kept");
+}
+
+TEST_F(ConfigurationTest, ReadOnlyValuesAndTheDefaultsHandleRefuseWrites) {
+    EXPECT_EQ(e.ZOLSetInteger(handle, 4005, 9), -1);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handle, 4005), 4);
+    EXPECT_EQ(e.ZOLSetStringW(handle, 7001, u"mine"), -1);
+    EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7001)), u"Built-in");
+
+    EXPECT_EQ(e.ZOLSetFlag(-1, 1004, 0x20000, 1), -1);
+    EXPECT_EQ(e.ZOLSetInteger(-1, 4017, 1), -1);
+    EXPECT_EQ(e.ZOLSetStringW(-1, 7114, u"options.veo"), -1);
+    EXPECT_EQ(e.ZOLSetInteger2(-1, 13000, 650, 1), -1);
+    EXPECT_EQ(e.ZOLGetFlag(-1, 1004, 0x20000), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(-1, 4017), 500);
+}
+
+TEST_F(ConfigurationTest, TextStaysValidUntilTheSameIdentifierIsSetAgain) {
+    ASSERT_EQ(e.ZOLSetStringW(handle, 7002, u"proxy.example"), 0);
+    const char16_t* host = e.ZOLGetStringW(handle, 7002);
+    for (std::int32_t id = 7500; id < 7600; ++id) {
+        ASSERT_EQ(e.ZOLSetStringW(handle, id, u"another option that does not fit a short buffer"), 0);
+    }
+    EXPECT_EQ(std::u16string(host), u"proxy.example");
+}
+
+TEST_F(ConfigurationTest, LoadingSucceedsWithTheBuiltInConfigurationOnly) {
+    EXPECT_EQ(e.ZOLHTMLConfiguration(0, handle, 1), 0);
+    EXPECT_EQ(e.ZOLHTMLConfiguration(0, handle, 256), 0);  // the editor may close
+    EXPECT_EQ(e.ZOLReadFromRegistry(handle, 0), 0);
+
+    // The batch names an options file; until such files can be read, loading one fails, so the batch says so.
+    const std::int32_t batch = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);
+    ASSERT_EQ(e.ZOLSetStringW(batch, 7115, u"/tmp/batch.veo"), 0);
+    EXPECT_LT(e.ZOLHTMLConfiguration(0, batch, 1), 0);
+    EXPECT_EQ(e.ZOLFreeHandle(batch, 0), 0);
+}
+
+}  // namespace

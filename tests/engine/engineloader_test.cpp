@@ -1,0 +1,51 @@
+// engineloader_test.cpp - binding the engine by name, and the test builds the editor's loader must refuse.
+#include "tests/engine/engineloader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(EngineLoader, BindsAllExportsOfTheLibraryBesideTheEditor) {
+    const std::filesystem::path path(ZOL_TEST_ENGINE_LIBRARY);
+    EXPECT_EQ(path.filename(), "zolvaneV160.so");
+    EXPECT_EQ(path.parent_path(), std::filesystem::path(ZOL_TEST_EXECUTABLE_DIR));
+
+    const EngineLibrary library(path.string());
+    EXPECT_EQ(library.status(), EngineLibrary::kLoaded);
+    EXPECT_TRUE(library.missing().empty());
+    EXPECT_EQ(library.version(), 160304);
+    const EngineExports& bound = library.exports();
+    int count = 0;
+#define ZOL_COUNT_BOUND(name)           \
+    EXPECT_NE(bound.name, nullptr) << #name; \
+    ++count;
+    ZOLENGINE_EXPORT_LIST(ZOL_COUNT_BOUND)
+#undef ZOL_COUNT_BOUND
+    EXPECT_EQ(count, ZOLENGINE_EXPORT_COUNT);
+}
+
+TEST(EngineLoader, RefusesALibraryThatLacksOneUnusedExport) {
+    const EngineLibrary library(ZOL_TEST_ENGINE_WITHOUT_EXPORT);
+    EXPECT_EQ(library.status(), EngineLibrary::kBindingFailed);
+    EXPECT_EQ(library.missing(), std::vector<std::string>{"ZOLSpellCheck3W"});
+    // Every lookup was made all the same: the last export of the table is bound.
+    EXPECT_NE(library.exports().ZOLWriteToRegistry, nullptr);
+}
+
+TEST(EngineLoader, RefusesAVersionBelowTheOldestAccepted) {
+    const EngineLibrary library(ZOL_TEST_ENGINE_VERSION160253);
+    EXPECT_EQ(library.status(), EngineLibrary::kTooOld);
+    EXPECT_EQ(library.version(), 160253);
+    EXPECT_EQ(std::u16string(library.exports().ZOLGetString3W(17000)), u"16.0253");
+}
+
+TEST(EngineLoader, ReportsAMissingFile) {
+    const EngineLibrary library(std::string(ZOL_TEST_EXECUTABLE_DIR) + "/no-such-engine.so");
+    EXPECT_EQ(library.status(), EngineLibrary::kCannotLoad);
+}
+
+}  // namespace

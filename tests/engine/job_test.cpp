@@ -1,0 +1,92 @@
+// job_test.cpp - job handles: the values the engine refuses, the input lines, and a run's empty result.
+#include "tests/engine/engineloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+class JobTest : public ::testing::Test {
+protected:
+    void SetUp() override { job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB); }
+    void TearDown() override { EXPECT_EQ(e.ZOLFreeHandle(job, 0), 0); }
+
+    const EngineExports& e = boundEngine();
+    std::int32_t job = -1;
+};
+
+TEST_F(JobTest, RefusesKindsAndValidationTypesItDoesNotHave) {
+    struct Case {
+        std::int32_t id;
+        std::int32_t value;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {5001, 1, 0},   {5001, 6, 0},   {5001, 8, 0},  {5001, 14, 0},  {5001, 16, 0}, {5001, 20, 0},
+        {5001, 0, -1},  {5001, 15, -1}, {5001, 17, -1}, {5001, 21, -1}, {5001, -1, -1},
+        {5004, 0, 0},   {5004, 3, 0},   {5004, 4, -1}, {5004, -1, -1}, {5004, -2, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(e.ZOLSetInteger(job, c.id, c.value), c.answer) << c.id << " = " << c.value;
+    }
+    // A refused value leaves the one before it.
+    ASSERT_EQ(e.ZOLSetInteger(job, 5001, 6), 0);
+    EXPECT_EQ(e.ZOLSetInteger(job, 5001, 15), -1);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(job, 5001), 6);
+}
+
+TEST_F(JobTest, LinesAppendUntilAFreshInputStarts) {
+    for (const char16_t* line : {u"<!DOCTYPE html>", u"<title>x</title>"}) {
+        ASSERT_EQ(e.ZOLSetStringW(job, 8002, line), 0);
+    }
+    const char16_t* first = e.ZOLGetString2W(job, 10000, 0);
+    ASSERT_EQ(e.ZOLSetStringW(job, 8002, u"<p>"), 0);
+    EXPECT_EQ(std::u16string(first), u"<!DOCTYPE html>");  // appending does not move earlier lines
+    EXPECT_EQ(std::u16string(e.ZOLGetString2W(job, 10000, 2)), u"<p>");
+
+    EXPECT_EQ(e.ZOLSetInteger(job, 5003, 0), 0);
+    EXPECT_EQ(e.ZOLGetString2W(job, 10000, 0), nullptr);
+
+    // Other texts are kept as set, as the script's read of 8000 expects.
+    EXPECT_EQ(e.ZOLSetStringW(job, 8000, u"[Untitled]"), 0);
+    EXPECT_EQ(std::u16string(e.ZOLGetStringW(job, 8000)), u"[Untitled]");
+    EXPECT_EQ(e.ZOLGetStringW(job, 8007), nullptr);  // no error text
+}
+
+TEST_F(JobTest, RunGivesAnEmptyResultOfItsOwn) {
+    const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    ASSERT_EQ(e.ZOLSetInteger(job, 5001, 6), 0);
+    ASSERT_EQ(e.ZOLSetStringW(job, 8002, u"<p>"), 0);
+
+    const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+    const std::int32_t again = e.ZOLRunJob(0, -1, job, 0);  // -1: the built-in defaults
+    ASSERT_GT(result, 0);
+    ASSERT_GT(again, 0);
+    EXPECT_NE(result, again);
+    EXPECT_NE(result, job);
+
+    for (const std::int32_t count : {6000, 6001, 6002, 6003, 6004, 6006, 6007, 6008, 6009, 6020, 6024}) {
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, count), 0) << count;
+    }
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6023), -1);  // the document keeps its code page
+    EXPECT_EQ(e.ZOLGetFlag(result, 3002, 0), 0);
+    EXPECT_EQ(e.ZOLGetFlag(result, 3001, 2), 0);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15000, 1), -1);
+    EXPECT_EQ(e.ZOLGetInteger4EZW(result, 23000, u"links"), -1);
+    EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, 0, 0), -1);
+
+    // The caller's requests are accepted; the counts are the run's and refuse writes.
+    EXPECT_EQ(e.ZOLSetInteger(result, 6005, 1), 0);
+    EXPECT_EQ(e.ZOLSetInteger(result, 6000, 5), -1);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 0);
+
+    // The result outlives the job and the configuration it came from.
+    EXPECT_EQ(e.ZOLFreeHandle(configuration, 0), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6003), 0);
+    EXPECT_EQ(e.ZOLFreeHandle(result, 0), 0);
+    EXPECT_EQ(e.ZOLFreeHandle(again, 0), 0);
+}
+
+}  // namespace
