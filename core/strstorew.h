@@ -149,10 +149,329 @@ public:
                                           int flags);
 
     // ---- escaping, entities, URL and base64 encoding (strstorew_escape.cpp) ----
+    // Operations that rebuild the text build it aside and hand the buffer over, so a source may be this string
+    // itself and a failed allocation (EOutOfMemoryError) leaves the string as it was.
+
+    /// Flags of escapeHtml.
+    static constexpr flags_t kHtmlKeepAngles = 0x02;  ///< "<" and ">" stay ("<" only without kHtmlEscapeLt)
+    static constexpr flags_t kHtmlKeepQuotes = 0x04;  ///< double quotes stay
+    static constexpr flags_t kHtmlEscapeLt = 0x08;    ///< with kHtmlKeepAngles: "<" is escaped all the same
+    /// target = source with every "&" as "&amp;", "<" as "&lt;", ">" as "&gt;" and double quote as "&quot;",
+    /// except those the flags keep; the apostrophe is never escaped. *count (may be null) receives the number
+    /// of replacements. target may be source. Returns target.
+    static StrStoreW& escapeHtml(StrStoreW& target, const StrStoreW& source, int* count, flags_t flags);
+    /// True when the text holds a double quote, "&", "<" or ">".
+    bool hasHtmlSpecialChars() const noexcept;
+
+    /// Asked by decodeEntities about a reference it cannot decode: name is the text between the "&" and the
+    /// next ";" (length characters, not zero-terminated); nonzero accepts the reference.
+    using EntityCallback = int (*)(const char16_t* name, int length, void* userValue);
+    /// Flags of decodeEntities.
+    static constexpr flags_t kEntitiesCountUnresolved = 0x02;  ///< return the number of unresolved references
+    static constexpr flags_t kEntitiesNbspAsSpace = 0x08;      ///< a decoded U+00A0 becomes a space
+    static constexpr flags_t kEntitiesCountDecoded = 0x10;     ///< return the number decoded
+    static constexpr flags_t kEntitiesXmlOnly = 0x20;          ///< names: only the five XML names
+    /// Replaces the character references of the text by their characters (decodeEntityAt at every "&";
+    /// decimal, hexadecimal and named references). A reference is an "&" followed by a letter, a digit or "#";
+    /// one that cannot be decoded stays as written and, when a ";" follows it, its name is offered to the
+    /// callback (may be null) with userValue; those neither decoded nor accepted are unresolved. Returns the
+    /// unresolved count with kEntitiesCountUnresolved, else the decoded count with kEntitiesCountDecoded,
+    /// else 1. Other flag bits are ignored. Time is linear in the length.
+    int decodeEntities(EntityCallback callback, void* userValue, flags_t flags);
+    /// decodeEntities without a callback.
+    int decodeEntities(flags_t flags = 0) { return decodeEntities(nullptr, nullptr, flags); }
+
+    /// Flag of encodeNumericEntities: only characters from 128 up become references.
+    static constexpr flags_t kNumericEntitiesNonAscii = 0x01;
+    /// The string becomes source with characters written as "&#" + decimal code unit + ";": every one (zero
+    /// characters too), and *count = the source's length; or with kNumericEntitiesNonAscii those from 128
+    /// up, the others copied except zero characters, and *count = the number written as references. count may
+    /// be null; source may be this string.
+    void encodeNumericEntities(const StrStoreW& source, int* count, flags_t flags);
+    /// The same for a zero-terminated text (null: the empty text), which may lie in this string.
+    void encodeNumericEntities(const char16_t* source, int* count, flags_t flags);
+
+    /// Null source, or one without a double quote: returns source. Otherwise this string becomes a copy with
+    /// every double quote doubled and this string is returned. source may be this string.
+    const StrStoreW* doubleQuoteChars(const StrStoreW* source);
+
+    /// Flag of addEscapes: the bell becomes "\a" while double quotes and slashes stay.
+    static constexpr flags_t kEscapesWithBell = 0x01;
+    /// Writes backslash escapes: backslash, backspace (\b), form feed (\f), line feed (\n), carriage return
+    /// (\r) and tab (\t); then without kEscapesWithBell the double quote and "/" (the JSON string escapes),
+    /// with it the bell (\a).
+    void addEscapes(flags_t flags);
+    /// Replaces every backslash and escape letter (getEscapedChar; singleQuoted: getEscapedCharSingleQuoted)
+    /// by its character. A backslash before another character stays with it, and neither is read again; a
+    /// backslash at the end stays.
+    void processEscapes(bool singleQuoted);
+
+    /// Flag of urlEncode: a space is written "%20" instead of "+".
+    static constexpr flags_t kUrlEncodeSpaceAsPercent = 0x01;
+    /// Sets the string to text (null: empty) percent-encoded as UTF-8: A-Z, a-z, 0-9, "-", ".", "_" and "~"
+    /// stay, a space becomes "+", every other byte "%" and two upper-case hexadecimal digits. A lone
+    /// surrogate is encoded as U+FFFD. text may lie in this string. Returns this string.
+    StrStoreW& urlEncode(const char16_t* text, flags_t flags);
+    /// Flags of urlDecode.
+    static constexpr flags_t kUrlDecodeKeepPlus = 0x01;  ///< "+" stays
+    static constexpr flags_t kUrlDecodeCount = 0x02;     ///< return the number of escapes decoded
+    static constexpr flags_t kUrlDecodeStrict = 0x04;    ///< fail at a character above U+00FF or a bad "%"
+    /// Decodes percent escapes (decodePercentEscape) and, without kUrlDecodeKeepPlus, "+" as a space. Nothing
+    /// changes when there is no "%" (nor "+" to decode). Otherwise the characters become bytes: escapes their
+    /// value, other characters up to U+00FF one byte each, characters above U+00FF left out, and a "%" that
+    /// does not decode ("%00" too) stays as text; when at least one escape was decoded the string becomes the
+    /// UTF-8 reading of the bytes. With kUrlDecodeStrict a character above U+00FF or a "%" that does not
+    /// decode gives 0 and no change. Returns 0 on that failure; else the count with kUrlDecodeCount, else 1.
+    int urlDecode(flags_t flags);
+    /// The number of "%" not followed by two hexadecimal digits.
+    int countBadPercentEscapes() const noexcept;
+    /// The string becomes "file:///" and the path with every backslash turned into "/"; nothing is encoded.
+    void makeFileUrl();
+    /// Sets the string to the charset named in a content type: the letters, digits and "-" right after the
+    /// first "charset=" (ignoring case); empty when there is none (a quoted value too). Returns the text.
+    const char16_t* getCharsetFromContentType(const char16_t* contentType);
+
+    /// target = the scrambled form of this text: "{zs", base64 text, "}". The scrambled bytes carry random
+    /// bytes, so scrambling twice gives different texts; the per-user key (platform/base/scramblekey.h) makes
+    /// them unreadable without the user's key file, which is obfuscation, not protection. target may be this
+    /// string. Raises Exception naming the key file when the key can be neither read nor made.
+    void scrambleString(StrStoreW& target) const;
+    /// target = the plain text of a scrambled string. A text without the "{zs" start and "}" end is plain and
+    /// copied unchanged; one whose check value fails (another user's key, damaged text) is copied unchanged
+    /// too; one whose check value holds but whose stored length disagrees gives the empty text. target may be
+    /// this string. Raises Exception as scrambleString.
+    void unscrambleString(StrStoreW& target) const;
+
 
     // ---- search, comparison, case, trimming, words and parts (strstorew_text.cpp) ----
+    // Indexes and counts are UTF-16 character indexes from 0; searches answer -1 when nothing is found.
+    // White space is isSpaceChar; HTML space is exactly tab, LF, FF, CR and space (vertical tab is not).
+    // Ignoring case means each unit compared after char16ToLower, so "É" equals "é". Operations that
+    // rebuild the text build it in a new string and hand that buffer over; operations that only shorten it
+    // write a zero and lower the length in place. Allocation failures raise EOutOfMemoryError.
+
+    // Search.
+    /// Index of the last c; -1 when there is none or the string is empty. The zero character is never found.
+    int findLastChar(char16_t c) const noexcept;
+    /// True when c occurs in the text (never for the zero character).
+    bool containsChar(char16_t c) const noexcept;
+    /// Index of the first occurrence of pattern. Flag 4 ignores case; flag 2 only tests whether the string
+    /// ends with the pattern and answers that index. Null pattern: -1. An empty pattern is found at 0 (with
+    /// flag 2 at the length).
+    int findText(const char16_t* pattern, flags_t flags) const noexcept;
+    /// The string is an item, list a comma-separated list: the index of "," + item + "," inside
+    /// "," + list + ",", ignoring case, which is the index in list where the item starts (0 for the first).
+    /// -1 when absent, for an empty item, for a null list, and always without flag 1.
+    int findInCommaList(const char16_t* list, flags_t flags) const noexcept;
+
+    // Comparison and matching.
+    /// 1 when text is not null and equals the string ignoring case, else 0. An exception inside is raised
+    /// again wrapped as "2011041294: <class>: <message>".
+    int equalsNoCase(const char16_t* text) const;
+    /// True when both strings have the same length and are equal ignoring case. An exception inside is
+    /// raised again wrapped as "2011041295: <class>: <message>".
+    bool equalsStringNoCase(const StrStoreW& other) const;
+    /// True when the string equals an entry of table ignoring case (the table ends with an empty text; a
+    /// null table gives false). An exception inside is raised again wrapped as "2011041293: ...".
+    bool isInTableNoCase(const char16_t* const* table) const;
+    /// True when the string ends with text, case-sensitive. Null text: false; an empty text: true.
+    bool endsWith(const char16_t* text) const noexcept;
+    /// As endsWith, ignoring case.
+    bool endsWithNoCase(const char16_t* text) const noexcept;
+    /// Simple wildcard match; flag 1 compares case-sensitively (else case is ignored), flag 2 asks for the
+    /// whole string when the pattern has no "*". A null or empty pattern matches only the empty string; "*"
+    /// and "**" match everything. Without a star at either end the pattern must occur (flag 2: equal the
+    /// string); "*x" matches when the last occurrence of x ends the string, "x*" when the string begins with
+    /// x, "*x*" when x occurs.
+    bool matchesPattern(const char16_t* pattern, flags_t flags) const noexcept;
+
+    // Case (letters by isCharAlpha, case by isCharUpper/isCharLower, changes by charToUpper/charToLower).
+    /// Upper-case letters become lower case and lower-case letters upper case; returns how many characters
+    /// changed.
+    int swapCase() noexcept;
+
+    // Replacing. Each returns the number of replacements and leaves the string as it was when there are
+    // none; occurrences are found left to right without overlapping. An empty string or an empty or null
+    // search text replaces nothing; a null replacement is the empty text. The new text is built in one pass.
+    /// Every c becomes by, in place (c = 0 is never found; by = 0 leaves zero characters inside the text).
+    int replaceChar(char16_t c, char16_t by) noexcept;
+    /// Every occurrence of search, case-sensitive.
+    int replaceAll(const char16_t* search, const char16_t* replacement);
+    /// Every occurrence, or only the first with firstOnly; found ignoring case unless caseSensitive.
+    int replaceString(const char16_t* search, const char16_t* replacement, bool caseSensitive, bool firstOnly);
+    /// As replaceString, considering only occurrences that start at or after start. A start at or beyond the
+    /// length replaces nothing; a negative start is taken as 0.
+    int replaceStringFrom(const StrStoreW& search, const StrStoreW& replacement, bool caseSensitive, int start,
+                          bool firstOnly);
+    /// Replaces the last occurrence of search, found ignoring case. Returns 1 when replaced, 0 when not found
+    /// or the string is empty, -1 for a null or empty search text.
+    int replaceLast(const char16_t* search, const char16_t* replacement);
+
+    // Trimming and white space.
+    /// Removes white space at the start and, with mode 0, at the end; any other mode trims only the start.
+    void trim(int mode = 0) noexcept;
+    /// As trim with HTML space.
+    void trimAsciiSpace(int mode = 0) noexcept;
+    /// Removes white space at the end.
+    void trimRight() noexcept;
+    /// Removes HTML space at the end.
+    void trimRightAsciiSpace() noexcept;
+    /// Every run of HTML space becomes one space; nothing is trimmed.
+    void reduceWhiteSpace();
+    /// When the first character is HTML space, white space is trimmed at the start; when the last is, at the
+    /// end. Then, only when a run of two or more HTML space characters remains, every run of HTML space
+    /// becomes one space (single tabs and line breaks stay otherwise).
+    void normalizeSpace();
+    /// Every run of white space becomes one space; flag 2 removes the runs instead; flag 1 copies text from an
+    /// apostrophe or double quote to the next equal quote (or the end) unchanged.
+    void collapseWhiteSpace(flags_t flags);
+    /// True when any requested test holds: 1 the first character is HTML space, 2 the last is, 4 a space
+    /// (32) occurs, 8 any white space occurs. False for the empty string.
+    bool hasWhiteSpace(flags_t flags) const noexcept;
+    /// Kind 1: the first character is HTML space; 2: the last is; 3: a space (32) occurs; 4: any HTML space
+    /// occurs; 5: after leading HTML space and a first word, HTML space is followed by more text (two or more
+    /// words). Other kinds: false.
+    bool checkWhiteSpace(int kind) const noexcept;
+    /// The last character that is not white space, or 0.
+    char16_t getLastNonSpaceChar() const noexcept;
+
+    // Removing characters. Each rebuilds the string.
+    /// Keeps the characters that isCharPrintable accepts; returns true.
+    bool removeNonPrintable();
+    /// Keeps letters and every character from U+00C0 to U+017F; returns true.
+    bool keepLetters();
+    /// Keeps letters, decimal digits (the platform's digit class) and U+00C0 to U+017F; returns true.
+    bool keepLettersAndDigits();
+    /// Removes markup: a tag runs from "<" to the next ">" outside a quoted value (an apostrophe or double
+    /// quote inside the tag opens a value that the same character closes); a "<" without an end removes the
+    /// rest of the text and counts as a tag. Returns the number of tags removed.
+    int removeTags();
+
+    // Words, tokens and switches.
+    /// When the text begins with a double quote and holds a second one, it becomes what lies between them
+    /// and the result is true; else false and no change.
+    bool unquote() noexcept;
+    /// Sets this string to the first word of source, which is first trimmed at both ends (source changes).
+    /// The word runs to the first white space; with flag 2 the first double quote opens a part in which
+    /// spaces (32) belong to the word and the second ends the word (and belongs to it); without flag 2 a
+    /// double quote is an ordinary character. Flag 4 then unquotes the word; flag 1 removes the word from
+    /// source, which keeps what follows it (its white space included). When source is this string, this
+    /// string ends as the word.
+    void getFirstWord(StrStoreW& source, flags_t flags);
+    /// Takes a leading switch out of the string: after leading white space, a "-" followed by text of which
+    /// an entry of table (ending with an empty text) is a prefix ignoring case (the first such entry). The
+    /// entry's text goes to sw, the next token (getNextToken, quotes removed) to value, and the string becomes
+    /// what follows the value (flag 1: without its leading white space); with no token after the switch the
+    /// value and the string become empty. Returns 1 then; else 0 and the string is unchanged. Both outputs
+    /// are emptied first.
+    int getNextSwitch(StrStoreW& sw, StrStoreW& value, const char16_t* const* table, flags_t flags);
+    /// Removes a switch: sw is found ignoring case (a double quote right before it goes with it), and the
+    /// text from there to the next white space, with the white space after it, is removed; the value after
+    /// the switch stays. Returns 2 when removed, 1 when not found or sw is null or empty. The system passes
+    /// flag 1; other flags act the same.
+    int removeSwitch(const char16_t* sw, flags_t flags);
+
+    // Cutting and removing parts, in place.
+    /// Cuts at the first c; returns its index, or -1 (no change).
+    int truncateAtChar(char16_t c) noexcept;
+    /// Cuts at the last "#"; the "#" and what follows go to fragment when given (emptied when there is no
+    /// "#"; a fragment that is this string itself is ignored). Returns the number of characters removed, 0
+    /// when there is no "#".
+    int removeFragment(StrStoreW* fragment);
+    /// Scanning back from the end and stopping at the last "/", cuts at the first "?" met. Returns the number
+    /// of characters removed, or 0.
+    int removeQueryString() noexcept;
+    /// Drops the last character when it is c; true when dropped.
+    bool removeTrailingChar(char16_t c) noexcept;
+    /// When n >= 1, the length is at least n and the last n characters equal the first n of text ignoring
+    /// case, drops them and returns n; else 0 (null text: 0).
+    int removeSuffixNoCase(const char16_t* text, int n) noexcept;
+    /// removeSuffixNoCase with n = the text's length.
+    int removeEndingNoCase(const char16_t* text) noexcept;
+    /// removeSuffixNoCase with the other string's text and length.
+    int removeEndingStrNoCase(const StrStoreW& ending) noexcept;
+    /// Flag 2: drops leading spaces (32) and vertical bars and returns how many (a text of nothing but those
+    /// stays and gives 0). Else flag 4 drops the first n characters, else flag 1 the last n: n < 1 gives 0,
+    /// n at or beyond the length empties the string and returns the old length, else returns n. No flag: 0.
+    int removeChars(int n, flags_t flags) noexcept;
+    /// Separator "/" with flag 2, else backslash with flag 1; neither gives -1. Trims the string, drops one
+    /// trailing separator, then cuts at the last separator (which goes with the cut part) and returns 1 -
+    /// except when that separator follows another and no doubled separator comes earlier (a URL's "//" or a
+    /// network path's leading pair), where it returns 0. The trimming and dropped separator stay either way.
+    int removeLastPathSegment(flags_t flags) noexcept;
+    /// Cuts at the last backslash: flag 1 drops it too, else it stays. False when there is none.
+    bool cutAtLastBackslash(flags_t flags) noexcept;
+
+    // Substrings and excerpts. The target may be this string. Indexes outside the text are clipped to it.
+    /// target = the characters start..end inclusive; end -1 means to the end. A negative start is taken as
+    /// 0 and an end past the text as its last character; a start past the text, an end below -1 or an end
+    /// before start give the empty target.
+    void getSubString(StrStoreW& target, int start, int end) const;
+    /// As getSubString, then the target's non-printable characters removed.
+    void getSubStringRange(StrStoreW& target, int start, int end) const;
+    /// target = count characters from start. A negative start shortens the count by as much (nothing when it
+    /// becomes negative) and starts at 0; a start at or beyond the length gives the empty target; a negative
+    /// count, or one past the end, runs to the end. Mode 1 removes CR and LF; mode 2 turns each CR LF pair,
+    /// then each other CR, then each other LF into one space; other modes copy the characters unchanged.
+    void getExcerpt(StrStoreW& target, int start, int count, int mode) const;
+    /// The 40 characters before start, " [[[ ", the characters start..start + count - 1, " ]]] ", the 40
+    /// characters after them, each an excerpt with mode 2; then non-printable characters removed.
+    void getMarkedExcerpt(StrStoreW& target, int start, int count) const;
+    /// Nothing when the length is at most |n|. n >= 4: the first n - 3 characters and "..."; 0 <= n < 4: the
+    /// first n; n < -3: "..." and the last |n| - 3; -3 <= n < 0: the first |n|.
+    void shortenWithEllipsis(int n);
 
     // ---- file names, fragments, queries and references (strstorew_paths.cpp) ----
+    // The operations that set this string from a text accept a text in this string's own buffer. Paths come
+    // in two modes: backslash (Windows paths, network paths "\\server\...") and "/" (URLs and local paths here).
+
+    /// Separator modes of the path operations; the values match the flags of removeLastPathSegment.
+    static constexpr int kPathModeBackslash = 1;
+    static constexpr int kPathModeSlash = 2;
+    /// Status of removeDotSegments when a ".." climbs above the root.
+    static constexpr int kDotSegmentsAboveRoot = -2;
+
+    /// Flag word of the setFileNamePart form that chooses its separators by flag.
+    enum FileNamePartFlags : std::uint32_t {
+        kFileNameBackslash = 0x00,     ///< the part after the last backslash or ":"
+        kFileNameAnySeparator = 0x01,  ///< the part after the last backslash, "/" or ":"
+    };
+    /// Sets the string to the part of text after its last "/" or ":" (slashMode) or after its last backslash
+    /// or ":" (otherwise) and returns true. When there is no such character the whole text is set and the
+    /// result is false; a null text empties the string and gives false.
+    bool setFileNamePart(const char16_t* text, bool slashMode);
+    /// As setFileNamePart above, with the separators chosen by flags (FileNamePartFlags).
+    bool setFileNamePart(const char16_t* text, FileNamePartFlags flags);
+    /// A bare number would silently pick the slash-mode form: pass true/false or a FileNamePartFlags value.
+    bool setFileNamePart(const char16_t* text, int flags) = delete;
+
+    /// Flag of setFileNameFromUrl: also cut a "#" fragment that follows the last "/".
+    static constexpr flags_t kUrlNameWithoutFragment = 0x02;
+    /// Sets the string to the last path segment of url. A query, from the last "?" after the last "/", is cut
+    /// off, and the segment is what follows the last "/". Without a query the last character always belongs
+    /// to the segment, a "/" too ("a/b/" gives "b/"). With kUrlNameWithoutFragment the segment is also cut
+    /// at the first "#" after the last "/". A null url empties the string.
+    void setFileNameFromUrl(const char16_t* url, flags_t flags);
+    /// Sets the string from text (null: empty) and cuts it at its last "#" (removeFragment).
+    void setStringWithoutFragment(const char16_t* text);
+    /// Sets the string from text (null: empty) and cuts it at its first "?".
+    void setStringWithoutQuery(const char16_t* text);
+
+    /// Resolves a reference that starts with "//" against base. A base that starts with a drive (a letter of
+    /// isCharAlpha, ":" and a backslash) gives "file:" + reference; a base with "//" right after its first ":" gives the
+    /// base up to and including that ":" + reference. Either way "/" is appended when the reference has no
+    /// "/" after its leading "//", then dot segments are removed in "/" mode. Any other base leaves the
+    /// string empty. status (may be null) receives 0, or kDotSegmentsAboveRoot when dot-segment removal
+    /// climbed above the root (the string is then empty too).
+    void resolveNetworkReference(const char16_t* base, const char16_t* reference, int* status);
+
+    /// Removes the dot segments of this string in place, with separator mode kPathModeBackslash or
+    /// kPathModeSlash (the work of the free removeDotSegments). A separator followed by "..", and the
+    /// separator, removes the last segment of the text before it; a separator followed by "." and the
+    /// separator drops the "." and one separator. A trailing "/.." or "/." and a ".." at the very start stay.
+    /// status (may be null) receives 0, or kDotSegmentsAboveRoot when a ".." has nothing left to remove (the
+    /// string is then empty). Any other mode raises Exception "2012121102" and leaves the string as it was.
+    void removeDotSegments(int mode, int* status);
 
 protected:
     struct NoBuffer {};
