@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in tools/debian-packages.txt that are missing, running apt-get update
-# only when something is missing, and makes the German locale the locale-independence tests use.
+# Installs the Debian packages listed in a package list (tools/debian-packages.txt unless another is given)
+# that are missing, running apt-get update only when something is missing, and makes the German locale the
+# locale-independence tests use.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-list="$here/debian-packages.txt"
+list="${1:-$here/debian-packages.txt}"
 
 missing=()
 while read -r pkg; do
