@@ -1,1 +1,189 @@
-// entities.cpp - placeholder, being written.
+// entities.cpp - HTML and XML character references: the named tables, one reference, and the basic five.
+//
+// A reference is read without looking further than its own digits, or than the longest name and its ";", so
+// decoding a long text costs time in proportion to its length whatever it holds.
+#include "core/entities.h"
+
+#include "core/entitytables_p.h"
+
+#include <memory>
+#include <new>
+#include <string_view>
+
+namespace {
+
+using View = std::u16string_view;
+
+struct XmlName {
+    const char16_t* name;
+    std::uint8_t length;
+    char16_t character;
+};
+constexpr XmlName kXmlNames[] = {
+    {u"quot", 4, u'"'}, {u"amp", 3, u'&'}, {u"apos", 4, u'\''}, {u"lt", 2, u'<'}, {u"gt", 2, u'>'},
+};
+
+// Values above this stop growing while digits are read, so no run of digits can overflow.
+constexpr std::uint32_t kLargestReference = 0xFFFF;
+
+int hexValue(char16_t c) noexcept {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+bool isAsciiAlnum(char16_t c) noexcept {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+char16_t asciiLower(char16_t c) noexcept { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// The order of kHtml5Entities: ignoring ASCII case first, then code units.
+int compareHtml5Order(View a, View b) noexcept {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = asciiLower(a[i]), y = asciiLower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+bool lookupHtml4(View name, char16_t* character) noexcept {
+    std::size_t low = 0, high = kHtml4EntityCount;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        const Html4Entity& e = kHtml4Entities[kHtml4EntitiesByName[mid]];
+        const int order = View(e.name, e.length).compare(name);
+        if (order == 0) {
+            if (character) *character = e.character;
+            return true;
+        }
+        if (order < 0) low = mid + 1;
+        else high = mid;
+    }
+    return false;
+}
+
+// "U+" and five hexadecimal digits: the code point, or 0 when the text is not of that form.
+std::uint32_t parseCodePoint(const char16_t* text) noexcept {
+    if (text[0] != u'U' || text[1] != u'+') return 0;
+    std::uint32_t value = 0;
+    for (int i = 2; i < 7; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0) return 0;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+bool lookupHtml5(View name, char16_t* character) noexcept {
+    std::size_t low = 0, high = kHtml5EntityCount;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        const Html5Entity& e = kHtml5Entities[mid];
+        const int order = compareHtml5Order(View(e.name, e.length), name);
+        if (order == 0) {
+            // Two code points ("U+xxxxx U+yyyyy") or one beyond the basic plane have no one-unit character.
+            if (e.codePoints[7] != 0) return false;
+            const std::uint32_t cp = parseCodePoint(e.codePoints);
+            if (cp == 0 || cp > 0xFFFF) return false;
+            if (character) *character = static_cast<char16_t>(cp);
+            return true;
+        }
+        if (order < 0) low = mid + 1;
+        else high = mid;
+    }
+    return false;
+}
+
+bool lookupName(View name, char16_t* character) noexcept {
+    if (name.empty() || name.size() > kEntityNameMaxLength) return false;
+    return lookupHtml4(name, character) || lookupHtml5(name, character);
+}
+
+// "#" digits ";" or "#x" hexdigits ";" at text (after the "&"): the value, 0 when not of that form or out of
+// range; *length the characters through the ";".
+char16_t decodeNumeric(const char16_t* text, int* length) noexcept {
+    const char16_t* p = text + 1;
+    const bool hex = *p == u'x' || *p == u'X';
+    if (hex) ++p;
+    const char16_t* digits = p;
+    std::uint32_t value = 0;
+    for (;; ++p) {
+        int digit;
+        if (hex) {
+            digit = hexValue(*p);
+        } else {
+            digit = *p >= u'0' && *p <= u'9' ? *p - u'0' : -1;
+        }
+        if (digit < 0) break;
+        if (value <= kLargestReference) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    }
+    if (p == digits || *p != u';' || value == 0 || value > kLargestReference) return 0;
+    *length = static_cast<int>(p - text + 1);
+    return static_cast<char16_t>(value);
+}
+
+}  // namespace
+
+StrStoreW* unescapeBasicEntities(StrStoreW** slot, const char16_t* source, flags_t flags) {
+    if (!slot) return nullptr;
+    std::unique_ptr<StrStoreW> fresh;
+    StrStoreW* s = *slot;
+    if (flags & kUnescapeNewString) {
+        fresh.reset(new (std::nothrow) StrStoreW(source, kStrExactSize));
+        if (!fresh) throw EOutOfMemoryError(u"unescapeBasicEntities(): new StrStoreW failed");
+        s = fresh.get();
+    } else {
+        if (!s) return nullptr;
+        s->setString(source);
+    }
+    if (flags & kUnescapeAmp) s->replaceAll(u"&amp;", u"&");
+    if (flags & kUnescapeLt) s->replaceAll(u"&lt;", u"<");
+    if (flags & kUnescapeGt) s->replaceAll(u"&gt;", u">");
+    if (flags & kUnescapeQuot) s->replaceAll(u"&quot;", u"\"");
+    if (fresh) *slot = fresh.release();
+    return s;
+}
+
+char16_t decodeEntityAt(const char16_t* text, int* length, flags_t flags) noexcept {
+    int dummy = 0;
+    if (!length) length = &dummy;
+    *length = 0;
+    if (!text) return 0;
+    // Every form ends with a ";" right after what it reads, so "no ';' anywhere after" needs no scan of its own.
+    if (text[0] == u'#') {
+        if (const char16_t c = decodeNumeric(text, length)) return c;
+    }
+    if (flags & kEntityXmlNamesOnly) {
+        for (const XmlName& x : kXmlNames) {
+            // Unit by unit: the terminator of a short text differs from every name unit and ends the compare.
+            std::size_t i = 0;
+            while (i < x.length && text[i] == x.name[i]) ++i;
+            if (i == x.length && text[i] == u';') {
+                *length = x.length + 1;
+                return x.character;
+            }
+        }
+        return 0;
+    }
+    // The name runs to the first ";". Table names are ASCII letters and digits of at most
+    // kEntityNameMaxLength characters, so a name holding anything else, or a longer one, cannot match and
+    // the scan stops there.
+    std::size_t n = 0;
+    while (n <= kEntityNameMaxLength && isAsciiAlnum(text[n])) ++n;
+    if (text[n] != u';') return 0;
+    char16_t c = 0;
+    if (!lookupName(View(text, n), &c)) return 0;
+    *length = static_cast<int>(n + 1);
+    return c;
+}
+
+bool lookupEntityName(const char16_t* name, char16_t* character) noexcept {
+    if (!name) return false;
+    std::size_t n = 0;
+    while (n <= kEntityNameMaxLength && name[n]) ++n;
+    return lookupName(View(name, n), character);
+}

@@ -1,1 +1,556 @@
-// registrystore_test.cpp - placeholder, being written.
+// registrystore_test.cpp - the settings registry on SQLite: keys, values, the database file, crashes and
+// two writing processes.
+#include "platform/base/registrystore.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+/// Sets (or with null unsets) an environment variable and restores the old value when it ends.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvGuard() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+/// Points the store at a database in a new private folder; the folder goes with its files at the end.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "zolregistryXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        folder_ = pattern;
+        dbPath_ = folder_ + "/registry.sqlite";
+        env_.emplace("ZOLVANE_REGISTRY_DB", dbPath_.c_str());
+        RegistryStore::reopenDatabase();
+    }
+    void TearDown() override {
+        RegistryStore::reopenDatabase();  // the connection goes before its files
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        env_.reset();
+    }
+
+    /// Runs SQL with one blob parameter on a connection of its own, as another program would.
+    void rawExec(const char* sql, const std::string& blob = {}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        if (sqlite3_bind_parameter_count(stmt) > 0)
+            sqlite3_bind_blob(stmt, 1, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+
+    std::string pragma(const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        std::string result;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return result;
+    }
+
+    std::string folder_;
+    std::string dbPath_;
+    std::optional<EnvGuard> env_;
+};
+
+std::string bytesOf(std::u16string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+// ---- the database file ----
+
+TEST_F(RegistryTest, DatabasePathFollowsTheEnvironment) {
+    EXPECT_EQ(RegistryStore::databasePath(), dbPath_);
+    EnvGuard noDb("ZOLVANE_REGISTRY_DB", "");
+    {
+        EnvGuard xdg("XDG_CONFIG_HOME", "/cfg/x");
+        EXPECT_EQ(RegistryStore::databasePath(), "/cfg/x/Brackenfold/registry.sqlite");
+    }
+    EnvGuard home("HOME", "/home/someone");
+    for (const char* relative : {"relative/cfg", ""}) {
+        EnvGuard xdg("XDG_CONFIG_HOME", relative);
+        EXPECT_EQ(RegistryStore::databasePath(), "/home/someone/.config/Brackenfold/registry.sqlite") << relative;
+    }
+}
+
+TEST_F(RegistryTest, DefaultLocationIsCreatedPrivateWithAWalJournal) {
+    const std::string config = folder_ + "/config";
+    EnvGuard noDb("ZOLVANE_REGISTRY_DB", nullptr);
+    EnvGuard xdg("XDG_CONFIG_HOME", config.c_str());
+    RegistryStore::reopenDatabase();
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Software", true));
+    store.writeInteger(u"x", 1);
+
+    struct stat info {};
+    ASSERT_EQ(stat((config + "/Brackenfold").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const std::string file = config + "/Brackenfold/registry.sqlite";
+    for (const std::string& path : {file, file + "-wal"}) {
+        ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    }
+    dbPath_ = file;
+    EXPECT_EQ(pragma("PRAGMA journal_mode"), "wal");
+    RegistryStore::reopenDatabase();
+}
+
+TEST_F(RegistryTest, AFileThatIsNoDatabaseRaisesWithItsName) {
+    {
+        std::FILE* f = std::fopen(dbPath_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("this is not a database, just some text that fills a page or so", f);
+        std::fclose(f);
+    }
+    RegistryStore::reopenDatabase();
+    RegistryStore store;
+    try {
+        store.openKey(u"Software", true);
+        FAIL() << "no exception";
+    } catch (const ERegistryException& e) {
+        EXPECT_NE(std::string(e.what()).find(dbPath_), std::string::npos) << e.what();
+        EXPECT_EQ(std::u16string(e.className()), u"ERegistryException");
+    }
+}
+
+TEST_F(RegistryTest, ReopeningClosesOpenKeys) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"A", true));
+    RegistryStore::reopenDatabase();
+    EXPECT_FALSE(store.hasOpenKey());
+    EXPECT_THROW(store.writeInteger(u"x", 1), ERegistryException);
+}
+
+// ---- keys ----
+
+TEST_F(RegistryTest, KeyPathsIgnoreCaseAndKeepTheFirstSpelling) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Software\\Brackenfold\\\u00C4rger", true));
+    EXPECT_EQ(store.currentPath(), u"Software\\Brackenfold\\\u00C4rger");
+    store.closeKey();
+    // Other case, non-ASCII letters folded by the system's case rule, doubled and trailing separators.
+    ASSERT_TRUE(store.openKey(u"\\SOFTWARE\\\\brackenfold\\\u00E4RGER\\", false));
+    ASSERT_TRUE(store.openKey(u"\\software", false));
+    EXPECT_EQ(store.keyNames(), std::vector<std::u16string>{u"Brackenfold"});
+    EXPECT_TRUE(store.keyExists(u"BRACKENFOLD\\\u00C4rger"));
+    EXPECT_FALSE(store.keyExists(u"Brackenfold\\Other"));
+}
+
+TEST_F(RegistryTest, RelativePathsStartAtTheOpenKey) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"A", true));
+    ASSERT_TRUE(store.openKey(u"B", true));  // A\B
+    EXPECT_EQ(store.currentPath(), u"A\\B");
+    ASSERT_TRUE(store.openKey(u"\\C", true));  // from the root
+    EXPECT_EQ(store.currentPath(), u"C");
+    EXPECT_TRUE(store.keyExists(u"\\A\\B"));
+    EXPECT_FALSE(store.keyExists(u"\\B"));
+    EXPECT_FALSE(store.keyExists(u"A"));  // C\A
+}
+
+TEST_F(RegistryTest, FailedOpenClosesThePreviousKey) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"A", true));
+    EXPECT_FALSE(store.openKey(u"\\Missing", false));
+    EXPECT_FALSE(store.hasOpenKey());
+    EXPECT_THROW(store.writeInteger(u"x", 1), ERegistryException);
+    EXPECT_FALSE(store.openKeyReadOnly(u"\\Missing"));
+    EXPECT_FALSE(store.keyExists(u"\\Missing"));  // opening without create made nothing
+}
+
+TEST_F(RegistryTest, RootsAreSeparateAndTheDefaultUserExists) {
+    RegistryStore users(RegistryRoot::Users);
+    EXPECT_TRUE(users.keyExists(u".default"));
+    RegistryStore user;
+    ASSERT_TRUE(user.openKey(u"Same", true));
+    user.writeInteger(u"v", 1);
+    RegistryStore machine(RegistryRoot::LocalMachine);
+    EXPECT_FALSE(machine.keyExists(u"Same"));
+    machine.setRootKey(RegistryRoot::CurrentUser);
+    EXPECT_TRUE(machine.keyExists(u"Same"));
+}
+
+TEST_F(RegistryTest, DeleteKeyTakesSubkeysAndValues) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Top\\Mid\\Leaf", true));
+    store.writeString(u"s", u"deep");
+    ASSERT_TRUE(store.openKey(u"\\Top\\Mid", false));
+    store.writeInteger(u"n", 2);
+    ASSERT_TRUE(store.openKey(u"\\Top\\Keep", true));
+    store.closeKey();
+
+    EXPECT_TRUE(store.deleteKey(u"top\\MID"));
+    EXPECT_FALSE(store.keyExists(u"Top\\Mid\\Leaf"));
+    EXPECT_FALSE(store.keyExists(u"Top\\Mid"));
+    EXPECT_TRUE(store.keyExists(u"Top\\Keep"));
+    EXPECT_EQ(pragma("SELECT count(*) FROM vals"), "0");
+    EXPECT_FALSE(store.deleteKey(u"Top\\Mid"));
+    EXPECT_FALSE(store.deleteKey(u""));  // a root is never deleted
+    EXPECT_FALSE(store.deleteKey(u"\\"));
+}
+
+TEST_F(RegistryTest, WritingToADeletedKeyFailsInsteadOfReachingANewOne) {
+    RegistryStore holder;
+    ASSERT_TRUE(holder.openKey(u"Gone", true));
+    RegistryStore other;
+    ASSERT_TRUE(other.deleteKey(u"Gone"));
+    ASSERT_TRUE(other.openKey(u"Fresh", true));  // must not get the deleted key's id
+    EXPECT_FALSE(holder.valueExists(u"x"));
+    EXPECT_THROW(holder.writeInteger(u"x", 1), ERegistryException);
+    EXPECT_THROW(holder.openKey(u"Child", true), ERegistryException);
+    EXPECT_TRUE(other.valueNames().empty());
+}
+
+TEST_F(RegistryTest, DeletingTheOpenKeyItself) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Self\\Sub", true));
+    ASSERT_TRUE(store.openKey(u"\\Self", false));
+    EXPECT_TRUE(store.hasSubKeys());
+    EXPECT_TRUE(store.deleteKey(u""));
+    EXPECT_FALSE(store.keyExists(u"\\Self"));
+}
+
+// ---- values ----
+
+TEST_F(RegistryTest, ValuesRoundTripByType) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Types", true));
+    const std::uint8_t bytes[] = {0, 1, 0, 255, 7};
+    store.writeString(u"text", u"caf\u00E9 \U0001F600");
+    store.writeString(u"empty", u"");
+    store.writeInteger(u"negative", -5);
+    store.writeBinary(u"bytes", bytes, sizeof bytes);
+    store.writeBinary(u"none", nullptr, 0);
+    store.writeString(u"", u"the default value");
+
+    EXPECT_EQ(store.readString(u"TEXT"), u"caf\u00E9 \U0001F600");
+    EXPECT_EQ(store.readString(u"empty"), u"");
+    EXPECT_EQ(store.readInteger(u"Negative"), -5);
+    EXPECT_EQ(store.readBinary(u"bytes"), std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes)));
+    EXPECT_TRUE(store.readBinary(u"none").empty());
+    EXPECT_EQ(store.readString(u""), u"the default value");
+
+    RegistryValue raw;
+    ASSERT_TRUE(store.readValue(u"negative", raw));
+    EXPECT_EQ(raw.type, RegistryDataType::Integer);
+    EXPECT_EQ(raw.data, (std::vector<std::uint8_t>{0xFB, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(store.readValue(u"text", raw));
+    EXPECT_EQ(raw.data.size(), 2 * 8u);  // stored with its terminating zero
+    EXPECT_FALSE(store.readValue(u"missing", raw));
+}
+
+TEST_F(RegistryTest, TypedReadsRefuseOtherTypesAndMissingValues) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Types", true));
+    store.writeString(u"s", u"12");
+    store.writeInteger(u"n", 12);
+    EXPECT_THROW(store.readInteger(u"s"), ERegistryException);
+    EXPECT_THROW(store.readString(u"n"), ERegistryException);
+    EXPECT_THROW(store.readBinary(u"n"), ERegistryException);
+    EXPECT_THROW(store.readString(u"missing"), ERegistryException);
+    rawExec("UPDATE vals SET data = ?1 WHERE type = 4", "\x01\x02");
+    EXPECT_THROW(store.readInteger(u"n"), ERegistryException);
+}
+
+TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepFirstSpellingAndOrder) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Names", true));
+    store.writeInteger(u"Zeta", 1);
+    store.writeInteger(u"\u00C9cole", 2);
+    store.writeInteger(u"alpha", 3);
+    store.writeInteger(u"ZETA", 4);          // replaces Zeta, keeps its spelling and place
+    store.writeString(u"\u00E9COLE", u"x");  // É and é are one name
+    EXPECT_EQ(store.valueNames(), (std::vector<std::u16string>{u"Zeta", u"\u00C9cole", u"alpha"}));
+    EXPECT_EQ(store.readInteger(u"zeta"), 4);
+    EXPECT_EQ(store.readString(u"\u00C9cole"), u"x");
+    EXPECT_TRUE(store.valueExists(u"ALPHA"));
+    EXPECT_TRUE(store.deleteValue(u"Alpha"));
+    EXPECT_FALSE(store.deleteValue(u"alpha"));
+    EXPECT_FALSE(store.valueExists(u"alpha"));
+}
+
+TEST_F(RegistryTest, KeyNamesAreSortedIgnoringCase) {
+    RegistryStore store;
+    for (const char16_t* name : {u"\\List\\beta", u"\\List\\Alpha", u"\\List\\gamma", u"\\List\\BETA2"})
+        ASSERT_TRUE(store.openKey(name, true));
+    ASSERT_TRUE(store.openKey(u"\\List", false));
+    EXPECT_EQ(store.keyNames(), (std::vector<std::u16string>{u"Alpha", u"beta", u"BETA2", u"gamma"}));
+    EXPECT_TRUE(store.valueNames().empty());
+}
+
+TEST_F(RegistryTest, RenameValueKeepsDataAndNeverOverwrites) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Rename", true));
+    store.writeString(u"", u"old viewer");
+    store.writeInteger(u"taken", 1);
+    store.renameValue(u"", u"Kept");
+    EXPECT_FALSE(store.valueExists(u""));
+    EXPECT_EQ(store.readString(u"kept"), u"old viewer");
+    store.renameValue(u"kept", u"TAKEN");  // the target exists: nothing happens
+    EXPECT_EQ(store.readString(u"Kept"), u"old viewer");
+    EXPECT_EQ(store.readInteger(u"taken"), 1);
+    store.renameValue(u"kept", u"KEPT");  // only the case differs: nothing happens
+    EXPECT_EQ(store.valueNames(), (std::vector<std::u16string>{u"Kept", u"taken"}));  // a rename keeps the place
+    store.renameValue(u"missing", u"new");
+    EXPECT_FALSE(store.valueExists(u"new"));
+}
+
+TEST_F(RegistryTest, WithoutAWritableKeyWritesRaise) {
+    RegistryStore store;
+    EXPECT_FALSE(store.valueExists(u"x"));
+    EXPECT_TRUE(store.valueNames().empty());
+    EXPECT_FALSE(store.hasSubKeys());
+    EXPECT_THROW(store.writeString(u"x", u"y"), ERegistryException);
+    EXPECT_FALSE(store.deleteValue(u"x"));
+
+    ASSERT_TRUE(store.openKey(u"RO", true));
+    store.writeInteger(u"x", 1);
+    ASSERT_TRUE(store.openKeyReadOnly(u"\\RO"));
+    EXPECT_EQ(store.readInteger(u"x"), 1);
+    EXPECT_THROW(store.writeInteger(u"x", 2), ERegistryException);
+    EXPECT_THROW(store.deleteValue(u"x"), ERegistryException);
+    EXPECT_THROW(store.renameValue(u"x", u"y"), ERegistryException);
+    EXPECT_EQ(store.readInteger(u"x"), 1);
+}
+
+// Stored text is always handed out complete and terminated, whatever bytes another program left there.
+TEST(RegistryValue, TextEndsAtTheFirstZeroOrWithTheBytes) {
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {std::string("a\0b\0\0\0", 6), u"ab"},     // as written: with its terminator
+        {std::string("a\0b\0", 4), u"ab"},         // no terminator
+        {std::string("a\0b", 3), u"a"},            // odd size: the half unit is dropped
+        {std::string("a\0\0\0c\0\0\0", 8), u"a"},  // text after the first zero is not part of it
+        {std::string(), u""},
+        {std::string("\x3D\xD8", 2), u"\xD83D"},  // a lone surrogate comes back as stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        RegistryValue v{RegistryDataType::String, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end())};
+        EXPECT_EQ(v.text(), c.text);
+    }
+}
+
+TEST_F(RegistryTest, UnterminatedStoredStringReadsTerminated) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Seeded", true));
+    store.writeString(u"s", u"placeholder");
+    rawExec("UPDATE vals SET data = ?1", bytesOf(u"abc") + "d");  // no terminator, odd size
+    EXPECT_EQ(store.readString(u"s"), u"abc");
+}
+
+// ---- two processes ----
+
+/// A forked child that is killed and reaped when the object ends, so a failing test never leaves it running.
+class Child {
+public:
+    template <class F>
+    explicit Child(F body) {
+        int done[2];
+        if (pipe(done) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(done[0]);  // the write end stays open until this process ends
+            int code = 3;
+            try {
+                code = body();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+            }
+            _exit(code);
+        }
+        ::close(done[1]);
+        doneFd_ = done[0];
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (doneFd_ >= 0) ::close(doneFd_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void kill9() const { kill(pid_, SIGKILL); }
+    /// Waits up to timeoutMs for the child to end; its wait status, or nothing on time-out.
+    std::optional<int> wait(int timeoutMs) {
+        pollfd p{doneFd_, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) != 1) return std::nullopt;
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+        reaped_ = true;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int doneFd_ = -1;
+    bool reaped_ = false;
+};
+
+std::u16string crashValue(std::uint32_t i) {
+    // Values of 1 to about 24,000 characters, so a kill lands inside a write now and then.
+    return std::u16string((i * 7919u) % 24000u + 1u, static_cast<char16_t>(u'a' + i % 26));
+}
+
+std::u16string crashName(std::uint32_t i) {
+    std::u16string name = u"v";
+    for (char c : std::to_string(i)) name.push_back(static_cast<char16_t>(c));
+    return name;
+}
+
+TEST_F(RegistryTest, KilledWriterLeavesEveryCommittedValueAndNoPartialOne) {
+    RegistryStore parentStore;
+    ASSERT_TRUE(parentStore.openKey(u"Crash", true));  // the parent has the database open across fork
+
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    Child child([&] {
+        ::close(reports[0]);
+        RegistryStore store;
+        if (!store.openKey(u"Crash", true)) return 1;
+        for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+            store.writeString(crashName(i), crashValue(i));
+            if (write(reports[1], &i, sizeof i) != sizeof i) return 2;  // reported only once committed
+        }
+        return 0;
+    });
+    ::close(reports[1]);
+    ASSERT_TRUE(child.started());
+
+    // Let a few hundred writes commit, then kill the writer wherever it is.
+    std::set<std::uint32_t> committed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool killed = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{reports[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+        std::uint32_t i = 0;
+        const ssize_t n = read(reports[0], &i, sizeof i);
+        if (n != sizeof i) break;  // the pipe closed: the child has ended
+        committed.insert(i);
+        if (!killed && committed.size() >= 400) {
+            child.kill9();
+            killed = true;  // reports already in the pipe still count
+        }
+    }
+    ::close(reports[0]);
+    ASSERT_TRUE(killed) << "the writer stopped after " << committed.size() << " values";
+    const std::optional<int> status = child.wait(10'000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status));
+
+    RegistryStore::reopenDatabase();
+    EXPECT_EQ(pragma("PRAGMA integrity_check"), "ok");
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Crash", false));
+    for (std::uint32_t i : committed) ASSERT_EQ(store.readString(crashName(i)), crashValue(i)) << i;
+    const std::vector<std::u16string> names = store.valueNames();
+    EXPECT_GE(names.size(), committed.size());
+    EXPECT_LE(names.size(), committed.size() + 1);  // at most the write the kill interrupted after its commit
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::uint32_t i =
+            static_cast<std::uint32_t>(std::stoul(std::string(names[k].begin() + 1, names[k].end())));
+        EXPECT_EQ(store.readString(names[k]), crashValue(i)) << i;
+    }
+    std::printf("[ reliability ] %zu writes reported committed before SIGKILL, %zu values found, all intact\n",
+                committed.size(), names.size());
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepBothSets) {
+    constexpr int kValues = 300;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    const auto writer = [&](char16_t who) {
+        return [&, who] {
+            ::close(start[1]);
+            char go = 0;
+            if (read(start[0], &go, 1) != 1) return 1;
+            RegistryStore store;
+            for (int i = 0; i < kValues; ++i) {
+                // Both create the same keys and write into the same key, alternating with their own key.
+                if (!store.openKey(u"\\Shared\\Common", true)) return 1;
+                const std::u16string n = std::u16string(1, who) + crashName(static_cast<std::uint32_t>(i));
+                store.writeInteger(n, i);
+                if (!store.openKey(std::u16string(u"\\Shared\\Own") + who, true)) return 1;
+                store.writeString(n, crashValue(static_cast<std::uint32_t>(i)));
+            }
+            return 0;
+        };
+    };
+    Child a(writer(u'A'));
+    Child b(writer(u'B'));
+    ASSERT_TRUE(a.started() && b.started());
+    ::close(start[0]);
+    const char go[2] = {1, 1};
+    ASSERT_EQ(write(start[1], go, 2), 2);  // both start at the same moment
+    ::close(start[1]);
+
+    for (Child* c : {&a, &b}) {
+        const std::optional<int> status = c->wait(60'000);
+        ASSERT_TRUE(status.has_value()) << "a writer did not finish in time";
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
+
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"\\Shared", false));
+    EXPECT_EQ(store.keyNames(), (std::vector<std::u16string>{u"Common", u"OwnA", u"OwnB"}));
+    ASSERT_TRUE(store.openKey(u"Common", false));
+    EXPECT_EQ(store.valueNames().size(), 2u * kValues);
+    for (char16_t who : {u'A', u'B'}) {
+        for (int i = 0; i < kValues; ++i) {
+            const std::u16string n = std::u16string(1, who) + crashName(static_cast<std::uint32_t>(i));
+            ASSERT_TRUE(store.openKey(u"\\Shared\\Common", false));
+            ASSERT_EQ(store.readInteger(n), i);
+            ASSERT_TRUE(store.openKey(std::u16string(u"\\Shared\\Own") + who, false));
+            ASSERT_EQ(store.readString(n), crashValue(static_cast<std::uint32_t>(i)));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// registrystore.h - the settings registry: a tree of named keys with typed values, kept in SQLite.
+//
+// Every key lies below one of four roots. A path names keys separated by backslashes; a path that starts with
+// a backslash starts at the root, any other path at the key this object has open (at the root when none is
+// open). Empty components ("a\\b", a trailing backslash) are skipped. Key and value names compare ignoring
+// case, one UTF-16 unit at a time through char16ToLower, and keep the case they were first written with.
+// The empty value name is the key's unnamed default value.
+//
+// All objects of a process share one database connection, guarded by a mutex, so each call is atomic with
+// respect to other threads; one RegistryStore object itself belongs to one thread at a time. Other
+// processes (a second editor, the installer) share the file through SQLite's WAL journal and a busy
+// time-out. Every write is one transaction, so a crash keeps either the old or the new value, never a part.
+// A failing database call raises ERegistryException naming the database file and SQLite's text for the
+// first call that failed; answers about missing keys and values are results, not exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/exception.h"
+
+/// The roots of the key tree. HKEY_USERS holds the ".DEFAULT" key, the default user's settings.
+enum class RegistryRoot : std::uint32_t {
+    ClassesRoot,   ///< HKEY_CLASSES_ROOT
+    CurrentUser,   ///< HKEY_CURRENT_USER
+    LocalMachine,  ///< HKEY_LOCAL_MACHINE
+    Users,         ///< HKEY_USERS
+};
+
+/// Stored value types; the numbers are those of the original registry (REG_SZ, REG_BINARY, REG_DWORD).
+enum class RegistryDataType : std::uint32_t {
+    None = 0,     ///< no value
+    String = 1,   ///< UTF-16 text, stored with its terminating zero
+    Binary = 3,   ///< bytes
+    Integer = 4,  ///< 32-bit number, 4 bytes little-endian
+};
+
+/// A value as stored: its type and its bytes.
+struct RegistryValue {
+    RegistryDataType type = RegistryDataType::None;
+    std::vector<std::uint8_t> data;
+
+    /// The bytes read as UTF-16 text up to the first zero unit, or all of them when there is none (an odd
+    /// last byte is dropped). Whatever the stored bytes, the result is a complete, terminated text.
+    std::u16string text() const;
+    /// The number of an Integer value; false (out untouched) for another type or a size other than 4 bytes.
+    bool integer(std::int32_t& out) const noexcept;
+};
+
+/// Raised for a failed database call, a wrong value type or a write the open key does not allow.
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+    const char16_t* className() const noexcept override { return u"ERegistryException"; }
+};
+
+class RegistryStore {
+public:
+    /// No key open; the database is opened on first use.
+    explicit RegistryStore(RegistryRoot root = RegistryRoot::CurrentUser) noexcept;
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    RegistryRoot rootKey() const noexcept { return root_; }
+    /// Closes the open key and changes the root.
+    void setRootKey(RegistryRoot root) noexcept;
+
+    // Keys.
+    /// Opens the key with read and write access; with canCreate the missing keys of the path are created
+    /// (in one transaction). False when the key does not exist and was not created; the key open before is
+    /// closed then, so later value calls cannot reach it by mistake. An empty path opens the open key again
+    /// (the root when none is open). Raises ERegistryException when the database fails.
+    bool openKey(std::u16string_view path, bool canCreate);
+    /// As openKey without creating; value writes on the key then raise ERegistryException.
+    bool openKeyReadOnly(std::u16string_view path);
+    void closeKey() noexcept;
+    bool hasOpenKey() const noexcept;
+    /// The open key's path from the root, without a leading backslash; empty when none is open.
+    const std::u16string& currentPath() const noexcept { return path_; }
+    /// Whether the key exists; an empty path asks about the open key (the root when none is open).
+    bool keyExists(std::u16string_view path);
+    /// Deletes the key with all its subkeys and values, in one statement. An empty path deletes the open
+    /// key itself. False when the key does not exist or is a root. Raises ERegistryException when the
+    /// database fails.
+    bool deleteKey(std::u16string_view path);
+    /// Whether the open key has subkeys; false when no key is open.
+    bool hasSubKeys();
+    /// Names of the open key's subkeys, sorted ignoring case; empty when no key is open.
+    std::vector<std::u16string> keyNames();
+    /// Names of the open key's values in the order they were created; empty when no key is open.
+    std::vector<std::u16string> valueNames();
+
+    // Values of the open key.
+    /// False when no key is open or it has no such value.
+    bool valueExists(std::u16string_view name);
+    /// The stored type and bytes; false (out untouched) when no key is open or the value is missing.
+    bool readValue(std::u16string_view name, RegistryValue& out);
+    /// A String value's text (RegistryValue::text). Raises ERegistryException when the value is missing or
+    /// of another type.
+    std::u16string readString(std::u16string_view name);
+    /// An Integer value. Raises ERegistryException when the value is missing, of another type or not
+    /// 4 bytes long.
+    std::int32_t readInteger(std::u16string_view name);
+    /// A Binary value's bytes. Raises ERegistryException when the value is missing or of another type.
+    std::vector<std::uint8_t> readBinary(std::u16string_view name);
+    /// Writes (creates or replaces) a value; a replaced value keeps its name's case and its place in the
+    /// enumeration. Raises ERegistryException when no key is open, the key is open read-only, the key has
+    /// been deleted meanwhile, or the database fails.
+    void writeString(std::u16string_view name, std::u16string_view text);
+    void writeInteger(std::u16string_view name, std::int32_t value);
+    void writeBinary(std::u16string_view name, const void* data, std::size_t size);
+    /// False when no key is open or it has no such value. Raises ERegistryException for a read-only key or
+    /// when the database fails.
+    bool deleteValue(std::u16string_view name);
+    /// Gives the value oldName the name newName, keeping its type and data, in one statement. Nothing
+    /// happens when oldName is missing or newName already exists (also when the two differ only in case).
+    /// Raises ERegistryException as deleteValue does.
+    void renameValue(std::u16string_view oldName, std::u16string_view newName);
+
+    // The database.
+    /// The file the next open uses: $ZOLVANE_REGISTRY_DB when set and not empty, else
+    /// $XDG_CONFIG_HOME/Brackenfold/registry.sqlite (XDG_CONFIG_HOME taken only when absolute), else
+    /// ~/.config/Brackenfold/registry.sqlite.
+    static std::string databasePath();
+    /// Closes the shared connection; the next call opens databasePath() again. Keys that objects have open
+    /// count as closed afterwards. For tests and for the installer after it changed the environment.
+    static void reopenDatabase();
+
+private:
+    bool open(std::u16string_view path, bool canCreate, bool readOnly);
+    void writeValue(std::u16string_view name, RegistryDataType type, const void* data, std::size_t size);
+    /// The open key's id, 0 when none is open or it belongs to an earlier connection.
+    std::int64_t currentKey() const noexcept;
+    /// Where path starts: the root for an absolute path or when no key is open, else the open key.
+    std::int64_t startKey(std::u16string_view path) const noexcept;
+
+    RegistryRoot root_;
+    std::int64_t key_ = 0;          ///< row id of the open key; 0 when none is open
+    std::uint64_t generation_ = 0;  ///< connection generation the key id belongs to
+    bool readOnly_ = false;
+    std::u16string path_;
+};
