@@ -3,9 +3,12 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "core/numbercheck.h"
 #include "core/textsearch.h"
 #include "platform/base/charclass.h"
+#include "support/kxregistryexw.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,6 +46,44 @@ StringArrayStoreObject::~StringArrayStoreObject() { delete numbers; }
 void StringArrayStoreObject::deleteNumbers() noexcept {
     delete numbers;
     numbers = nullptr;
+}
+
+// "::k,n1,...,nk::text": the numbers go to positions 0..k-1 as each is confirmed by the character after it.
+bool StringArrayStoreObject::setFromStoredText(const KXRegistryExW* registry, const char16_t* stored, int flags) {
+    // The registry object is not needed to read the text; callers pass the one they load through.
+    if (!stored) stored = u"";
+    if (flags & 4) {
+        StrStoreW plain;
+        StrStoreW(stored).unscrambleString(plain);
+        if (!plain.isEmpty()) return setFromStoredText(registry, plain.c_str(), flags & ~4);
+    }
+    deleteNumbers();
+    if (stored[0] != u':' || stored[1] != u':') {
+        text.setString(stored);
+        return true;
+    }
+    const auto malformed = [&] {
+        const int last = findLastString(stored, u"::", 2);
+        text.setString(stored + last + 2);
+        return false;
+    };
+    const char16_t* p = stored + 2;
+    const char16_t* end = nullptr;
+    const std::int32_t k = getIntAndEnd(p, &end);
+    // Each number takes at least two characters ("n,"), so a count beyond that is corrupt.
+    const std::size_t room = char16Length(p) / 2 + 1;
+    if (!end || end == p || *end != u',' || k < 1 || static_cast<std::size_t>(k) > room) return malformed();
+    numbers = new IntStoreW();
+    p = end + 1;
+    for (std::int32_t i = 0; i < k; ++i) {
+        const std::int32_t value = getIntAndEnd(p, &end);
+        const bool last = i == k - 1;
+        if (!end || end == p || !(last ? (end[0] == u':' && end[1] == u':') : *end == u',')) return malformed();
+        numbers->fillTo(static_cast<std::uint32_t>(i) + 1, value);
+        p = end + (last ? 2 : 1);
+    }
+    text.setString(p);
+    return true;
 }
 
 StringArrayStoreObject* cloneStringArrayStoreObject(const StringArrayStoreObject* item) {
@@ -352,3 +393,111 @@ void StringArrayStoreW::trimAll() noexcept {
 }
 
 void StringArrayStoreW::clear() { deleteAllItems(); }
+
+// ---- registry --------------------------------------------------------------------------------------------
+
+namespace {
+
+StrStoreW valueName(std::uint32_t index) {
+    StrStoreW name(u"String");
+    name.append(StrStoreW(index));
+    return name;
+}
+
+}  // namespace
+
+bool StringArrayStoreW::getStoredText(const KXRegistryExW* /*registry*/, StrStoreW& out, std::uint32_t index, int flags) {
+    out.setString(u"");
+    StringArrayStoreObject* entry = index < inarray ? (*this)[index] : nullptr;
+    if (!entry) return false;
+    if (entry->numbers && entry->numbers->count > 0 && entry->numbers->allEqual() && entry->numbers->items[0] == -1) {
+        entry->deleteNumbers();  // numbers that are all -1 carry nothing
+    }
+    if (entry->numbers && entry->numbers->count > 0) {
+        out.append(u"::");
+        out.append(StrStoreW(entry->numbers->count));
+        for (std::uint32_t i = 0; i < entry->numbers->count; ++i) {
+            out.append(u",");
+            out.append(StrStoreW(entry->numbers->items[i]));
+        }
+        out.append(u"::");
+    }
+    out.append(entry->text);
+    if (flags & 4) {
+        StrStoreW scrambled;
+        out.scrambleString(scrambled);
+        out = std::move(scrambled);
+    }
+    return true;
+}
+
+bool StringArrayStoreW::loadFromRegistry(KXRegistryExW* registry, RegistryRoot rootKey, const char16_t* keyPath,
+                                         int count, int flags) {
+    if (!registry) return false;
+    registry->closeAndUseFallback(true);
+    registry->setRootKey(rootKey);
+    bool result = registry->openKey(keyPath, /*canCreate=*/true);
+    clear();
+    bool countFromRegistry = false;
+    std::int32_t n = count;
+    if (count == -2) {
+        n = 0;
+        registry->readInteger(u"NumberOfStrings", n, 0);
+        n = std::clamp(n, 0, kMaxStoredStrings);
+        countFromRegistry = true;
+    } else if (count == -1) {
+        n = maxCount < 0 ? 0 : maxCount;
+    } else if (count < 0) {
+        n = 0;
+    }
+    registry->readInteger(u"Version", Version, 0);
+    registry->readInteger(u"FormatVersion", FormatVersion, 0);
+    if (registry->registry().hasOpenKey()) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            StrStoreW value;
+            if (!registry->readString(valueName(static_cast<std::uint32_t>(i)).c_str(), value, 0)) result = false;
+            if (value.isEmpty()) continue;  // later entries move up
+            auto entry = std::make_unique<StringArrayStoreObject>();
+            entry->setFromStoredText(registry, value.c_str(), flags & 5);
+            push(entry.get());
+            entry.release();
+        }
+    }
+    registry->closeKey();
+    if (!countFromRegistry && maxCount >= 0) {
+        if (!guardWith(u"20120817122", [&] { return cutToMaximum(); })) return false;
+    }
+    return result;
+}
+
+bool StringArrayStoreW::saveToRegistry(KXRegistryExW* registry, RegistryRoot rootKey, const char16_t* keyPath,
+                                       int count, int flags) {
+    if (!registry) return false;
+    registry->closeAndUseFallback(false);
+    registry->setRootKey(rootKey);
+    bool result = registry->openKey(keyPath, /*canCreate=*/true);
+    std::int32_t n = count;
+    if (count == -2) {
+        n = static_cast<std::int32_t>(inarray);
+        result = registry->writeInteger(u"NumberOfStrings", n) && result;
+    } else if (count == -1) {
+        n = maxCount < 0 ? 0 : maxCount;
+    } else if (count < 0) {
+        n = 0;
+    }
+    result = registry->writeInteger(u"Version", Version) && result;
+    result = registry->writeInteger(u"FormatVersion", 1) && result;
+    if (registry->registry().hasOpenKey()) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            const StrStoreW name = valueName(static_cast<std::uint32_t>(i));
+            StrStoreW stored;
+            if (getStoredText(registry, stored, static_cast<std::uint32_t>(i), flags & 5)) {
+                result = registry->writeString(name.c_str(), stored, 0) && result;
+            } else {
+                result = registry->deleteValue(name.c_str()) && result;
+            }
+        }
+    }
+    if (!(flags & 2)) result = registry->close() && result;
+    return result;
+}

@@ -12,6 +12,7 @@
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "platform/base/registrystore.h"
 
 class KXRegistryExW;
 
@@ -135,15 +136,18 @@ public:
     void clear();
 
     // Registry persistence.
+    /// Most values a stored "NumberOfStrings" may ask for; a larger (corrupt) number is cut to it.
+    static constexpr std::int32_t kMaxStoredStrings = 100000;
+
     /// Replaces the list by the one stored under rootKey\keyPath. count n >= 0 reads "String0".."String<n-1>",
     /// -1 as many as maxCount (none without a maximum), -2 the stored "NumberOfStrings" (bounded). Flag 4:
     /// the texts are scrambled. False when the key could not be opened or a value not read; registry
     /// failures never raise.
-    bool loadFromRegistry(KXRegistryExW* registry, std::uintptr_t rootKey, const char16_t* keyPath, int count,
+    bool loadFromRegistry(KXRegistryExW* registry, RegistryRoot rootKey, const char16_t* keyPath, int count,
                           int flags);
     /// Stores the list under rootKey\keyPath (count as for loading; -2 writes "NumberOfStrings"). Flag 4
     /// scrambles the texts, flag 2 leaves the key open. Values of indexes without an entry are deleted.
-    bool saveToRegistry(KXRegistryExW* registry, std::uintptr_t rootKey, const char16_t* keyPath, int count,
+    bool saveToRegistry(KXRegistryExW* registry, RegistryRoot rootKey, const char16_t* keyPath, int count,
                         int flags);
     /// The registry text of entry index ("::k,n1,..,nk::" before the text when it carries numbers that are
     /// not all -1, whose array is then deleted); false and an empty out for a missing index.

@@ -1,6 +1,8 @@
 // kxregistryexw_test.cpp - registry access with the default user's values as fall-back, and the plain calls.
 #include "support/kxregistryexw.h"
 
+#include "tests/testsupport/registrytest.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,50 +19,8 @@
 
 namespace {
 
-/// Sets an environment variable and restores the old value when it ends.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~EnvGuard() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 constexpr const char16_t* kKey = u"Software\\Brackenfold\\Zolvane v4\\Editor";
 constexpr const char16_t* kDefaultKey = u".DEFAULT\\Software\\Brackenfold\\Zolvane v4\\Editor";
-
-/// Points the store (and the scrambler's key file) into a new private folder, removed at the end.
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "zolkxregistryXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
-        dbPath_ = folder_ + "/registry.sqlite";
-        db_.emplace("ZOLVANE_REGISTRY_DB", dbPath_.c_str());
-        key_.emplace("ZOLVANE_SCRAMBLE_KEY", (folder_ + "/scramble.key").c_str());
-        RegistryStore::reopenDatabase();
-    }
-    void TearDown() override {
-        RegistryStore::reopenDatabase();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        key_.reset();
-        db_.reset();
-    }
-
-    std::string folder_;
-    std::string dbPath_;
-    std::optional<EnvGuard> db_;
-    std::optional<EnvGuard> key_;
-};
 
 // ---- the fall-back ----
 

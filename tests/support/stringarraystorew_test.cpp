@@ -1,6 +1,9 @@
 // stringarraystorew_test.cpp - tests of the string list.
 #include "support/stringarraystorew.h"
 
+#include "support/kxregistryexw.h"
+#include "tests/testsupport/registrytest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -204,4 +207,108 @@ TEST(StringArrayStoreW, CopyingToAndFromArrays) {
     fill(list, {u"  padded "});
     list.trimAll();
     EXPECT_EQ(texts(list).back(), u"padded");
+}
+
+// ---- registry persistence ----
+
+namespace {
+
+constexpr const char16_t* kListKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Reopen";
+
+std::u16string storedValue(const char16_t* name) {
+    RegistryStore store(RegistryRoot::CurrentUser);
+    if (!store.openKeyReadOnly(kListKey)) return u"(no key)";
+    return store.valueExists(name) ? store.readString(name) : u"(missing)";
+}
+
+}  // namespace
+
+class StringArrayRegistryTest : public RegistryTest {};
+
+TEST_F(StringArrayRegistryTest, SaveAndLoadWithNumbers) {
+    KXRegistryExW registry(/*fallback=*/false);
+    StringArrayStoreW list;
+    fill(list, {u"t", u"plain", u"u"});
+    list.setNumber(0, 0, 3);
+    list.setNumber(0, 1, -1);
+    list.setNumber(1, 1, -1);  // all -1: stored as plain text
+    list.Version = 159900;
+    ASSERT_TRUE(list.saveToRegistry(&registry, RegistryRoot::CurrentUser, kListKey, -2, 0));
+    EXPECT_EQ(storedValue(u"String0"), u"::2,3,-1::t");
+    EXPECT_EQ(storedValue(u"String1"), u"plain");
+    EXPECT_EQ(list[1]->numbers, nullptr);
+
+    StringArrayStoreW back;
+    ASSERT_TRUE(back.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kListKey, -2, 0));
+    EXPECT_TRUE(back == list);
+    EXPECT_EQ(back.getNumber(0, 0), 3);
+    EXPECT_EQ(back.Version, 159900);
+    EXPECT_EQ(back.FormatVersion, 1);
+
+    // Saving with a larger count deletes the stale values.
+    StringArrayStoreW three;
+    fill(three, {u"a", u"b", u"c"});
+    ASSERT_TRUE(three.saveToRegistry(&registry, RegistryRoot::CurrentUser, kListKey, 15, 0));
+    EXPECT_EQ(storedValue(u"String2"), u"c");
+    EXPECT_EQ(storedValue(u"String3"), u"(missing)");
+    EXPECT_EQ(storedValue(u"String14"), u"(missing)");
+}
+
+TEST_F(StringArrayRegistryTest, StoredTextsAndCounts) {
+    KXRegistryExW registry(/*fallback=*/false);
+    {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(store.openKey(kListKey, true));
+        store.writeString(u"String0", u"::2,5::x");                       // malformed: text x, no numbers
+        store.writeString(u"String1", u"");                               // skipped, later entries move up
+        store.writeString(u"String2", std::u16string(3000, u'w'));        // long values are read whole
+        store.writeString(u"String3", u"::2000000000,1::huge count");     // a corrupt count is refused
+        store.writeInteger(u"NumberOfStrings", 2'000'000'000);            // bounded, not trusted
+        store.writeInteger(u"Version", 7);
+    }
+    StringArrayStoreW list;
+    ASSERT_TRUE(list.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kListKey, -2, 0));
+    ASSERT_EQ(list.count(), 3u);
+    EXPECT_EQ(list.getString(0)->toU16String(), u"x");
+    EXPECT_EQ(list.getNumber(0, 0), -1);
+    EXPECT_EQ(list.getString(1)->length, 3000u);
+    EXPECT_EQ(list.getString(2)->toU16String(), u"huge count");
+    EXPECT_EQ(list.Version, 7);
+
+    // -1 without a maximum reads no strings, but the versions still.
+    StringArrayStoreW none;
+    ASSERT_TRUE(none.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kListKey, -1, 0));
+    EXPECT_EQ(none.count(), 0u);
+    EXPECT_EQ(none.Version, 7);
+
+    // A maximum cuts what a given count loaded.
+    StringArrayStoreW two;
+    two.maxCount = 1;
+    ASSERT_TRUE(two.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kListKey, 4, 0));
+    EXPECT_EQ(two.count(), 1u);
+    EXPECT_FALSE(two.loadFromRegistry(nullptr, RegistryRoot::CurrentUser, kListKey, 4, 0));
+}
+
+TEST_F(StringArrayRegistryTest, ScrambledTextsAndTheDefaultUser) {
+    KXRegistryExW registry(/*fallback=*/true);
+    StringArrayStoreW secrets;
+    fill(secrets, {u"password one"});
+    secrets.setNumber(0, 0, 4);
+    ASSERT_TRUE(secrets.saveToRegistry(&registry, RegistryRoot::CurrentUser, kListKey, 1, 4));
+    EXPECT_EQ(storedValue(u"String0").find(u"password"), std::u16string::npos);
+    StringArrayStoreW back;
+    ASSERT_TRUE(back.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kListKey, 1, 4));
+    EXPECT_TRUE(back == secrets);
+
+    // A list only the default user has is read through the fall-back.
+    {
+        RegistryStore defaults(RegistryRoot::Users);
+        ASSERT_TRUE(defaults.openKey(u".DEFAULT\\Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders", true));
+        defaults.writeString(u"String0", u"/srv/www");
+    }
+    StringArrayStoreW folders;
+    ASSERT_TRUE(folders.loadFromRegistry(&registry, RegistryRoot::CurrentUser,
+                                         u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders", 1, 0));
+    ASSERT_EQ(folders.count(), 1u);
+    EXPECT_EQ(folders.getString(0)->toU16String(), u"/srv/www");
 }

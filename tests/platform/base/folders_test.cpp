@@ -3,6 +3,8 @@
 
 #include "core/char16.h"
 
+#include "tests/testsupport/registrytest.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,24 +15,6 @@
 #include <string>
 
 namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::string tempRoot() {
     return (std::filesystem::temp_directory_path() / ("zol_folders_" + std::to_string(getpid()))).string();
@@ -47,10 +31,10 @@ TEST(Folders, ProgramFolderHoldsTheProgram) {
 }
 
 TEST(Folders, XdgVariablesAndFallbacks) {
-    ScopedEnv home("HOME", "/home/someone/");
+    EnvGuard home("HOME", "/home/someone/");
     {
-        ScopedEnv config("XDG_CONFIG_HOME", "/cfg/");
-        ScopedEnv data("XDG_DATA_HOME", "relative/is/ignored");
+        EnvGuard config("XDG_CONFIG_HOME", "/cfg/");
+        EnvGuard data("XDG_DATA_HOME", "relative/is/ignored");
         EXPECT_EQ(userConfigFolder(), u"/cfg");
         EXPECT_EQ(userDataFolder(), u"/home/someone/.local/share");
     }
@@ -63,7 +47,7 @@ TEST(Folders, XdgVariablesAndFallbacks) {
 TEST(Folders, PrivateTempFolderIsOursAndClosed) {
     const std::string root = tempRoot();
     std::filesystem::create_directories(root);
-    ScopedEnv tmp("TMPDIR", root);
+    EnvGuard tmp("TMPDIR", root.c_str());
     const std::u16string folder = privateTempFolder();
     ASSERT_FALSE(folder.empty());
     struct stat st {};

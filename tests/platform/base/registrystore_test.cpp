@@ -2,6 +2,8 @@
 // two writing processes.
 #include "platform/base/registrystore.h"
 
+#include "tests/testsupport/registrytest.h"
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -26,40 +28,9 @@
 
 namespace {
 
-/// Sets (or with null unsets) an environment variable and restores the old value when it ends.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~EnvGuard() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-/// Points the store at a database in a new private folder; the folder goes with its files at the end.
-class RegistryTest : public ::testing::Test {
+/// The registry fixture with raw access to the database file, as another program would have.
+class RawRegistryTest : public RegistryTest {
 protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "zolregistryXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
-        dbPath_ = folder_ + "/registry.sqlite";
-        env_.emplace("ZOLVANE_REGISTRY_DB", dbPath_.c_str());
-        RegistryStore::reopenDatabase();
-    }
-    void TearDown() override {
-        RegistryStore::reopenDatabase();  // the connection goes before its files
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        env_.reset();
-    }
-
     /// Runs SQL with one blob parameter on a connection of its own, as another program would.
     void rawExec(const char* sql, const std::string& blob = {}) {
         sqlite3* db = nullptr;
@@ -85,9 +56,6 @@ protected:
         return result;
     }
 
-    std::string folder_;
-    std::string dbPath_;
-    std::optional<EnvGuard> env_;
 };
 
 std::string bytesOf(std::u16string_view text) {
@@ -96,7 +64,7 @@ std::string bytesOf(std::u16string_view text) {
 
 // ---- the database file ----
 
-TEST_F(RegistryTest, DatabasePathFollowsTheEnvironment) {
+TEST_F(RawRegistryTest, DatabasePathFollowsTheEnvironment) {
     EXPECT_EQ(RegistryStore::databasePath(), dbPath_);
     EnvGuard noDb("ZOLVANE_REGISTRY_DB", "");
     {
@@ -110,7 +78,7 @@ TEST_F(RegistryTest, DatabasePathFollowsTheEnvironment) {
     }
 }
 
-TEST_F(RegistryTest, DefaultLocationIsCreatedPrivateWithAWalJournal) {
+TEST_F(RawRegistryTest, DefaultLocationIsCreatedPrivateWithAWalJournal) {
     const std::string config = folder_ + "/config";
     EnvGuard noDb("ZOLVANE_REGISTRY_DB", nullptr);
     EnvGuard xdg("XDG_CONFIG_HOME", config.c_str());
@@ -132,7 +100,7 @@ TEST_F(RegistryTest, DefaultLocationIsCreatedPrivateWithAWalJournal) {
     RegistryStore::reopenDatabase();
 }
 
-TEST_F(RegistryTest, AFileThatIsNoDatabaseRaisesWithItsName) {
+TEST_F(RawRegistryTest, AFileThatIsNoDatabaseRaisesWithItsName) {
     {
         std::FILE* f = std::fopen(dbPath_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -150,7 +118,7 @@ TEST_F(RegistryTest, AFileThatIsNoDatabaseRaisesWithItsName) {
     }
 }
 
-TEST_F(RegistryTest, ReopeningClosesOpenKeys) {
+TEST_F(RawRegistryTest, ReopeningClosesOpenKeys) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"A", true));
     RegistryStore::reopenDatabase();
@@ -160,7 +128,7 @@ TEST_F(RegistryTest, ReopeningClosesOpenKeys) {
 
 // ---- keys ----
 
-TEST_F(RegistryTest, KeyPathsIgnoreCaseAndKeepTheFirstSpelling) {
+TEST_F(RawRegistryTest, KeyPathsIgnoreCaseAndKeepTheFirstSpelling) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Software\\Brackenfold\\\u00C4rger", true));
     EXPECT_EQ(store.currentPath(), u"Software\\Brackenfold\\\u00C4rger");
@@ -173,7 +141,7 @@ TEST_F(RegistryTest, KeyPathsIgnoreCaseAndKeepTheFirstSpelling) {
     EXPECT_FALSE(store.keyExists(u"Brackenfold\\Other"));
 }
 
-TEST_F(RegistryTest, RelativePathsStartAtTheOpenKey) {
+TEST_F(RawRegistryTest, RelativePathsStartAtTheOpenKey) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"A", true));
     ASSERT_TRUE(store.openKey(u"B", true));  // A\B
@@ -185,7 +153,7 @@ TEST_F(RegistryTest, RelativePathsStartAtTheOpenKey) {
     EXPECT_FALSE(store.keyExists(u"A"));  // C\A
 }
 
-TEST_F(RegistryTest, FailedOpenClosesThePreviousKey) {
+TEST_F(RawRegistryTest, FailedOpenClosesThePreviousKey) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"A", true));
     EXPECT_FALSE(store.openKey(u"\\Missing", false));
@@ -195,7 +163,7 @@ TEST_F(RegistryTest, FailedOpenClosesThePreviousKey) {
     EXPECT_FALSE(store.keyExists(u"\\Missing"));  // opening without create made nothing
 }
 
-TEST_F(RegistryTest, RootsAreSeparateAndTheDefaultUserExists) {
+TEST_F(RawRegistryTest, RootsAreSeparateAndTheDefaultUserExists) {
     RegistryStore users(RegistryRoot::Users);
     EXPECT_TRUE(users.keyExists(u".default"));
     RegistryStore user;
@@ -207,7 +175,7 @@ TEST_F(RegistryTest, RootsAreSeparateAndTheDefaultUserExists) {
     EXPECT_TRUE(machine.keyExists(u"Same"));
 }
 
-TEST_F(RegistryTest, DeleteKeyTakesSubkeysAndValues) {
+TEST_F(RawRegistryTest, DeleteKeyTakesSubkeysAndValues) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Top\\Mid\\Leaf", true));
     store.writeString(u"s", u"deep");
@@ -226,7 +194,7 @@ TEST_F(RegistryTest, DeleteKeyTakesSubkeysAndValues) {
     EXPECT_FALSE(store.deleteKey(u"\\"));
 }
 
-TEST_F(RegistryTest, WritingToADeletedKeyFailsInsteadOfReachingANewOne) {
+TEST_F(RawRegistryTest, WritingToADeletedKeyFailsInsteadOfReachingANewOne) {
     RegistryStore holder;
     ASSERT_TRUE(holder.openKey(u"Gone", true));
     RegistryStore other;
@@ -238,7 +206,7 @@ TEST_F(RegistryTest, WritingToADeletedKeyFailsInsteadOfReachingANewOne) {
     EXPECT_TRUE(other.valueNames().empty());
 }
 
-TEST_F(RegistryTest, DeletingTheOpenKeyItself) {
+TEST_F(RawRegistryTest, DeletingTheOpenKeyItself) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Self\\Sub", true));
     ASSERT_TRUE(store.openKey(u"\\Self", false));
@@ -249,7 +217,7 @@ TEST_F(RegistryTest, DeletingTheOpenKeyItself) {
 
 // ---- values ----
 
-TEST_F(RegistryTest, ValuesRoundTripByType) {
+TEST_F(RawRegistryTest, ValuesRoundTripByType) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Types", true));
     const std::uint8_t bytes[] = {0, 1, 0, 255, 7};
@@ -276,7 +244,7 @@ TEST_F(RegistryTest, ValuesRoundTripByType) {
     EXPECT_FALSE(store.readValue(u"missing", raw));
 }
 
-TEST_F(RegistryTest, TypedReadsRefuseOtherTypesAndMissingValues) {
+TEST_F(RawRegistryTest, TypedReadsRefuseOtherTypesAndMissingValues) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Types", true));
     store.writeString(u"s", u"12");
@@ -289,7 +257,7 @@ TEST_F(RegistryTest, TypedReadsRefuseOtherTypesAndMissingValues) {
     EXPECT_THROW(store.readInteger(u"n"), ERegistryException);
 }
 
-TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepFirstSpellingAndOrder) {
+TEST_F(RawRegistryTest, ValueNamesIgnoreCaseAndKeepFirstSpellingAndOrder) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Names", true));
     store.writeInteger(u"Zeta", 1);
@@ -306,7 +274,7 @@ TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepFirstSpellingAndOrder) {
     EXPECT_FALSE(store.valueExists(u"alpha"));
 }
 
-TEST_F(RegistryTest, KeyNamesAreSortedIgnoringCase) {
+TEST_F(RawRegistryTest, KeyNamesAreSortedIgnoringCase) {
     RegistryStore store;
     for (const char16_t* name : {u"\\List\\beta", u"\\List\\Alpha", u"\\List\\gamma", u"\\List\\BETA2"})
         ASSERT_TRUE(store.openKey(name, true));
@@ -315,7 +283,7 @@ TEST_F(RegistryTest, KeyNamesAreSortedIgnoringCase) {
     EXPECT_TRUE(store.valueNames().empty());
 }
 
-TEST_F(RegistryTest, RenameValueKeepsDataAndNeverOverwrites) {
+TEST_F(RawRegistryTest, RenameValueKeepsDataAndNeverOverwrites) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Rename", true));
     store.writeString(u"", u"old viewer");
@@ -332,7 +300,7 @@ TEST_F(RegistryTest, RenameValueKeepsDataAndNeverOverwrites) {
     EXPECT_FALSE(store.valueExists(u"new"));
 }
 
-TEST_F(RegistryTest, WithoutAWritableKeyWritesRaise) {
+TEST_F(RawRegistryTest, WithoutAWritableKeyWritesRaise) {
     RegistryStore store;
     EXPECT_FALSE(store.valueExists(u"x"));
     EXPECT_TRUE(store.valueNames().empty());
@@ -371,7 +339,7 @@ TEST(RegistryValue, TextEndsAtTheFirstZeroOrWithTheBytes) {
     }
 }
 
-TEST_F(RegistryTest, UnterminatedStoredStringReadsTerminated) {
+TEST_F(RawRegistryTest, UnterminatedStoredStringReadsTerminated) {
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Seeded", true));
     store.writeString(u"s", u"placeholder");
@@ -441,7 +409,7 @@ std::u16string crashName(std::uint32_t i) {
     return name;
 }
 
-TEST_F(RegistryTest, KilledWriterLeavesEveryCommittedValueAndNoPartialOne) {
+TEST_F(RawRegistryTest, KilledWriterLeavesEveryCommittedValueAndNoPartialOne) {
     RegistryStore parentStore;
     ASSERT_TRUE(parentStore.openKey(u"Crash", true));  // the parent has the database open across fork
 
@@ -501,7 +469,7 @@ TEST_F(RegistryTest, KilledWriterLeavesEveryCommittedValueAndNoPartialOne) {
                 committed.size(), names.size());
 }
 
-TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepBothSets) {
+TEST_F(RawRegistryTest, TwoProcessesWritingAtOnceKeepBothSets) {
     constexpr int kValues = 300;
     int start[2];
     ASSERT_EQ(pipe(start), 0);
