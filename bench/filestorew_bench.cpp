@@ -1,0 +1,348 @@
+// filestorew_bench.cpp - reading and writing text files as lines, removing duplicate lines and looking up
+// locations in a long located string, beside plain baselines.
+//
+// The big files are made in a private temporary folder on first use and deleted when the program ends. Peak
+// memory is the rise of the process's high-water mark (VmHWM, reset through /proc/self/clear_refs) over its
+// resident size before the operation.
+#include "core/char16.h"
+#include "core/strstoreexw.h"
+#include "platform/base/folders.h"
+#include "support/filestorew.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <malloc.h>
+#include <stdlib.h>
+
+namespace {
+
+constexpr std::size_t kFileBytes = 100u * 1000 * 1000;
+
+// ---- memory ----
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    }
+    return 0;
+}
+
+// Resets the high-water mark to the current resident size; returns that size in bytes. Freed memory the
+// allocator still holds is returned first, so it cannot hide a rise.
+double startPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKilobytes("VmRSS:") * 1024.0;
+}
+
+double peakSince(double start) { return statusKilobytes("VmHWM:") * 1024.0 - start; }
+
+// ---- the files ----
+
+// Web text: mostly ASCII markup with two- and three-byte characters, lines of about 70 characters.
+constexpr char16_t kMixedLine[] =
+    u"<p class=\"x\">Gr\u00fc\u00dfe aus K\u00f6ln \u20ac 42, na\u00efve caf\u00e9 text.</p>";
+constexpr char16_t kAsciiLine[] = u"<p class=\"x\">Plain ASCII text of a web page, line after line.</p>";
+
+constexpr char kPageStart[] = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n";
+
+class BenchFiles {
+public:
+    BenchFiles() {
+        std::string pattern = utf16ToUtf8(privateTempFolder()) + "/zolbench-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        folder_ = pattern;
+    }
+    ~BenchFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string path(const char* name) const { return folder_ + "/" + name; }
+
+    // name filled to kFileBytes with lines of text encoded as UTF-8 or UTF-16LE with a mark.
+    std::string file(const char* name, std::u16string_view line, bool utf16) {
+        const std::string p = path(name);
+        if (!std::filesystem::exists(p)) {
+            // A page that declares its charset, as web documents do; UTF-16 has its mark.
+            std::string bytes = utf16 ? std::string("\xFF\xFE") : std::string(kPageStart);
+            const std::u16string withBreak = std::u16string(line) + u"\r\n";
+            const std::string encoded = utf16 ? std::string(reinterpret_cast<const char*>(withBreak.data()),
+                                                            withBreak.size() * 2)
+                                              : utf16ToUtf8(withBreak);
+            bytes.reserve(kFileBytes + encoded.size());
+            while (bytes.size() < kFileBytes) bytes += encoded;
+            bytes.resize(kFileBytes - kFileBytes % 2);
+            std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        return p;
+    }
+
+private:
+    std::string folder_;
+};
+
+BenchFiles& files() {
+    static BenchFiles instance;
+    return instance;
+}
+
+// ---- loadFileEx beside std::ifstream ----
+
+void loadFile(benchmark::State& state, const char* name, std::u16string_view line, bool utf16) {
+    const std::u16string path = utf8ToUtf16(files().file(name, line, utf16));
+    double peak = 0;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        auto store = std::make_unique<FileStoreW>();
+        const double start = startPeak();
+        if (loadFileEx(*store, path.c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset) != 1) {
+            state.SkipWithError("loadFileEx failed");
+            break;
+        }
+        peak = peakSince(start);
+        lines = store->inarray;
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_x_file"] = peak / kFileBytes;
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void baselineIfstream(benchmark::State& state, const char* name, std::u16string_view line, bool utf16) {
+    const std::string path = files().file(name, line, utf16);
+    double peak = 0;
+    for (auto _ : state) {
+        std::string text;
+        const double start = startPeak();
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(0, std::ios::end);
+        text.resize(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        peak = peakSince(start);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_x_file"] = peak / kFileBytes;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void BM_LoadFileExUtf8(benchmark::State& state) { loadFile(state, "mixed-utf8-page.htm", kMixedLine, false); }
+BENCHMARK(BM_LoadFileExUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BaselineIfstreamUtf8(benchmark::State& state) {
+    baselineIfstream(state, "mixed-utf8-page.htm", kMixedLine, false);
+}
+BENCHMARK(BM_BaselineIfstreamUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadFileExUtf8Ascii(benchmark::State& state) { loadFile(state, "ascii-utf8-page.htm", kAsciiLine, false); }
+BENCHMARK(BM_LoadFileExUtf8Ascii)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadFileExUtf16(benchmark::State& state) { loadFile(state, "mixed-utf16.htm", kMixedLine, true); }
+BENCHMARK(BM_LoadFileExUtf16)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BaselineIfstreamUtf16(benchmark::State& state) { baselineIfstream(state, "mixed-utf16.htm", kMixedLine, true); }
+BENCHMARK(BM_BaselineIfstreamUtf16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- writeFileEx of a million lines ----
+
+constexpr int kWriteLines = 1'000'000;
+
+const FileStoreW& millionLines() {
+    static const auto* store = [] {
+        auto* s = new FileStoreW;
+        for (int i = 0; i < kWriteLines; ++i) {
+            StrStoreW* line = new StrStoreW(kMixedLine);
+            s->addText(line, 0);
+        }
+        return s;
+    }();
+    return *store;
+}
+
+void writeLines(benchmark::State& state, int codePage) {
+    FileStoreW store;
+    store = millionLines();
+    const std::string path = files().path("written.txt");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    long bytes = 0;
+    for (auto _ : state) {
+        std::rewind(file);
+        if (store.writeFileEx(file, codePage, 1, nullptr, 0) != 0) {
+            state.SkipWithError("writeFileEx failed");
+            break;
+        }
+        bytes = std::ftell(file);
+    }
+    std::fclose(file);
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+    state.counters["lines"] = kWriteLines;
+}
+
+void BM_WriteFileExUtf8(benchmark::State& state) { writeLines(state, 65001); }
+BENCHMARK(BM_WriteFileExUtf8)->Unit(benchmark::kMillisecond);
+void BM_WriteFileExUtf16BE(benchmark::State& state) { writeLines(state, 1201); }
+BENCHMARK(BM_WriteFileExUtf16BE)->Unit(benchmark::kMillisecond);
+void BM_WriteFileExWindows1252(benchmark::State& state) { writeLines(state, 1252); }
+BENCHMARK(BM_WriteFileExWindows1252)->Unit(benchmark::kMillisecond);
+
+// The same lines already in UTF-8, written with std::ofstream.
+void BM_BaselineOfstreamUtf8(benchmark::State& state) {
+    const std::string line = utf16ToUtf8(kMixedLine) + "\r\n";
+    const std::string path = files().path("baseline.txt");
+    long bytes = 0;
+    for (auto _ : state) {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < kWriteLines; ++i) out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out.flush();
+        bytes = static_cast<long>(out.tellp());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_BaselineOfstreamUtf8)->Unit(benchmark::kMillisecond);
+
+// ---- removeDuplicateLines ----
+
+// count lines drawn from count / 2 distinct texts, so about half are duplicates.
+void fillWithDuplicates(FileStoreW& store, int count) {
+    std::mt19937 random(11);
+    for (int i = 0; i < count; ++i) {
+        const std::u16string text = u"line number " + utf8ToUtf16(std::to_string(random() % (count / 2)));
+        StrStoreW* line = new StrStoreW(std::u16string_view(text));
+        store.addText(line, 0);
+    }
+}
+
+void BM_RemoveDuplicateLines(benchmark::State& state) {
+    int removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileStoreW store;
+        fillWithDuplicates(store, static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        removed = store.removeDuplicateLines();
+        state.PauseTiming();  // the store's destruction is not part of the removal
+        store.clear();
+        state.ResumeTiming();
+    }
+    state.counters["removed"] = removed;
+}
+BENCHMARK(BM_RemoveDuplicateLines)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The pairwise method as first written: each non-empty line against every later one. Quadratic, so it runs
+// on smaller stores only.
+void BM_BaselinePairwiseRemoveDuplicates(benchmark::State& state) {
+    int removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileStoreW store;
+        fillWithDuplicates(store, static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        removed = 0;
+        for (std::uint32_t i = 0; i < store.inarray; ++i) {
+            const StrStoreW* line = store[i];
+            if (line->isEmpty()) continue;
+            for (std::uint32_t j = store.inarray; j-- > i + 1;) {
+                if (store[j]->view() == line->view()) {
+                    store.removeLine(j);
+                    ++removed;
+                }
+            }
+        }
+        state.PauseTiming();
+        store.clear();
+        state.ResumeTiming();
+    }
+    state.counters["removed"] = removed;
+}
+BENCHMARK(BM_BaselinePairwiseRemoveDuplicates)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond);
+
+// ---- getLocation near the end of a long line ----
+
+constexpr std::uint32_t kLongLine = 10'000'000;
+constexpr int kLookups = 10'000;
+
+std::vector<std::int32_t> lookupIndexes() {
+    std::mt19937 random(5);
+    std::vector<std::int32_t> indexes(kLookups);
+    for (auto& i : indexes) i = static_cast<std::int32_t>(kLongLine - 1 - random() % 100'000);
+    return indexes;
+}
+
+void BM_GetLocationLongLine(benchmark::State& state) {
+    const auto indexes = lookupIndexes();
+    double peak = 0;
+    std::size_t recorded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<StrStoreExW>();
+        s->setStringLength(kLongLine + 1, u"x");
+        s->setLocation({1, 1, 1});
+        const double start = startPeak();
+        state.ResumeTiming();
+        SpecificLocationW where;
+        for (std::int32_t index : indexes) {
+            s->getLocation(where, index, StrStoreExW::kLocationEntryExtent);
+            benchmark::DoNotOptimize(where);
+        }
+        state.PauseTiming();
+        peak = peakSince(start);
+        recorded = 0;
+        for (std::int32_t index : std::unordered_set<std::int32_t>(indexes.begin(), indexes.end())) {
+            recorded += s->getCharLocation(static_cast<std::uint32_t>(index)) != nullptr;
+        }
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["recorded"] = static_cast<double>(recorded);
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_GetLocationLongLine)->Unit(benchmark::kMillisecond);
+
+// The same lookups over a slot per character (an owning pointer array grown to the index, walked back to the
+// nearest recorded slot), as the record was first laid out.
+void BM_BaselineSlotArrayLocations(benchmark::State& state) {
+    const auto indexes = lookupIndexes();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const SpecificLocationW own{1, 1, 1};
+        auto slots = std::make_unique<PointerArrayManagerT<SpecificLocationW>>();
+        const double start = startPeak();
+        state.ResumeTiming();
+        for (std::int32_t index : indexes) {
+            const auto at = static_cast<std::uint32_t>(index);
+            std::uint32_t j = std::min<std::uint32_t>(at, slots->allocated ? slots->allocated - 1 : 0);
+            while (j > 0 && !slots->getPointer(j)) --j;
+            SpecificLocationW where = j ? *slots->getPointer(j) : own;
+            where.column += static_cast<std::int32_t>(at - j);
+            if (at - j > 255) slots->replacePointer(new SpecificLocationW(where), at, /*grow=*/true, 0);
+            benchmark::DoNotOptimize(where);
+        }
+        state.PauseTiming();
+        peak = peakSince(start);
+        slots.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak / 1e6;
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_BaselineSlotArrayLocations)->Unit(benchmark::kMillisecond);
+
+}  // namespace

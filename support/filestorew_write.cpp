@@ -1,0 +1,249 @@
+// filestorew_write.cpp - writing a store's lines to a file in a chosen encoding.
+//
+// Every write, the flush and (when saving to a name) the sync, close and rename are checked; the first
+// failure is recorded with its errno text and reported as kSaveWriteFailed. Saving to a name goes through
+// SaveFile, so the file that was there stays whole when anything fails, and a code page the converters
+// refuse is found before the file is touched.
+#include "support/filestorew.h"
+
+#include "core/char16.h"
+#include "core/codepoints.h"
+#include "core/kxalloc.h"
+#include "platform/base/codepage.h"
+#include "platform/base/savefile.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kSaveTries = 5;
+// Room a UTF-16 work buffer gets beyond the line that made it grow.
+constexpr std::uint32_t kWorkSlack = 1024;
+
+std::u16string decimal(long long value) { return utf8ToUtf16(std::to_string(value)); }
+
+std::u16string errnoText(int error) { return utf8ToUtf16(std::strerror(error)); }
+
+bool isPageWritable(int page) noexcept {
+    return page == kCodePageAnsi || page == kCodePageUtf16LE || page == kCodePageUtf16BE ||
+           page == kCodePageUtf8 || kxIsCodePageSupported(page);
+}
+
+struct KxFreeDeleter {
+    void operator()(void* block) const noexcept { kxFree(block); }
+};
+
+// Writes bytes to the stream and keeps the first error; after an error nothing more is written.
+class CheckedWriter {
+public:
+    explicit CheckedWriter(std::FILE* file) noexcept : file_(file) {}
+    void write(const void* bytes, std::size_t count) noexcept {
+        if (error_ != 0 || count == 0) return;
+        errno = 0;
+        if (std::fwrite(bytes, 1, count, file_) != count) error_ = errno ? errno : EIO;
+    }
+    void flush() noexcept {
+        if (error_ != 0) return;
+        errno = 0;
+        if (std::fflush(file_) != 0 || std::ferror(file_)) error_ = errno ? errno : EIO;
+    }
+    int error() const noexcept { return error_; }
+
+private:
+    std::FILE* file_;
+    int error_ = 0;
+};
+
+// UTF-16 units in a chosen byte order; a work buffer takes the swapped copy when the order is not the
+// machine's. The buffer grows to the line's length + 1 + 1,024 units when a line does not fit.
+class Utf16Encoder {
+public:
+    explicit Utf16Encoder(bool bigEndian) noexcept : swap_(bigEndian != (std::endian::native == std::endian::big)) {}
+    void write(CheckedWriter& out, const char16_t* units, std::uint32_t n) {
+        if (!swap_) return out.write(units, std::size_t{n} * 2);
+        if (n + 1 > capacity_) {
+            const std::uint64_t wanted = std::uint64_t{n} + 1 + kWorkSlack;
+            auto* block = static_cast<char16_t*>(kxMalloc(static_cast<std::size_t>(wanted) * 2));
+            if (!block) {
+                throw EOutOfMemoryError(u"FileStoreW::writeFileEx(): can't allocate a work buffer of " +
+                                        decimal(static_cast<long long>(wanted)) + u" characters");
+            }
+            work_.reset(block);
+            capacity_ = static_cast<std::uint32_t>(wanted);
+        }
+        std::memcpy(work_.get(), units, std::size_t{n} * 2);
+        swapByteOrder16(work_.get(), n);
+        out.write(work_.get(), std::size_t{n} * 2);
+    }
+
+private:
+    bool swap_;
+    std::unique_ptr<char16_t, KxFreeDeleter> work_;
+    std::uint32_t capacity_ = 0;
+};
+
+// Converts texts into one reusable byte buffer (UTF-8, or any page the converters accept).
+class ByteEncoder {
+public:
+    explicit ByteEncoder(int page) noexcept : page_(page) {}
+    ~ByteEncoder() { kxFree(bytes_); }
+    ByteEncoder(const ByteEncoder&) = delete;
+    ByteEncoder& operator=(const ByteEncoder&) = delete;
+
+    /// The bytes of n units, valid until the next call.
+    std::string_view encode(const char16_t* units, std::uint32_t n) {
+        if (n == 0) return {};
+        int count;
+        if (page_ == kCodePageUtf8) {
+            count = StrStoreW::convertUnicodeToUtf8(units, &bytes_, &size_, static_cast<int>(n), 0) - 1;
+        } else {
+            count = StrStoreW::convertWideCharToMultiByte(units, &bytes_, page_, &size_, static_cast<int>(n), 0);
+        }
+        return count > 0 ? std::string_view(bytes_, static_cast<std::size_t>(count)) : std::string_view();
+    }
+
+private:
+    int page_;
+    char* bytes_ = nullptr;
+    int size_ = 0;
+};
+
+}  // namespace
+
+int FileStoreW::resolveCodePage(int page) const noexcept {
+    if (page < 0) page = codePage;
+    return page < 0 ? kCodePageAnsi : page;
+}
+
+void FileStoreW::resolveSaveFormat(int flags, int& page, int& bom) const {
+    if (flags & kSaveUtf16LE) {
+        page = kCodePageUtf16LE;
+    } else if (flags & kSaveAnsi) {
+        page = kCodePageAnsi;
+    } else if (flags & kSaveUtf8) {
+        page = kCodePageUtf8;
+    } else if (flags & kSaveUtf16BE) {
+        page = kCodePageUtf16BE;
+    } else {
+        page = codePage < 0 ? kCodePageAnsi : codePage;
+    }
+    if (page == kCodePageAnsi && !(flags & kSaveAnsi)) {
+        if (flags & (kSaveAnsiAsUtf8 | kSaveAnsiAsUtf8NoBom)) {
+            page = kCodePageUtf8;
+        } else if (flags & kSaveAnsiAsUtf16) {
+            page = kCodePageUtf16LE;
+        }
+    }
+    bom = (flags & (kSaveAnsiAsUtf8NoBom | kSaveNoBom)) ? 0 : writeBom;
+}
+
+int FileStoreW::writeFileEx(std::FILE* file, int page, int bom, const char16_t* lineBreak, int flags) {
+    return writeLines(file, page, bom, lineBreak, flags, nullptr);
+}
+
+int FileStoreW::writeFile(std::FILE* file, const char16_t* lineBreak, int flags) {
+    int page = 0;
+    int bom = 0;
+    resolveSaveFormat(flags, page, bom);
+    return writeFileEx(file, page, bom, lineBreak, flags);
+}
+
+int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* lineBreak, int flags,
+                           const char16_t* nameForErrors) {
+    page = resolveCodePage(page);
+    std::u16string name = u"the file";
+    if (nameForErrors) {
+        name.assign(1, u'"');
+        name.append(nameForErrors).push_back(u'"');
+    }
+    if (!isPageWritable(page)) {
+        recordError(kErrorSaveUnsupportedCodePage,
+                    (u"cannot save " + name + u" in unsupported codepage " + decimal(page)).c_str());
+        return kSaveWriteFailed;
+    }
+    const bool mark = (bom == -1 ? writeBom != 0 : bom != 0) && !(flags & kSaveAppend);
+    const std::u16string_view breakText = lineBreak ? std::u16string_view(lineBreak) : u"\r\n";
+    const auto breakUnits = static_cast<std::uint32_t>(breakText.size());
+    CheckedWriter out(file);
+
+    if (page == kCodePageUtf16LE || page == kCodePageUtf16BE) {
+        const bool big = page == kCodePageUtf16BE;
+        if (mark) out.write(big ? "\xFE\xFF" : "\xFF\xFE", 2);
+        Utf16Encoder encoder(big);
+        for (std::uint32_t i = 0; i < inarray && out.error() == 0; ++i) {
+            const StrStoreW* line = (*this)[i];
+            if (!line) throw Exception(u"FileStoreW::writeFileEx(): line is NULL");
+            encoder.write(out, line->c_str(), line->length);
+            encoder.write(out, breakText.data(), breakUnits);
+        }
+    } else {
+        if (mark && page == kCodePageUtf8) out.write("\xEF\xBB\xBF", 3);
+        ByteEncoder encoder(page);
+        const std::string breakBytes(encoder.encode(breakText.data(), breakUnits));  // converted once
+        for (std::uint32_t i = 0; i < inarray && out.error() == 0; ++i) {
+            const StrStoreW* line = (*this)[i];
+            if (!line) throw Exception(u"FileStoreW::writeFileEx(): line is NULL");
+            const std::string_view bytes = encoder.encode(line->c_str(), line->length);
+            out.write(bytes.data(), bytes.size());
+            out.write(breakBytes.data(), breakBytes.size());
+        }
+    }
+    out.flush();
+    if (flags & kSaveDeleteLines) deleteLines();
+    if (out.error() != 0) {
+        recordError(kErrorWriteFailed, (u"cannot write " + name + u": " + errnoText(out.error())).c_str());
+        return kSaveWriteFailed;
+    }
+    return 0;
+}
+
+int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const char16_t* lineBreak, int flags,
+                                int tries, bool recordOpenError) {
+    page = resolveCodePage(page);
+    if (!isPageWritable(page)) {
+        // Refused before the file is opened, so the file that is there is never emptied.
+        recordError(kErrorSaveUnsupportedCodePage, (u"cannot save \"" + name.toU16String() +
+                                                    u"\" in unsupported codepage " + decimal(page))
+                                                       .c_str());
+        return kSaveWriteFailed;
+    }
+    const bool append = (flags & kSaveAppend) != 0;
+    const std::string path = utf16ToUtf8(name.view());
+    SaveFile file;
+    int error = 0;
+    for (int made = 0; made < tries; ++made) {
+        if (made != 0) std::this_thread::sleep_for(openRetryPause());
+        error = file.open(path, append);
+        if (error == 0) break;
+    }
+    if (error != 0) {
+        if (recordOpenError) {
+            const std::u16string message = u"cannot open \"" + name.toU16String() + u"\" for writing with mode \"" +
+                                           (append ? u"ab" : u"wb") + u"\"; is there a write permission problem?";
+            recordError(kErrorCannotOpenForWriting, message.c_str());
+        }
+        return kSaveOpenFailed;
+    }
+    if (writeLines(file.stream(), page, bom, lineBreak, flags, name.c_str()) != 0) return kSaveWriteFailed;
+    error = file.commit();
+    if (error != 0) {
+        recordError(kErrorWriteFailed, (u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error)).c_str());
+        return kSaveWriteFailed;
+    }
+    return 0;
+}
+
+int FileStoreW::saveToFile(const StrStoreW& name, int page, int bom, const char16_t* lineBreak, int flags) {
+    return saveThroughFile(name, page, bom, lineBreak, flags, kSaveTries, /*recordOpenError=*/true);
+}
+
+int FileStoreW::saveToFileOnce(const StrStoreW& name, const char16_t* lineBreak, int flags) {
+    int page = 0;
+    int bom = 0;
+    resolveSaveFormat(flags, page, bom);
+    return saveThroughFile(name, page, bom, lineBreak, flags, /*tries=*/1, /*recordOpenError=*/false);
+}

@@ -1,0 +1,880 @@
+// filestorew_test.cpp - tests of the text held as lines: adding, line operations, sniffers, the cursor, and
+// reading and writing files in their encodings.
+#include "support/filestorew.h"
+
+#include "core/char16.h"
+#include "core/kxalloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::u16string> linesOf(const FileStoreW& store) {
+    std::vector<std::u16string> lines;
+    for (std::uint32_t i = 0; i < store.inarray; ++i) lines.push_back(store[i]->toU16String());
+    return lines;
+}
+
+// addText of a new string holding text (zero characters included).
+void add(FileStoreW& store, std::u16string_view text, std::uint32_t flags = 0) {
+    StrStoreW* s = new StrStoreW(text);
+    store.addText(s, flags);
+}
+
+void fill(FileStoreW& store, std::initializer_list<std::u16string_view> lines) {
+    for (auto line : lines) add(store, line);
+}
+
+std::u16string errorText(FileStoreW& store) {
+    return store.errors ? store.errors->getErrorText().toU16String() : u"(no error)";
+}
+
+std::u16string textOf(const char16_t* text) { return text ? text : u"(null)"; }
+
+using Lines = std::vector<std::u16string>;
+
+}  // namespace
+
+// ---- adding and line operations ------------------------------------------------------------------------------
+
+TEST(FileStoreW, AddTextSplitsAtEveryKindOfBreak) {
+    struct Case {
+        std::u16string text;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {u"a\r\nb\n\rc\r\rd", {u"a", u"b", u"c", u"", u"d"}},  // CR LF and LF CR are one break, CR CR two
+        {u"\n", {u""}},
+        {u"", {u""}},
+        {u"abc\n", {u"abc"}},
+        {u"abc\n\n", {u"abc", u""}},
+        {u"\r\nx", {u"", u"x"}},
+        {std::u16string(u"a\0b\n\0", 5), {std::u16string(u"a\0b", 3), std::u16string(u"\0", 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        FileStoreW store;
+        add(store, c.text);
+        EXPECT_EQ(linesOf(store), c.lines);
+        EXPECT_EQ(store.numbers[FileStoreW::kLastLineOpen], 0);
+    }
+    FileStoreW store;
+    StrStoreW* none = nullptr;
+    store.addText(none, 0);
+    EXPECT_EQ(linesOf(store), Lines{u""});
+}
+
+TEST(FileStoreW, OpenLastLineIsContinued) {
+    FileStoreW store;
+    add(store, u"x", FileStoreW::kAddOpenUnlessLF);
+    EXPECT_EQ(store.getLineCount(), 0u) << "an open last line is not counted";
+    add(store, u"y\n", FileStoreW::kAddJoinWithSpace);
+    EXPECT_EQ(linesOf(store), Lines{u"x y"});
+
+    add(store, u"p", FileStoreW::kAddLeaveOpen);
+    add(store, u"q\nr", FileStoreW::kAddLeaveOpen);
+    add(store, u"s", FileStoreW::kAddCloseOpenLine);
+    EXPECT_EQ(linesOf(store), (Lines{u"x y", u"pq", u"r", u"s"}));
+
+    StrStoreW* taken = new StrStoreW(u"t");
+    store.addText(taken, 0);
+    EXPECT_EQ(taken, nullptr) << "the store owns the text";
+
+    // An open flag on a store without lines must not lose the text.
+    FileStoreW empty;
+    empty.numbers[FileStoreW::kLastLineOpen] = 1;
+    add(empty, u"kept\nnext");
+    EXPECT_EQ(linesOf(empty), (Lines{u"kept", u"next"}));
+}
+
+TEST(FileStoreW, AddTextDecodesReferencesOnRequest) {
+    FileStoreW store;
+    add(store, u"&lt;a&gt; &amp;amp;\n&quot;", FileStoreW::kAddUnescapeBasic);
+    add(store, u"&#65;&amp;lt;", FileStoreW::kAddDecodeEntities | FileStoreW::kAddUnescapeBasic);
+    EXPECT_EQ(linesOf(store), (Lines{u"<a> &amp;", u"&quot;", u"A&lt;"}));
+}
+
+TEST(FileStoreW, RemovingLines) {
+    FileStoreW store;
+    fill(store, {u"a", u"", u"a", u"", u"b", u"a"});
+    EXPECT_EQ(store.removeDuplicateLines(), 2);
+    EXPECT_EQ(linesOf(store), (Lines{u"a", u"", u"", u"b"})) << "empty lines stay";
+    EXPECT_TRUE(store.removeLine(0));
+    EXPECT_FALSE(store.removeLine(3));
+    EXPECT_EQ(linesOf(store), (Lines{u"", u"", u"b"}));
+}
+
+TEST(FileStoreW, RemoveDuplicateLinesMatchesThePairwiseRule) {
+    std::mt19937 random(7);
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string line(random() % 3, u'a');
+        for (char16_t& c : line) c = static_cast<char16_t>(u'a' + random() % 4);
+        if (random() % 50 == 0) line.push_back(0);  // a zero character makes a different line
+        lines.push_back(line);
+    }
+    FileStoreW store;
+    for (const auto& line : lines) add(store, line);
+    // The rule as written: each non-empty line removes every later equal line.
+    std::vector<std::u16string> expected;
+    for (const auto& line : lines) {
+        const bool earlier = std::find(expected.begin(), expected.end(), line) != expected.end();
+        if (line.empty() || !earlier) expected.push_back(line);
+    }
+    EXPECT_EQ(store.removeDuplicateLines(), static_cast<int>(lines.size() - expected.size()));
+    EXPECT_EQ(linesOf(store), expected);
+}
+
+TEST(FileStoreW, LineQueries) {
+    FileStoreW store;
+    fill(store, {u"b", u"A", u"a", u"B"});
+    StrStoreW out(u"keep ");
+    EXPECT_EQ(store.joinLines(out, 0), nullptr);
+    EXPECT_EQ(out.toU16String(), u"b\nA\na\nB");
+    const auto flags = FileStoreW::kJoinCRLF | FileStoreW::kJoinAppend | FileStoreW::kJoinReturnText;
+    EXPECT_EQ(textOf(store.joinLines(out, flags)), u"b\nA\na\nBb\r\nA\r\na\r\nB");
+    EXPECT_TRUE(store.hasLine(u"a"));
+    EXPECT_FALSE(store.hasLine(u"ab"));
+    EXPECT_FALSE(store.hasLine(nullptr));
+
+    SpecificLocationW where;
+    EXPECT_EQ(textOf(store.getLine(2, &where)), u"a");
+    EXPECT_EQ(where, (SpecificLocationW{-1, 3, -1}));
+    EXPECT_EQ(store.numbers[FileStoreW::kLastLineNumber], 3);
+    EXPECT_EQ(textOf(store.currentLine), u"a");
+    EXPECT_EQ(store.getLine(4), nullptr);
+
+    EXPECT_EQ(store.replaceAll(u"a", u"xy"), 1);
+    store.sortAscending();
+    EXPECT_EQ(linesOf(store), (Lines{u"A", u"B", u"b", u"xy"}));
+    store.sortDescending();
+    EXPECT_EQ(linesOf(store), (Lines{u"xy", u"b", u"B", u"A"}));
+    store.sortAscendingNoCase();
+    EXPECT_EQ(store[0]->toU16String(), u"A");
+    EXPECT_EQ(store[3]->toU16String(), u"xy");
+    store.sortDescendingNoCase();
+    EXPECT_EQ(store[0]->toU16String(), u"xy");
+
+    FileStoreW blank;
+    fill(blank, {u" \t", u"\f\r"});
+    EXPECT_FALSE(blank.hasNonBlankLine());
+    add(blank, u"  x ");
+    EXPECT_TRUE(blank.hasNonBlankLine());
+    blank.trimLines();
+    EXPECT_EQ(blank[2]->toU16String(), u"x");
+}
+
+TEST(FileStoreW, AssignmentCopiesLinesAndFileState) {
+    FileStoreW source;
+    fill(source, {u"one", u"two"});
+    source.codePage = 1201;
+    source.writeBom = 0;
+    source.fileName.setString(u"/x");
+    source.text.setString(u"decoded");
+    source.firstBreakKind = 2;
+    source.sniffMode = 1;
+    source.recordError(5, u"kept");
+    FileStoreW target;
+    fill(target, {u"old"});
+    target = source;
+    EXPECT_EQ(linesOf(target), (Lines{u"one", u"two"}));
+    EXPECT_EQ(target.codePage, 1201);
+    EXPECT_EQ(target.writeBom, 0);
+    EXPECT_EQ(target.fileName.toU16String(), u"/x");
+    EXPECT_EQ(target.text.toU16String(), u"decoded");
+    EXPECT_EQ(target.firstBreakKind, 2u);
+    EXPECT_EQ(target.sniffMode, 0) << "not copied";
+    EXPECT_EQ(errorText(target), u"5: kept");
+
+    target.clear();
+    EXPECT_EQ(target.inarray, 0u);
+    EXPECT_EQ(target.errors, nullptr);
+    EXPECT_EQ(target.cursor, (SpecificLocationW{-1, 1, -1}));
+    EXPECT_EQ(target.codePage, 0);
+    EXPECT_EQ(target.writeBom, 1);
+    EXPECT_TRUE(target.text.isEmpty());
+}
+
+// ---- sniffers and document kinds -----------------------------------------------------------------------------
+
+TEST(FileStoreW, Sniffers) {
+    struct Case {
+        std::initializer_list<std::u16string_view> lines;
+        bool styleSheet, html, scriptFunction, xmlDeclaration;
+    };
+    const Case cases[] = {
+        {{u"", u"  @import url(x.css);"}, true, false, false, false},
+        {{u"/* c */", u"<p>"}, true, false, false, false},
+        {{u"body", u"{ color: red }"}, true, false, false, false},
+        {{u"@mediafoo"}, true, false, false, false},  // a rule name is a prefix
+        {{u"  Function f() {"}, false, false, true, false},
+        {{u"x = 1;", u"function g()"}, false, false, true, false},
+        {{u"<!DOCTYPE html>", u"{"}, false, true, false, false},
+        {{u"", u" ", u"  <?xml version=\"1.0\"?>", u"<HTML>"}, false, true, false, true},
+        {{u"<?XML version=\"1.0\"?>"}, false, false, false, false},
+        {{u"plain", u"text"}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        FileStoreW store;
+        for (auto line : c.lines) add(store, line);
+        SCOPED_TRACE(testing::PrintToString(linesOf(store)));
+        EXPECT_EQ(store.looksLikeStyleSheet(), c.styleSheet);
+        EXPECT_EQ(store.looksLikeHtml(), c.html);
+        EXPECT_EQ(store.startsWithScriptFunction(), c.scriptFunction);
+        EXPECT_EQ(store.startsWithXmlDeclaration(), c.xmlDeclaration);
+    }
+
+    bool decided = true;
+    EXPECT_FALSE(FileStoreW::lineDecidesStyleSheet(u"  ", decided, FileStoreW::kStyleRuleAtStart));
+    EXPECT_FALSE(decided);
+    EXPECT_TRUE(FileStoreW::lineDecidesStyleSheet(u" @Charset \"x\";", decided, FileStoreW::kStyleRuleAtStart));
+    EXPECT_TRUE(decided);
+    EXPECT_FALSE(FileStoreW::lineDecidesStyleSheet(u"a { }", decided, FileStoreW::kStyleRuleAtStart));
+    EXPECT_TRUE(decided) << "with the flag any other text decides against";
+}
+
+TEST(FileStoreW, DocumentKinds) {
+    EXPECT_EQ(docKindFromExtension(u""), kDocKindNoExtension);
+    EXPECT_EQ(docKindFromExtension(nullptr), kDocKindNoExtension);
+    EXPECT_EQ(docKindFromExtension(u"HTM"), kDocKindHtml);
+    EXPECT_EQ(docKindFromExtension(u"xhtml"), kDocKindHtml);
+    EXPECT_EQ(docKindFromExtension(u"css"), kDocKindOther);
+    EXPECT_EQ(docKindFromExtension(u"ht"), kDocKindOther);
+    EXPECT_EQ(docKindFromContentTypeText(u"php4"), kDocKindHtml);
+    EXPECT_EQ(docKindFromContentType(u"Text/HTML; charset=utf-8"), kDocKindHtml);
+    EXPECT_EQ(docKindFromContentType(u"text/htm"), kDocKindOther);
+    EXPECT_EQ(docKindFromContentType(nullptr), kDocKindOther);
+}
+
+// ---- the cursor ----------------------------------------------------------------------------------------------
+
+TEST(FileStoreW, CursorMovesAndMatches) {
+    FileStoreW store;
+    fill(store, {u"  <a href", u"", u"x>"});
+    EXPECT_TRUE(store.atEnd()) << "an unset cursor is beyond the lines";
+    EXPECT_EQ(store.charAtCursor(), 0);
+    EXPECT_EQ(store.textAtCursor(), nullptr);
+    store.setCursor(1, -1);
+    EXPECT_EQ(store.charAtCursor(), u' ');
+    EXPECT_TRUE(store.matchAtCursor(u"<a", FileStoreW::kMatchSkipSpace | FileStoreW::kMatchMovePast));
+    EXPECT_EQ(store.cursor.column, 5);
+    EXPECT_EQ(store.peekNextChar(0), u'h');
+    EXPECT_EQ(store.peekNextChar(FileStoreW::kPeekSkipSpace), u'h');
+    EXPECT_TRUE(store.charLaterOnLine(u'f', FileStoreW::kOnCursorLine));
+    EXPECT_FALSE(store.charLaterOnLine(u'f', 0));
+    EXPECT_FALSE(store.charLaterOnLine(u' ', FileStoreW::kOnCursorLine)) << "only after the cursor character";
+    EXPECT_TRUE(store.stringLaterOnLine(u"ref", FileStoreW::kOnCursorLine));
+    EXPECT_FALSE(store.matchAtCursor(u"  href", 0));
+
+    store.setCursor(1, 10);  // the end of the first line
+    EXPECT_EQ(store.skipWhiteSpace(), 0);
+    EXPECT_EQ(store.cursor, (SpecificLocationW{-1, 3, 1})) << "across the line end and the empty line";
+    const char16_t* p = store.textAtCursor();
+    store.setCursorToPointer(p + 1);
+    EXPECT_EQ(store.charAtCursor(), u'>');
+    store.setCursorToPointer(p + 2);
+    EXPECT_TRUE(store.atEnd());
+    EXPECT_EQ(store.skipWhiteSpace(), 1);
+    EXPECT_EQ(store.cursor.column, 3) << "unchanged when the text ends first";
+}
+
+TEST(FileStoreW, ReadTokens) {
+    struct Case {
+        std::initializer_list<std::u16string_view> lines;
+        int mode;
+        Lines tokens;
+    };
+    const Case cases[] = {
+        {{u"h1 class"}, FileStoreW::kTokenXmlName, {u"h1", u"class"}},
+        {{u"a.b"}, FileStoreW::kTokenPlainName, {u"a", u".b"}},
+        {{u"<x:y/>"}, FileStoreW::kTokenXmlName, {u"<", u"x:y", u"/", u">"}},
+        {{u"  =  'v w'", u"z"}, FileStoreW::kTokenPlainName, {u"=", u"v w", u"z"}},
+        {{u"\"ab", u"cd\" e"}, FileStoreW::kTokenPlainName, {u"ab cd", u"e"}},
+        {{u"\"open", u"end"}, FileStoreW::kTokenPlainName, {u"open end"}},
+    };
+    for (const Case& c : cases) {
+        FileStoreW store;
+        for (auto line : c.lines) add(store, line);
+        SCOPED_TRACE(testing::PrintToString(linesOf(store)));
+        store.setCursor(1, 1);
+        Lines tokens;
+        StrStoreW token;
+        for (store.readToken(token, c.mode); !token.isEmpty(); store.readToken(token, c.mode)) {
+            tokens.push_back(token.toU16String());
+        }
+        EXPECT_EQ(tokens, c.tokens);
+    }
+}
+
+TEST(FileStoreW, ReadingUpToACharacterOrText) {
+    FileStoreW store;
+    fill(store, {u"ab<c", u"de-->f"});
+    store.setCursor(1, 1);
+    StrStoreExW part;
+    EXPECT_TRUE(store.readToCharOnLine(&part, u'<', FileStoreW::kOnCursorLine));
+    EXPECT_EQ(part.toU16String(), u"ab");
+    EXPECT_EQ(store.charAtCursor(), u'<');
+    EXPECT_FALSE(store.readToCharOnLine(&part, u'z', FileStoreW::kOnCursorLine));
+    EXPECT_TRUE(part.isEmpty());
+    EXPECT_FALSE(store.readToStringOnLine(part, u"c", 0));
+
+    // Across lines: the line without the text is added closed, the part before it left open.
+    FileStoreW out;
+    EXPECT_EQ(store.readToString(&out, u"-->", FileStoreW::kOnCursorLine), 1);
+    EXPECT_EQ(linesOf(out), (Lines{u"<c", u"de"}));
+    EXPECT_EQ(out.numbers[FileStoreW::kLastLineOpen], 1);
+    EXPECT_EQ(store.charAtCursor(), u'f');
+
+    store.setCursor(1, 2);
+    EXPECT_EQ(store.readToChar(&out, u'd', FileStoreW::kOnCursorLine), 1);
+    EXPECT_EQ(linesOf(out), (Lines{u"b<c"})) << "nothing is added for a line that starts with the character";
+    EXPECT_EQ(store.cursor, (SpecificLocationW{-1, 2, 1}));
+
+    EXPECT_EQ(store.readToChar(&out, u'?', FileStoreW::kOnCursorLine), FileStoreW::kReadRanOut);
+    EXPECT_EQ(linesOf(out), (Lines{u"de-->f"}));
+    EXPECT_TRUE(store.atEnd());
+
+    store.setCursor(1, 1);
+    EXPECT_EQ(store.readToString(&out, u"&amp;", FileStoreW::kOnCursorLine), FileStoreW::kReadRanOut);
+    EXPECT_EQ(store.readToString(nullptr, u"x", FileStoreW::kOnCursorLine), FileStoreW::kReadNullOut);
+    EXPECT_EQ(store.readToString(&out, nullptr, FileStoreW::kOnCursorLine), FileStoreW::kReadNullText);
+    EXPECT_EQ(store.readToChar(&out, u'c', 0), 0);
+}
+
+// ---- files ---------------------------------------------------------------------------------------------------
+
+class FileStoreFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "zolfilestoreXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        folder_ = pattern;
+        FileStoreW::setOpenRetryPause(0ms);
+    }
+    void TearDown() override {
+        FileStoreW::setOpenRetryPause(200ms);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string path(const char* name) const { return folder_ + "/" + name; }
+    std::u16string wide(const char* name) const { return utf8ToUtf16(path(name)); }
+
+    void writeBytes(const char* name, std::string_view bytes) const {
+        std::ofstream(path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string readBytes(const char* name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Names in the folder other than those given (left-over temporary copies show here).
+    std::vector<std::string> others(std::initializer_list<const char*> known) const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) == known.end()) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
+    int load(FileStoreW& store, const char* name, int codePage = -1, int flags = 0) const {
+        return loadFileEx(store, wide(name).c_str(), u"rb", codePage, flags);
+    }
+    int save(FileStoreW& store, const char* name, int codePage, int bom, const char16_t* lineBreak = nullptr,
+             int flags = 0) const {
+        return store.saveToFile(StrStoreW(wide(name)), codePage, bom, lineBreak, flags);
+    }
+
+    std::string folder_;
+};
+
+namespace {
+
+std::string encode(std::u16string_view text, int page) {
+    std::string bytes;
+    switch (page) {
+    case 65001:
+        return utf16ToUtf8(text);
+    case 1200:
+    case 1201:
+        for (char16_t c : text) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            bytes += page == 1200 ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return bytes;
+    default:  // Latin-1 characters are the same bytes in Windows-1252
+        for (char16_t c : text) bytes += static_cast<char>(c);
+        return bytes;
+    }
+}
+
+std::string markOf(int page) {
+    return page == 65001 ? "\xEF\xBB\xBF" : page == 1200 ? "\xFF\xFE" : page == 1201 ? "\xFE\xFF" : "";
+}
+
+}  // namespace
+
+TEST_F(FileStoreFiles, EncodingsMarksAndBreaksReadAndWriteBackByteForByte) {
+    struct Break {
+        const char16_t* text;
+        std::uint32_t kind;
+    };
+    constexpr Break kBreaks[] = {{u"\r\n", 3}, {u"\n", 2}, {u"\r", 1}};
+    const Lines lines = {u"\u00e9a", u"b", u"z"};
+    for (int page : {65001, 1200, 1201, 0}) {
+        for (bool mark : {true, false}) {
+            if (page == 0 && mark) continue;
+            for (const Break& br : kBreaks) {
+                SCOPED_TRACE(testing::Message() << "page " << page << " mark " << mark << " break " << br.kind);
+                std::u16string text;
+                for (const auto& line : lines) text += line + br.text;
+                const std::string bytes = (mark ? markOf(page) : "") + encode(text, page);
+                writeBytes("in.txt", bytes);
+
+                // Without a mark the page is given, and the Unicode test must not overrule a big-endian page.
+                FileStoreW store;
+                ASSERT_EQ(load(store, "in.txt", mark ? -1 : page, mark ? 0 : FileStoreW::kLoadNoUnicodeTest), 1)
+                    << testing::PrintToString(errorText(store));
+                EXPECT_EQ(linesOf(store), lines);
+                EXPECT_EQ(store.codePage, page);
+                EXPECT_EQ(store.firstBreakKind, br.kind);
+                EXPECT_EQ(store.numbers[FileStoreW::kDecodedLength], static_cast<int>(text.size()));
+                EXPECT_EQ(store.fileName.toU16String(), wide("in.txt"));
+                if (mark) {
+                    EXPECT_EQ(store.writeBom, 1);
+                }
+
+                ASSERT_EQ(save(store, "out.txt", -1, mark ? 1 : 0, br.text), 0)
+                    << testing::PrintToString(errorText(store));
+                EXPECT_EQ(readBytes("out.txt"), bytes);
+            }
+        }
+    }
+}
+
+TEST_F(FileStoreFiles, SplittingHandsTheTextOverToTheLines) {
+    // Over two million characters, so the text is given back several times while the lines are made.
+    Lines expected;
+    std::string bytes;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string line(static_cast<std::size_t>(i * 37 % 701), static_cast<char>('a' + i % 26));
+        expected.push_back(utf8ToUtf16(line));
+        bytes += line + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    writeBytes("big.txt", bytes);
+    FileStoreW store;
+    ASSERT_EQ(load(store, "big.txt", 0), 1);
+    EXPECT_EQ(linesOf(store), expected);
+    EXPECT_EQ(store.firstBreakKind, 3u);
+    EXPECT_TRUE(store.text.isEmpty());
+    EXPECT_EQ(store.numbers[FileStoreW::kDecodedLength], static_cast<int>(bytes.size()));
+
+    // Memory running out part-way leaves the store cleared, with nothing leaked.
+    {
+        KXAllocFailure fail(3000);  // a line in the middle
+        EXPECT_THROW(load(store, "big.txt", 0), EOutOfMemoryError);
+    }
+    EXPECT_EQ(store.inarray, 0u);
+    EXPECT_TRUE(store.text.isEmpty());
+}
+
+TEST_F(FileStoreFiles, ZeroBytesAreDecodedAndWrittenBack) {
+    struct Case {
+        int page;
+        std::string bytes;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {0, std::string("a\0b\r\n\0c\r\n", 9), {std::u16string(u"a\0b", 3), std::u16string(u"\0c", 2)}},
+        {65001, std::string("\xEF\xBB\xBF" "x\0\r\n", 7), {std::u16string(u"x\0", 2)}},
+        {1200, std::string("\xFF\xFE" "a\0\0\0b\0\r\0\n\0", 12), {std::u16string(u"a\0b", 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        writeBytes("in.txt", c.bytes);
+        FileStoreW store;
+        ASSERT_EQ(load(store, "in.txt", -1, FileStoreW::kLoadNoUnicodeTest), 1);
+        EXPECT_EQ(store.codePage, c.page);
+        EXPECT_EQ(linesOf(store), c.lines);
+        ASSERT_EQ(save(store, "out.txt", -1, -1), 0);
+        EXPECT_EQ(readBytes("out.txt"), c.bytes);
+    }
+}
+
+TEST_F(FileStoreFiles, DetectionWithoutAMark) {
+    struct Case {
+        std::string bytes;
+        int flags;
+        int page;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", 0, 0, {}},
+        {std::string("a\0 \0b\0", 6), 0, 1200, {u"a b"}},                     // the Unicode test
+        {std::string("a\0 \0b\0", 6), FileStoreW::kLoadNoUnicodeTest, 0, {std::u16string(u"a\0 \0b\0", 6)}},
+        {"caf\xC3\xA9", FileStoreW::kLoadAnsiAsUtf8, 65001, {u"caf\u00e9"}},
+        {"caf\xC3\xA9", 0, 0, {u"caf\u00c3\u00a9"}},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a>\x80</a>", FileStoreW::kLoadSniffCharset, 1252,
+         {u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", u"<a>\u20ac</a>"}},
+        {"<?xml version=\"1.0\"\n encoding=\"utf-8\"?>", FileStoreW::kLoadSniffCharset, 0,
+         {u"<?xml version=\"1.0\"", u" encoding=\"utf-8\"?>"}},
+        {"<!doctype html>\n<meta charset=utf-8>\xC3\xA9", FileStoreW::kLoadSniffCharset, 65001,
+         {u"<!doctype html>", u"<meta charset=utf-8>\u00e9"}},
+        {"@charset \"iso-8859-1\";", FileStoreW::kLoadSniffCharset, 28591, {u"@charset \"iso-8859-1\";"}},
+        {"a\r\r\nb", FileStoreW::kLoadFoldCRCRLF, 0, {u"a", u"b"}},
+        {"a\n\rb", 0, 0, {u"a", u"", u"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        writeBytes("in.txt", c.bytes);
+        FileStoreW store;
+        ASSERT_EQ(load(store, "in.txt", -1, c.flags), 1) << testing::PrintToString(errorText(store));
+        EXPECT_EQ(store.codePage, c.page);
+        EXPECT_EQ(linesOf(store), c.lines);
+    }
+    writeBytes("in.txt", std::string("a\0 \0", 4));
+    FileStoreW store;
+    ASSERT_EQ(load(store, "in.txt"), 1);
+    EXPECT_EQ(store.writeBom, 0) << "found by the Unicode test: no mark to write";
+}
+
+TEST(FileStoreW, CharsetSniffer) {
+    struct Case {
+        const char* buffer;
+        int mode;
+        int page;
+    };
+    const Case cases[] = {
+        {" \t\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>", kSniffDefault, 65001},
+        {"<?xml version='1.0' encoding='utf-8'?>", kSniffDefault, -1},  // single quotes are not read
+        {"<?xml version=\"1.0\" encoding=\"utf-8\">", kSniffDefault, -1}, // no "?>"
+        {"<?xml encoding=\"no-such-charset\"?>", kSniffDefault, -1},
+        {"@charset \"utf-8\";", kSniffDefault, 65001},
+        {"@charset \"utf-8\n\";", kSniffDefault, -1},
+        {"@CHARSET \"utf-8\";", kSniffDefault, -1},
+        {"<div><meta charset=\"utf-8\">", kSniffDefault, -1},  // not a page start: read as a style sheet
+        {"<div><meta charset=\"utf-8\">", kSniffHtml, 65001},
+        {"<HTML><META http-equiv=x content='text/html; CHARSET= \"Windows-1252\"'>", kSniffDefault, 1252},
+        {"<?php x ?><meta charset=utf_8>", kSniffDefault, -1},
+        {"<!DOCTYPE html><meta charset=-utf-8>", kSniffDefault, -1},
+        {"<!DOCTYPE html>", kSniffDefault, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        EXPECT_EQ(detectCharsetOfBuffer(c.buffer, c.mode), c.page);
+        EXPECT_EQ(detectCharsetOfBufferOrNone(c.buffer, c.mode), c.page);
+    }
+
+    int page = 42;
+    int kind = -1;
+    EXPECT_TRUE(detectCharset("\xFE\xFF", 2, page, 0, &kind, 0));
+    EXPECT_EQ(page, 1201);
+    EXPECT_EQ(kind, kCharsetKindUtf16BEBom);
+    EXPECT_TRUE(detectCharset("a\0 \0", 4, page, 0, &kind, kCharsetUtf16NoBom));
+    EXPECT_EQ(page, 1200);
+    EXPECT_EQ(kind, kCharsetKindNoBom);
+    EXPECT_TRUE(detectCharset("\0a\0b", 4, page, 0, &kind, kCharsetUtf16NoBom));
+    EXPECT_EQ(page, 1201);
+    page = 42;
+    EXPECT_FALSE(detectCharset("plain", 5, page, 0, &kind, 0));
+    EXPECT_EQ(page, 42) << "written only on success";
+    EXPECT_FALSE(detectCharset(nullptr, 0, page, 0, &kind, 0));
+    EXPECT_EQ(kind, 0);
+
+    EXPECT_EQ(codePageToEncodingIndex(1200, kind), 4);
+    EXPECT_EQ(codePageToEncodingIndex(65001, kind), 1);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(codePageToEncodingIndex(1252, kind), 0);
+}
+
+TEST_F(FileStoreFiles, DetectFileEncodingReadsOnlyTheStart) {
+    writeBytes("bom.txt", "\xEF\xBB\xBFx");
+    int kind = -1;
+    EXPECT_EQ(detectFileEncoding(wide("bom.txt").c_str(), 0, &kind, 0), 65001);
+    EXPECT_EQ(kind, kCharsetKindUtf8Bom);
+
+    // 1,024 bytes without a zero among them: the sniffer must stop at the end of what was read.
+    writeBytes("long.htm", "<!DOCTYPE html>" + std::string(1100, 'x') + "<meta charset=utf-8>");
+    EXPECT_EQ(detectFileEncoding(wide("long.htm").c_str(), 0, &kind, 0), -1);
+    EXPECT_EQ(kind, kCharsetKindNoBom);
+    writeBytes("short.htm", "<!DOCTYPE html><meta charset=utf-8>" + std::string(1100, 'x'));
+    EXPECT_EQ(detectFileEncoding(wide("short.htm").c_str(), 0, &kind, 0), 65001);
+
+    EXPECT_EQ(detectFileEncoding(wide("missing").c_str(), 0, &kind, 0), -1);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(detectFileEncoding(u"", 0, &kind, 0), -1);
+    EXPECT_EQ(detectFileEncoding(nullptr, 0, nullptr, 0), -1);
+}
+
+TEST_F(FileStoreFiles, NamesInQuotesAndOpenFailures) {
+    writeBytes("a b.txt", "x\n");
+    FileStoreW store;
+    const std::u16string quoted = u"\"" + wide("a b.txt") + u"\"";
+    ASSERT_EQ(loadFileEx(store, quoted.c_str(), u"rb", -1, 0), 1);
+    EXPECT_EQ(store.fileName.toU16String(), wide("a b.txt"));
+    EXPECT_EQ(linesOf(store), Lines{u"x"});
+
+    // The lines stay when the file cannot be opened; the message counts the tries.
+    EXPECT_EQ(load(store, "missing", -1, FileStoreW::kLoadRetryOpen), FileStoreW::kLoadFailed);
+    EXPECT_EQ(linesOf(store), Lines{u"x"});
+    EXPECT_EQ(store.errors->id, FileStoreW::kErrorCannotOpen);
+    EXPECT_EQ(errorText(store), u"2006040600: loadFileEx() can't open \"" + wide("missing") +
+                                    u"\" in 5 try(ies); _wfopen_s() error 2");
+    EXPECT_EQ(load(store, "missing"), FileStoreW::kLoadFailed);
+    EXPECT_NE(errorText(store).find(u"in 1 try(ies)"), std::u16string::npos);
+
+    // A lone double quote is a name like any other, not an empty one.
+    FileStoreW quote;
+    EXPECT_EQ(loadFileEx(quote, u"\"", u"rb", -1, 0), FileStoreW::kLoadFailed);
+    EXPECT_EQ(errorText(quote), u"2006040600: loadFileEx() can't open \"\"\" in 1 try(ies); _wfopen_s() error 2");
+
+    EXPECT_EQ(loadFileEx(quote, nullptr, u"rb", -1, 0), FileStoreW::kLoadFailed);
+    EXPECT_EQ(load(quote, "."), FileStoreW::kLoadFailed) << "a folder holds no text";
+    EXPECT_EQ(quote.errors->id, FileStoreW::kErrorCannotOpen);
+
+    std::FILE* none = nullptr;
+    EXPECT_EQ(loadFileFromStream(quote, &none, true, -1, 0), FileStoreW::kLoadFailed);
+    EXPECT_EQ(errorText(quote), u"9805261: loadFileEx() passed a NULL FILE *");
+}
+
+TEST_F(FileStoreFiles, ReadFailuresLeaveTheStoreCleared) {
+    writeBytes("in.txt", "abc\n");
+    FileStoreW store;
+    fill(store, {u"old"});
+    store.codePage = 1201;
+    EXPECT_EQ(load(store, "in.txt", 99999), FileStoreW::kLoadFailed);
+    EXPECT_EQ(errorText(store),
+              u"2012072400: setStringFromCodePage() failed in loadWholeFile(), unsupported codepage 99999?");
+    EXPECT_EQ(store.inarray, 0u);
+    EXPECT_EQ(store.codePage, 0);
+    EXPECT_TRUE(store.text.isEmpty());
+    EXPECT_EQ(store.fileName.toU16String(), wide("in.txt")) << "the name is set whatever the result";
+
+    {
+        KXAllocFailure fail(1);  // the file's buffer
+        EXPECT_EQ(load(store, "in.txt"), FileStoreW::kLoadFailed);
+    }
+    EXPECT_EQ(errorText(store), u"2006040605: new char[] failed in loadWholeFile()");
+
+    // A pipe cannot be measured.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::FILE* reader = fdopen(fds[0], "rb");
+    close(fds[1]);
+    EXPECT_EQ(loadFileFromStream(store, &reader, /*close=*/true, -1, 0), FileStoreW::kLoadFailed);
+    EXPECT_EQ(reader, nullptr);
+    EXPECT_EQ(errorText(store), u"2006040601: fseek() failed in loadWholeFile()");
+}
+
+TEST_F(FileStoreFiles, GetFileSizeIs64Bit) {
+    const std::uint64_t big = (std::uint64_t{5} << 30) + 7;  // sparse: nothing is written
+    writeBytes("big", "");
+    ASSERT_EQ(truncate(path("big").c_str(), static_cast<off_t>(big)), 0);
+    std::uint64_t size = 1;
+    EXPECT_TRUE(getFileSize(wide("big").c_str(), size));
+    EXPECT_EQ(size, big);
+    EXPECT_FALSE(getFileSize(wide("missing").c_str(), size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(getFileSize(nullptr, size));
+}
+
+// ---- writing -------------------------------------------------------------------------------------------------
+
+TEST_F(FileStoreFiles, WrittenBytesPerCodePage) {
+    struct Case {
+        int page, bom;
+        const char16_t* lineBreak;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {65001, 1, nullptr, "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n"},
+        {65001, 0, u"\n", "a\n\xC3\xA9\n"},
+        {1201, 1, nullptr, std::string("\xFE\xFF\0a\0\r\0\n\0\xE9\0\r\0\n", 14)},
+        {1200, 1, u"|", std::string("\xFF\xFE" "a\0|\0\xE9\0|\0", 10)},
+        {0, 1, nullptr, "a\r\n\xE9\r\n"},
+        {1252, 1, u"\u20ac", "a\x80\xE9\x80"},
+        {28595, 1, nullptr, "a\r\n?\r\n"},  // ISO-8859-5 has no e acute
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        FileStoreW store;
+    fill(store, {u"a", u"\u00e9"});
+        ASSERT_EQ(save(store, "out.txt", c.page, c.bom, c.lineBreak), 0) << testing::PrintToString(errorText(store));
+        EXPECT_EQ(readBytes("out.txt"), c.bytes);
+    }
+    FileStoreW empty;
+    ASSERT_EQ(save(empty, "out.txt", 1200, 1), 0);
+    EXPECT_EQ(readBytes("out.txt"), "\xFF\xFE") << "an empty store writes only the mark";
+}
+
+TEST_F(FileStoreFiles, SaveFlagsChooseCodePageAndMark) {
+    struct Case {
+        int storePage;
+        int flags;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0, 0, "\xE9\r\n"},
+        {0, FileStoreW::kSaveAnsiAsUtf8, "\xEF\xBB\xBF\xC3\xA9\r\n"},
+        {0, FileStoreW::kSaveAnsiAsUtf8NoBom, "\xC3\xA9\r\n"},
+        {0, FileStoreW::kSaveAnsi | FileStoreW::kSaveAnsiAsUtf8, "\xE9\r\n"},
+        {0, FileStoreW::kSaveAnsiAsUtf16, std::string("\xFF\xFE\xE9\0\r\0\n\0", 8)},
+        {-1, FileStoreW::kSaveAnsiAsUtf16 | FileStoreW::kSaveAnsiAsUtf8, "\xEF\xBB\xBF\xC3\xA9\r\n"},
+        {65001, 0, "\xEF\xBB\xBF\xC3\xA9\r\n"},
+        {65001, FileStoreW::kSaveNoBom, "\xC3\xA9\r\n"},
+        {65001, FileStoreW::kSaveUtf16BE, std::string("\xFE\xFF\0\xE9\0\r\0\n", 8)},
+        {1200, FileStoreW::kSaveUtf8 | FileStoreW::kSaveUtf16LE, std::string("\xFF\xFE\xE9\0\r\0\n\0", 8)},
+        {1201, FileStoreW::kSaveAnsiAsUtf8, std::string("\xFE\xFF\0\xE9\0\r\0\n", 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.storePage << " flags " << c.flags);
+        FileStoreW store;
+    fill(store, {u"\u00e9"});
+        store.codePage = c.storePage;
+        ASSERT_EQ(store.saveToFileOnce(StrStoreW(wide("out.txt")), nullptr, c.flags), 0);
+        EXPECT_EQ(readBytes("out.txt"), c.bytes);
+    }
+
+    // Read from a UTF-8 file with a mark, saved with flags 0: the mark again.
+    writeBytes("in.txt", "\xEF\xBB\xBF" "a\r\nb");
+    FileStoreW store;
+    ASSERT_EQ(load(store, "in.txt"), 1);
+    EXPECT_EQ(store.firstBreakKind, 3u);
+    ASSERT_EQ(store.saveToFileOnce(StrStoreW(wide("out.txt")), nullptr, 0), 0);
+    EXPECT_EQ(readBytes("out.txt"), "\xEF\xBB\xBF" "a\r\nb\r\n");
+}
+
+TEST_F(FileStoreFiles, AppendingWritesNoSecondMarkAndDeleteLinesEmptiesTheStore) {
+    FileStoreW store;
+    fill(store, {u"a"});
+    ASSERT_EQ(save(store, "log.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend), 0);
+    EXPECT_EQ(readBytes("log.txt"), "a\r\n") << "appending never writes a mark";
+    writeBytes("log.txt", "\xEF\xBB\xBF" "x\r\n");
+    ASSERT_EQ(save(store, "log.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines), 0);
+    EXPECT_EQ(readBytes("log.txt"), "\xEF\xBB\xBF" "x\r\na\r\n");
+    EXPECT_EQ(store.inarray, 0u);
+    EXPECT_EQ(others({"log.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(FileStoreFiles, ReplacingKeepsModeAndLinksAndLeavesNoCopy) {
+    writeBytes("doc.txt", "old");
+    ASSERT_EQ(chmod(path("doc.txt").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("doc.txt", path("link.txt").c_str()), 0);
+    FileStoreW store;
+    fill(store, {u"new"});
+    ASSERT_EQ(save(store, "link.txt", 0, 0), 0);
+    EXPECT_EQ(readBytes("doc.txt"), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(path("link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    ASSERT_EQ(stat(path("doc.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(others({"doc.txt", "link.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(FileStoreFiles, OpenFailures) {
+    FileStoreW store;
+    fill(store, {u"a"});
+    const std::u16string name = wide("no-folder/x.txt");
+    EXPECT_EQ(store.saveToFile(StrStoreW(name), 0, 0, nullptr, 0), FileStoreW::kSaveOpenFailed);
+    EXPECT_EQ(errorText(store), u"2011072604: cannot open \"" + name +
+                                    u"\" for writing with mode \"wb\"; is there a write permission problem?");
+    EXPECT_EQ(linesOf(store), Lines{u"a"});
+
+    FileStoreW once;
+    fill(once, {u"a"});
+    EXPECT_EQ(once.saveToFileOnce(StrStoreW(name), nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines),
+              FileStoreW::kSaveOpenFailed);
+    EXPECT_EQ(once.errors, nullptr) << "saveToFileOnce records nothing";
+    EXPECT_EQ(linesOf(once), Lines{u"a"}) << "the store is unchanged";
+}
+
+TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
+    writeBytes("doc.txt", "old text");
+
+    // A code page the converters refuse is found before the file is touched.
+    FileStoreW store;
+    fill(store, {u"new"});
+    EXPECT_EQ(save(store, "doc.txt", 12000, 0), FileStoreW::kSaveWriteFailed);
+    EXPECT_EQ(store.errors->id, FileStoreW::kErrorSaveUnsupportedCodePage);
+    EXPECT_EQ(readBytes("doc.txt"), "old text");
+
+    // A write that fails part-way (the file-size limit stands in for a full disk).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileStoreW big;
+    for (int i = 0; i < 10000; ++i) add(big, u"a line of text that makes the file too large for the limit");
+    const int replaced = save(big, "doc.txt", 65001, 1);
+    const int appended = save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(replaced, FileStoreW::kSaveWriteFailed);
+    EXPECT_EQ(appended, FileStoreW::kSaveWriteFailed);
+    EXPECT_EQ(big.errors->id, FileStoreW::kErrorWriteFailed);
+    EXPECT_EQ(errorText(big), u"2011072605: cannot write \"" + wide("doc.txt") + u"\": " +
+                                  utf8ToUtf16(std::strerror(EFBIG)));
+    EXPECT_EQ(readBytes("doc.txt"), "old text");
+    EXPECT_EQ(others({"doc.txt"}), std::vector<std::string>{}) << "no temporary copy is left";
+
+    // A device that refuses every write.
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_EQ(store.saveToFile(StrStoreW(u"/dev/full"), 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(big.writeFileEx(full, 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
+        std::fclose(full);
+    }
+}
+
+TEST_F(FileStoreFiles, MissingWorkBufferFailsTheSave) {
+    writeBytes("doc.txt", "old text");
+    FileStoreW store;
+    fill(store, {u"new"});
+    const StrStoreW name(wide("doc.txt"));
+    {
+        KXAllocFailure fail(1);  // the byte-swapping work buffer
+        EXPECT_THROW(store.saveToFile(name, 1201, 1, nullptr, 0), EOutOfMemoryError);
+    }
+    EXPECT_EQ(readBytes("doc.txt"), "old text");
+    EXPECT_EQ(others({"doc.txt"}), std::vector<std::string>{});
+}
+
+TEST(FileStoreW, WriteFileExRefusesANullLine) {
+    FileStoreW store;
+    fill(store, {u"a"});
+    store.push(nullptr);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    try {
+        store.writeFileEx(sink, 65001, 0, nullptr, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), u"FileStoreW::writeFileEx(): line is NULL");
+    }
+    std::fclose(sink);
+}
