@@ -1,0 +1,721 @@
+// variablestore.cpp - the typed value of the script language and the batch engine's script hooks.
+#include "core/variablestore.h"
+#include "core/variablestore_p.h"
+
+#include "core/char16.h"
+#include "core/errorstorew.h"
+#include "core/exception.h"
+#include "core/kxprogramstore.h"
+#include "core/numbercheck.h"
+#include "platform/base/charclass.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <new>
+#include <string>
+
+namespace {
+
+// Allocations of the standard library (sets, payload records) report as our exception type.
+template <class F>
+decltype(auto) allocating(const char16_t* what, F&& f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemoryError(what);
+    }
+}
+
+bool isHeapType(std::uint8_t code) noexcept {
+    return code == VariableStore::kTypeArray || code == VariableStore::kTypeSetCase ||
+           code == VariableStore::kTypeSetNoCase || code == VariableStore::kTypeLocation ||
+           code == VariableStore::kTypeProgram;
+}
+
+template <class Set>
+void deleteSet(Set* set) noexcept {
+    if (!set) return;
+    for (StrStoreW* s : *set) delete s;
+    delete set;
+}
+
+// Frees the heap payload of a value of the given type; unknown codes own nothing.
+void freePayload(std::uint8_t code, VariableStore::Data& data) noexcept {
+    switch (code) {
+    case VariableStore::kTypeArray: delete data.array; break;
+    case VariableStore::kTypeSetCase: deleteSet(data.setCase); break;
+    case VariableStore::kTypeSetNoCase: deleteSet(data.setNoCase); break;
+    case VariableStore::kTypeLocation: delete data.location; break;
+    case VariableStore::kTypeProgram: delete data.program; break;
+    default: break;
+    }
+}
+
+// The empty payload of a heap type; other codes get none.
+VariableStore::Data makePayload(std::uint8_t code) {
+    VariableStore::Data data{};
+    allocating(u"VariableStore::setType()", [&] {
+        switch (code) {
+        case VariableStore::kTypeArray: data.array = new VariableStore::ArrayData(); break;
+        case VariableStore::kTypeSetCase: data.setCase = new VariableStore::StringSetCase(); break;
+        case VariableStore::kTypeSetNoCase: data.setNoCase = new VariableStore::StringSetNoCase(); break;
+        case VariableStore::kTypeLocation: data.location = new SpecificLocationW(); break;
+        case VariableStore::kTypeProgram: data.program = new VariableStore::ProgramRef(); break;
+        default: break;
+        }
+    });
+    return data;
+}
+
+// Holds a payload under construction and frees it unless it is handed over.
+class PendingPayload {
+public:
+    PendingPayload(std::uint8_t code, VariableStore::Data data) noexcept : code_(code), data_(data) {}
+    ~PendingPayload() { freePayload(code_, data_); }
+    PendingPayload(const PendingPayload&) = delete;
+    PendingPayload& operator=(const PendingPayload&) = delete;
+    VariableStore::Data release() noexcept {
+        const VariableStore::Data data = data_;
+        code_ = VariableStore::kTypeNone;
+        return data;
+    }
+
+private:
+    std::uint8_t code_;
+    VariableStore::Data data_;
+};
+
+// A deep copy of a string set; the copy owns new exact-size strings.
+template <class Set>
+Set* copySet(const Set& source) {
+    std::unique_ptr<Set, void (*)(Set*)> copy(
+        allocating(u"VariableStore::operator=()", [] { return new Set(); }), &deleteSet<Set>);
+    for (const StrStoreW* s : source) {
+        auto clone = std::make_unique<StrStoreW>(*s, kStrExactSize);
+        allocating(u"VariableStore::operator=()", [&] { copy->insert(copy->end(), clone.get()); });
+        clone.release();
+    }
+    return copy.release();
+}
+
+// A deep copy of an array payload, built completely before anyone sees it.
+std::unique_ptr<VariableStore::ArrayData> copyArray(const VariableStore::ArrayData& source) {
+    auto copy = std::make_unique<VariableStore::ArrayData>();
+    copy->values->copyFrom(*source.values, &VariableStore::cloneVariableStore, 0);
+    if (source.keys) {
+        copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
+        copy->keys->copyFrom(*source.keys, &VariableStore::cloneStrStoreExW, 0);
+    }
+    copy->nextIndex = source.nextIndex;
+    return copy;
+}
+
+// Truncation toward zero to 64 bits, then the low 32 bits. NaN gives 0; beyond the 64-bit range clamps.
+std::int32_t doubleToInt32(double d) noexcept {
+    if (std::isnan(d)) return 0;
+    constexpr double kTwo63 = 9223372036854775808.0;
+    std::int64_t wide;
+    if (d >= kTwo63) wide = std::numeric_limits<std::int64_t>::max();
+    else if (d < -kTwo63) wide = std::numeric_limits<std::int64_t>::min();
+    else wide = static_cast<std::int64_t>(d);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
+}
+
+bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+
+// The "C" locale for strtod_l, made once; the process locale is whatever Qt set.
+locale_t numericCLocale() noexcept {
+    static const locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && char16ToLower(a[i]) != char16ToLower(b[i])) return false;
+    }
+    return true;
+}
+
+std::u16string_view viewOf(const StrStoreW* s) noexcept { return s ? s->view() : std::u16string_view(); }
+
+void appendFormatted(StrStoreW& out, double value, const char16_t* format) {
+    StrStoreW number;
+    number.setFormatted(value, format);
+    out.append(number);
+}
+
+}  // namespace
+
+// ---- shared number helpers ------------------------------------------------------------------------------
+
+double readDecimalDouble(const char16_t* text) {
+    if (!text) return 0.0;
+    const char16_t* p = text;
+    while (*p && isSpaceChar(*p)) ++p;
+    std::string number;
+    if (*p == u'+' || *p == u'-') number.push_back(static_cast<char>(*p++));
+    bool anyDigit = false;
+    for (; isDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+    if (*p == u'.') {
+        number.push_back('.');
+        for (++p; isDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+    }
+    if (!anyDigit) return 0.0;
+    if (*p == u'e' || *p == u'E') {
+        const char16_t* q = p + 1;
+        std::string exponent = "e";
+        if (*q == u'+' || *q == u'-') exponent.push_back(static_cast<char>(*q++));
+        if (isDigit(*q)) {
+            for (; isDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
+            number += exponent;
+        }
+    }
+    if (const locale_t loc = numericCLocale()) return strtod_l(number.c_str(), nullptr, loc);
+    // Without a locale object: from_chars, which leaves the value alone when it is out of range.
+    double value = 0.0;
+    const char* first = number.c_str();
+    if (*first == '+') ++first;
+    std::from_chars(first, number.c_str() + number.size(), value);
+    return value;
+}
+
+void appendDecimal(StrStoreW& out, std::int32_t value) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char16_t wide[16];
+    int n = 0;
+    for (const char* p = digits; p != end; ++p) wide[n++] = static_cast<char16_t>(*p);
+    out.append(wide, n);
+}
+
+// ---- set orders -------------------------------------------------------------------------------------------
+
+bool StrStoreW_Ptr_Less_NoCase::less(std::u16string_view a, std::u16string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const char16_t x = char16ToLower(a[i]);
+        const char16_t y = char16ToLower(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+// ---- lifetime and type ------------------------------------------------------------------------------------
+
+VariableStore::~VariableStore() { releasePayload(); }
+
+void VariableStore::releasePayload() noexcept {
+    freePayload(type, data);
+    if (isHeapType(type)) data = Data{};
+}
+
+void VariableStore::destruct_DATATYPE_100() {
+    if (type <= kTypeHeapThreshold) return;
+    if (!isHeapType(type)) throw Exception(u"VariableStore::destruct_DATATYPE_100(): not updated for new type?");
+    freePayload(type, data);
+}
+
+void VariableStore::setType(std::uint8_t code) {
+    PendingPayload fresh(code, makePayload(code));
+    if (type > kTypeHeapThreshold) {
+        destruct_DATATYPE_100();
+        data = Data{};
+    }
+    type = code;
+    if (isHeapType(code)) data = fresh.release();
+}
+
+void VariableStore::newProgramStore() {
+    auto store = allocating(u"VariableStore::newProgramStore()",
+                            [] { return std::make_shared<const KXProgramStore>(); });
+    setType(kTypeProgram);
+    *data.program = std::move(store);
+}
+
+// ---- copying and moving -----------------------------------------------------------------------------------
+
+VariableStore& VariableStore::operator=(const VariableStore& other) {
+    if (this == &other) return *this;
+    switch (other.type) {
+    case kTypeNone:
+        setType(kTypeNone);
+        break;
+    case kTypeString: {
+        // The text is copied before the old payload goes, in case other lives inside it.
+        const std::u16string_view source = viewOf(other.text.get());
+        if (text) {
+            text->setStringAndStringLength(source.data(), static_cast<int>(source.size()));
+        } else {
+            text = std::make_unique<StrStoreW>(source);
+        }
+        setType(kTypeString);
+        break;
+    }
+    case kTypeInt:
+    case kTypeDouble:
+    case kTypeNodePtr: {
+        const Data copy = other.data;
+        setType(other.type);
+        data = copy;
+        break;
+    }
+    case kTypeArray: {
+        if (type == kTypeArray && data.array == other.data.array) break;
+        std::unique_ptr<ArrayData> copy = copyArray(*other.data.array);
+        setType(kTypeNone);
+        type = kTypeArray;
+        data.array = copy.release();
+        break;
+    }
+    case kTypeSetCase: {
+        if (type == kTypeSetCase && data.setCase == other.data.setCase) break;
+        StringSetCase* copy = copySet(*other.data.setCase);
+        setType(kTypeNone);
+        type = kTypeSetCase;
+        data.setCase = copy;
+        break;
+    }
+    case kTypeSetNoCase: {
+        if (type == kTypeSetNoCase && data.setNoCase == other.data.setNoCase) break;
+        StringSetNoCase* copy = copySet(*other.data.setNoCase);
+        setType(kTypeNone);
+        type = kTypeSetNoCase;
+        data.setNoCase = copy;
+        break;
+    }
+    case kTypeLocation: {
+        const SpecificLocationW where = *other.data.location;
+        if (type != kTypeLocation) setType(kTypeLocation);
+        *data.location = where;
+        break;
+    }
+    case kTypeProgram: {
+        ProgramRef shared = *other.data.program;   // raises the count before this value lets go of its own
+        if (type != kTypeProgram) setType(kTypeProgram);
+        *data.program = std::move(shared);
+        break;
+    }
+    default:
+        throw Exception(u"VariableStore::operator=(): not updated for new type " +
+                        std::u16string(StrStoreW(static_cast<std::int32_t>(other.type)).view()) + u"?");
+    }
+    return *this;
+}
+
+void VariableStore::moveFrom(VariableStore& other) {
+    if (this == &other) return;
+    const std::uint8_t code = other.type;
+    if (code > kTypeNodePtr && !isHeapType(code)) {
+        throw Exception(u"VariableStore::moveFrom(): not updated for new type?");
+    }
+    // Take everything from other first: releasing this value's payload may delete other.
+    const Data taken = other.data;
+    std::unique_ptr<StrStoreW> takenText;
+    if (code == kTypeString) {
+        takenText = std::move(other.text);
+        other.type = kTypeNone;
+    } else if (isHeapType(code)) {
+        other.type = kTypeNone;
+        other.data = Data{};
+    }
+    setType(kTypeNone);
+    switch (code) {
+    case kTypeNone:
+        break;
+    case kTypeString:
+        text = std::move(takenText);
+        if (!text) text = std::make_unique<StrStoreW>();
+        type = kTypeString;
+        break;
+    default:
+        type = code;
+        data = taken;
+        break;
+    }
+}
+
+VariableStore* VariableStore::cloneVariableStore(const VariableStore* source) {
+    if (!source) return nullptr;
+    auto copy = std::make_unique<VariableStore>();
+    *copy = *source;
+    return copy.release();
+}
+
+StrStoreExW* VariableStore::cloneStrStoreExW(const StrStoreExW* source) {
+    if (!source) return nullptr;
+    return new StrStoreExW(*source, kStrExactSize);
+}
+
+// ---- numbers and text -------------------------------------------------------------------------------------
+
+std::int32_t VariableStore::getIntValue() const {
+    switch (type) {
+    case kTypeInt: return data.i;
+    case kTypeDouble: return doubleToInt32(data.d);
+    case kTypeString: return text ? getIntAndEnd(text->c_str(), nullptr) : 0;
+    default: return 0;
+    }
+}
+
+double VariableStore::getDoubleValue() const {
+    switch (type) {
+    case kTypeDouble: return data.d;
+    case kTypeInt: return data.i;
+    case kTypeString: return text ? readDecimalDouble(text->c_str()) : 0.0;
+    default: return 0.0;
+    }
+}
+
+void VariableStore::convertToInt() {
+    const std::int32_t value = getIntValue();
+    setType(kTypeInt);
+    data.i = value;
+}
+
+void VariableStore::convertToDouble() {
+    const double value = getDoubleValue();
+    setType(kTypeDouble);
+    data.d = value;
+}
+
+StrStoreW& VariableStore::getString() {
+    if (!text) text = std::make_unique<StrStoreW>();
+    switch (type) {
+    case kTypeString: break;
+    case kTypeInt:
+        text->setString(nullptr);
+        appendDecimal(*text, data.i);
+        break;
+    case kTypeDouble: text->setFormatted(data.d, u"%lf"); break;
+    default: text->setString(nullptr); break;
+    }
+    return *text;
+}
+
+void VariableStore::convertToString() {
+    getString();
+    setType(kTypeString);
+}
+
+StrStoreW* VariableStore::getNumberString() {
+    if (type != kTypeInt && type != kTypeDouble) return nullptr;
+    return &getString();
+}
+
+StrStoreW& VariableStore::resetToString() {
+    if (text) text->setString(nullptr);
+    else text = std::make_unique<StrStoreW>();
+    setType(kTypeString);
+    return *text;
+}
+
+bool VariableStore::isEmpty() const noexcept {
+    switch (type) {
+    case kTypeNone: return true;
+    case kTypeString: return !text || text->isEmpty();
+    case kTypeInt: return data.i == 0;
+    case kTypeDouble: return data.d == 0.0;
+    case kTypeArray: return data.array->nextIndex == 0;
+    default: return false;
+    }
+}
+
+bool VariableStore::isEqual(const VariableStore& other) const noexcept {
+    switch (type) {
+    case kTypeNone: return true;
+    case kTypeString: return viewOf(text.get()) == viewOf(other.text.get());
+    case kTypeInt: return data.i == other.data.i;
+    case kTypeNodePtr: return data.nodePtr == other.data.nodePtr;
+    case kTypeDouble: return data.d == other.data.d;
+    case kTypeLocation: return *data.location == *other.data.location;
+    default: return false;
+    }
+}
+
+void VariableStore::divide(const VariableStore& divisor, ErrorStoreW* errors) {
+    if (type != kTypeDouble && divisor.type != kTypeDouble) {
+        const std::int32_t dividend = getIntValue();
+        const std::int32_t by = divisor.getIntValue();
+        if (by == 0) {
+            if (errors) errors->setError(kErrorIntDivisionByZero, u"division by 0 (zero)");
+            return;
+        }
+        // The one quotient that does not fit traps on this processor; it wraps like the other results.
+        const std::int32_t quotient =
+            (dividend == std::numeric_limits<std::int32_t>::min() && by == -1) ? dividend : dividend / by;
+        setType(kTypeInt);
+        data.i = quotient;
+        return;
+    }
+    const double dividend = getDoubleValue();
+    const double by = divisor.getDoubleValue();
+    if (by == 0.0) {
+        if (errors) errors->setError(kErrorDoubleDivisionByZero, u"division by 0 (zero)");
+        return;
+    }
+    setType(kTypeDouble);
+    data.d = dividend / by;
+}
+
+// ---- arrays -----------------------------------------------------------------------------------------------
+
+VariableStore* VariableStore::getArrayElement(std::int32_t index) {
+    if (type != kTypeArray) setType(kTypeArray);
+    // nextIndex cannot go beyond the largest int32, so neither can a slot.
+    if (index < 0 || index == std::numeric_limits<std::int32_t>::max()) return nullptr;
+    ArrayData& array = *data.array;
+    const auto slot = static_cast<std::uint32_t>(index);
+    if (VariableStore* element = array.values->getPointer(slot)) return element;
+    auto element = std::make_unique<VariableStore>();
+    if (!array.values->replacePointer(element.get(), slot, /*grow=*/true, 0)) return nullptr;
+    if (array.nextIndex <= index) array.nextIndex = index + 1;
+    return element.release();
+}
+
+std::int32_t VariableStore::findTextInArray(std::u16string_view wanted, std::uint32_t start, bool caseSensitive) {
+    const ArrayData& array = *data.array;
+    const auto end = static_cast<std::uint32_t>(array.nextIndex);
+    for (std::uint32_t slot = start; slot < end; ++slot) {
+        VariableStore* element = array.values->getPointer(slot);
+        if (!element) continue;
+        const StrStoreW* candidate = nullptr;
+        if (element->type == kTypeString) candidate = element->text.get();
+        else if (element->type == kTypeInt || element->type == kTypeDouble) candidate = element->getNumberString();
+        if (!candidate || candidate->length != wanted.size()) continue;
+        if (caseSensitive ? candidate->view() == wanted : equalNoCase(candidate->view(), wanted)) {
+            return static_cast<std::int32_t>(slot);
+        }
+    }
+    return -1;
+}
+
+std::int32_t VariableStore::findInArray(const char16_t* wanted, std::uint32_t start, bool caseSensitive) {
+    return guardWith(u"2011041203", [&]() -> std::int32_t {
+        if (type != kTypeArray || data.array->nextIndex == 0 || !wanted) return -1;
+        return findTextInArray(wanted, start, caseSensitive);
+    });
+}
+
+std::int32_t VariableStore::findStrInArray(const StrStoreW& wanted, std::uint32_t start, bool caseSensitive) {
+    return guardWith(u"2013010900", [&]() -> std::int32_t {
+        if (type != kTypeArray || data.array->nextIndex == 0) return -1;
+        return findTextInArray(wanted.view(), start, caseSensitive);
+    });
+}
+
+void VariableStore::trimArrayStrings(int mode) {
+    if (type != kTypeArray || (mode != kTrimWhiteSpace && mode != kTrimHtmlSpace)) return;
+    for (VariableStore* element : *data.array->values) {
+        if (element->type == kTypeArray) {
+            element->trimArrayStrings(mode);
+        } else if (element->type == kTypeString && element->text) {
+            if (mode == kTrimWhiteSpace) element->text->trim();
+            else element->text->trimAsciiSpace();
+        }
+    }
+}
+
+void VariableStore::splitToArray(const StrStoreW& whole, const StrStoreW& separator) {
+    // The old payload goes first, so splitting again reuses its memory. The text or the separator may be an
+    // element of that payload: then they are copied before it goes.
+    std::u16string textCopy, separatorCopy;
+    std::u16string_view textView = whole.view();
+    std::u16string_view sep = separator.view();
+    if (isHeapType(type)) {
+        textCopy.assign(textView);
+        separatorCopy.assign(sep);
+        textView = textCopy;
+        sep = separatorCopy;
+    }
+    setType(kTypeNone);
+    auto array = std::make_unique<ArrayData>();
+    if (!sep.empty()) {
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t cut = textView.find(sep, from);
+            const std::size_t pieceEnd = cut == std::u16string_view::npos ? textView.size() : cut;
+            auto element = std::make_unique<VariableStore>();
+            element->text = std::make_unique<StrStoreW>(textView.substr(from, pieceEnd - from));
+            element->type = kTypeString;
+            if (array->nextIndex == std::numeric_limits<std::int32_t>::max()) {
+                throw EOutOfMemoryError(u"VariableStore::splitToArray(): too many pieces");
+            }
+            array->values->replacePointer(element.get(), static_cast<std::uint32_t>(array->nextIndex),
+                                          /*grow=*/true, 0);
+            element.release();
+            ++array->nextIndex;
+            if (cut == std::u16string_view::npos) break;
+            from = cut + sep.size();
+        }
+    }
+    type = kTypeArray;
+    data.array = array.release();
+}
+
+void VariableStore::getArrayListText(StrStoreW& out, std::uint8_t flags) const {
+    if (!(flags & kListAppend)) out.setString(nullptr);
+    if (type != kTypeArray) return;
+    const ArrayData& array = *data.array;
+    const std::int32_t last = array.nextIndex - 1;
+    const std::int32_t first = (flags & kListSkipFirst) ? 1 : 0;
+    const std::int32_t count = (flags & kListSkipFirst) ? array.nextIndex - 1 : array.nextIndex;
+    const bool joined = flags & (kListAnd | kListOr);
+    for (std::int32_t slot = first; slot <= last; ++slot) {
+        const VariableStore* element = array.values->getPointer(static_cast<std::uint32_t>(slot));
+        if (!element || element->type != kTypeString) continue;
+        if (slot == last && joined && count > 1) out.append((flags & kListAnd) ? u"and " : u"or ");
+        if (!(flags & kListNoQuotes)) out.append(u"\"");
+        if (element->text) out.append(*element->text);
+        if (!(flags & kListNoQuotes)) out.append(u"\"");
+        if (slot != last) out.append(joined && count == 2 && slot == last - 1 ? u" " : u", ");
+    }
+}
+
+// ---- sets -------------------------------------------------------------------------------------------------
+
+bool VariableStore::setContains(const char16_t* wanted) const {
+    if (!wanted) return false;
+    const std::u16string_view key(wanted);
+    if (type == kTypeSetCase) return data.setCase->find(key) != data.setCase->end();
+    if (type == kTypeSetNoCase) return data.setNoCase->find(key) != data.setNoCase->end();
+    return false;
+}
+
+// ---- display ----------------------------------------------------------------------------------------------
+
+void VariableStore::appendValueText(StrStoreW& out) const {
+    switch (type) {
+    case kTypeString:
+        out.append(u"'");
+        if (text) out.append(*text);
+        out.append(u"'");
+        break;
+    case kTypeInt: appendDecimal(out, data.i); break;
+    case kTypeDouble: appendFormatted(out, data.d, u"%.2f"); break;
+    case kTypeNodePtr: out.append(u"(nodeptr)"); break;
+    case kTypeArray: out.append(u"(array)"); break;
+    case kTypeLocation: out.append(u"(location)"); break;
+    default: out.append(u"(undefined)"); break;
+    }
+}
+
+void VariableStore::appendValueDebugText(StrStoreW& out, const VariableStore& value) {
+    switch (value.type) {
+    case kTypeString:
+        if (value.text) out.append(*value.text);
+        break;
+    case kTypeInt: appendDecimal(out, value.data.i); break;
+    case kTypeDouble: appendFormatted(out, value.data.d, u"%.2f"); break;
+    case kTypeLocation:
+        appendDecimal(out, value.data.location->line);
+        out.append(u":");
+        appendDecimal(out, value.data.location->column);
+        break;
+    case kTypeArray: {
+        const ArrayData& array = *value.data.array;
+        out.append(u"array(");
+        for (std::int32_t slot = 0; slot < array.nextIndex; ++slot) {
+            if (slot > 0) out.append(u", ");
+            const VariableStore* element = array.values->getPointer(static_cast<std::uint32_t>(slot));
+            if (!element) continue;
+            if (element->type != kTypeString) {
+                appendValueDebugText(out, *element);
+                continue;
+            }
+            out.append(u"\"");
+            for (const char16_t c : viewOf(element->text.get())) {
+                switch (c) {
+                case u'\t': out.append(u"\\t"); break;
+                case u'\n': out.append(u"\\n"); break;
+                case u'\r': out.append(u"\\r"); break;
+                case u'"': out.append(u"\\\""); break;
+                case u'\\': out.append(u"\\\\"); break;
+                default: out.append(&c, 1); break;
+                }
+            }
+            out.append(u"\"");
+        }
+        out.append(u")");
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- array payload ----------------------------------------------------------------------------------------
+
+VariableStore::ArrayData::ArrayData() : values(std::make_unique<PointerArrayManagerT<VariableStore>>(true)) {}
+
+std::int32_t VariableStore::ArrayData::addKey(StrStoreExW* key) {
+    assert(key && "a key list holds no empty keys");
+    std::unique_ptr<StrStoreExW> owned(key);
+    if (nextIndex == std::numeric_limits<std::int32_t>::max()) {
+        throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
+    }
+    if (!keys) keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
+    const std::int32_t slot = nextIndex;
+    owned->values[0] = slot;
+    keys->push(owned.get());
+    owned.release();
+    try {
+        auto element = std::make_unique<VariableStore>();
+        values->replacePointer(element.get(), static_cast<std::uint32_t>(slot), /*grow=*/true, 0);
+        element.release();
+    } catch (...) {
+        keys->removeAt(keys->inarray - 1);   // deletes the key just added
+        throw;
+    }
+    ++nextIndex;
+    return slot;
+}
+
+bool VariableStore::ArrayData::findKeyView(std::u16string_view wanted, std::int32_t& slot) const {
+    if (!keys) return false;
+    for (const StrStoreExW* key : *keys) {
+        if (key->length == wanted.size() && key->view() == wanted) {
+            slot = key->values[0];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VariableStore::ArrayData::findKey(const char16_t* wanted, int length, std::int32_t& slot) const {
+    if (!wanted) return false;
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : char16Length(wanted);
+    return findKeyView(std::u16string_view(wanted, n), slot);
+}
+
+bool VariableStore::ArrayData::findKeyStr(const StrStoreW& key, std::int32_t& slot) const {
+    return findKeyView(key.view(), slot);
+}
+
+std::int32_t VariableStore::ArrayData::getKeyIndex(const char16_t* wanted, int length) {
+    if (!wanted) throw Exception(u"2012052500");
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : char16Length(wanted);
+    const std::u16string_view view(wanted, n);
+    std::int32_t slot = 0;
+    if (findKeyView(view, slot)) return slot;
+    auto key = std::make_unique<StrStoreExW>();
+    key->setStringAndStringLength(view.data(), static_cast<int>(view.size()));
+    return addKey(key.release());
+}
+
+std::int32_t VariableStore::ArrayData::getKeyIndexStr(const StrStoreW& key) {
+    std::int32_t slot = 0;
+    if (findKeyView(key.view(), slot)) return slot;
+    auto copy = std::make_unique<StrStoreExW>();
+    copy->setStringAndStringLength(key.c_str(), static_cast<int>(key.length));
+    return addKey(copy.release());
+}
+
+// ---- named value ------------------------------------------------------------------------------------------
+
+VariableStoreWithName::VariableStoreWithName(std::u16string_view name) : name(name) {}
