@@ -1,0 +1,66 @@
+// modalreply.cpp - the one layer through which every modal dialog of the system is shown.
+#include "platform/ui/modalreply.h"
+
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/taskdialog.h"
+#include "platform/ui/zolapplication.h"
+
+#include <QDialog>
+
+#include <cassert>
+#include <utility>
+
+namespace {
+
+ModalReplyScript*& currentScript() noexcept {
+    static ModalReplyScript* script = nullptr;
+    return script;
+}
+
+ModalReplyLayer::UnscriptedHandler& unscriptedHandler() {
+    static ModalReplyLayer::UnscriptedHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+int ModalReplyLayer::exec(QDialog& dialog, const ModalDialogRecord& record) {
+    assert(isMainThread() && "modal dialogs are shown on the main thread only");
+    ModalReplyScript* script = currentScript();
+    if (script) {
+        script->shown_.push_back(record);
+        if (!script->replies_.empty()) {
+            ModalReply reply = std::move(script->replies_.front());
+            script->replies_.pop_front();
+            if (auto* task = qobject_cast<TaskDialog*>(&dialog)) task->applyReply(reply);
+            if (reply.fill) reply.fill(dialog);
+            dialog.setResult(reply.result);
+            return reply.result;
+        }
+    }
+    if (script || unscriptedHandler()) {
+        // Never block a test on a dialog nobody answers: report it and answer "no button".
+        if (unscriptedHandler()) unscriptedHandler()(record);
+        return 0;
+    }
+    return dialog.exec();
+}
+
+int ModalReplyLayer::exec(QDialog& dialog, ModalKind kind) {
+    ModalDialogRecord record;
+    record.kind = kind;
+    record.caption = fromQString(dialog.windowTitle());
+    return exec(dialog, record);
+}
+
+ModalReplyLayer::UnscriptedHandler ModalReplyLayer::setUnscriptedHandler(UnscriptedHandler handler) {
+    return std::exchange(unscriptedHandler(), std::move(handler));
+}
+
+ModalReplyScript::ModalReplyScript() : outer_(currentScript()) { currentScript() = this; }
+
+ModalReplyScript::~ModalReplyScript() { currentScript() = outer_; }
+
+void ModalReplyScript::reply(ModalReply answer) { replies_.push_back(std::move(answer)); }
+
+void ModalReplyScript::reply(int result) { replies_.emplace_back().result = result; }

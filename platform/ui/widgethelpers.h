@@ -1,0 +1,71 @@
+// widgethelpers.h - window, display and focus helpers shared by the windows: keeping windows on the desktop,
+// DPI, toolbar margins, file-dialog set-up, focus tests and lookups in tree views by text.
+//
+// The computations live in support/windowhelpers.h; these functions read the screen and the widgets and apply
+// the results. Positions and sizes are a window's geometry without its frame (QWidget::geometry), the
+// same when saved and when restored.
+// Main thread only.
+#pragma once
+
+#include "support/windowhelpers.h"
+
+#include <cstdint>
+
+class QFileDialog;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class StrStoreW;
+
+/// The desktop that covers all monitors.
+WindowRect desktopRect();
+
+/// fitRectToDesktop against desktopRect(): left and top change, width and height are used as given.
+bool fitRectToDesktop(int& left, int& top, int& width, int& height);
+/// Moves a window back onto the desktop when needed; nothing for a null form.
+void keepFormOnScreen(QWidget* form);
+/// Sets a window's position and size, each from the argument or, for a null argument, from the window, fitted
+/// onto the desktop. Nothing for a null form.
+void setFormBoundsOnScreen(QWidget* form, const int* left, const int* top, const int* width, const int* height);
+/// Shows a window without activating it.
+void showFormNoActivate(QWidget* form);
+
+/// getDefaultDialogSize for the current desktop.
+void getDefaultDialogSize(int& width, int& height);
+
+/// The screen's pixels per inch (the primary screen's logical DPI; 96 without a screen).
+int getScreenDpi();
+bool isScreenDpiNot96();
+bool isScreenDpiAbove96();
+bool isScreenDpiAbove167();
+/// scaleForDpi at the screen's DPI.
+int scaleForDpi(int value);
+
+/// At a DPI other than 96, gives the toolbar's plain tool buttons (exactly QToolButton, not subclasses) the
+/// margins of toolbarItemMargin: a caption counts when the button shows text. Nothing at 96 dpi or for null.
+void scaleToolbarMargins(QToolBar* toolbar);
+
+/// Flags of setFileDialogPath.
+inline constexpr std::uint32_t kFileDialogFirstOfList = 0x1;  ///< open dialogs: the first of a ";" list
+inline constexpr std::uint32_t kFileDialogFolderOnly = 0x2;   ///< leave the file name alone
+
+/// Puts a path into an open or save file dialog: the file name is the part after the last "/" (or ":"), the
+/// initial folder the path without its last segment; an empty path empties both. Nothing for null.
+void setFileDialogPath(QFileDialog* dialog, const char16_t* path, std::uint32_t flags);
+
+/// Focuses control unless the application is terminating, and only when it is visible, enabled and takes the
+/// focus. Errors during the change are swallowed. Nothing for null.
+void safeSetFocus(QWidget* control);
+/// True when the widget with the keyboard focus is control or lies inside it; false for null.
+bool isFocusInside(const QWidget* control);
+
+/// The first item in tree order whose text (column 0) equals text after both are upper-cased, or null.
+QTreeWidgetItem* findTreeNodeByText(const QTreeWidget* tree, const char16_t* text);
+/// Deletes that item with its children; true when there was one.
+bool deleteTreeNodeByText(QTreeWidget* tree, const char16_t* text);
+/// Makes that item visible (its parents expanded, scrolled to) and selects it; nothing when there is none.
+void selectTreeNodeByText(QTreeWidget* tree, const char16_t* text);
+/// out = the texts of the item's parents, outermost first, each followed by " > ", then the item's own text.
+/// A null item empties out.
+void getTreeNodePath(StrStoreW& out, const QTreeWidgetItem* node);

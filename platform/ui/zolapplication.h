@@ -1,0 +1,98 @@
+// zolapplication.h - the application object: the one QApplication with the idle event, the hint event, the
+// error box for exceptions that escape event handlers, and the blocking call onto the main thread.
+//
+// Idle: when the main thread's event loop is about to wait, one deferred idle call is posted, and only when a
+// real event arrived since the last idle call: user input and activation from the window system, timers,
+// socket activity or a call queued from another thread. Events that the idle handler itself causes (repaints,
+// layout, resize and expose events, deferred deletes) do not count, so a handler that touches the GUI never
+// keeps the loop spinning.
+#pragma once
+
+#include <QApplication>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+class ZolApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    using IdleHandler = std::function<void()>;
+    using HintHandler = std::function<void()>;
+
+    /// Creates the one application object; argc and argv must outlive it (as for QApplication).
+    ZolApplication(int& argc, char** argv);
+    ~ZolApplication() override;
+
+    /// The application object, or null when there is none or it is not a ZolApplication.
+    static ZolApplication* instance() noexcept;
+
+    /// The handler of the idle event (may be empty). Setting one asks for an idle call at the next wait.
+    void setIdleHandler(IdleHandler handler);
+    /// Number of idle calls made so far.
+    std::uint64_t idleCallCount() const noexcept { return idleCalls_; }
+
+    /// The application's hint: the status tip of the control under the mouse (empty when there is none).
+    const std::u16string& hint() const noexcept { return hint_; }
+    /// Sets the hint and calls the hint handler when the text changed.
+    void setHint(const std::u16string& text);
+    /// The handler of the hint event (may be empty); it reads hint().
+    void setHintHandler(HintHandler handler);
+
+    /// True once quitting was asked for (quit(), exit()) or the object is being destroyed.
+    bool isTerminating() const noexcept;
+
+    /// Shows an exception that escaped an event handler in an error box over the active window (OK, error
+    /// icon, caption "Zolvane") and returns; the program keeps running. From another thread the box is shown
+    /// on the main thread while the caller waits.
+    static void showException(const std::exception_ptr& error);
+
+    /// Delivers the event; what escapes the receiver's handler is shown by showException, or handed to an
+    /// active EventExceptionCapture of this thread.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void onAboutToBlock();
+    void runIdle();
+
+    IdleHandler idleHandler_;
+    HintHandler hintHandler_;
+    std::u16string hint_;
+    std::uint64_t idleCalls_ = 0;
+    bool idleArmed_ = true;     ///< a real event arrived since the last idle call
+    bool idlePending_ = false;  ///< an idle call is posted and not yet run
+    bool inIdle_ = false;
+    bool terminating_ = false;
+};
+
+/// While it exists, an exception that escapes an event handler on this thread is kept here instead of being
+/// shown; the first one is kept and later ones are dropped. pumpMessages uses it to raise them again.
+class EventExceptionCapture {
+public:
+    EventExceptionCapture() noexcept;
+    ~EventExceptionCapture();
+    EventExceptionCapture(const EventExceptionCapture&) = delete;
+    EventExceptionCapture& operator=(const EventExceptionCapture&) = delete;
+
+    /// The first exception caught, or null.
+    const std::exception_ptr& error() const noexcept { return error_; }
+    /// Keeps error unless one is kept already; false when this capture is not the current one.
+    static bool capture(const std::exception_ptr& error) noexcept;
+
+private:
+    std::exception_ptr error_;
+    EventExceptionCapture* outer_;
+};
+
+/// True on the thread that created the application object (and on any thread while there is none).
+bool isMainThread() noexcept;
+
+/// Runs call on the main thread while the calling thread waits, and raises there what call raised. On the main
+/// thread (or without an application object) it runs call at once. The main thread must go on running its
+/// event loop meanwhile: a main thread that waits for the calling thread deadlocks both.
+void synchronizeWithMainThread(const std::function<void()>& call);

@@ -1,0 +1,107 @@
+// eventwaits_test.cpp - tests of pumping events and of the browser waits, with a fake browser control.
+#include "platform/ui/eventwaits.h"
+
+#include "core/exception.h"
+#include "tests/testsupport/guitest.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class Thrower : public QObject {
+public:
+    static QEvent::Type type() {
+        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    std::function<void()> action;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != type()) return QObject::event(e);
+        action();
+        return true;
+    }
+};
+
+/// A browser that is busy or loading until the test says otherwise.
+class FakeBrowser : public QObject, public BrowserState {
+public:
+    bool busy = true;
+    int state = 1;
+    int stops = 0;
+    bool isBusy() const override { return busy; }
+    void stop() override { ++stops; }
+    int readyState() const override { return state; }
+};
+
+}  // namespace
+
+TEST_F(ScriptedDialogTest, PumpMessagesDeliversAndRaisesHandlerExceptionsWrapped) {
+    Thrower target;
+    int delivered = 0;
+    target.action = [&] { ++delivered; };
+    QCoreApplication::postEvent(&target, new QEvent(Thrower::type()));
+    QCoreApplication::postEvent(&target, new QEvent(Thrower::type()));
+    pumpMessages();
+    EXPECT_EQ(delivered, 2);
+
+    target.action = [] { throw Exception(u"dispatch failed"); };
+    QCoreApplication::postEvent(&target, new QEvent(Thrower::type()));
+    try {
+        pumpMessages();
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), u"2012113001: Exception: dispatch failed");
+    }
+    target.action = [] { throw std::runtime_error("other"); };
+    QCoreApplication::postEvent(&target, new QEvent(Thrower::type()));
+    EXPECT_THROW(pumpMessages(), std::runtime_error);
+    EXPECT_TRUE(script.shown().empty());  // raised to the caller, never shown
+}
+
+TEST(BrowserWaits, WaitForBrowserStopsWhenAskedAndWaitsWhileBusy) {
+    waitForBrowser(nullptr, kBrowserWaitStop);
+    FakeBrowser untouched;
+    waitForBrowser(&untouched, 0);  // neither flag: nothing at all
+    EXPECT_EQ(untouched.stops, 0);
+    for (std::uint32_t flags : {kBrowserWaitStop, kBrowserWaitOnly}) {
+        SCOPED_TRACE(flags);
+        FakeBrowser browser;
+        QTimer::singleShot(40, &browser, [&] { browser.busy = false; });
+        waitForBrowser(&browser, flags);
+        EXPECT_FALSE(browser.busy);
+        EXPECT_EQ(browser.stops, flags == kBrowserWaitStop ? 1 : 0);
+    }
+    // A browser destroyed during the wait ends it.
+    auto* gone = new FakeBrowser;
+    QTimer::singleShot(20, [gone] { delete gone; });
+    waitForBrowser(gone, kBrowserWaitOnly);
+}
+
+TEST(BrowserWaits, WaitForBrowserReady) {
+    bool ready = true;
+    waitForBrowserReady(nullptr, ready);
+    EXPECT_FALSE(ready);
+
+    FakeBrowser complete;
+    complete.state = BrowserState::kReadyComplete;
+    waitForBrowserReady(&complete, ready);
+    EXPECT_TRUE(ready);
+
+    FakeBrowser loading;
+    QTimer::singleShot(30, &loading, [&] { loading.state = BrowserState::kReadyComplete; });
+    waitForBrowserReady(&loading, ready);
+    EXPECT_TRUE(ready);
+
+    auto* gone = new FakeBrowser;
+    QTimer::singleShot(20, [gone] { delete gone; });
+    ready = true;
+    waitForBrowserReady(gone, ready);
+    EXPECT_FALSE(ready);
+}

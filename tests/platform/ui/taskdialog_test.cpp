@@ -1,0 +1,165 @@
+// taskdialog_test.cpp - tests of the task-dialog window: buttons and results, the expand control, the
+// verification box, input fields and the footer.
+#include "platform/ui/taskdialog.h"
+
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtstrings.h"
+#include "tests/testsupport/guitest.h"
+
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPushButton* buttonWithId(const TaskDialog& dialog, int id) {
+    for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+        if (b->property("taskDialogButton").toInt() == id) return b;
+    }
+    return nullptr;
+}
+
+QLabel* labelWithText(const TaskDialog& dialog, const QString& text) {
+    for (QLabel* l : dialog.findChildren<QLabel*>()) {
+        if (l->text() == text) return l;
+    }
+    return nullptr;
+}
+
+TaskDialogModel questionModel() {
+    TaskDialogModel model;
+    model.caption = u"Zolvane: Reload Document?";
+    model.instruction = u"Reload document?";
+    model.content = u"<b>not bold</b> & plain";
+    model.icon = kMbIconQuestion;
+    model.customButtons = {{100, u"&Reload"}, {101, u"Do&n't Reload"}};
+    model.standardButtons = {{kIdCancel, u"Cancel"}};
+    model.defaultButton = 100;
+    model.allowCancel = true;
+    return model;
+}
+
+}  // namespace
+
+TEST(TaskDialog, ButtonsCloseWithTheirIdAndEscGivesCancelOnlyWhenAllowed) {
+    TaskDialog dialog(questionModel());
+    QPushButton* reload = buttonWithId(dialog, 100);
+    ASSERT_NE(reload, nullptr);
+    EXPECT_TRUE(reload->isDefault());
+    EXPECT_FALSE(qobject_cast<QCommandLinkButton*>(reload));
+    buttonWithId(dialog, 101)->click();
+    EXPECT_EQ(dialog.result(), 101);
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), kIdCancel);
+
+    TaskDialogModel closed = questionModel();
+    closed.allowCancel = false;
+    closed.commandLinks = true;
+    TaskDialog locked(closed);
+    EXPECT_TRUE(qobject_cast<QCommandLinkButton*>(buttonWithId(locked, 100)));
+    locked.setResult(-1);
+    locked.reject();
+    EXPECT_EQ(locked.result(), -1);
+
+    const ModalDialogRecord r = dialog.record();
+    EXPECT_EQ(r.kind, ModalKind::TaskDialog);
+    EXPECT_EQ(r.buttons, (std::vector<ModalButton>{{100, u"&Reload"}, {101, u"Do&n't Reload"}, {kIdCancel, u"Cancel"}}));
+    EXPECT_EQ(r.instruction, u"Reload document?");
+    EXPECT_EQ(r.defaultButton, 100);
+}
+
+TEST(TaskDialog, TextsArePlainAndOnlyTheFooterIsMarkup) {
+    TaskDialogModel model = questionModel();
+    model.footer = u"Please <a href=\"https://example.com/?a=1&amp;b=2\">contact us</a>.";
+    model.footerIcon = kFooterIconInformation;
+    TaskDialog dialog(model);
+    QLabel* content = labelWithText(dialog, QStringLiteral("<b>not bold</b> & plain"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->textFormat(), Qt::PlainText);
+    QLabel* footer = labelWithText(dialog, toQString(model.footer));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->textFormat(), Qt::RichText);
+    EXPECT_TRUE(footer->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+
+    model.linksLive = false;
+    TaskDialog inert(model);
+    EXPECT_FALSE(labelWithText(inert, toQString(model.footer))->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+}
+
+TEST(TaskDialog, ExpandControlVerificationBoxAndMarquee) {
+    TaskDialogModel model = questionModel();
+    model.expandedText = u"Details";
+    model.verificationText = u"Do not ask again";
+    model.verificationChecked = true;
+    model.marquee = true;
+    TaskDialog dialog(model);
+    QLabel* details = labelWithText(dialog, QStringLiteral("Details"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_FALSE(details->isVisibleTo(&dialog));
+    QPushButton* more = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("More...")) more = b;
+    }
+    ASSERT_NE(more, nullptr);
+    more->click();
+    EXPECT_TRUE(dialog.isExpanded());
+    EXPECT_TRUE(details->isVisibleTo(&dialog));
+    EXPECT_EQ(more->text(), QStringLiteral("Less..."));
+
+    EXPECT_TRUE(dialog.verificationChecked());
+    std::vector<bool> heard;
+    dialog.setVerificationHandler([&](bool checked) { heard.push_back(checked); });
+    dialog.setVerificationChecked(false);
+    EXPECT_EQ(heard, std::vector<bool>{false});
+
+    QProgressBar* bar = dialog.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 0);  // endless
+}
+
+TEST(TaskDialog, InputFieldsByKindKeepTheirText) {
+    struct Case {
+        int kind;
+        const char* widgetClass;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {kInputEdit, "QLineEdit", u"name"},
+        {kInputMemo, "QPlainTextEdit", u"line 1\nline 2"},
+        {kInputEditableCombo, "QComboBox", u"typed"},
+        {kInputComboList, "QComboBox", u"chosen"},
+        {kInputDate, "QDateEdit", u"2024-02-29"},
+        {kInputCustom, "QLineEdit", u"custom"},
+        {kInputTime, "QTimeEdit", u"13:45:00"},
+        {kInputPassword, "QLineEdit", u"secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TaskDialogModel model;
+        model.inputKind = c.kind;
+        model.inputText = c.text;
+        model.standardButtons = {{kIdOk, u"OK"}};
+        TaskDialog dialog(model);
+        EXPECT_EQ(dialog.record().kind, ModalKind::InputDialog);
+        bool found = false;
+        for (QWidget* w : dialog.findChildren<QWidget*>()) found = found || w->inherits(c.widgetClass);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(dialog.inputText(), c.text);
+        ModalReply reply;
+        reply.inputText = c.kind == kInputDate ? u"2001-01-02" : (c.kind == kInputTime ? u"08:00:00" : u"other");
+        dialog.applyReply(reply);
+        EXPECT_EQ(dialog.inputText(), *reply.inputText);
+    }
+    TaskDialogModel password;
+    password.inputKind = kInputPassword;
+    TaskDialog masked(password);
+    EXPECT_EQ(masked.findChild<QLineEdit*>()->echoMode(), QLineEdit::Password);
+}

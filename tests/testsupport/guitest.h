@@ -1,0 +1,56 @@
+// guitest.h - what the GUI test programs share: the start-up of their main() and a fixture that answers the
+// modal dialogs of a test with scripted replies.
+#pragma once
+
+#include "core/char16.h"
+#include "platform/base/tickcount.h"
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/zolapplication.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+/// The body of a GUI test program's main(): the offscreen platform, the one application object, every modal
+/// dialog without a scripted reply failing the test that showed it, then the tests.
+inline int runGuiTests(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ZolApplication app(argc, argv);
+    ModalReplyLayer::setUnscriptedHandler([](const ModalDialogRecord& record) {
+        ADD_FAILURE() << "unscripted modal dialog: \"" << utf16ToUtf8(record.caption) << "\" "
+                      << utf16ToUtf8(record.text);
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    ModalReplyLayer::setUnscriptedHandler({});
+    return result;
+}
+
+/// Runs the event loop until done() holds or timeoutMs have passed; true when it held.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    const std::uint64_t start = getTickCount64();
+    while (!done()) {
+        if (getTickCount64() - start >= static_cast<std::uint64_t>(timeoutMs)) return false;
+        waitForEvents(20);
+    }
+    return true;
+}
+
+/// Shows a window and waits until it is the active window; true when it became active.
+inline bool showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return waitUntil([&] { return QApplication::activeWindow() == &window; });
+}
+
+/// A test whose dialogs are answered by script and recorded.
+class ScriptedDialogTest : public ::testing::Test {
+protected:
+    ModalReplyScript script;
+};
