@@ -1,0 +1,180 @@
+// kxnodeclassw_writer.cpp - printing a node tree into the lines of a FileStoreW and saving it as a file.
+//
+// The layout rests on the store's last-line-open flag: start tags, texts and end tags are added with
+// kAddLeaveOpen so the next piece continues the same line, and indentation is added as "\n" followed by
+// spaces, which closes the current line and opens an indented one.
+#include "support/kxnodeclassw.h"
+
+#include "support/filestorew.h"
+
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr const char16_t* kPlainProlog = u"<?xml version=\"1.0\"?>";
+constexpr const char16_t* kUtf8Prolog = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr int kCodePageUtf8 = 65001;
+
+// Hands an exact-size copy of the text to the store, which takes it over.
+void addPiece(FileStoreW& out, std::u16string_view text, std::uint32_t flags) {
+    auto* piece = new StrStoreW(text);
+    out.addText(piece, flags);
+}
+
+// "\n" and level spaces: as the start of a piece added open, it closes the current line and starts an
+// indented one.
+void appendIndentation(StrStoreW& work, int level) {
+    work.append(u"\n", 1);
+    work.appendRepeated(u' ', level);
+}
+
+// Appends text escaped with the flags; text without special characters is appended as it is.
+void appendEscaped(StrStoreW& work, const StrStoreW& text, flags_t flags) {
+    if (!text.hasHtmlSpecialChars()) {
+        work.append(text);
+        return;
+    }
+    StrStoreW escaped;
+    StrStoreW::escapeHtml(escaped, text, nullptr, flags);
+    work.append(escaped);
+}
+
+// Plain text: "&", "<" and ">" escaped, quotes kept.
+constexpr flags_t kTextEscapes = StrStoreW::kHtmlKeepQuotes;
+// Attribute values: "&", "<" and double quotes escaped, ">" kept.
+constexpr flags_t kValueEscapes = StrStoreW::kHtmlKeepAngles | StrStoreW::kHtmlEscapeLt;
+
+}  // namespace
+
+const char16_t* xmlPrologText(int kind) noexcept {
+    if (kind == 1) return kPlainProlog;
+    if (kind == 2) return kUtf8Prolog;
+    return nullptr;
+}
+
+void KXNodeClassW::printNodeTree(KXNodeprintNodeTreeArgs& args) const {
+    if (!args.target) return;
+    FileStoreW& out = *args.target;
+    if (args.flags & KXNodeprintNodeTreeArgs::kPlainDeclaration) {
+        addPiece(out, kPlainProlog, 0);
+        args.flags &= ~KXNodeprintNodeTreeArgs::kPlainDeclaration;
+    } else if ((args.flags & KXNodeprintNodeTreeArgs::kGivenDeclaration) && args.declaration) {
+        addPiece(out, args.declaration->view(), 0);
+        args.flags &= ~KXNodeprintNodeTreeArgs::kGivenDeclaration;
+    }
+
+    printOwnPart(args);
+    if (childCount() == 0) return;
+
+    // One call per nesting level; trees read from files are at most kMaxDepth levels deep.
+    const int level = args.level;
+    int childLevel = level >= 0 && isTag ? level + 1 : level;
+    if (flags & kFlagKeepLayout) childLevel = -1;
+    bool onlyOneLineTexts = true;
+    for (const KXNodeClassW* c : *children) {
+        args.level = childLevel;
+        c->printNodeTree(args);
+        if (c->type != kTypeTextOne) onlyOneLineTexts = false;
+    }
+    args.level = level;
+    if (!isTag) return;
+
+    // Indented at level 0 too: "\n" then closes the open line, or adds an empty one when it was closed.
+    StrStoreW& work = args.indent;
+    work.setString(u"");
+    if (!(flags & kFlagKeepLayout) && level >= 0 && !onlyOneLineTexts) appendIndentation(work, level);
+    work.append(u"</", 2);
+    if (tag_->tagName) work.append(*tag_->tagName);
+    work.append(u">", 1);
+    addPiece(out, work.view(), FileStoreW::kAddLeaveOpen);
+}
+
+void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
+    FileStoreW& out = *args.target;
+    StrStoreW& work = args.indent;
+    const bool comment = (flags & kFlagComment) != 0;
+    const bool cdata = !comment && (flags & kFlagCData) != 0;
+    const char16_t* open = comment ? u"<!--" : cdata ? u"<![CDATA[" : nullptr;
+    const char16_t* close = comment ? u"-->" : cdata ? u"]]>" : nullptr;
+
+    if (type == kTypeTextOne) {
+        work.setString(open);
+        if (const StrStoreExW* text = textOne_->text.get()) {
+            if (open) {
+                work.append(*text);
+            } else {
+                appendEscaped(work, *text, kTextEscapes);
+            }
+        }
+        work.append(close);
+        addPiece(out, work.view(), FileStoreW::kAddLeaveOpen);
+        return;
+    }
+
+    if (type == kTypeTextMulti) {
+        const FileStoreW* lines = textMulti_->lines.get();
+        const std::uint32_t count = lines ? lines->inarray : 0;
+        // A text without lines prints as one empty line left open (a comment then as its two markers).
+        const bool lastOpen = count == 0 || lines->numbers[FileStoreW::kLastLineOpen] == 1;
+        const std::uint32_t printed = count == 0 ? 1 : count;
+        for (std::uint32_t i = 0; i < printed; ++i) {
+            const bool last = i + 1 == printed;
+            work.setString(i == 0 ? open : nullptr);
+            if (count != 0) {
+                const StrStoreW& text = *(*lines)[i];
+                if (open) {
+                    work.append(text);
+                } else {
+                    appendEscaped(work, text, kTextEscapes);
+                }
+            }
+            if (last) work.append(close);
+            // Every line but the last closes the open line; the last stays open when the text's did.
+            addPiece(out, work.view(), last && lastOpen ? FileStoreW::kAddLeaveOpen : 0);
+        }
+        return;
+    }
+
+    if (type != kTypeTag) return;
+    const KXNodeStuff_Tag& t = *tag_;
+    const bool hasLines = out.inarray > 0;
+    work.setString(u"");
+    if (args.level > 0 && hasLines) appendIndentation(work, args.level);
+    work.append(u"<", 1);
+    if (t.tagName) work.append(*t.tagName);
+    for (std::uint32_t i = 1; i < t.attributes.inarray; ++i) {
+        const KXNodeAttributeStoreW& a = *t.attributes[i];
+        work.append(u" ", 1);
+        work.append(a);
+        if (a.hasNoValue()) continue;
+        work.append(u"=\"", 2);
+        if (const StrStoreW* value = a.getValue()) appendEscaped(work, *value, kValueEscapes);
+        work.append(u"\"", 1);
+    }
+    work.append(childCount() == 0 ? u" />" : u">");
+    // At level 0 a tag starts a line of its own; at level -1 it continues the open line.
+    const bool ownLine = args.level == 0 && hasLines;
+    addPiece(out, work.view(),
+             ownLine ? FileStoreW::kAddCloseOpenLine | FileStoreW::kAddLeaveOpen : FileStoreW::kAddLeaveOpen);
+}
+
+int KXNodeClassW::saveToFile(const StrStoreW& name, int codePage, int bom, int level, std::uint32_t flags) const {
+    FileStoreW store;
+    KXNodeprintNodeTreeArgs args;
+    args.target = &store;
+    args.level = level;
+    args.flags = flags;
+    constexpr std::uint32_t kEitherDeclaration =
+        KXNodeprintNodeTreeArgs::kPlainDeclaration | KXNodeprintNodeTreeArgs::kGivenDeclaration;
+    if (flags & kEitherDeclaration) {
+        args.declaration = std::make_unique<StrStoreW>(codePage == kCodePageUtf8 ? kUtf8Prolog : kPlainProlog);
+        args.flags = (flags & ~kEitherDeclaration) | KXNodeprintNodeTreeArgs::kGivenDeclaration;
+    }
+    printNodeTree(args);
+    return store.saveToFile(name, codePage, bom, u"\r\n", 0) < 0 ? kSaveFailed : 0;
+}
+
+int KXNodeClassW::saveToFile(const char16_t* name, int codePage, int bom, int level, std::uint32_t flags) const {
+    return saveToFile(StrStoreW(name), codePage, bom, level, flags);
+}

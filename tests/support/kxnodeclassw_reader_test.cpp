@@ -1,0 +1,247 @@
+// kxnodeclassw_reader_test.cpp - tests of reading XML nodes from the lines of a FileStoreW.
+#include "support/kxnodeclassw.h"
+
+#include "core/char16.h"
+#include "core/kxalloc.h"
+#include "support/filestorew.h"
+#include "tests/support/kxnodeclassw_test_p.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using kxnodetest::errorText;
+using kxnodetest::linesOf;
+using kxnodetest::nameOf;
+using kxnodetest::readText;
+using kxnodetest::textOf;
+using Lines = std::vector<std::u16string>;
+
+namespace {
+
+constexpr std::uint32_t kDocument = KXNodeClassW::kLoadStart | KXNodeClassW::kLoadAsChildren;
+
+std::u16string attr(const KXNodeClassW* node, const char16_t* name) {
+    const char16_t* v = node->getAttributeValue(name);
+    return v ? v : u"(null)";
+}
+
+// n nested tags "<t>" with their end tags.
+std::u16string nested(int n) {
+    std::u16string text;
+    for (int i = 0; i < n; ++i) text += u"<t>";
+    for (int i = 0; i < n; ++i) text += u"</t>";
+    return text;
+}
+
+}  // namespace
+
+TEST(KXNodeClassWReader, TagWithAttributes) {
+    int result = 0;
+    auto root = readText(u"<a b='1' c=2 d=\"x &amp; y\" e = \"two\nlines\"/>", 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadRead);
+    EXPECT_EQ(nameOf(root.get()), u"a");
+    EXPECT_EQ(root->childCount(), 0u);
+    EXPECT_EQ(attr(root.get(), u"b"), u"1");
+    EXPECT_EQ(attr(root.get(), u"c"), u"2");
+    EXPECT_EQ(attr(root.get(), u"d"), u"x & y");
+    EXPECT_EQ(root->findAttribute(u"d", 0)->rawValue->toU16String(), u"x &amp; y");
+    EXPECT_EQ(attr(root.get(), u"e"), u"two lines");   // a quoted value's lines are joined by a space
+    EXPECT_EQ(errorText(*root), u"");
+
+    root = readText(u"<h1 id=\"x\" id='y'\n class=k-1>t</h1>", 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadRead);
+    EXPECT_EQ(nameOf(root.get()), u"h1");
+    ASSERT_EQ(root->attributes()->inarray, 4u);   // a repeated attribute is a further entry
+    EXPECT_EQ(attr(root.get(), u"class"), u"k-1");
+    EXPECT_EQ(textOf(root->child(0)), u"t");
+
+    root = readText(u"<t xmlns='d' xmlns:p=\"u\"/>", 0, &result);
+    const auto& spaces = root->tag()->namespaces;
+    ASSERT_EQ(spaces.inarray, 2u);
+    EXPECT_EQ(spaces[0]->prefix.toU16String(), u"");
+    EXPECT_EQ(spaces[0]->uri.toU16String(), u"d");
+    EXPECT_EQ(spaces[1]->prefix.toU16String(), u"p");
+    EXPECT_EQ(spaces[1]->uri.toU16String(), u"u");
+}
+
+TEST(KXNodeClassWReader, TextsCommentsAndCData) {
+    int result = 0;
+    auto root = readText(u"<a>x &lt; y</a>", 0, &result);
+    ASSERT_EQ(root->childCount(), 1u);
+    EXPECT_EQ(root->child(0)->type, KXNodeClassW::kTypeTextOne);
+    EXPECT_EQ(textOf(root->child(0)), u"x < y");
+
+    // The line breaks and indentation between tags are text nodes of their own.
+    root = readText(u"<a>\n  <b/>\n</a>", 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadRead);
+    ASSERT_EQ(root->childCount(), 3u);
+    const KXNodeClassW* first = root->child(0);
+    ASSERT_EQ(first->type, KXNodeClassW::kTypeTextMulti);
+    EXPECT_EQ(linesOf(*first->textMulti()->lines), (Lines{u"", u"  "}));
+    EXPECT_EQ(first->textMulti()->lines->numbers[FileStoreW::kLastLineOpen], 1);
+    EXPECT_EQ(nameOf(root->child(1)), u"b");
+    EXPECT_EQ(linesOf(*root->child(2)->textMulti()->lines), (Lines{u""}));
+
+    // Multi-line text has its references decoded; text at the end of the input is no error.
+    root = readText(u"a &amp;\nb &#65;", 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadRead);
+    ASSERT_EQ(root->type, KXNodeClassW::kTypeTextMulti);
+    EXPECT_EQ(linesOf(*root->textMulti()->lines), (Lines{u"a &", u"b A"}));
+
+    root = readText(u"<!-- note &amp; -->", 0, &result);
+    EXPECT_EQ(root->type, KXNodeClassW::kTypeTextOne);
+    EXPECT_EQ(root->flags, KXNodeClassW::kFlagComment);
+    EXPECT_EQ(textOf(root.get()), u" note &amp; ");   // comment text stays raw
+
+    root = readText(u"<!-- one\ntwo\nthree --><x/>", 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadRead);
+    ASSERT_EQ(root->type, KXNodeClassW::kTypeTextMulti);
+    EXPECT_EQ(linesOf(*root->textMulti()->lines), (Lines{u" one", u"two", u"three "}));
+
+    root = readText(u"<![CDATA[a<b>&amp;]]>", 0, &result);
+    EXPECT_EQ(root->flags, KXNodeClassW::kFlagCData);
+    EXPECT_EQ(textOf(root.get()), u"a<b>&amp;");
+}
+
+TEST(KXNodeClassWReader, ResultsAndErrorTexts) {
+    struct Case {
+        const char16_t* input;
+        std::uint32_t flags;
+        int result;
+        const char16_t* errors;
+    };
+    const Case cases[] = {
+        {u"", 0, KXNodeClassW::kLoadAtEnd, u""},
+        {u"  </a>", KXNodeClassW::kLoadStart, KXNodeClassW::kLoadAtEndTag, u""},
+        {u"< /a>", 0, KXNodeClassW::kLoadAtEndTag, u""},
+        {u"<?xml version='1.0'\n?><a/>", KXNodeClassW::kLoadStart, KXNodeClassW::kLoadBadDeclaration, u""},
+        {u"<a></b>", 0, KXNodeClassW::kLoadBadEndTag,
+         u"2002071602: KXNodeClassW::loadNodeTree(): found misplaced end tag for \"b\" near/on line 1 - end tag "
+         u"for \"a\" should come first"},
+        {u"<a></a x>", 0, KXNodeClassW::kLoadBadEndTag,
+         u"2002071603: KXNodeClassW::loadNodeTree(): '>' for end tag not found where expected"},
+        {u"<a>", 0, KXNodeClassW::kLoadMissingEndTag,
+         u"2004120704: KXNodeClassW::loadNodeTree(): ran into end of file before end tag for \"a\"."},
+        {u"<a\n b>", 0, KXNodeClassW::kLoadMissingEquals,
+         u"2004120705: KXNodeClassW::loadNodeTree(): missing '=' for attribute \"b\" for tag \"a\" near/on line 2"},
+        {u"<!DOCTYPE html>", 0, KXNodeClassW::kLoadMissingEquals,
+         u"2004120705: KXNodeClassW::loadNodeTree(): missing '=' for attribute \"html\" for tag \"!DOCTYPE\" "
+         u"near/on line 1"},
+        {u"<!-- open\n", 0, KXNodeClassW::kLoadOpenComment,
+         u"2004120900: KXNodeClassW::loadNodeTree(): missing '-->' after '<!--'"},
+        {u"<![CDATA[ open", 0, KXNodeClassW::kLoadOpenCData,
+         u"2004120901: KXNodeClassW::loadNodeTree(): missing ']]>' after '<![CDATA['"},
+        // A "/" without ">" is recorded, but the tag still counts as read.
+        {u"<a / b>", 0, KXNodeClassW::kLoadRead,
+         u"2004120703: KXNodeClassW::loadNodeTree(): missing '>' after '/' near/on line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.input));
+        int result = 99;
+        auto root = readText(c.input, c.flags, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(errorText(*root), c.errors);
+    }
+}
+
+TEST(KXNodeClassWReader, ErrorsOfChildrenTravelUp) {
+    int result = 0;
+    auto root = readText(u"<r>\n<a>text<b c></a></r>", 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadChildFailed);
+    const std::u16string errors = errorText(*root);
+    const auto missingEquals = errors.find(u"missing '=' for attribute \"c\" for tag \"b\" near/on line 2");
+    const auto childFailed = errors.find(u"failed for a child node");
+    ASSERT_NE(missingEquals, std::u16string::npos) << utf16ToUtf8(errors);
+    ASSERT_NE(childFailed, std::u16string::npos);
+    EXPECT_LT(missingEquals, childFailed);   // the child's messages first
+    EXPECT_NE(errors.find(u"failed for a child node", childFailed + 1), std::u16string::npos);   // one per level
+    // A failed child is kept when it holds children of its own.
+    ASSERT_EQ(root->childCount(), 2u);
+    EXPECT_EQ(nameOf(root->child(1)), u"a");
+    EXPECT_EQ(textOf(root->child(1)->child(0)), u"text");
+}
+
+TEST(KXNodeClassWReader, DocumentAsChildren) {
+    int result = 0;
+    auto root = readText(u"  <?xml version=\"1.0\"?>\n<!-- c -->\n<r a=\"1\"><i/></r>\n", kDocument, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadAtEnd);   // a whole document ends with the input
+    ASSERT_EQ(root->childCount(), 3u);             // comment, line break, root
+    EXPECT_EQ(root->child(0)->flags, KXNodeClassW::kFlagComment);
+    EXPECT_EQ(root->findChild(u"r", 1), root->child(2));
+    EXPECT_EQ(root->child(2)->index, 2);
+    EXPECT_EQ(errorText(*root), u"");
+
+    // A stray end tag stops the reading: its probe child is removed and the error recorded.
+    root = readText(u"<a/></b><c/>", kDocument, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadAtEndTag);
+    ASSERT_EQ(root->childCount(), 1u);
+    EXPECT_EQ(errorText(*root), u"2004120702: loadNodeTreeAsChildren(): error loading child");
+
+    root = readText(u"<a/><b>", kDocument, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadMissingEndTag);
+    EXPECT_EQ(root->childCount(), 1u);
+    EXPECT_NE(errorText(*root).find(u"end tag for \"b\"."), std::u16string::npos);
+
+    // Adding the first child fails: the array of children cannot grow.
+    FileStoreW store;
+    kxnodetest::fillStore(store, u"<a/>");
+    KXNodeClassW node;
+    {
+        KXAllocFailure failure(1);
+        result = node.loadNodeTree(store, kDocument);
+    }
+    EXPECT_EQ(result, KXNodeClassW::kLoadAddChildFailed);
+    EXPECT_EQ(node.childCount(), 0u);
+}
+
+TEST(KXNodeClassWReader, NestingIsBounded) {
+    // As deep as allowed: the document element is at level 1 below the root.
+    int result = 0;
+    auto root = readText(nested(KXNodeClassW::kMaxDepth), kDocument, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadAtEnd);
+    EXPECT_EQ(errorText(*root), u"");
+    KXNodeClassW copy;
+    copy = *root;
+    EXPECT_EQ(kxnodetest::printed(copy, 0).size(), 2u * KXNodeClassW::kMaxDepth - 1);   // the innermost tag is empty
+
+    root = readText(nested(KXNodeClassW::kMaxDepth + 1), kDocument, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadChildFailed);
+    EXPECT_NE(errorText(*root).find(u"2026121300: KXNodeClassW::loadNodeTree(): tag \"t\" nested more than 256 "
+                                    u"levels deep near/on line 1"),
+              std::u16string::npos);
+
+    // A crafted file of 100,000 nested tags ends in the error instead of overflowing the stack.
+    root = readText(nested(100000), kDocument, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadChildFailed);
+    EXPECT_EQ(root->childCount(), 0u);
+
+    // The bound counts from the root of the tree the node stands in.
+    KXNodeClassW tree;
+    KXNodeClassW* deep = &tree;
+    for (int i = 0; i < KXNodeClassW::kMaxDepth; ++i) deep = deep->addChild(u"t", 0);
+    FileStoreW store;
+    kxnodetest::fillStore(store, u"<t/>");
+    KXNodeClassW* leaf = deep->addChild(nullptr, 0);
+    EXPECT_EQ(leaf->loadNodeTree(store, 0), KXNodeClassW::kLoadTooDeep);
+}
+
+TEST(KXNodeClassWReader, LoadFromFileWithDeclaredEncoding) {
+    kxnodetest::TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto path = folder.file("list.xml");
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<r v=\"caf\xE9\">\xE9t\xE9</r>\r\n";
+    KXNodeClassW root;
+    EXPECT_EQ(root.loadFromFile(utf8ToUtf16(path.string()).c_str(), kDocument), KXNodeClassW::kLoadAtEnd);
+    ASSERT_EQ(root.childCount(), 1u);
+    EXPECT_EQ(attr(root.child(0), u"v"), u"caf\u00E9");
+    EXPECT_EQ(textOf(root.child(0)->child(0)), u"\u00E9t\u00E9");
+
+    KXNodeClassW missing;
+    EXPECT_EQ(missing.loadFromFile(utf8ToUtf16(folder.file("none.xml").string()).c_str(), kDocument),
+              KXNodeClassW::kLoadFileUnreadable);
+    EXPECT_EQ(missing.errors->id, FileStoreW::kErrorCannotOpen);
+}
