@@ -1,0 +1,744 @@
+// kxurl.cpp - the URL parser's state machine, the serialiser, special schemes and file URLs of strings.
+//
+// The parser walks the input's UTF-16 units with an index; the terminating zero is the end of input (EOF),
+// which every state sees once. A state that reprocesses leaves the index where it is for the next state.
+#include "support/kxurl.h"
+
+#include "support/kxurl_p.h"
+
+#include "core/char16.h"
+#include "platform/base/codepage.h"
+#include "platform/base/fileurl.h"
+
+#include <string>
+#include <utility>
+
+using namespace kxurl;
+
+namespace {
+
+struct SpecialScheme {
+    std::u16string_view name;
+    const char16_t* defaultPort;
+};
+
+// Table order matters: startsWithSpecialScheme and the default-port lookup take the first match.
+constexpr SpecialScheme kSpecialSchemes[] = {
+    {u"http", u"80"}, {u"https", u"443"}, {u"ftp", u"21"}, {u"file", nullptr},
+    {u"gopher", u"70"}, {u"ws", u"80"}, {u"wss", u"443"},
+};
+
+const SpecialScheme* findSpecialScheme(std::u16string_view scheme) noexcept {
+    for (const SpecialScheme& s : kSpecialSchemes) {
+        if (s.name == scheme) return &s;
+    }
+    return nullptr;
+}
+
+constexpr char16_t kEof = 0;
+
+bool isTabOrNewline(char16_t c) noexcept { return c == u'\t' || c == u'\n' || c == u'\r'; }
+
+void assign(StrStoreW& s, std::u16string_view text) {
+    s.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+}
+
+StrStoreW* cloneSegment(const StrStoreW* segment) { return new StrStoreW(*segment); }
+
+std::unique_ptr<StrStoreW> copyOf(const std::unique_ptr<StrStoreW>& part) {
+    return part ? std::make_unique<StrStoreW>(*part) : nullptr;
+}
+
+// Messages of the parser; those of hosts, IPv6 addresses and domains are in kxurl_host.cpp.
+constexpr char16_t kMsgNoBaseNoScheme[] = u"base URL not available so can't compute URL";
+constexpr char16_t kMsgBaseNotRelative[] = u"base URL is not a relative scheme so can't compute URL";
+constexpr char16_t kMsgNoBase[] = u"base URL not available";
+constexpr char16_t kMsgSchemeDataChar[] = u"bad character in scheme data section";
+constexpr char16_t kMsgSchemeDataPercent[] = u"bad '%' encoding sequence in scheme data section";
+constexpr char16_t kMsgMissingSlashes[] = u"missing //";
+constexpr char16_t kMsgMissingFirstSlash[] = u"missing first '/' in authority";
+constexpr char16_t kMsgMissingSecondSlash[] = u"missing second '/' in authority";
+constexpr char16_t kMsgSlashInAuthority[] = u"encountered bad '/' or '\\' character in authority";
+constexpr char16_t kMsgExtraAt[] = u"extra '@' in authority";
+constexpr char16_t kMsgTabInAuthority[] = u"invalid TAB, LF, or CR character in authority";
+constexpr char16_t kMsgInvalidChar[] = u"invalid character";
+constexpr char16_t kMsgAuthorityPercent[] = u"bad '%' encoding sequence in authority";
+constexpr char16_t kMsgBackslash[] = u"invalid backslash ('\\') character (should be '/')";
+constexpr char16_t kMsgBackslashPathStart[] = u"invalid '\\' character at start of relative path (should be '/')";
+constexpr char16_t kMsgBackslashInPath[] = u"invalid backslash ('\\') character in path (should be '/')";
+constexpr char16_t kMsgTabInFileHost[] = u"invalid TAB, LF, or CR character in file host";
+constexpr char16_t kMsgTabInHost[] = u"invalid TAB, LF, or CR character in hostname";
+constexpr char16_t kMsgTabInPort[] = u"invalid TAB, LF, or CR character in port";
+constexpr char16_t kMsgBadPort[] = u"invalid character in port; fatal error";
+constexpr char16_t kMsgTabInPath[] = u"invalid TAB, LF, or CR character in path";
+constexpr char16_t kMsgLtInPath[] = u"invalid '<' character in path";
+constexpr char16_t kMsgGtInPath[] = u"invalid '>' character in path";
+constexpr char16_t kMsgCharInPath[] = u"invalid URL character in path";
+constexpr char16_t kMsgPathPercent[] = u"bad '%' encoding sequence in path";
+constexpr char16_t kMsgTabInQuery[] = u"invalid TAB, LF, or CR character in query";
+constexpr char16_t kMsgCharInQuery[] = u"invalid URL character in query";
+constexpr char16_t kMsgQueryPercent[] = u"bad '%' encoding sequence in query";
+constexpr char16_t kMsgTabInFragment[] = u"invalid TAB, LF, or CR character in fragment";
+constexpr char16_t kMsgCharInFragment[] = u"invalid URL character in fragment";
+constexpr char16_t kMsgFragmentPercent[] = u"bad '%' encoding sequence in fragment";
+
+enum class State {
+    kSchemeStart,
+    kScheme,
+    kSchemeData,
+    kNoScheme,
+    kRelativeOrAuthority,
+    kRelative,
+    kRelativeSlash,
+    kAuthorityFirstSlash,
+    kAuthoritySecondSlash,
+    kAuthorityIgnoreSlashes,
+    kAuthority,
+    kHost,
+    kFileHost,
+    kPort,
+    kRelativePathStart,
+    kRelativePath,
+    kQuery,
+    kFragment,
+};
+
+}  // namespace
+
+namespace kxurl {
+
+std::size_t percentEncodeCodeUnit(char16_t (&out)[kMaxEncodedUnit], char16_t c, EncodeSet set) noexcept {
+    if (c == 0) return 0;
+    const bool inSimple = c < 0x20 || c > 0x7E;
+    const bool inSet = inSimple || (set == EncodeSet::kDefault && (c == u' ' || c == u'"' || c == u'#' ||
+                                                                  c == u'<' || c == u'>' || c == u'?' || c == u'`'));
+    if (!inSet) {
+        out[0] = c;
+        return 1;
+    }
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    char bytes[4];
+    const auto count = kxWideToMultiByte(kCodePageUtf8, &c, 1, bytes, sizeof bytes);
+    std::size_t n = 0;
+    for (std::int64_t b = 0; b < count; ++b) {
+        const auto byte = static_cast<unsigned char>(bytes[b]);
+        out[n++] = u'%';
+        out[n++] = kHex[byte >> 4];
+        out[n++] = kHex[byte & 15];
+    }
+    return n;
+}
+
+void recordUrlMessage(ErrorStoreW* errors, const char16_t* message) {
+    if (errors) errors->setError(kUrlMessageId, message);
+}
+
+}  // namespace kxurl
+
+// One run of the state machine over one input.
+class KXURL::Parser {
+public:
+    Parser(KXURL& url, const KXURL* base, std::u16string_view input) : url_(url), base_(base), in_(input) {}
+
+    bool run();
+
+private:
+    bool isFile() const noexcept { return url_.scheme.view() == u"file"; }
+    void record(const char16_t* message) { url_.record(message); }
+    bool fail(const char16_t* message) {
+        record(message);
+        return false;
+    }
+    bool followedByTwoHex() const noexcept { return kxurl::followedByTwoHex(in_, i_); }
+    void encodeInto(std::u16string& out, char16_t c, EncodeSet set) {
+        char16_t units[kMaxEncodedUnit];
+        out.append(units, percentEncodeCodeUnit(units, c, set));
+    }
+    void encodeInto(StrStoreW& out, char16_t c, EncodeSet set) {
+        char16_t units[kMaxEncodedUnit];
+        out.append(units, static_cast<int>(percentEncodeCodeUnit(units, c, set)));
+    }
+    /// Records the messages of a URL code point test: a unit that is not one (other than "%") and a "%"
+    /// without two hexadecimal digits after it.
+    void checkCodePoint(char16_t c, const char16_t* invalidMessage, const char16_t* percentMessage) {
+        if (c != u'%' && !isUrlCodePoint(c)) record(invalidMessage);
+        if (c == u'%' && !followedByTwoHex()) record(percentMessage);
+    }
+
+    bool setHostFromBuffer();
+    void copyHostAndPort();
+    void copyPath(bool withoutLastSegment);
+    void appendSegment(std::u16string_view text);
+    void finishQuery();
+    void takeUserinfo();
+
+    bool schemeState(char16_t c);
+    bool relativeState(char16_t c);
+    bool authorityState(char16_t c);
+    bool hostState(char16_t c);
+    bool fileHostState(char16_t c);
+    bool portState(char16_t c);
+    void relativePathState(char16_t c);
+
+    KXURL& url_;
+    const KXURL* base_;
+    std::u16string_view in_;
+    std::size_t i_ = 0;
+    State state_ = State::kSchemeStart;
+    bool reprocess_ = false;
+    std::u16string buffer_;
+};
+
+bool KXURL::Parser::run() {
+    for (;;) {
+        const char16_t c = i_ < in_.size() ? in_[i_] : kEof;
+        reprocess_ = false;
+        switch (state_) {
+        case State::kSchemeStart:
+            if (isAsciiLetter(c)) {
+                buffer_.push_back(asciiToLower(c));
+                state_ = State::kScheme;
+            } else {
+                state_ = State::kNoScheme;
+                reprocess_ = true;
+            }
+            break;
+        case State::kScheme:
+            if (!schemeState(c)) return false;
+            break;
+        case State::kSchemeData:
+            if (c == u'?') {
+                url_.query = std::make_unique<StrStoreW>();
+                state_ = State::kQuery;
+            } else if (c == u'#') {
+                url_.fragment = std::make_unique<StrStoreW>();
+                state_ = State::kFragment;
+            } else {
+                if (c != kEof && c != u'%' && !isUrlCodePoint(c)) record(kMsgSchemeDataChar);
+                if (c == u'%' && !followedByTwoHex()) record(kMsgSchemeDataPercent);
+                if (c != kEof && !isTabOrNewline(c)) encodeInto(url_.schemeData, c, EncodeSet::kSimple);
+            }
+            break;
+        case State::kNoScheme:
+            if (base_ && findSpecialScheme(base_->scheme.view())) {
+                state_ = State::kRelative;
+                reprocess_ = true;
+            } else if (base_ && !base_->scheme.isEmpty()) {
+                return fail(kMsgBaseNotRelative);
+            } else {
+                return fail(kMsgNoBaseNoScheme);
+            }
+            break;
+        case State::kRelativeOrAuthority:
+            if (c == u'/' && i_ + 1 < in_.size() && in_[i_ + 1] == u'/') {
+                ++i_;
+                state_ = State::kAuthorityIgnoreSlashes;
+            } else {
+                record(kMsgMissingSlashes);
+                state_ = State::kRelative;
+                reprocess_ = true;
+            }
+            break;
+        case State::kRelative:
+            if (!relativeState(c)) return false;
+            break;
+        case State::kRelativeSlash:
+            if (c == u'/' || c == u'\\') {
+                if (c == u'\\') record(kMsgBackslash);
+                state_ = isFile() ? State::kFileHost : State::kAuthorityIgnoreSlashes;
+            } else {
+                if (!isFile()) copyHostAndPort();
+                state_ = State::kRelativePath;
+                reprocess_ = true;
+            }
+            break;
+        case State::kAuthorityFirstSlash:
+            if (c == u'/') {
+                state_ = State::kAuthoritySecondSlash;
+            } else {
+                record(kMsgMissingFirstSlash);
+                state_ = State::kAuthorityIgnoreSlashes;
+                reprocess_ = true;
+            }
+            break;
+        case State::kAuthoritySecondSlash:
+            if (c != u'/') {
+                record(kMsgMissingSecondSlash);
+                reprocess_ = true;
+            }
+            state_ = State::kAuthorityIgnoreSlashes;
+            break;
+        case State::kAuthorityIgnoreSlashes:
+            if (c == u'/' || c == u'\\') {
+                record(kMsgSlashInAuthority);
+            } else {
+                state_ = State::kAuthority;
+                reprocess_ = true;
+            }
+            break;
+        case State::kAuthority:
+            if (!authorityState(c)) continue;  // moved back to the host's first unit: process it there
+            break;
+        case State::kHost:
+            if (!hostState(c)) return false;
+            break;
+        case State::kFileHost:
+            if (!fileHostState(c)) return false;
+            break;
+        case State::kPort:
+            if (!portState(c)) return false;
+            break;
+        case State::kRelativePathStart:
+            if (c == u'\\') record(kMsgBackslashPathStart);
+            state_ = State::kRelativePath;
+            reprocess_ = c != u'/' && c != u'\\';
+            break;
+        case State::kRelativePath:
+            relativePathState(c);
+            break;
+        case State::kQuery:
+            if (c == kEof || c == u'#') {
+                finishQuery();
+                if (c == u'#') {
+                    url_.fragment = std::make_unique<StrStoreW>();
+                    state_ = State::kFragment;
+                }
+            } else if (isTabOrNewline(c)) {
+                record(kMsgTabInQuery);
+            } else {
+                checkCodePoint(c, kMsgCharInQuery, kMsgQueryPercent);
+                buffer_.push_back(c);
+            }
+            break;
+        case State::kFragment:
+            if (c == kEof) break;
+            if (isTabOrNewline(c)) {
+                record(kMsgTabInFragment);
+            } else {
+                checkCodePoint(c, kMsgCharInFragment, kMsgFragmentPercent);
+                encodeInto(*url_.fragment, c, EncodeSet::kSimple);
+            }
+            break;
+        }
+        if (reprocess_) continue;
+        if (c == kEof) return true;
+        ++i_;
+    }
+}
+
+bool KXURL::Parser::schemeState(char16_t c) {
+    if (isAsciiLetter(c) || isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.') {
+        buffer_.push_back(asciiToLower(c));
+        return true;
+    }
+    if (c != u':') {
+        // Not a scheme after all: start again from the first unit without one.
+        buffer_.clear();
+        state_ = State::kNoScheme;
+        i_ = 0;
+        reprocess_ = true;
+        return true;
+    }
+    assign(url_.scheme, buffer_);
+    buffer_.clear();
+    if (findSpecialScheme(url_.scheme.view())) url_.flags |= kRelative;
+    if (isFile()) {
+        state_ = State::kRelative;
+    } else if ((url_.flags & kRelative) && base_ && base_->scheme.view() == url_.scheme.view()) {
+        state_ = State::kRelativeOrAuthority;
+    } else if (url_.flags & kRelative) {
+        state_ = State::kAuthorityFirstSlash;
+    } else {
+        state_ = State::kSchemeData;
+    }
+    return true;
+}
+
+// Without a base (only a "file" URL gets here without one) every part copied from it is absent: no host, no
+// port, an empty path and no query.
+bool KXURL::Parser::relativeState(char16_t c) {
+    url_.flags |= kRelative;
+    if (!isFile()) {
+        if (!base_) return fail(kMsgNoBase);
+        url_.scheme = base_->scheme;
+    }
+    switch (c) {
+    case kEof:
+        copyHostAndPort();
+        copyPath(/*withoutLastSegment=*/false);
+        url_.query = base_ ? copyOf(base_->query) : nullptr;
+        break;
+    case u'\\':
+        record(kMsgBackslash);
+        [[fallthrough]];
+    case u'/':
+        state_ = State::kRelativeSlash;
+        break;
+    case u'?':
+        copyHostAndPort();
+        copyPath(/*withoutLastSegment=*/false);
+        url_.query = std::make_unique<StrStoreW>();
+        state_ = State::kQuery;
+        break;
+    case u'#':
+        copyHostAndPort();
+        copyPath(/*withoutLastSegment=*/false);
+        url_.query = base_ ? copyOf(base_->query) : nullptr;
+        url_.fragment = std::make_unique<StrStoreW>();
+        state_ = State::kFragment;
+        break;
+    default:
+        copyHostAndPort();
+        copyPath(/*withoutLastSegment=*/true);
+        state_ = State::kRelativePath;
+        reprocess_ = true;
+        break;
+    }
+    return true;
+}
+
+// Returns false after moving the index back to the first unit of the host, which the host state then reads.
+bool KXURL::Parser::authorityState(char16_t c) {
+    if (c == u'@') {
+        if (url_.flags & kAtSeen) {
+            record(kMsgExtraAt);
+            buffer_.insert(0, u"%40");
+        }
+        url_.flags |= kAtSeen;
+        takeUserinfo();
+        buffer_.clear();
+        return true;
+    }
+    if (c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#') {
+        i_ -= buffer_.size();
+        buffer_.clear();
+        state_ = State::kHost;
+        return false;
+    }
+    buffer_.push_back(c);
+    return true;
+}
+
+void KXURL::Parser::takeUserinfo() {
+    const std::u16string_view info = buffer_;
+    std::u16string user;
+    std::u16string pass;
+    for (std::size_t k = 0; k < info.size(); ++k) {
+        const char16_t c = info[k];
+        if (isTabOrNewline(c)) {
+            record(kMsgTabInAuthority);
+            continue;
+        }
+        if (c != u'%' && !isUrlCodePoint(c)) record(kMsgInvalidChar);
+        if (c == u'%' && !kxurl::followedByTwoHex(info, k)) record(kMsgAuthorityPercent);
+        if (c == u':' && !url_.password) {
+            url_.password = std::make_unique<StrStoreW>();
+            continue;
+        }
+        encodeInto(url_.password ? pass : user, c, EncodeSet::kDefault);
+    }
+    // The user part is complete before a password exists, so the two never interleave.
+    url_.username.append(user.data(), static_cast<int>(user.size()));
+    if (url_.password) url_.password->append(pass.data(), static_cast<int>(pass.size()));
+}
+
+bool KXURL::Parser::setHostFromBuffer() {
+    // The host parser speaks to an error holder of its own; the URL's holder keeps only the last message,
+    // so handing that one over leaves the same holder as recording each message directly.
+    ErrorStoreW messages;
+    if (!url_.host) url_.host = std::make_unique<StrStoreW>();
+    const bool parsed = parseHost(*url_.host, buffer_, &messages);
+    if (messages.hasError && messages.message) record(messages.message->c_str());
+    buffer_.clear();
+    return parsed;
+}
+
+bool KXURL::Parser::hostState(char16_t c) {
+    const bool ends = c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#';
+    if ((c == u':' && !(url_.flags & kInBrackets)) || ends) {
+        if (!setHostFromBuffer()) return false;
+        state_ = ends ? State::kRelativePathStart : State::kPort;
+        reprocess_ = ends;
+    } else if (isTabOrNewline(c)) {
+        record(kMsgTabInHost);
+    } else {
+        if (c == u'[') url_.flags |= kInBrackets;
+        if (c == u']') url_.flags &= ~kInBrackets;
+        buffer_.push_back(c);
+    }
+    return true;
+}
+
+bool KXURL::Parser::fileHostState(char16_t c) {
+    if (c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#') {
+        reprocess_ = true;
+        if (buffer_.size() == 2 && isAsciiLetter(buffer_[0]) && (buffer_[1] == u':' || buffer_[1] == u'|')) {
+            state_ = State::kRelativePath;  // the drive stays in the buffer as the start of the first segment
+        } else if (buffer_.empty()) {
+            state_ = State::kRelativePathStart;
+        } else {
+            if (!setHostFromBuffer()) return false;
+            // An escaped drive ("C%7C") decodes to a host that would be read back as a drive.
+            const std::u16string_view h = url_.host->view();
+            if (h.size() == 2 && isAsciiLetter(h[0]) && h[1] == u'|') {
+                url_.host->setString(nullptr);
+                return fail(kMsgHostInvalid);
+            }
+            state_ = State::kRelativePathStart;
+        }
+    } else if (isTabOrNewline(c)) {
+        record(kMsgTabInFileHost);
+    } else {
+        buffer_.push_back(c);
+    }
+    return true;
+}
+
+bool KXURL::Parser::portState(char16_t c) {
+    if (isAsciiDigit(c)) {
+        buffer_.push_back(c);
+    } else if (c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#') {
+        std::size_t zeros = 0;
+        while (buffer_.size() - zeros > 1 && buffer_[zeros] == u'0') ++zeros;
+        buffer_.erase(0, zeros);
+        const SpecialScheme* special = findSpecialScheme(url_.scheme.view());
+        if (special && special->defaultPort && buffer_ == special->defaultPort) buffer_.clear();
+        assign(url_.port, buffer_);
+        buffer_.clear();
+        state_ = State::kRelativePathStart;
+        reprocess_ = true;
+    } else if (isTabOrNewline(c)) {
+        record(kMsgTabInPort);
+    } else {
+        return fail(kMsgBadPort);
+    }
+    return true;
+}
+
+void KXURL::Parser::relativePathState(char16_t c) {
+    const bool slash = c == u'/' || c == u'\\';
+    if (c == kEof || slash || c == u'?' || c == u'#') {
+        if (c == u'\\') record(kMsgBackslashInPath);
+        const std::u16string_view b = buffer_;
+        auto equalsNoCase = [b](std::u16string_view lower) {
+            if (b.size() != lower.size()) return false;
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                if (asciiToLower(b[k]) != lower[k]) return false;
+            }
+            return true;
+        };
+        const bool dot = b == u"." || equalsNoCase(u"%2e");
+        const bool dotDot = b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") || equalsNoCase(u"%2e%2e");
+        if (dotDot) {
+            if (url_.path.inarray > 0) url_.path.removeAt(url_.path.inarray - 1);
+            if (!slash) appendSegment(u"");
+        } else if (dot) {
+            if (!slash) appendSegment(u"");
+        } else {
+            if (isFile() && url_.path.inarray == 0 && buffer_.size() == 2 && isAsciiLetter(buffer_[0]) &&
+                buffer_[1] == u'|') {
+                buffer_[1] = u':';
+            }
+            appendSegment(buffer_);
+        }
+        buffer_.clear();
+        if (c == u'?') {
+            url_.query = std::make_unique<StrStoreW>();
+            state_ = State::kQuery;
+        } else if (c == u'#') {
+            url_.fragment = std::make_unique<StrStoreW>();
+            state_ = State::kFragment;
+        }
+        return;
+    }
+    if (isTabOrNewline(c)) {
+        record(kMsgTabInPath);
+        return;
+    }
+    if (c == u'<') {
+        record(kMsgLtInPath);
+    } else if (c == u'>') {
+        record(kMsgGtInPath);
+    } else if (c != u'%' && !isUrlCodePoint(c)) {
+        record(kMsgCharInPath);
+    }
+    if (c == u'%' && !followedByTwoHex()) record(kMsgPathPercent);
+    encodeInto(buffer_, c, EncodeSet::kDefault);
+}
+
+void KXURL::Parser::appendSegment(std::u16string_view text) {
+    auto segment = std::make_unique<StrStoreW>(text);
+    url_.path.push(segment.get());  // may throw: the segment is still ours and freed on unwind
+    segment.release();
+}
+
+// The whole query text goes to UTF-8 at once, so a surrogate pair becomes one four-byte sequence.
+void KXURL::Parser::finishQuery() {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string encoded;
+    for (const char ch : utf16ToUtf8(buffer_)) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x21 || b > 0x7E || b == 0x22 || b == 0x23 || b == 0x3C || b == 0x3E || b == 0x60) {
+            encoded.push_back(u'%');
+            encoded.push_back(kHex[b >> 4]);
+            encoded.push_back(kHex[b & 15]);
+        } else {
+            encoded.push_back(b);
+        }
+    }
+    url_.query->append(encoded.data(), static_cast<int>(encoded.size()));
+    buffer_.clear();
+}
+
+// A "file" URL takes the base's host but never its port: the file host state reads no port, so a copied one
+// would serialise to a text that no longer parses.
+void KXURL::Parser::copyHostAndPort() {
+    url_.host = base_ ? copyOf(base_->host) : nullptr;
+    if (base_ && !isFile()) {
+        url_.port = base_->port;
+    } else {
+        url_.port.setString(nullptr);
+    }
+}
+
+void KXURL::Parser::copyPath(bool withoutLastSegment) {
+    const std::uint32_t count = base_ ? base_->path.inarray : 0;
+    const std::uint32_t take = withoutLastSegment && count > 0 ? count - 1 : count;
+    if (take == 0) {
+        url_.path.deleteAllItems();
+        return;
+    }
+    url_.path.copyFrom(base_->path, &cloneSegment, take);  // wraps a failure as "20120817126: ..."
+}
+
+// ---- KXURL --------------------------------------------------------------------------------------------------
+
+void KXURL::reset() {
+    flags = 0;
+    error.reset();
+    fragment.reset();
+    password.reset();
+    query.reset();
+    path.deleteAllItems();
+    if (host) host->setString(nullptr);
+    port.setString(nullptr);
+    scheme.setString(nullptr);
+    schemeData.setString(nullptr);
+    username.setString(nullptr);
+}
+
+void KXURL::record(const char16_t* message) {
+    if (!error) error = std::make_unique<ErrorStoreW>(0);
+    error->setError(kUrlMessageId, message);
+}
+
+bool KXURL::parse(const char16_t* input, const KXURL* base) {
+    reset();
+    if (!input) return false;
+    if (base && base->error && base->error->hasError) base = nullptr;
+
+    std::u16string_view text(input, char16Length(input));
+    std::u16string converted;
+    const bool windowsPath = (text.size() >= 2 && text[1] == u':' && text.find(u'\\') != std::u16string_view::npos) ||
+                             text.starts_with(u"\\\\");
+    if (windowsPath) {
+        if (fileUrlFromPath(converted, text) == FileUrlStatus::kRefused) return false;
+        text = converted;
+    }
+    return Parser(*this, base, text).run();
+}
+
+void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
+    std::u16string text(scheme.view());
+    text.push_back(u':');
+    if (flags & kRelative) {
+        text += u"//";
+        if (!username.isEmpty() || password) {
+            text += username.view();
+            if (password) {
+                text.push_back(u':');
+                text += password->view();
+            }
+            text.push_back(u'@');
+        }
+        if (host) text += host->view();
+        if (!port.isEmpty()) {
+            text.push_back(u':');
+            text += port.view();
+        }
+        text.push_back(u'/');
+        bool first = true;
+        for (const StrStoreW* segment : path) {
+            if (!first) text.push_back(u'/');
+            text += segment->view();
+            first = false;
+        }
+    } else {
+        text += schemeData.view();
+    }
+    if (query && !(serializeFlags & kSerializeNoQuery)) {
+        text.push_back(u'?');
+        text += query->view();
+    }
+    if (fragment && !(serializeFlags & kSerializeNoFragment)) {
+        text.push_back(u'#');
+        text += fragment->view();
+    }
+    assign(out, text);
+}
+
+// ---- free functions -------------------------------------------------------------------------------------------
+
+int normalizeTargetUrl(StrStoreW& out, const char16_t* url) {
+    KXURL parsed;
+    if (!parsed.parse(url, nullptr)) return 0;
+    parsed.serialize(out, 0);
+    return 1;
+}
+
+int normalizeTargetUrl(StrStoreW& text) { return normalizeTargetUrl(text, text.c_str()); }
+
+bool isSpecialScheme(const KXURL& url) noexcept { return findSpecialScheme(url.scheme.view()) != nullptr; }
+
+const char16_t* getDefaultPort(const KXURL& url) noexcept {
+    const SpecialScheme* special = findSpecialScheme(url.scheme.view());
+    return special ? special->defaultPort : nullptr;
+}
+
+bool startsWithSpecialScheme(const char16_t* text) noexcept {
+    if (!text) return false;
+    for (const SpecialScheme& s : kSpecialSchemes) {
+        std::size_t k = 0;
+        while (k < s.name.size() && text[k] && asciiToLower(text[k]) == s.name[k]) ++k;
+        if (k == s.name.size() && text[k] == u':') return true;
+    }
+    return false;
+}
+
+bool isUrlCodePoint(char16_t c) noexcept {
+    if (isAsciiLetter(c) || isAsciiDigit(c)) return true;
+    switch (c) {
+    case u'!': case u'$': case u'&': case u'\'': case u'(': case u')': case u'*': case u'+': case u',':
+    case u'-': case u'.': case u'/': case u':': case u';': case u'=': case u'?': case u'@': case u'_': case u'~':
+        return true;
+    default:
+        return (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+    }
+}
+
+bool fileUrlToPath(StrStoreW& s) {
+    std::u16string path;
+    if (!pathFromFileUrl(path, s.view())) return false;
+    assign(s, path);
+    return true;
+}
+
+bool pathToFileUrl(StrStoreW& s, const char16_t* path) {
+    std::u16string url;
+    if (!path || fileUrlFromPath(url, path) == FileUrlStatus::kRefused) {
+        s.setString(nullptr);
+        return false;
+    }
+    assign(s, url);
+    return true;
+}
