@@ -30,8 +30,6 @@ int char16CompareN(const char16_t* a, const char16_t* b, std::size_t n) noexcept
     return 0;
 }
 
-char16_t char16ToLower(char16_t c) noexcept { return charToLower(c); }
-
 char16_t char16ToUpper(char16_t c) noexcept { return charToUpper(c); }
 
 int char16CompareNoCase(const char16_t* a, const char16_t* b) noexcept {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/charclass.h"
+
 /// Number of UTF-16 units before the terminating zero; 0 for null.
 std::size_t char16Length(const char16_t* text) noexcept;
 
@@ -16,8 +18,12 @@ int char16Compare(const char16_t* a, const char16_t* b) noexcept;
 /// As char16Compare over at most n units.
 int char16CompareN(const char16_t* a, const char16_t* b, std::size_t n) noexcept;
 
-/// Lower-case mapping of one unit with the system's simple case tables (towlower).
-char16_t char16ToLower(char16_t c) noexcept;
+/// Lower-case mapping of one unit with the system's simple case tables (towlower). ASCII is answered
+/// without a table lookup, since the searches fold every character of long texts through here.
+inline char16_t char16ToLower(char16_t c) noexcept {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return charToLower(c);
+}
 /// Upper-case mapping of one unit with the system's simple case tables (towupper).
 char16_t char16ToUpper(char16_t c) noexcept;
 

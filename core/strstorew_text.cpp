@@ -25,16 +25,6 @@ constexpr flags_t kFindNoCase = 4;
 
 bool isHtmlSpace(char16_t c) noexcept { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
-// char16ToLower with the ASCII answers cached, for the searches that fold every character of a long text.
-char16_t foldCase(char16_t c) noexcept {
-    static const auto ascii = [] {
-        std::array<char16_t, 128> t{};
-        for (char16_t a = 0; a < 128; ++a) t[a] = char16ToLower(a);
-        return t;
-    }();
-    return c < 128 ? ascii[c] : char16ToLower(c);
-}
-
 // isSpaceChar with the ASCII answers cached, for the loops that test every character of a long text.
 bool isWhite(char16_t c) noexcept {
     static const auto ascii = [] {
@@ -49,7 +39,7 @@ View viewOf(const char16_t* text) noexcept { return text ? View(text, char16Leng
 
 bool equalNoCase(const char16_t* a, const char16_t* b, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i] && foldCase(a[i]) != foldCase(b[i])) return false;
+        if (a[i] != b[i] && char16ToLower(a[i]) != char16ToLower(b[i])) return false;
     }
     return true;
 }
@@ -73,11 +63,11 @@ std::size_t findIn(View hay, View needle, std::size_t from, bool caseSensitive) 
     if (caseSensitive) return hay.find(needle, from);
     if (from > hay.size() || needle.size() > hay.size() - from) return npos;
     if (needle.empty()) return from;
-    const char16_t first = foldCase(needle[0]);
+    const char16_t first = char16ToLower(needle[0]);
     const char16_t* h = hay.data();
     const std::size_t last = hay.size() - needle.size();
     for (std::size_t i = from; i <= last; ++i) {
-        if (foldCase(h[i]) == first && equalNoCase(h + i + 1, needle.data() + 1, needle.size() - 1)) return i;
+        if (char16ToLower(h[i]) == first && equalNoCase(h + i + 1, needle.data() + 1, needle.size() - 1)) return i;
     }
     return npos;
 }

@@ -17,16 +17,6 @@ constexpr std::uint32_t kFindAtEnd = 2;
 constexpr std::uint32_t kFindNoCase = 4;
 constexpr std::uint32_t kLastCaseSensitive = 2;
 
-// char16ToLower with the ASCII answers cached, for the searches that fold every character of a long text.
-char16_t lower(char16_t c) noexcept {
-    static const auto ascii = [] {
-        std::array<char16_t, 128> t{};
-        for (char16_t a = 0; a < 128; ++a) t[a] = char16ToLower(a);
-        return t;
-    }();
-    return c < 128 ? ascii[c] : char16ToLower(c);
-}
-
 // True when the n units at t equal the n units at p; a zero in t before that ends the comparison unequal,
 // since p holds no zero among its n units.
 bool equalN(const char16_t* t, const char16_t* p, std::size_t n) noexcept {
@@ -38,7 +28,7 @@ bool equalN(const char16_t* t, const char16_t* p, std::size_t n) noexcept {
 
 bool equalNoCaseN(const char16_t* t, const char16_t* p, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
-        if (t[i] != p[i] && lower(t[i]) != lower(p[i])) return false;
+        if (t[i] != p[i] && char16ToLower(t[i]) != char16ToLower(p[i])) return false;
     }
     return true;
 }
@@ -58,9 +48,9 @@ int findFrom(const char16_t* text, std::size_t from, const char16_t* pattern, st
         }
         return -1;
     }
-    const char16_t first = lower(pattern[0]);
+    const char16_t first = char16ToLower(pattern[0]);
     for (const char16_t* t = text + from; *t; ++t) {
-        if (lower(*t) == first && equalNoCaseN(t + 1, pattern + 1, n - 1)) return static_cast<int>(t - text);
+        if (char16ToLower(*t) == first && equalNoCaseN(t + 1, pattern + 1, n - 1)) return static_cast<int>(t - text);
     }
     return -1;
 }
@@ -95,7 +85,7 @@ const std::array<char16_t, 256>& ansiFoldTable() {
             const char byte = static_cast<char>(b);
             char16_t unit = 0;
             if (kxMultiByteToWide(kCodePageAnsi, 0, &byte, 1, &unit, 1) != 1) unit = static_cast<char16_t>(b);
-            t[static_cast<std::size_t>(b)] = lower(unit);
+            t[static_cast<std::size_t>(b)] = char16ToLower(unit);
         }
         return t;
     }();
