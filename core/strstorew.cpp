@@ -370,7 +370,7 @@ void StrStoreW::setOutsideText(const char16_t* text, std::uint32_t n, const char
         length = n;
         return;
     } else if (capacity > kReuseCapacity && n < 127 && !pointsIntoBlock(text)) {
-        unAllocate(n + 1);
+        shrinkForReuse();
     }
     if (n) std::memmove(buffer, text, n * sizeof(char16_t));
     buffer[n] = 0;
@@ -477,13 +477,17 @@ void StrStoreW::setStringRange(const char16_t* start, const char16_t* end) {
         replaceBy(copy);
         return;
     }
-    if (buffer) {
-        buffer[0] = 0;
-        length = 0;
-    }
-    unAllocate(end && start && end < start ? 1 : n + 2);
+    // A short range returns a large block to 1,024 characters. Nothing is emptied before the new text is in
+    // place, so a failed allocation leaves the old text.
+    const unsigned request = end && start && end < start ? 1 : n + 2;
+    if (request < 128 && capacity > kReuseCapacity) shrinkForReuse();
     if (n == 0) {
-        if (!buffer) setOutsideText(u"", 0, u"StrStoreW::setStringRange()");
+        if (!buffer) {
+            setOutsideText(u"", 0, u"StrStoreW::setStringRange()");
+        } else {
+            buffer[0] = 0;
+            length = 0;
+        }
         return;
     }
     setOutsideText(start, n, u"StrStoreW::setStringRange()");
@@ -610,6 +614,18 @@ StrStoreW& StrStoreW::removeLastChars(int n) {
 void StrStoreW::shrinkToFit() {
     if (!buffer || capacity == length + 1) return;
     reallocExact(std::uint64_t{length} + 1, u"StrStoreW::shrinkToFit()");
+}
+
+void StrStoreW::shrinkForReuse() noexcept {
+    // Optional: when even the smaller block cannot be had, the large one serves on.
+    auto* block = static_cast<char16_t*>(kxRealloc(buffer, kReuseCapacity * sizeof(char16_t)));
+    if (!block) return;
+    buffer = block;
+    capacity = kReuseCapacity;
+    if (length >= capacity) {
+        length = 0;
+        buffer[0] = 0;
+    }
 }
 
 void StrStoreW::unAllocate(unsigned request) {

@@ -484,6 +484,8 @@ private:
     void reallocExact(std::uint64_t newCapacity, const char16_t* what);
     void setOutsideText(const char16_t* text, std::uint32_t n, const char16_t* what);
     void replaceBy(StrStoreW& other) noexcept;
+    /// Returns a block above 1,024 characters to 1,024 when it can; keeps the large block when it cannot.
+    void shrinkForReuse() noexcept;
     bool pointsIntoText(const void* p) const noexcept;
     bool pointsIntoBlock(const void* p) const noexcept;
     void initCopy(const char16_t* text, std::uint32_t n, std::uint64_t cap, const char16_t* what);

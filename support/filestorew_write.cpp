@@ -103,13 +103,20 @@ public:
         } else {
             count = StrStoreW::convertWideCharToMultiByte(units, &bytes_, page_, &size_, static_cast<int>(n), 0);
         }
-        return count > 0 ? std::string_view(bytes_, static_cast<std::size_t>(count)) : std::string_view();
+        if (count <= 0) {
+            failed_ = true;  // a text that encodes to nothing would be written as nothing
+            return {};
+        }
+        return std::string_view(bytes_, static_cast<std::size_t>(count));
     }
+    /// True once a non-empty text could not be encoded.
+    bool failed() const noexcept { return failed_; }
 
 private:
     int page_;
     char* bytes_ = nullptr;
     int size_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace
@@ -166,6 +173,7 @@ int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* l
         return kSaveWriteFailed;
     }
     const bool mark = (bom == -1 ? writeBom != 0 : bom != 0) && !(flags & kSaveAppend);
+    bool encodeFailed = false;
     const std::u16string_view breakText = lineBreak ? std::u16string_view(lineBreak) : u"\r\n";
     const auto breakUnits = static_cast<std::uint32_t>(breakText.size());
     CheckedWriter out(file);
@@ -182,6 +190,7 @@ int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* l
         }
     } else {
         if (mark && page == kCodePageUtf8) out.write("\xEF\xBB\xBF", 3);
+        encodeFailed = false;
         ByteEncoder encoder(page);
         const std::string breakBytes(encoder.encode(breakText.data(), breakUnits));  // converted once
         for (std::uint32_t i = 0; i < inarray && out.error() == 0; ++i) {
@@ -191,13 +200,16 @@ int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* l
             out.write(bytes.data(), bytes.size());
             out.write(breakBytes.data(), breakBytes.size());
         }
+        encodeFailed = encoder.failed();
     }
     out.flush();
-    if (flags & kSaveDeleteLines) deleteLines();
-    if (out.error() != 0) {
-        recordError(kErrorWriteFailed, (u"cannot write " + name + u": " + errnoText(out.error())).c_str());
+    const int error = out.error() != 0 ? out.error() : encodeFailed ? EILSEQ : 0;
+    if (error != 0) {
+        // The lines stay: they are on disk nowhere else.
+        recordError(kErrorWriteFailed, (u"cannot write " + name + u": " + errnoText(error)).c_str());
         return kSaveWriteFailed;
     }
+    if (flags & kSaveDeleteLines) deleteLines();
     return 0;
 }
 
@@ -228,12 +240,16 @@ int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const 
         }
         return kSaveOpenFailed;
     }
-    if (writeLines(file.stream(), page, bom, lineBreak, flags, name.c_str()) != 0) return kSaveWriteFailed;
+    // The lines go only once the file is safely in place.
+    if (writeLines(file.stream(), page, bom, lineBreak, flags & ~kSaveDeleteLines, name.c_str()) != 0) {
+        return kSaveWriteFailed;
+    }
     error = file.commit();
     if (error != 0) {
         recordError(kErrorWriteFailed, (u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error)).c_str());
         return kSaveWriteFailed;
     }
+    if (flags & kSaveDeleteLines) deleteLines();
     return 0;
 }
 

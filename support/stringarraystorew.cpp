@@ -53,9 +53,11 @@ bool StringArrayStoreObject::setFromStoredText(const KXRegistryExW* registry, co
     // The registry object is not needed to read the text; callers pass the one they load through.
     if (!stored) stored = u"";
     if (flags & 4) {
+        // A text that is not scrambled, or not with our key, comes back unchanged; an empty result is a
+        // scrambled empty entry and stays empty.
         StrStoreW plain;
         StrStoreW(stored).unscrambleString(plain);
-        if (!plain.isEmpty()) return setFromStoredText(registry, plain.c_str(), flags & ~4);
+        return setFromStoredText(registry, plain.c_str(), flags & ~4);
     }
     deleteNumbers();
     if (stored[0] != u':' || stored[1] != u':') {
@@ -82,6 +84,8 @@ bool StringArrayStoreObject::setFromStoredText(const KXRegistryExW* registry, co
         numbers->fillTo(static_cast<std::uint32_t>(i) + 1, value);
         p = end + (last ? 2 : 1);
     }
+    // Numbers that are all -1 carry nothing; they only shield a text that itself starts with "::".
+    if (numbers->allEqual() && numbers->items[0] == -1) deleteNumbers();
     text.setString(p);
     return true;
 }
@@ -413,7 +417,11 @@ bool StringArrayStoreW::getStoredText(const KXRegistryExW* /*registry*/, StrStor
     if (entry->numbers && entry->numbers->count > 0 && entry->numbers->allEqual() && entry->numbers->items[0] == -1) {
         entry->deleteNumbers();  // numbers that are all -1 carry nothing
     }
-    if (entry->numbers && entry->numbers->count > 0) {
+    if (!entry->numbers && entry->text.length >= 2 && entry->text.buffer[0] == u':' && entry->text.buffer[1] == u':') {
+        // A text that starts with "::" (an IPv6 address, say) would read back as a number prefix: shield it
+        // with numbers that carry nothing.
+        out.append(u"::1,-1::");
+    } else if (entry->numbers && entry->numbers->count > 0) {
         out.append(u"::");
         out.append(StrStoreW(entry->numbers->count));
         for (std::uint32_t i = 0; i < entry->numbers->count; ++i) {

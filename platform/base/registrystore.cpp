@@ -548,11 +548,17 @@ bool RegistryStore::open(std::u16string_view path, bool canCreate, bool readOnly
     const std::int64_t current = currentKey();
     const std::int64_t start = startKey(path);
     const std::vector<std::u16string_view> parts = splitPath(path);
-    std::int64_t id = walk(s.db, start, parts, /*create=*/false);
-    if (id == 0 && canCreate) {
-        WriteTransaction t(s.db);
-        id = walk(s.db, start, parts, /*create=*/true);
-        t.commit();
+    std::int64_t id = 0;
+    try {
+        id = walk(s.db, start, parts, /*create=*/false);
+        if (id == 0 && canCreate) {
+            WriteTransaction t(s.db);
+            id = walk(s.db, start, parts, /*create=*/true);
+            t.commit();
+        }
+    } catch (...) {
+        closeKey();  // a failed open never leaves the key before it open for later reads and writes
+        throw;
     }
     if (id == 0) {
         closeKey();

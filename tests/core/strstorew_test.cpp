@@ -390,3 +390,24 @@ TEST(StrStoreW, OutOfMemoryLeavesStringAsItWas) {
     EXPECT_EQ(big.length, 0u);
     expectInvariant(big);
 }
+
+TEST(StrStoreW, FailedSetOfAShortTextKeepsTheOldText) {
+    const std::u16string hundred(100, u'n');
+    StrStoreW s(u"keep me");
+    {
+        KXAllocFailure fail(1);
+        EXPECT_THROW(s.setStringRange(hundred.c_str(), hundred.c_str() + 99), EOutOfMemoryError);
+    }
+    EXPECT_EQ(text(s), u"keep me");
+
+    // Returning a large block to 1,024 characters is optional: when it cannot be had, the text still lands.
+    StrStoreW big(std::u16string(5000, u'y').c_str());
+    {
+        KXAllocFailure fail(1);
+        big.setString(u"short");
+    }
+    EXPECT_EQ(text(big), u"short");
+    EXPECT_EQ(big.capacity, 5001u);
+    big.setString(u"again");
+    EXPECT_EQ(big.capacity, 1024u);
+}

@@ -848,6 +848,18 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
         ASSERT_NE(full, nullptr);
         EXPECT_EQ(big.writeFileEx(full, 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
         std::fclose(full);
+
+        // Lines that were to go after writing stay when the write failed: they are nowhere else.
+        const std::uint32_t lines = big.inarray;
+        full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(big.writeFileEx(full, 65001, 0, nullptr, FileStoreW::kSaveDeleteLines), FileStoreW::kSaveWriteFailed);
+        std::fclose(full);
+        EXPECT_EQ(big.inarray, lines);
+        EXPECT_EQ(big.saveToFile(StrStoreW(u"/dev/full"), 65001, 0, nullptr,
+                                 FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines),
+                  FileStoreW::kSaveWriteFailed);
+        EXPECT_EQ(big.inarray, lines);
     }
 }
 

@@ -312,3 +312,24 @@ TEST_F(StringArrayRegistryTest, ScrambledTextsAndTheDefaultUser) {
     ASSERT_EQ(folders.count(), 1u);
     EXPECT_EQ(folders.getString(0)->toU16String(), u"/srv/www");
 }
+
+TEST_F(StringArrayRegistryTest, TextsThatLookLikePrefixesOrAreEmptySurviveARoundTrip) {
+    KXRegistryExW registry(/*fallback=*/false);
+    for (int flags : {0, 4}) {
+        SCOPED_TRACE(flags);
+        StringArrayStoreW list;
+        fill(list, {u"::1", u"::ffff:10.0.0.1", u"::1,5::abc", u"", u"pw"});
+        list.setNumber(4, 0, 9);
+        ASSERT_TRUE(list.saveToRegistry(&registry, RegistryRoot::CurrentUser, kListKey, -2, flags));
+        StringArrayStoreW back;
+        ASSERT_TRUE(back.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kListKey, -2, flags));
+        if (flags == 0) {
+            // An empty plain value is skipped on loading, so later entries move up.
+            EXPECT_EQ(texts(back), (V{u"::1", u"::ffff:10.0.0.1", u"::1,5::abc", u"pw"}));
+            EXPECT_EQ(back.getNumber(3, 0), 9);
+        } else {
+            EXPECT_TRUE(back == list);
+        }
+        EXPECT_EQ(back.getNumber(0, 0), -1);
+    }
+}
