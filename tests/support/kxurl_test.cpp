@@ -74,6 +74,7 @@ TEST(KXURL, ParsesAndSerialisesTypicalUrls) {
         {u"http://%41.com/", nullptr, true, u"http://a.com/", u""},
         {u"http://[0:0:0:0:0:0:0:1]/", nullptr, true, u"http://[::1]/", u""},
         {u"http://[::1]:8080/", nullptr, true, u"http://[::1]:8080/", u""},
+        {u"http://[::1.2.3.4]/", nullptr, true, u"http://[::102:304]/", u""},
         {u"http://b\u00FCcher.de/\u00E4?\u00E4#\u00E4", nullptr, true,
          u"http://xn--bcher-kva.de/%C3%A4?%C3%A4#%C3%A4", u""},
         {u"mailto:x~y", nullptr, true, u"mailto:x~y", u""},
@@ -172,6 +173,9 @@ TEST(KXURL, FatalErrorsStopTheParse) {
         {u"http://a..b/", nullptr, false, u"",
          u"domain contains a label of 0 length (perhaps an invalid '..' sequence)"},
         {u"http://a./", nullptr, false, u"", u"domain contains a label of 0 length (perhaps an invalid '..' sequence)"},
+        {u"http://[::1.2.3.]/", nullptr, false, u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"http://[::1.2.]/", nullptr, false, u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"http://[::1.]/", nullptr, false, u"", u"IPv4 part of IPv6 address does not have enough dots"},
         {u"http://\u0378/", nullptr, false, u"", u"error in domain name"},
         {u"file://\xD800/", nullptr, false, u"", u"error in domain name"},  // a lone surrogate
     };
@@ -429,6 +433,9 @@ TEST(KXURLHost, ParsesAndSerialisesIPv6Addresses) {
         {u"::1.02.3.4", u"", u"an IPv4 part of IPv6 address has a leading zero or is greater than 255"},
         {u"::256.1.1.1", u"", u"an IPv4 part of IPv6 address has a leading zero or is greater than 255"},
         {u"::1.2.3", u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"::1.2.3.", u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"::1.2.", u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"::1.", u"", u"IPv4 part of IPv6 address does not have enough dots"},
         {u"::1.2.3.4x", u"", u"parse error in IPv4 part of IPv6 address"},
     };
     for (const V6Case& c : cases) {
