@@ -170,6 +170,10 @@ private:
     /// units it took: 2 for a surrogate pair, else 1.
     template <class Out>
     static std::size_t encodeInto(Out& out, std::u16string_view text, std::size_t k, EncodeSet set) {
+        if (!inEncodeSet(text[k], set)) {  // most units: kept, without the call
+            appendUnits(out, &text[k], 1);
+            return 1;
+        }
         const std::size_t taken = codePointUnits(text, k);
         char16_t units[kMaxEncodedCodePoint];
         appendUnits(out, units, percentEncodeCodePoint(units, text.substr(k, taken), set));
