@@ -10,6 +10,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/fileurl.h"
 
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,20 @@ const SpecialScheme* findSpecialScheme(std::u16string_view scheme) noexcept {
 constexpr char16_t kEof = 0;
 
 bool isTabOrNewline(char16_t c) noexcept { return c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Every unit outside printable ASCII, surrogates included, is in each set, so a pair is never written as it is.
+bool inEncodeSet(char16_t c, EncodeSet set) noexcept {
+    if (c < 0x20 || c > 0x7E) return true;
+    switch (set) {
+    case EncodeSet::kSimple:
+        return false;
+    case EncodeSet::kDefault:
+        return c == u' ' || c == u'"' || c == u'#' || c == u'<' || c == u'>' || c == u'?' || c == u'`';
+    case EncodeSet::kQuery:
+        return c == u' ' || c == u'"' || c == u'#' || c == u'<' || c == u'>' || c == u'`';
+    }
+    return true;
+}
 
 void assign(StrStoreW& s, std::u16string_view text) {
     s.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
@@ -107,18 +122,19 @@ enum class State {
 
 namespace kxurl {
 
-std::size_t percentEncodeCodeUnit(char16_t (&out)[kMaxEncodedUnit], char16_t c, EncodeSet set) noexcept {
+std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u16string_view codePoint,
+                                   EncodeSet set) noexcept {
+    assert(!codePoint.empty() && codePoint.size() <= 2 && "one unit or a surrogate pair");
+    const char16_t c = codePoint[0];
     if (c == 0) return 0;
-    const bool inSimple = c < 0x20 || c > 0x7E;
-    const bool inSet = inSimple || (set == EncodeSet::kDefault && (c == u' ' || c == u'"' || c == u'#' ||
-                                                                  c == u'<' || c == u'>' || c == u'?' || c == u'`'));
-    if (!inSet) {
+    if (!inEncodeSet(c, set)) {
         out[0] = c;
         return 1;
     }
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     char bytes[4];
-    const auto count = kxWideToMultiByte(kCodePageUtf8, &c, 1, bytes, sizeof bytes);
+    const auto count = kxWideToMultiByte(kCodePageUtf8, codePoint.data(), static_cast<std::int64_t>(codePoint.size()),
+                                         bytes, sizeof bytes);
     std::size_t n = 0;
     for (std::int64_t b = 0; b < count; ++b) {
         const auto byte = static_cast<unsigned char>(bytes[b]);
@@ -150,13 +166,28 @@ private:
         return false;
     }
     bool followedByTwoHex() const noexcept { return kxurl::followedByTwoHex(in_, i_); }
-    void encodeInto(std::u16string& out, char16_t c, EncodeSet set) {
-        char16_t units[kMaxEncodedUnit];
-        out.append(units, percentEncodeCodeUnit(units, c, set));
+    /// Appends the code point at index k of text to out, percent-encoded when it is in the set. Returns the
+    /// units it took: 2 for a surrogate pair, else 1.
+    template <class Out>
+    static std::size_t encodeInto(Out& out, std::u16string_view text, std::size_t k, EncodeSet set) {
+        if (!inEncodeSet(text[k], set)) {  // most units: kept, without the call
+            appendUnits(out, &text[k], 1);
+            return 1;
+        }
+        const std::size_t taken = codePointUnits(text, k);
+        char16_t units[kMaxEncodedCodePoint];
+        appendUnits(out, units, percentEncodeCodePoint(units, text.substr(k, taken), set));
+        return taken;
     }
-    void encodeInto(StrStoreW& out, char16_t c, EncodeSet set) {
-        char16_t units[kMaxEncodedUnit];
-        out.append(units, static_cast<int>(percentEncodeCodeUnit(units, c, set)));
+    static void appendUnits(std::u16string& out, const char16_t* units, std::size_t n) { out.append(units, n); }
+    static void appendUnits(StrStoreW& out, const char16_t* units, std::size_t n) {
+        out.append(units, static_cast<int>(n));
+    }
+    /// encodeInto for the input at the index. After a surrogate pair the index stays on its second unit,
+    /// which the loop's step then passes.
+    template <class Out>
+    void encodeInput(Out& out, EncodeSet set) {
+        i_ += encodeInto(out, in_, i_, set) - 1;
     }
     /// Records the messages of a URL code point test: a unit that is not one (other than "%") and a "%"
     /// without two hexadecimal digits after it.
@@ -216,7 +247,7 @@ bool KXURL::Parser::run() {
             } else {
                 if (c != kEof && c != u'%' && !isUrlCodePoint(c)) record(kMsgSchemeDataChar);
                 if (c == u'%' && !followedByTwoHex()) record(kMsgSchemeDataPercent);
-                if (c != kEof && !isTabOrNewline(c)) encodeInto(url_.schemeData, c, EncodeSet::kSimple);
+                if (c != kEof && !isTabOrNewline(c)) encodeInput(url_.schemeData, EncodeSet::kSimple);
             }
             break;
         case State::kNoScheme:
@@ -316,7 +347,7 @@ bool KXURL::Parser::run() {
                 record(kMsgTabInFragment);
             } else {
                 checkCodePoint(c, kMsgCharInFragment, kMsgFragmentPercent);
-                encodeInto(*url_.fragment, c, EncodeSet::kSimple);
+                encodeInput(*url_.fragment, EncodeSet::kSimple);
             }
             break;
         }
@@ -435,7 +466,7 @@ void KXURL::Parser::takeUserinfo() {
             url_.password = std::make_unique<StrStoreW>();
             continue;
         }
-        encodeInto(url_.password ? pass : user, c, EncodeSet::kDefault);
+        k += encodeInto(url_.password ? pass : user, info, k, EncodeSet::kDefault) - 1;
     }
     // The user part is complete before a password exists, so the two never interleave.
     url_.username.append(user.data(), static_cast<int>(user.size()));
@@ -563,7 +594,7 @@ void KXURL::Parser::relativePathState(char16_t c) {
         record(kMsgCharInPath);
     }
     if (c == u'%' && !followedByTwoHex()) record(kMsgPathPercent);
-    encodeInto(buffer_, c, EncodeSet::kDefault);
+    encodeInput(buffer_, EncodeSet::kDefault);
 }
 
 void KXURL::Parser::appendSegment(std::u16string_view text) {
@@ -572,20 +603,11 @@ void KXURL::Parser::appendSegment(std::u16string_view text) {
     segment.release();
 }
 
-// The whole query text goes to UTF-8 at once, so a surrogate pair becomes one four-byte sequence.
+// The query is encoded once it is complete, TAB, LF and CR already left out, so the halves of a surrogate pair
+// that one of them split come together here (in the other parts they stay two lone surrogates).
 void KXURL::Parser::finishQuery() {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     std::u16string encoded;
-    for (const char ch : utf16ToUtf8(buffer_)) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x21 || b > 0x7E || b == 0x22 || b == 0x23 || b == 0x3C || b == 0x3E || b == 0x60) {
-            encoded.push_back(u'%');
-            encoded.push_back(kHex[b >> 4]);
-            encoded.push_back(kHex[b & 15]);
-        } else {
-            encoded.push_back(b);
-        }
-    }
+    for (std::size_t k = 0; k < buffer_.size();) k += encodeInto(encoded, buffer_, k, EncodeSet::kQuery);
     url_.query->append(encoded.data(), static_cast<int>(encoded.size()));
     buffer_.clear();
 }

@@ -71,6 +71,8 @@ bool parseIPv4Part(IPv6Pieces& pieces, std::size_t& pieceIndex, std::u16string_v
         if (p >= text.size() || text[p] != u'.') return failWith(errors, kMsgV4Dots);
         ++p;
     }
+    // A dot at the end of the text leaves the loop before the fourth number.
+    if (numbersSeen != 4) return failWith(errors, kMsgV4Dots);
     return true;
 }
 

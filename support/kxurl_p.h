@@ -22,18 +22,29 @@ inline bool followedByTwoHex(std::u16string_view text, std::size_t i) noexcept {
     return i + 2 < text.size() && isAsciiHexDigit(text[i + 1]) && isAsciiHexDigit(text[i + 2]);
 }
 
-/// The sets of units that percentEncodeCodeUnit encodes.
+/// The sets of units that percentEncodeCodePoint encodes.
 enum class EncodeSet {
     kSimple,   ///< units below U+0020 and above U+007E
     kDefault,  ///< the simple set, space, double quote, "#", "<", ">", "?" and "`"
+    kQuery,    ///< the simple set, space, double quote, "#", "<", ">" and "`"
 };
 
-/// Longest encoding of one unit: three escapes of three characters.
-inline constexpr std::size_t kMaxEncodedUnit = 9;
+/// Units of the code point that starts at index i of text (i inside text): 2 for a high surrogate followed by
+/// a low one, otherwise 1, a lone surrogate included.
+inline std::size_t codePointUnits(std::u16string_view text, std::size_t i) noexcept {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    return high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+}
 
-/// Writes c to out as it is, or, when it is in the set, as "%XX" for each byte of its UTF-8 form (taken by
-/// itself, so a surrogate gives the bytes of U+FFFD). Returns the units written; 0 for the zero unit.
-std::size_t percentEncodeCodeUnit(char16_t (&out)[kMaxEncodedUnit], char16_t c, EncodeSet set) noexcept;
+/// Longest encoding of one code point: four escapes of three characters.
+inline constexpr std::size_t kMaxEncodedCodePoint = 12;
+
+/// Writes codePoint (one unit, or a surrogate pair as codePointUnits counts it) to out as it is, or, when it is
+/// in the set, as "%XX" for each byte of its UTF-8 form; a lone surrogate gives the bytes of U+FFFD. Every
+/// state that percent-encodes goes through here, so a character outside the Basic Multilingual Plane becomes
+/// its four-byte sequence in each part alike. Returns the units written; 0 for the zero unit.
+std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u16string_view codePoint,
+                                   EncodeSet set) noexcept;
 
 /// The host parser's message for a host character that cannot be written back; the file host state uses it too.
 inline constexpr char16_t kMsgHostInvalid[] = u"host contains invalid character";

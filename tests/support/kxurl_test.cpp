@@ -74,6 +74,7 @@ TEST(KXURL, ParsesAndSerialisesTypicalUrls) {
         {u"http://%41.com/", nullptr, true, u"http://a.com/", u""},
         {u"http://[0:0:0:0:0:0:0:1]/", nullptr, true, u"http://[::1]/", u""},
         {u"http://[::1]:8080/", nullptr, true, u"http://[::1]:8080/", u""},
+        {u"http://[::1.2.3.4]/", nullptr, true, u"http://[::102:304]/", u""},
         {u"http://b\u00FCcher.de/\u00E4?\u00E4#\u00E4", nullptr, true,
          u"http://xn--bcher-kva.de/%C3%A4?%C3%A4#%C3%A4", u""},
         {u"mailto:x~y", nullptr, true, u"mailto:x~y", u""},
@@ -172,6 +173,9 @@ TEST(KXURL, FatalErrorsStopTheParse) {
         {u"http://a..b/", nullptr, false, u"",
          u"domain contains a label of 0 length (perhaps an invalid '..' sequence)"},
         {u"http://a./", nullptr, false, u"", u"domain contains a label of 0 length (perhaps an invalid '..' sequence)"},
+        {u"http://[::1.2.3.]/", nullptr, false, u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"http://[::1.2.]/", nullptr, false, u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"http://[::1.]/", nullptr, false, u"", u"IPv4 part of IPv6 address does not have enough dots"},
         {u"http://\u0378/", nullptr, false, u"", u"error in domain name"},
         {u"file://\xD800/", nullptr, false, u"", u"error in domain name"},  // a lone surrogate
     };
@@ -215,14 +219,37 @@ TEST(KXURL, FileUrlsAndWindowsPaths) {
     EXPECT_EQ(text(*url.path[2]), u"file.htm");
 }
 
-TEST(KXURL, EncodesUnitsOutsideTheBasicPlaneUnitByUnit) {
+// A character outside the Basic Multilingual Plane becomes its four-byte UTF-8 sequence in every part; a lone
+// surrogate becomes U+FFFD. The pair's first unit is not a URL code point, so the part's message is recorded.
+TEST(KXURL, EncodesCharactersOutsideTheBasicPlaneAsFourBytes) {
     const ParseCase cases[] = {
-        // Path and fragment take each surrogate alone, as U+FFFD; the query converts the pair as a whole.
-        {u"http://h/\U0001F600?\U0001F600#\U0001F600", nullptr, true,
-         u"http://h/%EF%BF%BD%EF%BF%BD?%F0%9F%98%80#%EF%BF%BD%EF%BF%BD", u"invalid URL character in fragment"},
+        {u"http://h/a\U0001F600b/c", nullptr, true, u"http://h/a%F0%9F%98%80b/c", u"invalid URL character in path"},
+        {u"http://h/?a\U0001F600b", nullptr, true, u"http://h/?a%F0%9F%98%80b", u"invalid URL character in query"},
+        {u"http://h/#a\U0001F600b", nullptr, true, u"http://h/#a%F0%9F%98%80b",
+         u"invalid URL character in fragment"},
+        {u"http://a\U0001F600b@h/", nullptr, true, u"http://a%F0%9F%98%80b@h/", u"invalid character"},
+        {u"http://u:a\U0001F600b@h/", nullptr, true, u"http://u:a%F0%9F%98%80b@h/", u"invalid character"},
+        {u"x:a\U0001F600b", nullptr, true, u"x:a%F0%9F%98%80b", u"bad character in scheme data section"},
+        {u"\U0001F600", u"http://h/p", true, u"http://h/%F0%9F%98%80", u"invalid URL character in path"},
+        {u"http://h/\U00010000\U0010FFFD", nullptr, true, u"http://h/%F0%90%80%80%F4%8F%BF%BD",
+         u"invalid URL character in path"},
+        // A pair at the end of the text, and at the end of the user information.
+        {u"http://h/#\U0001F600", nullptr, true, u"http://h/#%F0%9F%98%80", u"invalid URL character in fragment"},
+        {u"http://u:\U0001F600@h/", nullptr, true, u"http://u:%F0%9F%98%80@h/", u"invalid character"},
+        // Lone surrogates: a high one at the end or before another character, a low one, a low before a high,
+        // and a high before a pair.
+        {u"http://h/\xD83D", nullptr, true, u"http://h/%EF%BF%BD", u"invalid URL character in path"},
+        {u"http://h/\xD83Dx", nullptr, true, u"http://h/%EF%BF%BDx", u"invalid URL character in path"},
+        {u"http://h/\xDE00", nullptr, true, u"http://h/%EF%BF%BD", u"invalid URL character in path"},
+        {u"http://h/#\xDE00\xD83D", nullptr, true, u"http://h/#%EF%BF%BD%EF%BF%BD",
+         u"invalid URL character in fragment"},
+        {u"http://h/#\xD83D\xD83D\xDE00", nullptr, true, u"http://h/#%EF%BF%BD%F0%9F%98%80",
+         u"invalid URL character in fragment"},
         {u"http://h/?\xDC00", nullptr, true, u"http://h/?%EF%BF%BD", u"invalid URL character in query"},
+        {u"http://h/?\xD83D", nullptr, true, u"http://h/?%EF%BF%BD", u"invalid URL character in query"},
         {u"x:\xD800", nullptr, true, u"x:%EF%BF%BD", u"bad character in scheme data section"},
         {u"http://\xD800@h/", nullptr, true, u"http://%EF%BF%BD@h/", u"invalid character"},
+        {u"http://u:\xDC00@h/", nullptr, true, u"http://u:%EF%BF%BD@h/", u"invalid character"},
     };
     expectParses(cases, std::size(cases));
 }
@@ -429,6 +456,9 @@ TEST(KXURLHost, ParsesAndSerialisesIPv6Addresses) {
         {u"::1.02.3.4", u"", u"an IPv4 part of IPv6 address has a leading zero or is greater than 255"},
         {u"::256.1.1.1", u"", u"an IPv4 part of IPv6 address has a leading zero or is greater than 255"},
         {u"::1.2.3", u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"::1.2.3.", u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"::1.2.", u"", u"IPv4 part of IPv6 address does not have enough dots"},
+        {u"::1.", u"", u"IPv4 part of IPv6 address does not have enough dots"},
         {u"::1.2.3.4x", u"", u"parse error in IPv4 part of IPv6 address"},
     };
     for (const V6Case& c : cases) {
