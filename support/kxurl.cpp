@@ -192,7 +192,7 @@ private:
     /// Records the messages of a URL code point test: a unit that is not one (other than "%") and a "%"
     /// without two hexadecimal digits after it.
     void checkCodePoint(char16_t c, const char16_t* invalidMessage, const char16_t* percentMessage) {
-        if (c != u'%' && !isUrlCodePoint(c)) record(invalidMessage);
+        if (c != u'%' && !isUrlCodePointAt(in_, i_)) record(invalidMessage);
         if (c == u'%' && !followedByTwoHex()) record(percentMessage);
     }
 
@@ -245,7 +245,7 @@ bool KXURL::Parser::run() {
                 url_.fragment = std::make_unique<StrStoreW>();
                 state_ = State::kFragment;
             } else {
-                if (c != kEof && c != u'%' && !isUrlCodePoint(c)) record(kMsgSchemeDataChar);
+                if (c != kEof && c != u'%' && !isUrlCodePointAt(in_, i_)) record(kMsgSchemeDataChar);
                 if (c == u'%' && !followedByTwoHex()) record(kMsgSchemeDataPercent);
                 if (c != kEof && !isTabOrNewline(c)) encodeInput(url_.schemeData, EncodeSet::kSimple);
             }
@@ -460,7 +460,7 @@ void KXURL::Parser::takeUserinfo() {
             record(kMsgTabInAuthority);
             continue;
         }
-        if (c != u'%' && !isUrlCodePoint(c)) record(kMsgInvalidChar);
+        if (c != u'%' && !isUrlCodePointAt(info, k)) record(kMsgInvalidChar);
         if (c == u'%' && !kxurl::followedByTwoHex(info, k)) record(kMsgAuthorityPercent);
         if (c == u':' && !url_.password) {
             url_.password = std::make_unique<StrStoreW>();
@@ -590,7 +590,7 @@ void KXURL::Parser::relativePathState(char16_t c) {
         record(kMsgLtInPath);
     } else if (c == u'>') {
         record(kMsgGtInPath);
-    } else if (c != u'%' && !isUrlCodePoint(c)) {
+    } else if (c != u'%' && !isUrlCodePointAt(in_, i_)) {
         record(kMsgCharInPath);
     }
     if (c == u'%' && !followedByTwoHex()) record(kMsgPathPercent);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/errorstorew.h"
+#include "support/kxurl.h"
 
 namespace kxurl {
 
@@ -34,6 +35,17 @@ enum class EncodeSet {
 inline std::size_t codePointUnits(std::u16string_view text, std::size_t i) noexcept {
     const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
     return high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+}
+
+/// True when the code point at index i of text (i inside text) is a URL code point: isUrlCodePoint for a
+/// single unit; for either unit of a surrogate pair, every supplementary code point but the noncharacters
+/// U+xFFFE and U+xFFFF. A lone surrogate is none.
+inline bool isUrlCodePointAt(std::u16string_view text, std::size_t i) noexcept {
+    const bool lowAfterHigh = i > 0 && text[i] >= 0xDC00 && text[i] <= 0xDFFF && codePointUnits(text, i - 1) == 2;
+    if (lowAfterHigh) --i;
+    if (codePointUnits(text, i) == 1) return isUrlCodePoint(text[i]);
+    const char32_t codePoint = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
+    return (codePoint & 0xFFFE) != 0xFFFE;
 }
 
 /// Longest encoding of one code point: four escapes of three characters.

@@ -221,21 +221,24 @@ TEST(KXURL, FileUrlsAndWindowsPaths) {
 
 // A character outside the Basic Multilingual Plane becomes its four-byte UTF-8 sequence in every part; a lone
 // surrogate becomes U+FFFD. The pair's first unit is not a URL code point, so the part's message is recorded.
+// A valid surrogate pair is one URL code point: it is encoded as its four UTF-8 bytes and records no message.
 TEST(KXURL, EncodesCharactersOutsideTheBasicPlaneAsFourBytes) {
     const ParseCase cases[] = {
-        {u"http://h/a\U0001F600b/c", nullptr, true, u"http://h/a%F0%9F%98%80b/c", u"invalid URL character in path"},
-        {u"http://h/?a\U0001F600b", nullptr, true, u"http://h/?a%F0%9F%98%80b", u"invalid URL character in query"},
-        {u"http://h/#a\U0001F600b", nullptr, true, u"http://h/#a%F0%9F%98%80b",
-         u"invalid URL character in fragment"},
-        {u"http://a\U0001F600b@h/", nullptr, true, u"http://a%F0%9F%98%80b@h/", u"invalid character"},
-        {u"http://u:a\U0001F600b@h/", nullptr, true, u"http://u:a%F0%9F%98%80b@h/", u"invalid character"},
-        {u"x:a\U0001F600b", nullptr, true, u"x:a%F0%9F%98%80b", u"bad character in scheme data section"},
-        {u"\U0001F600", u"http://h/p", true, u"http://h/%F0%9F%98%80", u"invalid URL character in path"},
-        {u"http://h/\U00010000\U0010FFFD", nullptr, true, u"http://h/%F0%90%80%80%F4%8F%BF%BD",
-         u"invalid URL character in path"},
+        {u"http://h/a\U0001F600b/c", nullptr, true, u"http://h/a%F0%9F%98%80b/c", u""},
+        {u"http://h/?a\U0001F600b", nullptr, true, u"http://h/?a%F0%9F%98%80b", u""},
+        {u"http://h/#a\U0001F600b", nullptr, true, u"http://h/#a%F0%9F%98%80b", u""},
+        {u"http://a\U0001F600b@h/", nullptr, true, u"http://a%F0%9F%98%80b@h/", u""},
+        {u"http://u:a\U0001F600b@h/", nullptr, true, u"http://u:a%F0%9F%98%80b@h/", u""},
+        {u"x:a\U0001F600b", nullptr, true, u"x:a%F0%9F%98%80b", u""},
+        {u"\U0001F600", u"http://h/p", true, u"http://h/%F0%9F%98%80", u""},
+        {u"http://h/\U00010000\U0010FFFD", nullptr, true, u"http://h/%F0%90%80%80%F4%8F%BF%BD", u""},
+        // A noncharacter of a supplementary plane is no URL code point.
+        {u"http://h/\U0001FFFE", nullptr, true, u"http://h/%F0%9F%BF%BE", u"invalid URL character in path"},
+        // A page address holding a pair is a usable base.
+        {u"b", u"http://h/\U0001F600/a", true, u"http://h/%F0%9F%98%80/b", u""},
         // A pair at the end of the text, and at the end of the user information.
-        {u"http://h/#\U0001F600", nullptr, true, u"http://h/#%F0%9F%98%80", u"invalid URL character in fragment"},
-        {u"http://u:\U0001F600@h/", nullptr, true, u"http://u:%F0%9F%98%80@h/", u"invalid character"},
+        {u"http://h/#\U0001F600", nullptr, true, u"http://h/#%F0%9F%98%80", u""},
+        {u"http://u:\U0001F600@h/", nullptr, true, u"http://u:%F0%9F%98%80@h/", u""},
         // Lone surrogates: a high one at the end or before another character, a low one, a low before a high,
         // and a high before a pair.
         {u"http://h/\xD83D", nullptr, true, u"http://h/%EF%BF%BD", u"invalid URL character in path"},
