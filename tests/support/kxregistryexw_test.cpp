@@ -377,6 +377,12 @@ TEST_F(RegistryTest, PlainStringWriteAndRead) {
     EXPECT_EQ(s.view(), u"made");
     EXPECT_TRUE(readRegistryString(u"new", s, true, RegistryRoot::CurrentUser, u"Plain\\Sub"));  // created
     EXPECT_EQ(s.view(), u"made");
+    s.setString(u"late");  // the key exists, the value does not: it is written and read back from the root
+    EXPECT_TRUE(readRegistryString(u"added", s, true, RegistryRoot::CurrentUser, u"Plain"));
+    EXPECT_EQ(s.view(), u"late");
+    RegistryStore plain;
+    ASSERT_TRUE(plain.openKey(u"Plain", false));
+    EXPECT_EQ(plain.readString(u"added"), u"late");
     EXPECT_EQ(readRegistryValue(u"other", u"x", RegistryRoot::CurrentUser, u"Plain", true, 1), nullptr);
     EXPECT_FALSE(RegistryStore().keyExists(u"Plain\\Other"));
 }
