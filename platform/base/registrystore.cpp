@@ -24,6 +24,7 @@
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/uniquefd.h"
 
 #include <sqlite3.h>
 
@@ -175,26 +176,11 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-/// Closes a file descriptor when it ends.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-[[noreturn]] void raiseErrno(const std::string& path, const char* call) {
-    const int error = errno;
+[[noreturn]] void raiseError(const std::string& path, const char* call, int error) {
     raise(path + ": " + call + ": " + std::strerror(error));
 }
+
+[[noreturn]] void raiseErrno(const std::string& path, const char* call) { raiseError(path, call, errno); }
 
 /// Creates the database file with mode 0600 before SQLite does (SQLite would use 0644), so the journal
 /// files, which SQLite gives the database's mode, are private too. A file at the default location that
@@ -205,11 +191,11 @@ void prepareFile(const std::string& path, bool defaultLocation) {
         if (!createFolderPath(utf8ToUtf16(folder), 0700)) raiseErrno(folder, "mkdir");
     }
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0) raiseErrno(path, "open");
+    if (!fd.valid()) raiseErrno(path, "open");
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) raiseErrno(path, "fstat");
     if (defaultLocation && (info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0) raiseErrno(path, "fchmod");
-    if (::close(fd.release()) != 0) raiseErrno(path, "close");
+    if (const int error = fd.close(); error != 0) raiseError(path, "close", error);
 }
 
 std::string nonEmptyEnv(const char* name) {
