@@ -1,6 +1,7 @@
 // kxregistryexw_test.cpp - registry access with the default user's values as fall-back, and the plain calls.
 #include "support/kxregistryexw.h"
 
+#include "core/char16.h"
 #include "tests/testsupport/registrytest.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +348,10 @@ TEST_F(RegistryTest, StoreFailuresGiveResultsNotExceptions) {
     EXPECT_FALSE(writeRegistryString(u"v", u"t", RegistryRoot::CurrentUser, kKey));
     EXPECT_FALSE(deleteRegistryKey(RegistryRoot::CurrentUser, kKey));
     EXPECT_EQ(readRegistryValue(u"v", u"t", RegistryRoot::CurrentUser, kKey, true, 0), nullptr);
+    // The defaults were silent; the first failure waits for the program to show it.
+    const std::u16string failure = RegistryStore::takeFirstFailure();
+    EXPECT_NE(failure.find(utf8ToUtf16(dbPath_)), std::u16string::npos);
+    EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");
 }
 
 // ---- the plain calls ----
