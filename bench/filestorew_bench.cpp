@@ -61,7 +61,12 @@ constexpr char kPageStart[] = "<!DOCTYPE html>\r\n<html><head><meta charset=\"ut
 class BenchFiles {
 public:
     BenchFiles() {
-        std::string pattern = utf16ToUtf8(privateTempFolder()) + "/zolbench-XXXXXX";
+        const std::u16string temp = privateTempFolder();
+        if (temp.empty()) {  // never "/zolbench-..." at the root instead
+            std::fputs("filestorew_bench: no private temporary folder\n", stderr);
+            std::abort();
+        }
+        std::string pattern = utf16ToUtf8(temp) + "/zolbench-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
         folder_ = pattern;
     }

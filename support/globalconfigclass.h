@@ -55,6 +55,7 @@ public:
 
     /// The platform's name: "Linux".
     static const char16_t* getPlatformName() noexcept;
-    /// out = the private temporary folder without a trailing "/"; false and an empty out when there is none.
+    /// out = the private temporary folder without a trailing "/"; false and an empty out when there is none
+    /// (callers then fail: a name joined to the empty out would be relative to the current folder).
     static bool getTempFolder(StrStoreW& out);
 };

@@ -302,8 +302,10 @@ std::unique_ptr<char16_t[]> readRegistryValue(const char16_t* valueName, const c
                                               const char16_t* subKey, bool create, flags_t flags) {
     RegistryStore store(root);
     RegistryValue v;
+    // Each read starts at the root: a key left open by the first read would take a relative subKey below it.
     const auto read = [&] {
         bool found = false;
+        store.closeKey();
         succeeds([&] { found = store.openKeyReadOnly(textOf(subKey)) && store.readValue(textOf(valueName), v); });
         return found;
     };

@@ -3,7 +3,10 @@
 // A value missing under HKEY_CURRENT_USER is read from the same path under HKEY_USERS\.DEFAULT, and the value
 // found there (or the caller's default) is written back to HKEY_CURRENT_USER, so the next start finds it.
 // Registry failures never leave a read: the caller's default stays. Reads return false only when the
-// write-back failed; writes and deletions return false when the store raised.
+// write-back failed; writes and deletions return false when the store raised. So that such failures are not
+// lost, the store keeps the first database failure of the run for the program to show
+// (RegistryStore::takeFirstFailure), and a reader walking many values wraps them in a RegistryPass, so a
+// locked database costs it one busy time-out, not one per value.
 //
 // Names and paths are zero-terminated UTF-16; null stands for the empty text, so a null or empty value name
 // is the key's unnamed default value.

@@ -97,7 +97,12 @@ std::u16string privateTempFolder() {
     std::string base = envOrEmpty("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
     const std::string folder = stripTrailingSlash(base) + "/zolvane-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken bits from the new folder; one without them would be refused from now on.
+        if (chmod(folder.c_str(), 0700) != 0) return {};
+    } else if (errno != EEXIST) {
+        return {};
+    }
     struct stat st {};
     // lstat: a symbolic link planted there by someone else is refused, not followed.
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0777) != 0700) {

@@ -18,9 +18,10 @@ std::u16string userConfigFolder();
 std::u16string userDataFolder();
 /// The XDG documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs), else the home folder.
 std::u16string documentsFolder();
-/// A private temporary folder of this user below $TMPDIR or /tmp, created with mode 0700 when missing.
-/// Empty when it cannot be made, or when what stands there is not a folder of this user with mode 0700
-/// (so fixed temporary names inside it cannot clash with or be hijacked by another user).
+/// A private temporary folder of this user below $TMPDIR or /tmp, created with mode 0700 whatever the umask
+/// when missing. Empty when it cannot be made, or when what stands there is not a folder of this user with
+/// mode 0700 (so fixed temporary names inside it cannot clash with or be hijacked by another user). Callers
+/// check for empty: an empty folder followed by a name would be a path relative to the current folder.
 std::u16string privateTempFolder();
 /// Creates a folder and its missing parents with the given mode; true when it exists afterwards.
 bool createFolderPath(const std::u16string& path, unsigned mode);

@@ -16,14 +16,21 @@
 // Foreign keys are on, so a write to a key that another object or process has deleted fails instead of
 // leaving an orphan row. Every write is a single statement or one IMMEDIATE transaction.
 //
+// Opening a file first reads what it holds, and only a new empty file or one of this schema version is
+// touched: another program's file or one of a newer version is refused as it is, still in its own journal
+// mode. A new file is switched to WAL and given the schema inside one transaction that looks again, so
+// processes that start together on it make it once.
+//
 // The connection is process-wide and opened on first use; a mutex serialises its users, because the cached
 // statements are shared. A process made by fork() must not use its parent's connection, so a connection
 // opened by another process id is abandoned (never closed: closing it could disturb the parent's locks)
-// and a new one is opened.
+// and a new one is opened. The busy time-out of the shared connection is set for each call from the calling
+// thread's pass (RegistryPass), which lives in a thread-local record.
 #include "platform/base/registrystore.h"
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/uniquefd.h"
 
 #include <sqlite3.h>
 
@@ -32,10 +39,12 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -175,26 +184,11 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-/// Closes a file descriptor when it ends.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-[[noreturn]] void raiseErrno(const std::string& path, const char* call) {
-    const int error = errno;
+[[noreturn]] void raiseError(const std::string& path, const char* call, int error) {
     raise(path + ": " + call + ": " + std::strerror(error));
 }
+
+[[noreturn]] void raiseErrno(const std::string& path, const char* call) { raiseError(path, call, errno); }
 
 /// Creates the database file with mode 0600 before SQLite does (SQLite would use 0644), so the journal
 /// files, which SQLite gives the database's mode, are private too. A file at the default location that
@@ -205,12 +199,31 @@ void prepareFile(const std::string& path, bool defaultLocation) {
         if (!createFolderPath(utf8ToUtf16(folder), 0700)) raiseErrno(folder, "mkdir");
     }
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0) raiseErrno(path, "open");
+    if (!fd.valid()) raiseErrno(path, "open");
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) raiseErrno(path, "fstat");
     if (defaultLocation && (info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0) raiseErrno(path, "fchmod");
-    if (::close(fd.release()) != 0) raiseErrno(path, "close");
+    if (const int error = fd.close(); error != 0) raiseError(path, "close", error);
 }
+
+/// The calling thread's pass (RegistryPass): how deep passes nest, and whether the pass has given up waiting.
+struct PassState {
+    int depth = 0;
+    bool failingFast = false;
+};
+
+PassState& passState() noexcept {
+    thread_local PassState state;
+    return state;
+}
+
+/// What a file holds, read before anything in it is changed.
+enum class Contents {
+    Empty,    ///< a new file: no schema objects, version 0
+    Current,  ///< this store's tables at this schema version
+    Newer,    ///< a schema version above this store's
+    Foreign,  ///< anything else: another program's database
+};
 
 std::string nonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -231,12 +244,14 @@ public:
     void ensureOpen() {
         if (conn_.get() && owner_ != ::getpid()) abandon();
         if (!conn_.get()) open();
+        applyBusyTimeout();
     }
 
     void close() noexcept {
         if (owner_ != ::getpid()) abandon();
         for (SqliteStatement& s : statements_) s.reset(nullptr);
         conn_.reset(nullptr);
+        busyTimeout_ = -1;
         ++generation;
     }
 
@@ -254,11 +269,34 @@ public:
         return s.get();
     }
 
-    void check(int rc, const char* what) const {
+    void check(int rc, const char* what) {
         if (rc != SQLITE_OK) fail(what);
     }
 
-    [[noreturn]] void fail(const char* what) const { raise(path_ + ": " + what + ": " + sqlite3_errmsg(conn_.get())); }
+    /// Raises the connection's last error for the operation what, noting it as a database failure.
+    [[noreturn]] void fail(const char* what) {
+        const int code = sqlite3_extended_errcode(conn_.get());
+        const ERegistryException e(utf8ToUtf16(path_ + ": " + what + ": " + sqlite3_errmsg(conn_.get())));
+        if (!opening_) noteFailure(e.message(), code);
+        lastCode_ = code;
+        throw e;
+    }
+
+    /// Keeps text when it is the run's first database failure; a lock that outlasted the busy time-out
+    /// makes the calling thread's pass fail fast.
+    void noteFailure(const std::u16string& text, int code) {
+        if ((code & 0xFF) == SQLITE_BUSY && passState().depth > 0) passState().failingFast = true;
+        if (failureSeen_) return;
+        failureSeen_ = true;
+        firstFailure_ = text;
+    }
+
+    std::u16string takeFirstFailure() { return std::exchange(firstFailure_, std::u16string()); }
+
+    void forgetFailures() noexcept {
+        failureSeen_ = false;
+        firstFailure_.clear();
+    }
 
 private:
     void abandon() noexcept {
@@ -266,7 +304,32 @@ private:
         conn_.release();
     }
 
+    /// The busy time-out of the calling thread's pass: none once the pass fails fast.
+    void applyBusyTimeout() {
+        const int wanted = passState().failingFast ? 0 : kBusyTimeoutMs;
+        if (wanted == busyTimeout_) return;
+        check(sqlite3_busy_timeout(conn_.get(), wanted), "set the busy time-out");
+        busyTimeout_ = wanted;
+    }
+
+    /// Opens and configures the connection. A failure is noted once it is final, with the code of the last
+    /// attempt, not for each attempt that configureWaiting repeats.
     void open() {
+        struct Opening {
+            bool& flag;
+            explicit Opening(bool& f) noexcept : flag(f) { flag = true; }
+            ~Opening() { flag = false; }
+        } opening(opening_);
+        lastCode_ = SQLITE_OK;
+        try {
+            connect();
+        } catch (const ERegistryException& e) {
+            noteFailure(e.message(), lastCode_);
+            throw;
+        }
+    }
+
+    void connect() {
         const std::string path = RegistryStore::databasePath();
         prepareFile(path, nonEmptyEnv("ZOLVANE_REGISTRY_DB").empty());
         SqliteConnection conn;
@@ -274,12 +337,13 @@ private:
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         path_ = path;
         if (rc != SQLITE_OK) {
+            lastCode_ = rc;
             raise(path + ": open: " + (conn.get() ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc)));
         }
         conn_.reset(conn.release());
         owner_ = ::getpid();
         try {
-            configure();
+            configureWaiting();
         } catch (...) {
             close();
             throw;
@@ -303,17 +367,73 @@ private:
         return text ? reinterpret_cast<const char*>(text) : "";
     }
 
+    /// What the file holds, in one read; raises for a file that is no SQLite database at all.
+    Contents contents(std::int64_t& version) {
+        static constexpr const char* kQuery =
+            "SELECT (SELECT user_version FROM pragma_user_version),"
+            " (SELECT count(*) FROM sqlite_master),"
+            " (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals'))";
+        static constexpr const char* kWhat = "read the schema";
+        sqlite3_stmt* raw = nullptr;
+        check(sqlite3_prepare_v2(conn_.get(), kQuery, -1, &raw, nullptr), kWhat);
+        SqliteStatement stmt;
+        stmt.reset(raw);
+        if (sqlite3_step(raw) != SQLITE_ROW) fail(kWhat);
+        version = sqlite3_column_int64(raw, 0);
+        const std::int64_t objects = sqlite3_column_int64(raw, 1);
+        const std::int64_t ours = sqlite3_column_int64(raw, 2);
+        if (version == 0 && objects == 0) return Contents::Empty;
+        if (version == kSchemaVersion && ours == 2) return Contents::Current;
+        return version > kSchemaVersion ? Contents::Newer : Contents::Foreign;
+    }
+
+    /// Reads what the file holds and raises, leaving the file as it is, unless it is new or ours.
+    Contents checkContents() {
+        std::int64_t version = 0;
+        const Contents c = contents(version);
+        if (c == Contents::Newer) {
+            raise(path_ + ": the settings database has schema version " + std::to_string(version) +
+                  ", newer than version " + std::to_string(kSchemaVersion) +
+                  " of this program; it is left unchanged");
+        }
+        if (c == Contents::Foreign) raise(path_ + ": not a settings database; it is left unchanged");
+        return c;
+    }
+
+    /// configure, repeated while another connection holds the file, up to the busy time-out. SQLite answers
+    /// some lock conflicts at once instead of calling the busy handler: two connections switching a new
+    /// file to WAL together each hold the read lock the other's switch needs, and one of them is told
+    /// "database is locked" straight away. Every step of configure may run again.
+    void configureWaiting() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            lastCode_ = SQLITE_OK;  // a refusal raised after a busy attempt is no lock conflict
+            try {
+                configure();
+                return;
+            } catch (const ERegistryException&) {
+                if ((lastCode_ & 0xFF) != SQLITE_BUSY || passState().failingFast || Clock::now() + pause >= deadline)
+                    throw;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+
     void configure() {
         sqlite3* db = conn_.get();
         check(sqlite3_extended_result_codes(db, 1), "configure");
-        check(sqlite3_busy_timeout(db, kBusyTimeoutMs), "set the busy time-out");
+        applyBusyTimeout();
+        const Contents found = checkContents();
         if (pragma("PRAGMA journal_mode = WAL") != "wal") raise(path_ + ": the database refuses the WAL journal");
         exec("PRAGMA synchronous = NORMAL", "set synchronous");
         exec("PRAGMA foreign_keys = ON", "switch foreign keys on");
-        if (std::stoi(pragma("PRAGMA user_version")) == kSchemaVersion) return;
+        if (found == Contents::Current) return;
         exec("BEGIN IMMEDIATE", "begin a transaction");
         try {
-            createSchema();
+            if (checkContents() == Contents::Empty) createSchema();  // another process may have made it meanwhile
             exec("COMMIT", "commit");
         } catch (...) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // the first error is on its way
@@ -327,6 +447,11 @@ private:
     std::array<SqliteStatement, static_cast<std::size_t>(Sql::Count)> statements_;
     std::string path_;
     pid_t owner_ = 0;
+    int busyTimeout_ = -1;         ///< the time-out set on conn_; -1 before it is set
+    bool opening_ = false;         ///< inside open(), which notes its failure itself
+    int lastCode_ = SQLITE_OK;     ///< extended code of the last failed call
+    bool failureSeen_ = false;     ///< the run's first failure has been noted (and maybe handed out)
+    std::u16string firstFailure_;  ///< the run's first failure until it is handed out
 };
 
 Database& database() {
@@ -750,4 +875,20 @@ void RegistryStore::reopenDatabase() {
     Database& db = database();
     std::lock_guard<std::mutex> lock(db.mutex);
     db.close();
+    db.forgetFailures();
 }
+
+std::u16string RegistryStore::takeFirstFailure() {
+    Database& db = database();
+    std::lock_guard<std::mutex> lock(db.mutex);
+    return db.takeFirstFailure();
+}
+
+RegistryPass::RegistryPass() noexcept { ++passState().depth; }
+
+RegistryPass::~RegistryPass() {
+    PassState& state = passState();
+    if (--state.depth == 0) state.failingFast = false;
+}
+
+bool RegistryPass::failingFast() const noexcept { return passState().failingFast; }

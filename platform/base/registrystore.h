@@ -12,6 +12,10 @@
 // time-out. Every write is one transaction, so a crash keeps either the old or the new value, never a part.
 // A failing database call raises ERegistryException naming the database file and SQLite's text for the
 // first call that failed; answers about missing keys and values are results, not exceptions.
+//
+// The layers above turn failures into their callers' defaults, so the store keeps the first database failure
+// of the run for the program to show (takeFirstFailure). A file that is not a settings database of this
+// version, another program's SQLite file or one of a newer schema, is refused before anything in it changes.
 #pragma once
 
 #include <cstddef>
@@ -127,8 +131,15 @@ public:
     /// ~/.config/Brackenfold/registry.sqlite.
     static std::string databasePath();
     /// Closes the shared connection; the next call opens databasePath() again. Keys that objects have open
-    /// count as closed afterwards. For tests and for the installer after it changed the environment.
+    /// count as closed afterwards, and the first failure is forgotten (a new database has its own). For tests
+    /// and for the installer after it changed the environment.
     static void reopenDatabase();
+    /// The message of the first database failure of this run, once: the first ERegistryException raised
+    /// because the database file could not be opened, read or written, or was refused (another program's
+    /// file, a newer schema). Answers about keys and values (missing, wrong type, read-only, no key open) do
+    /// not count. Empty when there was none, and on every call after the one that handed it out; a failure
+    /// after the first is never handed out. Any thread may call it.
+    static std::u16string takeFirstFailure();
 
 private:
     bool open(std::u16string_view path, bool canCreate, bool readOnly);
@@ -143,4 +154,25 @@ private:
     std::uint64_t generation_ = 0;  ///< connection generation the key id belongs to
     bool readOnly_ = false;
     std::u16string path_;
+};
+
+/// A pass: one thread reading or writing many settings in a row, such as the start-up read of all settings,
+/// the save at exit or a string list loaded or saved. While another connection holds the database, a call
+/// waits up to the busy time-out (5 s) before it fails. Within a pass only the first such failure waits:
+/// once a call of the pass has waited the full time-out in vain, every later call of the pass on this thread
+/// tries once and fails at once if the database is still locked (it succeeds when the lock has gone). So a
+/// locked database costs one time-out per pass, not one per value.
+///
+/// The pass lasts from the construction of the outermost RegistryPass object on a thread to its end; passes
+/// made inside it join it. Passes belong to their thread: calls of other threads wait as usual. Calls outside
+/// any pass always wait the full time-out.
+class RegistryPass {
+public:
+    RegistryPass() noexcept;
+    ~RegistryPass();
+    RegistryPass(const RegistryPass&) = delete;
+    RegistryPass& operator=(const RegistryPass&) = delete;
+
+    /// Whether the pass has given up waiting for the database.
+    bool failingFast() const noexcept;
 };

@@ -1,6 +1,7 @@
 // kxregistryexw_test.cpp - registry access with the default user's values as fall-back, and the plain calls.
 #include "support/kxregistryexw.h"
 
+#include "core/char16.h"
 #include "tests/testsupport/registrytest.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +348,10 @@ TEST_F(RegistryTest, StoreFailuresGiveResultsNotExceptions) {
     EXPECT_FALSE(writeRegistryString(u"v", u"t", RegistryRoot::CurrentUser, kKey));
     EXPECT_FALSE(deleteRegistryKey(RegistryRoot::CurrentUser, kKey));
     EXPECT_EQ(readRegistryValue(u"v", u"t", RegistryRoot::CurrentUser, kKey, true, 0), nullptr);
+    // The defaults were silent; the first failure waits for the program to show it.
+    const std::u16string failure = RegistryStore::takeFirstFailure();
+    EXPECT_NE(failure.find(utf8ToUtf16(dbPath_)), std::u16string::npos);
+    EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");
 }
 
 // ---- the plain calls ----
@@ -377,6 +382,12 @@ TEST_F(RegistryTest, PlainStringWriteAndRead) {
     EXPECT_EQ(s.view(), u"made");
     EXPECT_TRUE(readRegistryString(u"new", s, true, RegistryRoot::CurrentUser, u"Plain\\Sub"));  // created
     EXPECT_EQ(s.view(), u"made");
+    s.setString(u"late");  // the key exists, the value does not: it is written and read back from the root
+    EXPECT_TRUE(readRegistryString(u"added", s, true, RegistryRoot::CurrentUser, u"Plain"));
+    EXPECT_EQ(s.view(), u"late");
+    RegistryStore plain;
+    ASSERT_TRUE(plain.openKey(u"Plain", false));
+    EXPECT_EQ(plain.readString(u"added"), u"late");
     EXPECT_EQ(readRegistryValue(u"other", u"x", RegistryRoot::CurrentUser, u"Plain", true, 1), nullptr);
     EXPECT_FALSE(RegistryStore().keyExists(u"Plain\\Other"));
 }

@@ -64,6 +64,22 @@ TEST(Folders, PrivateTempFolderIsOursAndClosed) {
     std::filesystem::remove_all(root);
 }
 
+// A umask that takes the owner's search bit must not leave a folder that every later call refuses.
+TEST(Folders, PrivateTempFolderIgnoresTheUmask) {
+    const std::string root = tempRoot() + "_umask";
+    std::filesystem::create_directories(root);
+    EnvGuard tmp("TMPDIR", root.c_str());
+    const mode_t old = umask(0177);
+    const std::u16string folder = privateTempFolder();
+    umask(old);
+    ASSERT_FALSE(folder.empty());
+    struct stat st {};
+    ASSERT_EQ(lstat(utf16ToUtf8(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(privateTempFolder(), folder);
+    std::filesystem::remove_all(root);
+}
+
 TEST(Folders, CreateFolderPath) {
     const std::string root = tempRoot() + "_create";
     EXPECT_TRUE(createFolderPath(utf8ToUtf16(root + "/a/b/c"), 0700));

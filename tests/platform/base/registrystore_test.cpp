@@ -2,6 +2,7 @@
 // two writing processes.
 #include "platform/base/registrystore.h"
 
+#include "core/char16.h"
 #include "tests/testsupport/registrytest.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,17 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -116,6 +121,156 @@ TEST_F(RawRegistryTest, AFileThatIsNoDatabaseRaisesWithItsName) {
         EXPECT_NE(std::string(e.what()).find(dbPath_), std::string::npos) << e.what();
         EXPECT_EQ(std::u16string(e.className()), u"ERegistryException");
     }
+}
+
+/// The file's bytes, to show that a refused database is left exactly as it was.
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// A database of another program, or one of a newer version of this one, is refused before anything in it
+// changes: no tables added, no schema version stamped, its journal mode kept.
+TEST_F(RawRegistryTest, AForeignOrNewerDatabaseIsRefusedAndLeftUntouched) {
+    struct Case {
+        const char* name;
+        bool ours;            // made by this store first, else by another program in rollback-journal mode
+        const char* sql;      // then changed by another connection
+        const char* journal;  // the journal mode it must keep
+        const char* message;  // part of the refusal
+    };
+    const Case cases[] = {
+        {"foreign", false, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes(body) VALUES ('x')",
+         "delete", "not a settings database"},
+        {"foreign with a version", false, "CREATE TABLE keys(id INTEGER); PRAGMA user_version = 1", "delete",
+         "not a settings database"},
+        {"newer schema", true, "PRAGMA user_version = 2", "wal", "schema version 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryStore::reopenDatabase();
+        std::filesystem::remove(dbPath_);
+        if (c.ours) {
+            RegistryStore store;
+            ASSERT_TRUE(store.openKey(u"Software", true));
+            store.writeInteger(u"kept", 7);
+            RegistryStore::reopenDatabase();
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string before = fileBytes(dbPath_);
+        ASSERT_FALSE(before.empty());
+
+        RegistryStore store;
+        try {
+            store.openKey(u"Software", true);
+            ADD_FAILURE() << "no exception";
+        } catch (const ERegistryException& e) {
+            EXPECT_NE(std::string(e.what()).find(dbPath_), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        RegistryStore::reopenDatabase();
+        EXPECT_TRUE(fileBytes(dbPath_) == before) << "the refused file was changed";
+        EXPECT_EQ(pragma("PRAGMA journal_mode"), c.journal);
+    }
+}
+
+// ---- failures: reported once, and one wait per pass ----
+
+TEST_F(RawRegistryTest, TheFirstDatabaseFailureIsHandedOutOnce) {
+    RegistryStore store;
+    EXPECT_THROW(store.readString(u"missing"), ERegistryException);  // answers, not database failures
+    EXPECT_THROW(store.writeInteger(u"x", 1), ERegistryException);
+    EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");
+
+    RegistryStore::reopenDatabase();  // closing writes the journal back: the file is replaced after it
+    {
+        std::FILE* f = std::fopen(dbPath_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("this is not a database, just some text that fills a page or so", f);
+        std::fclose(f);
+    }
+    std::string first;
+    try {
+        store.openKey(u"Software", true);
+    } catch (const ERegistryException& e) {
+        first = e.what();
+    }
+    EXPECT_THROW(store.keyExists(u"Other"), ERegistryException);
+    const std::u16string failure = RegistryStore::takeFirstFailure();
+    EXPECT_EQ(utf16ToUtf8(failure), first);
+    EXPECT_NE(first.find(dbPath_), std::string::npos) << first;
+    EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");  // once
+    EXPECT_THROW(store.keyExists(u"Other"), ERegistryException);
+    EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");  // the first of the run only
+    RegistryStore::reopenDatabase();                    // a new database starts over
+    EXPECT_THROW(store.keyExists(u"Other"), ERegistryException);
+    EXPECT_NE(RegistryStore::takeFirstFailure(), u"");
+}
+
+// Another connection holds the write lock. The first write of a pass waits the busy time-out and fails; the
+// later writes of that pass try once without waiting, so a lock released while one of them would have waited
+// does not save it. After the pass every call waits again.
+TEST_F(RawRegistryTest, AfterOneBusyTimeOutAPassFailsFast) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Locked", true));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::optional<RegistryPass> pass;
+    pass.emplace();
+    EXPECT_FALSE(pass->failingFast());
+    try {
+        store.writeInteger(u"first", 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(pass->failingFast());
+    EXPECT_NE(RegistryStore::takeFirstFailure(), u"");
+
+    // The other connection lets go half a second from now, or as soon as the write below has returned.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    std::thread releaser([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return returned; });
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    bool secondWritten = true;
+    try {
+        store.writeInteger(u"second", 2);
+    } catch (const ERegistryException&) {
+        secondWritten = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+    }
+    changed.notify_one();
+    releaser.join();
+    sqlite3_close(other);
+    EXPECT_FALSE(secondWritten) << "the second write of the pass waited for the lock";
+
+    store.writeInteger(u"third", 3);  // failing fast is not refusing: an unlocked database is written
+    EXPECT_EQ(store.readInteger(u"third"), 3);
+    {
+        RegistryPass inner;  // an inner pass joins the outer one
+        EXPECT_TRUE(inner.failingFast());
+    }
+    EXPECT_TRUE(pass->failingFast());
+    pass.reset();
+    RegistryPass next;  // the pass has ended: the next one waits again
+    EXPECT_FALSE(next.failingFast());
 }
 
 TEST_F(RawRegistryTest, ReopeningClosesOpenKeys) {
@@ -518,6 +673,68 @@ TEST_F(RawRegistryTest, TwoProcessesWritingAtOnceKeepBothSets) {
             ASSERT_TRUE(store.openKey(std::u16string(u"\\Shared\\Own") + who, false));
             ASSERT_EQ(store.readString(n), crashValue(static_cast<std::uint32_t>(i)));
         }
+    }
+}
+
+// Programs started together on a brand-new database all open it: the first open waits for the others, as every
+// other call does, instead of failing at once on the switch to the WAL journal. The same processes meet on a
+// new database in each round; each is let go through a pipe of its own, so all start at the same moment.
+TEST_F(RawRegistryTest, ProcessesStartingTogetherOnANewDatabaseAllOpenIt) {
+    constexpr int kRounds = 100;
+    constexpr int kProcesses = 4;
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    std::array<std::array<int, 2>, kProcesses> go{};
+    for (auto& p : go) ASSERT_EQ(pipe(p.data()), 0);
+    const auto databaseOfRound = [&](int round) { return folder_ + "/new" + std::to_string(round) + ".sqlite"; };
+
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        children.push_back(std::make_unique<Child>([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                char byte = 0;
+                if (read(go[i][0], &byte, 1) != 1) return 1;
+                setenv("ZOLVANE_REGISTRY_DB", databaseOfRound(round).c_str(), 1);
+                RegistryStore::reopenDatabase();
+                char ok = 0;
+                try {
+                    RegistryStore store;
+                    if (store.openKey(u"Start", true)) {
+                        store.writeInteger(u"x", 1);
+                        ok = 1;
+                    }
+                } catch (const ERegistryException& e) {
+                    std::fprintf(stderr, "round %d: %s\n", round, e.what());
+                }
+                if (write(reports[1], &ok, 1) != 1) return 1;
+            }
+            return 0;
+        }));
+        ASSERT_TRUE(children.back()->started());
+    }
+    ::close(reports[1]);
+
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto& p : go) ASSERT_EQ(write(p[1], "", 1), 1);
+        for (int i = 0; i < kProcesses; ++i) {
+            pollfd p{reports[0], POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 60'000), 1) << "a process did not finish round " << round << " in time";
+            char ok = 0;
+            ASSERT_EQ(read(reports[0], &ok, 1), 1);
+            if (!ok) ++failures;
+        }
+    }
+    ::close(reports[0]);
+    EXPECT_EQ(failures, 0) << "opens failed in " << kRounds << " rounds of " << kProcesses << " processes";
+    for (const auto& child : children) {
+        const std::optional<int> status = child->wait(60'000);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
+    for (auto& p : go) {
+        ::close(p[0]);
+        ::close(p[1]);
     }
 }
 
