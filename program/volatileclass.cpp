@@ -19,7 +19,6 @@
 #include "support/globalconfigclass.h"
 #include "web/tupdatecheckform.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 

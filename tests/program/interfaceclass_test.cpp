@@ -117,6 +117,20 @@ TEST_F(InterfaceTest, AUsersPatternSurvivesAndOwnFiltersFollowTheDefaults) {
     EXPECT_EQ(ui->htmlFilesFilterIndex, 1);
 }
 
+TEST_F(InterfaceTest, FiltersThatCannotBeSavedEndTheRun) {
+    std::unique_ptr<interfaceclass> ui;
+    {
+        EnvGuard broken("ZOLVANE_REGISTRY_DB", folder_.c_str());  // a folder is no database
+        RegistryStore::reopenDatabase();
+        ui = make();
+    }
+    RegistryStore::reopenDatabase();
+    EXPECT_EQ(ui->fileFilters.count(), 17u);  // the defaults still serve this run
+    ASSERT_EQ(state_->commandQueue.count(), 1u);
+    EXPECT_EQ(state_->commandQueue.getString(0)->toU16String(), u"-Quit");
+    EXPECT_TRUE(state_->runFlags.load() & volatileclass::kRunQueueOnceThenQuit);
+}
+
 TEST_F(InterfaceTest, FilterIndexFollowsTheTypeAndTheNamesEnding) {
     const auto ui = make();
     struct Case {
