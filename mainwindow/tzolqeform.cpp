@@ -2,7 +2,10 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtstrings.h"
 #include "program/taskdialogs.h"
+
+#include <QStatusBar>
 
 TZOLQEForm* ZOLQEForm = nullptr;
 
@@ -29,4 +32,10 @@ int TZOLQEForm::showMessageDialog(QWidget* owner, const char16_t* text, const ch
     if (kind & kMessageWarning) type |= kMbIconWarning;
     const int result = showTaskDialog(owner, text, caption, type, instruction, info);
     return (kind & kMessageReturnButton) ? result : 0;
+}
+
+int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
+    (void)options;
+    if (text) statusBar()->showMessage(toQString(text));
+    return 0;
 }

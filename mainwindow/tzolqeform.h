@@ -32,6 +32,11 @@ public:
     /// 0x200 shows no dialog. Least form: it lacks the status message the main window shows unless 0x100.
     int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
                           const char16_t* instruction, KXTDInfo* info);
+
+    /// Shows a status text (null: none) in the window's status bar and returns 0. Main thread only.
+    /// TODO(main window): the error style (option 2), notifications and the other options come with the
+    /// main window's status bar.
+    int showStatusMessage(const char16_t* text, std::uint32_t options);
 };
 
 /// The main window; null before it is created and after it is destroyed.

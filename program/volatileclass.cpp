@@ -1,4 +1,180 @@
 // volatileclass.cpp - volatileclass, the run-time state of one run of the program.
 #include "program/volatileclass.h"
 
+#include "batch/batchwiztargetclass.h"
+#include "batch/kxhttparrayclass.h"
+#include "batch/tbatchwizardform.h"
+#include "core/char16.h"
+#include "document/fileinfoclass.h"
+#include "document/fileinfoextraclass.h"
+#include "editor/flashlineclass.h"
+#include "editor/inserterclass.h"
+#include "editor/parserclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "program/commandqueue.h"
+#include "program/enginebinding.h"
+#include "program/etcclass.h"
+#include "program/tabinfoclass.h"
+#include "program/taskdialogs.h"
+#include "support/globalconfigclass.h"
+#include "web/tupdatecheckform.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <cstdlib>
+#include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+/// The built-in inserters in slot order.
+struct BuiltInInserter {
+    std::int32_t kind;
+    const char16_t* caption;
+    const char16_t* toolbarName;
+    const char16_t* registryKeyName;
+    std::int32_t top;
+    std::int32_t left;
+    std::int32_t width;
+};
+constexpr BuiltInInserter kBuiltInInserters[volatileclass::kInserterSlots] = {
+    {inserterclass::kHtml, u"HTML Inserter", u"TagInserterMenuSPX", u"TagInserter", 100, 10, 300},
+    {inserterclass::kCss, u"CSS Inserter", u"CSSInserterMenuSPX", u"CSSInserter", 150, 20, 300},
+    {inserterclass::kUser, u"User Inserter", u"UserInserterMenuSPX", u"UserInserter", 200, 30, 300},
+    {inserterclass::kJavaScript, u"JavaScript Inserter", u"JavaScriptInserterMenuSPX", u"JavaScriptInserter", 250, 40,
+     300},
+    {inserterclass::kPhp, u"PHP Inserter", u"PHPInserterMenuSPX", u"PHPInserter", 300, 50, 300},
+};
+
+/// The folder the private temporary folder would be, for the message when it cannot be had: the same place
+/// privateTempFolder() tries.
+std::u16string intendedTempFolder() {
+    std::string base;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') base = tmp;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base.empty() || base == "/") base = "/tmp";
+    return utf8ToUtf16(base + "/zolvane-" + std::to_string(getuid()));
+}
+
+void showTemporaryFolderWarning(const std::u16string& folder) {
+    StrStoreW instruction(u"The temporary folder \"");
+    instruction.append(folder.c_str(), static_cast<int>(folder.size()));
+    instruction.append(u"\" does not exist.");
+    showTaskDialog(nullptr, u"This may cause miscellaneous problems and should be fixed.",
+                   u"Zolvane: Temporary Folder Does Not Exist", 0x10010, instruction.c_str(), nullptr);
+}
+
+/// Shows "Quit signal received." in the main window's status bar, on the main thread.
+void showQuitStatus() {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!form) return;
+    if (QThread::currentThread() == form->thread()) {
+        form->showStatusMessage(u"Quit signal received.", 8);
+        return;
+    }
+    QMetaObject::invokeMethod(form, [] {
+        if (ZOLQEForm) ZOLQEForm->showStatusMessage(u"Quit signal received.", 8);
+    }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+volatileclass::volatileclass()
+    : installFolder(u""), tempFolder(u""), documentationFolder(u""), templatesFolder(u""), userTemplatesFolder(u""),
+      toolInputFile(u""), documents(std::make_unique<PointerArrayManagerT<fileinfoclass>>()),
+      tabStrips(std::make_unique<PointerArrayManagerT<tabinfoclass>>()),
+      inserters(std::make_unique<PointerArrayManagerT<inserterclass>>()),
+      fileTypes(std::make_unique<PointerArrayManagerT<parserclass>>()), primaryLibraryName(u"zolvaneV160.so"),
+      fallbackLibraryName(u"zolvane.so"),
+      batchHandOver(std::make_unique<PointerArrayManagerT<fileinfoclass>>(/*owning=*/false)),
+      endTagNames(std::make_unique<PointerArrayManagerT<etcclass>>()), browserSourcePath(u""),
+      retiredWindows(std::make_unique<PointerArrayManagerT<TUpdateCheckForm>>()), commandLine(u""),
+      httpPool(std::make_unique<PointerArrayManagerT<KXHttpArrayClass>>()) {
+    createTemporaryPaths();
+    createBuiltInInserters();
+}
+
+void volatileclass::createTemporaryPaths() {
+    // Every temporary file of the program lives in the private per-user folder, so its fixed names
+    // ("~zol_WBSource" and the rest) cannot be planted or read by another user.
+    if (!GlobalConfigClass::getTempFolder(tempFolder)) {
+        showTemporaryFolderWarning(intendedTempFolder());
+        return;  // no browser source path: its users fail cleanly instead of writing to "/~zol_WBSource"
+    }
+    tempFolder.removeTrailingChar(u'/');
+    browserSourcePath = tempFolder;
+    browserSourcePath.append(u"/~zol_WBSource");
+}
+
+void volatileclass::createBuiltInInserters() {
+    for (std::uint32_t slot = 0; slot < kInserterSlots; ++slot) {
+        const BuiltInInserter& spec = kBuiltInInserters[slot];
+        auto inserter = std::make_unique<inserterclass>();
+        inserter->kind = spec.kind;
+        inserter->caption.setString(spec.caption);
+        inserter->toolbarName.setString(spec.toolbarName);
+        inserter->registryKeyName.setString(spec.registryKeyName);
+        inserter->top = spec.top;
+        inserter->left = spec.left;
+        inserter->width = spec.width;
+        if (!inserters || !inserters->setPointer(inserter.get(), slot, /*grow=*/true, 0)) continue;
+        inserter.release();
+    }
+}
+
+volatileclass::~volatileclass() {
+    httpPool.reset();
+    tabStrips.reset();
+    documents.reset();
+    fileTypes.reset();
+    batchHandOver.reset();
+    inserters.reset();
+    batchTargets.reset();
+    // TODO(web access): the shared TLS context of the web access is forgotten here once it exists.
+    messageWindowCaption.reset();
+    lineFlashes.reset();
+    endTagNames.reset();
+    if (engineLibrary) {
+        if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, 1);
+        dlclose(engineLibrary);
+        engineLibrary = nullptr;
+    }
+    retiredWindows.reset();
+}
+
+void volatileclass::addCommand(const char16_t* text, std::uint32_t flags) {
+    if (!text) return;
+    const std::uint32_t listFlags = (flags & kCommandFront) ? flags : (flags | StringArrayStoreW::kAppend);
+    {
+        // Lock order: this queue, then the wizard's. batchWizardIsBusy takes the wizard's lock by itself.
+        std::lock_guard<std::mutex> queueLock(commandQueueLock);
+        TBatchWizardForm* wizard = batchWizardIsBusy() ? BatchWizardForm : nullptr;
+        if (wizard) {
+            std::lock_guard<std::mutex> wizardLock(wizard->commandQueueLock);
+            if (commandQueue.count() != 0) {
+                wizard->commandQueue.appendArray(commandQueue);
+                commandQueue.clear();
+            }
+            wizard->commandQueue.addStringEx2(text, nullptr, listFlags);
+        } else {
+            commandQueue.addStringEx2(text, nullptr, listFlags);
+        }
+    }
+    if (char16CompareNoCase(text, u"-Quit") == 0) showQuitStatus();
+}
+
+void volatileclass::requestQuit() {
+    {
+        std::lock_guard<std::mutex> queueLock(commandQueueLock);
+        commandQueue.clear();
+    }
+    addCommand(u"-Quit", 0);
+    runFlags.fetch_or(kRunQueueOnceThenQuit);
+}
+
+void volatileclass::freeClosedWindows() { retiredWindows->deleteAllItems(); }
+
 int volatileclass::loadDLLConfig() { return -1; }

@@ -1,16 +1,126 @@
-// volatileclass.h - volatileclass, the run-time state of one run of the program.
+// volatileclass.h - volatileclass, the run-time state of one run of the program: folders, the engine library and
+// configuration handle, the command queue, run flags, the shared document array and the program's lists.
+//
+// The members are public; the main window, the document model, the batch engine and the web access read and
+// write them directly on the main thread. Exceptions: the run flags are atomic; the command queue is changed
+// only under commandQueueLock (addCommand may run on a batch thread); the HTTP pool belongs to the batch
+// threads under the program object's HTTP-pool lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
-/// Least form: of the run-time state only the engine configuration handle exists; the rest of the state, its
-/// construction and the engine library loading come with the program object and the engine binding.
+#include "core/pointerarraymanagert.h"
+#include "core/strstorew.h"
+#include "support/stringarraystorew.h"
+
+class BatchWizTargetClass;
+class FlashLineClass;
+class KXHttpArrayClass;
+class QAction;
+class QWidget;
+class TUpdateCheckForm;
+class etcclass;
+class fileinfoclass;
+class fileinfoextraclass;
+class inserterclass;
+class parserclass;
+class tabinfoclass;
+
 class volatileclass {
 public:
+    // Run flags.
+    static constexpr std::uint32_t kRunFirstAfterInstall = 0x1;
+    static constexpr std::uint32_t kRunSuggestUpdateCheck = 0x2;
+    static constexpr std::uint32_t kRunTemplateMenusBuilt = 0x4;
+    static constexpr std::uint32_t kRunQuit = 0x8;
+    static constexpr std::uint32_t kRunBuildingMainWindow = 0x10;
+    static constexpr std::uint32_t kRunScratchPadsLoaded = 0x20;
+    static constexpr std::uint32_t kRunQuiet = 0x40;
+    static constexpr std::uint32_t kRunSkipPreviewRefresh = 0x80;
+    static constexpr std::uint32_t kRunQueueOnceThenQuit = 0x100;
+    static constexpr std::uint32_t kRunMinimised = 0x200;
+
+    // Flags of addCommand.
+    static constexpr std::uint32_t kCommandFront = 0x1;  ///< queue at the front instead of the end
+    static constexpr std::uint32_t kCommandOnce = 0x2;   ///< remove every other copy (ignoring case)
+
+    /// Inserter slots of the five built-in inserters.
+    static constexpr std::uint32_t kInserterSlots = 5;
+
+    std::uint8_t mainWindowReady = 0;
+    std::int32_t fullScreenState = -1;             ///< -1 before the settings were applied, 1 full screen, else 0
+    std::uint8_t windowStateBeforeFullScreen = 0;
+    StrStoreW installFolder;        ///< "InstallDirV160", else the program's folder; no trailing "/"
+    StrStoreW tempFolder;           ///< the private temporary folder, no trailing "/"; empty when there is none
+    StrStoreW documentationFolder;  ///< installFolder + "/Documentation"
+    StrStoreW templatesFolder;      ///< installFolder + "/NewTemplates"
+    StrStoreW userTemplatesFolder;  ///< the data folder + "/NewTemplates"; empty without a data folder
+    StrStoreW toolInputFile;        ///< the file a tool or check works on in file mode
+    std::uint8_t hasCommandLine = 0;
+    std::uint8_t normalPlacementValid = 0;
+    std::int32_t normalLeft = 0;
+    std::int32_t normalTop = 0;
+    std::int32_t normalWidth = 0;
+    std::int32_t normalHeight = 0;
     /// The editor's engine configuration (engine handle kind 1); -1 when none.
     std::int32_t configurationHandle = -1;
+    /// Commands for the main thread; change only under commandQueueLock.
+    StringArrayStoreW commandQueue;
+    std::mutex commandQueueLock;
+    std::uint8_t startupFinished = 0;
+    void* engineLibrary = nullptr;  ///< the loaded engine library (dlopen handle); null when none
+    std::int32_t engineVersion = 0;
+    std::unique_ptr<PointerArrayManagerT<fileinfoclass>> documents;  ///< the one array both tab strips show
+    std::unique_ptr<PointerArrayManagerT<tabinfoclass>> tabStrips;
+    std::uint8_t closing = 0;
+    fileinfoextraclass* pendingWebRequest = nullptr;  ///< handed to the next new document tab, which clears it
+    QWidget* dialogOwner = nullptr;                   ///< the owner of the dialog created next
+    std::unique_ptr<PointerArrayManagerT<inserterclass>> inserters;  ///< sparse, addressed by slot
+    std::atomic<std::uint32_t> runFlags{kRunBuildingMainWindow};
+    std::unique_ptr<PointerArrayManagerT<parserclass>> fileTypes;
+    StrStoreW primaryLibraryName;   ///< "zolvaneV160.so"
+    StrStoreW fallbackLibraryName;  ///< "zolvane.so"
+    std::unique_ptr<PointerArrayManagerT<fileinfoclass>> batchHandOver;  ///< not owning
+    std::unique_ptr<PointerArrayManagerExT<BatchWizTargetClass>> batchTargets;  ///< made and freed by the wizard
+    std::unique_ptr<PointerArrayManagerT<etcclass>> endTagNames;
+    std::int32_t programRuns = 0;
+    std::int32_t errorsAndWarningsOnlyIndex = -1;
+    StrStoreW browserSourcePath;  ///< tempFolder + "/~zol_WBSource"; empty without a temporary folder
+    QAction* askQuestionMenuItem = nullptr;  ///< borrowed from the main window
+    QAction* dynamicHelpMenuItem = nullptr;  ///< borrowed from the main window
+    std::unique_ptr<PointerArrayManagerT<TUpdateCheckForm>> retiredWindows;
+    std::unique_ptr<StrStoreW> messageWindowCaption;  ///< the msgwindow switch's value; null when none
+    StrStoreW commandLine;
+    std::unique_ptr<PointerArrayManagerT<FlashLineClass>> lineFlashes;  ///< made by the main window
+    std::unique_ptr<PointerArrayManagerT<KXHttpArrayClass>> httpPool;
+
+    /// The initial values; the private temporary folder (with a task dialog when there is none) and the five
+    /// built-in inserters at slots 0 to 4.
+    volatileclass();
+    /// Frees the lists in a fixed order and unloads the engine library (ZOLFreeHandle(0, 1) first).
+    ~volatileclass();
+    volatileclass(const volatileclass&) = delete;
+    volatileclass& operator=(const volatileclass&) = delete;
+
+    /// Queues a command text (null does nothing). kCommandFront puts it at the front, else it goes to the end;
+    /// kCommandOnce removes every other equal entry (ignoring case). While the batch wizard is busy, the
+    /// waiting commands move to the wizard's queue and the text goes there too. "-Quit" shows "Quit signal
+    /// received." in the main window's status bar. May be called from any thread.
+    void addCommand(const char16_t* text, std::uint32_t flags);
+    /// Empties the command queue, queues "-Quit" and sets kRunQueueOnceThenQuit.
+    void requestQuit();
+    /// Deletes the retired progress windows.
+    void freeClosedWindows();
 
     /// Returns a newly created editor configuration handle, or -1. Least form: it lacks loading the engine
-    /// library and creating the configuration, so it answers -1.
+    /// library and creating the configuration, so it answers -1. TODO(engine binding): loadDLL and
+    /// loadDLLConfig come with the engine binding.
     int loadDLLConfig();
+
+private:
+    void createTemporaryPaths();
+    void createBuiltInInserters();
 };

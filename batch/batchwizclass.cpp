@@ -1,0 +1,190 @@
+// batchwizclass.cpp - batchwizclass, the batch wizard's program-wide settings, and batchwizclass2, the options
+// of the target list now open.
+#include "batch/batchwizclass.h"
+
+#include "core/char16.h"
+#include "support/kxnodeclassw.h"
+
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+batchwizclass2*& currentListOptionsSlot() noexcept {
+    static batchwizclass2* options = nullptr;
+    return options;
+}
+
+[[noreturn]] void raiseNoString() { throw Exception(u"2011092700: retval is NULL"); }
+
+/// The list's string for a per-list selector; raises without current list options.
+StrStoreW& listString(std::uint32_t index) {
+    batchwizclass2* options = currentListOptions();
+    if (!options) raiseNoString();
+    return options->getString(index);
+}
+
+/// With kGetPreferList: the list's string when there is one and it is not empty, else the program-wide one.
+StrStoreW& preferList(std::uint16_t which, std::uint32_t index, StrStoreW& programWide) {
+    if (!(which & batchwizclass::kGetPreferList)) return programWide;
+    batchwizclass2* options = currentListOptions();
+    if (!options) return programWide;
+    StrStoreW& own = options->getString(index);
+    return own.isEmpty() ? programWide : own;
+}
+
+bool fileExists(const StrStoreW& name) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::path(utf16ToUtf8(name.view())), ignored);
+}
+
+}  // namespace
+
+batchwizclass2* currentListOptions() noexcept { return currentListOptionsSlot(); }
+
+void setCurrentListOptions(std::unique_ptr<batchwizclass2> options) noexcept {
+    batchwizclass2*& slot = currentListOptionsSlot();
+    delete slot;
+    slot = options.release();
+}
+
+batchwizclass2::batchwizclass2()
+    : reportFile(u""), cssFile(u""), excludeStrings(u""), footerFile(u""), ciStrings(u""), excludeLinkStrings(u""),
+      checkOnlyLinkStrings(u""), processOnlyStrings(u""), functionsFiles(u""), engineOptionsFiles(u""),
+      reportScripts(u"") {}
+
+batchwizclass2::~batchwizclass2() = default;
+
+StrStoreW& batchwizclass2::getString(std::uint32_t index) {
+    switch (index) {
+    case 1: return reportFile;
+    case 2: return cssFile;
+    case 3: return excludeStrings;
+    case 4: return footerFile;
+    case 5: return ciStrings;
+    case 6: return excludeLinkStrings;
+    case 7: return checkOnlyLinkStrings;
+    case 8: return processOnlyStrings;
+    default: throw Exception(u"batchwizclass2::getString(): bad stringtoget");
+    }
+}
+
+void batchwizclass2::setString(std::uint32_t index, const char16_t* text) {
+    if (!text) return;
+    if (index >= 1 && index <= 8) {
+        getString(index).setString(text);
+    } else if (index == 9) {
+        if (reportScripts.view() != std::u16string_view(text)) reportScripts.setString(text);
+    }
+}
+
+batchwizclass::batchwizclass()
+    : currentListFile(u""), lastOpenListFile(u""), lastOpenDirectory(u""), lastAddFilesDirectory(u""),
+      lastAddDirectory(u""), jobSubtype(u"Errors and warnings only"), defaultReportFile(u""),
+      defaultScripts(u"https://www.brackenfold.com/wizard/js/standardoptions.js"), defaultCssFile(u""),
+      defaultFooterFile(u""), lastReportFile(u""), defaultCiStrings(u""),
+      followExtensions(u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"),
+      noFollowExtensions(u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"),
+      followMimeTypes(u"text/html,text/css,text/javascript,application/javascript,application/x-javascript,"
+                      u"application/xhtml+xml,text/cache-manifest,application/json,text/json"),
+      emptyText(u""), workingDirectory(u"") {
+    recentLists.maxCount = 20;
+}
+
+batchwizclass::~batchwizclass() = default;
+
+batchwizclass& batchwizclass::operator=(const batchwizclass& other) {
+    if (this == &other) return *this;
+    jobType = other.jobType;
+    sortKey = other.sortKey;
+    reportsPerPage = other.reportsPerPage;
+    optionFlags = other.optionFlags;
+    optionFlags2 = other.optionFlags2;
+    stateFlags = other.stateFlags;
+    maxHttpRequests = other.maxHttpRequests;
+    currentListFile = other.currentListFile;
+    lastOpenListFile = other.lastOpenListFile;
+    lastOpenDirectory = other.lastOpenDirectory;
+    lastAddFilesDirectory = other.lastAddFilesDirectory;
+    lastAddDirectory = other.lastAddDirectory;
+    maxTargets = other.maxTargets;
+    urlTimeout = other.urlTimeout;
+    preRequestWait = other.preRequestWait;
+    jobSubtype = other.jobSubtype;
+    jobSubtypeIndex = other.jobSubtypeIndex;
+    maxTargetsLimit = other.maxTargetsLimit;
+    reportNavSpread = other.reportNavSpread;
+    reportSourceSpread = other.reportSourceSpread;
+    defaultReportFile = other.defaultReportFile;
+    defaultCssFile = other.defaultCssFile;
+    defaultFooterFile = other.defaultFooterFile;
+    defaultCiStrings = other.defaultCiStrings;
+    followExtensions = other.followExtensions;
+    noFollowExtensions = other.noFollowExtensions;
+    followMimeTypes = other.followMimeTypes;
+    workingDirectory = other.workingDirectory;
+    return *this;
+}
+
+StrStoreW& batchwizclass::getOptionString(std::uint16_t which) {
+    if (which & kGetDefaultReportFile) return preferList(which, 1, defaultReportFile);
+    if (which & kGetListReportFile) return listString(1);
+    if (which & kGetDefaultCssFile) return preferList(which, 2, defaultCssFile);
+    if (which & kGetListCssFile) return listString(2);
+    if (which & kGetListExcludeStrings) return listString(3);
+    if (which & kGetDefaultFooterFile) return preferList(which, 4, defaultFooterFile);
+    if (which & kGetLastReportFile) return lastReportFile;
+    if (which & kGetDefaultCiStrings) return preferList(which, 5, defaultCiStrings);
+    if (which & kGetListCiStrings) return listString(5);
+    if (which & kGetListFooterFile) return listString(4);
+    if (which & kGetListExcludeLinkStrings) return listString(6);
+    if (which & kGetListCheckOnlyLinkStrings) return listString(7);
+    if (which & kGetListProcessOnlyStrings) return listString(8);
+    raiseNoString();
+}
+
+void batchwizclass::setOptionString(const char16_t* text, std::uint16_t which) {
+    if (!text) text = u"";
+    batchwizclass2* list = currentListOptions();
+    if (which & kSetDefaultReportFile) defaultReportFile.setString(text);
+    if ((which & kSetListReportFile) && list) list->setString(1, text);
+    if (which & kSetDefaultCssFile) defaultCssFile.setString(text);
+    if ((which & kSetListCssFile) && list) list->setString(2, text);
+    if ((which & kSetListExcludeStrings) && list) list->setString(3, text);
+    if (which & kSetDefaultFooterFile) defaultFooterFile.setString(text);
+    if (which & kSetLastReportFile) setLastReportFile(StrStoreW(text));
+    if ((which & kSetListCiStrings) && list) list->setString(5, text);
+    if (which & kSetDefaultCiStrings) defaultCiStrings.setString(text);
+    if ((which & kSetListFooterFile) && list) list->setString(4, text);
+}
+
+void batchwizclass::setLastReportFile(const StrStoreW& name) {
+    lastReportFile = name;
+    if (!name.isEmpty() && fileExists(name)) {
+        stateFlags |= 1u;
+    } else {
+        stateFlags &= ~1u;
+    }
+}
+
+void batchwizclass::setVerbosity(std::int32_t level) noexcept {
+    if (level == 3) {
+        optionFlags |= 0x200u;
+    } else {
+        optionFlags &= ~0x200u;
+    }
+    if (level == 1) {
+        optionFlags2 |= 0x1000u;
+    } else {
+        optionFlags2 &= ~0x1000u;
+    }
+}
+
+StrStoreW& batchwizclass::getJobTypeName(StrStoreW& out) const {
+    static constexpr const char16_t* kNames[] = {u"Validate",     u"Uppercase", u"Lowercase",  u"Remove tags",
+                                                 u"Convert file", u"Template",  u"Link check", u"Spell check",
+                                                 u"Quote",        u"HTML Tidy", u"HTML Tidy"};
+    out.setString(jobType >= 1 && jobType <= std::size(kNames) ? kNames[jobType - 1] : u"Error");
+    return out;
+}

@@ -1,0 +1,146 @@
+// batchwizclass.h - batchwizclass, the batch wizard's program-wide settings, and batchwizclass2, the options of
+// the target list now open.
+//
+// One batchwizclass lives in the program object for the whole run; the settings reader fills it and the
+// writer stores it. The current list options are reached through one pointer (currentListOptions) that is
+// null until a target list is created or loaded. Both are plain data without a lock: the main thread changes
+// them, a running job reads them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/strstorew.h"
+#include "support/filestorew.h"
+#include "support/stringarraystorew.h"
+
+class KXNodeClassW;
+
+/// The options of one target list, saved inside the target-list file.
+/// TODO(batch engine): loadFromNode, saveToNode, saveToText and marking the current target list modified
+/// when setString changes a text come with the batch engine.
+class batchwizclass2 {
+public:
+    StrStoreW reportFile;            ///< 1
+    StrStoreW cssFile;               ///< 2
+    StrStoreW excludeStrings;        ///< 3
+    StrStoreW footerFile;            ///< 4
+    StrStoreW ciStrings;             ///< 5
+    StrStoreW excludeLinkStrings;    ///< 6
+    StrStoreW checkOnlyLinkStrings;  ///< 7
+    StrStoreW processOnlyStrings;    ///< 8
+    StrStoreW functionsFiles;        ///< user-function files, separated by semicolons
+    StrStoreW engineOptionsFiles;    ///< engine options files, separated by semicolons
+    StrStoreW reportScripts;         ///< 9 (setString only); "(default)" means the program-wide scripts
+    std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
+    std::uint32_t listOptionFlags = 0xFFFF;     ///< 0x10000 disables the media-type check of followed links
+
+    /// Eleven empty strings, no options node, listOptionFlags 0xFFFF.
+    batchwizclass2();
+    ~batchwizclass2();
+    batchwizclass2(const batchwizclass2&) = delete;
+    batchwizclass2& operator=(const batchwizclass2&) = delete;
+
+    /// String 1 to 8 of the list above; raises Exception "batchwizclass2::getString(): bad stringtoget" for
+    /// any other index.
+    StrStoreW& getString(std::uint32_t index);
+    /// Nothing for a null text. Index 1 to 8 sets that string; 9 sets reportScripts; other indexes do nothing.
+    void setString(std::uint32_t index, const char16_t* text);
+};
+
+/// The current list options; null while no target list is open. Owned through setCurrentListOptions.
+batchwizclass2* currentListOptions() noexcept;
+/// Replaces the current list options (null: none); the previous object is deleted.
+void setCurrentListOptions(std::unique_ptr<batchwizclass2> options) noexcept;
+
+/// The batch wizard's program-wide settings.
+/// TODO(batch engine): prepare (the report buffer and the validation-type index asked of the engine) comes with
+/// the batch engine.
+class batchwizclass {
+public:
+    // Selectors of getOptionString.
+    static constexpr std::uint16_t kGetDefaultReportFile = 0x0001;
+    static constexpr std::uint16_t kGetPreferList = 0x0002;  ///< modifier: the list's string when not empty
+    static constexpr std::uint16_t kGetListReportFile = 0x0004;
+    static constexpr std::uint16_t kGetDefaultCssFile = 0x0008;
+    static constexpr std::uint16_t kGetListCssFile = 0x0010;
+    static constexpr std::uint16_t kGetListExcludeStrings = 0x0020;
+    static constexpr std::uint16_t kGetDefaultFooterFile = 0x0040;
+    static constexpr std::uint16_t kGetLastReportFile = 0x0080;
+    static constexpr std::uint16_t kGetDefaultCiStrings = 0x0100;
+    static constexpr std::uint16_t kGetListCiStrings = 0x0200;
+    static constexpr std::uint16_t kGetListFooterFile = 0x0400;
+    static constexpr std::uint16_t kGetListExcludeLinkStrings = 0x0800;
+    static constexpr std::uint16_t kGetListCheckOnlyLinkStrings = 0x1000;
+    static constexpr std::uint16_t kGetListProcessOnlyStrings = 0x2000;
+
+    // Selectors of setOptionString (they differ from those of getOptionString).
+    static constexpr std::uint16_t kSetDefaultReportFile = 0x0001;
+    static constexpr std::uint16_t kSetListReportFile = 0x0002;
+    static constexpr std::uint16_t kSetDefaultCssFile = 0x0004;
+    static constexpr std::uint16_t kSetListCssFile = 0x0008;
+    static constexpr std::uint16_t kSetListExcludeStrings = 0x0020;
+    static constexpr std::uint16_t kSetDefaultFooterFile = 0x0040;
+    static constexpr std::uint16_t kSetLastReportFile = 0x0080;
+    static constexpr std::uint16_t kSetListCiStrings = 0x0100;
+    static constexpr std::uint16_t kSetDefaultCiStrings = 0x0200;
+    static constexpr std::uint16_t kSetListFooterFile = 0x0400;
+
+    std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... 11 HTML Tidy
+    std::uint32_t sortKey = 33;             ///< Target List sort: column bit plus 1 for ascending
+    std::int32_t reportsPerPage = 10;       ///< "ReportsPerPage"; at least 1
+    std::uint32_t optionFlags = 0x2FFF801F;   ///< "Flags40"
+    std::uint32_t optionFlags2 = 0xFFFE;      ///< "Flags2"
+    std::uint32_t stateFlags = 0;           ///< bit 0: lastReportFile existed when it was set
+    std::int32_t maxHttpRequests = 10;      ///< "MaxConcurrentHTTPRequests"; at least 1
+    StrStoreW currentListFile;              ///< the target list open in the batch window; empty: none
+    StrStoreW lastOpenListFile;             ///< "LastOpenListFile"
+    StrStoreW lastOpenDirectory;            ///< "LastOpenDirectory"
+    StrStoreW lastAddFilesDirectory;        ///< "LastAddFilesDirectory"
+    StrStoreW lastAddDirectory;             ///< "LastAddDirectory"
+    std::unique_ptr<FileStoreW> reportBuffer;  ///< the report being written; null when none
+    StringArrayStoreW recentLists;          ///< recent target lists, at most 20
+    std::uint32_t maxTargets = 1000;        ///< "TargetListLimit"
+    std::int32_t urlTimeout = 60;           ///< "URLDownloadTimeout", seconds
+    std::int32_t preRequestWait = 0;        ///< "PreRequestWait_ms", milliseconds
+    StrStoreW jobSubtype;                   ///< "JobSubtype"
+    std::int32_t jobSubtypeIndex = -1;      ///< index of jobSubtype among the engine's validation types
+    std::uint32_t maxTargetsLimit = 9999;   ///< "TargetListLimitMaximum"; read, never written
+    std::int32_t reportNavSpread = 3;       ///< "ReportNavSpread"
+    std::int32_t reportSourceSpread = 150;  ///< "ReportSourceSpread"
+    StrStoreW defaultReportFile;            ///< "DefaultReportFileV160"
+    StrStoreW defaultScripts;               ///< "DefaultHTMLScriptsV160"; read, never written
+    StrStoreW defaultCssFile;               ///< "DefaultCSSFileV160"
+    StrStoreW defaultFooterFile;            ///< "DefaultHTMLFooterFileV160"
+    StrStoreW lastReportFile;               ///< "LastReportFile"
+    StrStoreW defaultCiStrings;             ///< "DefaultCITargetStrings"
+    StrStoreW followExtensions;             ///< "FollowLinksDefaultExt2"
+    StrStoreW noFollowExtensions;           ///< "FollowLinksDefaultNoFollowExt"
+    StrStoreW followMimeTypes;              ///< "FollowLinksDefaultMIMETypes"
+    StrStoreW emptyText;                    ///< always empty
+    StrStoreW workingDirectory;             ///< "WorkingDirectory"; empty means the temporary folder
+
+    /// The defaults above; no report buffer, recentLists empty with a maximum of 20.
+    batchwizclass();
+    ~batchwizclass();
+    batchwizclass(const batchwizclass&) = delete;
+
+    /// Copies every field except reportBuffer, recentLists, defaultScripts, lastReportFile and emptyText.
+    batchwizclass& operator=(const batchwizclass& other);
+
+    /// The string chosen by the first bit of which found in the order of the kGet constants. With
+    /// kGetPreferList, a bit with a per-list counterpart gives the list's string when current list options
+    /// exist and it is not empty, else the program-wide one. Raises Exception "2011092700: retval is NULL" for a
+    /// per-list bit without current list options and for a selector without any bit.
+    StrStoreW& getOptionString(std::uint16_t which);
+    /// Stores text (null: empty) into every string whose kSet bit is set; the per-list bits do nothing without
+    /// current list options; kSetLastReportFile goes through setLastReportFile.
+    void setOptionString(const char16_t* text, std::uint16_t which);
+    /// Copies name into lastReportFile; stateFlags bit 0 tells whether the name is not empty and the file
+    /// exists.
+    void setLastReportFile(const StrStoreW& name);
+    /// 3 sets optionFlags bit 0x200 (else cleared); 1 sets optionFlags2 bit 0x1000 (else cleared).
+    void setVerbosity(std::int32_t level) noexcept;
+    /// out = the name of jobType ("Validate", ..., "Error" for an unknown type); returns out.
+    StrStoreW& getJobTypeName(StrStoreW& out) const;
+};

@@ -1,0 +1,225 @@
+// settings_bench.cpp - the editor's settings reader at start-up and writer at exit against a registry database,
+// beside the same number of reads and writes on one plain SQLite key/value table in one transaction, in the
+// same run.
+//
+// The registry holds what a second start finds: every value the reader asks for is present under
+// HKEY_CURRENT_USER, so the reader reads and writes nothing back. Each iteration reopens the database
+// connection outside the timing, as the registry benchmark does. The databases live in a private temporary
+// folder, never in the user's configuration.
+#include "program/editorsettings.h"
+#include "program/prgclass.h"
+#include "support/kxregistryexw.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+/// The private folder, the application object and the program object, made once for the whole run.
+class BenchWorld {
+public:
+    BenchWorld() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zolsetbenchXXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        folder = pattern;
+        setenv("ZOLVANE_REGISTRY_DB", (folder + "/registry.sqlite").c_str(), 1);
+        setenv("ZOLVANE_SCRAMBLE_KEY", (folder + "/scramble.key").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        setenv("TMPDIR", folder.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        RegistryStore::reopenDatabase();
+        app = std::make_unique<QApplication>(argc, argv);
+        program = std::make_unique<prgclass>(prg);
+        // A first start and exit store every value, as a second start finds them.
+        readEditorSettings();
+        writeEditorSettings();
+        valueCount = countValues();
+    }
+    ~BenchWorld() {
+        program.reset();
+        app.reset();
+        RegistryStore::reopenDatabase();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    /// The values below the product key and its subkeys.
+    static int countValues() {
+        int count = 0;
+        std::vector<std::u16string> pending{u"Software\\Brackenfold\\Zolvane v4"};
+        while (!pending.empty()) {
+            const std::u16string path = pending.back();
+            pending.pop_back();
+            RegistryStore store(RegistryRoot::CurrentUser);
+            if (!store.openKeyReadOnly(u"\\" + path)) continue;
+            count += static_cast<int>(store.valueNames().size());
+            for (const std::u16string& sub : store.keyNames()) pending.push_back(path + u"\\" + sub);
+        }
+        return count;
+    }
+
+    std::string folder;
+    int valueCount = 0;
+
+private:
+    int argc = 1;
+    char arg0[8] = "bench";
+    char* argv[2] = {arg0, nullptr};
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<prgclass> program;
+};
+
+BenchWorld& world() {
+    static BenchWorld w;
+    return w;
+}
+
+void BM_StartupRead_Settings(benchmark::State& state) {
+    world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RegistryStore::reopenDatabase();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(readEditorSettings());
+    }
+    state.SetItemsProcessed(state.iterations() * world().valueCount);
+}
+
+void BM_ExitWrite_Settings(benchmark::State& state) {
+    world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RegistryStore::reopenDatabase();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(writeEditorSettings());
+    }
+    state.SetItemsProcessed(state.iterations() * world().valueCount);
+}
+
+// ---- the baseline: one table of full paths and values, prepared statements, one transaction per pass ----
+
+class PlainTable {
+public:
+    PlainTable() {
+        const std::string file = world().folder + "/plain.sqlite";
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS kv(path BLOB PRIMARY KEY, value BLOB NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE path = ?1", -1, &select, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO kv(path, value) VALUES (?1, ?2)"
+                           " ON CONFLICT(path) DO UPDATE SET value = excluded.value",
+                           -1, &upsert, nullptr);
+    }
+    ~PlainTable() {
+        sqlite3_finalize(select);
+        sqlite3_finalize(upsert);
+        sqlite3_close(db);
+    }
+    PlainTable(const PlainTable&) = delete;
+    PlainTable& operator=(const PlainTable&) = delete;
+
+    bool read(const std::u16string& path, std::vector<unsigned char>& out) {
+        sqlite3_bind_blob(select, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_STATIC);
+        const bool found = sqlite3_step(select) == SQLITE_ROW;
+        if (found) {
+            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(select, 0));
+            out.assign(p, p + sqlite3_column_bytes(select, 0));
+        }
+        sqlite3_reset(select);
+        return found;
+    }
+    void write(const std::u16string& path, const void* data, int size) {
+        sqlite3_bind_blob(upsert, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_blob(upsert, 2, data, size, SQLITE_STATIC);
+        sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+    }
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+};
+
+std::u16string plainPath(int i) {
+    std::u16string path(u"HKCU\\Software\\Brackenfold\\Zolvane v4\\Editor\\Interface\\SettingValue");
+    for (char c : std::to_string(i)) path.push_back(static_cast<char16_t>(c));
+    return path;
+}
+
+// A typical setting: a number or a path-length text, alternately.
+const std::u16string& plainText() {
+    static const std::u16string text(u"/home/someone/Documents/Brackenfold/Zolvane/16.0/batchreport.html");
+    return text;
+}
+
+void writePlain(PlainTable& t, int count) {
+    sqlite3_exec(t.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (i % 2)
+            t.write(plainPath(i), plainText().data(), static_cast<int>(plainText().size() * 2));
+        else
+            t.write(plainPath(i), &i, sizeof i);
+    }
+    sqlite3_exec(t.db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void BM_StartupRead_PlainTable(benchmark::State& state) {
+    const int count = world().valueCount;
+    {
+        PlainTable seed;
+        writePlain(seed, count);
+    }
+    std::optional<PlainTable> t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+        t.emplace();
+        std::vector<unsigned char> value;
+        sqlite3_exec(t->db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < count; ++i) t->read(plainPath(i), value);
+        sqlite3_exec(t->db, "COMMIT", nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(value.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_ExitWrite_PlainTable(benchmark::State& state) {
+    const int count = world().valueCount;
+    std::optional<PlainTable> t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+        t.emplace();
+        writePlain(*t, count);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartupRead_Settings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupRead_PlainTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitWrite_Settings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitWrite_PlainTable)->Unit(benchmark::kMillisecond);

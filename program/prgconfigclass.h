@@ -1,0 +1,58 @@
+// prgconfigclass.h - prgconfigclass, the editor configuration (option words, font and colours, line breaks on
+// save, default extension, preview extensions), and the stored form of a font's style set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/strstorew.h"
+
+class QFont;
+
+/// A font's style set as bits; the stored integer's low byte carries it.
+using FontStyles = std::uint8_t;
+inline constexpr FontStyles kFontBold = 0x1;
+inline constexpr FontStyles kFontItalic = 0x2;
+inline constexpr FontStyles kFontUnderline = 0x4;
+inline constexpr FontStyles kFontStrikeOut = 0x8;
+
+/// The style set of a stored integer: its low byte's four style bits; the other bits are ignored.
+FontStyles fontStyleFromInteger(std::int32_t value) noexcept;
+/// The stored integer of a style set.
+std::int32_t fontStyleToInteger(FontStyles styles) noexcept;
+/// The style set of a font.
+FontStyles fontStyles(const QFont& font) noexcept;
+/// Gives the font the styles of the set (bold, italic, underline, strike-out on or off).
+void setFontStyles(QFont& font, FontStyles styles);
+
+class prgconfigclass {
+public:
+    std::uint32_t Flags40 = 0x3FF003FD;  ///< editor option word ("Flags40" under the Options key)
+    std::uint32_t PrintFlags = 0x0000FFFF;
+    std::int32_t RightMargin = 80;       ///< columns
+    std::int32_t SaveFileFormat = 1;     ///< line breaks on save: 1 CRLF, 2 LF, 3 CR
+    std::int32_t DocChangeAction = 1;    ///< document changed on disk: 1 ask, 2 reload, 3 keep the editor's text
+    std::int32_t EditorFocusTime = 500;  ///< milliseconds
+    StrStoreW DefaultFileExtension;
+    std::int32_t TabWidth = 4;
+    std::int32_t IndentWidth = 1;
+    std::unique_ptr<QFont> editorFont;   ///< never null
+    StrStoreW ScratchPad1FileV160;
+    StrStoreW ScratchPad2FileV160;
+    StrStoreW BrowserPreviewExtensions;
+    // Colours as 0x00BBGGRR.
+    std::int32_t EditorBackgroundColor = 0x00FFFFFF;
+    std::int32_t EditorFontColor = 0x00800000;
+    std::int32_t EditorLineNumberColor = 0x00000000;
+    std::int32_t EditorSelectedLineBgColor = 0x00CEFFFC;
+    std::int32_t EditorFocusLineBgColor = 0x00008000;
+    StrStoreW NoExtensionFileTypeID;     ///< file type of files without an extension
+    StrStoreW spare;                     ///< copied with the rest
+
+    /// The defaults above with a new font object.
+    prgconfigclass();
+    ~prgconfigclass();
+    prgconfigclass(const prgconfigclass&) = delete;
+    /// Copies every field: the strings by value, the font by its properties.
+    prgconfigclass& operator=(const prgconfigclass& other);
+};

@@ -1,0 +1,18 @@
+// toolsclass.h - toolsclass, the tool settings: the default drag-and-drop tool, the tool options word and the
+// last converted and validated files.
+#pragma once
+
+#include <cstdint>
+
+#include "core/strstorew.h"
+
+class toolsclass {
+public:
+    std::int32_t DefaultDragAndDropTool = 1;  ///< tool kind used for dropped files
+    std::uint32_t Flags40 = 0x3FFF0001;       ///< tool option word ("Flags40" under the Tools key)
+    StrStoreW LastToolFile;                   ///< last converted file
+    StrStoreW LastValidateToolFile;           ///< last validated file, checked again by "validate last"
+
+    /// Kind 1, option word 0x3FFF0001, two empty strings.
+    toolsclass();
+};

@@ -1,0 +1,324 @@
+// editorsettings_test.cpp - tests of the settings reader and writer against a temporary registry: clamps,
+// write-backs, the default user's values, wrong types, the first run after installation, the quick update
+// message and a round trip through the writer.
+#include "program/editorsettings.h"
+
+#include "batch/batchwizclass.h"
+#include "core/strstoreexw.h"
+#include "editor/inserterclass.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/toolsclass.h"
+#include "program/volatileclass.h"
+#include "support/kxregistryexw.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/registrytest.h"
+#include "web/topenfromwebform.h"
+
+#include <QCheckBox>
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr const char16_t* kProduct = u"Software\\Brackenfold\\Zolvane v4";
+
+std::u16string keyPath(const char16_t* sub) {
+    std::u16string path(kProduct);
+    if (sub && *sub) path += std::u16string(u"\\") + sub;
+    return path;
+}
+
+class EditorSettingsTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(folder_ + "/tmp");
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
+        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+    }
+    void TearDown() override {
+        program_.reset();
+        data_.reset();
+        tmp_.reset();
+        RegistryTest::TearDown();
+    }
+
+    /// A fresh program object, as at start-up.
+    void start() {
+        program_.reset();
+        program_ = std::make_unique<prgclass>(prg);
+    }
+    bool startAndRead() {
+        start();
+        return readEditorSettings();
+    }
+
+    static void putInt(const char16_t* sub, const char16_t* name, std::int32_t value,
+                       RegistryRoot root = RegistryRoot::CurrentUser) {
+        RegistryStore store(root);
+        const std::u16string path = (root == RegistryRoot::Users ? u".DEFAULT\\" : u"") + keyPath(sub);
+        ASSERT_TRUE(store.openKey(path, true));
+        store.writeInteger(name, value);
+    }
+    static void putText(const char16_t* sub, const char16_t* name, std::u16string_view text) {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(store.openKey(keyPath(sub), true));
+        store.writeString(name, text);
+    }
+    static void putBinary(const char16_t* sub, const char16_t* name) {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(store.openKey(keyPath(sub), true));
+        const unsigned char bytes[3] = {1, 2, 3};
+        store.writeBinary(name, bytes, sizeof bytes);
+    }
+    static std::optional<RegistryValue> stored(const char16_t* sub, const char16_t* name) {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        if (!store.openKeyReadOnly(keyPath(sub))) return std::nullopt;
+        RegistryValue value;
+        if (!store.readValue(name, value)) return std::nullopt;
+        return value;
+    }
+    static std::optional<std::int32_t> storedInt(const char16_t* sub, const char16_t* name) {
+        const auto value = stored(sub, name);
+        std::int32_t n = 0;
+        if (!value || !value->integer(n)) return std::nullopt;
+        return n;
+    }
+
+    interfaceclass& ui() { return *prg->interfaceSettings; }
+    batchwizclass& batch() { return *prg->batchSettings; }
+    volatileclass& state() { return *prg->runtimeState; }
+
+    std::optional<EnvGuard> tmp_;
+    std::optional<EnvGuard> data_;
+    std::unique_ptr<prgclass> program_;
+};
+
+}  // namespace
+
+TEST_F(EditorSettingsTest, RangesAreClampedAndTheirEdgesKept) {
+    struct Case {
+        const char16_t* sub;
+        const char16_t* name;
+        std::int32_t storedValue;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {u"Editor\\Interface", u"StructureSplitPositionV16", 4, 40},
+        {u"Editor\\Interface", u"StructureSplitPositionV16", 96, 40},
+        {u"Editor\\Interface", u"StructureSplitPositionV16", 5, 5},
+        {u"Editor\\Interface", u"StructureSplitPositionV16", 95, 95},
+        {u"Editor\\Interface", u"ScratchPadSplitPositionV16", 100, 100},
+        {u"Editor\\Interface", u"ScratchPadSplitPositionV16", 101, 50},
+        {u"Editor\\Interface", u"EditorSplitPositionV16", 0, 50},
+        {u"Editor\\Interface", u"HorzSplit2Position2V16", -7, 40},
+        {u"Editor\\Interface", u"EditorMaxLineLengthToParse", 100, 256},
+        {u"Editor\\Interface", u"QuickUpdateCheckDays", -3, 0},
+        {u"Editor\\BatchWizard", u"ReportsPerPage", 0, 1},
+        {u"Editor\\BatchWizard", u"MaxConcurrentHTTPRequests", -5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.name) + " = " + std::to_string(c.storedValue));
+        putInt(c.sub, c.name, c.storedValue);
+        ASSERT_TRUE(startAndRead());
+        const std::u16string name(c.name);
+        std::int64_t got = 0;
+        if (name == u"StructureSplitPositionV16") got = ui().StructureSplitPositionV16;
+        if (name == u"ScratchPadSplitPositionV16") got = ui().ScratchPadSplitPositionV16;
+        if (name == u"EditorSplitPositionV16") got = ui().EditorSplitPositionV16;
+        if (name == u"HorzSplit2Position2V16") got = ui().HorzSplit2Position2V16;
+        if (name == u"EditorMaxLineLengthToParse") got = ui().EditorMaxLineLengthToParse;
+        if (name == u"QuickUpdateCheckDays") got = ui().QuickUpdateCheckDays;
+        if (name == u"ReportsPerPage") got = batch().reportsPerPage;
+        if (name == u"MaxConcurrentHTTPRequests") got = batch().maxHttpRequests;
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(EditorSettingsTest, WrongTypesAndTextsKeepDefaultsAndNumbersInTextAreRead) {
+    putText(u"Editor\\Interface", u"TabWidth", u"25");
+    putText(u"Editor\\Interface", u"RightMargin", u"wide");
+    putBinary(u"Editor\\Interface", u"IndentWidth");
+    putText(u"Editor\\Interface", u"Flags40", u"99999999999999999999");
+    putInt(u"Editor\\Options", u"DefaultFileExtension", 7);
+    putText(u"Editor\\Interface", u"EditorFontSize", u"0");
+    putInt(u"Editor\\BatchWizard", u"PreRequestWait", 0x7FFFFFFF);  // seconds beyond any millisecond count
+    const std::u16string huge(200000, u'x');
+    putText(u"Editor\\Interface", u"ResultsWindowFontName", huge);
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(prg->editorConfig->TabWidth, 25);
+    EXPECT_EQ(prg->editorConfig->RightMargin, 80);
+    EXPECT_EQ(prg->editorConfig->IndentWidth, 1);
+    EXPECT_EQ(ui().Flags40, 0x0DC2018Fu);
+    EXPECT_EQ(prg->editorConfig->DefaultFileExtension.toU16String(), u"html");
+    EXPECT_GT(prg->editorConfig->editorFont->pointSize(), 0);
+    EXPECT_EQ(batch().preRequestWait, 0);
+    EXPECT_EQ(ui().ResultsWindowFontName.length, huge.size());
+}
+
+TEST_F(EditorSettingsTest, OnlyTheOldWaitInSecondsIsConvertedAndWrittenBackInMilliseconds) {
+    putInt(u"Editor\\BatchWizard", u"PreRequestWait", 2);
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(batch().preRequestWait, 2000);
+    EXPECT_EQ(storedInt(u"Editor\\BatchWizard", u"PreRequestWait_ms"), 2000);
+
+    putInt(u"Editor\\BatchWizard", u"PreRequestWait", 3);
+    putInt(u"Editor\\BatchWizard", u"PreRequestWait_ms", 150);
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(batch().preRequestWait, 150);
+}
+
+TEST_F(EditorSettingsTest, MissingValuesAreWrittenBackUnlessTheyAreMarkedNot) {
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(storedInt(u"Editor\\Interface", u"MainFormTop"), ui().MainFormTop);
+    EXPECT_TRUE(stored(u"Editor\\Interface", u"EditorFontName").has_value());
+    EXPECT_FALSE(stored(u"Editor\\Interface", u"SelectedFolder").has_value());
+    EXPECT_FALSE(stored(u"Editor\\Interface", u"LastOpenFileFolder").has_value());
+    EXPECT_FALSE(stored(u"Editor\\BatchWizard", u"DefaultReportFileV160").has_value());
+    EXPECT_FALSE(stored(u"Editor\\Tools", u"LastToolFile").has_value());
+    EXPECT_FALSE(stored(nullptr, u"InstallDirV160").has_value());  // empty: not written back
+    EXPECT_TRUE(stored(u"Editor\\Options", u"TagInserterConfigFileV160").has_value());
+    EXPECT_EQ(storedInt(u"Editor\\Shell\\FileFilters", u"ShellListFileFilter"), 0);
+}
+
+TEST_F(EditorSettingsTest, TheDefaultUsersValuesAreTakenAndCopiedToTheUser) {
+    putInt(u"Editor\\Interface", u"TabWidth", 8, RegistryRoot::Users);
+    putInt(u"Editor\\Interface", u"IndentWidth", 3, RegistryRoot::Users);
+    putInt(u"Editor\\Interface", u"IndentWidth", 2);
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(prg->editorConfig->TabWidth, 8);
+    EXPECT_EQ(prg->editorConfig->IndentWidth, 2);  // the user's own value wins
+    EXPECT_EQ(storedInt(u"Editor\\Interface", u"TabWidth"), 8);
+}
+
+TEST_F(EditorSettingsTest, FoldersComeFromTheInstallationAndDataFolders) {
+    putText(nullptr, u"InstallDirV160", u"/opt/zolvane/");
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(state().installFolder.toU16String(), u"/opt/zolvane");
+    EXPECT_EQ(state().documentationFolder.toU16String(), u"/opt/zolvane/Documentation");
+    EXPECT_EQ(state().templatesFolder.toU16String(), u"/opt/zolvane/NewTemplates");
+    const std::u16string data = prg->globalConfig.dataFolder.toU16String();
+    EXPECT_EQ(state().userTemplatesFolder.toU16String(), data + u"/NewTemplates");
+    EXPECT_EQ(prg->editorConfig->ScratchPad1FileV160.toU16String(), data + u"/scratchpad1.txt");
+    EXPECT_EQ(batch().defaultReportFile.toU16String(), data + u"/batchreport.html");
+    EXPECT_EQ(batch().defaultCssFile.toU16String(), data + u"/batchreporttemplate.css");
+    EXPECT_EQ(state().inserters->getPointer(0)->configFile.toU16String(), data + u"/taginsertercfg.txt");
+    EXPECT_EQ(batch().workingDirectory.toU16String(), state().tempFolder.toU16String());
+    EXPECT_EQ(state().normalPlacementValid, 1);
+    EXPECT_EQ(state().normalWidth, ui().MainFormWidth);
+}
+
+TEST_F(EditorSettingsTest, WithoutAnInstallValueTheProgramFolderIsTheInstallationFolder) {
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(state().installFolder.toU16String(), prg->globalConfig.programFolder.toU16String());
+}
+
+TEST_F(EditorSettingsTest, TheFirstRunAfterInstallationIsMarkedOnce) {
+    ASSERT_TRUE(startAndRead());
+    EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunFirstAfterInstall);
+    EXPECT_EQ(ui().Flags3 & 0x2000u, 0u);
+    EXPECT_EQ(storedInt(nullptr, u"FirstTimeAfterInstallEditorV160"), 0);
+
+    ASSERT_TRUE(startAndRead());
+    EXPECT_FALSE(state().runFlags.load() & volatileclass::kRunFirstAfterInstall);
+}
+
+TEST_F(EditorSettingsTest, AQuickUpdateMessageExpiresAfterTwentyDays) {
+    const std::int32_t today = currentDayNumber();
+    StrStoreExW message;
+    message.setString(u"v16.1 is out");
+    message.values[0] = today - 20;
+    expireQuickUpdateMessage(message, today);
+    EXPECT_EQ(message.toU16String(), u"v16.1 is out");
+    message.values[0] = today - 21;
+    expireQuickUpdateMessage(message, today);
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(message.values[0], today);
+
+    EXPECT_EQ(dayNumber(2024, 3, 1), static_cast<std::int32_t>(2024 * 365.24 + 3 * 30.44 + 1 + 0.5));
+
+    putText(u"Editor\\Interface", u"QuickUpdateCheckLastMessage_kedV160", u"old news");
+    putInt(u"Editor\\Interface", u"QuickUpdateCheckLastMessageDays_kedV160", today - 21);
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(ui().QuickUpdateCheckLastMessage_kedV160.values[0], today - 21);
+    ASSERT_TRUE(writeEditorSettings());
+    const auto text = stored(u"Editor\\Interface", u"QuickUpdateCheckLastMessage_kedV160");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->text(), u"");
+    EXPECT_EQ(storedInt(u"Editor\\Interface", u"QuickUpdateCheckLastMessageDays_kedV160"), today);
+}
+
+TEST_F(EditorSettingsTest, WrittenSettingsReadBackTheSame) {
+    ASSERT_TRUE(startAndRead());
+    ui().StructureSplitPositionV16 = 33;
+    ui().Flags5 = 0x12345678;
+    ui().SelectedFolder.setString(u"/home/someone/site");
+    ui().QuickUpdateCheckDays = 99;  // not saved by the writer
+    prg->editorConfig->TabWidth = 2;
+    prg->editorConfig->editorFont->setPointSize(13);
+    setFontStyles(*prg->editorConfig->editorFont, kFontBold | kFontStrikeOut);
+    state().inserters->getPointer(3)->width = 444;
+    state().programRuns = 17;
+    batch().jobType = 7;
+    batch().lastOpenListFile.setString(u"/lists/old.zbl");
+    batch().currentListFile.setString(u"/lists/new.zbl");
+    batch().defaultCiStrings.setString(u"index.htm");
+    prg->toolSettings->LastValidateToolFile.setString(u"/w/last.html");
+    prg->interfaceSettings->ShellListFileFilter2 = 4;
+    ASSERT_TRUE(writeEditorSettings());
+
+    EXPECT_EQ(stored(u"Editor\\BatchWizard", u"WorkingDirectory")->text(), u"");  // the temporary folder
+    EXPECT_EQ(storedInt(u"Editor\\Interface", u"QuickUpdateCheckDays"), 7);  // as the reader wrote it back
+
+    ASSERT_TRUE(startAndRead());
+    EXPECT_EQ(ui().StructureSplitPositionV16, 33);
+    EXPECT_EQ(ui().Flags5, 0x12345678u);
+    EXPECT_EQ(ui().SelectedFolder.toU16String(), u"/home/someone/site");
+    EXPECT_EQ(ui().QuickUpdateCheckDays, 7);
+    EXPECT_EQ(prg->editorConfig->TabWidth, 2);
+    EXPECT_EQ(prg->editorConfig->editorFont->pointSize(), 13);
+    EXPECT_EQ(fontStyles(*prg->editorConfig->editorFont), kFontBold | kFontStrikeOut);
+    EXPECT_EQ(state().inserters->getPointer(3)->width, 444);
+    EXPECT_EQ(state().programRuns, 17);
+    EXPECT_EQ(batch().jobType, 7u);
+    EXPECT_EQ(batch().lastOpenListFile.toU16String(), u"/lists/new.zbl");
+    EXPECT_EQ(batch().defaultCiStrings.toU16String(), u"index.htm");
+    EXPECT_EQ(prg->toolSettings->LastValidateToolFile.toU16String(), u"/w/last.html");
+    EXPECT_EQ(prg->interfaceSettings->ShellListFileFilter2, 4);
+    EXPECT_EQ(batch().workingDirectory.toU16String(), state().tempFolder.toU16String());
+}
+
+TEST_F(EditorSettingsTest, TheOpenFromWebCheckBoxDecidesTheCredentialsBit) {
+    ASSERT_TRUE(startAndRead());
+    ui().Flags40 &= ~0x80000u;
+    {
+        TOpenFromWebForm form;
+        form.UseCredentialsCheckBox->setChecked(true);
+        ASSERT_TRUE(writeEditorSettings());
+    }
+    EXPECT_TRUE(ui().Flags40 & 0x80000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(*storedInt(u"Editor\\Interface", u"Flags40")) & 0x80000u, 0x80000u);
+}
+
+TEST_F(EditorSettingsTest, ARegistryThatCannotBeOpenedFailsBothPasses) {
+    start();
+    {
+        EnvGuard broken("ZOLVANE_REGISTRY_DB", folder_.c_str());  // a folder is no database
+        RegistryStore::reopenDatabase();
+        EXPECT_FALSE(readEditorSettings());
+        EXPECT_EQ(prg->editorConfig->TabWidth, 4);  // defaults stay
+        EXPECT_EQ(ui().StructureSplitPositionV16, 40);
+        EXPECT_FALSE(writeEditorSettings());
+    }
+    RegistryStore::reopenDatabase();
+}
+
+TEST_F(EditorSettingsTest, WithoutTheProgramObjectBothPassesFail) {
+    EXPECT_FALSE(readEditorSettings());
+    EXPECT_FALSE(writeEditorSettings());
+}

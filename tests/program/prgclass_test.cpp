@@ -1,0 +1,218 @@
+// prgclass_test.cpp - tests of the program object and its run-time state: building and freeing the members,
+// the temporary folder and its warning, the built-in inserters, the end-tag list and the command queue.
+#include "program/prgclass.h"
+
+#include "batch/batchwizclass.h"
+#include "batch/tbatchwizardform.h"
+#include "editor/inserterclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/ui/messagebox.h"
+#include "program/commandqueue.h"
+#include "program/etcclass.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "program/toolsclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/registrytest.h"
+#include "web/accesscontrolw_editor.h"
+
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+std::u16string entryText(const StringArrayStoreW& list, std::uint32_t i) {
+    const StrStoreW* s = list.getString(i);
+    return s ? s->toU16String() : u"<none>";
+}
+
+/// A registry of its own, a private temporary folder and the program object.
+class ProgramTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(folder_ + "/tmp");
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp/").c_str());  // a trailing "/" on purpose
+        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+    }
+    void TearDown() override {
+        program_.reset();
+        data_.reset();
+        tmp_.reset();
+        RegistryTest::TearDown();
+    }
+    volatileclass& state() { return *prg->runtimeState; }
+
+    std::optional<EnvGuard> tmp_;
+    std::optional<EnvGuard> data_;
+    std::unique_ptr<prgclass> program_;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, BuildsEveryMemberAndFreesThemWithoutAMainWindow) {
+    ASSERT_EQ(prg, nullptr);
+    program_ = std::make_unique<prgclass>(prg);
+    ASSERT_EQ(prg, program_.get());
+    EXPECT_NE(prg->interfaceSettings, nullptr);
+    EXPECT_NE(prg->editorConfig, nullptr);
+    EXPECT_NE(prg->toolSettings, nullptr);
+    EXPECT_NE(prg->batchSettings, nullptr);
+    ASSERT_NE(prg->updateCheck, nullptr);
+    EXPECT_EQ(prg->updateCheck->configVersion.toU16String(), u"NA");
+    ASSERT_NE(prg->globalConfig.registry, nullptr);
+
+    volatileclass& s = state();
+    EXPECT_EQ(s.runFlags.load(), volatileclass::kRunBuildingMainWindow);
+    EXPECT_EQ(s.configurationHandle, -1);
+    EXPECT_EQ(s.fullScreenState, -1);
+    EXPECT_EQ(s.engineLibrary, nullptr);
+    EXPECT_EQ(s.primaryLibraryName.toU16String(), u"zolvaneV160.so");
+    EXPECT_EQ(s.fallbackLibraryName.toU16String(), u"zolvane.so");
+    EXPECT_EQ(s.batchHandOver->owns, 0);
+    EXPECT_EQ(s.batchTargets, nullptr);
+    EXPECT_EQ(s.lineFlashes, nullptr);
+    EXPECT_EQ(prg->toolSettings->DefaultDragAndDropTool, 1);
+    EXPECT_EQ(prg->toolSettings->Flags40, 0x3FFF0001u);
+
+    program_.reset();
+    EXPECT_EQ(prg, nullptr);
+}
+
+TEST_F(ProgramTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {
+    program_ = std::make_unique<prgclass>(prg);
+    const std::u16string temp = state().tempFolder.toU16String();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.find(utf8ToUtf16(folder_ + "/tmp/zolvane-")), 0u);
+    EXPECT_NE(temp.back(), u'/');
+    EXPECT_EQ(state().browserSourcePath.toU16String(), temp + u"/~zol_WBSource");
+}
+
+TEST_F(ProgramTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourcePath) {
+    tmp_.reset();
+    tmp_.emplace("TMPDIR", "/proc/no-such-folder");
+    ModalReplyScript script;
+    script.reply(kIdOk);
+    program_ = std::make_unique<prgclass>(prg);
+    ASSERT_EQ(script.shown().size(), 1u);
+    const ModalDialogRecord& shown = script.shown()[0];
+    EXPECT_EQ(shown.caption, u"Zolvane: Temporary Folder Does Not Exist");
+    EXPECT_EQ(shown.instruction.rfind(u"The temporary folder \"/proc/no-such-folder/zolvane-", 0), 0u);
+    EXPECT_TRUE(shown.instruction.ends_with(u"\" does not exist."));
+    EXPECT_EQ(shown.text, u"This may cause miscellaneous problems and should be fixed.");
+    EXPECT_EQ(shown.icon, 0x10);
+    EXPECT_TRUE(state().tempFolder.isEmpty());
+    EXPECT_TRUE(state().browserSourcePath.isEmpty());
+}
+
+TEST_F(ProgramTest, BuiltInInsertersSitInTheirSlots) {
+    program_ = std::make_unique<prgclass>(prg);
+    struct Row {
+        std::int32_t kind;
+        const char16_t* caption;
+        const char16_t* toolbar;
+        const char16_t* prefix;
+        std::int32_t top, left;
+    };
+    const Row rows[] = {
+        {1, u"HTML Inserter", u"TagInserterMenuSPX", u"TagInserter", 100, 10},
+        {2, u"CSS Inserter", u"CSSInserterMenuSPX", u"CSSInserter", 150, 20},
+        {8192, u"User Inserter", u"UserInserterMenuSPX", u"UserInserter", 200, 30},
+        {16384, u"JavaScript Inserter", u"JavaScriptInserterMenuSPX", u"JavaScriptInserter", 250, 40},
+        {4096, u"PHP Inserter", u"PHPInserterMenuSPX", u"PHPInserter", 300, 50},
+    };
+    const auto& list = *state().inserters;
+    EXPECT_EQ(list.sparse, 1);
+    for (std::uint32_t slot = 0; slot < std::size(rows); ++slot) {
+        SCOPED_TRACE(slot);
+        const inserterclass* ins = list.getPointer(slot);
+        ASSERT_NE(ins, nullptr);
+        EXPECT_EQ(ins->kind, rows[slot].kind);
+        EXPECT_EQ(ins->caption.toU16String(), rows[slot].caption);
+        EXPECT_EQ(ins->toolbarName.toU16String(), rows[slot].toolbar);
+        EXPECT_EQ(ins->registryKeyName.toU16String(), rows[slot].prefix);
+        EXPECT_EQ(ins->top, rows[slot].top);
+        EXPECT_EQ(ins->left, rows[slot].left);
+        EXPECT_EQ(ins->width, 300);
+        EXPECT_TRUE(ins->configFile.isEmpty());
+        EXPECT_EQ(ins->items, nullptr);
+    }
+}
+
+TEST(EndTagCompletion, ListsTheNamesAndFindsThemIgnoringCase) {
+    PointerArrayManagerT<etcclass> list;
+    list.push(new etcclass(u"stale"));
+    loadEndTagCompletionElements(list);
+    ASSERT_EQ(list.inarray, 111u);
+    EXPECT_EQ(list[0]->name.toU16String(), u"a");
+    EXPECT_EQ(list[110]->name.toU16String(), u"xmp");
+    const etcclass* div = findEndTagCompletionElement(list, u"DIV");
+    ASSERT_NE(div, nullptr);
+    EXPECT_EQ(div->name.toU16String(), u"div");
+    EXPECT_EQ(findEndTagCompletionElement(list, u"di"), nullptr);       // only the start of "dir" and "div"
+    EXPECT_EQ(findEndTagCompletionElement(list, u"stale"), nullptr);    // the list was emptied first
+    EXPECT_EQ(findEndTagCompletionElement(list, nullptr), nullptr);
+}
+
+TEST_F(ProgramTest, CommandsGoToTheFrontOrEndAndOnceKeepsOneAtTheEnd) {
+    program_ = std::make_unique<prgclass>(prg);
+    volatileclass& s = state();
+    s.addCommand(u"-ShowStartupTips", volatileclass::kCommandOnce);
+    s.addCommand(u"-CheckForFileTimeChange", volatileclass::kCommandOnce);
+    s.addCommand(u"-checkforfiletimechange", volatileclass::kCommandOnce);
+    s.addCommand(u"page.html", volatileclass::kCommandFront);
+    s.addCommand(nullptr, 0);
+    ASSERT_EQ(s.commandQueue.count(), 3u);
+    EXPECT_EQ(entryText(s.commandQueue, 0), u"page.html");
+    EXPECT_EQ(entryText(s.commandQueue, 1), u"-ShowStartupTips");
+    EXPECT_EQ(entryText(s.commandQueue, 2), u"-checkforfiletimechange");
+}
+
+TEST_F(ProgramTest, RequestQuitReplacesTheQueueAndShowsTheQuitStatus) {
+    program_ = std::make_unique<prgclass>(prg);
+    TZOLQEForm form;
+    state().addCommand(u"a.html", 0);
+    state().requestQuit();
+    ASSERT_EQ(state().commandQueue.count(), 1u);
+    EXPECT_EQ(entryText(state().commandQueue, 0), u"-Quit");
+    EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQueueOnceThenQuit);
+    EXPECT_EQ(form.statusBar()->currentMessage(), QStringLiteral("Quit signal received."));
+}
+
+TEST_F(ProgramTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {
+    program_ = std::make_unique<prgclass>(prg);
+    EXPECT_FALSE(batchWizardIsBusy());
+    TBatchWizardForm wizard;
+    EXPECT_NE(state().batchTargets, nullptr);  // made by the wizard
+    EXPECT_FALSE(batchWizardIsBusy());
+    state().addCommand(u"first.html", 0);
+
+    wizard.state |= TBatchWizardForm::kStateBusy;
+    EXPECT_TRUE(batchWizardIsBusy());
+    // The job's thread opens its documents at the end of a run while the main thread queues too.
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i) state().addCommand(u"done.html", 0);
+    });
+    for (int i = 0; i < 50; ++i) state().addCommand(u"-CheckForFileTimeChange", volatileclass::kCommandOnce);
+    worker.join();
+
+    EXPECT_EQ(state().commandQueue.count(), 0u);
+    std::lock_guard<std::mutex> lock(wizard.commandQueueLock);
+    EXPECT_EQ(wizard.commandQueue.count(), 52u);
+    EXPECT_EQ(entryText(wizard.commandQueue, 0), u"first.html");
+    wizard.state &= static_cast<std::uint8_t>(~TBatchWizardForm::kStateBusy);
+}
+
+TEST_F(ProgramTest, TheWizardsOwnQueueKeepsItBusy) {
+    program_ = std::make_unique<prgclass>(prg);
+    TBatchWizardForm wizard;
+    wizard.commandQueue.addStringEx2(u"x.html", nullptr, StringArrayStoreW::kAppend);
+    EXPECT_TRUE(batchWizardIsBusy());
+    wizard.commandQueue.clear();
+    EXPECT_FALSE(batchWizardIsBusy());
+}

@@ -1,0 +1,46 @@
+// accesscontrolw_editor.h - AccessControlW_Editor, the update-check state of the program object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/strstorew.h"
+
+class QObject;
+class QTimer;
+
+/// The update-check state: the configuration version sent with a full check and the installer being offered,
+/// downloaded or waiting.
+/// TODO(update check): the checks, the download, the signature test (isValid, makeLocalFileName,
+/// startProgressTimer) and the offer come with the web access.
+class AccessControlW_Editor {
+public:
+    /// One installer of an automatic update.
+    class AutoUpdateClass {
+    public:
+        StrStoreW downloadUrl;      ///< always https
+        StrStoreW localFile;        ///< the private temporary folder, "/" and the last path segment of the address
+        StrStoreW description;
+        std::int32_t version = 0;   ///< in the program's own form (160304)
+        std::uint32_t flags = 0;    ///< 1 the file is chosen and the download runs; 2 the file is downloaded
+        QObject* client = nullptr;  ///< the download's HTTP client, owned by the application
+        QTimer* timer = nullptr;    ///< the one-second progress timer, owned by client
+
+        AutoUpdateClass();
+    };
+
+    StrStoreW configVersion;      ///< the engine configuration's name; "NA" until set
+    std::uint32_t callerFlags = 0;
+    std::unique_ptr<AutoUpdateClass> pendingUpdate;  ///< null when none
+
+    /// configVersion "NA", no pending update.
+    AccessControlW_Editor();
+    ~AccessControlW_Editor();
+    AccessControlW_Editor(const AccessControlW_Editor&) = delete;
+    AccessControlW_Editor& operator=(const AccessControlW_Editor&) = delete;
+
+    /// Replaces the pending update by a record of a downloaded file (flags 2) with its version.
+    void setPendingUpdate(const char16_t* file, std::int32_t version);
+    /// Called by the main window on every idle event; does nothing.
+    void onIdle() noexcept {}
+};
