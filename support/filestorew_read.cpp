@@ -1,6 +1,8 @@
 // filestorew_read.cpp - reading whole text files into a store and detecting their encoding.
 //
-// A file is read into one buffer of its size + 2 bytes and decoded once. UTF-16 files are decoded in that
+// Loading a file takes three steps: the whole file is read into one buffer with a few bytes to spare
+// (readWholeFile), the page to decode with is chosen from a mark, the caller, a declared charset or the
+// Unicode test (choosePage), and the bytes are decoded once (decodeBytes). UTF-16 files are decoded in the
 // buffer itself, which the store's text then takes over; every other page is converted into the text and the
 // buffer freed before the text is split into lines. Decoding never stops at a zero byte or unit: the text
 // keeps every character of the file, so a later save writes it back whole.
@@ -34,6 +36,8 @@ constexpr std::size_t kSniffBytes = 1024;
 constexpr std::uint32_t kGiveBackChars = 1u << 20;
 // Largest file read: its text must fit one string.
 constexpr std::int64_t kMaxFileBytes = INT_MAX - 2;
+// Bytes the file's buffer holds beyond the file: two zero bytes end the sniffer's text tests.
+constexpr std::int64_t kBufferTail = 2;
 
 using Store = FileStoreW;
 
@@ -75,8 +79,9 @@ bool looksLikeUtf16(const char* bytes, std::int64_t size) {
 }
 
 // Takes the buffer's UTF-16 units (after skip bytes of a mark) as the store's text, swapping them when the
-// file's byte order is not the machine's. The buffer holds size + 2 bytes, so the terminator always fits.
-void adoptUtf16(Store& store, ByteBuffer& buffer, std::int64_t size, std::int64_t skip, bool bigEndian) {
+// file's byte order is not the machine's. The buffer holds size + kBufferTail bytes, so the terminator always
+// fits. Returns the number of units.
+std::int64_t adoptUtf16(Store& store, ByteBuffer& buffer, std::int64_t size, std::int64_t skip, bool bigEndian) {
     const std::int64_t units = (size - skip) / 2;
     char* bytes = buffer.get();
     if (skip != 0) std::memmove(bytes, bytes + skip, static_cast<std::size_t>(units * 2));
@@ -84,6 +89,7 @@ void adoptUtf16(Store& store, ByteBuffer& buffer, std::int64_t size, std::int64_
     if (bigEndian != (std::endian::native == std::endian::big)) swapByteOrder16(text, static_cast<std::size_t>(units));
     text[units] = 0;
     store.text.attachBuffer(reinterpret_cast<char16_t*>(buffer.release()), static_cast<int>(units));
+    return units;
 }
 
 // Every CR CR LF becomes one CR, in place.
@@ -117,6 +123,130 @@ std::FILE* openForReading(const char16_t* name, const char16_t* mode, int& error
         return nullptr;
     }
     return file;
+}
+
+// ---- the steps of loadWholeFile ----
+
+// A whole file's bytes in one buffer of capacity + kBufferTail bytes.
+struct FileBytes {
+    ByteBuffer buffer;
+    std::int64_t size = 0;      // bytes read
+    std::int64_t capacity = 0;  // bytes the buffer holds for the file, the tail not counted
+};
+
+// Grows (or first allocates) the buffer to capacity bytes of file and the tail; the bytes read stay. False
+// when the memory cannot be had, the buffer then as it was.
+bool growBuffer(FileBytes& file, std::int64_t capacity) {
+    void* block = kxRealloc(file.buffer.get(), static_cast<std::size_t>(capacity + kBufferTail));
+    if (!block) return false;
+    (void)file.buffer.release();  // moved into block by the reallocation
+    file.buffer.reset(static_cast<char*>(block));
+    file.capacity = capacity;
+    return true;
+}
+
+void recordNoBuffer(Store& store) {
+    store.recordError(Store::kErrorNoBuffer, u"new char[] failed in loadWholeFile()");
+}
+
+// Reads the whole file from its start, up to kMaxFileBytes; the two bytes after the file are zero. False with
+// the error recorded.
+bool readWholeFile(Store& store, std::FILE* file, FileBytes& out) {
+    if (::fseeko(file, 0, SEEK_END) != 0) {
+        store.recordError(Store::kErrorSeekEnd, u"fseek() failed in loadWholeFile()");
+        return false;
+    }
+    const std::int64_t size = ::ftello(file);
+    if (size == -1) {
+        store.recordError(Store::kErrorTell, u"ftell() failed in loadWholeFile()");
+        return false;
+    }
+    if (size == 0) return true;
+    if (::fseeko(file, 0, SEEK_SET) != 0) {
+        store.recordError(Store::kErrorSeekStart, u"fseek() failed in loadWholeFile()");
+        return false;
+    }
+    if (size > kMaxFileBytes || !growBuffer(out, size)) {
+        recordNoBuffer(store);
+        return false;
+    }
+    if (std::fread(out.buffer.get(), 1, static_cast<std::size_t>(size), file) != static_cast<std::size_t>(size)) {
+        store.recordError(Store::kErrorRead, u"fread() failed in loadWholeFile()");
+        return false;
+    }
+    out.size = size;
+    out.buffer.get()[size] = 0;
+    out.buffer.get()[size + 1] = 0;
+    return true;
+}
+
+// The page to decode with: a byte-order mark, then the caller's page, then the declared charset
+// (kLoadSniffCharset), then the Unicode test (unless kLoadNoUnicodeTest); ANSI read as UTF-8 with
+// kLoadAnsiAsUtf8. Sets the store's writeBom when a mark decides, or the Unicode test.
+int choosePage(Store& store, const char* bytes, std::int64_t size, int codePage, int flags) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    int page = kCodePageAnsi;
+    bool decided = true;
+    if (hasUtf8Mark(b, size)) {
+        page = kCodePageUtf8;
+        store.writeBom = 1;
+    } else if (hasUtf16LEMark(b, size)) {
+        page = kCodePageUtf16LE;
+        store.writeBom = 1;
+    } else if (hasUtf16BEMark(b, size)) {
+        page = kCodePageUtf16BE;
+        store.writeBom = 1;
+    } else if (codePage >= 0) {
+        page = codePage;
+        decided = page == kCodePageUtf8;
+    } else {
+        decided = (flags & Store::kLoadSniffCharset) && detectCharset(bytes, 0, page, store.sniffMode, nullptr, 0);
+    }
+    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) {
+        page = kCodePageUtf16LE;
+        store.writeBom = hasUtf16LEMark(b, size) ? 1 : 0;  // the signature test; a mark was taken above
+    }
+    if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
+    return page;
+}
+
+struct Decoded {
+    std::int64_t length = 0;  // numbers[kDecodedLength]: bytes for ANSI, else characters
+    bool failed = false;      // the page is refused
+};
+
+// Decodes the file's bytes into the store's text. A UTF-16 page takes the buffer over as the text.
+Decoded decodeBytes(Store& store, FileBytes& file, int page) {
+    const char* bytes = file.buffer.get();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const std::int64_t size = file.size;
+    Decoded decoded;
+    switch (page) {
+    case kCodePageAnsi:
+        store.text.setStringFromCodePage(bytes, size, kCodePageAnsi, 0);
+        decoded.length = size;
+        break;
+    case kCodePageUtf16LE:
+    case kCodePageUtf16BE: {
+        // Only a mark of the page's own byte order is skipped: a page given by the caller or a declaration
+        // may come without one, and its first character is then text.
+        const bool big = page == kCodePageUtf16BE;
+        const std::int64_t skip = (big ? hasUtf16BEMark(b, size) : hasUtf16LEMark(b, size)) ? 2 : 0;
+        decoded.length = adoptUtf16(store, file.buffer, size, skip, big);
+        break;
+    }
+    case kCodePageUtf8: {
+        const std::int64_t skip = hasUtf8Mark(b, size) ? 3 : 0;
+        store.text.setStringFromCodePage(bytes + skip, size - skip, kCodePageUtf8, 0);
+        decoded.length = store.text.length;
+        break;
+    }
+    default:
+        decoded.failed = store.text.setStringFromCodePage(bytes, size, page, 0) < 0;
+        decoded.length = store.text.length;
+        break;
+    }
+    return decoded;
 }
 
 // ---- the charset sniffer ----
@@ -250,96 +380,20 @@ int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int code
 
 int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags) {
     if (!file) return Store::kLoadFailed;
-    if (::fseeko(file, 0, SEEK_END) != 0) {
-        store.recordError(Store::kErrorSeekEnd, u"fseek() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    const std::int64_t size = ::ftello(file);
-    if (size == -1) {
-        store.recordError(Store::kErrorTell, u"ftell() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    if (size == 0) {
+    FileBytes bytes;
+    if (!readWholeFile(store, file, bytes)) return Store::kLoadFailed;
+    if (bytes.size == 0) {
         store.text.setStringLength(1, nullptr);
         store.numbers[Store::kDecodedLength] = 0;
         return 1;
     }
-    if (::fseeko(file, 0, SEEK_SET) != 0) {
-        store.recordError(Store::kErrorSeekStart, u"fseek() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    ByteBuffer buffer;
-    if (size <= kMaxFileBytes) buffer.reset(static_cast<char*>(kxMalloc(static_cast<std::size_t>(size) + 2)));
-    if (!buffer) {
-        store.recordError(Store::kErrorNoBuffer, u"new char[] failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    char* bytes = buffer.get();
-    if (std::fread(bytes, 1, static_cast<std::size_t>(size), file) != static_cast<std::size_t>(size)) {
-        store.recordError(Store::kErrorRead, u"fread() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    bytes[size] = 0;
-    bytes[size + 1] = 0;
-
-    // Detection: mark, then the caller's page, then the declared charset, then the Unicode test.
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    int page = kCodePageAnsi;
-    bool decided = true;
-    if (hasUtf8Mark(b, size)) {
-        page = kCodePageUtf8;
-        store.writeBom = 1;
-    } else if (hasUtf16LEMark(b, size)) {
-        page = kCodePageUtf16LE;
-        store.writeBom = 1;
-    } else if (hasUtf16BEMark(b, size)) {
-        page = kCodePageUtf16BE;
-        store.writeBom = 1;
-    } else if (codePage >= 0) {
-        page = codePage;
-        decided = page == kCodePageUtf8;
-    } else {
-        decided = (flags & Store::kLoadSniffCharset) && detectCharset(bytes, 0, page, store.sniffMode, nullptr, 0);
-    }
-    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) {
-        page = kCodePageUtf16LE;
-        store.writeBom = hasUtf16LEMark(b, size) ? 1 : 0;  // the signature test; a mark was taken above
-    }
-    if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
-
-    bool failed = false;
-    std::int64_t decoded = 0;
-    switch (page) {
-    case kCodePageAnsi:
-        store.text.setStringFromCodePage(bytes, size, kCodePageAnsi, 0);
-        decoded = size;
-        break;
-    case kCodePageUtf16LE:
-    case kCodePageUtf16BE: {
-        // Only a mark of the page's own byte order is skipped: a page given by the caller or a declaration
-        // may come without one, and its first character is then text.
-        const bool big = page == kCodePageUtf16BE;
-        const std::int64_t skip = (big ? hasUtf16BEMark(b, size) : hasUtf16LEMark(b, size)) ? 2 : 0;
-        adoptUtf16(store, buffer, size, skip, big);
-        decoded = (size - skip) / 2;
-        break;
-    }
-    case kCodePageUtf8: {
-        const std::int64_t skip = hasUtf8Mark(b, size) ? 3 : 0;
-        store.text.setStringFromCodePage(bytes + skip, size - skip, kCodePageUtf8, 0);
-        decoded = store.text.length;
-        break;
-    }
-    default:
-        failed = store.text.setStringFromCodePage(bytes, size, page, 0) < 0;
-        decoded = store.text.length;
-        break;
-    }
-    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decoded);
+    const int page = choosePage(store, bytes.buffer.get(), bytes.size, codePage, flags);
+    const Decoded decoded = decodeBytes(store, bytes, page);
+    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decoded.length);
     store.codePage = page;
-    buffer.reset();
+    bytes.buffer.reset();
     if (flags & Store::kLoadFoldCRCRLF) foldCRCRLF(store.text);
-    if (failed) {
+    if (decoded.failed) {
         const std::u16string message =
             u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimal(page) + u"?";
         store.recordError(Store::kErrorUnsupportedCodePage, message.c_str());
