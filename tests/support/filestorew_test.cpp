@@ -4,9 +4,11 @@
 
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -684,6 +686,86 @@ TEST_F(FileStoreFiles, ReadFailuresLeaveTheStoreCleared) {
     EXPECT_EQ(loadFileFromStream(store, &reader, /*close=*/true, -1, 0), FileStoreW::kLoadFailed);
     EXPECT_EQ(reader, nullptr);
     EXPECT_EQ(errorText(store), u"2006040601: fseek() failed in loadWholeFile()");
+}
+
+TEST_F(FileStoreFiles, OnlyRegularFilesAreReadAndWithoutWaiting) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    // In a child: with no writer on the pipe, an open that waits for one never returns.
+    const ChildResult result = runInChild(
+        [&] {
+            const std::u16string names[] = {wide("pipe"), u"/dev/zero"};
+            for (int i = 0; i < 2; ++i) {
+                const std::u16string& name = names[i];
+                FileStoreW store;
+                fill(store, {u"kept"});
+                const int result = loadFileEx(store, name.c_str(), u"rb", -1, FileStoreW::kLoadRetryOpen);
+                if (result != FileStoreW::kLoadFailed) return 10 * i + 1;
+                if (errorText(store) != u"2006040600: loadFileEx() can't read \"" + name +
+                                            u"\": not a regular file (a pipe, a device or a socket)") {
+                    return 10 * i + 2;
+                }
+                if (linesOf(store) != Lines{u"kept"}) return 10 * i + 3;
+                if (detectFileEncoding(name.c_str(), 0, nullptr, 0) != -1) return 10 * i + 4;
+            }
+            return 0;
+        },
+        20s);
+    EXPECT_EQ(result.exitCode, 0) << result << " (the check that failed)";
+}
+
+TEST_F(FileStoreFiles, FilesAreReadToTheEndWhateverSizeTheyReport) {
+    // Files of /proc report size 0.
+    FileStoreW store;
+    ASSERT_EQ(loadFileEx(store, u"/proc/self/status", u"rb", -1, 0), 1) << testing::PrintToString(errorText(store));
+    ASSERT_GT(store.inarray, 5u);
+    EXPECT_EQ(store[0]->toU16String().rfind(u"Name:", 0), 0u);
+
+    // One that goes on well past the first buffer, which then grows.
+    std::ifstream in("/proc/kallsyms", std::ios::binary);
+    const std::string expected(std::istreambuf_iterator<char>(in), {});
+    if (expected.size() < 1000000) GTEST_SKIP() << "no large file in /proc";
+    ASSERT_EQ(loadFileEx(store, u"/proc/kallsyms", u"rb", 0, 0), 1) << testing::PrintToString(errorText(store));
+    EXPECT_EQ(store.numbers[FileStoreW::kDecodedLength], static_cast<int>(expected.size()));
+    EXPECT_EQ(store.getLineCount(), static_cast<std::uint32_t>(std::count(expected.begin(), expected.end(), '\n')));
+}
+
+TEST_F(FileStoreFiles, AFileOverTheLimitIsNamedSo) {
+    writeBytes("huge", "");
+    ASSERT_EQ(truncate(path("huge").c_str(), off_t{3} << 30), 0);  // sparse: nothing is written
+    FileStoreW store;
+    EXPECT_EQ(load(store, "huge"), FileStoreW::kLoadFailed);
+    EXPECT_EQ(errorText(store),
+              u"2006040605: file too large for loadWholeFile(): it reads at most 2147483645 bytes (2 GiB)");
+}
+
+TEST_F(FileStoreFiles, UndecodableBytesBecomeReplacementsAndMarkTheStore) {
+    struct Case {
+        std::string bytes;
+        int codePage;
+        int flags;
+        Lines lines;
+        int marked;
+    };
+    const Case cases[] = {
+        {std::string("\xFF\xFE" "a\0b", 5), -1, 0, {u"a\uFFFD"}, 1},  // an odd last byte of UTF-16
+        {std::string("\xFE\xFF" "\0a" "b", 5), -1, 0, {u"a\uFFFD"}, 1},
+        {std::string("a\0b", 3), 1200, 0, {u"a\uFFFD"}, 1},
+        {std::string("\xFF\xFE" "a\0", 4), -1, 0, {u"a"}, 0},
+        {"caf\xC3", -1, FileStoreW::kLoadAnsiAsUtf8, {u"caf\uFFFD"}, 1},  // invalid UTF-8
+        {"\xEF\xBB\xBF" "\xEF\xBF\xBD", -1, 0, {u"\uFFFD"}, 0},      // a U+FFFD of the file itself
+        {"\xEF\xBB\xBF" "\xEF\xBF\xBD\xC3", -1, 0, {u"\uFFFD\uFFFD"}, 1},
+        {"caf\xE9", -1, 0, {u"caf\u00e9"}, 0},
+    };
+    FileStoreW store;  // one store throughout: each read sets the mark afresh
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        writeBytes("in.txt", c.bytes);
+        ASSERT_EQ(load(store, "in.txt", c.codePage, c.flags), 1) << testing::PrintToString(errorText(store));
+        EXPECT_EQ(linesOf(store), c.lines);
+        EXPECT_EQ(store.numbers[FileStoreW::kDecodedWithReplacements], c.marked);
+    }
+    store.clear();
+    EXPECT_EQ(store.numbers[FileStoreW::kDecodedWithReplacements], 0);
 }
 
 TEST_F(FileStoreFiles, GetFileSizeIs64Bit) {
