@@ -251,9 +251,11 @@ public:
     int writeFileEx(std::FILE* file, int codePage, int bom, const char16_t* lineBreak, int flags);
     /// writeFileEx with code page and mark chosen by the save flags (see the kSave... constants).
     int writeFile(std::FILE* file, const char16_t* lineBreak, int flags);
-    /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy. Opening is
-    /// tried up to 5 times, 200 ms apart. Returns 0; kSaveOpenFailed with error 2011072604 recorded; or
-    /// kSaveWriteFailed with an error recorded, the file left as it was.
+    /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy (or writes it
+    /// in place, keeping owner, group and hard links; see SaveFile). An open that may pass on a retry
+    /// (SaveFile::mayPassOnRetry) is tried up to 5 times, 200 ms apart; a lasting refusal fails at once.
+    /// Returns 0; kSaveOpenFailed with error 2011072604 recorded ("... not a regular file ..." for a pipe,
+    /// a device or a socket); or kSaveWriteFailed with an error recorded, the file left as it was.
     int saveToFile(const StrStoreW& name, int codePage, int bom, const char16_t* lineBreak, int flags);
     /// As saveToFile with one try and the code page and mark chosen by writeFile's flags; an open failure
     /// records nothing. Returns 0, kSaveOpenFailed or kSaveWriteFailed.

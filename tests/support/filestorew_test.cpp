@@ -862,16 +862,18 @@ TEST_F(FileStoreFiles, ReplacingKeepsModeAndLinksAndLeavesNoCopy) {
     writeBytes("doc.txt", "old");
     ASSERT_EQ(chmod(path("doc.txt").c_str(), 0640), 0);
     ASSERT_EQ(symlink("doc.txt", path("link.txt").c_str()), 0);
+    ASSERT_EQ(link(path("doc.txt").c_str(), path("hard.txt").c_str()), 0);
     FileStoreW store;
     fill(store, {u"new"});
     ASSERT_EQ(save(store, "link.txt", 0, 0), 0);
     EXPECT_EQ(readBytes("doc.txt"), "new\r\n");
+    EXPECT_EQ(readBytes("hard.txt"), "new\r\n") << "a hard link shares the new text";
     struct stat info {};
     ASSERT_EQ(lstat(path("link.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
     ASSERT_EQ(stat(path("doc.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(others({"doc.txt", "link.txt"}), std::vector<std::string>{});
+    EXPECT_EQ(others({"doc.txt", "link.txt", "hard.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(FileStoreFiles, OpenFailures) {
@@ -889,6 +891,37 @@ TEST_F(FileStoreFiles, OpenFailures) {
               FileStoreW::kSaveOpenFailed);
     EXPECT_EQ(once.errors, nullptr) << "saveToFileOnce records nothing";
     EXPECT_EQ(linesOf(once), Lines{u"a"}) << "the store is unchanged";
+}
+
+TEST_F(FileStoreFiles, LastingRefusalsAreNotRetried) {
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);  // another user may look in
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    writeBytes("locked.txt", "old");
+    ASSERT_EQ(chmod(path("locked.txt").c_str(), 0444), 0);
+    // A read-only file refuses a user; root writes anything, so it acts as another user where it can.
+    const bool asOther = otherUserCanLookIn(folder_);
+    std::vector<std::u16string> names = {wide("no-folder/x.txt"), wide(""), wide("pipe")};
+    if (asOther || geteuid() != 0) names.push_back(wide("locked.txt"));
+    // In a child, with an hour between tries: a retry would outlast the wait.
+    const ChildResult result = runInChild([&] {
+        FileStoreW::setOpenRetryPause(std::chrono::hours(1));
+        if (asOther && !becomeOtherUser()) return 90;
+        FileStoreW store;
+        fill(store, {u"a"});
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (store.saveToFile(StrStoreW(names[i]), 0, 0, nullptr, 0) != FileStoreW::kSaveOpenFailed) {
+                return static_cast<int>(i) + 1;
+            }
+            // The pipe's refusal says why.
+            const std::u16string pipeError = u"2011072604: cannot save \"" + wide("pipe") +
+                                             u"\": not a regular file (a pipe, a device or a socket)";
+            if (names[i] == wide("pipe") && errorText(store) != pipeError) return 10;
+        }
+        return 0;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result << " (the check that failed)";
+    EXPECT_EQ(readBytes("locked.txt"), "old");
+    EXPECT_EQ(others({"pipe", "locked.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
@@ -911,7 +944,8 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
     FileStoreW big;
     for (int i = 0; i < 10000; ++i) add(big, u"a line of text that makes the file too large for the limit");
     const int replaced = save(big, "doc.txt", 65001, 1);
-    const int appended = save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend);
+    const int appended =
+        save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, SIG_DFL);
 
@@ -922,10 +956,11 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
                                   utf8ToUtf16(std::strerror(EFBIG)));
     EXPECT_EQ(readBytes("doc.txt"), "old text");
     EXPECT_EQ(others({"doc.txt"}), std::vector<std::string>{}) << "no temporary copy is left";
+    EXPECT_EQ(big.inarray, 10000u) << "lines that were to go after writing stay";
 
-    // A device that refuses every write.
+    // A device that refuses every write: saving to its name is refused before anything is written.
     if (access("/dev/full", W_OK) == 0) {
-        EXPECT_EQ(store.saveToFile(StrStoreW(u"/dev/full"), 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
+        EXPECT_EQ(store.saveToFile(StrStoreW(u"/dev/full"), 0, 0, nullptr, 0), FileStoreW::kSaveOpenFailed);
         std::FILE* full = std::fopen("/dev/full", "wb");
         ASSERT_NE(full, nullptr);
         EXPECT_EQ(big.writeFileEx(full, 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
@@ -940,7 +975,7 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
         EXPECT_EQ(big.inarray, lines);
         EXPECT_EQ(big.saveToFile(StrStoreW(u"/dev/full"), 65001, 0, nullptr,
                                  FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines),
-                  FileStoreW::kSaveWriteFailed);
+                  FileStoreW::kSaveOpenFailed);
         EXPECT_EQ(big.inarray, lines);
     }
 }
