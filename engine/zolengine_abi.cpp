@@ -13,6 +13,7 @@
 #include "engine/result.h"
 #include "engine/threadtexts.h"
 
+#include <csignal>
 #include <memory>
 #include <string_view>
 
@@ -61,6 +62,10 @@ std::shared_ptr<engine::Configuration> configurationFor(std::int32_t handle) {
 }
 
 }  // namespace
+
+// Runs when the library is loaded: a write beyond the file-size limit fails with EFBIG instead of ending the
+// host with SIGXFSZ, so the engine's files fail cleanly whichever program loaded it.
+__attribute__((constructor)) static void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 extern "C" {
 

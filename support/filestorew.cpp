@@ -62,7 +62,7 @@ void assignUnits(StrStoreW& s, const char16_t* units, std::uint32_t n) {
 
 // ---- construction, copying, clearing ----------------------------------------------------------------------
 
-FileStoreW::FileStoreW() : PointerArrayManagerT<StrStoreW>(/*owning=*/true), numbers(3, 0) {
+FileStoreW::FileStoreW() : PointerArrayManagerT<StrStoreW>(/*owning=*/true), numbers(4, 0) {
     numbers[kDecodedLength] = -1;
     numbers[kLastLineNumber] = -1;
 }
@@ -91,6 +91,7 @@ void FileStoreW::clear() {
     numbers[kDecodedLength] = -1;
     numbers[kLastLineNumber] = -1;
     numbers[kLastLineOpen] = 0;
+    numbers[kDecodedWithReplacements] = 0;
     cursor = {-1, 1, -1};
     deleteLines();
     errors.reset();

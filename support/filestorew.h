@@ -37,6 +37,9 @@ public:
     static constexpr std::uint32_t kDecodedLength = 0;  ///< decoded length of the last file read
     static constexpr std::uint32_t kLastLineNumber = 1; ///< 1-based number of the line last fetched by getLine
     static constexpr std::uint32_t kLastLineOpen = 2;   ///< 1: the next addText continues the last line
+    /// 1: the last file read held bytes that could not be decoded (invalid UTF-8, an odd last byte of UTF-16)
+    /// and became U+FFFD, so saving would not write the file back as it was; else 0.
+    static constexpr std::uint32_t kDecodedWithReplacements = 3;
 
     /// Flags of addText.
     static constexpr std::uint32_t kAddLeaveOpen = 0x01;
@@ -89,7 +92,7 @@ public:
 
     const char16_t* currentLine = nullptr;  ///< text of the line last fetched by getLine; not owned
     std::unique_ptr<ErrorStoreW> errors;    ///< created on the first error, without kKeepFirstError
-    IntStoreW numbers;                      ///< kDecodedLength, kLastLineNumber, kLastLineOpen
+    IntStoreW numbers;                      ///< the entries kDecodedLength to kDecodedWithReplacements
     StrStoreW fileName;                     ///< the file last read
     StrStoreExW text;                       ///< the decoded text of the file read, until split into the lines
     StrStoreExW scratch;                    ///< work buffer of addText with kAddUnescapeBasic
@@ -99,7 +102,7 @@ public:
     std::uint32_t firstBreakKind = 0;       ///< break after the first line read: 0 none, 1 CR, 2 LF, 3 CR LF
     std::uint8_t writeBom = 1;              ///< write a byte-order mark for UTF-8 and UTF-16
 
-    /// No lines, numbers (-1, -1, 0), cursor unset, code page 0, writeBom 1.
+    /// No lines, numbers (-1, -1, 0, 0), cursor unset, code page 0, writeBom 1.
     FileStoreW();
     ~FileStoreW();
     FileStoreW(const FileStoreW&) = delete;
@@ -108,9 +111,9 @@ public:
     /// cursor and sniff mode are not copied.
     FileStoreW& operator=(const FileStoreW& source);
 
-    /// Empties file name and decoded text, deletes the lines and the error holder; numbers (-1, -1, 0), cursor
-    /// (-1, 1, -1), sniff mode 0, code page 0, writeBom 1, first break kind 0, currentLine null. The scratch
-    /// buffer stays.
+    /// Empties file name and decoded text, deletes the lines and the error holder; numbers (-1, -1, 0, 0),
+    /// cursor (-1, 1, -1), sniff mode 0, code page 0, writeBom 1, first break kind 0, currentLine null. The
+    /// scratch buffer stays.
     void clear();
     /// addText of a copy of every line of source with flags 0, so the first continues an open last line.
     /// source may be this store.
@@ -248,9 +251,11 @@ public:
     int writeFileEx(std::FILE* file, int codePage, int bom, const char16_t* lineBreak, int flags);
     /// writeFileEx with code page and mark chosen by the save flags (see the kSave... constants).
     int writeFile(std::FILE* file, const char16_t* lineBreak, int flags);
-    /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy. Opening is
-    /// tried up to 5 times, 200 ms apart. Returns 0; kSaveOpenFailed with error 2011072604 recorded; or
-    /// kSaveWriteFailed with an error recorded, the file left as it was.
+    /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy (or writes it
+    /// in place, keeping owner, group and hard links; see SaveFile). An open that may pass on a retry
+    /// (SaveFile::mayPassOnRetry) is tried up to 5 times, 200 ms apart; a lasting refusal fails at once.
+    /// Returns 0; kSaveOpenFailed with error 2011072604 recorded ("... not a regular file ..." for a pipe,
+    /// a device or a socket); or kSaveWriteFailed with an error recorded, the file left as it was.
     int saveToFile(const StrStoreW& name, int codePage, int bom, const char16_t* lineBreak, int flags);
     /// As saveToFile with one try and the code page and mark chosen by writeFile's flags; an open failure
     /// records nothing. Returns 0, kSaveOpenFailed or kSaveWriteFailed.
@@ -284,15 +289,19 @@ private:
 /// then the Unicode test (unless kLoadNoUnicodeTest), then ANSI (kLoadAnsiAsUtf8: UTF-8); any other code
 /// page is used unless a mark says otherwise. Returns 1, or FileStoreW::kLoadFailed with the error in the
 /// store's holder (none for a null name): on an open failure the lines are not touched, otherwise the store
-/// is left cleared. The store's file name is set to name once the file was opened.
+/// is left cleared. Only regular files are read, and the open never waits: a pipe, a device or a socket
+/// fails at once with error 2006040600 "... not a regular file ...". The store's file name is set to name
+/// once the file was opened.
 int loadFileEx(FileStoreW& store, const char16_t* name, const char16_t* mode, int codePage, int flags);
 /// Reads from an open file: clears the store (its sniff mode kept), loadWholeFile, then the lines. With close
 /// the file is closed and *file nulled. Returns 1 or FileStoreW::kLoadFailed.
 int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int codePage, int flags);
-/// Reads and decodes the whole file into the store's text; sets code page, writeBom and the decoded length.
-/// The file's buffer is freed before this returns, so the peak is the buffer and the text together.
-/// Every byte is decoded: a zero byte or unit is kept as a zero character. Returns 1 or
-/// FileStoreW::kLoadFailed.
+/// Reads and decodes the whole file into the store's text; sets code page, writeBom, the decoded length and
+/// kDecodedWithReplacements. The file is read to its end, whatever size it reports (files of /proc report
+/// 0), up to 2 GiB; a larger one fails with error 2006040605 naming the limit. The file's buffer is freed
+/// before this returns, so the peak is the buffer and the text together. Every byte is decoded: a zero byte
+/// or unit is kept as a zero character, and bytes that cannot be decoded (invalid UTF-8, an odd last byte of
+/// UTF-16) become U+FFFD. Returns 1 or FileStoreW::kLoadFailed.
 int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags);
 
 /// Kinds of detectCharset.

@@ -1,9 +1,15 @@
 // filestorew_read.cpp - reading whole text files into a store and detecting their encoding.
 //
-// A file is read into one buffer of its size + 2 bytes and decoded once. UTF-16 files are decoded in that
+// Loading a file takes three steps: the whole file is read into one buffer with a few bytes to spare
+// (readWholeFile), the page to decode with is chosen from a mark, the caller, a declared charset or the
+// Unicode test (choosePage), and the bytes are decoded once (decodeBytes). UTF-16 files are decoded in the
 // buffer itself, which the store's text then takes over; every other page is converted into the text and the
 // buffer freed before the text is split into lines. Decoding never stops at a zero byte or unit: the text
-// keeps every character of the file, so a later save writes it back whole.
+// keeps every character of the file, so a later save writes it back whole; what cannot be decoded becomes
+// U+FFFD and marks the store (numbers[kDecodedWithReplacements]), so the user can be told before saving.
+//
+// Only regular files are opened, and without waiting: a pipe with no writer would hold the open, and a
+// device the reads, for ever.
 #include "support/filestorew.h"
 #include "support/filestorew_p.h"
 
@@ -13,16 +19,20 @@
 #include "core/kxalloc.h"
 #include "core/textsearch.h"
 #include "platform/base/codepage.h"
+#include "platform/base/uniquefd.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -34,6 +44,15 @@ constexpr std::size_t kSniffBytes = 1024;
 constexpr std::uint32_t kGiveBackChars = 1u << 20;
 // Largest file read: its text must fit one string.
 constexpr std::int64_t kMaxFileBytes = INT_MAX - 2;
+// Bytes the file's buffer holds beyond the file: two zero bytes end the sniffer's text tests, and a UTF-16
+// file of an odd size gets one more unit and its terminator.
+constexpr std::int64_t kBufferTail = 4;
+// Least growth of the buffer of a file that goes on past the size it reported.
+constexpr std::int64_t kGrowBytes = 64 * 1024;
+// openForReading's error for what is not a regular file (errno values are positive).
+constexpr int kNotRegularFile = -1;
+// What a byte sequence or half unit that cannot be decoded becomes.
+constexpr char16_t kReplacementChar = 0xFFFD;
 
 using Store = FileStoreW;
 
@@ -75,15 +94,32 @@ bool looksLikeUtf16(const char* bytes, std::int64_t size) {
 }
 
 // Takes the buffer's UTF-16 units (after skip bytes of a mark) as the store's text, swapping them when the
-// file's byte order is not the machine's. The buffer holds size + 2 bytes, so the terminator always fits.
-void adoptUtf16(Store& store, ByteBuffer& buffer, std::int64_t size, std::int64_t skip, bool bigEndian) {
-    const std::int64_t units = (size - skip) / 2;
+// file's byte order is not the machine's. An odd last byte, half a unit, becomes U+FFFD, so it is not lost
+// without a word. The buffer holds size + kBufferTail bytes, so that unit and the terminator always fit.
+// Returns the number of units.
+std::int64_t adoptUtf16(Store& store, ByteBuffer& buffer, std::int64_t size, std::int64_t skip, bool bigEndian) {
+    const std::int64_t whole = (size - skip) / 2;
+    const bool oddByte = (size - skip) % 2 != 0;
     char* bytes = buffer.get();
-    if (skip != 0) std::memmove(bytes, bytes + skip, static_cast<std::size_t>(units * 2));
+    if (skip != 0) std::memmove(bytes, bytes + skip, static_cast<std::size_t>(whole * 2));
     auto* text = reinterpret_cast<char16_t*>(bytes);
-    if (bigEndian != (std::endian::native == std::endian::big)) swapByteOrder16(text, static_cast<std::size_t>(units));
+    if (bigEndian != (std::endian::native == std::endian::big)) swapByteOrder16(text, static_cast<std::size_t>(whole));
+    const std::int64_t units = whole + (oddByte ? 1 : 0);
+    if (oddByte) text[whole] = kReplacementChar;
     text[units] = 0;
     store.text.attachBuffer(reinterpret_cast<char16_t*>(buffer.release()), static_cast<int>(units));
+    return units;
+}
+
+// True when decoding UTF-8 replaced something: the text holds more U+FFFD than the bytes spell out (each
+// well-formed EF BF BD decodes to one).
+bool utf8HadReplacements(std::string_view bytes, std::u16string_view text) {
+    const auto inText = std::count(text.begin(), text.end(), kReplacementChar);
+    if (inText == 0) return false;
+    constexpr std::string_view kEncoded = "\xEF\xBF\xBD";
+    std::ptrdiff_t inBytes = 0;
+    for (auto at = bytes.find(kEncoded); at != std::string_view::npos; at = bytes.find(kEncoded, at + 3)) ++inBytes;
+    return inText > inBytes;
 }
 
 // Every CR CR LF becomes one CR, in place.
@@ -101,22 +137,195 @@ void foldCRCRLF(StrStoreW& text) {
     text.removeLastChars(static_cast<int>(text.length - w));
 }
 
+// Opens a file for reading without waiting: O_NONBLOCK keeps a pipe with no writer from holding the open,
+// and what is not a regular file is refused before anything is read. error receives the errno value, EISDIR
+// for a folder or kNotRegularFile.
 std::FILE* openForReading(const char16_t* name, const char16_t* mode, int& error) {
-    // "e": close-on-exec, so a program started meanwhile never inherits the descriptor.
-    const std::string streamMode = utf16ToUtf8(mode ? mode : u"rb") + "e";
-    std::FILE* file = std::fopen(utf16ToUtf8(name).c_str(), streamMode.c_str());
+    UniqueFd fd(::open(utf16ToUtf8(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+        return nullptr;
+    }
+    // Reads of a regular file do not wait anyway; the stream gets the descriptor as a plain open makes it.
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd.get(), utf16ToUtf8(mode ? mode : u"rb").c_str());
     if (!file) {
         error = errno;
         return nullptr;
     }
-    // A folder opens as a stream here but holds no text: refuse it as the open would elsewhere.
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        error = EISDIR;
-        return nullptr;
-    }
+    fd.release();  // the stream closes it
     return file;
+}
+
+// ---- the steps of loadWholeFile ----
+
+// A whole file's bytes in one buffer of capacity + kBufferTail bytes.
+struct FileBytes {
+    ByteBuffer buffer;
+    std::int64_t size = 0;      // bytes read
+    std::int64_t capacity = 0;  // bytes the buffer holds for the file, the tail not counted
+};
+
+// Grows (or first allocates) the buffer to capacity bytes of file and the tail; the bytes read stay. False
+// when the memory cannot be had, the buffer then as it was.
+bool growBuffer(FileBytes& file, std::int64_t capacity) {
+    void* block = kxRealloc(file.buffer.get(), static_cast<std::size_t>(capacity + kBufferTail));
+    if (!block) return false;
+    (void)file.buffer.release();  // moved into block by the reallocation
+    file.buffer.reset(static_cast<char*>(block));
+    file.capacity = capacity;
+    return true;
+}
+
+void recordTooLarge(Store& store) {
+    const std::u16string message = u"file too large for loadWholeFile(): it reads at most " +
+                                   decimal(kMaxFileBytes) + u" bytes (2 GiB)";
+    store.recordError(Store::kErrorNoBuffer, message.c_str());
+}
+
+void recordNoBuffer(Store& store) {
+    store.recordError(Store::kErrorNoBuffer, u"new char[] failed in loadWholeFile()");
+}
+
+// Reads the whole file from its start, up to kMaxFileBytes. The size the stream reports only sizes the
+// first buffer: files of /proc report 0 and have text, so reading goes on to the end of the file. The two
+// bytes after the file are zero. False with the error recorded.
+bool readWholeFile(Store& store, std::FILE* file, FileBytes& out) {
+    if (::fseeko(file, 0, SEEK_END) != 0) {
+        store.recordError(Store::kErrorSeekEnd, u"fseek() failed in loadWholeFile()");
+        return false;
+    }
+    const std::int64_t reported = ::ftello(file);
+    if (reported == -1) {
+        store.recordError(Store::kErrorTell, u"ftell() failed in loadWholeFile()");
+        return false;
+    }
+    if (::fseeko(file, 0, SEEK_SET) != 0) {
+        store.recordError(Store::kErrorSeekStart, u"fseek() failed in loadWholeFile()");
+        return false;
+    }
+    if (reported > kMaxFileBytes) {
+        recordTooLarge(store);
+        return false;
+    }
+    if (!growBuffer(out, reported)) {
+        recordNoBuffer(store);
+        return false;
+    }
+    for (;;) {
+        const auto wanted = static_cast<std::size_t>(out.capacity - out.size);
+        const std::size_t got = std::fread(out.buffer.get() + out.size, 1, wanted, file);
+        out.size += static_cast<std::int64_t>(got);
+        if (got == wanted) {
+            // The buffer is full: one more byte tells whether the file goes on.
+            const int next = std::fgetc(file);
+            if (next != EOF) {
+                if (out.size >= kMaxFileBytes) {
+                    recordTooLarge(store);
+                    return false;
+                }
+                if (!growBuffer(out, std::min(out.size + std::max(out.size / 2, kGrowBytes), kMaxFileBytes))) {
+                    recordNoBuffer(store);
+                    return false;
+                }
+                out.buffer.get()[out.size++] = static_cast<char>(next);
+                continue;
+            }
+        }
+        if (std::ferror(file)) {
+            store.recordError(Store::kErrorRead, u"fread() failed in loadWholeFile()");
+            return false;
+        }
+        out.buffer.get()[out.size] = 0;
+        out.buffer.get()[out.size + 1] = 0;
+        return true;
+    }
+}
+
+// The page to decode with: a byte-order mark, then the caller's page, then the declared charset
+// (kLoadSniffCharset), then the Unicode test (unless kLoadNoUnicodeTest); ANSI read as UTF-8 with
+// kLoadAnsiAsUtf8. Sets the store's writeBom when a mark decides, or the Unicode test.
+int choosePage(Store& store, const char* bytes, std::int64_t size, int codePage, int flags) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    int page = kCodePageAnsi;
+    bool decided = true;
+    if (hasUtf8Mark(b, size)) {
+        page = kCodePageUtf8;
+        store.writeBom = 1;
+    } else if (hasUtf16LEMark(b, size)) {
+        page = kCodePageUtf16LE;
+        store.writeBom = 1;
+    } else if (hasUtf16BEMark(b, size)) {
+        page = kCodePageUtf16BE;
+        store.writeBom = 1;
+    } else if (codePage >= 0) {
+        page = codePage;
+        decided = page == kCodePageUtf8;
+    } else {
+        decided = (flags & Store::kLoadSniffCharset) && detectCharset(bytes, 0, page, store.sniffMode, nullptr, 0);
+    }
+    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) {
+        page = kCodePageUtf16LE;
+        store.writeBom = hasUtf16LEMark(b, size) ? 1 : 0;  // the signature test; a mark was taken above
+    }
+    if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
+    return page;
+}
+
+struct Decoded {
+    std::int64_t length = 0;  // numbers[kDecodedLength]: bytes for ANSI, else characters
+    bool failed = false;      // the page is refused
+    bool replaced = false;    // something became U+FFFD
+};
+
+// Decodes the file's bytes into the store's text. A UTF-16 page takes the buffer over as the text.
+Decoded decodeBytes(Store& store, FileBytes& file, int page) {
+    const char* bytes = file.buffer.get();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const std::int64_t size = file.size;
+    Decoded decoded;
+    switch (page) {
+    case kCodePageAnsi:
+        store.text.setStringFromCodePage(bytes, size, kCodePageAnsi, 0);
+        decoded.length = size;
+        break;
+    case kCodePageUtf16LE:
+    case kCodePageUtf16BE: {
+        // Only a mark of the page's own byte order is skipped: a page given by the caller or a declaration
+        // may come without one, and its first character is then text.
+        const bool big = page == kCodePageUtf16BE;
+        const std::int64_t skip = (big ? hasUtf16BEMark(b, size) : hasUtf16LEMark(b, size)) ? 2 : 0;
+        decoded.replaced = (size - skip) % 2 != 0;
+        decoded.length = adoptUtf16(store, file.buffer, size, skip, big);
+        break;
+    }
+    case kCodePageUtf8: {
+        const std::int64_t skip = hasUtf8Mark(b, size) ? 3 : 0;
+        store.text.setStringFromCodePage(bytes + skip, size - skip, kCodePageUtf8, 0);
+        decoded.length = store.text.length;
+        decoded.replaced = utf8HadReplacements(std::string_view(bytes + skip, static_cast<std::size_t>(size - skip)),
+                                               store.text.view());
+        break;
+    }
+    default:
+        decoded.failed = store.text.setStringFromCodePage(bytes, size, page, 0) < 0;
+        decoded.length = store.text.length;
+        break;
+    }
+    return decoded;
 }
 
 // ---- the charset sniffer ----
@@ -214,10 +423,15 @@ int loadFileEx(FileStoreW& store, const char16_t* name, const char16_t* mode, in
         if (made != 0) std::this_thread::sleep_for(Store::openRetryPause());
         ++made;
         file = openForReading(name, mode, error);
+        if (error == kNotRegularFile) break;  // no retry makes it one
     }
     if (!file) {
-        const std::u16string message = u"loadFileEx() can't open \"" + std::u16string(name) + u"\" in " +
-                                       decimal(made) + u" try(ies); _wfopen_s() error " + decimal(error);
+        const std::u16string message =
+            error == kNotRegularFile
+                ? u"loadFileEx() can't read \"" + std::u16string(name) +
+                      u"\": not a regular file (a pipe, a device or a socket)"
+                : u"loadFileEx() can't open \"" + std::u16string(name) + u"\" in " + decimal(made) +
+                      u" try(ies); _wfopen_s() error " + decimal(error);
         store.recordError(Store::kErrorCannotOpen, message.c_str());
         return Store::kLoadFailed;
     }
@@ -250,96 +464,22 @@ int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int code
 
 int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags) {
     if (!file) return Store::kLoadFailed;
-    if (::fseeko(file, 0, SEEK_END) != 0) {
-        store.recordError(Store::kErrorSeekEnd, u"fseek() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    const std::int64_t size = ::ftello(file);
-    if (size == -1) {
-        store.recordError(Store::kErrorTell, u"ftell() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    if (size == 0) {
+    FileBytes bytes;
+    if (!readWholeFile(store, file, bytes)) return Store::kLoadFailed;
+    store.numbers[Store::kDecodedWithReplacements] = 0;
+    if (bytes.size == 0) {
         store.text.setStringLength(1, nullptr);
         store.numbers[Store::kDecodedLength] = 0;
         return 1;
     }
-    if (::fseeko(file, 0, SEEK_SET) != 0) {
-        store.recordError(Store::kErrorSeekStart, u"fseek() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    ByteBuffer buffer;
-    if (size <= kMaxFileBytes) buffer.reset(static_cast<char*>(kxMalloc(static_cast<std::size_t>(size) + 2)));
-    if (!buffer) {
-        store.recordError(Store::kErrorNoBuffer, u"new char[] failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    char* bytes = buffer.get();
-    if (std::fread(bytes, 1, static_cast<std::size_t>(size), file) != static_cast<std::size_t>(size)) {
-        store.recordError(Store::kErrorRead, u"fread() failed in loadWholeFile()");
-        return Store::kLoadFailed;
-    }
-    bytes[size] = 0;
-    bytes[size + 1] = 0;
-
-    // Detection: mark, then the caller's page, then the declared charset, then the Unicode test.
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    int page = kCodePageAnsi;
-    bool decided = true;
-    if (hasUtf8Mark(b, size)) {
-        page = kCodePageUtf8;
-        store.writeBom = 1;
-    } else if (hasUtf16LEMark(b, size)) {
-        page = kCodePageUtf16LE;
-        store.writeBom = 1;
-    } else if (hasUtf16BEMark(b, size)) {
-        page = kCodePageUtf16BE;
-        store.writeBom = 1;
-    } else if (codePage >= 0) {
-        page = codePage;
-        decided = page == kCodePageUtf8;
-    } else {
-        decided = (flags & Store::kLoadSniffCharset) && detectCharset(bytes, 0, page, store.sniffMode, nullptr, 0);
-    }
-    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) {
-        page = kCodePageUtf16LE;
-        store.writeBom = hasUtf16LEMark(b, size) ? 1 : 0;  // the signature test; a mark was taken above
-    }
-    if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
-
-    bool failed = false;
-    std::int64_t decoded = 0;
-    switch (page) {
-    case kCodePageAnsi:
-        store.text.setStringFromCodePage(bytes, size, kCodePageAnsi, 0);
-        decoded = size;
-        break;
-    case kCodePageUtf16LE:
-    case kCodePageUtf16BE: {
-        // Only a mark of the page's own byte order is skipped: a page given by the caller or a declaration
-        // may come without one, and its first character is then text.
-        const bool big = page == kCodePageUtf16BE;
-        const std::int64_t skip = (big ? hasUtf16BEMark(b, size) : hasUtf16LEMark(b, size)) ? 2 : 0;
-        adoptUtf16(store, buffer, size, skip, big);
-        decoded = (size - skip) / 2;
-        break;
-    }
-    case kCodePageUtf8: {
-        const std::int64_t skip = hasUtf8Mark(b, size) ? 3 : 0;
-        store.text.setStringFromCodePage(bytes + skip, size - skip, kCodePageUtf8, 0);
-        decoded = store.text.length;
-        break;
-    }
-    default:
-        failed = store.text.setStringFromCodePage(bytes, size, page, 0) < 0;
-        decoded = store.text.length;
-        break;
-    }
-    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decoded);
+    const int page = choosePage(store, bytes.buffer.get(), bytes.size, codePage, flags);
+    const Decoded decoded = decodeBytes(store, bytes, page);
+    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decoded.length);
+    store.numbers[Store::kDecodedWithReplacements] = decoded.replaced ? 1 : 0;
     store.codePage = page;
-    buffer.reset();
+    bytes.buffer.reset();
     if (flags & Store::kLoadFoldCRCRLF) foldCRCRLF(store.text);
-    if (failed) {
+    if (decoded.failed) {
         const std::u16string message =
             u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimal(page) + u"?";
         store.recordError(Store::kErrorUnsupportedCodePage, message.c_str());

@@ -3,7 +3,8 @@
 // Every write, the flush and (when saving to a name) the sync, close and rename are checked; the first
 // failure is recorded with its errno text and reported as kSaveWriteFailed. Saving to a name goes through
 // SaveFile, so the file that was there stays whole when anything fails, and a code page the converters
-// refuse is found before the file is touched.
+// refuse is found before the file is touched. Only an open that may pass on a retry (a busy file, say) is
+// tried again; a refusal that stays is reported at once.
 #include "support/filestorew.h"
 
 #include "core/char16.h"
@@ -230,12 +231,15 @@ int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const 
     for (int made = 0; made < tries; ++made) {
         if (made != 0) std::this_thread::sleep_for(openRetryPause());
         error = file.open(path, append);
-        if (error == 0) break;
+        if (error == 0 || !SaveFile::mayPassOnRetry(error)) break;
     }
     if (error != 0) {
         if (recordOpenError) {
-            const std::u16string message = u"cannot open \"" + name.toU16String() + u"\" for writing with mode \"" +
-                                           (append ? u"ab" : u"wb") + u"\"; is there a write permission problem?";
+            const std::u16string message =
+                error == SaveFile::kNotRegularFile
+                    ? u"cannot save \"" + name.toU16String() + u"\": not a regular file (a pipe, a device or a socket)"
+                    : u"cannot open \"" + name.toU16String() + u"\" for writing with mode \"" +
+                          (append ? u"ab" : u"wb") + u"\"; is there a write permission problem?";
             recordError(kErrorCannotOpenForWriting, message.c_str());
         }
         return kSaveOpenFailed;

@@ -1,8 +1,10 @@
 // savefile.cpp - a file opened for saving, so that a save that fails part-way never damages what was there.
 #include "platform/base/savefile.h"
 
+#include "core/char16.h"
+#include "platform/base/folders.h"
+
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <random>
 
@@ -16,6 +18,8 @@ constexpr char kTemporaryPrefix[] = "~zol_";
 constexpr int kNameTries = 100;
 // The stream's buffer: large writes of many short lines then reach the kernel in few calls.
 constexpr std::size_t kStreamBuffer = 64 * 1024;
+// Bytes moved at a time between a file and its safety copy.
+constexpr std::size_t kCopyChunk = 16 * 1024;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -33,9 +37,89 @@ std::string randomSuffix() {
     return suffix;
 }
 
+// Creates a new file "~zol_" + six random characters in folder with mode (less the umask). Returns 0 with fd
+// and name set, or the errno value.
+int createUniqueFile(const std::string& folder, mode_t mode, UniqueFd& fd, std::string& name) {
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string candidate = folder + "/" + kTemporaryPrefix + randomSuffix();
+        fd.reset(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd.valid()) {
+            name = std::move(candidate);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// The folder refuses new files while a file in it may still be writable.
+bool folderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Refuses what is not a regular file, then makes a descriptor opened with O_NONBLOCK block again (the flag
+// only kept the open from waiting for a pipe's reader). Returns 0, EISDIR, kNotRegularFile or the errno value.
+int requireRegularFile(int fd, struct stat& info) {
+    if (::fstat(fd, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return SaveFile::kNotRegularFile;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+// Gives a new copy the target's owner, group and permission bits. False when the owner or group cannot be
+// had; the copy's bits are then unchanged.
+bool takeOwnerAndMode(int fd, const struct stat& target) {
+    struct stat copy {};
+    if (::fstat(fd, &copy) != 0) return false;
+    const auto uid = copy.st_uid == target.st_uid ? static_cast<uid_t>(-1) : target.st_uid;
+    const auto gid = copy.st_gid == target.st_gid ? static_cast<gid_t>(-1) : target.st_gid;
+    if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && ::fchown(fd, uid, gid) != 0) return false;
+    // After fchown, which clears the set-user and set-group bits. Best effort: a file system without
+    // permission bits refuses, and the save goes on.
+    (void)::fchmod(fd, target.st_mode & 07777);
+    return true;
+}
+
+// Copies the bytes of one descriptor from its start to the start of another, up to the end of the first.
+// Returns 0 with copied set, or the errno value.
+int copyToEnd(int from, int to, std::int64_t& copied) noexcept {
+    char chunk[kCopyChunk];
+    copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, chunk, sizeof chunk, static_cast<off_t>(copied));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, chunk + done, static_cast<std::size_t>(got - done),
+                                         static_cast<off_t>(copied + done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return errno;
+            done += put;
+        }
+        copied += got;
+    }
+}
+
 }  // namespace
 
 SaveFile::~SaveFile() { discard(); }
+
+bool SaveFile::mayPassOnRetry(int error) noexcept {
+    switch (error) {
+    case EAGAIN:   // a lock or a resource held for a moment
+    case EBUSY:
+    case EINTR:
+    case ETXTBSY:  // a program file being run
+    case EMFILE:   // descriptors and memory run out and come back
+    case ENFILE:
+    case ENOMEM:
+    case EEXIST:   // every temporary name tried was taken
+        return true;
+    default:
+        return false;
+    }
+}
 
 int SaveFile::open(const std::string& path, bool append) {
     discard();
@@ -54,57 +138,84 @@ int SaveFile::openReplace(const std::string& path) {
             std::free(resolved);
         }
     }
-    struct stat existing {};
-    const bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
-    if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        mode_ = Mode::InPlace;
-        UniqueFd fd(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (!fd.valid()) return errno;
-        return attachStream(fd.release(), "wb");
-    }
-
     const std::string folder = folderOf(target_);
     UniqueFd fd;
-    for (int attempt = 0; attempt < kNameTries && !fd.valid(); ++attempt) {
-        temporary_ = folder + "/" + kTemporaryPrefix + randomSuffix();
-        // Mode 0666 less the umask, as any new file; an existing target's bits are copied below.
-        fd.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.valid() && errno != EEXIST) {
-            const int error = errno;
-            temporary_.clear();
-            return error;
-        }
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) != 0) {
+        if (errno != ENOENT) return errno;
+        // A new file: its copy gets the mode the file will have, 0666 less the umask; there is no narrower
+        // mode to keep.
+        const int error = createUniqueFile(folder, 0666, fd, temporary_);
+        if (error != 0) return error;
+        mode_ = Mode::Replace;
+        return attachStream(fd.release(), "wb");
     }
-    if (!fd.valid()) {
-        temporary_.clear();
-        return EEXIST;
-    }
+    if (S_ISDIR(existing.st_mode)) return EISDIR;
+    if (!S_ISREG(existing.st_mode)) return kNotRegularFile;
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (existing.st_nlink > 1) return openOverwrite();
+
+    const int error = createUniqueFile(folder, 0600, fd, temporary_);
+    if (folderRefuses(error)) return openOverwrite();
+    if (error != 0) return error;
     mode_ = Mode::Replace;
-    // Best effort: a file system without permission bits refuses, and the save goes on.
-    if (exists) (void)::fchmod(fd.get(), existing.st_mode & 07777);
+    if (!takeOwnerAndMode(fd.get(), existing)) {
+        fd.reset();
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        mode_ = Mode::Closed;
+        return openOverwrite();
+    }
+    return attachStream(fd.release(), "wb");
+}
+
+int SaveFile::openOverwrite() {
+    // O_NONBLOCK: a regular file was there when looked at; should a pipe stand there now, the open must not
+    // wait for its reader.
+    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return errno;
+    struct stat existing {};
+    int error = requireRegularFile(fd.get(), existing);
+    if (error != 0) return error;
+
+    error = createUniqueFile(folderOf(target_), 0600, safety_, temporary_);
+    if (folderRefuses(error)) {
+        const std::string privateFolder = utf16ToUtf8(privateTempFolder());
+        if (!privateFolder.empty()) error = createUniqueFile(privateFolder, 0600, safety_, temporary_);
+    }
+    if (error != 0) return error;
+    // From here a failure removes the safety copy; the target is written back only once the copy is whole.
+    mode_ = Mode::Overwrite;
+    std::int64_t copied = 0;
+    error = copyToEnd(fd.get(), safety_.get(), copied);
+    // The old bytes are on disk before the file is overwritten.
+    if (error == 0 && ::fsync(safety_.get()) != 0) error = errno;
+    if (error != 0) return error;
+    oldSize_ = copied;
+    keep_.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!keep_.valid()) return errno;
+    // The stream writes from the start (pread left the offset there); commit cuts what is left of the old.
     return attachStream(fd.release(), "wb");
 }
 
 int SaveFile::openAppend(const std::string& path) {
     target_ = path;
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return S_ISDIR(existing.st_mode) ? EISDIR : kNotRegularFile;
+    }
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid() && errno == ENOENT) {
         fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         created_ = fd.valid();
     }
     if (!fd.valid()) return errno;
-    struct stat existing {};
-    if (::fstat(fd.get(), &existing) != 0) return errno;
-    if (S_ISDIR(existing.st_mode)) return EISDIR;
+    const int error = requireRegularFile(fd.get(), existing);
+    if (error != 0) return error;
     oldSize_ = existing.st_size;
-    mode_ = S_ISREG(existing.st_mode) ? Mode::Append : Mode::InPlace;
-    if (mode_ == Mode::Append) {
-        keep_.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-        if (!keep_.valid()) return errno;
-    }
+    mode_ = Mode::Append;
+    keep_.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!keep_.valid()) return errno;
     return attachStream(fd.release(), "ab");
 }
 
@@ -131,8 +242,13 @@ int SaveFile::commit() {
     int error = 0;
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) error = errno ? errno : EIO;
-    // Data on disk before the rename, so a crash cannot leave an empty file under the target's name. Pipes
-    // and devices cannot be synced.
+    if (error == 0 && mode_ == Mode::Overwrite) {
+        // The new text may be shorter than the old one: what is left of the old goes.
+        const off_t end = ::ftello(stream_);
+        if (end < 0 || ::ftruncate(::fileno(stream_), end) != 0) error = errno;
+    }
+    // Data on disk before the rename, so a crash cannot leave an empty file under the target's name. EINVAL
+    // and EROFS: the file system cannot sync.
     if (error == 0 && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) error = errno;
     const int closeError = closeStream();
     if (error == 0) error = closeError;
@@ -141,10 +257,21 @@ int SaveFile::commit() {
         discard();
         return error;
     }
+    if (mode_ == Mode::Overwrite) ::unlink(temporary_.c_str());
     mode_ = Mode::Closed;
     temporary_.clear();
+    safety_.reset();
     keep_.reset();
     return 0;
+}
+
+int SaveFile::restoreOldBytes() noexcept {
+    std::int64_t copied = 0;
+    int error = copyToEnd(safety_.get(), keep_.get(), copied);
+    if (error == 0 && copied != oldSize_) error = EIO;
+    if (error == 0 && ::ftruncate(keep_.get(), static_cast<off_t>(oldSize_)) != 0) error = errno;
+    if (error == 0 && ::fsync(keep_.get()) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    return error;
 }
 
 void SaveFile::discard() noexcept {
@@ -160,11 +287,16 @@ void SaveFile::discard() noexcept {
             (void)::ftruncate(keep_.get(), static_cast<off_t>(oldSize_));
         }
         break;
-    case Mode::InPlace:
+    case Mode::Overwrite:
+        // Before keep_ is set the target was not touched. Where the old bytes cannot be written back, the
+        // safety copy stays: it is their one whole copy.
+        if (!keep_.valid() || restoreOldBytes() == 0) ::unlink(temporary_.c_str());
+        break;
     case Mode::Closed:
         break;
     }
     keep_.reset();
+    safety_.reset();
     temporary_.clear();
     created_ = false;
     mode_ = Mode::Closed;

@@ -1,11 +1,22 @@
 // savefile.h - a file opened for saving, so that a save that fails part-way never damages what was there.
 //
 // Replacing a file writes a temporary copy "~zol_" + six random characters in the target's own folder (the
-// same file system, so the final rename is atomic) and renames it over the target on commit; the copy gets
-// the target's permission bits. A symbolic link is followed, so the file it names is replaced and the link
-// stays. Appending writes to the target itself and, unless committed, cuts it back to its old size (a file
-// the open created is removed again). A target that is not a regular file (a device, a pipe) is written in
-// place, as there is nothing to rename over.
+// same file system, so the final rename is atomic) and renames it over the target on commit. The copy is
+// created with mode 0600, so no one else can open it, and gets the target's owner, group and permission bits
+// before anything is written to it; the copy for a new file gets the mode any new file gets. A symbolic link
+// is followed, so the file it names is replaced and the link stays.
+//
+// Where a rename would change the file others see, the target is overwritten in place instead: when the
+// copy cannot take the target's owner or group (only root gives a file away, and a group must be one's
+// own), when the target has other hard links (they would keep the old text), and when the folder refuses the
+// copy while the file itself is writable. A safety copy of the old bytes is made first (mode 0600, beside
+// the target, or in the private temporary folder when the folder refuses it), and a save that fails or is
+// discarded writes the old bytes back. The safety copy is removed once the save is committed or undone; it
+// stays only when writing the old bytes back failed too, as the one whole copy of them.
+//
+// Appending writes to the target itself and, unless committed, cuts it back to its old size (a file the open
+// created is removed again). Only regular files are saved to: a pipe, a device or a socket is refused
+// before anything is opened for writing, so a save never waits for a reader that does not come.
 #pragma once
 
 #include <cstdint>
@@ -16,36 +27,51 @@
 
 class SaveFile {
 public:
+    /// open's result for a target that is not a regular file (a pipe, a device, a socket); errno values
+    /// are positive.
+    static constexpr int kNotRegularFile = -1;
+
     SaveFile() = default;
     /// Discards the save unless it was committed.
     ~SaveFile();
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
 
-    /// Opens path (UTF-8) for replacing or appending. An existing target must be writable. Returns 0, or the
-    /// errno value of the step that failed (EISDIR for a folder); nothing is left behind on failure.
+    /// Opens path (UTF-8) for replacing or appending. An existing target must be a writable regular file.
+    /// Returns 0, kNotRegularFile, or the errno value of the step that failed (EISDIR for a folder); nothing
+    /// is left behind on failure.
     int open(const std::string& path, bool append);
     /// The stream to write to; null before a successful open and after commit or discard.
     std::FILE* stream() const noexcept { return stream_; }
-    /// Flushes, syncs and closes the stream, then renames the temporary copy over the target. Returns 0, or
-    /// the errno value of the first step that failed, in which case the target is left as it was.
+    /// Flushes, syncs and closes the stream, then renames the temporary copy over the target (or, writing in
+    /// place, cuts the target to the new length and removes the safety copy). Returns 0, or the errno value
+    /// of the first step that failed, in which case the target is left as it was.
     int commit();
-    /// Closes the stream and undoes the save: the temporary copy goes, an appended file is cut back.
+    /// Closes the stream and undoes the save: the temporary copy goes, an appended file is cut back, a file
+    /// written in place gets its old bytes back.
     void discard() noexcept;
 
+    /// True when an open that failed with error may pass when tried again: a busy file, descriptors,
+    /// memory or temporary names running out. A refusal that stays (EACCES, EROFS, ENOENT, EISDIR,
+    /// kNotRegularFile, ...) gives false.
+    static bool mayPassOnRetry(int error) noexcept;
+
 private:
-    enum class Mode { Closed, Replace, Append, InPlace };
+    enum class Mode { Closed, Replace, Append, Overwrite };
 
     Mode mode_ = Mode::Closed;
     std::FILE* stream_ = nullptr;
-    UniqueFd keep_;          ///< Append: a second descriptor to cut the file back after the stream is closed
+    UniqueFd keep_;          ///< Append, Overwrite: a second descriptor to restore the file after the stream
+    UniqueFd safety_;        ///< Overwrite: the safety copy of the old bytes
     std::string target_;     ///< the file replaced or appended to (a link resolved)
-    std::string temporary_;  ///< Replace: the copy renamed over the target
+    std::string temporary_;  ///< Replace: the copy renamed over the target; Overwrite: the safety copy
     std::int64_t oldSize_ = 0;
     bool created_ = false;   ///< Append: the open created the file
 
     int openReplace(const std::string& path);
+    int openOverwrite();
     int openAppend(const std::string& path);
     int attachStream(int fd, const char* streamMode);
     int closeStream() noexcept;
+    int restoreOldBytes() noexcept;
 };

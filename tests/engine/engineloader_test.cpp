@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <signal.h>
 
 namespace {
 
@@ -41,6 +45,21 @@ TEST(EngineLoader, RefusesAVersionBelowTheOldestAccepted) {
     EXPECT_EQ(library.status(), EngineLibrary::kTooOld);
     EXPECT_EQ(library.version(), 160253);
     EXPECT_EQ(std::u16string(library.exports().ZOLGetString3W(17000)), u"16.0253");
+}
+
+TEST(EngineLoader, LoadingTheLibraryIgnoresTheFileSizeSignal) {
+    // Not loaded yet in this process: the load itself must set it. (Loaded by an earlier test, it was set
+    // then and stays so.)
+    if (void* loaded = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+    } else {
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    const EngineLibrary library(ZOL_TEST_ENGINE_LIBRARY);
+    ASSERT_EQ(library.status(), EngineLibrary::kLoaded);
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN) << "a write beyond the file-size limit would end the host";
 }
 
 TEST(EngineLoader, ReportsAMissingFile) {

@@ -4,9 +4,11 @@
 
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -686,6 +688,86 @@ TEST_F(FileStoreFiles, ReadFailuresLeaveTheStoreCleared) {
     EXPECT_EQ(errorText(store), u"2006040601: fseek() failed in loadWholeFile()");
 }
 
+TEST_F(FileStoreFiles, OnlyRegularFilesAreReadAndWithoutWaiting) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    // In a child: with no writer on the pipe, an open that waits for one never returns.
+    const ChildResult result = runInChild(
+        [&] {
+            const std::u16string names[] = {wide("pipe"), u"/dev/zero"};
+            for (int i = 0; i < 2; ++i) {
+                const std::u16string& name = names[i];
+                FileStoreW store;
+                fill(store, {u"kept"});
+                const int result = loadFileEx(store, name.c_str(), u"rb", -1, FileStoreW::kLoadRetryOpen);
+                if (result != FileStoreW::kLoadFailed) return 10 * i + 1;
+                if (errorText(store) != u"2006040600: loadFileEx() can't read \"" + name +
+                                            u"\": not a regular file (a pipe, a device or a socket)") {
+                    return 10 * i + 2;
+                }
+                if (linesOf(store) != Lines{u"kept"}) return 10 * i + 3;
+                if (detectFileEncoding(name.c_str(), 0, nullptr, 0) != -1) return 10 * i + 4;
+            }
+            return 0;
+        },
+        20s);
+    EXPECT_EQ(result.exitCode, 0) << result << " (the check that failed)";
+}
+
+TEST_F(FileStoreFiles, FilesAreReadToTheEndWhateverSizeTheyReport) {
+    // Files of /proc report size 0.
+    FileStoreW store;
+    ASSERT_EQ(loadFileEx(store, u"/proc/self/status", u"rb", -1, 0), 1) << testing::PrintToString(errorText(store));
+    ASSERT_GT(store.inarray, 5u);
+    EXPECT_EQ(store[0]->toU16String().rfind(u"Name:", 0), 0u);
+
+    // One that goes on well past the first buffer, which then grows.
+    std::ifstream in("/proc/kallsyms", std::ios::binary);
+    const std::string expected(std::istreambuf_iterator<char>(in), {});
+    if (expected.size() < 1000000) GTEST_SKIP() << "no large file in /proc";
+    ASSERT_EQ(loadFileEx(store, u"/proc/kallsyms", u"rb", 0, 0), 1) << testing::PrintToString(errorText(store));
+    EXPECT_EQ(store.numbers[FileStoreW::kDecodedLength], static_cast<int>(expected.size()));
+    EXPECT_EQ(store.getLineCount(), static_cast<std::uint32_t>(std::count(expected.begin(), expected.end(), '\n')));
+}
+
+TEST_F(FileStoreFiles, AFileOverTheLimitIsNamedSo) {
+    writeBytes("huge", "");
+    ASSERT_EQ(truncate(path("huge").c_str(), off_t{3} << 30), 0);  // sparse: nothing is written
+    FileStoreW store;
+    EXPECT_EQ(load(store, "huge"), FileStoreW::kLoadFailed);
+    EXPECT_EQ(errorText(store),
+              u"2006040605: file too large for loadWholeFile(): it reads at most 2147483645 bytes (2 GiB)");
+}
+
+TEST_F(FileStoreFiles, UndecodableBytesBecomeReplacementsAndMarkTheStore) {
+    struct Case {
+        std::string bytes;
+        int codePage;
+        int flags;
+        Lines lines;
+        int marked;
+    };
+    const Case cases[] = {
+        {std::string("\xFF\xFE" "a\0b", 5), -1, 0, {u"a\uFFFD"}, 1},  // an odd last byte of UTF-16
+        {std::string("\xFE\xFF" "\0a" "b", 5), -1, 0, {u"a\uFFFD"}, 1},
+        {std::string("a\0b", 3), 1200, 0, {u"a\uFFFD"}, 1},
+        {std::string("\xFF\xFE" "a\0", 4), -1, 0, {u"a"}, 0},
+        {"caf\xC3", -1, FileStoreW::kLoadAnsiAsUtf8, {u"caf\uFFFD"}, 1},  // invalid UTF-8
+        {"\xEF\xBB\xBF" "\xEF\xBF\xBD", -1, 0, {u"\uFFFD"}, 0},      // a U+FFFD of the file itself
+        {"\xEF\xBB\xBF" "\xEF\xBF\xBD\xC3", -1, 0, {u"\uFFFD\uFFFD"}, 1},
+        {"caf\xE9", -1, 0, {u"caf\u00e9"}, 0},
+    };
+    FileStoreW store;  // one store throughout: each read sets the mark afresh
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        writeBytes("in.txt", c.bytes);
+        ASSERT_EQ(load(store, "in.txt", c.codePage, c.flags), 1) << testing::PrintToString(errorText(store));
+        EXPECT_EQ(linesOf(store), c.lines);
+        EXPECT_EQ(store.numbers[FileStoreW::kDecodedWithReplacements], c.marked);
+    }
+    store.clear();
+    EXPECT_EQ(store.numbers[FileStoreW::kDecodedWithReplacements], 0);
+}
+
 TEST_F(FileStoreFiles, GetFileSizeIs64Bit) {
     const std::uint64_t big = (std::uint64_t{5} << 30) + 7;  // sparse: nothing is written
     writeBytes("big", "");
@@ -780,16 +862,18 @@ TEST_F(FileStoreFiles, ReplacingKeepsModeAndLinksAndLeavesNoCopy) {
     writeBytes("doc.txt", "old");
     ASSERT_EQ(chmod(path("doc.txt").c_str(), 0640), 0);
     ASSERT_EQ(symlink("doc.txt", path("link.txt").c_str()), 0);
+    ASSERT_EQ(link(path("doc.txt").c_str(), path("hard.txt").c_str()), 0);
     FileStoreW store;
     fill(store, {u"new"});
     ASSERT_EQ(save(store, "link.txt", 0, 0), 0);
     EXPECT_EQ(readBytes("doc.txt"), "new\r\n");
+    EXPECT_EQ(readBytes("hard.txt"), "new\r\n") << "a hard link shares the new text";
     struct stat info {};
     ASSERT_EQ(lstat(path("link.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
     ASSERT_EQ(stat(path("doc.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(others({"doc.txt", "link.txt"}), std::vector<std::string>{});
+    EXPECT_EQ(others({"doc.txt", "link.txt", "hard.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(FileStoreFiles, OpenFailures) {
@@ -807,6 +891,37 @@ TEST_F(FileStoreFiles, OpenFailures) {
               FileStoreW::kSaveOpenFailed);
     EXPECT_EQ(once.errors, nullptr) << "saveToFileOnce records nothing";
     EXPECT_EQ(linesOf(once), Lines{u"a"}) << "the store is unchanged";
+}
+
+TEST_F(FileStoreFiles, LastingRefusalsAreNotRetried) {
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);  // another user may look in
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    writeBytes("locked.txt", "old");
+    ASSERT_EQ(chmod(path("locked.txt").c_str(), 0444), 0);
+    // A read-only file refuses a user; root writes anything, so it acts as another user where it can.
+    const bool asOther = otherUserCanLookIn(folder_);
+    std::vector<std::u16string> names = {wide("no-folder/x.txt"), wide(""), wide("pipe")};
+    if (asOther || geteuid() != 0) names.push_back(wide("locked.txt"));
+    // In a child, with an hour between tries: a retry would outlast the wait.
+    const ChildResult result = runInChild([&] {
+        FileStoreW::setOpenRetryPause(std::chrono::hours(1));
+        if (asOther && !becomeOtherUser()) return 90;
+        FileStoreW store;
+        fill(store, {u"a"});
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (store.saveToFile(StrStoreW(names[i]), 0, 0, nullptr, 0) != FileStoreW::kSaveOpenFailed) {
+                return static_cast<int>(i) + 1;
+            }
+            // The pipe's refusal says why.
+            const std::u16string pipeError = u"2011072604: cannot save \"" + wide("pipe") +
+                                             u"\": not a regular file (a pipe, a device or a socket)";
+            if (names[i] == wide("pipe") && errorText(store) != pipeError) return 10;
+        }
+        return 0;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result << " (the check that failed)";
+    EXPECT_EQ(readBytes("locked.txt"), "old");
+    EXPECT_EQ(others({"pipe", "locked.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
@@ -829,7 +944,8 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
     FileStoreW big;
     for (int i = 0; i < 10000; ++i) add(big, u"a line of text that makes the file too large for the limit");
     const int replaced = save(big, "doc.txt", 65001, 1);
-    const int appended = save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend);
+    const int appended =
+        save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, SIG_DFL);
 
@@ -840,10 +956,11 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
                                   utf8ToUtf16(std::strerror(EFBIG)));
     EXPECT_EQ(readBytes("doc.txt"), "old text");
     EXPECT_EQ(others({"doc.txt"}), std::vector<std::string>{}) << "no temporary copy is left";
+    EXPECT_EQ(big.inarray, 10000u) << "lines that were to go after writing stay";
 
-    // A device that refuses every write.
+    // A device that refuses every write: saving to its name is refused before anything is written.
     if (access("/dev/full", W_OK) == 0) {
-        EXPECT_EQ(store.saveToFile(StrStoreW(u"/dev/full"), 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
+        EXPECT_EQ(store.saveToFile(StrStoreW(u"/dev/full"), 0, 0, nullptr, 0), FileStoreW::kSaveOpenFailed);
         std::FILE* full = std::fopen("/dev/full", "wb");
         ASSERT_NE(full, nullptr);
         EXPECT_EQ(big.writeFileEx(full, 0, 0, nullptr, 0), FileStoreW::kSaveWriteFailed);
@@ -858,7 +975,7 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
         EXPECT_EQ(big.inarray, lines);
         EXPECT_EQ(big.saveToFile(StrStoreW(u"/dev/full"), 65001, 0, nullptr,
                                  FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines),
-                  FileStoreW::kSaveWriteFailed);
+                  FileStoreW::kSaveOpenFailed);
         EXPECT_EQ(big.inarray, lines);
     }
 }

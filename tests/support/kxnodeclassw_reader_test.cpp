@@ -5,12 +5,15 @@
 #include "core/kxalloc.h"
 #include "support/filestorew.h"
 #include "tests/support/kxnodeclassw_test_p.h"
+#include "tests/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using kxnodetest::errorText;
 using kxnodetest::linesOf;
@@ -244,4 +247,22 @@ TEST(KXNodeClassWReader, LoadFromFileWithDeclaredEncoding) {
     EXPECT_EQ(missing.loadFromFile(utf8ToUtf16(folder.file("none.xml").string()).c_str(), kDocument),
               KXNodeClassW::kLoadFileUnreadable);
     EXPECT_EQ(missing.errors->id, FileStoreW::kErrorCannotOpen);
+}
+
+TEST(KXNodeClassWReader, LoadFromFileRefusesAPipeWithoutWaiting) {
+    kxnodetest::TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto path = folder.file("list.xml");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::u16string name = utf8ToUtf16(path.string());
+    // In a child: with no writer on the pipe, an open that waits for one never returns.
+    const ChildResult result = runInChild(
+        [&] {
+            KXNodeClassW root;
+            if (root.loadFromFile(name.c_str(), kDocument) != KXNodeClassW::kLoadFileUnreadable) return 1;
+            if (!root.errors || root.errors->id != FileStoreW::kErrorCannotOpen) return 2;
+            return errorText(root).find(u"not a regular file") != std::u16string::npos ? 0 : 3;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(result.exitCode, 0) << result << " (the check that failed)";
 }

@@ -1,0 +1,300 @@
+// savefile_test.cpp - tests of saving through a temporary copy or in place: who can see the copy, owner,
+// group and hard links kept, folders that refuse the copy, targets that are not regular files.
+#include "platform/base/savefile.h"
+
+#include "tests/testsupport/childprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Opens, writes text and commits; the first error.
+int saveText(const std::string& path, std::string_view text, bool append = false) {
+    SaveFile file;
+    if (const int error = file.open(path, append); error != 0) return error;
+    std::fwrite(text.data(), 1, text.size(), file.stream());
+    return file.commit();
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
+    return info;
+}
+
+// More than the 1 MB file-size limit the failure tests set.
+const std::string kTooLarge(2 << 20, 'x');
+
+}  // namespace
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "zolsavefileXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        folder_ = pattern;
+        ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);  // another user may look in, not write
+    }
+    void TearDown() override {
+        chmod(folder_.c_str(), 0755);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string path(const char* name) const { return folder_ + "/" + name; }
+    void writeText(const char* name, std::string_view text) const {
+        std::ofstream(path(name), std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    // Names in a folder other than those given (left-over temporary and safety copies show here).
+    static std::vector<std::string> othersIn(const std::string& folder, std::initializer_list<const char*> known) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; })) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+    std::vector<std::string> others(std::initializer_list<const char*> known) const {
+        return othersIn(folder_, known);
+    }
+    // Whether the test can take a second user who can reach the folder.
+    bool haveOtherUser() const { return otherUserCanLookIn(folder_); }
+
+    std::string folder_;
+};
+
+TEST_F(SaveFileTest, TemporaryCopyIsClosedToOtherUsersFromTheStart) {
+    if (!haveOtherUser()) GTEST_SKIP() << "needs a second user: a test running as root, in a folder open to others";
+    writeText("doc.txt", "old secret");
+    ASSERT_EQ(chmod(path("doc.txt").c_str(), 0600), 0);
+
+    // Another user watches the folder and opens each copy the moment it appears; the exit code counts the
+    // copies it could open.
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ChildProcess watcher([&] {
+        ::close(ready[0]);
+        if (!becomeOtherUser()) return 90;
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, folder_.c_str(), IN_CREATE) < 0) return 91;
+        if (::write(ready[1], "r", 1) != 1) return 92;
+        int opened = 0;
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t got = ::read(watch, events, sizeof events);
+            if (got <= 0) return 93;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const std::string name = event->len != 0 ? event->name : "";
+                if (name == "done") return std::min(opened, 80);
+                const int fd = ::open((folder_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++opened;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << watcher.wait(10s);
+    ::close(ready[0]);
+
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(saveText(path("doc.txt"), "new secret " + std::to_string(i)), 0);
+    writeText("done", "");
+    const ChildResult result = watcher.wait(60s);
+    EXPECT_EQ(result.exitCode, 0) << result << " (the number of copies another user opened)";
+    EXPECT_EQ(statOf(path("doc.txt")).st_mode & 07777, 0600u);
+    EXPECT_EQ(others({"doc.txt", "done"}), std::vector<std::string>{});
+}
+
+TEST_F(SaveFileTest, ANewFileGetsTheModeOfAnyNewFile) {
+    const mode_t old = umask(022);
+    EXPECT_EQ(saveText(path("new.txt"), "text"), 0);
+    umask(old);
+    EXPECT_EQ(statOf(path("new.txt")).st_mode & 07777, 0644u);
+}
+
+TEST_F(SaveFileTest, OwnerAndGroupAreKept) {
+    if (!haveOtherUser()) GTEST_SKIP() << "needs a second user: a test running as root, in a folder open to others";
+
+    // Root saving another user's file.
+    writeText("doc.txt", "old");
+    ASSERT_EQ(chown(path("doc.txt").c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(path("doc.txt").c_str(), 0640), 0);
+    ASSERT_EQ(saveText(path("doc.txt"), "new"), 0);
+    struct stat info = statOf(path("doc.txt"));
+    EXPECT_EQ(info.st_uid, kOtherUser);
+    EXPECT_EQ(info.st_gid, kOtherGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(readText(path("doc.txt")), "new");
+
+    // A user saving a file shared through a group: the copy would get the user's own group.
+    constexpr gid_t kShared = 4242;
+    ASSERT_EQ(chown(folder_.c_str(), kOtherUser, kOtherGroup), 0);
+    writeText("shared.txt", "old");
+    ASSERT_EQ(chown(path("shared.txt").c_str(), kOtherUser, kShared), 0);
+    ASSERT_EQ(chmod(path("shared.txt").c_str(), 0660), 0);
+    const ChildResult result = runInChild([&] {
+        if (!becomeOtherUser({kShared})) return 90;
+        return saveText(path("shared.txt"), "new");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result;
+    info = statOf(path("shared.txt"));
+    EXPECT_EQ(info.st_uid, kOtherUser);
+    EXPECT_EQ(info.st_gid, kShared);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+    EXPECT_EQ(readText(path("shared.txt")), "new");
+    EXPECT_EQ(others({"doc.txt", "shared.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(SaveFileTest, AnotherUsersWritableFileIsWrittenInPlace) {
+    if (!haveOtherUser()) GTEST_SKIP() << "needs a second user: a test running as root, in a folder open to others";
+    ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);  // the folder takes the copy: only the owner stands in the way
+    writeText("doc.txt", "old text, longer than the new");
+    ASSERT_EQ(chmod(path("doc.txt").c_str(), 0666), 0);
+    const ino_t inode = statOf(path("doc.txt")).st_ino;
+
+    const ChildResult result = runInChild([&] {
+        if (!becomeOtherUser()) return 90;
+        return saveText(path("doc.txt"), "new");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result;
+    const struct stat info = statOf(path("doc.txt"));
+    EXPECT_EQ(info.st_uid, 0u) << "the owner stays";
+    EXPECT_EQ(info.st_ino, inode);
+    EXPECT_EQ(readText(path("doc.txt")), "new");
+    EXPECT_EQ(others({"doc.txt"}), std::vector<std::string>{}) << "the safety copy is gone";
+}
+
+TEST_F(SaveFileTest, HardLinksKeepSharingTheText) {
+    writeText("doc.txt", "old text");
+    ASSERT_EQ(link(path("doc.txt").c_str(), path("other.txt").c_str()), 0);
+    ASSERT_EQ(saveText(path("doc.txt"), "new"), 0);
+    EXPECT_EQ(readText(path("other.txt")), "new");
+    EXPECT_EQ(statOf(path("doc.txt")).st_ino, statOf(path("other.txt")).st_ino);
+    EXPECT_EQ(others({"doc.txt", "other.txt"}), std::vector<std::string>{});
+
+    // A discarded save and a write that fails part-way give the old bytes back under both names.
+    {
+        SaveFile file;
+        ASSERT_EQ(file.open(path("doc.txt"), false), 0);
+        std::fputs("changed and longer", file.stream());
+        std::fflush(file.stream());
+        file.discard();
+    }
+    EXPECT_EQ(readText(path("other.txt")), "new");
+    {
+        const FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.active());
+        SaveFile file;
+        ASSERT_EQ(file.open(path("doc.txt"), false), 0);
+        EXPECT_LT(std::fwrite(kTooLarge.data(), 1, kTooLarge.size(), file.stream()), kTooLarge.size());
+        EXPECT_NE(file.commit(), 0);
+    }
+    EXPECT_EQ(readText(path("doc.txt")), "new");
+    EXPECT_EQ(readText(path("other.txt")), "new");
+    EXPECT_EQ(others({"doc.txt", "other.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(SaveFileTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+    // The folder refuses new files: as another user when the test runs as root (root writes anywhere), else
+    // by taking the folder's write permission away.
+    const bool asOther = canActAsOtherUser();
+    if (asOther && !haveOtherUser()) GTEST_SKIP() << "the second user cannot reach the test's folder";
+    const std::string temporaryFolder = path("tmp");
+    ASSERT_EQ(mkdir(temporaryFolder.c_str(), 0700), 0);
+    writeText("doc.txt", "old text");
+    if (asOther) {
+        ASSERT_EQ(chown(temporaryFolder.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chown(path("doc.txt").c_str(), kOtherUser, kOtherGroup), 0);
+    } else {
+        ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+    }
+
+    const ChildResult result = runInChild([&] {
+        if (asOther && !becomeOtherUser()) return 90;
+        setenv("TMPDIR", temporaryFolder.c_str(), 1);  // where the private temporary folder is made
+        if (saveText(path("doc.txt"), "new") != 0) return 1;
+        if (readText(path("doc.txt")) != "new") return 2;
+        const FileSizeLimit limit(1 << 20);
+        SaveFile file;
+        if (file.open(path("doc.txt"), false) != 0) return 3;
+        if (std::fwrite(kTooLarge.data(), 1, kTooLarge.size(), file.stream()) == kTooLarge.size()) return 4;
+        if (file.commit() == 0) return 5;
+        return readText(path("doc.txt")) == "new" ? 0 : 6;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result;
+    chmod(folder_.c_str(), 0755);
+    EXPECT_EQ(readText(path("doc.txt")), "new");
+    EXPECT_EQ(others({"doc.txt", "tmp"}), std::vector<std::string>{});
+    // The safety copies went to the private temporary folder and are gone from there too.
+    for (const auto& entry : std::filesystem::directory_iterator(temporaryFolder)) {
+        EXPECT_EQ(othersIn(entry.path().string(), {}), std::vector<std::string>{}) << entry.path();
+    }
+}
+
+TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    // In a child: a save that waits for the pipe's reader hangs, and the wait below ends it.
+    const ChildResult result = runInChild(
+        [&] {
+            const std::string targets[] = {path("pipe"), "/dev/null"};
+            int step = 0;
+            for (const std::string& target : targets) {
+                for (bool append : {false, true}) {
+                    ++step;
+                    SaveFile file;
+                    if (file.open(target, append) != SaveFile::kNotRegularFile) return step;
+                }
+            }
+            // A reader on the pipe changes nothing.
+            const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (reader < 0) return 80;
+            for (bool append : {false, true}) {
+                ++step;
+                SaveFile file;
+                if (file.open(path("pipe"), append) != SaveFile::kNotRegularFile) return step;
+            }
+            return 0;
+        },
+        20s);
+    EXPECT_EQ(result.exitCode, 0) << result << " (the step that failed)";
+    EXPECT_EQ(others({"pipe"}), std::vector<std::string>{});
+}
+
+TEST(SaveFile, OnlyWhatCanPassIsRetried) {
+    for (int error : {EAGAIN, EBUSY, EINTR, ETXTBSY, EMFILE, ENFILE, ENOMEM, EEXIST}) {
+        EXPECT_TRUE(SaveFile::mayPassOnRetry(error)) << std::strerror(error);
+    }
+    for (int error : {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENOSPC, EDQUOT, SaveFile::kNotRegularFile}) {
+        EXPECT_FALSE(SaveFile::mayPassOnRetry(error)) << error;
+    }
+}
