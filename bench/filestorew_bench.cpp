@@ -222,7 +222,7 @@ BENCHMARK(BM_BaselineOfstreamUtf8)->Unit(benchmark::kMillisecond);
 void fillWithDuplicates(FileStoreW& store, int count) {
     std::mt19937 random(11);
     for (int i = 0; i < count; ++i) {
-        const std::u16string text = u"line number " + utf8ToUtf16(std::to_string(random() % (count / 2)));
+        const std::u16string text = u"line number " + decimalText(random() % (count / 2));
         StrStoreW* line = new StrStoreW(std::u16string_view(text));
         store.addText(line, 0);
     }

@@ -36,8 +36,8 @@ char16_t* copyToBuffer(const std::u16string& text, char16_t* buffer, int bufferS
 }
 
 void appendPart(StrStoreW& target, std::uint64_t value, const char16_t* word) {
-    const std::string digits = std::to_string(value);  // integers never take the locale's separators
-    target.appendA(digits.c_str(), static_cast<int>(digits.size()));
+    const std::u16string digits = decimalText(value);
+    target.append(digits.c_str(), static_cast<int>(digits.size()));
     target.append(u" ");
     StrStoreW unit;
     pluralString(unit, word, static_cast<std::int64_t>(value));

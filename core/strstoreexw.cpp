@@ -1,11 +1,11 @@
 // strstoreexw.cpp - a wide string that remembers where its characters came from, with owned extra parts.
 #include "core/strstoreexw.h"
 
+#include "core/char16.h"
 #include "core/numbercheck.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <new>
 #include <string>
@@ -23,12 +23,6 @@ decltype(auto) mapAllocation(const char16_t* what, F&& f) {
     } catch (const std::bad_alloc&) {
         throw EOutOfMemoryError(what);
     }
-}
-
-std::u16string decimal(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::u16string(digits, end);
 }
 
 // target = n units, zero units included. A target without room (one handed over has none) gets a new buffer of
@@ -168,7 +162,7 @@ void StrStoreExW::getLocationUnguarded(SpecificLocationW& out, std::int32_t inde
     if (!location && !charLocations_) return;
     if (index < 0 || static_cast<std::uint32_t>(index) > length) {
         throw Exception(u"9806043: StrStoreExW::getLocation(): (index<0) || (index>=getLength()), string is " +
-                        std::u16string(view()) + u", index is " + decimal(index));
+                        std::u16string(view()) + u", index is " + decimalText(index));
     }
     const auto at = static_cast<std::uint32_t>(index);
 
@@ -329,8 +323,8 @@ int StrStoreExW::getIntList(IntStoreW& list) const {
 }
 
 void StrStoreExW::setIntList(const IntStoreW& list) {
-    std::u16string text = u"1," + decimal(list.count) + u",";
-    for (std::uint32_t i = 0; i < list.count; ++i) text += decimal(list.items[i]) + u",";
+    std::u16string text = u"1," + decimalText(list.count) + u",";
+    for (std::uint32_t i = 0; i < list.count; ++i) text += decimalText(list.items[i]) + u",";
     clear(/*all=*/true);
     setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
 }

@@ -228,21 +228,15 @@ StrStoreW::StrStoreW(char16_t c) {
 }
 
 StrStoreW::StrStoreW(std::int32_t value) {
-    char digits[16];
-    auto res = std::to_chars(digits, digits + sizeof digits, value);
-    char16_t text[16];
-    std::uint32_t n = 0;
-    for (const char* d = digits; d != res.ptr; ++d) text[n++] = static_cast<char16_t>(*d);
-    initCopy(text, n, kDefaultCapacity, u"StrStoreW::StrStoreW(__int32)");
+    char16_t digits[kDecimalUnitsMax];
+    const auto n = static_cast<std::uint32_t>(writeDecimal(digits, value) - digits);
+    initCopy(digits, n, kDefaultCapacity, u"StrStoreW::StrStoreW(__int32)");
 }
 
 StrStoreW::StrStoreW(std::uint32_t value) {
-    char digits[16];
-    auto res = std::to_chars(digits, digits + sizeof digits, value);
-    char16_t text[16];
-    std::uint32_t n = 0;
-    for (const char* d = digits; d != res.ptr; ++d) text[n++] = static_cast<char16_t>(*d);
-    initCopy(text, n, kDefaultCapacity, u"StrStoreW::StrStoreW(unsigned __int32)");
+    char16_t digits[kDecimalUnitsMax];
+    const auto n = static_cast<std::uint32_t>(writeDecimal(digits, value) - digits);
+    initCopy(digits, n, kDefaultCapacity, u"StrStoreW::StrStoreW(unsigned __int32)");
 }
 
 StrStoreW::StrStoreW(const StrStoreW* source, flags_t flags) {

@@ -28,17 +28,15 @@ namespace {
 
 using View = std::u16string_view;
 
-std::u16string asciiToU16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 // An empty string with room for n characters and the terminator; EOutOfMemoryError naming the operation.
 StrStoreW newText(std::uint64_t n, const char16_t* what) {
     if (n >= std::numeric_limits<std::uint32_t>::max()) {
-        throw EOutOfMemoryError(what + asciiToU16(": text too long, " + std::to_string(n) + " characters"));
+        throw EOutOfMemoryError(what + (u": text too long, " + decimalText(n) + u" characters"));
     }
     try {
         return StrStoreW(0, static_cast<std::size_t>(n + 1));
     } catch (const EOutOfMemoryError&) {
-        throw EOutOfMemoryError(what + asciiToU16(": failed to allocate " + std::to_string(n + 1) + " characters"));
+        throw EOutOfMemoryError(what + (u": failed to allocate " + decimalText(n + 1) + u" characters"));
     }
 }
 
@@ -130,16 +128,9 @@ void encodeNumericEntitiesOf(StrStoreW& target, View text, int* count, flags_t f
             if (c != 0) *o++ = c;
             continue;
         }
-        char16_t digits[5];
-        int n = 0;
-        unsigned v = c;
-        do {
-            digits[n++] = static_cast<char16_t>(u'0' + v % 10);
-            v /= 10;
-        } while (v);
         *o++ = u'&';
         *o++ = u'#';
-        while (n) *o++ = digits[--n];
+        o = writeDecimal(o, c);
         *o++ = u';';
     }
     finishText(target, out, o);
@@ -166,15 +157,8 @@ char16_t escapeLetterFor(char16_t c, bool withBell) noexcept {
 
 // ---- URLs ----
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
 bool isUrlUnreserved(unsigned char b) noexcept {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-           b == '_' || b == '~';
-}
-
-bool isHexDigit(char16_t c) noexcept {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    return isAsciiAlnum(b) || b == '-' || b == '.' || b == '_' || b == '~';
 }
 
 struct KxFree {
@@ -457,8 +441,8 @@ StrStoreW& StrStoreW::urlEncode(const char16_t* text, flags_t flags) {
             *o++ = u'+';
         } else {
             *o++ = u'%';
-            *o++ = static_cast<char16_t>(kUpperHex[u >> 4]);
-            *o++ = static_cast<char16_t>(kUpperHex[u & 15]);
+            *o++ = upperHexDigit(u >> 4);
+            *o++ = upperHexDigit(u);
         }
     }
     finishText(*this, out, o);
@@ -476,7 +460,7 @@ int StrStoreW::urlDecode(flags_t flags) {
     const std::unique_ptr<char, KxFree> bytes(static_cast<char*>(kxMalloc(text.size() ? text.size() : 1)));
     if (!bytes) {
         throw EOutOfMemoryError(u"StrStoreW::urlDecode(): failed to allocate " +
-                                asciiToU16(std::to_string(text.size())) + u" bytes");
+                                decimalText(text.size()) + u" bytes");
     }
     char* b = bytes.get();
     int decoded = 0;
@@ -505,7 +489,7 @@ int StrStoreW::countBadPercentEscapes() const noexcept {
     const char16_t* t = c_str();
     int bad = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
-        if (t[i] == u'%' && !(isHexDigit(t[i + 1]) && isHexDigit(t[i + 2]))) ++bad;
+        if (t[i] == u'%' && !(isAsciiHexDigit(t[i + 1]) && isAsciiHexDigit(t[i + 2]))) ++bad;
     }
     return bad;
 }
@@ -542,7 +526,7 @@ void StrStoreW::scrambleString(StrStoreW& target) const {
     const std::unique_ptr<std::uint8_t, KxFree> bytes(static_cast<std::uint8_t*>(kxMalloc(count)));
     if (!bytes) {
         throw EOutOfMemoryError(u"StrStoreW::scrambleString(): failed to allocate " +
-                                asciiToU16(std::to_string(count)) + u" bytes");
+                                decimalText(count) + u" bytes");
     }
     std::uint8_t* nonce = bytes.get();
     if (!fillRandomBytes(nonce, kNonceBytes)) throw Exception(u"StrStoreW::scrambleString(): no random bytes");
@@ -560,7 +544,7 @@ void StrStoreW::scrambleString(StrStoreW& target) const {
     const std::unique_ptr<char, KxFree> encoded(base64Encode(bytes.get(), count, &encodedLength));
     if (!encoded) {
         throw EOutOfMemoryError(u"StrStoreW::scrambleString(): base64Encode() failed to allocate " +
-                                asciiToU16(std::to_string(count)) + u" bytes");
+                                decimalText(count) + u" bytes");
     }
     StrStoreW out = newText(kScrambleStart.size() + encodedLength + 1, u"StrStoreW::scrambleString()");
     char16_t* o = put(out.buffer, kScrambleStart);

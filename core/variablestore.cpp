@@ -126,8 +126,6 @@ std::int32_t doubleToInt32(double d) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
 
-bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-
 // The "C" locale for strtod_l, made once; the process locale is whatever Qt set.
 locale_t numericCLocale() noexcept {
     static const locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
@@ -161,18 +159,18 @@ double readDecimalDouble(const char16_t* text) {
     std::string number;
     if (*p == u'+' || *p == u'-') number.push_back(static_cast<char>(*p++));
     bool anyDigit = false;
-    for (; isDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+    for (; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
     if (*p == u'.') {
         number.push_back('.');
-        for (++p; isDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+        for (++p; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
     }
     if (!anyDigit) return 0.0;
     if (*p == u'e' || *p == u'E') {
         const char16_t* q = p + 1;
         std::string exponent = "e";
         if (*q == u'+' || *q == u'-') exponent.push_back(static_cast<char>(*q++));
-        if (isDigit(*q)) {
-            for (; isDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
+        if (isAsciiDigit(*q)) {
+            for (; isAsciiDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
             number += exponent;
         }
     }
@@ -186,12 +184,8 @@ double readDecimalDouble(const char16_t* text) {
 }
 
 void appendDecimal(StrStoreW& out, std::int32_t value) {
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    char16_t wide[16];
-    int n = 0;
-    for (const char* p = digits; p != end; ++p) wide[n++] = static_cast<char16_t>(*p);
-    out.append(wide, n);
+    char16_t digits[kDecimalUnitsMax];
+    out.append(digits, static_cast<int>(writeDecimal(digits, value) - digits));
 }
 
 // ---- set orders -------------------------------------------------------------------------------------------

@@ -214,7 +214,7 @@ int FileStoreW::removeDuplicateLines() {
         }
     } catch (const std::bad_alloc&) {
         throw EOutOfMemoryError(u"FileStoreW::removeDuplicateLines(): can't allocate memory, lines: " +
-                                utf8ToUtf16(std::to_string(inarray)));
+                                decimalText(inarray));
     }
     int removed = 0;
     for (std::uint32_t i = 0; i < inarray; ++i) {
@@ -586,7 +586,7 @@ void FileStoreW::readToken(StrStoreW& out, int mode) {
     if (first != u'/' && first != u'<' && first != u'=' && first != u'>') {
         auto inName = [mode](char16_t ch) {
             if (mode == kTokenXmlName) return isXmlNameChar(ch);
-            return isCharAlpha(ch) || (ch >= u'0' && ch <= u'9') || ch == u'-';
+            return isCharAlpha(ch) || isAsciiDigit(ch) || ch == u'-';
         };
         while (end < line->length && inName(line->buffer[end])) ++end;
     }

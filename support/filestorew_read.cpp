@@ -60,8 +60,6 @@ private:
     std::FILE** file_;
 };
 
-std::u16string decimal(long long value) { return utf8ToUtf16(std::to_string(value)); }
-
 bool hasUtf8Mark(const unsigned char* b, std::int64_t size) {
     return size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
 }
@@ -122,8 +120,7 @@ std::FILE* openForReading(const char16_t* name, const char16_t* mode, int& error
 // ---- the charset sniffer ----
 
 bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isNameByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+bool isNameByte(char c) { return isAsciiAlnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
 
 bool codePageOfName(const std::string& name, int& codePage) {
     std::u16string wide(name.begin(), name.end());  // charset names are ASCII; other bytes widen as Latin-1
@@ -176,7 +173,7 @@ bool sniffMetaCharset(const char* p, int& codePage) {
     if (i >= window.size()) return false;
     if (window[i] == '"' || window[i] == '\'') {
         ++i;
-    } else if (!isAsciiLetter(window[i])) {
+    } else if (!isAsciiLetter(static_cast<unsigned char>(window[i]))) {
         return false;
     }
     std::size_t end = i;
@@ -186,9 +183,8 @@ bool sniffMetaCharset(const char* p, int& codePage) {
 
 bool startsWithPrefixNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        const char16_t a = asciiToLower(static_cast<unsigned char>(*text));
+        const char16_t b = asciiToLower(static_cast<unsigned char>(*prefix));
         if (a != b) return false;  // the text's terminator ends the comparison here too
     }
     return true;
@@ -217,7 +213,7 @@ int loadFileEx(FileStoreW& store, const char16_t* name, const char16_t* mode, in
     }
     if (!file) {
         const std::u16string message = u"loadFileEx() can't open \"" + std::u16string(name) + u"\" in " +
-                                       decimal(made) + u" try(ies); _wfopen_s() error " + decimal(error);
+                                       decimalText(made) + u" try(ies); _wfopen_s() error " + decimalText(error);
         store.recordError(Store::kErrorCannotOpen, message.c_str());
         return Store::kLoadFailed;
     }
@@ -341,7 +337,7 @@ int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags) {
     if (flags & Store::kLoadFoldCRCRLF) foldCRCRLF(store.text);
     if (failed) {
         const std::u16string message =
-            u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimal(page) + u"?";
+            u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimalText(page) + u"?";
         store.recordError(Store::kErrorUnsupportedCodePage, message.c_str());
         return Store::kLoadFailed;
     }
@@ -376,7 +372,7 @@ void FileStoreW::splitTextIntoLines() {
         }
     } catch (const std::bad_alloc&) {
         throw EOutOfMemoryError(u"FileStoreW::splitTextIntoLines(): can't allocate memory, lines: " +
-                                decimal(static_cast<long long>(spans.size())));
+                                decimalText(spans.size()));
     }
     const auto count = static_cast<std::uint32_t>(spans.size());
     updateArrayLength(count);

@@ -116,15 +116,14 @@ std::size_t percentEncodeCodeUnit(char16_t (&out)[kMaxEncodedUnit], char16_t c, 
         out[0] = c;
         return 1;
     }
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     char bytes[4];
     const auto count = kxWideToMultiByte(kCodePageUtf8, &c, 1, bytes, sizeof bytes);
     std::size_t n = 0;
     for (std::int64_t b = 0; b < count; ++b) {
         const auto byte = static_cast<unsigned char>(bytes[b]);
         out[n++] = u'%';
-        out[n++] = kHex[byte >> 4];
-        out[n++] = kHex[byte & 15];
+        out[n++] = upperHexDigit(byte >> 4);
+        out[n++] = upperHexDigit(byte);
     }
     return n;
 }
@@ -574,14 +573,13 @@ void KXURL::Parser::appendSegment(std::u16string_view text) {
 
 // The whole query text goes to UTF-8 at once, so a surrogate pair becomes one four-byte sequence.
 void KXURL::Parser::finishQuery() {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     std::u16string encoded;
     for (const char ch : utf16ToUtf8(buffer_)) {
         const auto b = static_cast<unsigned char>(ch);
         if (b < 0x21 || b > 0x7E || b == 0x22 || b == 0x23 || b == 0x3C || b == 0x3E || b == 0x60) {
             encoded.push_back(u'%');
-            encoded.push_back(kHex[b >> 4]);
-            encoded.push_back(kHex[b & 15]);
+            encoded.push_back(upperHexDigit(b >> 4));
+            encoded.push_back(upperHexDigit(b));
         } else {
             encoded.push_back(b);
         }
