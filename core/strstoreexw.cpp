@@ -7,23 +7,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <string>
 
 namespace {
 
 // A lookup further than this from its entry records its result, so later lookups on a long line start nearer.
 constexpr std::int64_t kRecordDistance = 255;
-
-// The map of character locations allocates through operator new; its failures become our exception type.
-template <class F>
-decltype(auto) mapAllocation(const char16_t* what, F&& f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(what);
-    }
-}
 
 // target = n units, zero units included. A target without room (one handed over has none) gets a new buffer of
 // exactly that size, so a reader that hands each line over allocates each once.
@@ -73,7 +62,7 @@ std::unique_ptr<StrStoreExW::CharLocationMap> StrStoreExW::copyCharLocations(con
                                                                             std::uint32_t limit) {
     if (!source) return nullptr;
     // Entries beyond the text (its terminator included) cannot be asked for and are not copied.
-    return mapAllocation(u"StrStoreExW::copyCharLocations(): can't allocate memory", [&] {
+    return guardAllocation(u"StrStoreExW::copyCharLocations(): can't allocate memory", [&] {
         auto copy = std::make_unique<CharLocationMap>(source->begin(), source->upper_bound(limit));
         return copy;
     });
@@ -138,7 +127,7 @@ void StrStoreExW::setLocation(const SpecificLocationW& where) {
 
 void StrStoreExW::setCharLocation(std::uint32_t index, const SpecificLocationW& where) {
     if (index == 0) return setLocation(where);
-    mapAllocation(u"StrStoreExW::setCharLocation(): can't allocate memory", [&] {
+    guardAllocation(u"StrStoreExW::setCharLocation(): can't allocate memory", [&] {
         if (!charLocations_) charLocations_ = std::make_unique<CharLocationMap>();
         (*charLocations_)[index] = where;
     });

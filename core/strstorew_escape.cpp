@@ -20,7 +20,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -420,12 +419,8 @@ void StrStoreW::processEscapes(bool singleQuoted) {
 
 StrStoreW& StrStoreW::urlEncode(const char16_t* text, flags_t flags) {
     const bool spaceAsPercent = flags & kUrlEncodeSpaceAsPercent;
-    std::string bytes;
-    try {
-        bytes = utf16ToUtf8(text ? View(text) : View());
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"StrStoreW::urlEncode(): UTF-8 conversion failed to allocate");
-    }
+    const std::string bytes = guardAllocation(u"StrStoreW::urlEncode(): UTF-8 conversion failed to allocate",
+                                              [&] { return utf16ToUtf8(text ? View(text) : View()); });
     std::uint64_t size = 0;
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
@@ -559,12 +554,8 @@ void StrStoreW::unscrambleString(StrStoreW& target) const {
                            text.substr(0, kScrambleStart.size()) == kScrambleStart && text.back() == kScrambleEnd;
     std::u16string plain;
     bool lengthAgrees = false;
-    bool passed = false;
-    try {
-        passed = scrambled && unscrambleText(text, plain, &lengthAgrees);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"StrStoreW::unscrambleString(): failed to allocate");
-    }
+    const bool passed = guardAllocation(u"StrStoreW::unscrambleString(): failed to allocate",
+                                        [&] { return scrambled && unscrambleText(text, plain, &lengthAgrees); });
     if (!passed) {
         if (&target != this) target.setStringAndStringLength(c_str(), static_cast<int>(length));
         return;

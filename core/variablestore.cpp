@@ -16,20 +16,9 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-#include <new>
 #include <string>
 
 namespace {
-
-// Allocations of the standard library (sets, payload records) report as our exception type.
-template <class F>
-decltype(auto) allocating(const char16_t* what, F&& f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(what);
-    }
-}
 
 bool isHeapType(std::uint8_t code) noexcept {
     return code == VariableStore::kTypeArray || code == VariableStore::kTypeSetCase ||
@@ -59,7 +48,7 @@ void freePayload(std::uint8_t code, VariableStore::Data& data) noexcept {
 // The empty payload of a heap type; other codes get none.
 VariableStore::Data makePayload(std::uint8_t code) {
     VariableStore::Data data{};
-    allocating(u"VariableStore::setType()", [&] {
+    guardAllocation(u"VariableStore::setType()", [&] {
         switch (code) {
         case VariableStore::kTypeArray: data.array = new VariableStore::ArrayData(); break;
         case VariableStore::kTypeSetCase: data.setCase = new VariableStore::StringSetCase(); break;
@@ -94,10 +83,10 @@ private:
 template <class Set>
 Set* copySet(const Set& source) {
     std::unique_ptr<Set, void (*)(Set*)> copy(
-        allocating(u"VariableStore::operator=()", [] { return new Set(); }), &deleteSet<Set>);
+        guardAllocation(u"VariableStore::operator=()", [] { return new Set(); }), &deleteSet<Set>);
     for (const StrStoreW* s : source) {
         auto clone = std::make_unique<StrStoreW>(*s, kStrExactSize);
-        allocating(u"VariableStore::operator=()", [&] { copy->insert(copy->end(), clone.get()); });
+        guardAllocation(u"VariableStore::operator=()", [&] { copy->insert(copy->end(), clone.get()); });
         clone.release();
     }
     return copy.release();
@@ -227,7 +216,7 @@ void VariableStore::setType(std::uint8_t code) {
 }
 
 void VariableStore::newProgramStore() {
-    auto store = allocating(u"VariableStore::newProgramStore()",
+    auto store = guardAllocation(u"VariableStore::newProgramStore()",
                             [] { return std::make_shared<const KXProgramStore>(); });
     setType(kTypeProgram);
     *data.program = std::move(store);

@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <memory>
-#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -57,7 +56,7 @@ class MemberSlots {
 public:
     std::int32_t slotOf(VariableStore::ArrayData& array, const StrStoreW& name) {
         if (index_.empty() && (!array.keys || array.keys->inarray < kIndexedFrom)) return array.getKeyIndexStr(name);
-        try {
+        return guardAllocation(u"VariableStore::fromJson(): member index", [&] {
             if (index_.empty()) {
                 for (const StrStoreExW* key : *array.keys) index_.emplace(key->view(), key->values[0]);
             }
@@ -68,9 +67,7 @@ public:
             const std::int32_t slot = array.addKey(key.release());
             index_.emplace(added->view(), slot);
             return slot;
-        } catch (const std::bad_alloc&) {
-            throw EOutOfMemoryError(u"VariableStore::fromJson(): member index");
-        }
+        });
     }
 
 private:

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -204,7 +203,10 @@ int FileStoreW::removeDuplicateLines() {
     // One pass with a hash set of the kept non-empty lines gives what comparing every pair would: a line goes
     // exactly when an equal non-empty line stands before it.
     std::vector<bool> duplicate;
-    try {
+    const auto failure = [this] {
+        return u"FileStoreW::removeDuplicateLines(): can't allocate memory, lines: " + decimalText(inarray);
+    };
+    guardAllocation(failure, [&] {
         duplicate.assign(inarray, false);
         std::unordered_set<std::u16string_view> seen;
         seen.reserve(inarray);
@@ -212,10 +214,7 @@ int FileStoreW::removeDuplicateLines() {
             const StrStoreW* line = (*this)[i];
             if (line->length != 0 && !seen.insert(viewOf(*line)).second) duplicate[i] = true;
         }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"FileStoreW::removeDuplicateLines(): can't allocate memory, lines: " +
-                                decimalText(inarray));
-    }
+    });
     int removed = 0;
     for (std::uint32_t i = 0; i < inarray; ++i) {
         if (!duplicate[i]) continue;

@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,7 +354,10 @@ void FileStoreW::splitTextIntoLines() {
         std::uint32_t start, length;
     };
     std::vector<Span> spans;
-    try {
+    const auto failure = [&spans] {
+        return u"FileStoreW::splitTextIntoLines(): can't allocate memory, lines: " + decimalText(spans.size());
+    };
+    guardAllocation(failure, [&] {
         const char16_t* t = text.c_str();
         const std::uint32_t n = text.length;
         for (std::uint32_t pos = 0; pos < n;) {
@@ -370,10 +372,7 @@ void FileStoreW::splitTextIntoLines() {
             }
             pos = end + (crlf ? 2 : 1);
         }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"FileStoreW::splitTextIntoLines(): can't allocate memory, lines: " +
-                                decimalText(spans.size()));
-    }
+    });
     const auto count = static_cast<std::uint32_t>(spans.size());
     updateArrayLength(count);
 
