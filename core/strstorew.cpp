@@ -44,15 +44,16 @@ std::int64_t byteLength(const char* text, int length) {
     return length < 0 ? static_cast<std::int64_t>(std::strlen(text)) : length;
 }
 
-// Decodes ANSI bytes into a new block of (units + 1) characters; returns units, 0 for no text.
-std::uint32_t decodeAnsi(const char* text, std::int64_t bytes, char16_t** block, const char16_t* what) {
-    *block = nullptr;
+// Decodes ANSI bytes into a new block of (units + 1) characters in block; returns units. No text leaves block
+// null and returns 0.
+std::uint32_t decodeAnsi(const char* text, std::int64_t bytes, KxBlock<char16_t>& block, const char16_t* what) {
+    block.reset();
     if (!text || bytes <= 0) return 0;
     const std::int64_t units = kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, nullptr, 0);
     if (units <= 0) return 0;
-    *block = allocateChars(static_cast<std::uint64_t>(units) + 1, what);
-    kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, *block, units);
-    (*block)[units] = 0;
+    block.reset(allocateChars(static_cast<std::uint64_t>(units) + 1, what));
+    kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, block.get(), units);
+    block[units] = 0;
     return static_cast<std::uint32_t>(units);
 }
 
@@ -151,6 +152,9 @@ std::u16string formatDouble(double value, const char16_t* format) {
 }  // namespace
 
 // ---- construction ----------------------------------------------------------------------------------------
+//
+// A constructor that can throw after its buffer is allocated first delegates to StrStoreW(NoBuffer): the
+// object is then complete, so a throw from the rest of the body runs the destructor, which frees the buffer.
 
 void StrStoreW::initCopy(const char16_t* text, std::uint32_t n, std::uint64_t cap, const char16_t* what) {
     buffer = allocateChars(cap, what);
@@ -162,26 +166,15 @@ void StrStoreW::initCopy(const char16_t* text, std::uint32_t n, std::uint64_t ca
 
 StrStoreW::StrStoreW() { initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(void)"); }
 
-StrStoreW::StrStoreW(std::size_t cap, const char16_t* text) {
+StrStoreW::StrStoreW(std::size_t cap, const char16_t* text) : StrStoreW(NoBuffer{}) {
     initCopy(nullptr, 0, cap == 0 ? 1 : static_cast<std::uint64_t>(cap),
              u"StrStoreW::StrStoreW(size_t, const wchar_t *)");
-    if (!text) return;
-    try {
-        setStringAndStringLength(text, -1);
-    } catch (...) {
-        kxFree(buffer);
-        throw;
-    }
+    if (text) setStringAndStringLength(text, -1);
 }
 
-StrStoreW::StrStoreW(const char* text) {
+StrStoreW::StrStoreW(const char* text) : StrStoreW(NoBuffer{}) {
     initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(const char *)");
-    try {
-        setStringAndStringLength(text, -1);
-    } catch (...) {
-        kxFree(buffer);
-        throw;
-    }
+    setStringAndStringLength(text, -1);
 }
 
 StrStoreW::StrStoreW(const char16_t* text) {
@@ -212,15 +205,10 @@ StrStoreW::StrStoreW(int, std::size_t cap) {
     initCopy(nullptr, 0, cap == 0 ? 1 : static_cast<std::uint64_t>(cap), u"StrStoreW::StrStoreW(int, size_t)");
 }
 
-StrStoreW::StrStoreW(double value) {
+StrStoreW::StrStoreW(double value) : StrStoreW(NoBuffer{}) {
     initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(double)");
-    try {
-        const std::u16string text = formatDouble(value, u"%lf");
-        setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
-    } catch (...) {
-        kxFree(buffer);
-        throw;
-    }
+    const std::u16string text = formatDouble(value, u"%lf");
+    setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
 }
 
 StrStoreW::StrStoreW(char16_t c) {
@@ -403,8 +391,8 @@ void StrStoreW::setStringAndStringLength(const char16_t* text, int n) {
 }
 
 void StrStoreW::setStringAndStringLength(const char* text, int n) {
-    char16_t* block = nullptr;
-    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), &block, u"StrStoreW::setStringAndStringLength()");
+    KxBlock<char16_t> block;
+    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), block, u"StrStoreW::setStringAndStringLength()");
     if (!block) {
         setString(u"");
         return;
@@ -412,13 +400,7 @@ void StrStoreW::setStringAndStringLength(const char* text, int n) {
     // The result ends at the first zero character the conversion yields.
     std::uint32_t end = 0;
     while (end < units && block[end]) ++end;
-    try {
-        setStringAndStringLength(block, static_cast<int>(end));
-    } catch (...) {
-        kxFree(block);
-        throw;
-    }
-    kxFree(block);
+    setStringAndStringLength(block.get(), static_cast<int>(end));
 }
 
 std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t count, int codePage,
@@ -434,24 +416,19 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
         setStringAndStringLength(bytes, ansiBytes);
         return -1;
     }
-    char16_t* block = allocateChars(static_cast<std::uint64_t>(needed) + 1, u"StrStoreW::setStringFromCodePage()");
-    const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block, needed);
+    const char16_t* what = u"StrStoreW::setStringFromCodePage()";
+    KxBlock<char16_t> block(allocateChars(static_cast<std::uint64_t>(needed) + 1, what));
+    const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block.get(), needed);
     if (got < 1) {
-        kxFree(block);
+        block.reset();
         setStringAndStringLength(bytes, ansiBytes);
         return -1;
     }
     block[got] = 0;
     if (flags & 1) {
-        try {
-            append(block, static_cast<int>(got));
-        } catch (...) {
-            kxFree(block);
-            throw;
-        }
-        kxFree(block);
+        append(block.get(), static_cast<int>(got));
     } else {
-        attachBuffer(block, static_cast<int>(got));
+        attachBuffer(block.release(), static_cast<int>(got));
     }
     return length;
 }
@@ -501,19 +478,13 @@ void StrStoreW::setStringRangeA(const char* start, const char* end) {
         bytes = end - start + 1;
         while (bytes > 0 && start[bytes - 1] == 0) --bytes;
     }
-    char16_t* block = nullptr;
-    const std::uint32_t units = decodeAnsi(start, bytes, &block, u"StrStoreW::setStringRangeA()");
+    KxBlock<char16_t> block;
+    const std::uint32_t units = decodeAnsi(start, bytes, block, u"StrStoreW::setStringRangeA()");
     if (!block) {
         setStringRange(nullptr, nullptr);
         return;
     }
-    try {
-        setStringRange(block, block + units - 1);
-    } catch (...) {
-        kxFree(block);
-        throw;
-    }
-    kxFree(block);
+    setStringRange(block.get(), block.get() + units - 1);
 }
 
 void StrStoreW::setStringLength(unsigned n, const char16_t* fill) {
@@ -570,16 +541,9 @@ void StrStoreW::append(const char16_t* text, int n, int flags) {
 }
 
 void StrStoreW::appendA(const char* text, int n) {
-    char16_t* block = nullptr;
-    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), &block, u"StrStoreW::appendA()");
-    if (!block) return;
-    try {
-        appendSlow(block, units);
-    } catch (...) {
-        kxFree(block);
-        throw;
-    }
-    kxFree(block);
+    KxBlock<char16_t> block;
+    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), block, u"StrStoreW::appendA()");
+    if (block) appendSlow(block.get(), units);
 }
 
 void StrStoreW::appendRepeated(char16_t c, int n) {
@@ -637,21 +601,17 @@ const char* StrStoreW::getStringA(char** slot, int codePage) const {
     if (length == 0) return kEmpty;
     const std::int64_t needed = kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, nullptr, 0);
     if (needed <= 0) throw Exception(u"StrStoreW::getStringA(): WideCharToMultiByte() failed");
-    auto* bytes = static_cast<char*>(kxMalloc(static_cast<std::size_t>(needed)));
+    KxBlock<char> bytes(static_cast<char*>(kxMalloc(static_cast<std::size_t>(needed))));
     if (!bytes) throwOutOfMemory(u"StrStoreW::getStringA(): can't allocate memory");
-    if (kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, bytes, needed) <= 0) {
-        kxFree(bytes);
+    if (kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, bytes.get(), needed) <= 0) {
         throw Exception(u"StrStoreW::getStringA(): WideCharToMultiByte() failed");
     }
     bytes[needed - 1] = 0;
-    if (slot && *slot && std::strcmp(*slot, bytes) == 0) {
-        kxFree(bytes);
-        return *slot;
-    }
-    if (!slot) return bytes;  // no slot to cache in: the caller owns the block
+    if (slot && *slot && std::strcmp(*slot, bytes.get()) == 0) return *slot;
+    if (!slot) return bytes.release();  // no slot to cache in: the caller owns the block
     kxFree(*slot);
-    *slot = bytes;
-    return bytes;
+    *slot = bytes.release();
+    return *slot;
 }
 
 void StrStoreW::freeStringA(char** slot) noexcept {

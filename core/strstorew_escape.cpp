@@ -160,10 +160,6 @@ bool isUrlUnreserved(unsigned char b) noexcept {
     return isAsciiAlnum(b) || b == '-' || b == '.' || b == '_' || b == '~';
 }
 
-struct KxFree {
-    void operator()(void* p) const noexcept { kxFree(p); }
-};
-
 // ---- scrambling ----
 //
 // Scrambled bytes: an 8-byte random nonce, then, transformed, the text's length in characters (32 bits), the
@@ -242,7 +238,7 @@ bool unscrambleText(View text, std::u16string& plain, bool* lengthAgrees) {
         ascii.push_back(static_cast<char>(c));
     }
     std::size_t count = 0;
-    const std::unique_ptr<std::uint8_t, KxFree> bytes(base64Decode(ascii.data(), ascii.size(), &count));
+    const KxBlock<std::uint8_t> bytes(base64Decode(ascii.data(), ascii.size(), &count));
     if (!bytes) return false;  // not base64 (or, for a stored value of a few bytes hardly ever, no memory)
     if (count < kNonceBytes + kLengthBytes + kCheckBytes) return false;
     const ScrambleKey key = scrambleKey(u"StrStoreW::unscrambleString()");
@@ -452,7 +448,7 @@ int StrStoreW::urlDecode(flags_t flags) {
     if (text.find(u'%') == View::npos && (keepPlus || text.find(u'+') == View::npos)) return unchanged;
 
     const char16_t* t = c_str();  // the terminator stops decodePercentEscape's lookahead
-    const std::unique_ptr<char, KxFree> bytes(static_cast<char*>(kxMalloc(text.size() ? text.size() : 1)));
+    const KxBlock<char> bytes(static_cast<char*>(kxMalloc(text.size() ? text.size() : 1)));
     if (!bytes) {
         throw EOutOfMemoryError(u"StrStoreW::urlDecode(): failed to allocate " +
                                 decimalText(text.size()) + u" bytes");
@@ -518,7 +514,7 @@ void StrStoreW::scrambleString(StrStoreW& target) const {
     const ScrambleKey key = scrambleKey(u"StrStoreW::scrambleString()");
     const std::size_t textBytes = std::size_t{length} * 2;
     const std::size_t count = kNonceBytes + kLengthBytes + textBytes + kCheckBytes;
-    const std::unique_ptr<std::uint8_t, KxFree> bytes(static_cast<std::uint8_t*>(kxMalloc(count)));
+    const KxBlock<std::uint8_t> bytes(static_cast<std::uint8_t*>(kxMalloc(count)));
     if (!bytes) {
         throw EOutOfMemoryError(u"StrStoreW::scrambleString(): failed to allocate " +
                                 decimalText(count) + u" bytes");
@@ -536,7 +532,7 @@ void StrStoreW::scrambleString(StrStoreW& target) const {
     ScrambleStream(key, nonce).apply(body, count - kNonceBytes);
 
     std::size_t encodedLength = 0;
-    const std::unique_ptr<char, KxFree> encoded(base64Encode(bytes.get(), count, &encodedLength));
+    const KxBlock<char> encoded(base64Encode(bytes.get(), count, &encodedLength));
     if (!encoded) {
         throw EOutOfMemoryError(u"StrStoreW::scrambleString(): base64Encode() failed to allocate " +
                                 decimalText(count) + u" bytes");

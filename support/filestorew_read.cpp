@@ -36,10 +36,7 @@ constexpr std::int64_t kMaxFileBytes = INT_MAX - 2;
 
 using Store = FileStoreW;
 
-struct KxFreeDeleter {
-    void operator()(void* block) const noexcept { kxFree(block); }
-};
-using ByteBuffer = std::unique_ptr<char, KxFreeDeleter>;
+using ByteBuffer = KxBlock<char>;
 
 // Closes a stream on every way out unless it was handed back.
 class StreamCloser {

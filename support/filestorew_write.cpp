@@ -31,10 +31,6 @@ bool isPageWritable(int page) noexcept {
            page == kCodePageUtf8 || kxIsCodePageSupported(page);
 }
 
-struct KxFreeDeleter {
-    void operator()(void* block) const noexcept { kxFree(block); }
-};
-
 // Writes bytes to the stream and keeps the first error; after an error nothing more is written.
 class CheckedWriter {
 public:
@@ -80,7 +76,7 @@ public:
 
 private:
     bool swap_;
-    std::unique_ptr<char16_t, KxFreeDeleter> work_;
+    KxBlock<char16_t> work_;
     std::uint32_t capacity_ = 0;
 };
 
