@@ -4,10 +4,10 @@
 #include "core/char16.h"
 #include "core/strstorew.h"
 #include "core/textsearch.h"
+#include "platform/base/uniquefd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -81,10 +81,9 @@ double getDaysBetween(const SystemTime& first, const SystemTime& second) {
 FileTime getFileTimeAndSize(const char16_t* fileName, std::uint64_t* size, bool* success) {
     if (success) *success = true;
     const std::string name = utf16ToUtf8(fileName ? std::u16string_view(fileName) : std::u16string_view());
-    const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const UniqueFd fd(name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (fd >= 0) ::close(fd);
+    const bool ok = fd.valid() && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
     if (!ok) {
         if (success) *success = false;
         return FileTime{};
