@@ -57,7 +57,94 @@ std::uint32_t decodeAnsi(const char* text, std::int64_t bytes, KxBlock<char16_t>
     return static_cast<std::uint32_t>(units);
 }
 
-// printf-style formatting of one double with our own number code, so the process locale never applies.
+// One printf conversion of a double, as read after its "%".
+struct DoubleConversion {
+    bool left = false;   // "-": padded on the right
+    bool plus = false;   // "+": positive numbers get a sign too
+    bool space = false;  // " ": a space where a plus sign would stand
+    bool zero = false;   // "0": zeros between the sign and the digits
+    bool alt = false;    // "#": a point even without decimals
+    int width = 0;
+    int precision = -1;  // -1: none given
+    char16_t letter = 0; // f, F, e, E, g or G
+    std::chars_format format = std::chars_format::fixed;
+};
+
+// Reads the flags, width, precision, length modifiers and letter of a conversion from p, just after its "%",
+// and moves p past them. A letter that is no conversion of a double gives false, with p left on that letter.
+bool parseConversion(const char16_t*& p, DoubleConversion& conv) {
+    for (;; ++p) {
+        if (*p == u'-') conv.left = true;
+        else if (*p == u'+') conv.plus = true;
+        else if (*p == u' ') conv.space = true;
+        else if (*p == u'0') conv.zero = true;
+        else if (*p == u'#') conv.alt = true;
+        else break;
+    }
+    // Width and precision are capped, so a long run of digits can neither overflow nor ask for a huge text.
+    while (isAsciiDigit(*p)) conv.width = std::min(conv.width * 10 + (*p++ - u'0'), 512);
+    if (*p == u'.') {
+        ++p;
+        conv.precision = 0;
+        while (isAsciiDigit(*p)) conv.precision = std::min(conv.precision * 10 + (*p++ - u'0'), 340);
+    }
+    while (*p == u'l' || *p == u'L' || *p == u'h') ++p;
+    conv.letter = *p;
+    switch (conv.letter) {
+    case u'f': case u'F': conv.format = std::chars_format::fixed; break;
+    case u'e': case u'E': conv.format = std::chars_format::scientific; break;
+    case u'g': case u'G': conv.format = std::chars_format::general; break;
+    default: return false;
+    }
+    ++p;
+    return true;
+}
+
+// The number as printf writes it for the conversion, sign included but not padded: at least two exponent
+// digits, the point that "#" asks for, and upper case for the upper-case letters.
+std::string formatNumber(double value, const DoubleConversion& conv) {
+    int precision = conv.precision < 0 ? 6 : conv.precision;
+    if ((conv.letter == u'g' || conv.letter == u'G') && precision == 0) precision = 1;
+    // 1e308 fixed with 340 decimals fits: sign, 309 digits, point, decimals.
+    char digits[700];
+    const auto res = std::to_chars(digits, digits + sizeof digits, value, conv.format, precision);
+    std::string number(digits, res.ptr);
+    if (number == "inf" || number == "-inf" || number == "nan" || number == "-nan") {
+        // keep as produced, like the runtime's own text
+    } else if (conv.format == std::chars_format::scientific || conv.format == std::chars_format::general) {
+        const auto e = number.find('e');
+        if (e != std::string::npos) {
+            std::size_t digitsStart = e + 2;
+            if (number.size() - digitsStart < 2) number.insert(digitsStart, "0");
+        }
+    }
+    if (conv.alt && conv.format == std::chars_format::fixed && precision == 0) number.push_back('.');
+    if (conv.letter == u'E' || conv.letter == u'G' || conv.letter == u'F') {
+        for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return number;
+}
+
+// The field of the conversion's width: the sign the flags ask for, and spaces or zeros to fill it.
+std::string padField(std::string number, const DoubleConversion& conv) {
+    std::string sign;
+    if (!number.empty() && number[0] == '-') {
+        sign = "-";
+        number.erase(0, 1);
+    } else if (conv.plus) {
+        sign = "+";
+    } else if (conv.space) {
+        sign = " ";
+    }
+    const int len = static_cast<int>(sign.size() + number.size());
+    const int pad = conv.width > len ? conv.width - len : 0;
+    if (conv.left) return sign + number + std::string(pad, ' ');
+    if (conv.zero && isAsciiDigit(static_cast<unsigned char>(number[0]))) return sign + std::string(pad, '0') + number;
+    return std::string(pad, ' ') + sign + number;
+}
+
+// printf-style formatting of one double with our own number code, so the process locale never applies. The
+// first conversion of a double shows the value; any later one, and any other conversion, stays as written.
 std::u16string formatDouble(double value, const char16_t* format) {
     std::u16string out;
     if (!format) format = u"%lf";
@@ -74,77 +161,13 @@ std::u16string formatDouble(double value, const char16_t* format) {
             ++p;
             continue;
         }
-        bool left = false, plus = false, space = false, zero = false, alt = false;
-        for (;; ++p) {
-            if (*p == u'-') left = true;
-            else if (*p == u'+') plus = true;
-            else if (*p == u' ') space = true;
-            else if (*p == u'0') zero = true;
-            else if (*p == u'#') alt = true;
-            else break;
-        }
-        int width = 0;
-        while (*p >= u'0' && *p <= u'9') width = std::min(width * 10 + (*p++ - u'0'), 512);
-        int precision = -1;
-        if (*p == u'.') {
-            ++p;
-            precision = 0;
-            while (*p >= u'0' && *p <= u'9') precision = std::min(precision * 10 + (*p++ - u'0'), 340);
-        }
-        while (*p == u'l' || *p == u'L' || *p == u'h') ++p;
-        const char16_t conv = *p;
-        std::chars_format fmt;
-        switch (conv) {
-        case u'f': case u'F': fmt = std::chars_format::fixed; break;
-        case u'e': case u'E': fmt = std::chars_format::scientific; break;
-        case u'g': case u'G': fmt = std::chars_format::general; break;
-        default:
-            // Not a conversion we know: the text stays as written.
-            out.append(start, p);
-            continue;
-        }
-        ++p;
-        if (done) {  // a second conversion has no value to show
+        DoubleConversion conv;
+        if (!parseConversion(p, conv) || done) {
             out.append(start, p);
             continue;
         }
         done = true;
-        if (precision < 0) precision = 6;
-        if ((conv == u'g' || conv == u'G') && precision == 0) precision = 1;
-        // 1e308 fixed with 340 decimals fits: sign, 309 digits, point, decimals.
-        char digits[700];
-        auto res = std::to_chars(digits, digits + sizeof digits, value, fmt, precision);
-        std::string number(digits, res.ptr);
-        if (number == "inf" || number == "-inf" || number == "nan" || number == "-nan") {
-            // keep as produced, like the runtime's own text
-        } else if (fmt == std::chars_format::scientific || fmt == std::chars_format::general) {
-            // printf writes at least two exponent digits.
-            const auto e = number.find('e');
-            if (e != std::string::npos) {
-                std::size_t digitsStart = e + 2;
-                if (number.size() - digitsStart < 2) number.insert(digitsStart, "0");
-            }
-        }
-        if (alt && fmt == std::chars_format::fixed && precision == 0) number.push_back('.');
-        if (conv == u'E' || conv == u'G' || conv == u'F') {
-            for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        }
-        std::string sign;
-        if (!number.empty() && number[0] == '-') {
-            sign = "-";
-            number.erase(0, 1);
-        } else if (plus) {
-            sign = "+";
-        } else if (space) {
-            sign = " ";
-        }
-        const int len = static_cast<int>(sign.size() + number.size());
-        const int pad = width > len ? width - len : 0;
-        std::string field;
-        if (left) field = sign + number + std::string(pad, ' ');
-        else if (zero && std::isdigit(static_cast<unsigned char>(number[0]))) field = sign + std::string(pad, '0') + number;
-        else field = std::string(pad, ' ') + sign + number;
-        for (char ch : field) out.push_back(static_cast<char16_t>(ch));
+        for (const char ch : padField(formatNumber(value, conv), conv)) out.push_back(static_cast<char16_t>(ch));
     }
     return out;
 }
