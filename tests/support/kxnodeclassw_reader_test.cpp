@@ -5,6 +5,7 @@
 #include "core/kxalloc.h"
 #include "support/filestorew.h"
 #include "tests/support/kxnodeclassw_test_p.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 using kxnodetest::errorText;
-using kxnodetest::linesOf;
 using kxnodetest::nameOf;
 using kxnodetest::readText;
 using kxnodetest::textOf;
@@ -229,7 +229,7 @@ TEST(KXNodeClassWReader, NestingIsBounded) {
 }
 
 TEST(KXNodeClassWReader, LoadFromFileWithDeclaredEncoding) {
-    kxnodetest::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.ok());
     const auto path = folder.file("list.xml");
     std::ofstream(path, std::ios::binary)
