@@ -8,6 +8,7 @@
 #include "platform/base/codepage.h"
 #include "support/filestorew.h"
 
+#include <memory>
 #include <string_view>
 
 namespace {
