@@ -169,10 +169,7 @@ constexpr int kWriteLines = 1'000'000;
 const FileStoreW& millionLines() {
     static const auto* store = [] {
         auto* s = new FileStoreW;
-        for (int i = 0; i < kWriteLines; ++i) {
-            StrStoreW* line = new StrStoreW(kMixedLine);
-            s->addText(line, 0);
-        }
+        for (int i = 0; i < kWriteLines; ++i) s->addTextCopy(kMixedLine, 0);
         return s;
     }();
     return *store;
@@ -227,9 +224,7 @@ BENCHMARK(BM_BaselineOfstreamUtf8)->Unit(benchmark::kMillisecond);
 void fillWithDuplicates(FileStoreW& store, int count) {
     std::mt19937 random(11);
     for (int i = 0; i < count; ++i) {
-        const std::u16string text = u"line number " + utf8ToUtf16(std::to_string(random() % (count / 2)));
-        StrStoreW* line = new StrStoreW(std::u16string_view(text));
-        store.addText(line, 0);
+        store.addTextCopy(u"line number " + decimalText(random() % (count / 2)), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 //
 // Figures are in items (URLs, hosts) or bytes of UTF-16 input per second; each baseline copies the same texts
 // into std::u16string objects (or the same page into a string), so the ratio of the two is the cost of the work.
+#include "core/char16.h"
 #include "core/strstorew.h"
 #include "support/kxurl.h"
 
@@ -18,11 +19,6 @@ constexpr int kHostCount = 100'000;
 constexpr std::size_t kPageChars = 1 << 20;  // 1 Mi characters
 constexpr int kPageAddresses = 10'000;
 
-std::u16string number(int i) {
-    const std::string digits = std::to_string(i);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 // Addresses as a link checker meets them: pages with queries and fragments, user information and ports, dot
 // segments, escapes, other schemes, file URLs and IPv6 hosts.
 const std::vector<std::u16string>& typicalUrls() {
@@ -30,17 +26,17 @@ const std::vector<std::u16string>& typicalUrls() {
         std::vector<std::u16string> v;
         v.reserve(kUrlCount);
         for (int i = 0; i < kUrlCount; ++i) {
-            const std::u16string n = number(i);
+            const std::u16string n = decimalText(i);
             switch (i % 8) {
-            case 0: v.push_back(u"https://www.example" + number(i % 97) + u".com/products/item" + n +
+            case 0: v.push_back(u"https://www.example" + decimalText(i % 97) + u".com/products/item" + n +
                                 u".html?id=" + n + u"&sort=asc#reviews"); break;
-            case 1: v.push_back(u"http://news.site" + number(i % 13) + u".org/2014/05/28/story-" + n + u"/"); break;
+            case 1: v.push_back(u"http://news.site" + decimalText(i % 13) + u".org/2014/05/28/story-" + n + u"/"); break;
             case 2: v.push_back(u"http://user:secret@Intranet.Local:8080/a/b/../c/./d" + n + u".htm"); break;
             case 3: v.push_back(u"ftp://files.example.net:21/pub/release-" + n + u".tar.gz"); break;
             case 4: v.push_back(u"https://shop.example.de/K%C3%B6ln/" + n + u"?q=fish+chips&lang=de"); break;
             case 5: v.push_back(u"mailto:person" + n + u"@example.com"); break;
             case 6: v.push_back(u"file:///C:/Users/me/Documents/page" + n + u".htm"); break;
-            default: v.push_back(u"http://[2001:db8:0:0:0:0:0:" + number(i % 9999 + 1) + u"]/index.html"); break;
+            default: v.push_back(u"http://[2001:db8:0:0:0:0:0:" + decimalText(i % 9999 + 1) + u"]/index.html"); break;
             }
         }
         return v;
@@ -53,7 +49,7 @@ const std::vector<std::u16string>& asciiHosts() {
         std::vector<std::u16string> v;
         v.reserve(kHostCount);
         for (int i = 0; i < kHostCount; ++i) {
-            const std::u16string n = number(i);
+            const std::u16string n = decimalText(i);
             switch (i % 4) {
             case 0: v.push_back(u"www.Example" + n + u".com"); break;
             case 1: v.push_back(u"mail.server-" + n + u".ORG"); break;
@@ -76,7 +72,7 @@ const std::u16string& pageWithAddresses() {
         for (int i = 0; i < kPageAddresses; ++i) {
             const std::size_t start = s.size();
             s += i % 2 ? u"see https://www.example.com/page" : u"(http://h.example.org/a?b=" ;
-            s += number(i);
+            s += decimalText(i);
             s += i % 2 ? u". " : u") ";
             while (s.size() < start + step) s += filler.substr(0, start + step - s.size());
         }

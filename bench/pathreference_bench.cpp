@@ -1,6 +1,8 @@
 // pathreference_bench.cpp - resolving a million links of a document, beside plain concatenation of the same texts.
 #include "support/pathreference.h"
 
+#include "core/char16.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,9 +14,7 @@ constexpr std::size_t kLinks = 1'000'000;
 const char16_t* const kDocument = u"https://www.example.org/docs/guide/chapter3/page.html?lang=en";
 
 std::u16string numbered(const char16_t* prefix, std::size_t i, const char16_t* suffix) {
-    std::u16string s(prefix);
-    for (char c : std::to_string(i)) s.push_back(static_cast<char16_t>(c));
-    return s + suffix;
+    return prefix + decimalText(i) + suffix;
 }
 
 // The kinds of link a page holds, in rough proportion: mostly relative names and "../" paths, then

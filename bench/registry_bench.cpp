@@ -7,6 +7,8 @@
 // The databases live in a private temporary folder, never in the user's configuration.
 #include "support/kxregistryexw.h"
 
+#include "core/char16.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -30,9 +32,7 @@ constexpr const char16_t* kKeyPaths[kKeys] = {
     u"Software\\Brackenfold\\Zolvane v4\\Editor\\BatchWizard", u"Software\\Brackenfold\\Zolvane v4\\Editor\\Tools"};
 
 std::u16string numbered(const char16_t* prefix, int i) {
-    std::u16string s(prefix);
-    for (char c : std::to_string(i)) s.push_back(static_cast<char16_t>(c));
-    return s;
+    return prefix + decimalText(i);
 }
 
 // Value i: even ones are numbers, odd ones texts of a typical setting's length.

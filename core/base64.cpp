@@ -59,9 +59,9 @@ std::uint8_t* base64Decode(const char* text, std::size_t length, std::size_t* co
     std::size_t fill = 0;
     if (length && text[length - 1] == kFill) fill = text[length - 2] == kFill ? 2 : 1;
     const std::size_t bytes = length / 4 * 3 - fill;
-    auto* out = static_cast<std::uint8_t*>(kxMalloc(bytes ? bytes : 1));
+    KxBlock<std::uint8_t> out(static_cast<std::uint8_t*>(kxMalloc(bytes ? bytes : 1)));
     if (!out) return nullptr;
-    std::uint8_t* p = out;
+    std::uint8_t* p = out.get();
     for (std::size_t i = 0; i < length; i += 4) {
         const bool last = i + 4 == length;
         std::int32_t v[4];
@@ -69,10 +69,7 @@ std::uint8_t* base64Decode(const char* text, std::size_t length, std::size_t* co
             const char c = text[i + k];
             // The fill counted above stands only at the end; any other "=" is outside the alphabet.
             v[k] = last && k >= 4 - static_cast<int>(fill) ? 0 : kReverse[static_cast<unsigned char>(c)];
-            if (v[k] < 0) {
-                kxFree(out);
-                return nullptr;
-            }
+            if (v[k] < 0) return nullptr;
         }
         const std::uint32_t group = static_cast<std::uint32_t>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
         const std::size_t take = last ? 3 - fill : 3;
@@ -81,5 +78,5 @@ std::uint8_t* base64Decode(const char* text, std::size_t length, std::size_t* co
         if (take > 2) *p++ = static_cast<std::uint8_t>(group);
     }
     if (count) *count = bytes;
-    return out;
+    return out.release();
 }

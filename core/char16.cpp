@@ -90,6 +90,29 @@ char16_t* char16Copy(char16_t* dst, const char16_t* src) noexcept {
     return dst;
 }
 
+char16_t* char16_detail::writeDecimal(char16_t* out, std::uint64_t magnitude, bool negative) noexcept {
+    char16_t digits[kDecimalUnitsMax];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (negative) *out++ = u'-';
+    while (n) *out++ = digits[--n];
+    return out;
+}
+
+std::u16string char16_detail::decimalText(std::uint64_t magnitude, bool negative, std::size_t minDigits) {
+    char16_t digits[kDecimalUnitsMax];
+    const char16_t* end = writeDecimal(digits, magnitude, /*negative=*/false);
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::u16string text;
+    if (negative) text.push_back(u'-');
+    if (minDigits > count) text.append(minDigits - count, u'0');
+    text.append(digits, count);
+    return text;
+}
+
 std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
     if (text.empty()) return out;

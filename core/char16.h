@@ -1,12 +1,16 @@
 // char16.h - helpers on zero-terminated UTF-16 texts in place of wcslen, wcscmp, wcsicmp and friends.
 //
 // Every function accepts a null text where noted and treats it as the empty text; none allocates except the
-// UTF-8 conversions.
+// UTF-8 conversions and decimalText. The ASCII tests and the decimal writers are the one home of those small
+// rules: every layer (platform/base included) takes them from here.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/base/charclass.h"
 
@@ -18,12 +22,35 @@ int char16Compare(const char16_t* a, const char16_t* b) noexcept;
 /// As char16Compare over at most n units.
 int char16CompareN(const char16_t* a, const char16_t* b, std::size_t n) noexcept;
 
+/// True for the ASCII digits "0" to "9" only.
+constexpr bool isAsciiDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+/// True for the ASCII letters "A" to "Z" and "a" to "z" only.
+constexpr bool isAsciiLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+/// True for an ASCII letter or digit.
+constexpr bool isAsciiAlnum(char16_t c) noexcept { return isAsciiLetter(c) || isAsciiDigit(c); }
+/// "A" to "Z" become "a" to "z"; every other unit is returned as it is.
+constexpr char16_t asciiToLower(char16_t c) noexcept {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+/// The value of a hexadecimal digit: 0 to 9 for "0" to "9", 10 to 15 for "a" to "f" and "A" to "F"; -1 for
+/// any other unit.
+constexpr int hexDigitValue(char16_t c) noexcept {
+    if (isAsciiDigit(c)) return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+/// True for "0" to "9", "a" to "f" and "A" to "F".
+constexpr bool isAsciiHexDigit(char16_t c) noexcept { return hexDigitValue(c) >= 0; }
+/// The upper-case hexadecimal digit ("0" to "F") of the low four bits of value.
+constexpr char16_t upperHexDigit(unsigned value) noexcept { return u"0123456789ABCDEF"[value & 15]; }
+/// The lower-case hexadecimal digit ("0" to "f") of the low four bits of value.
+constexpr char16_t lowerHexDigit(unsigned value) noexcept { return u"0123456789abcdef"[value & 15]; }
+
 /// Lower-case mapping of one unit with the system's simple case tables (towlower). ASCII is answered
 /// without a table lookup, since the searches fold every character of long texts through here.
-inline char16_t char16ToLower(char16_t c) noexcept {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    return charToLower(c);
-}
+inline char16_t char16ToLower(char16_t c) noexcept { return c < 0x80 ? asciiToLower(c) : charToLower(c); }
 /// Upper-case mapping of one unit with the system's simple case tables (towupper).
 char16_t char16ToUpper(char16_t c) noexcept;
 
@@ -39,6 +66,45 @@ const char16_t* char16FindText(const char16_t* text, const char16_t* pattern) no
 
 /// Copies src with its terminator into dst, which must hold char16Length(src) + 1 units (wcscpy).
 char16_t* char16Copy(char16_t* dst, const char16_t* src) noexcept;
+
+/// Units the decimal text of any 64-bit integer takes at most: a sign and 19 digits, or 20 digits.
+inline constexpr std::size_t kDecimalUnitsMax = 20;
+
+namespace char16_detail {
+char16_t* writeDecimal(char16_t* out, std::uint64_t magnitude, bool negative) noexcept;
+std::u16string decimalText(std::uint64_t magnitude, bool negative, std::size_t minDigits);
+template <class T>
+constexpr std::uint64_t magnitudeOf(T value) noexcept {
+    if constexpr (std::is_signed_v<T>) {
+        // 0 - x in unsigned arithmetic also gives the magnitude of the most negative value.
+        return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    } else {
+        return static_cast<std::uint64_t>(value);
+    }
+}
+template <class T>
+constexpr bool isNegative(T value) noexcept {
+    if constexpr (std::is_signed_v<T>) return value < 0;
+    else return false;
+}
+}  // namespace char16_detail
+
+/// Any integer type but bool.
+template <class T>
+concept DecimalInteger = std::integral<T> && !std::same_as<T, bool>;
+
+/// Writes value in decimal at out: "-" first when negative, then the digits (no grouping, whatever the
+/// process locale), no terminator. out must have room for kDecimalUnitsMax units. Returns the end.
+template <DecimalInteger T>
+char16_t* writeDecimal(char16_t* out, T value) noexcept {
+    return char16_detail::writeDecimal(out, char16_detail::magnitudeOf(value), char16_detail::isNegative(value));
+}
+/// The decimal text of value as writeDecimal writes it, with zeros put before the digits (after any sign)
+/// until there are at least minDigits of them.
+template <DecimalInteger T>
+std::u16string decimalText(T value, std::size_t minDigits = 0) {
+    return char16_detail::decimalText(char16_detail::magnitudeOf(value), char16_detail::isNegative(value), minDigits);
+}
 
 /// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);

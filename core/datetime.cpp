@@ -4,10 +4,10 @@
 #include "core/char16.h"
 #include "core/strstorew.h"
 #include "core/textsearch.h"
+#include "platform/base/uniquefd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -36,8 +36,8 @@ char16_t* copyToBuffer(const std::u16string& text, char16_t* buffer, int bufferS
 }
 
 void appendPart(StrStoreW& target, std::uint64_t value, const char16_t* word) {
-    const std::string digits = std::to_string(value);  // integers never take the locale's separators
-    target.appendA(digits.c_str(), static_cast<int>(digits.size()));
+    const std::u16string digits = decimalText(value);
+    target.append(digits.c_str(), static_cast<int>(digits.size()));
     target.append(u" ");
     StrStoreW unit;
     pluralString(unit, word, static_cast<std::int64_t>(value));
@@ -81,10 +81,9 @@ double getDaysBetween(const SystemTime& first, const SystemTime& second) {
 FileTime getFileTimeAndSize(const char16_t* fileName, std::uint64_t* size, bool* success) {
     if (success) *success = true;
     const std::string name = utf16ToUtf8(fileName ? std::u16string_view(fileName) : std::u16string_view());
-    const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const UniqueFd fd(name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (fd >= 0) ::close(fd);
+    const bool ok = fd.valid() && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
     if (!ok) {
         if (success) *success = false;
         return FileTime{};

@@ -4,6 +4,7 @@
 // decoding a long text costs time in proportion to its length whatever it holds.
 #include "core/entities.h"
 
+#include "core/char16.h"
 #include "core/entitytables_p.h"
 
 #include <memory>
@@ -26,24 +27,11 @@ constexpr XmlName kXmlNames[] = {
 // Values above this stop growing while digits are read, so no run of digits can overflow.
 constexpr std::uint32_t kLargestReference = 0xFFFF;
 
-int hexValue(char16_t c) noexcept {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-bool isAsciiAlnum(char16_t c) noexcept {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-char16_t asciiLower(char16_t c) noexcept { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 // The order of kHtml5Entities: ignoring ASCII case first, then code units.
 int compareHtml5Order(View a, View b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t x = asciiLower(a[i]), y = asciiLower(b[i]);
+        const char16_t x = asciiToLower(a[i]), y = asciiToLower(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -71,7 +59,7 @@ std::uint32_t parseCodePoint(const char16_t* text) noexcept {
     if (text[0] != u'U' || text[1] != u'+') return 0;
     std::uint32_t value = 0;
     for (int i = 2; i < 7; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = hexDigitValue(text[i]);
         if (digit < 0) return 0;
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
@@ -114,9 +102,9 @@ char16_t decodeNumeric(const char16_t* text, int* length) noexcept {
     for (;; ++p) {
         int digit;
         if (hex) {
-            digit = hexValue(*p);
+            digit = hexDigitValue(*p);
         } else {
-            digit = *p >= u'0' && *p <= u'9' ? *p - u'0' : -1;
+            digit = isAsciiDigit(*p) ? *p - u'0' : -1;
         }
         if (digit < 0) break;
         if (value <= kLargestReference) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);

@@ -1,18 +1,13 @@
 // errorstorew.cpp - holder of one numbered error and its full text.
 #include "core/errorstorew.h"
 
-#include <charconv>
+#include "core/char16.h"
+
 #include <string_view>
 
 namespace {
 
 constexpr std::u16string_view kNoErrorText = u"(no error text)";
-
-void appendDecimal(std::u16string& out, long long value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
 
 std::u16string_view textOf(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
@@ -39,7 +34,7 @@ std::u16string formatError(const char16_t* format, const char16_t* text1, int in
         } else if (directive == u's') {
             if (nextText < 2) out.append(textOf(texts[nextText++]));
         } else if (nextNumber < 2) {
-            appendDecimal(out, numbers[nextNumber++]);
+            out += decimalText(numbers[nextNumber++]);
         }
     }
     return out;
@@ -126,7 +121,7 @@ const StrStoreW& ErrorStoreW::getErrorText() {
 std::u16string ErrorStoreW::buildFullText() const {
     std::u16string text;
     if (id >= 0) {
-        appendDecimal(text, id);
+        text += decimalText(id);
         text.append(u": ");
     }
     text.append(message ? message->view() : kNoErrorText);

@@ -7,13 +7,6 @@
 
 namespace {
 
-int hexDigit(char16_t c) noexcept {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 bool isJsonControl(char16_t c) noexcept { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 // The JSON escapes other than \u.
@@ -88,7 +81,7 @@ int readJsonString(StrStoreW* target, const char16_t* text, const char16_t** end
         if (letter == u'u') {
             int value = 0, k = 0;
             for (; k < 4; ++k) {
-                const int digit = hexDigit(p[2 + k]);
+                const int digit = hexDigitValue(p[2 + k]);
                 if (digit < 0) break;
                 value = value * 16 + digit;
             }
@@ -116,9 +109,9 @@ int decodePercentEscape(const char16_t* position, int* length) noexcept {
     if (!position) return 0;
     if (*position == u'+') return u' ';
     if (*position != u'%') return 0;
-    const int high = hexDigit(position[1]);
+    const int high = hexDigitValue(position[1]);
     if (high < 0) return 0;
-    const int low = hexDigit(position[2]);
+    const int low = hexDigitValue(position[2]);
     if (low < 0 || (high | low) == 0) return 0;
     *length = 2;
     return high * 16 + low;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 /// Base of every exception the system raises on purpose. The message is UTF-16; what() gives a UTF-8 copy.
 class Exception : public std::exception {
@@ -48,5 +50,21 @@ decltype(auto) guardWith(std::u16string_view id, F&& f) {
         return f();
     } catch (const Exception& e) {
         throwWrapped(id, e);
+    }
+}
+
+/// Runs f, which uses the standard library's containers and strings; a std::bad_alloc escaping it is raised as
+/// EOutOfMemoryError whose message is what: a text, or a callable returning one, called only after the failure
+/// (so the message can report how far f got). Anything else passes unchanged.
+template <class Message, class F>
+decltype(auto) guardAllocation(const Message& what, F&& f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        if constexpr (std::is_invocable_v<const Message&>) {
+            throw EOutOfMemoryError(std::u16string(what()));
+        } else {
+            throw EOutOfMemoryError(std::u16string(what));
+        }
     }
 }

@@ -6,11 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 /// malloc/realloc/free through the seam. They return null on failure (real or injected) and never throw.
 void* kxMalloc(std::size_t bytes) noexcept;
 void* kxRealloc(void* block, std::size_t bytes) noexcept;
 void kxFree(void* block) noexcept;
+
+/// Frees a block from kxMalloc or kxRealloc (null: nothing); the deleter of KxBlock.
+struct KxFreeDeleter {
+    void operator()(void* block) const noexcept { kxFree(block); }
+};
+
+/// The one owner of a block from kxMalloc holding elements of T: kxFree on every return and throw, unless
+/// release() hands the block over (to a string's buffer, or to a caller who frees it with kxFree). A
+/// std::unique_ptr, so get(), reset(), release(), indexing and the test for null work as usual.
+template <class T>
+using KxBlock = std::unique_ptr<T[], KxFreeDeleter>;
 
 /// Test seam: the n-th allocation from now on this thread fails (1 = the next one); 0 switches failure off.
 void kxFailAllocationAfter(std::uint32_t n) noexcept;

@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
 
-bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-
-bool isHexDigit(char16_t c) noexcept {
-    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 bool isHtmlSpace(char16_t c) noexcept {
     return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
 }
@@ -31,7 +25,7 @@ std::u16string_view viewOf(const char16_t* text) {
 
 bool allDigits(std::u16string_view t) noexcept {
     for (char16_t c : t) {
-        if (!isDigit(c)) return false;
+        if (!isAsciiDigit(c)) return false;
     }
     return true;
 }
@@ -70,7 +64,7 @@ int numberSyntax(std::u16string_view t, std::uint32_t flags, std::size_t* end) {
     bool fractionNonZero = false;
     for (; i < t.size(); ++i) {
         const char16_t c = t[i];
-        if (isDigit(c)) {
+        if (isAsciiDigit(c)) {
             ++digits;
             if (!point) integerPart = std::min<std::uint32_t>(integerPart * 10 + (c - u'0'), 101);
             else if (c != u'0') fractionNonZero = true;
@@ -122,9 +116,9 @@ int parseUnsignedInt(std::uint32_t* value, const char16_t* text, std::uint32_t* 
         plus = true;
         ++p;
     }
-    if (!isDigit(*p)) return 0;
+    if (!isAsciiDigit(*p)) return 0;
     std::uint64_t v = 0;
-    for (; isDigit(*p); ++p) v = std::min<std::uint64_t>(v * 10 + (*p - u'0'), UINT32_MAX);
+    for (; isAsciiDigit(*p); ++p) v = std::min<std::uint64_t>(v * 10 + (*p - u'0'), UINT32_MAX);
     if (end) *end = p;
     if (value) *value = static_cast<std::uint32_t>(v);
     if (!flagsOut && !end) return *p ? 0 : 1;
@@ -147,7 +141,7 @@ std::int32_t getIntAndEnd(const char16_t* text, const char16_t** end) {
     // Magnitudes stop at 2^31, which is INT32_MIN negated; positive values are clipped to INT32_MAX below.
     constexpr std::int64_t kLimit = std::int64_t{INT32_MAX} + 1;
     std::int64_t v = 0;
-    for (; isDigit(*p); ++p) v = std::min<std::int64_t>(v * 10 + (*p - u'0'), kLimit);
+    for (; isAsciiDigit(*p); ++p) v = std::min<std::int64_t>(v * 10 + (*p - u'0'), kLimit);
     if (end) *end = p;
     if (negative) return static_cast<std::int32_t>(-v);
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX));
@@ -187,7 +181,7 @@ int checkHexValue(const char16_t* text, std::uint32_t* digitCount, std::uint32_t
     if (prefixed) out |= kHexPrefixed;
     bool letterO = false;
     for (;; ++p) {
-        if (isHexDigit(*p)) {
+        if (isAsciiHexDigit(*p)) {
             ++count;
         } else if (!(flags & kHexNoLetterO) && (*p == u'O' || *p == u'o')) {
             ++count;
@@ -249,7 +243,7 @@ bool isXmlNameStartChar(char16_t c) noexcept {
 }
 
 bool isXmlNameChar(char16_t c) noexcept {
-    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || isDigit(c)) return true;
+    if (isAsciiAlnum(c)) return true;
     if (c == u':' || c == u'_' || c == u'-' || c == u'.' || c == 0x00B7) return true;
     if ((c >= 0x0300 && c <= 0x036F) || c == 0x203F || c == 0x2040) return true;
     return isXmlNameStartChar(c);

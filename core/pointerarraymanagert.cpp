@@ -1,11 +1,11 @@
 // pointerarraymanagert.cpp - the untyped part of the pointer arrays: growth, limits, bisection, error texts.
 #include "core/pointerarraymanagert.h"
 
+#include "core/char16.h"
 #include "core/exception.h"
 #include "core/kxalloc.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -29,12 +29,6 @@ constexpr std::u16string_view kGuardDetach = u"2012082200";
 // Slot numbers are 32-bit, and the block's size in bytes must fit in size_t.
 constexpr std::uint64_t kMaxSlots = std::min<std::uint64_t>(std::numeric_limits<std::uint32_t>::max(),
                                                             std::numeric_limits<std::size_t>::max() / sizeof(void*));
-
-std::u16string decimal(std::uint64_t value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::u16string(digits, result.ptr);
-}
 
 }  // namespace
 
@@ -60,7 +54,8 @@ void PointerArrayBase::growTo(std::uint64_t expandto) {
         }
         if (!block) {
             throw EOutOfMemoryError(
-                u"PointerArrayManagerT<T>::updateArrayLength(): failed to allocate memory, expandto: " + decimal(wanted));
+                u"PointerArrayManagerT<T>::updateArrayLength(): failed to allocate memory, expandto: " +
+                decimalText(wanted));
         }
         std::fill(block + allocated, block + wanted, nullptr);
         items = block;

@@ -1,35 +1,18 @@
 // strstoreexw.cpp - a wide string that remembers where its characters came from, with owned extra parts.
 #include "core/strstoreexw.h"
 
+#include "core/char16.h"
 #include "core/numbercheck.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
-#include <new>
 #include <string>
 
 namespace {
 
 // A lookup further than this from its entry records its result, so later lookups on a long line start nearer.
 constexpr std::int64_t kRecordDistance = 255;
-
-// The map of character locations allocates through operator new; its failures become our exception type.
-template <class F>
-decltype(auto) mapAllocation(const char16_t* what, F&& f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(what);
-    }
-}
-
-std::u16string decimal(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::u16string(digits, end);
-}
 
 // target = n units, zero units included. A target without room (one handed over has none) gets a new buffer of
 // exactly that size, so a reader that hands each line over allocates each once.
@@ -79,7 +62,7 @@ std::unique_ptr<StrStoreExW::CharLocationMap> StrStoreExW::copyCharLocations(con
                                                                             std::uint32_t limit) {
     if (!source) return nullptr;
     // Entries beyond the text (its terminator included) cannot be asked for and are not copied.
-    return mapAllocation(u"StrStoreExW::copyCharLocations(): can't allocate memory", [&] {
+    return guardAllocation(u"StrStoreExW::copyCharLocations(): can't allocate memory", [&] {
         auto copy = std::make_unique<CharLocationMap>(source->begin(), source->upper_bound(limit));
         return copy;
     });
@@ -144,7 +127,7 @@ void StrStoreExW::setLocation(const SpecificLocationW& where) {
 
 void StrStoreExW::setCharLocation(std::uint32_t index, const SpecificLocationW& where) {
     if (index == 0) return setLocation(where);
-    mapAllocation(u"StrStoreExW::setCharLocation(): can't allocate memory", [&] {
+    guardAllocation(u"StrStoreExW::setCharLocation(): can't allocate memory", [&] {
         if (!charLocations_) charLocations_ = std::make_unique<CharLocationMap>();
         (*charLocations_)[index] = where;
     });
@@ -168,7 +151,7 @@ void StrStoreExW::getLocationUnguarded(SpecificLocationW& out, std::int32_t inde
     if (!location && !charLocations_) return;
     if (index < 0 || static_cast<std::uint32_t>(index) > length) {
         throw Exception(u"9806043: StrStoreExW::getLocation(): (index<0) || (index>=getLength()), string is " +
-                        std::u16string(view()) + u", index is " + decimal(index));
+                        std::u16string(view()) + u", index is " + decimalText(index));
     }
     const auto at = static_cast<std::uint32_t>(index);
 
@@ -329,8 +312,8 @@ int StrStoreExW::getIntList(IntStoreW& list) const {
 }
 
 void StrStoreExW::setIntList(const IntStoreW& list) {
-    std::u16string text = u"1," + decimal(list.count) + u",";
-    for (std::uint32_t i = 0; i < list.count; ++i) text += decimal(list.items[i]) + u",";
+    std::u16string text = u"1," + decimalText(list.count) + u",";
+    for (std::uint32_t i = 0; i < list.count; ++i) text += decimalText(list.items[i]) + u",";
     clear(/*all=*/true);
     setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
 }

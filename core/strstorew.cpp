@@ -44,19 +44,107 @@ std::int64_t byteLength(const char* text, int length) {
     return length < 0 ? static_cast<std::int64_t>(std::strlen(text)) : length;
 }
 
-// Decodes ANSI bytes into a new block of (units + 1) characters; returns units, 0 for no text.
-std::uint32_t decodeAnsi(const char* text, std::int64_t bytes, char16_t** block, const char16_t* what) {
-    *block = nullptr;
+// Decodes ANSI bytes into a new block of (units + 1) characters in block; returns units. No text leaves block
+// null and returns 0.
+std::uint32_t decodeAnsi(const char* text, std::int64_t bytes, KxBlock<char16_t>& block, const char16_t* what) {
+    block.reset();
     if (!text || bytes <= 0) return 0;
     const std::int64_t units = kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, nullptr, 0);
     if (units <= 0) return 0;
-    *block = allocateChars(static_cast<std::uint64_t>(units) + 1, what);
-    kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, *block, units);
-    (*block)[units] = 0;
+    block.reset(allocateChars(static_cast<std::uint64_t>(units) + 1, what));
+    kxMultiByteToWide(kCodePageAnsi, kMbPrecomposed, text, bytes, block.get(), units);
+    block[units] = 0;
     return static_cast<std::uint32_t>(units);
 }
 
-// printf-style formatting of one double with our own number code, so the process locale never applies.
+// One printf conversion of a double, as read after its "%".
+struct DoubleConversion {
+    bool left = false;   // "-": padded on the right
+    bool plus = false;   // "+": positive numbers get a sign too
+    bool space = false;  // " ": a space where a plus sign would stand
+    bool zero = false;   // "0": zeros between the sign and the digits
+    bool alt = false;    // "#": a point even without decimals
+    int width = 0;
+    int precision = -1;  // -1: none given
+    char16_t letter = 0; // f, F, e, E, g or G
+    std::chars_format format = std::chars_format::fixed;
+};
+
+// Reads the flags, width, precision, length modifiers and letter of a conversion from p, just after its "%",
+// and moves p past them. A letter that is no conversion of a double gives false, with p left on that letter.
+bool parseConversion(const char16_t*& p, DoubleConversion& conv) {
+    for (;; ++p) {
+        if (*p == u'-') conv.left = true;
+        else if (*p == u'+') conv.plus = true;
+        else if (*p == u' ') conv.space = true;
+        else if (*p == u'0') conv.zero = true;
+        else if (*p == u'#') conv.alt = true;
+        else break;
+    }
+    // Width and precision are capped, so a long run of digits can neither overflow nor ask for a huge text.
+    while (isAsciiDigit(*p)) conv.width = std::min(conv.width * 10 + (*p++ - u'0'), 512);
+    if (*p == u'.') {
+        ++p;
+        conv.precision = 0;
+        while (isAsciiDigit(*p)) conv.precision = std::min(conv.precision * 10 + (*p++ - u'0'), 340);
+    }
+    while (*p == u'l' || *p == u'L' || *p == u'h') ++p;
+    conv.letter = *p;
+    switch (conv.letter) {
+    case u'f': case u'F': conv.format = std::chars_format::fixed; break;
+    case u'e': case u'E': conv.format = std::chars_format::scientific; break;
+    case u'g': case u'G': conv.format = std::chars_format::general; break;
+    default: return false;
+    }
+    ++p;
+    return true;
+}
+
+// The number as printf writes it for the conversion, sign included but not padded: at least two exponent
+// digits, the point that "#" asks for, and upper case for the upper-case letters.
+std::string formatNumber(double value, const DoubleConversion& conv) {
+    int precision = conv.precision < 0 ? 6 : conv.precision;
+    if ((conv.letter == u'g' || conv.letter == u'G') && precision == 0) precision = 1;
+    // 1e308 fixed with 340 decimals fits: sign, 309 digits, point, decimals.
+    char digits[700];
+    const auto res = std::to_chars(digits, digits + sizeof digits, value, conv.format, precision);
+    std::string number(digits, res.ptr);
+    if (number == "inf" || number == "-inf" || number == "nan" || number == "-nan") {
+        // keep as produced, like the runtime's own text
+    } else if (conv.format == std::chars_format::scientific || conv.format == std::chars_format::general) {
+        const auto e = number.find('e');
+        if (e != std::string::npos) {
+            std::size_t digitsStart = e + 2;
+            if (number.size() - digitsStart < 2) number.insert(digitsStart, "0");
+        }
+    }
+    if (conv.alt && conv.format == std::chars_format::fixed && precision == 0) number.push_back('.');
+    if (conv.letter == u'E' || conv.letter == u'G' || conv.letter == u'F') {
+        for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return number;
+}
+
+// The field of the conversion's width: the sign the flags ask for, and spaces or zeros to fill it.
+std::string padField(std::string number, const DoubleConversion& conv) {
+    std::string sign;
+    if (!number.empty() && number[0] == '-') {
+        sign = "-";
+        number.erase(0, 1);
+    } else if (conv.plus) {
+        sign = "+";
+    } else if (conv.space) {
+        sign = " ";
+    }
+    const int len = static_cast<int>(sign.size() + number.size());
+    const int pad = conv.width > len ? conv.width - len : 0;
+    if (conv.left) return sign + number + std::string(pad, ' ');
+    if (conv.zero && isAsciiDigit(static_cast<unsigned char>(number[0]))) return sign + std::string(pad, '0') + number;
+    return std::string(pad, ' ') + sign + number;
+}
+
+// printf-style formatting of one double with our own number code, so the process locale never applies. The
+// first conversion of a double shows the value; any later one, and any other conversion, stays as written.
 std::u16string formatDouble(double value, const char16_t* format) {
     std::u16string out;
     if (!format) format = u"%lf";
@@ -73,77 +161,13 @@ std::u16string formatDouble(double value, const char16_t* format) {
             ++p;
             continue;
         }
-        bool left = false, plus = false, space = false, zero = false, alt = false;
-        for (;; ++p) {
-            if (*p == u'-') left = true;
-            else if (*p == u'+') plus = true;
-            else if (*p == u' ') space = true;
-            else if (*p == u'0') zero = true;
-            else if (*p == u'#') alt = true;
-            else break;
-        }
-        int width = 0;
-        while (*p >= u'0' && *p <= u'9') width = std::min(width * 10 + (*p++ - u'0'), 512);
-        int precision = -1;
-        if (*p == u'.') {
-            ++p;
-            precision = 0;
-            while (*p >= u'0' && *p <= u'9') precision = std::min(precision * 10 + (*p++ - u'0'), 340);
-        }
-        while (*p == u'l' || *p == u'L' || *p == u'h') ++p;
-        const char16_t conv = *p;
-        std::chars_format fmt;
-        switch (conv) {
-        case u'f': case u'F': fmt = std::chars_format::fixed; break;
-        case u'e': case u'E': fmt = std::chars_format::scientific; break;
-        case u'g': case u'G': fmt = std::chars_format::general; break;
-        default:
-            // Not a conversion we know: the text stays as written.
-            out.append(start, p);
-            continue;
-        }
-        ++p;
-        if (done) {  // a second conversion has no value to show
+        DoubleConversion conv;
+        if (!parseConversion(p, conv) || done) {
             out.append(start, p);
             continue;
         }
         done = true;
-        if (precision < 0) precision = 6;
-        if ((conv == u'g' || conv == u'G') && precision == 0) precision = 1;
-        // 1e308 fixed with 340 decimals fits: sign, 309 digits, point, decimals.
-        char digits[700];
-        auto res = std::to_chars(digits, digits + sizeof digits, value, fmt, precision);
-        std::string number(digits, res.ptr);
-        if (number == "inf" || number == "-inf" || number == "nan" || number == "-nan") {
-            // keep as produced, like the runtime's own text
-        } else if (fmt == std::chars_format::scientific || fmt == std::chars_format::general) {
-            // printf writes at least two exponent digits.
-            const auto e = number.find('e');
-            if (e != std::string::npos) {
-                std::size_t digitsStart = e + 2;
-                if (number.size() - digitsStart < 2) number.insert(digitsStart, "0");
-            }
-        }
-        if (alt && fmt == std::chars_format::fixed && precision == 0) number.push_back('.');
-        if (conv == u'E' || conv == u'G' || conv == u'F') {
-            for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        }
-        std::string sign;
-        if (!number.empty() && number[0] == '-') {
-            sign = "-";
-            number.erase(0, 1);
-        } else if (plus) {
-            sign = "+";
-        } else if (space) {
-            sign = " ";
-        }
-        const int len = static_cast<int>(sign.size() + number.size());
-        const int pad = width > len ? width - len : 0;
-        std::string field;
-        if (left) field = sign + number + std::string(pad, ' ');
-        else if (zero && std::isdigit(static_cast<unsigned char>(number[0]))) field = sign + std::string(pad, '0') + number;
-        else field = std::string(pad, ' ') + sign + number;
-        for (char ch : field) out.push_back(static_cast<char16_t>(ch));
+        for (const char ch : padField(formatNumber(value, conv), conv)) out.push_back(static_cast<char16_t>(ch));
     }
     return out;
 }
@@ -151,6 +175,9 @@ std::u16string formatDouble(double value, const char16_t* format) {
 }  // namespace
 
 // ---- construction ----------------------------------------------------------------------------------------
+//
+// A constructor that can throw after its buffer is allocated first delegates to StrStoreW(NoBuffer): the
+// object is then complete, so a throw from the rest of the body runs the destructor, which frees the buffer.
 
 void StrStoreW::initCopy(const char16_t* text, std::uint32_t n, std::uint64_t cap, const char16_t* what) {
     buffer = allocateChars(cap, what);
@@ -162,26 +189,15 @@ void StrStoreW::initCopy(const char16_t* text, std::uint32_t n, std::uint64_t ca
 
 StrStoreW::StrStoreW() { initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(void)"); }
 
-StrStoreW::StrStoreW(std::size_t cap, const char16_t* text) {
+StrStoreW::StrStoreW(std::size_t cap, const char16_t* text) : StrStoreW(NoBuffer{}) {
     initCopy(nullptr, 0, cap == 0 ? 1 : static_cast<std::uint64_t>(cap),
              u"StrStoreW::StrStoreW(size_t, const wchar_t *)");
-    if (!text) return;
-    try {
-        setStringAndStringLength(text, -1);
-    } catch (...) {
-        kxFree(buffer);
-        throw;
-    }
+    if (text) setStringAndStringLength(text, -1);
 }
 
-StrStoreW::StrStoreW(const char* text) {
+StrStoreW::StrStoreW(const char* text) : StrStoreW(NoBuffer{}) {
     initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(const char *)");
-    try {
-        setStringAndStringLength(text, -1);
-    } catch (...) {
-        kxFree(buffer);
-        throw;
-    }
+    setStringAndStringLength(text, -1);
 }
 
 StrStoreW::StrStoreW(const char16_t* text) {
@@ -212,15 +228,10 @@ StrStoreW::StrStoreW(int, std::size_t cap) {
     initCopy(nullptr, 0, cap == 0 ? 1 : static_cast<std::uint64_t>(cap), u"StrStoreW::StrStoreW(int, size_t)");
 }
 
-StrStoreW::StrStoreW(double value) {
+StrStoreW::StrStoreW(double value) : StrStoreW(NoBuffer{}) {
     initCopy(nullptr, 0, kDefaultCapacity, u"StrStoreW::StrStoreW(double)");
-    try {
-        const std::u16string text = formatDouble(value, u"%lf");
-        setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
-    } catch (...) {
-        kxFree(buffer);
-        throw;
-    }
+    const std::u16string text = formatDouble(value, u"%lf");
+    setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
 }
 
 StrStoreW::StrStoreW(char16_t c) {
@@ -228,21 +239,15 @@ StrStoreW::StrStoreW(char16_t c) {
 }
 
 StrStoreW::StrStoreW(std::int32_t value) {
-    char digits[16];
-    auto res = std::to_chars(digits, digits + sizeof digits, value);
-    char16_t text[16];
-    std::uint32_t n = 0;
-    for (const char* d = digits; d != res.ptr; ++d) text[n++] = static_cast<char16_t>(*d);
-    initCopy(text, n, kDefaultCapacity, u"StrStoreW::StrStoreW(__int32)");
+    char16_t digits[kDecimalUnitsMax];
+    const auto n = static_cast<std::uint32_t>(writeDecimal(digits, value) - digits);
+    initCopy(digits, n, kDefaultCapacity, u"StrStoreW::StrStoreW(__int32)");
 }
 
 StrStoreW::StrStoreW(std::uint32_t value) {
-    char digits[16];
-    auto res = std::to_chars(digits, digits + sizeof digits, value);
-    char16_t text[16];
-    std::uint32_t n = 0;
-    for (const char* d = digits; d != res.ptr; ++d) text[n++] = static_cast<char16_t>(*d);
-    initCopy(text, n, kDefaultCapacity, u"StrStoreW::StrStoreW(unsigned __int32)");
+    char16_t digits[kDecimalUnitsMax];
+    const auto n = static_cast<std::uint32_t>(writeDecimal(digits, value) - digits);
+    initCopy(digits, n, kDefaultCapacity, u"StrStoreW::StrStoreW(unsigned __int32)");
 }
 
 StrStoreW::StrStoreW(const StrStoreW* source, flags_t flags) {
@@ -409,8 +414,8 @@ void StrStoreW::setStringAndStringLength(const char16_t* text, int n) {
 }
 
 void StrStoreW::setStringAndStringLength(const char* text, int n) {
-    char16_t* block = nullptr;
-    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), &block, u"StrStoreW::setStringAndStringLength()");
+    KxBlock<char16_t> block;
+    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), block, u"StrStoreW::setStringAndStringLength()");
     if (!block) {
         setString(u"");
         return;
@@ -418,13 +423,7 @@ void StrStoreW::setStringAndStringLength(const char* text, int n) {
     // The result ends at the first zero character the conversion yields.
     std::uint32_t end = 0;
     while (end < units && block[end]) ++end;
-    try {
-        setStringAndStringLength(block, static_cast<int>(end));
-    } catch (...) {
-        kxFree(block);
-        throw;
-    }
-    kxFree(block);
+    setStringAndStringLength(block.get(), static_cast<int>(end));
 }
 
 std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t count, int codePage,
@@ -440,24 +439,19 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
         setStringAndStringLength(bytes, ansiBytes);
         return -1;
     }
-    char16_t* block = allocateChars(static_cast<std::uint64_t>(needed) + 1, u"StrStoreW::setStringFromCodePage()");
-    const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block, needed);
+    const char16_t* what = u"StrStoreW::setStringFromCodePage()";
+    KxBlock<char16_t> block(allocateChars(static_cast<std::uint64_t>(needed) + 1, what));
+    const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block.get(), needed);
     if (got < 1) {
-        kxFree(block);
+        block.reset();
         setStringAndStringLength(bytes, ansiBytes);
         return -1;
     }
     block[got] = 0;
     if (flags & 1) {
-        try {
-            append(block, static_cast<int>(got));
-        } catch (...) {
-            kxFree(block);
-            throw;
-        }
-        kxFree(block);
+        append(block.get(), static_cast<int>(got));
     } else {
-        attachBuffer(block, static_cast<int>(got));
+        attachBuffer(block.release(), static_cast<int>(got));
     }
     return length;
 }
@@ -507,19 +501,13 @@ void StrStoreW::setStringRangeA(const char* start, const char* end) {
         bytes = end - start + 1;
         while (bytes > 0 && start[bytes - 1] == 0) --bytes;
     }
-    char16_t* block = nullptr;
-    const std::uint32_t units = decodeAnsi(start, bytes, &block, u"StrStoreW::setStringRangeA()");
+    KxBlock<char16_t> block;
+    const std::uint32_t units = decodeAnsi(start, bytes, block, u"StrStoreW::setStringRangeA()");
     if (!block) {
         setStringRange(nullptr, nullptr);
         return;
     }
-    try {
-        setStringRange(block, block + units - 1);
-    } catch (...) {
-        kxFree(block);
-        throw;
-    }
-    kxFree(block);
+    setStringRange(block.get(), block.get() + units - 1);
 }
 
 void StrStoreW::setStringLength(unsigned n, const char16_t* fill) {
@@ -576,16 +564,9 @@ void StrStoreW::append(const char16_t* text, int n, int flags) {
 }
 
 void StrStoreW::appendA(const char* text, int n) {
-    char16_t* block = nullptr;
-    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), &block, u"StrStoreW::appendA()");
-    if (!block) return;
-    try {
-        appendSlow(block, units);
-    } catch (...) {
-        kxFree(block);
-        throw;
-    }
-    kxFree(block);
+    KxBlock<char16_t> block;
+    const std::uint32_t units = decodeAnsi(text, byteLength(text, n), block, u"StrStoreW::appendA()");
+    if (block) appendSlow(block.get(), units);
 }
 
 void StrStoreW::appendRepeated(char16_t c, int n) {
@@ -643,21 +624,17 @@ const char* StrStoreW::getStringA(char** slot, int codePage) const {
     if (length == 0) return kEmpty;
     const std::int64_t needed = kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, nullptr, 0);
     if (needed <= 0) throw Exception(u"StrStoreW::getStringA(): WideCharToMultiByte() failed");
-    auto* bytes = static_cast<char*>(kxMalloc(static_cast<std::size_t>(needed)));
+    KxBlock<char> bytes(static_cast<char*>(kxMalloc(static_cast<std::size_t>(needed))));
     if (!bytes) throwOutOfMemory(u"StrStoreW::getStringA(): can't allocate memory");
-    if (kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, bytes, needed) <= 0) {
-        kxFree(bytes);
+    if (kxWideToMultiByte(codePage, buffer, std::int64_t{length} + 1, bytes.get(), needed) <= 0) {
         throw Exception(u"StrStoreW::getStringA(): WideCharToMultiByte() failed");
     }
     bytes[needed - 1] = 0;
-    if (slot && *slot && std::strcmp(*slot, bytes) == 0) {
-        kxFree(bytes);
-        return *slot;
-    }
-    if (!slot) return bytes;  // no slot to cache in: the caller owns the block
+    if (slot && *slot && std::strcmp(*slot, bytes.get()) == 0) return *slot;
+    if (!slot) return bytes.release();  // no slot to cache in: the caller owns the block
     kxFree(*slot);
-    *slot = bytes;
-    return bytes;
+    *slot = bytes.release();
+    return *slot;
 }
 
 void StrStoreW::freeStringA(char** slot) noexcept {

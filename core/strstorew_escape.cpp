@@ -20,7 +20,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -28,17 +27,15 @@ namespace {
 
 using View = std::u16string_view;
 
-std::u16string asciiToU16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 // An empty string with room for n characters and the terminator; EOutOfMemoryError naming the operation.
 StrStoreW newText(std::uint64_t n, const char16_t* what) {
     if (n >= std::numeric_limits<std::uint32_t>::max()) {
-        throw EOutOfMemoryError(what + asciiToU16(": text too long, " + std::to_string(n) + " characters"));
+        throw EOutOfMemoryError(what + (u": text too long, " + decimalText(n) + u" characters"));
     }
     try {
         return StrStoreW(0, static_cast<std::size_t>(n + 1));
     } catch (const EOutOfMemoryError&) {
-        throw EOutOfMemoryError(what + asciiToU16(": failed to allocate " + std::to_string(n + 1) + " characters"));
+        throw EOutOfMemoryError(what + (u": failed to allocate " + decimalText(n + 1) + u" characters"));
     }
 }
 
@@ -130,16 +127,9 @@ void encodeNumericEntitiesOf(StrStoreW& target, View text, int* count, flags_t f
             if (c != 0) *o++ = c;
             continue;
         }
-        char16_t digits[5];
-        int n = 0;
-        unsigned v = c;
-        do {
-            digits[n++] = static_cast<char16_t>(u'0' + v % 10);
-            v /= 10;
-        } while (v);
         *o++ = u'&';
         *o++ = u'#';
-        while (n) *o++ = digits[--n];
+        o = writeDecimal(o, c);
         *o++ = u';';
     }
     finishText(target, out, o);
@@ -166,20 +156,9 @@ char16_t escapeLetterFor(char16_t c, bool withBell) noexcept {
 
 // ---- URLs ----
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
 bool isUrlUnreserved(unsigned char b) noexcept {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-           b == '_' || b == '~';
+    return isAsciiAlnum(b) || b == '-' || b == '.' || b == '_' || b == '~';
 }
-
-bool isHexDigit(char16_t c) noexcept {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-struct KxFree {
-    void operator()(void* p) const noexcept { kxFree(p); }
-};
 
 // ---- scrambling ----
 //
@@ -259,7 +238,7 @@ bool unscrambleText(View text, std::u16string& plain, bool* lengthAgrees) {
         ascii.push_back(static_cast<char>(c));
     }
     std::size_t count = 0;
-    const std::unique_ptr<std::uint8_t, KxFree> bytes(base64Decode(ascii.data(), ascii.size(), &count));
+    const KxBlock<std::uint8_t> bytes(base64Decode(ascii.data(), ascii.size(), &count));
     if (!bytes) return false;  // not base64 (or, for a stored value of a few bytes hardly ever, no memory)
     if (count < kNonceBytes + kLengthBytes + kCheckBytes) return false;
     const ScrambleKey key = scrambleKey(u"StrStoreW::unscrambleString()");
@@ -436,12 +415,8 @@ void StrStoreW::processEscapes(bool singleQuoted) {
 
 StrStoreW& StrStoreW::urlEncode(const char16_t* text, flags_t flags) {
     const bool spaceAsPercent = flags & kUrlEncodeSpaceAsPercent;
-    std::string bytes;
-    try {
-        bytes = utf16ToUtf8(text ? View(text) : View());
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"StrStoreW::urlEncode(): UTF-8 conversion failed to allocate");
-    }
+    const std::string bytes = guardAllocation(u"StrStoreW::urlEncode(): UTF-8 conversion failed to allocate",
+                                              [&] { return utf16ToUtf8(text ? View(text) : View()); });
     std::uint64_t size = 0;
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
@@ -457,8 +432,8 @@ StrStoreW& StrStoreW::urlEncode(const char16_t* text, flags_t flags) {
             *o++ = u'+';
         } else {
             *o++ = u'%';
-            *o++ = static_cast<char16_t>(kUpperHex[u >> 4]);
-            *o++ = static_cast<char16_t>(kUpperHex[u & 15]);
+            *o++ = upperHexDigit(u >> 4);
+            *o++ = upperHexDigit(u);
         }
     }
     finishText(*this, out, o);
@@ -473,10 +448,10 @@ int StrStoreW::urlDecode(flags_t flags) {
     if (text.find(u'%') == View::npos && (keepPlus || text.find(u'+') == View::npos)) return unchanged;
 
     const char16_t* t = c_str();  // the terminator stops decodePercentEscape's lookahead
-    const std::unique_ptr<char, KxFree> bytes(static_cast<char*>(kxMalloc(text.size() ? text.size() : 1)));
+    const KxBlock<char> bytes(static_cast<char*>(kxMalloc(text.size() ? text.size() : 1)));
     if (!bytes) {
         throw EOutOfMemoryError(u"StrStoreW::urlDecode(): failed to allocate " +
-                                asciiToU16(std::to_string(text.size())) + u" bytes");
+                                decimalText(text.size()) + u" bytes");
     }
     char* b = bytes.get();
     int decoded = 0;
@@ -505,7 +480,7 @@ int StrStoreW::countBadPercentEscapes() const noexcept {
     const char16_t* t = c_str();
     int bad = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
-        if (t[i] == u'%' && !(isHexDigit(t[i + 1]) && isHexDigit(t[i + 2]))) ++bad;
+        if (t[i] == u'%' && !(isAsciiHexDigit(t[i + 1]) && isAsciiHexDigit(t[i + 2]))) ++bad;
     }
     return bad;
 }
@@ -539,10 +514,10 @@ void StrStoreW::scrambleString(StrStoreW& target) const {
     const ScrambleKey key = scrambleKey(u"StrStoreW::scrambleString()");
     const std::size_t textBytes = std::size_t{length} * 2;
     const std::size_t count = kNonceBytes + kLengthBytes + textBytes + kCheckBytes;
-    const std::unique_ptr<std::uint8_t, KxFree> bytes(static_cast<std::uint8_t*>(kxMalloc(count)));
+    const KxBlock<std::uint8_t> bytes(static_cast<std::uint8_t*>(kxMalloc(count)));
     if (!bytes) {
         throw EOutOfMemoryError(u"StrStoreW::scrambleString(): failed to allocate " +
-                                asciiToU16(std::to_string(count)) + u" bytes");
+                                decimalText(count) + u" bytes");
     }
     std::uint8_t* nonce = bytes.get();
     if (!fillRandomBytes(nonce, kNonceBytes)) throw Exception(u"StrStoreW::scrambleString(): no random bytes");
@@ -557,10 +532,10 @@ void StrStoreW::scrambleString(StrStoreW& target) const {
     ScrambleStream(key, nonce).apply(body, count - kNonceBytes);
 
     std::size_t encodedLength = 0;
-    const std::unique_ptr<char, KxFree> encoded(base64Encode(bytes.get(), count, &encodedLength));
+    const KxBlock<char> encoded(base64Encode(bytes.get(), count, &encodedLength));
     if (!encoded) {
         throw EOutOfMemoryError(u"StrStoreW::scrambleString(): base64Encode() failed to allocate " +
-                                asciiToU16(std::to_string(count)) + u" bytes");
+                                decimalText(count) + u" bytes");
     }
     StrStoreW out = newText(kScrambleStart.size() + encodedLength + 1, u"StrStoreW::scrambleString()");
     char16_t* o = put(out.buffer, kScrambleStart);
@@ -575,12 +550,8 @@ void StrStoreW::unscrambleString(StrStoreW& target) const {
                            text.substr(0, kScrambleStart.size()) == kScrambleStart && text.back() == kScrambleEnd;
     std::u16string plain;
     bool lengthAgrees = false;
-    bool passed = false;
-    try {
-        passed = scrambled && unscrambleText(text, plain, &lengthAgrees);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"StrStoreW::unscrambleString(): failed to allocate");
-    }
+    const bool passed = guardAllocation(u"StrStoreW::unscrambleString(): failed to allocate",
+                                        [&] { return scrambled && unscrambleText(text, plain, &lengthAgrees); });
     if (!passed) {
         if (&target != this) target.setStringAndStringLength(c_str(), static_cast<int>(length));
         return;

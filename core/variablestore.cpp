@@ -16,20 +16,9 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-#include <new>
 #include <string>
 
 namespace {
-
-// Allocations of the standard library (sets, payload records) report as our exception type.
-template <class F>
-decltype(auto) allocating(const char16_t* what, F&& f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(what);
-    }
-}
 
 bool isHeapType(std::uint8_t code) noexcept {
     return code == VariableStore::kTypeArray || code == VariableStore::kTypeSetCase ||
@@ -59,7 +48,7 @@ void freePayload(std::uint8_t code, VariableStore::Data& data) noexcept {
 // The empty payload of a heap type; other codes get none.
 VariableStore::Data makePayload(std::uint8_t code) {
     VariableStore::Data data{};
-    allocating(u"VariableStore::setType()", [&] {
+    guardAllocation(u"VariableStore::setType()", [&] {
         switch (code) {
         case VariableStore::kTypeArray: data.array = new VariableStore::ArrayData(); break;
         case VariableStore::kTypeSetCase: data.setCase = new VariableStore::StringSetCase(); break;
@@ -94,10 +83,10 @@ private:
 template <class Set>
 Set* copySet(const Set& source) {
     std::unique_ptr<Set, void (*)(Set*)> copy(
-        allocating(u"VariableStore::operator=()", [] { return new Set(); }), &deleteSet<Set>);
+        guardAllocation(u"VariableStore::operator=()", [] { return new Set(); }), &deleteSet<Set>);
     for (const StrStoreW* s : source) {
         auto clone = std::make_unique<StrStoreW>(*s, kStrExactSize);
-        allocating(u"VariableStore::operator=()", [&] { copy->insert(copy->end(), clone.get()); });
+        guardAllocation(u"VariableStore::operator=()", [&] { copy->insert(copy->end(), clone.get()); });
         clone.release();
     }
     return copy.release();
@@ -125,8 +114,6 @@ std::int32_t doubleToInt32(double d) noexcept {
     else wide = static_cast<std::int64_t>(d);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
-
-bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
 // The "C" locale for strtod_l, made once; the process locale is whatever Qt set.
 locale_t numericCLocale() noexcept {
@@ -161,18 +148,18 @@ double readDecimalDouble(const char16_t* text) {
     std::string number;
     if (*p == u'+' || *p == u'-') number.push_back(static_cast<char>(*p++));
     bool anyDigit = false;
-    for (; isDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+    for (; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
     if (*p == u'.') {
         number.push_back('.');
-        for (++p; isDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+        for (++p; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
     }
     if (!anyDigit) return 0.0;
     if (*p == u'e' || *p == u'E') {
         const char16_t* q = p + 1;
         std::string exponent = "e";
         if (*q == u'+' || *q == u'-') exponent.push_back(static_cast<char>(*q++));
-        if (isDigit(*q)) {
-            for (; isDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
+        if (isAsciiDigit(*q)) {
+            for (; isAsciiDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
             number += exponent;
         }
     }
@@ -186,12 +173,8 @@ double readDecimalDouble(const char16_t* text) {
 }
 
 void appendDecimal(StrStoreW& out, std::int32_t value) {
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    char16_t wide[16];
-    int n = 0;
-    for (const char* p = digits; p != end; ++p) wide[n++] = static_cast<char16_t>(*p);
-    out.append(wide, n);
+    char16_t digits[kDecimalUnitsMax];
+    out.append(digits, static_cast<int>(writeDecimal(digits, value) - digits));
 }
 
 // ---- set orders -------------------------------------------------------------------------------------------
@@ -233,7 +216,7 @@ void VariableStore::setType(std::uint8_t code) {
 }
 
 void VariableStore::newProgramStore() {
-    auto store = allocating(u"VariableStore::newProgramStore()",
+    auto store = guardAllocation(u"VariableStore::newProgramStore()",
                             [] { return std::make_shared<const KXProgramStore>(); });
     setType(kTypeProgram);
     *data.program = std::move(store);

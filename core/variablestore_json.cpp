@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <memory>
-#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -32,8 +31,7 @@ void appendJsonString(StrStoreW& out, std::u16string_view text, StrStoreW& scrat
         const char16_t c = escaped[i];
         if (!needsUnicodeEscape(c)) continue;
         out.append(escaped.data() + run, static_cast<int>(i - run));
-        static constexpr char16_t kHex[] = u"0123456789abcdef";
-        const char16_t unit[] = {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 0xF]};
+        const char16_t unit[] = {u'\\', u'u', u'0', u'0', lowerHexDigit(c >> 4), lowerHexDigit(c)};
         out.append(unit, 6);
         run = i + 1;
     }
@@ -47,7 +45,7 @@ const char16_t* skipSpace(const char16_t* p) noexcept {
 }
 
 bool isNumberChar(char16_t c) noexcept {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
+    return isAsciiDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
 
 // Finds or adds the slot of each member name of one object being read. Small objects use the array's own key
@@ -58,7 +56,7 @@ class MemberSlots {
 public:
     std::int32_t slotOf(VariableStore::ArrayData& array, const StrStoreW& name) {
         if (index_.empty() && (!array.keys || array.keys->inarray < kIndexedFrom)) return array.getKeyIndexStr(name);
-        try {
+        return guardAllocation(u"VariableStore::fromJson(): member index", [&] {
             if (index_.empty()) {
                 for (const StrStoreExW* key : *array.keys) index_.emplace(key->view(), key->values[0]);
             }
@@ -69,9 +67,7 @@ public:
             const std::int32_t slot = array.addKey(key.release());
             index_.emplace(added->view(), slot);
             return slot;
-        } catch (const std::bad_alloc&) {
-            throw EOutOfMemoryError(u"VariableStore::fromJson(): member index");
-        }
+        });
     }
 
 private:
@@ -94,7 +90,7 @@ public:
         case u'n': return readWord(value, p, u"null", -1);
         default: break;
         }
-        if (*p == u'-' || (*p >= u'0' && *p <= u'9')) return readNumber(value, p);
+        if (*p == u'-' || isAsciiDigit(*p)) return readNumber(value, p);
         return false;
     }
 
@@ -112,7 +108,7 @@ private:
     static bool readNumber(VariableStore& value, const char16_t*& p) {
         bool isDouble = false;
         const char16_t* q = p + 1;
-        for (; isNumberChar(*q); ++q) isDouble = isDouble || !(*q >= u'0' && *q <= u'9');
+        for (; isNumberChar(*q); ++q) isDouble = isDouble || !isAsciiDigit(*q);
         if (isDouble) {
             value.setType(VariableStore::kTypeDouble);
             value.data.d = readDecimalDouble(p);

@@ -1,10 +1,10 @@
 // engineglobal.cpp - the engine's handle-less state.
 #include "engine/engineglobal.h"
 
+#include "core/char16.h"
 #include "engine/daynumber.h"
 #include "engine/valuestore.h"
 
-#include <charconv>
 #include <limits>
 
 namespace engine {
@@ -28,15 +28,7 @@ bool fitsInt32(std::intptr_t value) {
 }  // namespace
 
 std::u16string versionText(std::int32_t version) {
-    char digits[16];
-    const auto major = std::to_chars(digits, digits + sizeof digits, version / 10000).ptr;
-    std::u16string text(digits, major);
-    text += u'.';
-    const std::int32_t minor = version % 10000;
-    for (std::int32_t unit = 1000; unit > 0; unit /= 10) {
-        text += static_cast<char16_t>(u'0' + minor / unit % 10);
-    }
-    return text;
+    return decimalText(version / 10000) + u'.' + decimalText(version % 10000, /*minDigits=*/4);
 }
 
 EngineGlobal& EngineGlobal::instance() {

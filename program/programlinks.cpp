@@ -1,13 +1,13 @@
 // programlinks.cpp - the maker's support form and online help pages.
 #include "program/programlinks.h"
 
+#include "core/char16.h"
 #include "core/strstorew.h"
 #include "platform/ui/opendocument.h"
 #include "program/enginebinding.h"
 
 #include "zolvane_version.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -17,12 +17,6 @@ constexpr const char16_t* kSupportFormBase = u"https://www.brackenfold.com/zolva
 constexpr const char16_t* kOnlineHelpBase = u"https://www.brackenfold.com/zolvane/help/";
 /// ZOLDisplayHelpW: open an address or file with its associated program.
 constexpr std::int32_t kDisplayHelpOpenAddress = 35001;
-
-std::u16string decimal(int value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::u16string(digits, end);
-}
 
 std::u16string urlEncoded(const std::u16string& text) {
     StrStoreW encoded;
@@ -43,9 +37,8 @@ void openAddress(const std::u16string& address) {
 }  // namespace
 
 std::u16string programVersionText() {
-    std::u16string release = decimal(zolversion::kPatch);
-    while (release.size() < 3) release.insert(release.begin(), u'0');
-    return decimal(zolversion::kMajor) + u"." + decimal(zolversion::kMinor) + release;
+    return decimalText(zolversion::kMajor) + u"." + decimalText(zolversion::kMinor) +
+           decimalText(zolversion::kPatch, /*minDigits=*/3);
 }
 
 std::u16string supportFormAddress() {
@@ -56,7 +49,7 @@ void openSupportForm() { openAddress(supportFormAddress()); }
 
 int openHelpTopic(int topic, const char16_t* name) {
     if (topic < 0 || !name || !*name) return 0;
-    openAddress(std::u16string(kOnlineHelpBase) + u"?m=" + decimal(topic) + u"&h=" + urlEncoded(name) + u"&v=" +
+    openAddress(std::u16string(kOnlineHelpBase) + u"?m=" + decimalText(topic) + u"&h=" + urlEncoded(name) + u"&v=" +
                 urlEncoded(programVersionText()));
     return 1;
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -110,9 +109,7 @@ void FileStoreW::appendLinesOf(const FileStoreW& source) {
     const std::uint32_t count = source.inarray;
     for (std::uint32_t i = 0; i < count; ++i) {
         const StrStoreW* line = source.getPointer(i);
-        if (!line) continue;
-        StrStoreW* copy = new StrStoreW(*line, kStrExactSize);
-        addText(copy, 0);
+        if (line) addTextCopy(line->view(), 0);
     }
 }
 
@@ -195,6 +192,11 @@ int FileStoreW::addText(StrStoreW*& textIn, std::uint32_t flags) {
     return 0;
 }
 
+int FileStoreW::addTextCopy(std::u16string_view text, std::uint32_t flags) {
+    StrStoreW* copy = std::make_unique<StrStoreW>(text).release();  // addText owns it from its first line on
+    return addText(copy, flags);
+}
+
 bool FileStoreW::removeLine(std::uint32_t index) {
     if (index >= inarray) return false;
     if ((*this)[index]->c_str() == currentLine) currentLine = nullptr;
@@ -205,7 +207,10 @@ int FileStoreW::removeDuplicateLines() {
     // One pass with a hash set of the kept non-empty lines gives what comparing every pair would: a line goes
     // exactly when an equal non-empty line stands before it.
     std::vector<bool> duplicate;
-    try {
+    const auto failure = [this] {
+        return u"FileStoreW::removeDuplicateLines(): can't allocate memory, lines: " + decimalText(inarray);
+    };
+    guardAllocation(failure, [&] {
         duplicate.assign(inarray, false);
         std::unordered_set<std::u16string_view> seen;
         seen.reserve(inarray);
@@ -213,10 +218,7 @@ int FileStoreW::removeDuplicateLines() {
             const StrStoreW* line = (*this)[i];
             if (line->length != 0 && !seen.insert(viewOf(*line)).second) duplicate[i] = true;
         }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"FileStoreW::removeDuplicateLines(): can't allocate memory, lines: " +
-                                utf8ToUtf16(std::to_string(inarray)));
-    }
+    });
     int removed = 0;
     for (std::uint32_t i = 0; i < inarray; ++i) {
         if (!duplicate[i]) continue;
@@ -506,17 +508,6 @@ bool FileStoreW::readToStringOnLine(StrStoreExW& out, const char16_t* match, std
     return true;
 }
 
-namespace {
-
-// Adds the units [from, to) of a line to out as one piece.
-void addPiece(FileStoreW& out, const StrStoreW& line, std::uint32_t from, std::uint32_t to, std::uint32_t flags) {
-    auto piece = std::make_unique<StrStoreW>(std::u16string_view(line.c_str() + from, to - from));
-    StrStoreW* raw = piece.release();
-    out.addText(raw, flags);
-}
-
-}  // namespace
-
 // The walk of readToChar and readToString: from the cursor across lines up to the next occurrence of
 // pattern. Returns 1 when found, kReadRanOut when the lines run out.
 static int readAcrossLines(FileStoreW& store, FileStoreW* out, std::u16string_view pattern, std::uint32_t flags,
@@ -531,12 +522,14 @@ static int readAcrossLines(FileStoreW& store, FileStoreW* out, std::u16string_vi
         store.cursor.line = static_cast<std::int32_t>(l + 1);
         if (at != std::u16string_view::npos) {
             const auto index = static_cast<std::uint32_t>(at);
-            if (out && index != 0) addPiece(*out, line, c, index, pass | FileStoreW::kAddLeaveOpen);
+            if (out && index != 0) {
+                out->addTextCopy(line.view().substr(c, index - c), pass | FileStoreW::kAddLeaveOpen);
+            }
             store.cursor.column =
                 static_cast<std::int32_t>(index + (cursorAfterMatch ? pattern.size() : 0) + 1);
             return 1;
         }
-        if (out) addPiece(*out, line, c, line.length, pass);
+        if (out) out->addTextCopy(line.view().substr(c), pass);
         store.cursor.column = static_cast<std::int32_t>(line.length + 1);
     }
     return FileStoreW::kReadRanOut;
@@ -587,7 +580,7 @@ void FileStoreW::readToken(StrStoreW& out, int mode) {
     if (first != u'/' && first != u'<' && first != u'=' && first != u'>') {
         auto inName = [mode](char16_t ch) {
             if (mode == kTokenXmlName) return isXmlNameChar(ch);
-            return isCharAlpha(ch) || (ch >= u'0' && ch <= u'9') || ch == u'-';
+            return isCharAlpha(ch) || isAsciiDigit(ch) || ch == u'-';
         };
         while (end < line->length && inName(line->buffer[end])) ++end;
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "core/errorstorew.h"
 #include "core/intstorew.h"
@@ -125,6 +126,8 @@ public:
     /// the empty text, which adds one empty line. A break at the very end adds no empty line. When the last
     /// line is open, the first piece continues it (a store without lines gets it as a new line). Returns 0.
     int addText(StrStoreW*& text, std::uint32_t flags);
+    /// addText of a new copy of text (zero units included), which the store owns from then on. Returns 0.
+    int addTextCopy(std::u16string_view text, std::uint32_t flags);
     /// Deletes line index and moves the later ones down; false when there is no such line.
     bool removeLine(std::uint32_t index);
     /// Removes every line equal (length and units) to an earlier non-empty line; empty lines stay. Returns

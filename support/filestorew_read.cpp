@@ -26,7 +26,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,10 +55,7 @@ constexpr char16_t kReplacementChar = 0xFFFD;
 
 using Store = FileStoreW;
 
-struct KxFreeDeleter {
-    void operator()(void* block) const noexcept { kxFree(block); }
-};
-using ByteBuffer = std::unique_ptr<char, KxFreeDeleter>;
+using ByteBuffer = KxBlock<char>;
 
 // Closes a stream on every way out unless it was handed back.
 class StreamCloser {
@@ -78,8 +74,6 @@ public:
 private:
     std::FILE** file_;
 };
-
-std::u16string decimal(long long value) { return utf8ToUtf16(std::to_string(value)); }
 
 bool hasUtf8Mark(const unsigned char* b, std::int64_t size) {
     return size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
@@ -192,7 +186,7 @@ bool growBuffer(FileBytes& file, std::int64_t capacity) {
 
 void recordTooLarge(Store& store) {
     const std::u16string message = u"file too large for loadWholeFile(): it reads at most " +
-                                   decimal(kMaxFileBytes) + u" bytes (2 GiB)";
+                                   decimalText(kMaxFileBytes) + u" bytes (2 GiB)";
     store.recordError(Store::kErrorNoBuffer, message.c_str());
 }
 
@@ -331,8 +325,7 @@ Decoded decodeBytes(Store& store, FileBytes& file, int page) {
 // ---- the charset sniffer ----
 
 bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isNameByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+bool isNameByte(char c) { return isAsciiAlnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
 
 bool codePageOfName(const std::string& name, int& codePage) {
     std::u16string wide(name.begin(), name.end());  // charset names are ASCII; other bytes widen as Latin-1
@@ -385,7 +378,7 @@ bool sniffMetaCharset(const char* p, int& codePage) {
     if (i >= window.size()) return false;
     if (window[i] == '"' || window[i] == '\'') {
         ++i;
-    } else if (!isAsciiLetter(window[i])) {
+    } else if (!isAsciiLetter(static_cast<unsigned char>(window[i]))) {
         return false;
     }
     std::size_t end = i;
@@ -395,9 +388,8 @@ bool sniffMetaCharset(const char* p, int& codePage) {
 
 bool startsWithPrefixNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        const char16_t a = asciiToLower(static_cast<unsigned char>(*text));
+        const char16_t b = asciiToLower(static_cast<unsigned char>(*prefix));
         if (a != b) return false;  // the text's terminator ends the comparison here too
     }
     return true;
@@ -430,8 +422,8 @@ int loadFileEx(FileStoreW& store, const char16_t* name, const char16_t* mode, in
             error == kNotRegularFile
                 ? u"loadFileEx() can't read \"" + std::u16string(name) +
                       u"\": not a regular file (a pipe, a device or a socket)"
-                : u"loadFileEx() can't open \"" + std::u16string(name) + u"\" in " + decimal(made) +
-                      u" try(ies); _wfopen_s() error " + decimal(error);
+                : u"loadFileEx() can't open \"" + std::u16string(name) + u"\" in " + decimalText(made) +
+                      u" try(ies); _wfopen_s() error " + decimalText(error);
         store.recordError(Store::kErrorCannotOpen, message.c_str());
         return Store::kLoadFailed;
     }
@@ -481,7 +473,7 @@ int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags) {
     if (flags & Store::kLoadFoldCRCRLF) foldCRCRLF(store.text);
     if (decoded.failed) {
         const std::u16string message =
-            u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimal(page) + u"?";
+            u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimalText(page) + u"?";
         store.recordError(Store::kErrorUnsupportedCodePage, message.c_str());
         return Store::kLoadFailed;
     }
@@ -499,7 +491,10 @@ void FileStoreW::splitTextIntoLines() {
         std::uint32_t start, length;
     };
     std::vector<Span> spans;
-    try {
+    const auto failure = [&spans] {
+        return u"FileStoreW::splitTextIntoLines(): can't allocate memory, lines: " + decimalText(spans.size());
+    };
+    guardAllocation(failure, [&] {
         const char16_t* t = text.c_str();
         const std::uint32_t n = text.length;
         for (std::uint32_t pos = 0; pos < n;) {
@@ -514,10 +509,7 @@ void FileStoreW::splitTextIntoLines() {
             }
             pos = end + (crlf ? 2 : 1);
         }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"FileStoreW::splitTextIntoLines(): can't allocate memory, lines: " +
-                                decimal(static_cast<long long>(spans.size())));
-    }
+    });
     const auto count = static_cast<std::uint32_t>(spans.size());
     updateArrayLength(count);
 

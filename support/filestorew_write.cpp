@@ -25,18 +25,12 @@ constexpr int kSaveTries = 5;
 // Room a UTF-16 work buffer gets beyond the line that made it grow.
 constexpr std::uint32_t kWorkSlack = 1024;
 
-std::u16string decimal(long long value) { return utf8ToUtf16(std::to_string(value)); }
-
 std::u16string errnoText(int error) { return utf8ToUtf16(std::strerror(error)); }
 
 bool isPageWritable(int page) noexcept {
     return page == kCodePageAnsi || page == kCodePageUtf16LE || page == kCodePageUtf16BE ||
            page == kCodePageUtf8 || kxIsCodePageSupported(page);
 }
-
-struct KxFreeDeleter {
-    void operator()(void* block) const noexcept { kxFree(block); }
-};
 
 // Writes bytes to the stream and keeps the first error; after an error nothing more is written.
 class CheckedWriter {
@@ -71,7 +65,7 @@ public:
             auto* block = static_cast<char16_t*>(kxMalloc(static_cast<std::size_t>(wanted) * 2));
             if (!block) {
                 throw EOutOfMemoryError(u"FileStoreW::writeFileEx(): can't allocate a work buffer of " +
-                                        decimal(static_cast<long long>(wanted)) + u" characters");
+                                        decimalText(wanted) + u" characters");
             }
             work_.reset(block);
             capacity_ = static_cast<std::uint32_t>(wanted);
@@ -83,7 +77,7 @@ public:
 
 private:
     bool swap_;
-    std::unique_ptr<char16_t, KxFreeDeleter> work_;
+    KxBlock<char16_t> work_;
     std::uint32_t capacity_ = 0;
 };
 
@@ -170,7 +164,7 @@ int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* l
     }
     if (!isPageWritable(page)) {
         recordError(kErrorSaveUnsupportedCodePage,
-                    (u"cannot save " + name + u" in unsupported codepage " + decimal(page)).c_str());
+                    (u"cannot save " + name + u" in unsupported codepage " + decimalText(page)).c_str());
         return kSaveWriteFailed;
     }
     const bool mark = (bom == -1 ? writeBom != 0 : bom != 0) && !(flags & kSaveAppend);
@@ -220,7 +214,7 @@ int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const 
     if (!isPageWritable(page)) {
         // Refused before the file is opened, so the file that is there is never emptied.
         recordError(kErrorSaveUnsupportedCodePage, (u"cannot save \"" + name.toU16String() +
-                                                    u"\" in unsupported codepage " + decimal(page))
+                                                    u"\" in unsupported codepage " + decimalText(page))
                                                        .c_str());
         return kSaveWriteFailed;
     }

@@ -6,9 +6,9 @@
 // destroyed by the recursive walks of the other files within the same bound.
 #include "support/kxnodeclassw.h"
 
+#include "core/char16.h"
 #include "support/filestorew.h"
 
-#include <charconv>
 #include <memory>
 #include <new>
 #include <string>
@@ -17,14 +17,8 @@ namespace {
 
 bool tokenIs(const StrStoreW& token, char16_t c) noexcept { return token.length == 1 && token.buffer[0] == c; }
 
-std::u16string decimal(std::int64_t value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::u16string(digits, result.ptr);
-}
-
 // " near/on line " and the cursor's line number.
-std::u16string nearLine(const FileStoreW& source) { return u" near/on line " + decimal(source.cursor.line); }
+std::u16string nearLine(const FileStoreW& source) { return u" near/on line " + decimalText(source.cursor.line); }
 
 // Comments and CDATA sections: the markers around their text and what a missing end records.
 struct EnclosedKind {
@@ -174,7 +168,7 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth) {
     source.readToken(token, FileStoreW::kTokenXmlName);
     if (depth > kMaxDepth) {
         const std::u16string text = u"KXNodeClassW::loadNodeTree(): tag \"" + token.toU16String() +
-                                    u"\" nested more than " + decimal(kMaxDepth) + u" levels deep" +
+                                    u"\" nested more than " + decimalText(kMaxDepth) + u" levels deep" +
                                     nearLine(source);
         recordError(kErrTooDeep, text.c_str());
         return kLoadTooDeep;

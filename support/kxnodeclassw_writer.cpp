@@ -5,6 +5,7 @@
 // spaces, which closes the current line and opens an indented one.
 #include "support/kxnodeclassw.h"
 
+#include "platform/base/codepage.h"
 #include "support/filestorew.h"
 
 #include <memory>
@@ -14,13 +15,6 @@ namespace {
 
 constexpr const char16_t* kPlainProlog = u"<?xml version=\"1.0\"?>";
 constexpr const char16_t* kUtf8Prolog = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-constexpr int kCodePageUtf8 = 65001;
-
-// Hands an exact-size copy of the text to the store, which takes it over.
-void addPiece(FileStoreW& out, std::u16string_view text, std::uint32_t flags) {
-    auto* piece = new StrStoreW(text);
-    out.addText(piece, flags);
-}
 
 // "\n" and level spaces: as the start of a piece added open, it closes the current line and starts an
 // indented one.
@@ -57,10 +51,10 @@ void KXNodeClassW::printNodeTree(KXNodeprintNodeTreeArgs& args) const {
     if (!args.target) return;
     FileStoreW& out = *args.target;
     if (args.flags & KXNodeprintNodeTreeArgs::kPlainDeclaration) {
-        addPiece(out, kPlainProlog, 0);
+        out.addTextCopy(kPlainProlog, 0);
         args.flags &= ~KXNodeprintNodeTreeArgs::kPlainDeclaration;
     } else if ((args.flags & KXNodeprintNodeTreeArgs::kGivenDeclaration) && args.declaration) {
-        addPiece(out, args.declaration->view(), 0);
+        out.addTextCopy(args.declaration->view(), 0);
         args.flags &= ~KXNodeprintNodeTreeArgs::kGivenDeclaration;
     }
 
@@ -87,7 +81,7 @@ void KXNodeClassW::printNodeTree(KXNodeprintNodeTreeArgs& args) const {
     work.append(u"</", 2);
     if (tag_->tagName) work.append(*tag_->tagName);
     work.append(u">", 1);
-    addPiece(out, work.view(), FileStoreW::kAddLeaveOpen);
+    out.addTextCopy(work.view(), FileStoreW::kAddLeaveOpen);
 }
 
 void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
@@ -108,7 +102,7 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
             }
         }
         work.append(close);
-        addPiece(out, work.view(), FileStoreW::kAddLeaveOpen);
+        out.addTextCopy(work.view(), FileStoreW::kAddLeaveOpen);
         return;
     }
 
@@ -131,7 +125,7 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
             }
             if (last) work.append(close);
             // Every line but the last closes the open line; the last stays open when the text's did.
-            addPiece(out, work.view(), last && lastOpen ? FileStoreW::kAddLeaveOpen : 0);
+            out.addTextCopy(work.view(), last && lastOpen ? FileStoreW::kAddLeaveOpen : 0);
         }
         return;
     }
@@ -155,7 +149,7 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
     work.append(childCount() == 0 ? u" />" : u">");
     // At level 0 a tag starts a line of its own; at level -1 it continues the open line.
     const bool ownLine = args.level == 0 && hasLines;
-    addPiece(out, work.view(),
+    out.addTextCopy(work.view(),
              ownLine ? FileStoreW::kAddCloseOpenLine | FileStoreW::kAddLeaveOpen : FileStoreW::kAddLeaveOpen);
 }
 

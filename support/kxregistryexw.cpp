@@ -318,7 +318,7 @@ std::unique_ptr<char16_t[]> readRegistryValue(const char16_t* valueName, const c
     const std::size_t units = (v.data.size() + 1) / 2 + 1;
     std::unique_ptr<char16_t[]> buffer(new (std::nothrow) char16_t[units]());
     if (!buffer) {
-        throw EOutOfMemoryError(u"readRegistryValue(): no memory for " + utf8ToUtf16(std::to_string(units * 2)) +
+        throw EOutOfMemoryError(u"readRegistryValue(): no memory for " + decimalText(units * 2) +
                                 u" bytes");
     }
     if (!v.data.empty()) std::memcpy(buffer.get(), v.data.data(), v.data.size());

@@ -131,7 +131,6 @@ std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u
         out[0] = c;
         return 1;
     }
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     char bytes[4];
     const auto count = kxWideToMultiByte(kCodePageUtf8, codePoint.data(), static_cast<std::int64_t>(codePoint.size()),
                                          bytes, sizeof bytes);
@@ -139,8 +138,8 @@ std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u
     for (std::int64_t b = 0; b < count; ++b) {
         const auto byte = static_cast<unsigned char>(bytes[b]);
         out[n++] = u'%';
-        out[n++] = kHex[byte >> 4];
-        out[n++] = kHex[byte & 15];
+        out[n++] = upperHexDigit(byte >> 4);
+        out[n++] = upperHexDigit(byte);
     }
     return n;
 }

@@ -41,11 +41,6 @@ bool failWith(ErrorStoreW* errors, const char16_t* message) {
     return false;
 }
 
-int hexValue(char16_t c) noexcept {
-    if (isAsciiDigit(c)) return c - u'0';
-    return asciiToLower(c) - u'a' + 10;
-}
-
 // The IPv4 part of an IPv6 address, from index p; pieceIndex is the piece the first number goes into.
 bool parseIPv4Part(IPv6Pieces& pieces, std::size_t& pieceIndex, std::u16string_view text, std::size_t p,
                    ErrorStoreW* errors) {
@@ -139,7 +134,7 @@ bool parseIPv6Address(IPv6Pieces& pieces, std::u16string_view text, ErrorStoreW*
         std::uint32_t value = 0;
         std::size_t length = 0;
         while (length < 4 && p < text.size() && isAsciiHexDigit(text[p])) {
-            value = value * 16 + static_cast<std::uint32_t>(hexValue(text[p]));
+            value = value * 16 + static_cast<std::uint32_t>(hexDigitValue(text[p]));
             ++p;
             ++length;
         }
@@ -186,7 +181,6 @@ void serializeIPv6Address(StrStoreW& out, const IPv6Pieces& pieces, flags_t flag
         k = end;
     }
 
-    static constexpr char16_t kHex[] = u"0123456789abcdef";
     std::u16string text;
     if (flags & kIPv6Brackets) text.push_back(u'[');
     for (std::size_t k = 0; k < 8; ++k) {
@@ -201,7 +195,7 @@ void serializeIPv6Address(StrStoreW& out, const IPv6Pieces& pieces, flags_t flag
             const std::uint32_t digit = (piece >> shift) & 15;
             if (digit == 0 && !started && shift > 0) continue;
             started = true;
-            text.push_back(kHex[digit]);
+            text.push_back(lowerHexDigit(digit));
         }
         if (k != 7) text.push_back(u':');
     }

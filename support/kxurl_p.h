@@ -4,19 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/char16.h"
 #include "core/errorstorew.h"
 #include "support/kxurl.h"
 
 namespace kxurl {
-
-inline bool isAsciiLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-inline bool isAsciiDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-inline bool isAsciiHexDigit(char16_t c) noexcept {
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-inline char16_t asciiToLower(char16_t c) noexcept {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
 
 /// True when the two units after index i of text are hexadecimal digits (text[i] is the "%").
 inline bool followedByTwoHex(std::u16string_view text, std::size_t i) noexcept {

@@ -141,7 +141,7 @@ std::u16string TExeInfo::Version() const {
     std::u16string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
         if (shift != 24) text.push_back(u'.');
-        text += utf8ToUtf16(std::to_string((v >> shift) & 0xFF));
+        text += decimalText((v >> shift) & 0xFF);
     }
     return text;
 }

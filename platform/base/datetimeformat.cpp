@@ -1,6 +1,8 @@
 // datetimeformat.cpp - calendar and file times, and our own date and time picture formatting.
 #include "platform/base/datetimeformat.h"
 
+#include "core/char16.h"
+
 #include <langinfo.h>
 #include <locale.h>
 #include <time.h>
@@ -71,7 +73,7 @@ std::u16string pictureFromStrftime(std::string_view f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '%' || i + 1 == f.size()) {
             if (f[i] == '\'') out += u"''''";
-            else if ((f[i] >= 'a' && f[i] <= 'z') || (f[i] >= 'A' && f[i] <= 'Z')) {
+            else if (isAsciiLetter(static_cast<unsigned char>(f[i]))) {
                 out.push_back(u'\'');
                 out.push_back(static_cast<char16_t>(f[i]));
                 out.push_back(u'\'');
@@ -160,14 +162,7 @@ DateNames namesOfLocaleName(const char* name) {
 }
 
 void appendNumber(std::u16string& out, unsigned value, int minDigits) {
-    char16_t digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    for (int i = n; i < minDigits; ++i) out.push_back(u'0');
-    while (n) out.push_back(digits[--n]);
+    out += decimalText(value, static_cast<std::size_t>(minDigits));
 }
 
 enum class PictureKind { Date, Time };

@@ -8,25 +8,13 @@
 
 namespace {
 
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-bool isAsciiLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isAsciiDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-
 // The bytes a file URL keeps as they are: the unreserved characters, the sub-delimiters, ":", "@" and "/".
 bool keptInUrl(unsigned char b) noexcept {
-    if (isAsciiLetter(b) || isAsciiDigit(b)) return true;
+    if (isAsciiAlnum(b)) return true;
     for (const char k : std::string_view("-._~!$&'()*+,;=:@/")) {
         if (b == static_cast<unsigned char>(k)) return true;
     }
     return false;
-}
-
-int hexValue(char16_t c) noexcept {
-    if (isAsciiDigit(c)) return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
 }
 
 // Appends the path text escaped; with windowsPath every backslash is a separator and written "/".
@@ -43,8 +31,8 @@ void appendEscaped(std::u16string& url, std::u16string_view text, bool windowsPa
             url.push_back(b);
         } else {
             url.push_back(u'%');
-            url.push_back(kHexDigits[b >> 4]);
-            url.push_back(kHexDigits[b & 15]);
+            url.push_back(upperHexDigit(b >> 4));
+            url.push_back(upperHexDigit(b));
         }
     }
 }
@@ -53,10 +41,7 @@ void appendEscaped(std::u16string& url, std::u16string_view text, bool windowsPa
 bool hasLongScheme(std::u16string_view text) noexcept {
     if (text.empty() || !isAsciiLetter(text[0])) return false;
     std::size_t i = 1;
-    while (i < text.size() &&
-           (isAsciiLetter(text[i]) || isAsciiDigit(text[i]) || text[i] == u'+' || text[i] == u'-' || text[i] == u'.')) {
-        ++i;
-    }
+    while (i < text.size() && (isAsciiAlnum(text[i]) || text[i] == u'+' || text[i] == u'-' || text[i] == u'.')) ++i;
     return i >= 2 && i < text.size() && text[i] == u':';
 }
 
@@ -65,8 +50,8 @@ bool appendDecoded(std::u16string& out, std::u16string_view text) {
     std::string bytes;
     std::u16string plain;  // a run of units without escapes, converted to UTF-8 in one go
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == u'%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        const int high = text[i] == u'%' && i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(text[i + 2]) : -1;
         if (low < 0) {
             plain.push_back(text[i]);
             continue;
@@ -86,8 +71,7 @@ bool appendDecoded(std::u16string& out, std::u16string_view text) {
 bool equalsNoCaseAscii(std::u16string_view text, std::u16string_view lowerAscii) noexcept {
     if (text.size() != lowerAscii.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i] >= u'A' && text[i] <= u'Z' ? static_cast<char16_t>(text[i] + 32) : text[i];
-        if (c != lowerAscii[i]) return false;
+        if (asciiToLower(text[i]) != lowerAscii[i]) return false;
     }
     return true;
 }

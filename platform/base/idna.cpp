@@ -24,7 +24,7 @@ bool isAsciiText(std::u16string_view text) noexcept {
 }
 
 bool isLdh(char16_t c) noexcept {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    return isAsciiAlnum(c) || c == u'-';
 }
 
 // The STD3 rules of an ASCII label: letters, digits and "-" only, and no "-" at either end.
@@ -67,7 +67,7 @@ IdnaStatus idnaLabelToAscii(std::u16string& out, std::u16string_view label, bool
     out.clear();
     if (isAsciiText(label)) {
         out.reserve(label.size());
-        for (const char16_t c : label) out.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
+        for (const char16_t c : label) out.push_back(asciiToLower(c));
     } else {
         // Lone surrogates reach the library as U+FFFD, which it refuses as disallowed. STD3 is checked on the
         // result below rather than by the library, which drops the refused ASCII characters instead of failing.

@@ -6,6 +6,7 @@
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/uniquefd.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -32,37 +33,36 @@ void setError(std::u16string* error, const std::string& path, const char* what, 
 // Reads the key file; ENOENT in *err when it does not exist.
 bool readKeyFile(const std::string& path, ScrambleKey& key, std::u16string* error, int* err) {
     *err = 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
         *err = errno;
         if (*err != ENOENT) setError(error, path, "cannot open the scramble key", *err);
         return false;
     }
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0;
-    if (!ok) {
+    if (fstat(fd.get(), &st) != 0) {
         *err = errno;
         setError(error, path, "cannot read the scramble key", *err);
-    } else if (!S_ISREG(st.st_mode) || st.st_uid != getuid() || st.st_size != static_cast<off_t>(key.size())) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != getuid() || st.st_size != static_cast<off_t>(key.size())) {
         *err = EINVAL;
         setError(error, path, "not a scramble key file of this user", 0);
-        ok = false;
-    } else {
-        std::size_t got = 0;
-        while (got < key.size()) {
-            const ssize_t n = read(fd, key.data() + got, key.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got != key.size()) {
-            *err = EIO;
-            setError(error, path, "the scramble key file is shorter than its size", 0);
-            ok = false;
-        }
+        return false;
     }
-    close(fd);
-    return ok;
+    std::size_t got = 0;
+    while (got < key.size()) {
+        const ssize_t n = read(fd.get(), key.data() + got, key.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != key.size()) {
+        *err = EIO;
+        setError(error, path, "the scramble key file is shorter than its size", 0);
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const void* data, std::size_t size) {
@@ -90,16 +90,16 @@ bool createKeyFile(const std::string& path, std::u16string* error) {
         return false;
     }
     std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) {
+    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
+    if (!fd.valid()) {
         setError(error, temp, "cannot create the scramble key", errno);
         return false;
     }
-    bool ok = writeAll(fd, fresh.data(), fresh.size()) && fsync(fd) == 0;
+    bool ok = writeAll(fd.get(), fresh.data(), fresh.size()) && fsync(fd.get()) == 0;
     int err = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
+    if (const int closeError = fd.close(); closeError != 0 && ok) {
         ok = false;
-        err = errno;
+        err = closeError;
     }
     if (ok && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
         ok = false;

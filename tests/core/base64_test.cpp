@@ -5,18 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-struct KxFree {
-    void operator()(void* p) const noexcept { kxFree(p); }
-};
-
 std::string encode(const std::string& bytes) {
     std::size_t length = 99;
-    const std::unique_ptr<char, KxFree> text(base64Encode(bytes.data(), bytes.size(), &length));
+    const KxBlock<char> text(base64Encode(bytes.data(), bytes.size(), &length));
     if (!text) return "(null)";
     return std::string(text.get(), length);
 }
@@ -24,7 +19,7 @@ std::string encode(const std::string& bytes) {
 // The decoded bytes, or "(null)".
 std::string decode(const std::string& text) {
     std::size_t count = 99;
-    const std::unique_ptr<std::uint8_t, KxFree> bytes(base64Decode(text.data(), text.size(), &count));
+    const KxBlock<std::uint8_t> bytes(base64Decode(text.data(), text.size(), &count));
     if (!bytes) {
         EXPECT_EQ(count, 0u);
         return "(null)";

@@ -3,6 +3,8 @@
 
 #include "core/char16.h"
 #include "core/strstorew.h"
+#include "tests/testsupport/tempfolder.h"
+#include "tests/testsupport/timetest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +14,6 @@
 #include <string>
 
 #include <unistd.h>
-
-namespace {
-
-SystemTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    SystemTime t;
-    t.year = static_cast<std::uint16_t>(y);
-    t.month = static_cast<std::uint16_t>(mo);
-    t.day = static_cast<std::uint16_t>(d);
-    t.hour = static_cast<std::uint16_t>(h);
-    t.minute = static_cast<std::uint16_t>(mi);
-    t.second = static_cast<std::uint16_t>(s);
-    return t;
-}
-
-}  // namespace
 
 TEST(GetDurationString, PartsAndPlurals) {
     struct Case {
@@ -85,9 +72,9 @@ TEST(GetDateString, PicturesAndErrors) {
 }
 
 TEST(GetFileTimeAndSize, ExistingMissingAndFolder) {
-    const auto dir = std::filesystem::temp_directory_path() / ("zol_datetime_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "f\xc3\xa9.txt";
+    const TempFolder dir;
+    ASSERT_TRUE(dir.ok());
+    const auto file = dir.file("f\xc3\xa9.txt");
     { std::ofstream(file) << "12345"; }
     const std::u16string name = utf8ToUtf16(file.string());
     std::uint64_t size = 0;
@@ -101,7 +88,6 @@ TEST(GetFileTimeAndSize, ExistingMissingAndFolder) {
     EXPECT_EQ(getFileTimeAndSize((name + u"x").c_str(), &size, &ok).value(), 0u);
     EXPECT_FALSE(ok);
     EXPECT_EQ(size, 77u);
-    EXPECT_EQ(getFileTimeAndSize(utf8ToUtf16(dir.string()).c_str(), nullptr, &ok).value(), 0u);
+    EXPECT_EQ(getFileTimeAndSize(utf8ToUtf16(dir.path().string()).c_str(), nullptr, &ok).value(), 0u);
     EXPECT_FALSE(ok);
-    std::filesystem::remove_all(dir);
 }

@@ -4,17 +4,12 @@
 #include "core/char16.h"
 #include "core/entitytables_p.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-namespace {
-
-std::string dump(const char16_t* text) { return text ? utf16ToUtf8(text) : "(null)"; }
-
-}  // namespace
 
 TEST(EntityTables, SizesAndEveryRowFoundByItsName) {
     // The generator's counts: 93 HTML5 names stand for two code points.

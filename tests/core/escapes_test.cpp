@@ -2,16 +2,11 @@
 #include "core/escapes.h"
 
 #include "core/char16.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-namespace {
-
-std::string dump(const char16_t* text) { return text ? utf16ToUtf8(text) : "(null)"; }
-
-}  // namespace
 
 TEST(Escapes, EscapedCharLetters) {
     struct Case {

@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/exceptiontest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 namespace {
 
 std::vector<int> valuesOf(const IntStoreW& s) { return std::vector<int>(s.items, s.items + s.count); }
-
-template <class F>
-std::u16string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return std::u16string(e.className()) + u": " + e.message();
-    }
-    return u"(nothing raised)";
-}
 
 const std::u16string kReallocFailure = u"Exception: IntStoreW::kxrealloc_exact_aux(): can't allocate memory";
 
@@ -59,9 +50,9 @@ TEST(IntStoreW, IndexChecksCount) {
     const IntStoreW& view = s;
     EXPECT_EQ(view[1], 42);
     const std::u16string bad = u"Exception: int &IntStoreW::operator[]: bad index";
-    EXPECT_EQ(messageOf([&] { s[2]; }), bad) << "spare capacity is not readable";
-    EXPECT_EQ(messageOf([&] { view[std::numeric_limits<std::uint32_t>::max()]; }), bad);
-    EXPECT_EQ(messageOf([] { IntStoreW empty; empty[0]; }), bad);
+    EXPECT_EQ(classAndMessageOf([&] { s[2]; }), bad) << "spare capacity is not readable";
+    EXPECT_EQ(classAndMessageOf([&] { view[std::numeric_limits<std::uint32_t>::max()]; }), bad);
+    EXPECT_EQ(classAndMessageOf([] { IntStoreW empty; empty[0]; }), bad);
 }
 
 TEST(IntStoreW, CopyConstruction) {
@@ -76,7 +67,7 @@ TEST(IntStoreW, CopyConstruction) {
     EXPECT_EQ(emptyCopy.items, nullptr);
 
     KXAllocFailure fail(1);
-    EXPECT_EQ(messageOf([&] { IntStoreW failed(source); }),
+    EXPECT_EQ(classAndMessageOf([&] { IntStoreW failed(source); }),
               u"EOutOfMemoryError: IntStoreW::IntStoreW(const IntStoreW &)");
 }
 
@@ -102,7 +93,7 @@ TEST(IntStoreW, Assignment) {
     IntStoreW target(1, 8);
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(messageOf([&] { target = source; }), kReallocFailure);
+        EXPECT_EQ(classAndMessageOf([&] { target = source; }), kReallocFailure);
     }
     EXPECT_EQ(valuesOf(target), (std::vector<int>{8})) << "a failed assignment leaves the array as it was";
     EXPECT_EQ(target.capacity, 4u);
@@ -142,24 +133,24 @@ TEST(IntStoreW, ExactReallocation) {
     const std::int32_t* block = s.items;
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(messageOf([&] { s.kxrealloc_exact_aux(20); }), kReallocFailure);
+        EXPECT_EQ(classAndMessageOf([&] { s.kxrealloc_exact_aux(20); }), kReallocFailure);
     }
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(messageOf([&] { s.fillTo(20, 1); }), kReallocFailure);
+        EXPECT_EQ(classAndMessageOf([&] { s.fillTo(20, 1); }), kReallocFailure);
     }
     EXPECT_EQ(s.items, block);
     EXPECT_EQ(s.capacity, 10u);
     EXPECT_EQ(s.count, 3u);
 
     // Sizes are checked before allocating: n + 3 beyond 32 bits and negative sizes fail.
-    EXPECT_EQ(messageOf([&] { s.fillTo(std::numeric_limits<std::uint32_t>::max(), 0); }), kReallocFailure);
-    EXPECT_EQ(messageOf([&] { s.kxrealloc_exact_aux(-1); }), kReallocFailure);
+    EXPECT_EQ(classAndMessageOf([&] { s.fillTo(std::numeric_limits<std::uint32_t>::max(), 0); }), kReallocFailure);
+    EXPECT_EQ(classAndMessageOf([&] { s.kxrealloc_exact_aux(-1); }), kReallocFailure);
     EXPECT_EQ(s.capacity, 10u);
 
     s.kxrealloc_exact_aux(2);
     EXPECT_EQ(s.count, 2u) << "count never exceeds the block";
-    EXPECT_EQ(messageOf([&] { s[2]; }), u"Exception: int &IntStoreW::operator[]: bad index");
+    EXPECT_EQ(classAndMessageOf([&] { s[2]; }), u"Exception: int &IntStoreW::operator[]: bad index");
     s.kxrealloc_exact_aux(0);
     EXPECT_EQ(s.items, nullptr);
     EXPECT_EQ(s.capacity, 0u);

@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/exceptiontest.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +57,6 @@ std::vector<int> slotValues(const Array& a, std::uint32_t n) {
     return out;
 }
 std::vector<int> slotValues(const Array& a) { return slotValues(a, a.extent()); }
-
-// The message of the Exception f raises, or a marker when it raises none.
-template <class F>
-std::u16string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return u"(nothing raised)";
-}
 
 const std::u16string kGrowFailure =
     u"PointerArrayManagerT<T>::updateArrayLength(): failed to allocate memory, expandto: ";

@@ -2,6 +2,7 @@
 #include "core/strstoreexw.h"
 
 #include "core/kxalloc.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@ StrStoreExW located(std::u16string_view text, SpecificLocationW own) {
     s.setLocation(own);
     return s;
 }
-
-// A text as a comparable string; null shows as "(null)".
-std::u16string textOf(const char16_t* text) { return text ? text : u"(null)"; }
 
 SpecificLocationW lookup(StrStoreExW& s, int index, int mode = StrStoreExW::kLocationEntryExtent) {
     SpecificLocationW out{7, 7, 7};

@@ -5,6 +5,9 @@
 #include "core/base64.h"
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/envguard.h"
+#include "tests/testsupport/stringtest.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +18,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string dump(std::u16string_view text) { return utf16ToUtf8(text); }
-
-}  // namespace
 
 // ---- HTML ----------------------------------------------------------------------------------------------------
 
@@ -355,17 +352,10 @@ namespace {
 class ScrambleTest : public testing::Test {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zol_scramble_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-        std::filesystem::create_directories(folder_);
+        ASSERT_TRUE(folder_.ok());
         useKey("first.key");
     }
-    void TearDown() override {
-        unsetenv("ZOLVANE_SCRAMBLE_KEY");
-        std::filesystem::remove_all(folder_);
-    }
-    void useKey(const char* name) { setenv("ZOLVANE_SCRAMBLE_KEY", (folder_ / name).c_str(), 1); }
+    void useKey(const char* name) { setenv("ZOLVANE_SCRAMBLE_KEY", folder_.file(name).c_str(), 1); }
 
     static std::u16string scrambled(const std::u16string& text) {
         StrStoreW target;
@@ -378,7 +368,8 @@ protected:
         return target.toU16String();
     }
 
-    std::filesystem::path folder_;
+    TempFolder folder_;
+    EnvGuard keyFile_{"ZOLVANE_SCRAMBLE_KEY"};
 };
 
 }  // namespace
@@ -437,7 +428,7 @@ TEST_F(ScrambleTest, CheckedTextWithAnotherLengthGivesEmpty) {
 
 TEST_F(ScrambleTest, UnusableKeyFileRaisesException) {
     useKey("bad.key");
-    std::filesystem::create_directory(folder_ / "bad.key");  // a folder where the key file should be
+    std::filesystem::create_directory(folder_.file("bad.key"));  // a folder where the key file should be
     StrStoreW target;
     try {
         StrStoreW(u"x").scrambleString(target);

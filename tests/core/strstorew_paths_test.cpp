@@ -2,16 +2,12 @@
 // dot-segment operations.
 #include "core/strstorew.h"
 
+#include "tests/testsupport/stringtest.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
-
-namespace {
-
-std::u16string text(const StrStoreW& s) { return s.toU16String(); }
-
-}  // namespace
 
 TEST(StrStoreW, SetFileNamePart) {
     struct Case {

@@ -2,34 +2,14 @@
 #include "core/strstorew.h"
 
 #include "core/kxalloc.h"
+#include "tests/testsupport/exceptiontest.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
 #include <string>
-
-namespace {
-
-std::u16string text(const StrStoreW& s) { return s.toU16String(); }
-
-void expectInvariant(const StrStoreW& s) {
-    ASSERT_NE(s.buffer, nullptr);
-    EXPECT_LT(s.length, s.capacity);
-    EXPECT_EQ(s.buffer[s.length], 0);
-}
-
-template <class F>
-std::u16string oomMessage(F&& f) {
-    try {
-        f();
-    } catch (const EOutOfMemoryError& e) {
-        return e.message();
-    }
-    return u"(nothing raised)";
-}
-
-}  // namespace
 
 TEST(StrStoreW, ConstructorCapacities) {
     struct Case {
@@ -348,12 +328,12 @@ TEST(StrStoreW, AppendExceptionText) {
 }
 
 TEST(StrStoreW, OutOfMemoryLeavesStringAsItWas) {
-    EXPECT_EQ(oomMessage([] {
+    EXPECT_EQ(messageOf<EOutOfMemoryError>([] {
                   KXAllocFailure fail(1);
                   StrStoreW s;
               }),
               u"StrStoreW::StrStoreW(void)");
-    EXPECT_EQ(oomMessage([] {
+    EXPECT_EQ(messageOf<EOutOfMemoryError>([] {
                   KXAllocFailure fail(1);
                   StrStoreW s(u"x", kStrExactSize);
               }),
@@ -363,19 +343,19 @@ TEST(StrStoreW, OutOfMemoryLeavesStringAsItWas) {
     const char16_t* block = s.buffer;
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(oomMessage([&] { s.append(std::u16string(100, u'x').c_str()); }), u"StrStoreW::append()");
+        EXPECT_EQ(messageOf<EOutOfMemoryError>([&] { s.append(std::u16string(100, u'x').c_str()); }), u"StrStoreW::append()");
     }
     EXPECT_EQ(s.buffer, block);
     EXPECT_EQ(text(s), u"abc");
     EXPECT_EQ(s.capacity, 32u);
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(oomMessage([&] { s.setString(std::u16string(100, u'x').c_str()); }), u"StrStoreW::setString()");
+        EXPECT_EQ(messageOf<EOutOfMemoryError>([&] { s.setString(std::u16string(100, u'x').c_str()); }), u"StrStoreW::setString()");
     }
     EXPECT_EQ(text(s), u"abc");
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(oomMessage([&] { s.setStringLength(100, nullptr); }), u"StrStoreW::setStringLength()");
+        EXPECT_EQ(messageOf<EOutOfMemoryError>([&] { s.setStringLength(100, nullptr); }), u"StrStoreW::setStringLength()");
     }
     EXPECT_EQ(text(s), u"abc");
 
@@ -384,7 +364,7 @@ TEST(StrStoreW, OutOfMemoryLeavesStringAsItWas) {
     big.append(u"text");
     {
         KXAllocFailure fail(1);
-        EXPECT_EQ(oomMessage([&] { big.unAllocate(10); }), u"StrStoreW::unAllocate()");
+        EXPECT_EQ(messageOf<EOutOfMemoryError>([&] { big.unAllocate(10); }), u"StrStoreW::unAllocate()");
     }
     EXPECT_EQ(big.capacity, 4000u);
     EXPECT_EQ(big.length, 0u);

@@ -3,6 +3,7 @@
 #include "core/strstorew.h"
 
 #include "core/kxalloc.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace {
-
-std::u16string text(const StrStoreW& s) { return s.toU16String(); }
-
-void expectInvariant(const StrStoreW& s) {
-    ASSERT_NE(s.buffer, nullptr);
-    EXPECT_LT(s.length, s.capacity);
-    EXPECT_EQ(s.buffer[s.length], 0);
-}
 
 constexpr const char16_t* kSwitches[] = {u"inifile", u"msgwindow", u""};
 

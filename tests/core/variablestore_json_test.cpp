@@ -1,6 +1,8 @@
 // variablestore_json_test.cpp - tests of the typed value's JSON writer and reader.
 #include "core/variablestore.h"
 
+#include "tests/testsupport/valuetest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,15 +13,6 @@ namespace {
 
 using VS = VariableStore;
 
-void setString(VS& v, const char16_t* s) { v.resetToString().setString(s); }
-void setInt(VS& v, std::int32_t i) {
-    v.setType(VS::kTypeInt);
-    v.data.i = i;
-}
-void setDouble(VS& v, double d) {
-    v.setType(VS::kTypeDouble);
-    v.data.d = d;
-}
 std::u16string json(const VS& v) {
     StrStoreW out(u"old");
     v.toJson(out, /*append=*/false);

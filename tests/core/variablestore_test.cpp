@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "core/kxalloc.h"
 #include "core/kxprogramstore.h"
+#include "tests/testsupport/valuetest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ namespace {
 
 using VS = VariableStore;
 
-void setString(VS& v, const char16_t* s) { v.resetToString().setString(s); }
-void setInt(VS& v, std::int32_t i) {
-    v.setType(VS::kTypeInt);
-    v.data.i = i;
-}
-void setDouble(VS& v, double d) {
-    v.setType(VS::kTypeDouble);
-    v.data.d = d;
-}
 std::u16string textOf(const VS& v) { return v.text ? v.text->toU16String() : u"<none>"; }
 std::u16string debugText(const VS& v) {
     StrStoreW out;

@@ -5,6 +5,8 @@
 #include "core/char16.h"
 #include "core/kxalloc.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/filestoretest.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,27 +30,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<std::u16string> linesOf(const FileStoreW& store) {
-    std::vector<std::u16string> lines;
-    for (std::uint32_t i = 0; i < store.inarray; ++i) lines.push_back(store[i]->toU16String());
-    return lines;
-}
-
-// addText of a new string holding text (zero characters included).
-void add(FileStoreW& store, std::u16string_view text, std::uint32_t flags = 0) {
-    StrStoreW* s = new StrStoreW(text);
-    store.addText(s, flags);
-}
-
 void fill(FileStoreW& store, std::initializer_list<std::u16string_view> lines) {
-    for (auto line : lines) add(store, line);
+    for (auto line : lines) store.addTextCopy(line, 0);
 }
 
 std::u16string errorText(FileStoreW& store) {
     return store.errors ? store.errors->getErrorText().toU16String() : u"(no error)";
 }
-
-std::u16string textOf(const char16_t* text) { return text ? text : u"(null)"; }
 
 using Lines = std::vector<std::u16string>;
 
@@ -74,7 +61,7 @@ TEST(FileStoreW, AddTextSplitsAtEveryKindOfBreak) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         FileStoreW store;
-        add(store, c.text);
+        store.addTextCopy(c.text, 0);
         EXPECT_EQ(linesOf(store), c.lines);
         EXPECT_EQ(store.numbers[FileStoreW::kLastLineOpen], 0);
     }
@@ -86,14 +73,14 @@ TEST(FileStoreW, AddTextSplitsAtEveryKindOfBreak) {
 
 TEST(FileStoreW, OpenLastLineIsContinued) {
     FileStoreW store;
-    add(store, u"x", FileStoreW::kAddOpenUnlessLF);
+    store.addTextCopy(u"x", FileStoreW::kAddOpenUnlessLF);
     EXPECT_EQ(store.getLineCount(), 0u) << "an open last line is not counted";
-    add(store, u"y\n", FileStoreW::kAddJoinWithSpace);
+    store.addTextCopy(u"y\n", FileStoreW::kAddJoinWithSpace);
     EXPECT_EQ(linesOf(store), Lines{u"x y"});
 
-    add(store, u"p", FileStoreW::kAddLeaveOpen);
-    add(store, u"q\nr", FileStoreW::kAddLeaveOpen);
-    add(store, u"s", FileStoreW::kAddCloseOpenLine);
+    store.addTextCopy(u"p", FileStoreW::kAddLeaveOpen);
+    store.addTextCopy(u"q\nr", FileStoreW::kAddLeaveOpen);
+    store.addTextCopy(u"s", FileStoreW::kAddCloseOpenLine);
     EXPECT_EQ(linesOf(store), (Lines{u"x y", u"pq", u"r", u"s"}));
 
     StrStoreW* taken = new StrStoreW(u"t");
@@ -103,14 +90,14 @@ TEST(FileStoreW, OpenLastLineIsContinued) {
     // An open flag on a store without lines must not lose the text.
     FileStoreW empty;
     empty.numbers[FileStoreW::kLastLineOpen] = 1;
-    add(empty, u"kept\nnext");
+    empty.addTextCopy(u"kept\nnext", 0);
     EXPECT_EQ(linesOf(empty), (Lines{u"kept", u"next"}));
 }
 
 TEST(FileStoreW, AddTextDecodesReferencesOnRequest) {
     FileStoreW store;
-    add(store, u"&lt;a&gt; &amp;amp;\n&quot;", FileStoreW::kAddUnescapeBasic);
-    add(store, u"&#65;&amp;lt;", FileStoreW::kAddDecodeEntities | FileStoreW::kAddUnescapeBasic);
+    store.addTextCopy(u"&lt;a&gt; &amp;amp;\n&quot;", FileStoreW::kAddUnescapeBasic);
+    store.addTextCopy(u"&#65;&amp;lt;", FileStoreW::kAddDecodeEntities | FileStoreW::kAddUnescapeBasic);
     EXPECT_EQ(linesOf(store), (Lines{u"<a> &amp;", u"&quot;", u"A&lt;"}));
 }
 
@@ -134,7 +121,7 @@ TEST(FileStoreW, RemoveDuplicateLinesMatchesThePairwiseRule) {
         lines.push_back(line);
     }
     FileStoreW store;
-    for (const auto& line : lines) add(store, line);
+    for (const auto& line : lines) store.addTextCopy(line, 0);
     // The rule as written: each non-empty line removes every later equal line.
     std::vector<std::u16string> expected;
     for (const auto& line : lines) {
@@ -178,7 +165,7 @@ TEST(FileStoreW, LineQueries) {
     FileStoreW blank;
     fill(blank, {u" \t", u"\f\r"});
     EXPECT_FALSE(blank.hasNonBlankLine());
-    add(blank, u"  x ");
+    blank.addTextCopy(u"  x ", 0);
     EXPECT_TRUE(blank.hasNonBlankLine());
     blank.trimLines();
     EXPECT_EQ(blank[2]->toU16String(), u"x");
@@ -236,7 +223,7 @@ TEST(FileStoreW, Sniffers) {
     };
     for (const Case& c : cases) {
         FileStoreW store;
-        for (auto line : c.lines) add(store, line);
+        for (auto line : c.lines) store.addTextCopy(line, 0);
         SCOPED_TRACE(testing::PrintToString(linesOf(store)));
         EXPECT_EQ(store.looksLikeStyleSheet(), c.styleSheet);
         EXPECT_EQ(store.looksLikeHtml(), c.html);
@@ -314,7 +301,7 @@ TEST(FileStoreW, ReadTokens) {
     };
     for (const Case& c : cases) {
         FileStoreW store;
-        for (auto line : c.lines) add(store, line);
+        for (auto line : c.lines) store.addTextCopy(line, 0);
         SCOPED_TRACE(testing::PrintToString(linesOf(store)));
         store.setCursor(1, 1);
         Lines tokens;
@@ -383,10 +370,7 @@ protected:
     void writeBytes(const char* name, std::string_view bytes) const {
         std::ofstream(path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    std::string readBytes(const char* name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string readBytes(const char* name) const { return fileBytes(path(name)); }
     // Names in the folder other than those given (left-over temporary copies show here).
     std::vector<std::string> others(std::initializer_list<const char*> known) const {
         std::vector<std::string> found;
@@ -942,7 +926,9 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
     small.rlim_cur = 100 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     FileStoreW big;
-    for (int i = 0; i < 10000; ++i) add(big, u"a line of text that makes the file too large for the limit");
+    for (int i = 0; i < 10000; ++i) {
+        big.addTextCopy(u"a line of text that makes the file too large for the limit", 0);
+    }
     const int replaced = save(big, "doc.txt", 65001, 1);
     const int appended =
         save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines);

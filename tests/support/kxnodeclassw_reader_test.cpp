@@ -6,6 +6,7 @@
 #include "support/filestorew.h"
 #include "tests/support/kxnodeclassw_test_p.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 
 using kxnodetest::errorText;
-using kxnodetest::linesOf;
 using kxnodetest::nameOf;
 using kxnodetest::readText;
 using kxnodetest::textOf;
@@ -232,7 +232,7 @@ TEST(KXNodeClassWReader, NestingIsBounded) {
 }
 
 TEST(KXNodeClassWReader, LoadFromFileWithDeclaredEncoding) {
-    kxnodetest::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.ok());
     const auto path = folder.file("list.xml");
     std::ofstream(path, std::ios::binary)
@@ -250,7 +250,7 @@ TEST(KXNodeClassWReader, LoadFromFileWithDeclaredEncoding) {
 }
 
 TEST(KXNodeClassWReader, LoadFromFileRefusesAPipeWithoutWaiting) {
-    kxnodetest::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.ok());
     const auto path = folder.file("list.xml");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);

@@ -278,7 +278,7 @@ TEST(KXNodeClassW, CopyIsDeep) {
     EXPECT_EQ(textOf(target->child(0)), u"one");
     const KXNodeClassW* copiedMulti = target->child(1)->child(0);
     EXPECT_EQ(copiedMulti->parent, target->child(1));
-    EXPECT_EQ(kxnodetest::linesOf(*copiedMulti->textMulti()->lines), (std::vector<std::u16string>{u"x", u"y"}));
+    EXPECT_EQ(linesOf(*copiedMulti->textMulti()->lines), (std::vector<std::u16string>{u"x", u"y"}));
     EXPECT_NE(copiedMulti->textMulti()->lines.get(), multi->textMulti()->lines.get());
 
     *target = *target;   // self-assignment changes nothing

@@ -4,29 +4,19 @@
 #include "core/strstorew.h"
 #include "support/filestorew.h"
 #include "support/kxnodeclassw.h"
+#include "tests/testsupport/filestoretest.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 namespace kxnodetest {
 
 /// A store holding text split into lines, its cursor on the first character.
 inline void fillStore(FileStoreW& store, std::u16string_view text) {
-    auto* piece = new StrStoreW(text);
-    store.addText(piece, 0);
+    store.addTextCopy(text, 0);
     store.setCursor(1, 1);
-}
-
-inline std::vector<std::u16string> linesOf(const FileStoreW& store) {
-    std::vector<std::u16string> lines;
-    for (const StrStoreW* line : store) lines.push_back(line->toU16String());
-    return lines;
 }
 
 /// Reads text into a new root node with the flags; the result goes to *result.
@@ -64,26 +54,5 @@ inline std::vector<std::u16string> printed(const KXNodeClassW& node, int level, 
     node.printNodeTree(args);
     return linesOf(out);
 }
-
-/// A private temporary folder, removed with its files at the end of the test.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolkxnodeXXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    std::filesystem::path file(const char* name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace kxnodetest

@@ -4,12 +4,11 @@
 #include "core/char16.h"
 #include "support/filestorew.h"
 #include "tests/support/kxnodeclassw_test_p.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,6 @@ void buildSample(KXNodeClassW& r) {
     addText(c, u"text");
 }
 
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(KXNodeClassWWriter, OneTagPerLineIndentedByLevel) {
@@ -55,7 +49,7 @@ TEST(KXNodeClassWWriter, OneTagPerLineIndentedByLevel) {
     args.flags = KXNodeClassW::KXNodeprintNodeTreeArgs::kGivenDeclaration;
     args.declaration = std::make_unique<StrStoreW>(xmlPrologText(2));
     r.printNodeTree(args);
-    EXPECT_EQ(kxnodetest::linesOf(out), (Lines{u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", u"<r v=\"2\">",
+    EXPECT_EQ(linesOf(out), (Lines{u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", u"<r v=\"2\">",
                                                u" <a u=\"1\" />", u" <b>", u"  <c k=\"x\">text</c>", u" </b>",
                                                u"</r>"}));
     EXPECT_EQ(args.flags, 0u);   // only the root writes the declaration
@@ -143,7 +137,7 @@ TEST(KXNodeClassWWriter, PrintedTreesReadBack) {
 }
 
 TEST(KXNodeClassWWriter, SaveToFile) {
-    kxnodetest::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.ok());
     KXNodeClassW r;
     r.setAttribute(u"r", nullptr);

@@ -2,6 +2,7 @@
 #include "support/kxurl.h"
 
 #include "core/kxalloc.h"
+#include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ std::u16string serialized(const KXURL& url, flags_t flags = 0) {
 std::u16string lastMessage(const KXURL& url) {
     return url.error && url.error->message ? url.error->message->toU16String() : std::u16string();
 }
-
-std::u16string text(const StrStoreW& s) { return s.toU16String(); }
 
 struct ParseCase {
     const char16_t* input;

@@ -2,18 +2,17 @@
 #include "support/pathreference.h"
 
 #include "core/char16.h"
+#include "tests/testsupport/stringtest.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace {
-
-std::u16string text(const StrStoreW& s) { return s.toU16String(); }
 
 struct ResolveCase {
     const char* name;
@@ -252,17 +251,14 @@ TEST(PathReference, GetFileExtension) {
 class AddDefaultExtensionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolpathXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::ofstream(dir_ / "exists") << "x";
-        std::filesystem::create_directory(dir_ / "folder");
+        ASSERT_TRUE(dir_.ok());
+        std::ofstream(dir_.file("exists")) << "x";
+        std::filesystem::create_directory(dir_.file("folder"));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::u16string in(const char* name) const { return utf8ToUtf16((dir_ / name).string()); }
+    std::u16string in(const char* name) const { return utf8ToUtf16(dir_.file(name).string()); }
 
-    std::filesystem::path dir_;
+    TempFolder dir_;
 };
 
 TEST_F(AddDefaultExtensionTest, AddsOnlyWithoutExtension) {

@@ -1,22 +1,9 @@
 // datetimeformat_test.cpp - tests of calendar and file times and of date and time pictures.
 #include "platform/base/datetimeformat.h"
 
+#include "tests/testsupport/timetest.h"
+
 #include <gtest/gtest.h>
-
-namespace {
-
-SystemTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    SystemTime t;
-    t.year = static_cast<std::uint16_t>(y);
-    t.month = static_cast<std::uint16_t>(mo);
-    t.day = static_cast<std::uint16_t>(d);
-    t.hour = static_cast<std::uint16_t>(h);
-    t.minute = static_cast<std::uint16_t>(mi);
-    t.second = static_cast<std::uint16_t>(s);
-    return t;
-}
-
-}  // namespace
 
 TEST(SystemTimeToFileTime, KnownInstants) {
     FileTime ft;

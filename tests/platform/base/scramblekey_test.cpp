@@ -2,6 +2,8 @@
 #include "platform/base/scramblekey.h"
 
 #include "core/char16.h"
+#include "tests/testsupport/envguard.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +22,12 @@ namespace {
 // A private folder for one test; ZOLVANE_SCRAMBLE_KEY and XDG_CONFIG_HOME are restored afterwards.
 class ScrambleKeyTest : public testing::Test {
 protected:
-    void SetUp() override {
-        static int serial = 0;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zol_scramblekey_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-        std::filesystem::create_directories(folder_);
-        for (const char* name : {"ZOLVANE_SCRAMBLE_KEY", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? value : "", value != nullptr});
-        }
-    }
-    void TearDown() override {
-        for (const auto& v : saved_) {
-            if (v.had) setenv(v.name, v.value.c_str(), 1);
-            else unsetenv(v.name);
-        }
-        std::filesystem::remove_all(folder_);
-    }
+    void SetUp() override { ASSERT_TRUE(temp_.ok()); }
 
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-    std::filesystem::path folder_;
+    TempFolder temp_;
+    const std::filesystem::path folder_ = temp_.path();
+    EnvGuard keyFile_{"ZOLVANE_SCRAMBLE_KEY"};
+    EnvGuard configHome_{"XDG_CONFIG_HOME"};
 };
 
 mode_t modeOf(const std::filesystem::path& path) {
