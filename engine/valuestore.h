@@ -1,8 +1,7 @@
 // valuestore.h - the values set on one engine handle, by shape: flag words, numbered flags, integers, texts, and
 // integers keyed by an index or by a name.
 //
-// No locking here: the owning object guards its store. A stored text keeps its address until the same key is
-// set again or the store is destroyed (map nodes never move), which is what lets the ABI hand out pointers.
+// No locking here: the owning object guards its store, and readers copy a text out while they hold its lock.
 #pragma once
 
 #include <cstdint>

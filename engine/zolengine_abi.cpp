@@ -224,14 +224,14 @@ ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t /*kind*/) { return kFaile
 ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id) {
     return abiGuard(kNoText, [&] {
         const auto object = objectForRead(handle);
-        return object ? object->text(id) : kNoText;
+        return object ? object->text(id, engine::threadText(engine::TextSlot::String)) : kNoText;
     });
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index) {
     return abiGuard(kNoText, [&] {
         const auto object = objectForRead(handle);
-        return object ? object->listText(id, index) : kNoText;
+        return object ? object->listText(id, index, engine::threadText(engine::TextSlot::String2)) : kNoText;
     });
 }
 

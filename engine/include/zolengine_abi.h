@@ -14,10 +14,10 @@
 //   are refused with -1.
 // - Unknown identifiers: a setter returns 0 and keeps the value, so a later read of the same shape returns it; a
 //   read of an identifier never set answers -1 for integers, 0 for flags and null for texts.
-// - Returned texts belong to the engine; the caller copies them at once and never frees them. A text read through a
-//   handle stays valid until that handle is freed or the same identifier is set again on it. A text from a
-//   handle-less read (ZOLGetString3W, ZOLGetString5W, ZOLGetString6W) or computed from a key (ZOLGetString8W)
-//   stays valid on the calling thread until that thread's next call of the same export.
+// - Returned texts belong to the engine; the caller copies them at once and never frees them. Every returned text
+//   is the calling thread's own copy: it stays valid on that thread until the thread's next call of the same
+//   export, whatever other threads set or free meanwhile (ZOLGetStringW, ZOLGetString2W, ZOLGetString3W,
+//   ZOLGetString5W, ZOLGetString6W, ZOLGetString8W).
 // - Null ends an indexed list: asking for the first index past the end answers null.
 // - No C++ exception ever leaves an export: a failure inside answers the export's failure value (-1 or null).
 // - The engine is entered from several threads at once with no lock around the calls; every export may be called
@@ -227,12 +227,14 @@ ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind);
 ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t kind);
 
 /// Text of a handle (configuration options such as 7001, job texts such as 8000 and 8007, result notes). Null
-/// when unknown, when the option has no text, or for an unknown handle. Lifetime: see the conventions above.
+/// when unknown, when the option has no text, or for an unknown handle. Valid on the calling thread until its next
+/// ZOLGetStringW call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id);
 
 /// Element index (0-based unless the identifier says otherwise) of a handle's text list: 11000 validation type
 /// names (index 0 is "Full"), 11002/11003 tidy profiles, 10000 source lines of a job, 12000-12007 result lists.
-/// Null ends the list and answers an unknown list, a negative index or an unknown handle.
+/// Null ends the list and answers an unknown list, a negative index or an unknown handle. Valid on the calling
+/// thread until its next ZOLGetString2W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index);
 
 /// Handle-less text: 17000 the engine's version text, or any text set with ZOLSetString3W. Null when unknown.

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -147,13 +149,43 @@ TEST_F(ConfigurationTest, ReadOnlyValuesAndTheDefaultsHandleRefuseWrites) {
     EXPECT_EQ(e.ZOLGetIntegerEZ(-1, 4017), 500);
 }
 
-TEST_F(ConfigurationTest, TextStaysValidUntilTheSameIdentifierIsSetAgain) {
+TEST_F(ConfigurationTest, TextStaysValidOnTheCallingThreadUntilItsNextRead) {
     ASSERT_EQ(e.ZOLSetStringW(handle, 7002, u"proxy.example"), 0);
     const char16_t* host = e.ZOLGetStringW(handle, 7002);
     for (std::int32_t id = 7500; id < 7600; ++id) {
         ASSERT_EQ(e.ZOLSetStringW(handle, id, u"another option that does not fit a short buffer"), 0);
     }
+    ASSERT_EQ(e.ZOLSetStringW(handle, 7002, u"a new proxy host that does not fit a short buffer"), 0);
     EXPECT_EQ(std::u16string(host), u"proxy.example");
+    EXPECT_EQ(std::u16string(e.ZOLGetStringW(handle, 7002)), u"a new proxy host that does not fit a short buffer");
+}
+
+TEST_F(ConfigurationTest, TwoThreadsSetAndReadOneTextWithoutDisturbingEachOther) {
+    // One text fits a string's inline buffer and the other does not, so every set frees or allocates storage: a
+    // read that handed out a pointer into the stored text would leave the reader with freed memory.
+    const std::u16string texts[] = {u"short", u"a proxy host name far longer than any short-string buffer holds"};
+    constexpr int kRounds = 4000;
+    std::atomic<int> faults{0};
+    auto setAndRead = [&](int first) {
+        for (int round = 0; round < kRounds; ++round) {
+            if (e.ZOLSetStringW(handle, 7002, texts[(first + round) % 2].c_str()) != 0) {
+                ++faults;
+            }
+            // Whichever thread set it last, the text read is one of the two, whole; it stays this thread's until
+            // its next ZOLGetStringW, across other calls that let the other thread in.
+            const char16_t* read = e.ZOLGetStringW(handle, 7002);
+            e.ZOLGetIntegerEZ(handle, 4017);
+            const std::u16string copy = read ? read : u"(null)";
+            if (copy != texts[0] && copy != texts[1]) {
+                ++faults;
+            }
+        }
+    };
+    std::thread first(setAndRead, 0);
+    std::thread second(setAndRead, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(faults.load(), 0);
 }
 
 TEST_F(ConfigurationTest, LoadingSucceedsWithTheBuiltInConfigurationOnly) {
