@@ -1,6 +1,9 @@
 // engineobject.cpp - the declared-table and value-store behaviour shared by every kind of handle.
 #include "engine/engineobject.h"
 
+#include <optional>
+#include <utility>
+
 namespace engine {
 namespace {
 
@@ -81,10 +84,11 @@ const char16_t* EngineObject::text(std::int32_t id, std::u16string& buffer) {
         return buffer.c_str();
     }
     const OptionDef* def = declared(id);
-    if (!def || def->kind != OptionKind::Text || !def->defaultText) {
+    std::optional<std::u16string> text = def ? defaultTextOf(*def) : std::nullopt;
+    if (!text) {
         return nullptr;
     }
-    buffer = def->defaultText;
+    buffer = std::move(*text);
     return buffer.c_str();
 }
 

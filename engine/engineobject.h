@@ -65,6 +65,7 @@ protected:
     virtual const char16_t* listTextLocked(std::int32_t id, std::int32_t index);
 
     const OptionDef* declared(std::int32_t id) const noexcept { return findOption(table_, id); }
+    std::span<const OptionDef> table() const noexcept { return table_; }
 
     std::mutex mutex_;
     ValueStore values_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +29,10 @@ public:
 
     std::optional<bool> numberedFlag(std::int32_t id, std::int32_t number) const;
     void setNumberedFlag(std::int32_t id, std::int32_t number, bool on);
+    /// Every number set on the numbered flags of id with its state, in rising order of number.
+    std::vector<std::pair<std::int32_t, bool>> numberedFlags(std::int32_t id) const;
+    /// Forgets every number set on the numbered flags of id.
+    void clearNumberedFlags(std::int32_t id);
 
     std::optional<std::int32_t> integer(std::int32_t id) const;
     void setInteger(std::int32_t id, std::int32_t value);

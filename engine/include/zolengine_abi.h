@@ -150,8 +150,10 @@ ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t handle, int32_t id);
 /// not available), -1 for an unknown identifier. Main thread only: the call is modal.
 ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t argument);
 
-/// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer); 35002 shows
-/// the help topic named by text. 0 on success, -1 when it cannot be done. Main thread only.
+/// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer; every program
+/// is one here) through the desktop; 35002 shows the help topic named by text. 0 on success, -1 when it cannot be
+/// done (an empty text, no program for it, help topics while the engine's windows are not available). Main thread
+/// only.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t owner, int32_t id, const char16_t* text, int32_t options);
 
 /// 35000 explains tag-name program flag number (zero must be 0). 0 on success, -1 when it cannot be done.
@@ -276,7 +278,8 @@ ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t owner, int32_t conf
 ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t owner, int32_t configuration, int32_t page);
 
 /// Loads the options stored for the client named by 7091 into the configuration (zero must be 0); options never
-/// stored keep their defaults. 0 on success, -1 for an unknown handle.
+/// stored keep their values, and so does every option while 7091 names no client. 0 on success, -1 for an unknown
+/// handle or when the settings store cannot be read.
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero);
 
 /// Runs job with the configuration (-1: the built-in defaults) and answers a new result handle, which the caller
@@ -358,8 +361,9 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t id, const char16_t* text);
 /// Not used by the editor. Always -1.
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck3W(int32_t handle, int32_t id, const char16_t* text);
 
-/// Saves the configuration's options for the client named by 7091 (zero must be 0). 0 when saved, -1 when not or
-/// for an unknown handle.
+/// Saves the configuration's options for the client named by 7091 (zero must be 0); a text option never set is
+/// not saved, so its default holds when it is loaded again. 0 when saved, -1 when not (7091 names no client, the
+/// settings store cannot be written) or for an unknown handle.
 ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t owner, int32_t configuration, int32_t zero);
 
 #ifdef __cplusplus
