@@ -15,8 +15,8 @@ class KXTokenClass;
 class StrStoreExW;
 class StrStoreW;
 
-// TODO: least form. Tokenizing, the cursor operations, findFunction, the sharing assignment and the owned
-// error holder of a new program store belong to the script engine, which completes this class in place.
+// TODO(script engine): least form. Tokenizing, the cursor operations, findFunction, the sharing assignment and
+// the owned error holder of a new program store belong to the script engine, which completes this class in place.
 class KXProgramStore {
 public:
     /// Bits of ownership: the members the store deletes.

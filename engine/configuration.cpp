@@ -28,18 +28,19 @@ std::int32_t Configuration::operation(std::int32_t op) {
     case kOperationMayClose:
         return 0;  // nothing of the engine's is open that would keep the editor from closing
     case kOperationReset:
-        // TODO: reset the options to the table's defaults together with the options window; 0 = not carried out.
+        // TODO(engine windows): reset the options to the table's defaults, as the options window offers; until
+        // then 0: not carried out.
         return 0;
     default:
-        // TODO: save as, save, clean, load, program export/import and reloads come with the options files and the
-        // engine's windows.
+        // TODO(options files): save as, save, clean, load, program export and import, and reloads of options
+        // files (some through the engine's windows); until then not done.
         return -1;
     }
 }
 
 std::int32_t Configuration::loadLocked() {
-    // The built-in configuration is always there. TODO: read the options file named by 7115 once the options file
-    // format exists; until then naming one is a failure, so the batch reports that it is not used.
+    // The built-in configuration is always there. TODO(options files): read the options file named by 7115;
+    // until then naming one is a failure, so the batch reports that it is not used.
     const std::u16string* optionsFile = values_.text(kOptionsFileToLoad);
     if (optionsFile && !optionsFile->empty()) {
         return -1;

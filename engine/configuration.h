@@ -18,6 +18,13 @@ public:
     /// ZOLHTMLConfiguration's operation: see the ABI header for the answer of each operation.
     std::int32_t operation(std::int32_t op);
 
+    /// ZOLReadFromRegistry: takes the options stored for the client named by 7091; options not stored keep their
+    /// values, and so do all without a client name. 0; raises ERegistryException when the store fails.
+    std::int32_t readFromRegistry();
+    /// ZOLWriteToRegistry: stores the options with a registry name for the client named by 7091. 0 when stored,
+    /// -1 without a client name; raises ERegistryException when the store fails.
+    std::int32_t writeToRegistry();
+
 protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
 

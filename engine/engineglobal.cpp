@@ -41,7 +41,7 @@ std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
         return engineVersion();
     }
     if (id == kLinksToCheck) {
-        return 0;  // TODO: the link checker's count of the current round
+        return 0;  // TODO(link checker): the count of links in the current round
     }
     std::lock_guard lock(mutex_);
     if (id == kLastReminderDay) {
@@ -60,7 +60,7 @@ std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
         return -1;
     }
     if (id == kLinksToCheck) {
-        // TODO: forget the link checker's results; nothing is kept before the link checker exists.
+        // TODO(link checker): forget the link results; nothing is kept before the link checker.
         return value == 0 ? 0 : -1;
     }
     std::lock_guard lock(mutex_);

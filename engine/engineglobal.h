@@ -16,7 +16,8 @@
 
 namespace engine {
 
-/// The version this build reports as 16000, times 10000 (160304 is 16.0304). Test builds report other values.
+/// The version this build reports as 16000, times 10000 (160304 is 16.0304): the program's version
+/// (zolversion::kEngineVersion). A test build reports one below the oldest the editor accepts.
 std::int32_t engineVersion() noexcept;
 
 /// "16.0304" for version 160304: the major number, a point and four digits.

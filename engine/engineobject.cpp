@@ -1,6 +1,9 @@
 // engineobject.cpp - the declared-table and value-store behaviour shared by every kind of handle.
 #include "engine/engineobject.h"
 
+#include <optional>
+#include <utility>
+
 namespace engine {
 namespace {
 
@@ -74,13 +77,19 @@ std::int32_t EngineObject::setIntegerLocked(std::int32_t id, std::int32_t value)
     return 0;
 }
 
-const char16_t* EngineObject::text(std::int32_t id) {
+const char16_t* EngineObject::text(std::int32_t id, std::u16string& buffer) {
     std::lock_guard lock(mutex_);
     if (const std::u16string* stored = values_.text(id)) {
-        return stored->c_str();
+        buffer = *stored;
+        return buffer.c_str();
     }
     const OptionDef* def = declared(id);
-    return def && def->kind == OptionKind::Text ? def->defaultText : nullptr;
+    std::optional<std::u16string> text = def ? defaultTextOf(*def) : std::nullopt;
+    if (!text) {
+        return nullptr;
+    }
+    buffer = std::move(*text);
+    return buffer.c_str();
 }
 
 std::int32_t EngineObject::setText(std::int32_t id, std::u16string_view text) {
@@ -97,9 +106,14 @@ std::int32_t EngineObject::setTextLocked(std::int32_t id, std::u16string_view te
     return 0;
 }
 
-const char16_t* EngineObject::listText(std::int32_t id, std::int32_t index) {
+const char16_t* EngineObject::listText(std::int32_t id, std::int32_t index, std::u16string& buffer) {
     std::lock_guard lock(mutex_);
-    return listTextLocked(id, index);
+    const char16_t* element = listTextLocked(id, index);
+    if (!element) {
+        return nullptr;
+    }
+    buffer = element;
+    return buffer.c_str();
 }
 
 const char16_t* EngineObject::listTextLocked(std::int32_t, std::int32_t) {

@@ -1,8 +1,9 @@
 // engineobject.h - what every engine handle refers to: a kind, a declared table and the values set on it.
 //
 // Threads: the handle table's lock only finds an object; each object guards its own values with its own mutex, so
-// the main thread may change a configuration while a batch thread reads it. Texts returned by pointer live in the
-// object (or are static defaults) and stay valid until the object dies or the same identifier is set again.
+// the main thread may change a configuration while a batch thread reads it. A text read is copied, with the mutex
+// held, into a buffer the caller gives (the calling thread's, see threadtexts.h), so another thread's write of the
+// same identifier can never free a text that a reader still holds.
 #pragma once
 
 #include "engine/optiontable.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -43,9 +45,12 @@ public:
     std::int32_t setFlag(std::int32_t id, std::uint32_t mask, bool on);
     std::int32_t integer(std::int32_t id);
     std::int32_t setInteger(std::int32_t id, std::int32_t value);
-    const char16_t* text(std::int32_t id);
+    /// Copies the text of id into buffer and answers buffer.c_str(), or null when there is none (buffer is then
+    /// left alone).
+    const char16_t* text(std::int32_t id, std::u16string& buffer);
     std::int32_t setText(std::int32_t id, std::u16string_view text);
-    const char16_t* listText(std::int32_t id, std::int32_t index);
+    /// Copies element index of the text list id into buffer and answers buffer.c_str(), or null past the end.
+    const char16_t* listText(std::int32_t id, std::int32_t index, std::u16string& buffer);
     std::int32_t indexedInteger(std::int32_t id, std::int32_t index);
     std::int32_t setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value);
     std::int32_t namedInteger(std::int32_t id, std::u16string_view name);
@@ -56,9 +61,11 @@ protected:
     // the value store; an override handles its identifiers and passes the rest on to the base version.
     virtual std::int32_t setIntegerLocked(std::int32_t id, std::int32_t value);
     virtual std::int32_t setTextLocked(std::int32_t id, std::u16string_view text);
+    /// The element, valid while mutex_ is held, or null.
     virtual const char16_t* listTextLocked(std::int32_t id, std::int32_t index);
 
     const OptionDef* declared(std::int32_t id) const noexcept { return findOption(table_, id); }
+    std::span<const OptionDef> table() const noexcept { return table_; }
 
     std::mutex mutex_;
     ValueStore values_;

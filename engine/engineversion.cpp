@@ -1,13 +1,17 @@
-// engineversion.cpp - the version this library build reports; compiled once per library so that the test builds
-// can report an older version.
+// engineversion.cpp - the version this library build reports, the program's own from the generated version
+// constants; compiled once per library so that a test build can report a version the editor must refuse.
 #include "engine/engineglobal.h"
 
-#ifndef ZOLENGINE_VERSION
-#define ZOLENGINE_VERSION 160304
-#endif
+#include "zolvane_version.h"
 
 namespace engine {
 
-std::int32_t engineVersion() noexcept { return ZOLENGINE_VERSION; }
+std::int32_t engineVersion() noexcept {
+#ifdef ZOLENGINE_BELOW_OLDEST_ACCEPTED
+    return zolversion::kOldestEngineVersion - 1;
+#else
+    return zolversion::kEngineVersion;
+#endif
+}
 
 }  // namespace engine

@@ -19,7 +19,7 @@ protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
 
 private:
-    // Deques, because appending must not move the lines already handed out by pointer.
+    // Deques: appending a line never moves or copies the lines before it, however long the document.
     std::deque<std::u16string> lines_;        // the document, one line per 8002
     std::deque<std::u16string> headerLines_;  // response header lines of a downloaded document, one per 8009
 };

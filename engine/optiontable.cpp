@@ -1,6 +1,9 @@
 // optiontable.cpp - the contents of the option tables and the built-in validation types.
 #include "engine/optiontable.h"
 
+#include "platform/base/folders.h"
+#include "support/globalconfigclass.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -43,8 +46,11 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = 7003, .kind = K::Text, .registryName = u"ProxyPort"},
     {.id = 7006, .kind = K::Text, .registryName = u"ProxyUser"},
     {.id = 7007, .kind = K::Text, .registryName = u"ProxyPassword"},
-    // TODO: default to a file under the per-user data folder once platform/base offers the XDG folders.
-    {.id = 7008, .kind = K::Text, .registryName = u"LogFile"},
+    {.id = 7008,
+     .kind = K::Text,
+     .defaultText = u"engine.log",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"LogFile"},
     {.id = 7013, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture"},
     {.id = 7014, .kind = K::Text, .defaultText = u"yyyy-MM-dd", .registryName = u"DatePicture"},
     {.id = 7073, .kind = K::Text, .registryName = u"LinkCheckerConfigFile"},
@@ -107,6 +113,21 @@ const OptionDef* findOption(std::span<const OptionDef> table, std::int32_t id) n
     const auto it = std::lower_bound(table.begin(), table.end(), id,
                                      [](const OptionDef& def, std::int32_t key) { return def.id < key; });
     return it != table.end() && it->id == id ? &*it : nullptr;
+}
+
+std::optional<std::u16string> defaultTextOf(const OptionDef& def) {
+    if (def.kind != OptionKind::Text || !def.defaultText) {
+        return std::nullopt;
+    }
+    if (def.textDefault == TextDefault::AsGiven) {
+        return std::u16string(def.defaultText);
+    }
+    // The folder where the program keeps its per-user files; the engine's files live beside the editor's.
+    const std::u16string dataHome = userDataFolder();
+    if (dataHome.empty()) {
+        return std::nullopt;
+    }
+    return dataHome + GlobalConfigClass::kDataSubFolder + u"/" + def.defaultText;
 }
 
 const char16_t* validationTypeName(std::int32_t index) noexcept {

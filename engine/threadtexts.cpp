@@ -1,4 +1,4 @@
-// threadtexts.cpp - per-thread buffers for the texts that handle-less exports compute.
+// threadtexts.cpp - per-thread buffers for the texts that the exports hand out.
 #include "engine/threadtexts.h"
 
 #include <array>

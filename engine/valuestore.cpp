@@ -1,6 +1,8 @@
 // valuestore.cpp - the values set on one engine handle.
 #include "engine/valuestore.h"
 
+#include <limits>
+
 namespace engine {
 namespace {
 
@@ -25,6 +27,21 @@ std::optional<bool> ValueStore::numberedFlag(std::int32_t id, std::int32_t numbe
 
 void ValueStore::setNumberedFlag(std::int32_t id, std::int32_t number, bool on) {
     numberedFlags_[std::pair(id, number)] = on;
+}
+
+std::vector<std::pair<std::int32_t, bool>> ValueStore::numberedFlags(std::int32_t id) const {
+    std::vector<std::pair<std::int32_t, bool>> flags;
+    const auto end = numberedFlags_.upper_bound(std::pair(id, std::numeric_limits<std::int32_t>::max()));
+    for (auto it = numberedFlags_.lower_bound(std::pair(id, std::numeric_limits<std::int32_t>::min())); it != end;
+         ++it) {
+        flags.emplace_back(it->first.second, it->second);
+    }
+    return flags;
+}
+
+void ValueStore::clearNumberedFlags(std::int32_t id) {
+    numberedFlags_.erase(numberedFlags_.lower_bound(std::pair(id, std::numeric_limits<std::int32_t>::min())),
+                         numberedFlags_.upper_bound(std::pair(id, std::numeric_limits<std::int32_t>::max())));
 }
 
 std::optional<std::int32_t> ValueStore::integer(std::int32_t id) const { return lookup(integers_, id); }

@@ -1,8 +1,7 @@
 // valuestore.h - the values set on one engine handle, by shape: flag words, numbered flags, integers, texts, and
 // integers keyed by an index or by a name.
 //
-// No locking here: the owning object guards its store. A stored text keeps its address until the same key is
-// set again or the store is destroyed (map nodes never move), which is what lets the ABI hand out pointers.
+// No locking here: the owning object guards its store, and readers copy a text out while they hold its lock.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -29,6 +29,10 @@ public:
 
     std::optional<bool> numberedFlag(std::int32_t id, std::int32_t number) const;
     void setNumberedFlag(std::int32_t id, std::int32_t number, bool on);
+    /// Every number set on the numbered flags of id with its state, in rising order of number.
+    std::vector<std::pair<std::int32_t, bool>> numberedFlags(std::int32_t id) const;
+    /// Forgets every number set on the numbered flags of id.
+    void clearNumberedFlags(std::int32_t id);
 
     std::optional<std::int32_t> integer(std::int32_t id) const;
     void setInteger(std::int32_t id, std::int32_t value);

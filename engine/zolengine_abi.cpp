@@ -12,6 +12,7 @@
 #include "engine/job.h"
 #include "engine/result.h"
 #include "engine/threadtexts.h"
+#include "platform/base/shellopen.h"
 
 #include <csignal>
 #include <memory>
@@ -35,6 +36,8 @@ using engine::HandleTable;
 constexpr std::int32_t kFailed = -1;
 constexpr const char16_t* kNoText = nullptr;
 constexpr std::int32_t kDefaultConfiguration = -1;  // in place of a configuration handle: read the defaults
+constexpr std::int32_t kOpenWithAssociatedProgram = 35001;
+constexpr std::int32_t kShowHelpTopic = 35002;
 
 std::u16string_view textArgument(const char16_t* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
@@ -83,7 +86,7 @@ ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
 }
 
 ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* /*object*/) {
-    // TODO: free cookie objects once ZOLGetCookies hands them out; none exists before the cookie store.
+    // TODO(cookie store): free the cookie objects ZOLGetCookies hands out; until then none exists to free.
     return kFailed;
 }
 
@@ -94,27 +97,40 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t /*owner*/, int32_t id, int32
     case 34000:  // quick help on message options
     case 34001:  // about box
     case 34003:  // confirm a tidy tool on another document type
-        // TODO: shown by the engine's own windows, an optional part loaded on demand; until then no positive answer.
+        // TODO(engine windows): shown by the engine's own windows, an optional part loaded on demand; until then
+        // no positive answer.
         return 0;
     default:
         return kFailed;
     }
 }
 
-ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t /*id*/, const char16_t* /*text*/,
+ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t id, const char16_t* text,
                                          int32_t /*options*/) {
-    // TODO: 35001 opens through the desktop's associated program and 35002 shows help topics, once platform/base
-    // can open files and URLs.
-    return kFailed;
+    return abiGuard(kFailed, [&] {
+        switch (id) {
+        case kOpenWithAssociatedProgram:
+            // Every program here is an outside viewer: options 16 asks for what the desktop does anyway.
+            if (textArgument(text).empty()) {
+                return kFailed;
+            }
+            return shellOpen(text).opened ? 0 : kFailed;
+        case kShowHelpTopic:
+            // TODO(engine windows): show the help topic named by text; the engine's help comes with its windows.
+            return kFailed;
+        default:
+            return kFailed;
+        }
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t /*owner*/, int32_t /*id*/, int32_t /*number*/, int32_t /*zero*/) {
-    // TODO: explaining program flags comes with the program-flag table.
+    // TODO(HTML check): explain tag-name program flags; their table comes with the HTML check.
     return kFailed;
 }
 
 ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* /*url*/) {
-    // TODO: the cookie store; until it exists no cookie matches.
+    // TODO(cookie store): the cookies that match url; until the store exists none does.
     return nullptr;
 }
 
@@ -142,12 +158,12 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const cha
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t /*id*/, const char16_t* /*text*/, int32_t* /*out*/) {
-    // TODO: link results by address and media-type classes come with the link checker and the knowledge tables.
+    // TODO(link checker): link results by address and media-type classes; until then nothing is known.
     return kFailed;
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t /*id*/, const char16_t* /*text*/) {
-    // TODO: as ZOLGetInteger5W.
+    // TODO(link checker): as ZOLGetInteger5W.
     return kFailed;
 }
 
@@ -200,7 +216,7 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger7(int32_t /*handle*/, int32_t /*id*/, int3
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger7EZ(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/,
                                          int32_t /*element*/) {
-    // TODO: named arrays (links, title, description) are filled by the HTML check; until then no array exists.
+    // TODO(HTML check): named arrays (links, title, description) of a result; until then no array exists.
     return kFailed;
 }
 
@@ -229,14 +245,14 @@ ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t /*kind*/) { return kFaile
 ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id) {
     return abiGuard(kNoText, [&] {
         const auto object = objectForRead(handle);
-        return object ? object->text(id) : kNoText;
+        return object ? object->text(id, engine::threadText(engine::TextSlot::String)) : kNoText;
     });
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index) {
     return abiGuard(kNoText, [&] {
         const auto object = objectForRead(handle);
-        return object ? object->listText(id, index) : kNoText;
+        return object ? object->listText(id, index, engine::threadText(engine::TextSlot::String2)) : kNoText;
     });
 }
 
@@ -248,22 +264,22 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id) {
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/,
                                                 int32_t /*element*/) {
-    // TODO: as ZOLGetInteger7EZ.
+    // TODO(HTML check): as ZOLGetInteger7EZ.
     return kNoText;
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* /*text*/) {
-    // TODO: link status texts, path mapping and descriptions, each into engine::TextSlot::String5.
+    // TODO(link checker): link status texts, path mapping and descriptions, each into engine::TextSlot::String5.
     return kNoText;
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t /*id*/, int32_t /*number*/) {
-    // TODO: message type, tool and prefix names, into engine::TextSlot::String6, come with the HTML check.
+    // TODO(HTML check): message type, tool and prefix names, into engine::TextSlot::String6.
     return kNoText;
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*text*/) {
-    // TODO: absolute forms of link texts (42001), into engine::TextSlot::String8, come with the HTML check.
+    // TODO(HTML check): absolute forms of link texts (42001), into engine::TextSlot::String8.
     return kNoText;
 }
 
@@ -281,19 +297,21 @@ ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t /*owner*/, int32_t config
 
 ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t /*owner*/, int32_t /*configuration*/,
                                                     int32_t /*page*/) {
-    // TODO: the configuration editor is one of the engine's own windows, an optional part loaded on demand.
+    // TODO(engine windows): the configuration editor, an optional part loaded on demand; until then it cannot
+    // be opened.
     return kFailed;
 }
 
 ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t /*owner*/, int32_t configuration, int32_t /*page*/) {
-    // TODO: the options window is one of the engine's own windows; until it exists nothing is accepted.
+    // TODO(engine windows): the options window; until it exists nothing is accepted.
     return abiGuard(kFailed, [&] { return configurationFor(configuration) ? 0 : kFailed; });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t /*zero*/) {
-    // TODO: read the options of the client named by 7091 from the registry store; nothing is stored before it
-    // exists, so the defaults are what is stored.
-    return abiGuard(kFailed, [&] { return configurationFor(configuration) ? 0 : kFailed; });
+    return abiGuard(kFailed, [&] {
+        const auto object = configurationFor(configuration);
+        return object ? object->readFromRegistry() : kFailed;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, int32_t job, int32_t /*mode*/) {
@@ -304,14 +322,14 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
         if (!settings || !jobObject || jobObject->kind() != HandleKind::Job) {
             return kFailed;
         }
-        // TODO: run the job's kind (HTML check, tools, link extraction); until the checkers exist every run
+        // TODO(HTML check): run the job's kind (the check, the tidy tools, link extraction); until then every run
         // yields an empty result.
         return HandleTable::instance().add(std::make_shared<engine::Result>());
     });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url) {
-    // TODO: the cookie store. Deleting everything already holds: nothing is stored.
+    // TODO(cookie store): store the cookie. Deleting everything already holds: nothing is stored.
     return abiGuard(kFailed, [&] { return !cookie && textArgument(url) == u"*" ? 0 : kFailed; });
 }
 
@@ -327,7 +345,7 @@ ZOLENGINE_EXPORT int32_t ZOLSetFlag2(int32_t id, uint32_t mask, int32_t on) {
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t /*id*/, int32_t /*index*/, uint32_t /*mask*/, int32_t /*on*/) {
-    // TODO: per-link flags (39000) are kept by the link checker; nothing reads them before it exists.
+    // TODO(link checker): keep the per-link flags (39000); nothing reads them before the link checker.
     return 0;
 }
 
@@ -379,7 +397,7 @@ ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text) {
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t /*id*/, int32_t /*index*/, const char16_t* /*text*/) {
-    // TODO: per-link texts (28000-28004) are kept by the link checker; nothing reads them before it exists.
+    // TODO(link checker): keep the per-link texts (28000-28004); nothing reads them before the link checker.
     return 0;
 }
 
@@ -393,7 +411,7 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t /*id*/) { return kFailed; }
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t /*id*/, int32_t /*value*/) { return kFailed; }
 
 ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t /*id*/) {
-    // TODO: 31000 hands the spelling set-up to the host's spell callback; comes with the spelling step.
+    // TODO(engine spelling): 31000 hands the spelling set-up to the host's spell callback.
     return kFailed;
 }
 
@@ -405,10 +423,11 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck3W(int32_t /*handle*/, int32_t /*id*/, con
 }
 #endif
 
-ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t /*owner*/, int32_t /*configuration*/, int32_t /*zero*/) {
-    // TODO: save the table's options with a registry name through the registry store once platform/base has it;
-    // until then nothing is saved.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t /*owner*/, int32_t configuration, int32_t /*zero*/) {
+    return abiGuard(kFailed, [&] {
+        const auto object = configurationFor(configuration);
+        return object ? object->writeToRegistry() : kFailed;
+    });
 }
 
 }  // extern "C"

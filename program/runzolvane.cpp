@@ -12,7 +12,7 @@ int runZolvane(int argc, char** argv) {
     (void)argc;
     (void)argv;
     prepareProcess();
-    // TODO: start-up and the main window come with the program core; until then the program names its version.
+    // TODO(start-up): start-up and the main window; until then the program names its version.
     std::printf("Zolvane %s\n", zolversion::kVersionTextA);
     return 0;
 }

@@ -120,17 +120,20 @@ std::u16string TExeInfo::ComputerName() const {
 }
 
 std::u16string TExeInfo::OSName() const {
+    if (FOsName) return *FOsName;
     std::u16string name;
     GetOperatingSystem(name);
     return name;
 }
 
 std::u16string TExeInfo::TempDir() const {
+    if (FTempDir) return *FTempDir;
     const std::u16string folder = privateTempFolder();
     return folder.empty() ? folder : folder + u"/";
 }
 
 std::u16string TExeInfo::MyDocumentsDir() const {
+    if (FMyDocumentsDir) return *FMyDocumentsDir;
     const std::u16string folder = documentsFolder();
     if (folder.empty()) throw Exception(u"Could not find MyDocuments folder location.");
     return folder;

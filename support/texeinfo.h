@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/base/datetimeformat.h"
@@ -49,20 +50,24 @@ public:
     std::uint32_t FileType() const { return FFileType; }
     FileTime FileCreation() const { return FFileCreation; }
 
+    // The system facts below are found out on every read until a value is set; from then on the getter answers
+    // the value set, as it was given (an empty text included).
+
     /// Read from the system on every call.
     std::u16string ComputerName() const;
     std::u16string OSName() const;
     void setOSName(const std::u16string& v) { FOsName = v; }
     /// No Windows folder exists here: empty.
-    std::u16string WindowsDir() const { return {}; }
+    std::u16string WindowsDir() const { return FWindowsDir.value_or(std::u16string()); }
     void setWindowsDir(const std::u16string& v) { FWindowsDir = v; }
     /// No system folder exists here: empty.
-    std::u16string SystemDir() const { return {}; }
+    std::u16string SystemDir() const { return FSystemDir.value_or(std::u16string()); }
     void setSystemDir(const std::u16string& v) { FSystemDir = v; }
     /// The private temporary folder with a trailing "/" as the platform gives a folder; empty when unavailable.
     std::u16string TempDir() const;
     void setTempDir(const std::u16string& v) { FTempDir = v; }
-    /// The documents folder; raises Exception "Could not find MyDocuments folder location." when there is none.
+    /// The documents folder; raises Exception "Could not find MyDocuments folder location." when there is none
+    /// and no value was set.
     std::u16string MyDocumentsDir() const;
     void setMyDocumentsDir(const std::u16string& v) { FMyDocumentsDir = v; }
 
@@ -84,7 +89,8 @@ private:
 
     std::u16string FCompanyName, FFileDescription, FFileVersion, FInternalName, FLegalCopyright, FLegalTradeMark,
         FOriginalFileName, FProductName, FProductVersion, FComments;
-    std::u16string FComputerName, FOsName, FWindowsDir, FSystemDir, FTempDir, FMyDocumentsDir;
+    std::u16string FComputerName;
+    std::optional<std::u16string> FOsName, FWindowsDir, FSystemDir, FTempDir, FMyDocumentsDir;  ///< set values
     std::uint32_t FFileFlags = 0;
     std::uint32_t FFileOS = 0;
     std::uint32_t FFileType = 0;

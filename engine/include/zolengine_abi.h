@@ -14,10 +14,10 @@
 //   are refused with -1.
 // - Unknown identifiers: a setter returns 0 and keeps the value, so a later read of the same shape returns it; a
 //   read of an identifier never set answers -1 for integers, 0 for flags and null for texts.
-// - Returned texts belong to the engine; the caller copies them at once and never frees them. A text read through a
-//   handle stays valid until that handle is freed or the same identifier is set again on it. A text from a
-//   handle-less read (ZOLGetString3W, ZOLGetString5W, ZOLGetString6W) or computed from a key (ZOLGetString8W)
-//   stays valid on the calling thread until that thread's next call of the same export.
+// - Returned texts belong to the engine; the caller copies them at once and never frees them. Every returned text
+//   is the calling thread's own copy: it stays valid on that thread until the thread's next call of the same
+//   export, whatever other threads set or free meanwhile (ZOLGetStringW, ZOLGetString2W, ZOLGetString3W,
+//   ZOLGetString5W, ZOLGetString6W, ZOLGetString8W).
 // - Null ends an indexed list: asking for the first index past the end answers null.
 // - No C++ exception ever leaves an export: a failure inside answers the export's failure value (-1 or null).
 // - The engine is entered from several threads at once with no lock around the calls; every export may be called
@@ -150,8 +150,10 @@ ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t handle, int32_t id);
 /// not available), -1 for an unknown identifier. Main thread only: the call is modal.
 ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t argument);
 
-/// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer); 35002 shows
-/// the help topic named by text. 0 on success, -1 when it cannot be done. Main thread only.
+/// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer; every program
+/// is one here) through the desktop; 35002 shows the help topic named by text. 0 on success, -1 when it cannot be
+/// done (an empty text, no program for it, help topics while the engine's windows are not available). Main thread
+/// only.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t owner, int32_t id, const char16_t* text, int32_t options);
 
 /// 35000 explains tag-name program flag number (zero must be 0). 0 on success, -1 when it cannot be done.
@@ -227,12 +229,14 @@ ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind);
 ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t kind);
 
 /// Text of a handle (configuration options such as 7001, job texts such as 8000 and 8007, result notes). Null
-/// when unknown, when the option has no text, or for an unknown handle. Lifetime: see the conventions above.
+/// when unknown, when the option has no text, or for an unknown handle. Valid on the calling thread until its next
+/// ZOLGetStringW call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id);
 
 /// Element index (0-based unless the identifier says otherwise) of a handle's text list: 11000 validation type
 /// names (index 0 is "Full"), 11002/11003 tidy profiles, 10000 source lines of a job, 12000-12007 result lists.
-/// Null ends the list and answers an unknown list, a negative index or an unknown handle.
+/// Null ends the list and answers an unknown list, a negative index or an unknown handle. Valid on the calling
+/// thread until its next ZOLGetString2W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index);
 
 /// Handle-less text: 17000 the engine's version text, or any text set with ZOLSetString3W. Null when unknown.
@@ -274,7 +278,8 @@ ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t owner, int32_t conf
 ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t owner, int32_t configuration, int32_t page);
 
 /// Loads the options stored for the client named by 7091 into the configuration (zero must be 0); options never
-/// stored keep their defaults. 0 on success, -1 for an unknown handle.
+/// stored keep their values, and so does every option while 7091 names no client. 0 on success, -1 for an unknown
+/// handle or when the settings store cannot be read.
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero);
 
 /// Runs job with the configuration (-1: the built-in defaults) and answers a new result handle, which the caller
@@ -356,8 +361,9 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t id, const char16_t* text);
 /// Not used by the editor. Always -1.
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck3W(int32_t handle, int32_t id, const char16_t* text);
 
-/// Saves the configuration's options for the client named by 7091 (zero must be 0). 0 when saved, -1 when not or
-/// for an unknown handle.
+/// Saves the configuration's options for the client named by 7091 (zero must be 0); a text option never set is
+/// not saved, so its default holds when it is loaded again. 0 when saved, -1 when not (7091 names no client, the
+/// settings store cannot be written) or for an unknown handle.
 ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t owner, int32_t configuration, int32_t zero);
 
 #ifdef __cplusplus

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -50,10 +53,25 @@ bool childEnded(pid_t pid, int& status) {
     }
 }
 
+/// The argument that hands target to xdg-open as an operand, never as an option: a target starting with "-" that
+/// names something in the current folder gets "./" in front; null when such a target names nothing.
+std::optional<std::string> operandFor(const std::u16string& target) {
+    std::string operand = utf16ToUtf8(target);
+    if (operand.empty() || operand[0] != '-') return operand;
+    struct stat st {};
+    if (lstat(operand.c_str(), &st) != 0) return std::nullopt;
+    return "./" + operand;
+}
+
 }  // namespace
 
 ShellOpenResult shellOpen(const std::u16string& target, int waitMs) {
     ShellOpenResult result;
+    std::optional<std::string> argument = operandFor(target);
+    if (!argument) {
+        result.error = EINVAL;
+        return result;
+    }
     SpawnFileActions actions;
     if (!actions.ok() ||
         posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0) {
@@ -61,8 +79,7 @@ ShellOpenResult shellOpen(const std::u16string& target, int waitMs) {
         return result;
     }
     std::string program = "xdg-open";
-    std::string argument = utf16ToUtf8(target);
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    char* argv[] = {program.data(), argument->data(), nullptr};
     pid_t pid = 0;
     const int spawnError = posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv, environ);
     if (spawnError != 0) {

@@ -2,7 +2,6 @@
 #include "platform/ui/modalreply.h"
 
 #include "platform/ui/qtstrings.h"
-#include "platform/ui/taskdialog.h"
 #include "platform/ui/zolapplication.h"
 
 #include <QDialog>
@@ -32,7 +31,7 @@ int ModalReplyLayer::exec(QDialog& dialog, const ModalDialogRecord& record) {
         if (!script->replies_.empty()) {
             ModalReply reply = std::move(script->replies_.front());
             script->replies_.pop_front();
-            if (auto* task = qobject_cast<TaskDialog*>(&dialog)) task->applyReply(reply);
+            if (auto* target = dynamic_cast<ScriptedReplyTarget*>(&dialog)) target->applyReply(reply);
             if (reply.fill) reply.fill(dialog);
             dialog.setResult(reply.result);
             return reply.result;

@@ -53,13 +53,25 @@ struct ModalReply {
     std::function<void(QDialog&)> fill;           ///< other dialogs: sets their fields (files, colour, ...)
 };
 
+/// A dialog with fields of its own that a scripted reply sets (a task dialog its verification box and input
+/// field; file, colour and font dialogs what the user picks). The layer knows dialogs only as QDialog: it asks each
+/// one for this interface and, when it has it, applies the reply through it before the reply's fill runs.
+class ScriptedReplyTarget {
+public:
+    /// Takes what the reply gives for this kind of dialog; fields the reply leaves empty stay as they are.
+    virtual void applyReply(const ModalReply& reply) = 0;
+
+protected:
+    ~ScriptedReplyTarget() = default;
+};
+
 class ModalReplyLayer {
 public:
     using UnscriptedHandler = std::function<void(const ModalDialogRecord&)>;
 
     /// Shows dialog modally and returns its result (QDialog::exec). Under a script the record is kept and the
-    /// next reply is applied to the dialog (task dialogs take its verification state and input text, then
-    /// fill runs) and its result returned; the dialog is not shown. With a script but no reply left, or with
+    /// next reply is applied to the dialog (a ScriptedReplyTarget takes its own fields, then fill runs) and its
+    /// result returned; the dialog is not shown. With a script but no reply left, or with
     /// an unscripted-dialog handler and no script, the handler is told and 0 is returned.
     static int exec(QDialog& dialog, const ModalDialogRecord& record);
     /// exec with a record of the given kind whose caption is the dialog's window title.

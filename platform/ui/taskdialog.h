@@ -71,7 +71,7 @@ struct TaskDialogModel {
     std::u16string inputText;                ///< the input field's first text
 };
 
-class TaskDialog : public QDialog {
+class TaskDialog : public QDialog, public ScriptedReplyTarget {
     Q_OBJECT
 
 public:
@@ -101,7 +101,7 @@ public:
     void setExpanded(bool expanded);
 
     /// Takes a scripted reply's verification state and input text.
-    void applyReply(const ModalReply& reply);
+    void applyReply(const ModalReply& reply) override;
 
 public slots:
     /// Esc and the close box: kIdCancel when allowed, else ignored.

@@ -14,6 +14,9 @@
 #include <QStatusTipEvent>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -74,16 +77,82 @@ std::u16string exceptionText(const std::exception_ptr& error) {
     }
 }
 
+constexpr const char16_t* kNoMainLoop =
+    u"synchronizeWithMainThread(): the application is terminating; its main event loop runs no more calls";
+
+/// Whether the main thread still takes calls from other threads. The application object opens it when it is
+/// made and closes it when it starts terminating; closing wakes every waiting caller. The mutex also guards the
+/// stage of every call handed over.
+struct MainThreadGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;  ///< open without a ZolApplication too, so a plain QApplication behaves as before
+};
+
+MainThreadGate& mainThreadGate() {
+    static MainThreadGate gate;
+    return gate;
+}
+
+void setMainThreadGateOpen(bool open) {
+    MainThreadGate& gate = mainThreadGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = open;
+    }
+    gate.changed.notify_all();
+}
+
+/// One call handed to the main thread. It is dropped while still queued once the gate has closed, by whichever
+/// side sees that first; a started call always runs to its end with its caller waiting, so call stays valid.
+struct HandedOverCall {
+    enum class Stage { Queued, Running, Done, Dropped };
+    Stage stage = Stage::Queued;
+    std::exception_ptr error;
+};
+
+void runHandedOverCall(HandedOverCall& handed, const std::function<void()>& call) {
+    MainThreadGate& gate = mainThreadGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        if (handed.stage != HandedOverCall::Stage::Queued) return;  // the caller has gone, and call with it
+        if (!gate.open) {
+            handed.stage = HandedOverCall::Stage::Dropped;  // terminating: no call runs any more
+            gate.changed.notify_all();
+            return;
+        }
+        handed.stage = HandedOverCall::Stage::Running;
+    }
+    std::exception_ptr error;
+    try {
+        call();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        std::lock_guard lock(gate.mutex);
+        handed.error = error;
+        handed.stage = HandedOverCall::Stage::Done;
+    }
+    gate.changed.notify_all();
+}
+
 }  // namespace
 
 ZolApplication::ZolApplication(int& argc, char** argv) : QApplication(argc, argv) {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &ZolApplication::onAboutToBlock);
     }
-    connect(this, &QCoreApplication::aboutToQuit, this, [this] { terminating_ = true; });
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] { markTerminating(); });
+    setMainThreadGateOpen(true);
 }
 
-ZolApplication::~ZolApplication() { terminating_ = true; }
+ZolApplication::~ZolApplication() { markTerminating(); }
+
+void ZolApplication::markTerminating() noexcept {
+    terminating_ = true;
+    setMainThreadGateOpen(false);
+}
 
 ZolApplication* ZolApplication::instance() noexcept {
     return qobject_cast<ZolApplication*>(QCoreApplication::instance());
@@ -130,7 +199,7 @@ bool ZolApplication::event(QEvent* event) {
         runIdle();
         return true;
     }
-    if (event->type() == QEvent::Quit) terminating_ = true;
+    if (event->type() == QEvent::Quit) markTerminating();
     return QApplication::event(event);
 }
 
@@ -175,16 +244,34 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
         call();
         return;
     }
+    MainThreadGate& gate = mainThreadGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        if (!gate.open) throw Exception(kNoMainLoop);
+    }
+    // Queued rather than a blocking queued call: the wait below is one that the end of the main loop can end.
+    auto handed = std::make_shared<HandedOverCall>();
+    QMetaObject::invokeMethod(app, [handed, &call] { runHandedOverCall(*handed, call); }, Qt::QueuedConnection);
     std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        app,
-        [&] {
-            try {
-                call();
-            } catch (...) {
-                error = std::current_exception();
+    {
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [&] {
+            switch (handed->stage) {
+            case HandedOverCall::Stage::Queued:
+                return !gate.open;
+            case HandedOverCall::Stage::Running:
+                return false;
+            case HandedOverCall::Stage::Done:
+            case HandedOverCall::Stage::Dropped:
+                return true;
             }
-        },
-        Qt::BlockingQueuedConnection);
+            return true;
+        });
+        if (handed->stage != HandedOverCall::Stage::Done) {
+            handed->stage = HandedOverCall::Stage::Dropped;
+            throw Exception(kNoMainLoop);
+        }
+        error = handed->error;
+    }
     if (error) std::rethrow_exception(error);
 }

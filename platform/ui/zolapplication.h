@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -41,7 +42,8 @@ public:
     /// The handler of the hint event (may be empty); it reads hint().
     void setHintHandler(HintHandler handler);
 
-    /// True once quitting was asked for (quit(), exit()) or the object is being destroyed.
+    /// True once quitting was asked for (quit(), exit()), the main event loop has ended or the object is being
+    /// destroyed. Any thread may ask.
     bool isTerminating() const noexcept;
 
     /// Shows an exception that escaped an event handler in an error box over the active window (OK, error
@@ -59,6 +61,8 @@ protected:
 private:
     void onAboutToBlock();
     void runIdle();
+    /// Marks the application as terminating; from then on synchronizeWithMainThread refuses.
+    void markTerminating() noexcept;
 
     IdleHandler idleHandler_;
     HintHandler hintHandler_;
@@ -67,7 +71,7 @@ private:
     bool idleArmed_ = true;     ///< a real event arrived since the last idle call
     bool idlePending_ = false;  ///< an idle call is posted and not yet run
     bool inIdle_ = false;
-    bool terminating_ = false;
+    std::atomic<bool> terminating_{false};  ///< read by worker threads
 };
 
 /// While it exists, an exception that escapes an event handler on this thread is kept here instead of being
@@ -95,4 +99,7 @@ bool isMainThread() noexcept;
 /// Runs call on the main thread while the calling thread waits, and raises there what call raised. On the main
 /// thread (or without an application object) it runs call at once. The main thread must go on running its
 /// event loop meanwhile: a main thread that waits for the calling thread deadlocks both.
+/// Once the application is terminating (ZolApplication::isTerminating) no call runs any more: the call is refused
+/// with an Exception, and a caller already waiting when the main loop ends is let go with the same Exception
+/// unless its call has started (then it waits for the call's end).
 void synchronizeWithMainThread(const std::function<void()>& call);

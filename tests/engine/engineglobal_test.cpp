@@ -4,6 +4,8 @@
 
 #include "engine/daynumber.h"
 
+#include "zolvane_version.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,11 +21,14 @@ std::u16string textOrNull(const char16_t* text) { return text ? std::u16string(t
 
 TEST(EngineGlobal, AnswersTheEditorsIntroduction) {
     const EngineExports& e = boundEngine();
+    // The engine's version is the program's, from the generated version constants.
+    const std::int32_t ownVersion = zolversion::kEngineVersion;
+    const std::u16string ownVersionText = engineVersionText(ownVersion);
     // In the editor's order: identification, version, editor version; then, once accepted, start flag and
     // callbacks; the application window comes from the main window later.
     EXPECT_EQ(e.ZOLSetInteger3(16025, 0x5A4F4C), 0);
-    EXPECT_EQ(e.ZOLGetInteger3EZ(16000), 160304);
-    EXPECT_EQ(e.ZOLSetString3W(17006, u"16.0304"), 0);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(16000), ownVersion);
+    EXPECT_EQ(e.ZOLSetString3W(17006, ownVersionText.c_str()), 0);
     EXPECT_EQ(e.ZOLSetFlag2(26000, 8, 1), 0);
     EXPECT_EQ(e.ZOLSetPointer(30002, reinterpret_cast<ZOLGenericFunction>(&spellCallback)), 0);
     EXPECT_EQ(e.ZOLSetPointer(30003, reinterpret_cast<ZOLGenericFunction>(&dictionaryNames)), 0);
@@ -32,17 +37,17 @@ TEST(EngineGlobal, AnswersTheEditorsIntroduction) {
 
     std::int32_t version = 0;
     EXPECT_EQ(e.ZOLGetInteger3(16000, &version), 0);
-    EXPECT_EQ(version, 160304);
-    EXPECT_EQ(textOrNull(e.ZOLGetString3W(17000)), u"16.0304");
+    EXPECT_EQ(version, ownVersion);
+    EXPECT_EQ(textOrNull(e.ZOLGetString3W(17000)), ownVersionText);
     EXPECT_EQ(e.ZOLGetInteger3EZ(16025), 0x5A4F4C);
-    EXPECT_EQ(textOrNull(e.ZOLGetString3W(17006)), u"16.0304");
+    EXPECT_EQ(textOrNull(e.ZOLGetString3W(17006)), ownVersionText);
     EXPECT_EQ(e.ZOLGetFlag2(26000, 8), 1);
     EXPECT_EQ(e.ZOLGetFlag2(26000, 1), 0);  // not stopping link checks
     EXPECT_EQ(e.ZOLGetInteger3EZ(16008), -1);  // a window handle does not fit the 32-bit answer
 
     // Read-only and unknown registrations are refused.
     EXPECT_EQ(e.ZOLSetInteger3(16000, 170000), -1);
-    EXPECT_EQ(e.ZOLGetInteger3EZ(16000), 160304);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(16000), ownVersion);
     EXPECT_EQ(e.ZOLSetString3W(17000, u"99.0000"), -1);
     EXPECT_EQ(e.ZOLSetPointer(30004, reinterpret_cast<ZOLGenericFunction>(&spellCallback)), -1);
 }

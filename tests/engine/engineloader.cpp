@@ -2,6 +2,7 @@
 #include "tests/engine/engineloader.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <dlfcn.h>
 
@@ -37,4 +38,11 @@ const EngineExports& boundEngine() {
         throw std::runtime_error("the engine library did not load: " ZOL_TEST_ENGINE_LIBRARY);
     }
     return library.exports();
+}
+
+std::u16string engineVersionText(std::int32_t version) {
+    std::string digits = std::to_string(version % 10000);
+    digits.insert(0, 4 - digits.size(), '0');
+    const std::string text = std::to_string(version / 10000) + "." + digits;
+    return std::u16string(text.begin(), text.end());
 }

@@ -5,6 +5,8 @@
 
 #include "engine/include/zolengine_abi.h"
 
+#include "zolvane_version.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +25,8 @@ public:
     static constexpr int kCannotLoad = -1;
     static constexpr int kBindingFailed = -2;
     static constexpr int kTooOld = -3;
-    /// The oldest engine version the editor accepts: its own version 160304 less 50.
-    static constexpr std::int32_t kOldestVersion = 160254;
+    /// The oldest engine version the editor accepts.
+    static constexpr std::int32_t kOldestVersion = zolversion::kOldestEngineVersion;
 
     /// Loads path and binds every export, looking each one up even after one failed; then reads the version.
     explicit EngineLibrary(const std::string& path);
@@ -48,3 +50,6 @@ private:
 
 /// The engine built beside the editor's executable, loaded once per test process.
 const EngineExports& boundEngine();
+
+/// How the editor shows an engine version number: "16.0304" for 160304 (the major number, a point, four digits).
+std::u16string engineVersionText(std::int32_t version);

@@ -1,6 +1,8 @@
 // engineloader_test.cpp - binding the engine by name, and the test builds the editor's loader must refuse.
 #include "tests/engine/engineloader.h"
 
+#include "zolvane_version.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -21,7 +23,7 @@ TEST(EngineLoader, BindsAllExportsOfTheLibraryBesideTheEditor) {
     const EngineLibrary library(path.string());
     EXPECT_EQ(library.status(), EngineLibrary::kLoaded);
     EXPECT_TRUE(library.missing().empty());
-    EXPECT_EQ(library.version(), 160304);
+    EXPECT_EQ(library.version(), zolversion::kEngineVersion);
     const EngineExports& bound = library.exports();
     int count = 0;
 #define ZOL_COUNT_BOUND(name)           \
@@ -41,10 +43,11 @@ TEST(EngineLoader, RefusesALibraryThatLacksOneUnusedExport) {
 }
 
 TEST(EngineLoader, RefusesAVersionBelowTheOldestAccepted) {
-    const EngineLibrary library(ZOL_TEST_ENGINE_VERSION160253);
+    const EngineLibrary library(ZOL_TEST_ENGINE_TOO_OLD);
     EXPECT_EQ(library.status(), EngineLibrary::kTooOld);
-    EXPECT_EQ(library.version(), 160253);
-    EXPECT_EQ(std::u16string(library.exports().ZOLGetString3W(17000)), u"16.0253");
+    EXPECT_EQ(library.version(), EngineLibrary::kOldestVersion - 1);
+    EXPECT_EQ(std::u16string(library.exports().ZOLGetString3W(17000)),
+              engineVersionText(EngineLibrary::kOldestVersion - 1));
 }
 
 TEST(EngineLoader, LoadingTheLibraryIgnoresTheFileSizeSignal) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,6 +55,32 @@ TEST_F(JobTest, LinesAppendUntilAFreshInputStarts) {
     EXPECT_EQ(e.ZOLSetStringW(job, 8000, u"[Untitled]"), 0);
     EXPECT_EQ(std::u16string(e.ZOLGetStringW(job, 8000)), u"[Untitled]");
     EXPECT_EQ(e.ZOLGetStringW(job, 8007), nullptr);  // no error text
+}
+
+TEST_F(JobTest, ALineReadStaysWholeWhileAnotherThreadStartsAFreshInput) {
+    const std::u16string line = u"<p>a line longer than any short-string buffer holds</p>";
+    constexpr int kRounds = 4000;
+    std::atomic<int> faults{0};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            // A fresh input frees every line the reader may be holding.
+            if (e.ZOLSetInteger(job, 5003, 0) != 0 || e.ZOLSetStringW(job, 8002, line.c_str()) != 0) {
+                ++faults;
+            }
+        }
+        done = true;
+    });
+    while (!done.load()) {
+        const char16_t* read = e.ZOLGetString2W(job, 10000, 0);
+        // The text stays this thread's until its next ZOLGetString2W, across other calls that let the writer in.
+        e.ZOLGetIntegerEZ(job, 5001);
+        if (read && std::u16string(read) != line) {
+            ++faults;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(faults.load(), 0);
 }
 
 TEST_F(JobTest, RunGivesAnEmptyResultOfItsOwn) {

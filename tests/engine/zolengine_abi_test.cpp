@@ -1,6 +1,8 @@
 // zolengine_abi_test.cpp - the conventions every export keeps: handles, kinds, lists and the unused exports.
 #include "tests/engine/engineloader.h"
 
+#include "tests/testsupport/fakexdgopen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,6 +58,9 @@ const HandleCall kHandleCalls[] = {
      true},
     {"ZOLReadFromRegistry",
      [](const EngineExports& e, std::int32_t h) -> std::intptr_t { return e.ZOLReadFromRegistry(h, 0); }, -1, true},
+    {"ZOLWriteToRegistry",
+     [](const EngineExports& e, std::int32_t h) -> std::intptr_t { return e.ZOLWriteToRegistry(0, h, 0); }, -1,
+     true},
     {"ZOLOpenValidatorOptions",
      [](const EngineExports& e, std::int32_t h) -> std::intptr_t { return e.ZOLOpenValidatorOptions(0, h, 0); }, -1,
      true},
@@ -233,6 +238,26 @@ TEST(EngineConventions, UnusedExportsAnswerMinusOne) {
     // None of them changed what the configuration holds.
     EXPECT_EQ(e.ZOLGetStringW(configuration, 7002), nullptr);
     EXPECT_EQ(e.ZOLFreeHandle(configuration, 0), 0);
+}
+
+// 35001 hands the address or file to the desktop's program for it; help topics wait for the engine's windows.
+TEST(EngineDisplay, OpensThroughTheDesktopsAssociatedProgram) {
+    const EngineExports& e = boundEngine();
+    FakeXdgOpen xdg;
+    xdg.install();
+    EXPECT_EQ(e.ZOLDisplayHelpW(0, 35001, u"https://example.com/help?m=1&v=2", 16), 0);
+    EXPECT_EQ(xdg.argument(), "https://example.com/help?m=1&v=2");
+    xdg.forget();
+    for (const char16_t* text : {static_cast<const char16_t*>(nullptr), u""}) {
+        EXPECT_EQ(e.ZOLDisplayHelpW(0, 35001, text, 0), -1);
+    }
+    EXPECT_EQ(e.ZOLDisplayHelpW(0, 35002, u"Validator Options", 0), -1);
+    EXPECT_EQ(e.ZOLDisplayHelpW(0, 34999, u"https://example.com/", 0), -1);
+    EXPECT_FALSE(xdg.ran());
+
+    FakeXdgOpen failing;
+    failing.install(/*status=*/3);
+    EXPECT_EQ(e.ZOLDisplayHelpW(0, 35001, u"/no/such/file.htm", 0), -1);
 }
 
 }  // namespace

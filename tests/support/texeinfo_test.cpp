@@ -56,3 +56,25 @@ TEST(TExeInfo, VersionParts) {
     EXPECT_THROW(info.MajorVersion(), EConvertError);
     EXPECT_EQ(info.MinorVersion(), 1);
 }
+
+TEST(TExeInfo, SetSystemFactsAreAnsweredAsSet) {
+    struct Fact {
+        void (TExeInfo::*set)(const std::u16string&);
+        std::u16string (TExeInfo::*get)() const;
+    };
+    const Fact kFacts[] = {
+        {&TExeInfo::setOSName, &TExeInfo::OSName},
+        {&TExeInfo::setWindowsDir, &TExeInfo::WindowsDir},
+        {&TExeInfo::setSystemDir, &TExeInfo::SystemDir},
+        {&TExeInfo::setTempDir, &TExeInfo::TempDir},
+        {&TExeInfo::setMyDocumentsDir, &TExeInfo::MyDocumentsDir},
+    };
+    for (std::size_t i = 0; i < std::size(kFacts); ++i) {
+        SCOPED_TRACE(i);
+        TExeInfo info;
+        (info.*kFacts[i].set)(u"/set/by the caller");
+        EXPECT_EQ((info.*kFacts[i].get)(), u"/set/by the caller");
+        (info.*kFacts[i].set)(u"");  // an empty value is a value too
+        EXPECT_EQ((info.*kFacts[i].get)(), u"");
+    }
+}

@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include <stdlib.h>
 
 TEST(ShellOpen, TargetArrivesAsOneArgumentWithoutAShell) {
     FakeXdgOpen xdg;
@@ -47,4 +53,37 @@ TEST(ShellOpen, StillRunningAtTheDeadlineCountsAsOpened) {
     const ShellOpenResult r = shellOpen(u"https://example.com/", /*waitMs=*/50);
     EXPECT_TRUE(r.opened);
     EXPECT_EQ(r.exitStatus, -1);
+}
+
+TEST(ShellOpen, ATargetStartingWithADashNeverReachesXdgOpenAsAnOption) {
+    FakeXdgOpen xdg;
+    xdg.install();
+    std::string folder = testing::TempDir() + "zolshellXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::ofstream(folder + "/-a b.htm") << "<p>";
+    // Relative paths are read from the current folder: the test's own for its duration, whatever happens.
+    struct CurrentFolder {
+        std::filesystem::path before = std::filesystem::current_path();
+        std::string folder;
+        explicit CurrentFolder(std::string f) : folder(std::move(f)) { std::filesystem::current_path(folder); }
+        ~CurrentFolder() {
+            std::filesystem::current_path(before);
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } current(folder);
+
+    // A relative path that names a file goes with "./" in front.
+    ShellOpenResult r = shellOpen(u"-a b.htm");
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(xdg.argument(), "./-a b.htm");
+    // Anything else starting with "-" is refused before xdg-open starts.
+    for (const char16_t* target : {u"--help", u"-", u"--manual https://example.com/"}) {
+        SCOPED_TRACE(utf16ToUtf8(target));
+        xdg.forget();
+        r = shellOpen(target);
+        EXPECT_FALSE(r.opened);
+        EXPECT_EQ(r.error, EINVAL);
+        EXPECT_FALSE(xdg.ran());
+    }
 }

@@ -63,3 +63,34 @@ TEST(ModalReplyLayer, AnInnerScriptStandsInForTheOuterUntilItEnds) {
     EXPECT_EQ(ModalReplyLayer::exec(dialog, ModalKind::Form), 1);
     EXPECT_EQ(outer.shown().size(), 1u);
 }
+
+namespace {
+
+/// A dialog of a kind the layer has never heard of, with a field of its own that scripted replies set.
+class PickerDialog : public QDialog, public ScriptedReplyTarget {
+public:
+    void applyReply(const ModalReply& reply) override {
+        if (reply.inputText) picked = *reply.inputText;
+    }
+    std::u16string picked = u"nothing";
+};
+
+}  // namespace
+
+TEST(ModalReplyLayer, AnyDialogWithScriptedFieldsTakesTheReplyBeforeItsFill) {
+    ModalReplyScript script;
+    ModalReply answer;
+    answer.result = QDialog::Accepted;
+    answer.inputText = u"/tmp/picked.htm";
+    std::u16string seenByFill;
+    answer.fill = [&](QDialog& dialog) { seenByFill = static_cast<PickerDialog&>(dialog).picked; };
+    script.reply(std::move(answer));
+    script.reply(QDialog::Rejected);  // a reply without the field leaves it alone
+
+    PickerDialog picker;
+    EXPECT_EQ(ModalReplyLayer::exec(picker, ModalKind::FileDialog), QDialog::Accepted);
+    EXPECT_EQ(picker.picked, u"/tmp/picked.htm");
+    EXPECT_EQ(seenByFill, u"/tmp/picked.htm");
+    EXPECT_EQ(ModalReplyLayer::exec(picker, ModalKind::FileDialog), QDialog::Rejected);
+    EXPECT_EQ(picker.picked, u"/tmp/picked.htm");
+}

@@ -16,8 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -142,4 +147,59 @@ TEST_F(ScriptedDialogTest, SynchronizeRunsOnTheMainThreadAndRaisesThereWhatTheCa
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(raised, u"failed on main");
     EXPECT_TRUE(script.shown().empty());  // raised in the caller, not shown
+}
+
+namespace {
+
+constexpr const char* kNoMainLoop =
+    "synchronizeWithMainThread\\(\\): the application is terminating; its main event loop runs no more calls";
+
+/// What a worker's synchronize call ended with: "ran" when the call ran, else the text of the Exception raised.
+std::string synchronizeOutcome() {
+    try {
+        std::string outcome = "returned without running the call";
+        synchronizeWithMainThread([&] { outcome = "ran"; });
+        return outcome;
+    } catch (const Exception& e) {
+        return utf16ToUtf8(e.message());
+    }
+}
+
+/// Quits the application when a call from another thread reaches it, before the call runs.
+class QuitOnHandOver : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) QCoreApplication::quit();
+        return false;
+    }
+};
+
+/// Quits the application's main loop (for good: the death test's child process does it) while a worker waits
+/// for the main thread, then calls from another worker; prints the outcomes and exits.
+[[noreturn]] void quitWhileAWorkerWaits() {
+    alarm(30);  // a worker that is never let go ends the child with a signal instead of hanging the test
+    ZolApplication* app = ZolApplication::instance();
+    QuitOnHandOver quitter;
+    std::string waiting;
+    std::thread waiter;
+    QTimer::singleShot(0, app, [&] {
+        app->installEventFilter(&quitter);
+        waiter = std::thread([&] { waiting = synchronizeOutcome(); });
+    });
+    app->exec();
+    waiter.join();
+    std::string late;
+    std::thread([&] { late = synchronizeOutcome(); }).join();
+    std::fprintf(stderr, "terminating=%d\nwaiting: %s\nlate: %s\n", app->isTerminating() ? 1 : 0, waiting.c_str(),
+                 late.c_str());
+    std::_Exit(0);
+}
+
+}  // namespace
+
+TEST(ZolApplication, SynchronizeRefusesOnceTheApplicationQuitsInsteadOfWaitingForEver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string expected =
+        std::string("terminating=1\nwaiting: ") + kNoMainLoop + "\nlate: " + kNoMainLoop + "\n";
+    EXPECT_EXIT(quitWhileAWorkerWaits(), ::testing::ExitedWithCode(0), expected);
 }
