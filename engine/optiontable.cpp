@@ -59,7 +59,7 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = 7091, .kind = K::Text},  // client name: selects where the options are stored
     {.id = 7092, .kind = K::Text, .registryName = u"TidyProfile"},
     {.id = 7114, .kind = K::Text},  // options file to import now
-    {.id = 7115, .kind = K::Text},  // options file that operation 1 loads
+    {.id = 7115, .kind = K::Text, .registryName = u"OptionsFile"},  // options file that operation 1 loads
 };
 
 // Counts are filled by the run; 6005 and 6021 are requests the caller writes. 6023 -1: the result text keeps
