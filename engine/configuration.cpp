@@ -55,7 +55,12 @@ std::int32_t Configuration::operation(std::int32_t op) {
 std::int32_t Configuration::loadLocked() {
     // Without an options file the built-in configuration is the one loaded, and it is always there.
     const std::u16string* optionsFile = values_.text(kOptionsFileToLoad);
-    if (!optionsFile || optionsFile->empty()) return 0;
+    if (!optionsFile || optionsFile->empty()) {
+        values_.eraseText(kConfigurationFile);
+        values_.eraseText(kConfigurationName);
+        values_.eraseText(kOptionsFileError);
+        return 0;
+    }
     return takeOptionsFileLocked(*optionsFile, /*loading=*/true);
 }
 

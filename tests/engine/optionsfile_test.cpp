@@ -66,6 +66,13 @@ TEST_F(OptionsFileTest, ALoadedFileSetsItsOptionsFileAndName) {
     ASSERT_EQ(e.ZOLSetStringW(handle, 7115, unnamed.c_str()), 0);
     EXPECT_EQ(e.ZOLHTMLConfiguration(0, handle, 1), 0);
     EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7001)), u"plain.zeo");
+
+    // Loading without a file loads the built-in configuration again; the options taken stay.
+    ASSERT_EQ(e.ZOLSetStringW(handle, 7115, u""), 0);
+    EXPECT_EQ(e.ZOLHTMLConfiguration(0, handle, 1), 0);
+    EXPECT_EQ(e.ZOLGetStringW(handle, 7000), nullptr);
+    EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7001)), u"Built-in");
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handle, 4017), -5);
 }
 
 TEST_F(OptionsFileTest, AnImportTakesTheOptionsAtOnceAndKeepsTheConfigurationsName) {
