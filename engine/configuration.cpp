@@ -87,7 +87,9 @@ std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bo
             break;
         case OptionKind::NumberedFlags:
             values_.clearNumberedFlags(def.id);
-            for (const std::int32_t number : entry.numbers) values_.setNumberedFlag(def.id, number, def.defaultValue == 0);
+            for (const std::int32_t number : entry.numbers) {
+                values_.setNumberedFlag(def.id, number, def.defaultValue == 0);
+            }
             break;
         }
     }

@@ -265,7 +265,8 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t handle, int32_t id, int3
 /// Operation on a configuration. 1 loads it (the options file named by 7115 when set, else the built-in
 /// configuration): 0 on success, negative on failure. A loaded file names itself in 7000 and its configuration in
 /// 7001 (its "Name", else the file's name); a file that cannot be read or is malformed changes no option, is named
-/// in 7000 all the same and 7116 says why. The options-file format is described in engine/optionsfile.h. 256 asks whether the editor may close: 1 refuses, 0 allows.
+/// in 7000 all the same and 7116 says why. The options-file format is described in engine/optionsfile.h. 256 asks
+/// whether the editor may close: 1 refuses, 0 allows.
 /// 0x40004 resets the options: non-zero when carried out. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000,
 /// 0x10000, 0x100000 and 0x200000 answer 0 when done and -1 when not. An unknown handle gives -1. Operations that
 /// may show the engine's windows are for the main thread only.

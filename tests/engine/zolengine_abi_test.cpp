@@ -296,7 +296,9 @@ const BadInputCall kBadInput[] = {
     {"ZOLGetFlag", [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetFlag(h.unknown, 1004, 1); }, -1},
     {"ZOLGetFlag2", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetFlag2(kMinInt, 1); }, 0},
     {"ZOLGetInteger4W",
-     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger4W(h.configuration, 21004, nullptr, nullptr); },
+     [](const E& e, const H& h) -> std::intptr_t {
+         return e.ZOLGetInteger4W(h.configuration, 21004, nullptr, nullptr);
+     },
      -1},
     {"ZOLGetInteger4EZW",
      [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger4EZW(h.job, 23000, nullptr); }, -1},
@@ -396,8 +398,8 @@ TEST(EngineConventions, EveryExportAnswersBadInputAsItsContractSaysWithoutACrash
     EXPECT_EQ(covered, listed);
 
     const EngineExports& e = boundEngine();
-    BadInputHandles handles{e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION), e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB),
-                            0};
+    BadInputHandles handles{e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION),
+                            e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB), 0};
     handles.unknown = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
     ASSERT_EQ(e.ZOLFreeHandle(handles.unknown, 0), 0);  // a handle that was once valid
     for (const BadInputCall& row : kBadInput) {

@@ -148,9 +148,9 @@ TEST_F(EngineBindingTest, EachRefusalShowsItsDialogAndRequestsTheQuit) {
          false},
         {u"" ZOL_TEST_ENGINE_WITHOUT_EXPORT, volatileclass::kLoadBindingFailed,
          u"Zolvane: DLL Pointer Initialization Error", u"Can't initialize DLL pointers.",
-         u"Cannot initialize DLL pointers. This is usually caused by an older version of \"" ZOL_TEST_ENGINE_WITHOUT_EXPORT
-         u"\" or \"zolvane-missing-too.so\" on your system.\n\nPlease try reinstalling and/or upgrading to the latest "
-         u"version so that the DLL is updated.",
+         u"Cannot initialize DLL pointers. This is usually caused by an older version of \""
+         ZOL_TEST_ENGINE_WITHOUT_EXPORT u"\" or \"zolvane-missing-too.so\" on your system.\n\nPlease try "
+         u"reinstalling and/or upgrading to the latest version so that the DLL is updated.",
          true},
         {u"" ZOL_TEST_ENGINE_TOO_OLD, volatileclass::kLoadTooOld, u"Zolvane: DLL Version Is Too Old",
          u"Validator DLL is too old.",
@@ -180,8 +180,8 @@ TEST_F(EngineBindingTest, EachRefusalShowsItsDialogAndRequestsTheQuit) {
             EXPECT_THROW(state().loadDLLConfig(), Exception);
         }
     }
-    // The export that the binding found stay set; the one the build lacks does not (the table is the last
-    // build's: the too-old one, whose exports are all there but whose callbacks were not registered).
+    // The table is the last build's, the too-old one: bound whole, but the callbacks and the start flag were
+    // never given to it.
     EXPECT_NE(engineEntryPoints().ZOLSpellCheck3W, nullptr);
     EXPECT_EQ(engineEntryPoints().ZOLGetFlag2(26000, 8), 0);
 }
