@@ -1,15 +1,29 @@
 // configuration.cpp - an engine configuration and its operations.
 #include "engine/configuration.h"
 
+#include "engine/optionsfile.h"
+
+#include <string>
+
 namespace engine {
 namespace {
 
+constexpr std::int32_t kConfigurationFile = 7000;
+constexpr std::int32_t kConfigurationName = 7001;
 constexpr std::int32_t kValidationTypeNames = 11000;
+constexpr std::int32_t kOptionsFileToImport = 7114;
 constexpr std::int32_t kOptionsFileToLoad = 7115;
+constexpr std::int32_t kOptionsFileError = 7116;
 
 constexpr std::int32_t kOperationLoad = 1;
 constexpr std::int32_t kOperationMayClose = 256;
 constexpr std::int32_t kOperationReset = 0x40004;
+
+/// The last part of a path, for the name of a configuration whose file names none.
+std::u16string fileNameOf(const std::u16string& path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -32,20 +46,62 @@ std::int32_t Configuration::operation(std::int32_t op) {
         // then 0: not carried out.
         return 0;
     default:
-        // TODO(options files): save as, save, clean, load, program export and import, and reloads of options
-        // files (some through the engine's windows); until then not done.
+        // TODO(options files): save as, save, clean and program export of options files (some through the
+        // engine's windows); until then not done.
         return -1;
     }
 }
 
 std::int32_t Configuration::loadLocked() {
-    // The built-in configuration is always there. TODO(options files): read the options file named by 7115;
-    // until then naming one is a failure, so the batch reports that it is not used.
+    // Without an options file the built-in configuration is the one loaded, and it is always there.
     const std::u16string* optionsFile = values_.text(kOptionsFileToLoad);
-    if (optionsFile && !optionsFile->empty()) {
+    if (!optionsFile || optionsFile->empty()) {
+        values_.eraseText(kConfigurationFile);
+        values_.eraseText(kConfigurationName);
+        values_.eraseText(kOptionsFileError);
+        return 0;
+    }
+    return takeOptionsFileLocked(*optionsFile, /*loading=*/true);
+}
+
+std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bool loading) {
+    // The whole file is read and checked before anything is taken, so a malformed file changes no option.
+    std::u16string error;
+    const std::optional<OptionsFileContents> contents = readOptionsFile(path, table(), error);
+    if (loading) values_.setText(kConfigurationFile, path);
+    if (!contents) {
+        values_.setText(kOptionsFileError, error);
         return -1;
     }
+    for (const OptionsFileEntry& entry : contents->entries) {
+        const OptionDef& def = *entry.def;
+        switch (def.kind) {
+        case OptionKind::Flags:
+            values_.setFlagWord(def.id, static_cast<std::uint32_t>(entry.number));
+            break;
+        case OptionKind::Integer:
+            values_.setInteger(def.id, static_cast<std::int32_t>(entry.number));
+            break;
+        case OptionKind::Text:
+            values_.setText(def.id, entry.text);
+            break;
+        case OptionKind::NumberedFlags:
+            values_.clearNumberedFlags(def.id);
+            for (const std::int32_t number : entry.numbers) {
+                values_.setNumberedFlag(def.id, number, def.defaultValue == 0);
+            }
+            break;
+        }
+    }
+    if (loading) values_.setText(kConfigurationName, contents->name.value_or(fileNameOf(path)));
+    values_.eraseText(kOptionsFileError);
     return 0;
+}
+
+std::int32_t Configuration::setTextLocked(std::int32_t id, std::u16string_view text) {
+    const std::int32_t result = EngineObject::setTextLocked(id, text);
+    if (result < 0 || id != kOptionsFileToImport || text.empty()) return result;
+    return takeOptionsFileLocked(std::u16string(text), /*loading=*/false);
 }
 
 const char16_t* Configuration::listTextLocked(std::int32_t id, std::int32_t index) {

@@ -27,9 +27,15 @@ public:
 
 protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
+    /// 7114 imports the options file it names (see optionsfile.h) and answers -1 when that fails.
+    std::int32_t setTextLocked(std::int32_t id, std::u16string_view text) override;
 
 private:
     std::int32_t loadLocked();
+    /// Reads the options file at path and takes its options: 0; or -1 with nothing changed but the error text
+    /// (7116). loading also sets the configuration's file (7000) and name (7001, the file's name when it names
+    /// none); a failed load names the file in 7000 all the same, for the error report.
+    std::int32_t takeOptionsFileLocked(const std::u16string& path, bool loading);
 };
 
 }  // namespace engine

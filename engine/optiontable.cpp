@@ -58,8 +58,9 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = 7090, .kind = K::Text, .registryName = u"MessageIDConfigFile"},
     {.id = 7091, .kind = K::Text},  // client name: selects where the options are stored
     {.id = 7092, .kind = K::Text, .registryName = u"TidyProfile"},
-    {.id = 7114, .kind = K::Text},  // options file to import now
-    {.id = 7115, .kind = K::Text},  // options file that operation 1 loads
+    {.id = 7114, .kind = K::Text},  // options file to import now: setting it imports the file
+    {.id = 7115, .kind = K::Text, .registryName = u"OptionsFile"},  // options file that operation 1 loads
+    {.id = 7116, .kind = K::Text, .readOnly = true},  // why the last options file failed; none after a success
 };
 
 // Counts are filled by the run; 6005 and 6021 are requests the caller writes. 6023 -1: the result text keeps

@@ -55,6 +55,8 @@ const std::u16string* ValueStore::text(std::int32_t id) const {
 
 void ValueStore::setText(std::int32_t id, std::u16string_view text) { texts_[id].assign(text); }
 
+void ValueStore::eraseText(std::int32_t id) { texts_.erase(id); }
+
 std::optional<std::int32_t> ValueStore::indexedInteger(std::int32_t id, std::int32_t index) const {
     return lookup(indexedIntegers_, std::pair(id, index));
 }

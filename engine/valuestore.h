@@ -40,6 +40,8 @@ public:
     /// The stored text, or null when the identifier was never set.
     const std::u16string* text(std::int32_t id) const;
     void setText(std::int32_t id, std::u16string_view text);
+    /// Forgets the text of id: it reads as never set again.
+    void eraseText(std::int32_t id);
 
     std::optional<std::int32_t> indexedInteger(std::int32_t id, std::int32_t index) const;
     void setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value);

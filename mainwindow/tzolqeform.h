@@ -22,6 +22,10 @@ public:
     static constexpr std::uint32_t kMessageNoDialog = 0x200;
     static constexpr std::uint32_t kMessageReturnButton = 0x400;
 
+    /// The count of open modal windows (printing, print preview, the engine's options window); the browser
+    /// preview does not refresh itself while it is not zero. Main thread only.
+    std::int32_t openModalWindows = 0;
+
     /// Makes the window the one main window (ZOLQEForm).
     explicit TZOLQEForm(QWidget* owner = nullptr);
     ~TZOLQEForm() override;

@@ -177,4 +177,3 @@ void volatileclass::requestQuit() {
 
 void volatileclass::freeClosedWindows() { retiredWindows->deleteAllItems(); }
 
-int volatileclass::loadDLLConfig() { return -1; }

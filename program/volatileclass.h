@@ -72,6 +72,7 @@ public:
     std::mutex commandQueueLock;
     std::uint8_t startupFinished = 0;
     void* engineLibrary = nullptr;  ///< the loaded engine library (dlopen handle); null when none
+    bool engineAccepted = false;    ///< the loaded library was bound whole and is new enough
     std::int32_t engineVersion = 0;
     std::unique_ptr<PointerArrayManagerT<fileinfoclass>> documents;  ///< the one array both tab strips show
     std::unique_ptr<PointerArrayManagerT<tabinfoclass>> tabStrips;
@@ -115,12 +116,31 @@ public:
     /// Deletes the retired progress windows.
     void freeClosedWindows();
 
-    /// Returns a newly created editor configuration handle, or -1. Least form: it lacks loading the engine
-    /// library and creating the configuration, so it answers -1. TODO(engine binding): loadDLL and
-    /// loadDLLConfig come with the engine binding.
+    // Results of loadDLL.
+    static constexpr int kLoadNoLibrary = -1;      ///< neither library file loads
+    static constexpr int kLoadBindingFailed = -2;  ///< an export is missing
+    static constexpr int kLoadTooOld = -3;         ///< the engine's version is below the oldest accepted
+    static constexpr int kLoadException = -6;      ///< an exception ended the steps
+
+    /// Loads the engine library (primaryLibraryName, else fallbackLibraryName; see openEngineLibrary), binds its
+    /// exports, introduces the editor, checks the engine's version and registers the spelling callbacks. A library
+    /// loaded before is unloaded first, with every engine handle. Each failure shows its error task dialog over
+    /// owner (null: no owner) and requests the quit (requestQuit); the library stays loaded after -2 and -3 but
+    /// engineAccepted stays false. Returns 0 or one of the kLoad codes. options is always 0. Main thread only.
+    int loadDLL(QWidget* owner, int options);
+    /// Makes a new editor configuration handle, names the client "ZOLEditor", loads its stored options and its
+    /// configuration file, and keeps it in configurationHandle (a held one is freed first). Loads the library
+    /// first when none is loaded. A configuration file that does not load is reported (engine error bit 1) and the
+    /// handle is still returned. Returns the handle, or -1 when the engine makes none. Raises Exception
+    /// "volatileclass::loadDLLConfig(): DLL missing or bad" when no accepted library can be had. Main thread only.
     int loadDLLConfig();
+    /// Sets errorsAndWarningsOnlyIndex to the last validation type (index 1 and up) of configurationHandle named
+    /// "errors and warnings only", ignoring case; -1 when there is none or no configuration handle.
+    void findErrorsAndWarningsOnlyConfig();
 
 private:
     void createTemporaryPaths();
+    int loadAndBindEngine(QWidget* owner);
+    void unloadEngineLibrary();
     void createBuiltInInserters();
 };

@@ -263,7 +263,10 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t handle, int32_t id, cons
 ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t handle, int32_t id, int32_t index, const char16_t* text);
 
 /// Operation on a configuration. 1 loads it (the options file named by 7115 when set, else the built-in
-/// configuration): 0 on success, negative on failure. 256 asks whether the editor may close: 1 refuses, 0 allows.
+/// configuration): 0 on success, negative on failure. A loaded file names itself in 7000 and its configuration in
+/// 7001 (its "Name", else the file's name); a file that cannot be read or is malformed changes no option, is named
+/// in 7000 all the same and 7116 says why. The options-file format is described in engine/optionsfile.h. 256 asks
+/// whether the editor may close: 1 refuses, 0 allows.
 /// 0x40004 resets the options: non-zero when carried out. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000,
 /// 0x10000, 0x100000 and 0x200000 answer 0 when done and -1 when not. An unknown handle gives -1. Operations that
 /// may show the engine's windows are for the main thread only.
@@ -328,8 +331,10 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger6(int32_t id, int32_t index, int32_t value
 /// other thread may use the callbacks.
 ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function);
 
-/// Sets a text of a handle. On a job 8002 and 8009 append one line instead of replacing. 0 on success; -1 for an
-/// unknown handle, a configuration handle of -1 or a read-only text (7000, 7001).
+/// Sets a text of a handle. On a job 8002 and 8009 append one line instead of replacing. On a configuration 7114
+/// imports the options file it names at once (-1 when it cannot be read or is malformed: no option changes and
+/// 7116 says why). 0 on success; -1 for an unknown handle, a configuration handle of -1 or a read-only text (7000,
+/// 7001, 7116).
 ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text);
 
 /// Not used by the editor. Always -1.

@@ -197,7 +197,7 @@ TEST_F(ConfigurationTest, LoadingSucceedsWithTheBuiltInConfigurationOnly) {
     EXPECT_EQ(e.ZOLHTMLConfiguration(0, handle, 256), 0);  // the editor may close
     EXPECT_EQ(e.ZOLReadFromRegistry(handle, 0), 0);
 
-    // The batch names an options file; until such files can be read, loading one fails, so the batch says so.
+    // An options file that does not exist fails to load, so the batch says it is not used.
     const std::int32_t batch = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);
     ASSERT_EQ(e.ZOLSetStringW(batch, 7115, u"/tmp/batch.veo"), 0);
     EXPECT_LT(e.ZOLHTMLConfiguration(0, batch, 1), 0);

@@ -22,6 +22,8 @@ struct HandleCall {
 
 std::intptr_t asNumber(const void* text) { return reinterpret_cast<std::intptr_t>(text); }
 
+std::u16string textOrNullForTest(const char16_t* text) { return text ? std::u16string(text) : u"(null)"; }
+
 const HandleCall kHandleCalls[] = {
     {"ZOLFreeHandle", [](const EngineExports& e, std::int32_t h) -> std::intptr_t { return e.ZOLFreeHandle(h, 0); },
      -1, false},
@@ -261,3 +263,151 @@ TEST(EngineDisplay, OpensThroughTheDesktopsAssociatedProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bad input for one export: unknown or wrong-kind handles, null texts and pointers, indexes out of range.
+struct BadInputHandles {
+    std::int32_t configuration;
+    std::int32_t job;
+    std::int32_t unknown;
+};
+
+struct BadInputCall {
+    const char* name;
+    std::intptr_t (*call)(const EngineExports& e, const BadInputHandles& h);
+    std::intptr_t expected;  // as the ABI header says: -1, 0, or 0 for a null text or object
+};
+
+using H = BadInputHandles;
+using E = EngineExports;
+constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
+
+const BadInputCall kBadInput[] = {
+    {"ZOLFreeHandle", [](const E& e, const H& h) -> std::intptr_t { return e.ZOLFreeHandle(h.unknown, 0); }, -1},
+    {"ZOLFreeObject", [](const E& e, const H&) -> std::intptr_t { return e.ZOLFreeObject(nullptr); }, -1},
+    {"ZOLHandle", [](const E& e, const H& h) -> std::intptr_t { return e.ZOLHandle(h.unknown, 0); }, -1},
+    {"ZOLDisplayMessage", [](const E& e, const H&) -> std::intptr_t { return e.ZOLDisplayMessage(0, kMinInt, 0); },
+     -1},
+    {"ZOLDisplayHelpW",
+     [](const E& e, const H&) -> std::intptr_t { return e.ZOLDisplayHelpW(0, 35001, nullptr, 0); }, -1},
+    {"ZOLDisplayHelp", [](const E& e, const H&) -> std::intptr_t { return e.ZOLDisplayHelp(0, 35000, -1, 0); }, -1},
+    {"ZOLGetCookies", [](const E& e, const H&) { return asNumber(e.ZOLGetCookies(nullptr)); }, 0},
+    {"ZOLGetFlag", [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetFlag(h.unknown, 1004, 1); }, -1},
+    {"ZOLGetFlag2", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetFlag2(kMinInt, 1); }, 0},
+    {"ZOLGetInteger4W",
+     [](const E& e, const H& h) -> std::intptr_t {
+         return e.ZOLGetInteger4W(h.configuration, 21004, nullptr, nullptr);
+     },
+     -1},
+    {"ZOLGetInteger4EZW",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger4EZW(h.job, 23000, nullptr); }, -1},
+    {"ZOLGetInteger5W",
+     [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger5W(1, nullptr, nullptr); }, -1},
+    {"ZOLGetInteger5EZW", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger5EZW(1, nullptr); }, -1},
+    {"ZOLGetInteger",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger(h.configuration, 4017, nullptr); }, -1},
+    {"ZOLGetIntegerEZ", [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetIntegerEZ(h.unknown, 4017); },
+     -1},
+    {"ZOLGetInteger2",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger2(h.configuration, 13000, -1, nullptr); },
+     -1},
+    {"ZOLGetInteger2EZ",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger2EZ(h.configuration, 13000, kMinInt); },
+     -1},
+    {"ZOLGetInteger3", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger3(16000, nullptr); }, -1},
+    {"ZOLGetInteger3EZ", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger3EZ(kMinInt); }, -1},
+    {"ZOLGetInteger6", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger6(1, -1, nullptr); }, -1},
+    {"ZOLGetInteger6EZ", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetInteger6EZ(1, -1); }, -1},
+    {"ZOLGetInteger7",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger7(h.unknown, 45000, -1, -1, nullptr); },
+     -1},
+    {"ZOLGetInteger7EZ",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLGetInteger7EZ(h.configuration, 45000, -1, -1); }, -1},
+    {"ZOLGetNewHandle", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetNewHandle(kMinInt); }, -1},
+    {"ZOLGetNumberOfHandles", [](const E& e, const H&) -> std::intptr_t { return e.ZOLGetNumberOfHandles(-1); }, -1},
+    {"ZOLGetStringW", [](const E& e, const H& h) { return asNumber(e.ZOLGetStringW(h.unknown, 7013)); }, 0},
+    {"ZOLGetString2W",
+     [](const E& e, const H& h) { return asNumber(e.ZOLGetString2W(h.configuration, 11000, 4)); }, 0},
+    {"ZOLGetString3W", [](const E& e, const H&) { return asNumber(e.ZOLGetString3W(kMinInt)); }, 0},
+    {"ZOLGetString4W", [](const E& e, const H& h) { return asNumber(e.ZOLGetString4W(h.job, 20000, -1, -1)); }, 0},
+    {"ZOLGetString5W", [](const E& e, const H&) { return asNumber(e.ZOLGetString5W(1, nullptr)); }, 0},
+    {"ZOLGetString6W", [](const E& e, const H&) { return asNumber(e.ZOLGetString6W(27000, kMinInt)); }, 0},
+    {"ZOLGetString8W", [](const E& e, const H& h) { return asNumber(e.ZOLGetString8W(h.unknown, 42001, nullptr)); },
+     0},
+    {"ZOLGetString9W",
+     [](const E& e, const H& h) { return asNumber(e.ZOLGetString9W(h.configuration, 7013, -1, nullptr)); }, 0},
+    {"ZOLHTMLConfiguration",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLHTMLConfiguration(0, h.job, 1); }, -1},
+    {"ZOLOpenConfigurationEditor",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLOpenConfigurationEditor(0, h.unknown, -1); }, -1},
+    {"ZOLOpenValidatorOptions",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLOpenValidatorOptions(0, h.job, 0); }, -1},
+    {"ZOLReadFromRegistry",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLReadFromRegistry(h.job, 0); }, -1},
+    {"ZOLRunJob",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLRunJob(0, h.job, h.configuration, 0); }, -1},
+    {"ZOLSetCookie", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetCookie(nullptr, nullptr); }, -1},
+    {"ZOLSetFlag",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetFlag(h.configuration, 1007, 0, 1); }, -1},
+    {"ZOLSetFlag2", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetFlag2(kMinInt, 0, 1); }, 0},
+    {"ZOLSetFlag6", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetFlag6(39000, kMinInt, 1, 1); }, 0},
+    {"ZOLSetInteger",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetInteger(h.configuration, 4005, 9); }, -1},
+    {"ZOLSetInteger2",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetInteger2(h.unknown, 13000, -1, 1); }, -1},
+    {"ZOLSetInteger3",
+     [](const E& e, const H&) -> std::intptr_t {
+         return e.ZOLSetInteger3(16000, 1);  // read-only
+     },
+     -1},
+    {"ZOLSetInteger4W",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetInteger4W(h.unknown, 21004, nullptr, 0); }, -1},
+    {"ZOLSetInteger6", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetInteger6(1, -1, 0); }, -1},
+    {"ZOLSetPointer", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetPointer(kMinInt, nullptr); }, -1},
+    {"ZOLSetStringW",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetStringW(h.configuration, 7001, nullptr); }, -1},
+    {"ZOLSetString2W",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetString2W(h.unknown, 7002, -1, nullptr); }, -1},
+    {"ZOLSetString3W", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetString3W(17000, nullptr); }, -1},
+    {"ZOLSetString7W", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSetString7W(28000, -1, nullptr); },
+     0},
+    {"ZOLSetString8W",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSetString8W(h.unknown, 7002, nullptr, nullptr); },
+     -1},
+    {"ZOLSpellCheck", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSpellCheck(kMinInt); }, -1},
+    {"ZOLSpellCheck2", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSpellCheck2(kMinInt, -1); }, -1},
+    {"ZOLSpellCheckW", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSpellCheckW(kMinInt); }, -1},
+    {"ZOLSpellCheck2W", [](const E& e, const H&) -> std::intptr_t { return e.ZOLSpellCheck2W(31000, nullptr); }, -1},
+    {"ZOLSpellCheck3W",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLSpellCheck3W(h.unknown, 31000, nullptr); }, -1},
+    {"ZOLWriteToRegistry",
+     [](const E& e, const H& h) -> std::intptr_t { return e.ZOLWriteToRegistry(0, h.job, 0); }, -1},
+};
+
+}  // namespace
+
+TEST(EngineConventions, EveryExportAnswersBadInputAsItsContractSaysWithoutACrash) {
+    // The table covers every export of the list.
+    std::vector<std::string> listed;
+#define ZOL_LIST_NAME(name) listed.emplace_back(#name);
+    ZOLENGINE_EXPORT_LIST(ZOL_LIST_NAME)
+#undef ZOL_LIST_NAME
+    std::vector<std::string> covered;
+    for (const BadInputCall& row : kBadInput) covered.emplace_back(row.name);
+    EXPECT_EQ(covered, listed);
+
+    const EngineExports& e = boundEngine();
+    BadInputHandles handles{e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION),
+                            e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB), 0};
+    handles.unknown = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+    ASSERT_EQ(e.ZOLFreeHandle(handles.unknown, 0), 0);  // a handle that was once valid
+    for (const BadInputCall& row : kBadInput) {
+        EXPECT_EQ(row.call(e, handles), row.expected) << row.name;
+    }
+    // Nothing of the bad input reached the configuration or the job.
+    EXPECT_EQ(textOrNullForTest(e.ZOLGetStringW(handles.configuration, 7001)), u"Built-in");
+    EXPECT_EQ(e.ZOLGetIntegerEZ(handles.configuration, 4005), 4);
+    EXPECT_EQ(e.ZOLFreeHandle(handles.configuration, 0), 0);
+    EXPECT_EQ(e.ZOLFreeHandle(handles.job, 0), 0);
+}

@@ -1,0 +1,57 @@
+// optionsfile.h - engine options files: a text form of a configuration's options that can be loaded and imported.
+//
+// The format, UTF-8 (a byte-order mark is allowed), lines ending in LF or CR LF:
+//
+//     [Zolvane engine options]
+//     ; a comment (a line starting with ";" or "#"); blank lines are skipped
+//     Name=Errors for the intranet
+//     LogOptions=8
+//     LinkTimeFast=750
+//     ProxyHost=proxy.example
+//     ProgramFlags=3,12
+//
+// The first line that is neither blank nor a comment is the header "[Zolvane engine options]". Every other line
+// is "key=value". A key is the registry name of a changeable option of the configuration table (compared ignoring
+// case, blanks around it ignored), or "Name", the configuration's name (7001). The value is everything after the
+// first "=", as it stands. Flag words take a decimal number or a hexadecimal one after "0x" (32 bits); integers a
+// decimal number, with "-" for a negative one; texts any text; numbered flags a comma-separated list of the flag
+// numbers (1 and up) whose state differs from the default (an empty list: all default). A key may appear once.
+// Anything else makes the whole file malformed: nothing of it is used, and the error names the line.
+#pragma once
+
+#include "engine/optiontable.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// One option given by a file.
+struct OptionsFileEntry {
+    const OptionDef* def = nullptr;
+    std::int64_t number = 0;             ///< Flags (as unsigned 32 bits) and Integer
+    std::u16string text;                 ///< Text
+    std::vector<std::int32_t> numbers;   ///< NumberedFlags: the numbers not in their default state
+};
+
+/// What a file gives: its name, when it has one, and its options in file order.
+struct OptionsFileContents {
+    std::optional<std::u16string> name;
+    std::vector<OptionsFileEntry> entries;
+};
+
+/// Parses the text of an options file against table. On a malformed file: nothing, and error says why
+/// ("line 4: unknown option \"LogOption\"").
+std::optional<OptionsFileContents> parseOptionsFile(std::u16string_view text, std::span<const OptionDef> table,
+                                                    std::u16string& error);
+
+/// Reads and parses the options file at path (at most 1 MiB). On failure: nothing, and error names the file and
+/// says why (it cannot be read, it is too big, or it is malformed).
+std::optional<OptionsFileContents> readOptionsFile(const std::u16string& path, std::span<const OptionDef> table,
+                                                   std::u16string& error);
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+// enginewindows.cpp - the engine's own option windows and the drag-and-drop tool dialog.
+#include "program/enginewindows.h"
+
+#include "batch/tbatchwizardform.h"
+#include "editor/tdragdropform.h"
+#include "editor/tdragdroptoolform.h"
+#include "mainwindow/tzolqeform.h"
+#include "program/enginebinding.h"
+#include "program/errorreports.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <memory>
+
+namespace {
+
+/// Raises the main window's count of open modal windows for a scope, on every path out of it.
+class ModalCountGuard {
+public:
+    ModalCountGuard() : form_(ZOLQEForm) {
+        if (form_) ++form_->openModalWindows;
+    }
+    ~ModalCountGuard() {
+        // The main window outlives every modal call made from it; the check only keeps a late exit safe.
+        if (form_ && form_ == ZOLQEForm) --form_->openModalWindows;
+    }
+    ModalCountGuard(const ModalCountGuard&) = delete;
+    ModalCountGuard& operator=(const ModalCountGuard&) = delete;
+
+private:
+    TZOLQEForm* form_;
+};
+
+/// Sets the run-time state's dialogOwner for a scope and clears it again.
+class DialogOwnerScope {
+public:
+    explicit DialogOwnerScope(QWidget* owner) : state_(prg ? prg->runtimeState : nullptr) {
+        if (state_) state_->dialogOwner = owner;
+    }
+    ~DialogOwnerScope() {
+        if (state_) state_->dialogOwner = nullptr;
+    }
+    DialogOwnerScope(const DialogOwnerScope&) = delete;
+    DialogOwnerScope& operator=(const DialogOwnerScope&) = delete;
+
+private:
+    volatileclass* state_;
+};
+
+}  // namespace
+
+QWidget* engineDialogOwner(int ownerChoice) {
+    switch (ownerChoice) {
+    case kOwnerBatchWizard:
+        return BatchWizardForm;
+    case kOwnerDragDropWindow:
+        return DragDropForm;
+    default:
+        return ZOLQEForm;
+    }
+}
+
+int openConfigurationEditor(QObject* /*sender*/, int page, int ownerChoice) {
+    const std::intptr_t owner = engineWindowHandle(engineDialogOwner(ownerChoice));
+    const auto open = engineEntryPoints().ZOLOpenConfigurationEditor;
+    const int result = open ? open(owner, heldConfigurationHandle(), page) : -1;
+    if (result < 0) reportEngineError(kEngineErrorConfigEditor, -1);
+    return result;
+}
+
+bool openValidatorOptions(QWidget* owner, int page) {
+    const auto open = engineEntryPoints().ZOLOpenValidatorOptions;
+    if (!open) return false;
+    const int configuration = heldConfigurationHandle();
+    ModalCountGuard modal;
+    return open(engineWindowHandle(owner), configuration, page) == 1;
+}
+
+int showDragDropToolDialog(QObject* /*sender*/, int ownerChoice) {
+    QWidget* owner = engineDialogOwner(ownerChoice);
+    std::unique_ptr<TDragDropToolForm> dialog;
+    {
+        const DialogOwnerScope scope(owner);
+        dialog = std::make_unique<TDragDropToolForm>(owner);
+    }
+    if (!dialog) return -1;
+    return dialog->ShowModal();
+}

@@ -1,0 +1,181 @@
+// volatileclass_engine.cpp - the run-time state's engine library: loading, binding, the version check, the
+// editor's introduction and the editor configuration handle.
+//
+// Loading and the configuration handle belong to the main thread. The batch threads only take the configuration
+// handle that exists and the entry points bound here.
+#include "program/volatileclass.h"
+
+#include "core/char16.h"
+#include "core/exception.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/windowcontrol.h"
+#include "program/enginebinding.h"
+#include "program/errorreports.h"
+#include "program/prgclass.h"
+#include "program/spellcallbacks.h"
+#include "program/taskdialogs.h"
+#include "web/accesscontrolw_editor.h"
+
+#include "zolvane_version.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Engine identifiers of the introduction, the start flags, the callbacks and the configuration.
+constexpr std::int32_t kEditorIdentification = 16025;
+constexpr std::int32_t kEngineVersionId = 16000;
+constexpr std::int32_t kEditorVersionText = 17006;
+constexpr std::int32_t kStartFlags = 26000;
+constexpr std::uint32_t kStartFlagEditorStarted = 8;
+constexpr std::int32_t kSpellCallbackId = 30002;
+constexpr std::int32_t kDictionaryNamesCallbackId = 30003;
+constexpr std::int32_t kClientName = 7091;
+constexpr std::int32_t kConfigurationName = 7001;
+constexpr std::int32_t kValidationTypeCount = 4005;
+constexpr std::int32_t kValidationTypeNames = 11000;
+constexpr std::int32_t kConfigurationLoad = 1;
+
+/// The number that names this editor to the engine ("ZOLE").
+constexpr std::intptr_t kEditorIdentificationValue = 0x5A4F4C45;
+
+constexpr std::uint32_t kErrorDialog = kMbSetForeground | kMbIconError;
+
+/// "16.0304": the editor's own version as the engine and the dialogs show it.
+std::u16string editorVersionText() {
+    std::string digits = std::to_string(zolversion::kEngineVersion % 10000);
+    digits.insert(0, 4 - digits.size(), '0');
+    return utf8ToUtf16(std::to_string(zolversion::kEngineVersion / 10000) + "." + digits);
+}
+
+/// An engine version divided by 10000 with four decimals, whatever the process locale.
+std::u16string versionWithFourDecimals(std::int32_t version) {
+    char digits[48];
+    const auto end = std::to_chars(digits, digits + sizeof digits, version / 10000.0, std::chars_format::fixed, 4).ptr;
+    return utf8ToUtf16(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+/// '"<primary>" or "<fall-back>"', the two names as the dialogs show them.
+std::u16string bothNames(const StrStoreW& primary, const StrStoreW& fallback) {
+    return u"\"" + primary.toU16String() + u"\" or \"" + fallback.toU16String() + u"\"";
+}
+
+}  // namespace
+
+int volatileclass::loadDLL(QWidget* owner, int /*options*/) {
+    int result = kLoadException;
+    try {
+        // TODO(start-up): while the splash window shows, it shows the loading steps instead of the busy cursor.
+        std::optional<WindowControl> busy;
+        if (ZOLQEForm) {
+            busy.emplace(WindowControl::kSaveScreenCursor, ZOLQEForm);
+            busy->setScreenCursor(kCursorHourGlass);
+        }
+        result = loadAndBindEngine(owner);
+    } catch (const std::exception&) {
+        result = kLoadException;
+    }
+    // Every failure ends the run through the queue: a window left running without its engine would fail at
+    // every check, so an exception requests the quit too.
+    if (result < 0) requestQuit();
+    return result;
+}
+
+int volatileclass::loadAndBindEngine(QWidget* owner) {
+    unloadEngineLibrary();
+    engineLibrary = openEngineLibrary(primaryLibraryName.toU16String());
+    if (!engineLibrary) engineLibrary = openEngineLibrary(fallbackLibraryName.toU16String());
+    const std::u16string names = bothNames(primaryLibraryName, fallbackLibraryName);
+    if (!engineLibrary) {
+        const std::u16string text = u"Is " + names +
+                                    u" on your system?\n\nReinstalling this software using the setup program may "
+                                    u"correct the problem.";
+        showTaskDialog(owner, text.c_str(), u"Zolvane: Can't Load Required DLL", kErrorDialog,
+                       u"Can't load a required DLL.", nullptr);
+        return kLoadNoLibrary;
+    }
+
+    if (initDLLPointers(engineLibrary) != 0) {
+        const std::u16string text = u"Cannot initialize DLL pointers. This is usually caused by an older version of " +
+                                    names +
+                                    u" on your system.\n\nPlease try reinstalling and/or upgrading to the latest "
+                                    u"version so that the DLL is updated.";
+        showTaskDialog(owner, text.c_str(), u"Zolvane: DLL Pointer Initialization Error", kErrorDialog,
+                       u"Can't initialize DLL pointers.", nullptr);
+        return kLoadBindingFailed;
+    }
+
+    const EngineEntryPoints& engine = engineEntryPoints();
+    const std::u16string ownVersion = editorVersionText();
+    engine.ZOLSetInteger3(kEditorIdentification, kEditorIdentificationValue);
+    engineVersion = engine.ZOLGetInteger3EZ(kEngineVersionId);
+    engine.ZOLSetString3W(kEditorVersionText, ownVersion.c_str());
+
+    if (engineVersion < zolversion::kOldestEngineVersion) {
+        const std::u16string text = u"The validator DLL version (" + versionWithFourDecimals(engineVersion) +
+                                    u") is too old for this version of the integrated editor (" + ownVersion +
+                                    u"). Reinstalling this software using the setup program may correct the "
+                                    u"problem.";
+        showTaskDialog(owner, text.c_str(), u"Zolvane: DLL Version Is Too Old", kErrorDialog,
+                       u"Validator DLL is too old.", nullptr);
+        return kLoadTooOld;
+    }
+
+    engine.ZOLSetFlag2(kStartFlags, kStartFlagEditorStarted, 1);
+    engine.ZOLSetPointer(kSpellCallbackId, reinterpret_cast<ZOLGenericFunction>(&spellCallback));
+    engine.ZOLSetPointer(kDictionaryNamesCallbackId, reinterpret_cast<ZOLGenericFunction>(&dictionaryNamesCallback));
+    engineAccepted = true;
+    return 0;
+}
+
+void volatileclass::unloadEngineLibrary() {
+    engineAccepted = false;
+    if (!engineLibrary) return;
+    // Every handle goes with the library, the editor configuration too.
+    if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, 1);
+    configurationHandle = -1;
+    dlclose(engineLibrary);
+    engineLibrary = nullptr;
+}
+
+int volatileclass::loadDLLConfig() {
+    if (!engineLibrary) loadDLL(nullptr, 0);
+    // A library refused by the binding or the version check stays loaded but must not be called.
+    if (!engineLibrary || !engineAccepted) throw Exception(u"volatileclass::loadDLLConfig(): DLL missing or bad");
+
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (configurationHandle >= 0) {
+        engine.ZOLFreeHandle(configurationHandle, 0);
+        configurationHandle = -1;
+    }
+    const std::int32_t handle = engine.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    if (handle < 0) return -1;
+    configurationHandle = handle;
+
+    engine.ZOLSetStringW(handle, kClientName, u"ZOLEditor");
+    engine.ZOLReadFromRegistry(handle, 0);
+    if (engine.ZOLHTMLConfiguration(0, handle, kConfigurationLoad) < 0) {
+        reportEngineError(kEngineErrorConfigFile, -1);
+        return handle;
+    }
+    const char16_t* name = engine.ZOLGetStringW(handle, kConfigurationName);
+    if (prg && prg->updateCheck) prg->updateCheck->configVersion.setString(name ? name : u"");
+    findErrorsAndWarningsOnlyConfig();
+    return handle;
+}
+
+void volatileclass::findErrorsAndWarningsOnlyConfig() {
+    errorsAndWarningsOnlyIndex = -1;
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (configurationHandle < 0 || !engine.ZOLGetIntegerEZ || !engine.ZOLGetString2W) return;
+    const std::int32_t count = engine.ZOLGetIntegerEZ(configurationHandle, kValidationTypeCount);
+    for (std::int32_t i = 1; i < count; ++i) {
+        const char16_t* name = engine.ZOLGetString2W(configurationHandle, kValidationTypeNames, i);
+        if (name && char16CompareNoCase(name, u"errors and warnings only") == 0) errorsAndWarningsOnlyIndex = i;
+    }
+}
