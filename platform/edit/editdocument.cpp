@@ -285,6 +285,8 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
     }
     // One text and one set: the decoded file goes in whole, its line breaks as they are.
     std::string bytes = toUtf8(store.text.view());
+    const int loadedCodePage = store.codePage;
+    const int loadedBom = store.writeBom;
     store.clear();
     {
         const bool collecting = send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
@@ -294,8 +296,8 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
     }
     clearUndo();
     setSavePoint();
-    codePage_ = store.codePage;
-    writeBom_ = store.writeBom;
+    codePage_ = loadedCodePage;
+    writeBom_ = loadedBom;
     lastError_.clear();
     return 1;
 }
