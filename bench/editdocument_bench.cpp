@@ -69,6 +69,16 @@ void BM_InsertWithoutMarkers(benchmark::State& state) {
     for (auto _ : state) document.insertText(0, u"x");
 }
 
+// The marker upkeep alone: one shift of 10,000 markers as an insertion at the start makes it.
+void BM_MarkerShiftOnly(benchmark::State& state) {
+    NamedMarkerSet markers;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string digits = std::to_string(i);
+        markers.set(u"m" + std::u16string(digits.begin(), digits.end()), i * 5000);
+    }
+    for (auto _ : state) markers.textInserted(0, 1);
+}
+
 void BM_Utf16OffsetOfLastLine(benchmark::State& state) {
     EditDocument document;
     document.loadFromFile(StrStoreW(sampleFile().c_str()), 65001);
@@ -80,6 +90,7 @@ BENCHMARK(BM_QsciSetText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EditDocumentLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MarkerUpkeepPerInsert)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertWithoutMarkers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MarkerShiftOnly);
 BENCHMARK(BM_Utf16OffsetOfLastLine);
 
 }  // namespace
