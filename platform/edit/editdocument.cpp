@@ -1,0 +1,480 @@
+// editdocument.cpp - the edit document on a hidden worker editor, its UTF-16 view of Scintilla's UTF-8 text,
+// its markers, line classes and files.
+#include "platform/edit/editdocument.h"
+
+#include "core/exception.h"
+#include "platform/base/codepage.h"
+#include "platform/edit/editview.h"
+#include "support/filestorew.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Marker numbers and indicators this layer uses (QScintilla's folding keeps 25 to 31).
+constexpr int kClassMarkerBase = 10;     // classes 1..8 are markers 11..18
+constexpr int kFlashMarker = 20;
+constexpr int kClassTextIndicator = 8;   // INDIC_CONTAINER and up belong to the application
+constexpr int kFlashTextIndicator = 9;
+constexpr int kHighlightIndicator = 10;
+constexpr int kIndicatorValueFore = 1;   // SC_INDICFLAG_VALUEFORE: the indicator's value is the text colour
+
+constexpr std::uint32_t classMarkerMask() {
+    std::uint32_t mask = 0;
+    for (int c = 1; c <= EditDocument::kMaxLineClass; ++c) mask |= 1u << (kClassMarkerBase + c);
+    return mask;
+}
+
+// UTF-16 units of valid UTF-8: every byte that is not a continuation byte is one unit, a four-byte lead two.
+std::int32_t utf16Units(const char* bytes, std::int64_t length) {
+    std::int64_t units = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    for (std::int64_t i = 0; i < length; ++i) {
+        const unsigned char b = p[i];
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return static_cast<std::int32_t>(units);
+}
+
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    if (text.empty()) return out;
+    const auto count = static_cast<std::int64_t>(text.size());
+    out.resize(static_cast<std::size_t>(count) * 3);
+    const std::int64_t written = kxWideToMultiByte(kCodePageUtf8, text.data(), count, out.data(),
+                                                   static_cast<std::int64_t>(out.size()));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+std::u16string fromUtf8Text(const char* text) {
+    std::u16string out;
+    for (; *text; ++text) out.push_back(static_cast<unsigned char>(*text));
+    return out;
+}
+
+std::u16string fromUtf8(const char* bytes, std::int64_t length) {
+    std::u16string out;
+    if (length <= 0) return out;
+    out.resize(static_cast<std::size_t>(length));
+    const std::int64_t written = kxMultiByteToWide(kCodePageUtf8, 0, bytes, length, out.data(), length);
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+// Lifts read-only for the document's own edits: read-only guards the user's typing, not the program.
+class WritableScope {
+public:
+    explicit WritableScope(QsciScintilla& editor) : editor_(editor) {
+        readOnly_ = editor_.SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0;
+        if (readOnly_) editor_.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0UL);
+    }
+    ~WritableScope() {
+        if (readOnly_) editor_.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1UL);
+    }
+    WritableScope(const WritableScope&) = delete;
+    WritableScope& operator=(const WritableScope&) = delete;
+
+private:
+    QsciScintilla& editor_;
+    bool readOnly_ = false;
+};
+
+}  // namespace
+
+EditDocument::EditDocument() : worker_(std::make_unique<QsciScintilla>()) {
+    worker_->setUtf8(true);
+    send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+    send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
+         QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT);
+    applyStyles(*worker_);
+    // Only the worker reports edits: every view shares its document, so one report per edit.
+    QObject::connect(worker_.get(), &QsciScintillaBase::SCN_MODIFIED, worker_.get(),
+                     [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                         onModified(position, type, text, length);
+                     });
+    QObject::connect(worker_.get(), &QsciScintillaBase::SCN_SAVEPOINTLEFT, worker_.get(), [this] {
+        if (onModifiedChange) onModifiedChange(*this, true);
+    });
+    QObject::connect(worker_.get(), &QsciScintillaBase::SCN_SAVEPOINTREACHED, worker_.get(), [this] {
+        if (onModifiedChange) onModifiedChange(*this, false);
+    });
+}
+
+EditDocument::~EditDocument() {
+    while (!views_.empty()) views_.back()->detachEditDocument();
+    worker_->disconnect();
+}
+
+std::intptr_t EditDocument::send(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam) const {
+    return worker_->SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+}
+
+// ---- conversion ----
+
+std::int64_t EditDocument::bytePosition(std::int32_t offset) const {
+    offset = std::clamp(offset, 0, charCount());
+    const auto line = send(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, static_cast<std::uintptr_t>(offset),
+                           QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    const auto lineByte = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    const auto lineUnit = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(line),
+                               QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    if (offset == lineUnit) return lineByte;
+    const auto byte = send(QsciScintillaBase::SCI_POSITIONRELATIVECODEUNITS, static_cast<std::uintptr_t>(lineByte),
+                           offset - lineUnit);
+    assert(byte >= 0 && byte <= send(QsciScintillaBase::SCI_GETLENGTH) && "byte position inside the document");
+    return byte;
+}
+
+std::int32_t EditDocument::utf16Offset(std::int64_t bytePosition) const {
+    const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
+    bytePosition = std::clamp<std::int64_t>(bytePosition, 0, length);
+    const auto line = send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(bytePosition));
+    const auto lineByte = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    const auto lineUnit = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(line),
+                               QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    if (bytePosition == lineByte) return static_cast<std::int32_t>(lineUnit);
+    return static_cast<std::int32_t>(
+        lineUnit + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<std::uintptr_t>(lineByte), bytePosition));
+}
+
+// ---- text ----
+
+std::int32_t EditDocument::charCount() const {
+    const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
+    const auto last = send(QsciScintillaBase::SCI_GETLINECOUNT) - 1;
+    const auto lastByte = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(last));
+    const auto lastUnit = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(last),
+                               QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    return static_cast<std::int32_t>(
+        lastUnit + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<std::uintptr_t>(lastByte), length));
+}
+
+std::int32_t EditDocument::lineCount() const {
+    return static_cast<std::int32_t>(send(QsciScintillaBase::SCI_GETLINECOUNT));
+}
+
+std::int32_t EditDocument::lineStart(std::int32_t line) const {
+    if (line < 0 || line >= lineCount()) return kNotValid;
+    return static_cast<std::int32_t>(send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                          static_cast<std::uintptr_t>(line),
+                                          QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+}
+
+std::int32_t EditDocument::lineLength(std::int32_t line) const {
+    const std::int32_t start = lineStart(line);
+    if (start == kNotValid) return kNotValid;
+    const auto endByte = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    return utf16Offset(endByte) - start;
+}
+
+std::int32_t EditDocument::lineFromOffset(std::int32_t offset) const {
+    offset = std::clamp(offset, 0, charCount());
+    return static_cast<std::int32_t>(send(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION,
+                                          static_cast<std::uintptr_t>(offset),
+                                          QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+}
+
+std::u16string EditDocument::text() const {
+    const auto length = send(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* bytes = static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return fromUtf8(bytes, length);
+}
+
+std::u16string EditDocument::lineText(std::int32_t line) const {
+    if (line < 0 || line >= lineCount()) return {};
+    const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    const auto end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    const auto* range = reinterpret_cast<const char*>(
+        send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+    return fromUtf8(range, end - start);
+}
+
+void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
+    WritableScope writable(*worker_);
+    UndoGroup group(*this);
+    send(QsciScintillaBase::SCI_CLEARALL);
+    if (length > 0)
+        send(QsciScintillaBase::SCI_APPENDTEXT, length, reinterpret_cast<std::intptr_t>(bytes));
+}
+
+void EditDocument::setText(std::u16string_view text) {
+    const std::string bytes = toUtf8(text);
+    setUtf8Text(bytes.data(), bytes.size());
+}
+
+void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
+    if (text.empty()) return;
+    const std::string bytes = toUtf8(text);
+    const auto at = bytePosition(offset);
+    WritableScope writable(*worker_);
+    worker_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes.c_str());
+}
+
+void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
+    if (count <= 0) return;
+    const auto from = bytePosition(offset);
+    const auto to = bytePosition(offset + count);
+    if (to <= from) return;
+    WritableScope writable(*worker_);
+    send(QsciScintillaBase::SCI_DELETERANGE, static_cast<std::uintptr_t>(from), to - from);
+}
+
+void EditDocument::onModified(int position, int type, const char* text, int length) {
+    if (!text || length <= 0) return;
+    const bool inserted = (type & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
+    if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT)) return;
+    // Both reports come after the change; the text in front of position is as it was, so its offset holds.
+    const std::int32_t offset = utf16Offset(position);
+    const std::int32_t units = utf16Units(text, length);
+    if (inserted) {
+        markers_.textInserted(offset, units);
+        if (highlightLength_ > 0 && offset <= highlightOffset_) highlightOffset_ += units;
+    } else {
+        markers_.textDeleted(offset, units);
+        if (highlightLength_ > 0) {
+            const std::int32_t end = highlightOffset_ + highlightLength_;
+            const std::int32_t cutEnd = offset + units;
+            const std::int32_t keptBefore = std::max(0, std::min(end, offset) - highlightOffset_);
+            const std::int32_t keptAfter = std::max(0, end - std::max(highlightOffset_, cutEnd));
+            highlightOffset_ = highlightOffset_ < offset ? highlightOffset_ : std::max(offset, highlightOffset_ - units);
+            highlightLength_ = keptBefore + keptAfter;
+        }
+    }
+}
+
+// ---- files ----
+
+int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
+    const std::string path = toUtf8(name.view());
+    // Only regular files, and the open never waits on a pipe or a device.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        lastError_ = u"cannot open \"" + std::u16string(name.view()) + u"\": " + fromUtf8Text(std::strerror(errno));
+        return kLoadFailed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        lastError_ = u"cannot open \"" + std::u16string(name.view()) + u"\": not a regular file";
+        return kLoadFailed;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        lastError_ = u"cannot open \"" + std::u16string(name.view()) + u"\": " + fromUtf8Text(std::strerror(errno));
+        return kLoadFailed;
+    }
+    FileStoreW store;
+    const int read = loadWholeFile(store, file, codePage, 0);
+    std::fclose(file);
+    if (read != 1) {
+        lastError_ = store.errors ? std::u16string(store.errors->getErrorText().view()) : u"cannot read the file";
+        return kLoadFailed;
+    }
+    // One text and one set: the decoded file goes in whole, its line breaks as they are.
+    std::string bytes = toUtf8(store.text.view());
+    const int loadedCodePage = store.codePage;
+    const int loadedBom = store.writeBom;
+    store.clear();
+    {
+        const bool collecting = send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+        send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+        setUtf8Text(bytes.data(), bytes.size());
+        send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
+    }
+    clearUndo();
+    setSavePoint();
+    codePage_ = loadedCodePage;
+    writeBom_ = loadedBom;
+    lastError_.clear();
+    return 1;
+}
+
+void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
+    FileStoreW store;
+    store.codePage = codePage_;
+    store.writeBom = static_cast<std::uint8_t>(writeBom_ != 0);
+    {
+        auto whole = std::make_unique<StrStoreW>(std::u16string_view(text()));
+        store.push(whole.get());
+        whole.release();
+    }
+    // The whole text is one "line" written with an empty break, so the document's own breaks are kept.
+    if (store.saveToFile(name, codePage, bom, u"", 0) != 0) {
+        const std::u16string reason =
+            store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
+        throw Exception(u"EditDocument::saveToFile(): " + reason);
+    }
+    if (codePage >= 0) codePage_ = codePage;
+}
+
+// ---- undo, save point, read-only ----
+
+void EditDocument::beginCompoundEdit() { send(QsciScintillaBase::SCI_BEGINUNDOACTION); }
+void EditDocument::endCompoundEdit() { send(QsciScintillaBase::SCI_ENDUNDOACTION); }
+void EditDocument::clearUndo() { send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER); }
+bool EditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO) != 0; }
+bool EditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
+void EditDocument::undo() { WritableScope w(*worker_); send(QsciScintillaBase::SCI_UNDO); }
+void EditDocument::redo() { WritableScope w(*worker_); send(QsciScintillaBase::SCI_REDO); }
+void EditDocument::setSavePoint() { send(QsciScintillaBase::SCI_SETSAVEPOINT); }
+bool EditDocument::isModified() const { return send(QsciScintillaBase::SCI_GETMODIFY) != 0; }
+bool EditDocument::isReadOnly() const { return send(QsciScintillaBase::SCI_GETREADONLY) != 0; }
+void EditDocument::setReadOnly(bool readOnly) { send(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0); }
+
+// ---- markers ----
+
+bool EditDocument::setMarker(std::u16string_view name, std::int32_t offset) {
+    if (offset < 0 || offset > charCount()) return false;
+    return markers_.set(name, offset);
+}
+
+// ---- line classes, flashes, highlight ----
+
+void EditDocument::applyStyles(QsciScintilla& editor) const {
+    auto define = [&editor](int marker, const LineClass& c) {
+        editor.SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
+                             static_cast<long>(c.defined ? QsciScintillaBase::SC_MARK_BACKGROUND
+                                                         : QsciScintillaBase::SC_MARK_EMPTY));
+        editor.SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, static_cast<unsigned long>(marker),
+                             static_cast<long>(c.background));
+    };
+    for (int c = 1; c <= kMaxLineClass; ++c) define(kClassMarkerBase + c, classes_[c]);
+    define(kFlashMarker, flashColors_);
+    for (int indicator : {kClassTextIndicator, kFlashTextIndicator}) {
+        editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(indicator),
+                             static_cast<long>(QsciScintillaBase::INDIC_TEXTFORE));
+        editor.SendScintilla(QsciScintillaBase::SCI_INDICSETFLAGS, static_cast<unsigned long>(indicator),
+                             static_cast<long>(kIndicatorValueFore));
+    }
+    editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(kHighlightIndicator),
+                         static_cast<long>(QsciScintillaBase::INDIC_STRAIGHTBOX));
+    editor.SendScintilla(QsciScintillaBase::SCI_INDICSETALPHA, static_cast<unsigned long>(kHighlightIndicator), 80L);
+}
+
+bool EditDocument::defineLineClass(int lineClass, std::uint32_t background, std::uint32_t textColor) {
+    if (lineClass < 1 || lineClass > kMaxLineClass) return false;
+    classes_[lineClass] = {background & 0xFFFFFF, textColor & 0xFFFFFF, true};
+    applyStyles(*worker_);
+    for (EditView* view : views_) applyStyles(*view);
+    return true;
+}
+
+void EditDocument::fillTextColor(int indicator, std::int32_t line, std::uint32_t color, bool on) {
+    const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    const auto end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
+    if (end <= start) return;
+    if (on) {
+        send(QsciScintillaBase::SCI_SETINDICATORVALUE, (color & 0xFFFFFF) | QsciScintillaBase::SC_INDICVALUEBIT);
+        send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<std::uintptr_t>(start), end - start);
+    } else {
+        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<std::uintptr_t>(start), end - start);
+    }
+}
+
+bool EditDocument::setLineClass(std::int32_t line, int lineClass) {
+    if (line < 0 || line >= lineCount() || lineClass < 0 || lineClass > kMaxLineClass) return false;
+    const auto current = static_cast<std::uint32_t>(send(QsciScintillaBase::SCI_MARKERGET, static_cast<std::uintptr_t>(line)));
+    const std::uint32_t wanted = lineClass ? 1u << (kClassMarkerBase + lineClass) : 0;
+    if ((current & classMarkerMask()) == wanted) return true;
+    for (int c = 1; c <= kMaxLineClass; ++c)
+        if (current & (1u << (kClassMarkerBase + c)))
+            send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<std::uintptr_t>(line), kClassMarkerBase + c);
+    if (lineClass) send(QsciScintillaBase::SCI_MARKERADD, static_cast<std::uintptr_t>(line), kClassMarkerBase + lineClass);
+    fillTextColor(kClassTextIndicator, line, lineClass ? classes_[lineClass].text : 0, lineClass != 0);
+    return true;
+}
+
+int EditDocument::lineClass(std::int32_t line) const {
+    if (line < 0 || line >= lineCount()) return 0;
+    const auto current = static_cast<std::uint32_t>(send(QsciScintillaBase::SCI_MARKERGET, static_cast<std::uintptr_t>(line)));
+    for (int c = 1; c <= kMaxLineClass; ++c)
+        if (current & (1u << (kClassMarkerBase + c))) return c;
+    return 0;
+}
+
+void EditDocument::setFlashLines(const std::vector<std::int32_t>& lines, std::uint32_t background,
+                                 std::uint32_t textColor) {
+    std::vector<std::int32_t> wanted;
+    for (std::int32_t line : lines)
+        if (line >= 0 && line < lineCount()) wanted.push_back(line);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    const LineClass colors{background & 0xFFFFFF, textColor & 0xFFFFFF, true};
+    const bool recolor = !wanted.empty() && (!flashColors_.defined || colors.background != flashColors_.background ||
+                                             colors.text != flashColors_.text);
+    if (wanted == flashLines_ && !recolor) return;
+    for (std::int32_t line : flashLines_) {
+        if (line >= lineCount()) continue;
+        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<std::uintptr_t>(line), kFlashMarker);
+        fillTextColor(kFlashTextIndicator, line, 0, false);
+    }
+    if (recolor) {
+        flashColors_ = colors;
+        applyStyles(*worker_);
+        for (EditView* view : views_) applyStyles(*view);
+    }
+    for (std::int32_t line : wanted) {
+        send(QsciScintillaBase::SCI_MARKERADD, static_cast<std::uintptr_t>(line), kFlashMarker);
+        fillTextColor(kFlashTextIndicator, line, flashColors_.text, true);
+    }
+    flashLines_ = std::move(wanted);
+}
+
+void EditDocument::setHighlightRange(std::int32_t offset, std::int32_t count) {
+    send(QsciScintillaBase::SCI_SETINDICATORCURRENT, kHighlightIndicator);
+    send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0, send(QsciScintillaBase::SCI_GETLENGTH));
+    const std::int32_t total = charCount();
+    offset = std::clamp(offset, 0, total);
+    count = std::clamp(count, 0, total - offset);
+    highlightOffset_ = offset;
+    highlightLength_ = count;
+    if (count == 0) return;
+    const auto from = bytePosition(offset);
+    send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<std::uintptr_t>(from), bytePosition(offset + count) - from);
+}
+
+// ---- updates, schemes, views ----
+
+void EditDocument::beginUpdate() {
+    if (updateDepth_++ == 0)
+        for (EditView* view : views_) view->setUpdatesEnabled(false);
+}
+
+void EditDocument::endUpdate() {
+    if (updateDepth_ == 0) return;
+    if (--updateDepth_ == 0)
+        for (EditView* view : views_) {
+            view->setUpdatesEnabled(true);
+            view->viewport()->update();
+        }
+}
+
+void EditDocument::setActiveSyntaxScheme(std::u16string_view name) {
+    activeSyntaxScheme_ = name;
+    for (EditView* view : views_) view->applySyntaxScheme();
+}
+
+void EditDocument::attach(EditView* view) {
+    views_.push_back(view);
+    applyStyles(*view);
+    if (updateDepth_ > 0) view->setUpdatesEnabled(false);
+}
+
+void EditDocument::detach(EditView* view) noexcept {
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+    if (updateDepth_ > 0) view->setUpdatesEnabled(true);
+}

@@ -1,0 +1,185 @@
+// editdocument.h - the edit document: a text that exists and is edited without any view, shared by the views
+// that show it.
+//
+// Each document owns a hidden worker editor; its Scintilla document is what the views attach to, so edits made
+// through any view or through the document itself are one text. Every offset and column this class takes or
+// gives counts UTF-16 code units; Scintilla's UTF-8 byte positions are converted in one place (bytePosition,
+// utf16Offset), helped by Scintilla's UTF-16 line index. Loading and saving decode and encode through our own
+// converters (FileStoreW), not Scintilla's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/strstorew.h"
+#include "platform/edit/markerset.h"
+
+class EditView;
+class QsciScintilla;
+
+/// A named scheme of a document's scheme collections: the name ("default", a file type's key) and the file
+/// it was read from. A syntax scheme stands for a lexer, chosen by its name.
+struct EditScheme {
+    std::u16string name;
+    std::u16string path;
+};
+
+class EditDocument {
+public:
+    static constexpr std::int32_t kNotValid = NamedMarkerSet::kNotValid;
+    /// Colour classes of lines: 0 is none; 1 to kMaxLineClass can be defined.
+    static constexpr int kMaxLineClass = 8;
+    /// Result of loadFromFile on failure (the store's error text in lastError()).
+    static constexpr int kLoadFailed = -1000000000;
+
+    EditDocument();
+    ~EditDocument();
+    EditDocument(const EditDocument&) = delete;
+    EditDocument& operator=(const EditDocument&) = delete;
+
+    // ---- text (UTF-16 units) ----
+    std::int32_t charCount() const;
+    /// Lines, at least 1 (an empty document has one empty line).
+    std::int32_t lineCount() const;
+    /// Offset at which line starts; kNotValid for a line outside 0 .. lineCount() - 1.
+    std::int32_t lineStart(std::int32_t line) const;
+    /// Units of line without its break; kNotValid outside.
+    std::int32_t lineLength(std::int32_t line) const;
+    /// The line holding offset (clamped to the text).
+    std::int32_t lineFromOffset(std::int32_t offset) const;
+    std::u16string text() const;
+    /// Text of line without its break; empty outside.
+    std::u16string lineText(std::int32_t line) const;
+    /// Replaces the whole text as one compound edit with one set-text call.
+    void setText(std::u16string_view text);
+    /// Inserts at offset (clamped to 0 .. charCount()).
+    void insertText(std::int32_t offset, std::u16string_view text);
+    /// Deletes count units from offset (clamped to the text).
+    void deleteText(std::int32_t offset, std::int32_t count);
+
+    // ---- files ----
+    /// Reads a file through our decoders: codePage -1 detects (mark, Unicode test, ANSI), else that page
+    /// unless a mark says otherwise. Replaces the text in one compound edit, clears undo and sets the save
+    /// point; sets codePage() and writeBom(). Returns 1, or kLoadFailed with the reason in lastError() and the
+    /// text unchanged.
+    int loadFromFile(const StrStoreW& name, int codePage);
+    /// Writes the text (line breaks as they are) in codePage (negative: the document's own) with a mark when
+    /// bom is not 0 and the page is UTF-8 or UTF-16, through a temporary copy renamed over the file. Throws
+    /// Exception with the store's error text on failure; the old file is then left whole.
+    void saveToFile(const StrStoreW& name, int codePage, int bom);
+    int codePage() const noexcept { return codePage_; }
+    void setCodePage(int codePage) noexcept { codePage_ = codePage; }
+    int writeBom() const noexcept { return writeBom_; }
+    void setWriteBom(int bom) noexcept { writeBom_ = bom; }
+    const std::u16string& lastError() const noexcept { return lastError_; }
+
+    // ---- undo, save point, read-only ----
+    void beginCompoundEdit();
+    void endCompoundEdit();
+    void clearUndo();
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    void setSavePoint();
+    bool isModified() const;
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+    /// Called with the new state whenever the modified state changes.
+    std::function<void(EditDocument&, bool modified)> onModifiedChange;
+
+    std::intptr_t tag = 0;
+
+    // ---- named markers ----
+    /// Sets (or moves) a marker to offset; false for an offset outside 0 .. charCount().
+    bool setMarker(std::u16string_view name, std::int32_t offset);
+    /// The marker's offset as edits moved it; kNotValid when there is none or its character was deleted.
+    std::int32_t markerOffset(std::u16string_view name) const { return markers_.offset(name); }
+    bool removeMarker(std::u16string_view name) { return markers_.remove(name); }
+    void clearMarkers() { markers_.clear(); }
+    std::size_t markerCount() const noexcept { return markers_.size(); }
+
+    // ---- line colour classes ----
+    /// Defines class (1 .. kMaxLineClass) as a background and a text colour (0x00BBGGRR); false outside.
+    bool defineLineClass(int lineClass, std::uint32_t background, std::uint32_t textColor);
+    /// Paints line in class (0 removes it); false for a line or class outside.
+    bool setLineClass(std::int32_t line, int lineClass);
+    /// The class of line, 0 for none.
+    int lineClass(std::int32_t line) const;
+    /// Paints lines with a flash: a background and text colour of their own (one background for all
+    /// flashes of the document). The set replaces the previous one; unchanged lines are not touched.
+    void setFlashLines(const std::vector<std::int32_t>& lines, std::uint32_t background, std::uint32_t textColor);
+
+    // ---- highlight range (not the selection) ----
+    void setHighlightRange(std::int32_t offset, std::int32_t count);
+    void clearHighlightRange() { setHighlightRange(0, 0); }
+    std::int32_t highlightOffset() const noexcept { return highlightOffset_; }
+    std::int32_t highlightLength() const noexcept { return highlightLength_; }
+
+    // ---- updates ----
+    /// Holds painting of every view showing the document until the matching endUpdate. Nested.
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const noexcept { return updateDepth_ > 0; }
+
+    // ---- schemes ----
+    std::vector<EditScheme> colorSchemes;
+    std::vector<EditScheme> syntaxSchemes;
+    /// The active schemes by name (empty: none); the syntax scheme picks the views' lexer.
+    void setActiveColorScheme(std::u16string_view name) { activeColorScheme_ = name; }
+    const std::u16string& activeColorScheme() const noexcept { return activeColorScheme_; }
+    void setActiveSyntaxScheme(std::u16string_view name);
+    const std::u16string& activeSyntaxScheme() const noexcept { return activeSyntaxScheme_; }
+    std::int32_t maxLineLengthToParse = 2000;
+
+    // ---- the one conversion between Scintilla's byte positions and UTF-16 offsets ----
+    std::int64_t bytePosition(std::int32_t offset) const;
+    std::int32_t utf16Offset(std::int64_t bytePosition) const;
+
+    /// The views showing the document, in the order they attached.
+    const std::vector<EditView*>& views() const noexcept { return views_; }
+
+private:
+    friend class EditView;
+
+    std::unique_ptr<QsciScintilla> worker_;
+    std::vector<EditView*> views_;
+    NamedMarkerSet markers_;
+    std::vector<std::int32_t> flashLines_;
+    std::u16string lastError_;
+    std::u16string activeColorScheme_;
+    std::u16string activeSyntaxScheme_;
+    struct LineClass { std::uint32_t background = 0; std::uint32_t text = 0; bool defined = false; };
+    LineClass classes_[kMaxLineClass + 1];
+    LineClass flashColors_;
+    std::int32_t highlightOffset_ = 0;
+    std::int32_t highlightLength_ = 0;
+    int codePage_ = 65001;
+    int writeBom_ = 0;
+    int updateDepth_ = 0;
+
+    std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    void onModified(int position, int type, const char* text, int length);
+    void setUtf8Text(const char* bytes, std::size_t length);
+    void attach(EditView* view);
+    void detach(EditView* view) noexcept;
+    /// Gives a Scintilla editor (the worker or a view) the marker and indicator styles of this document.
+    void applyStyles(QsciScintilla& editor) const;
+    void fillTextColor(int indicator, std::int32_t line, std::uint32_t color, bool on);
+};
+
+/// Holds a compound edit open for its scope, so every return and throw ends it.
+class UndoGroup {
+public:
+    explicit UndoGroup(EditDocument& document) : document_(document) { document_.beginCompoundEdit(); }
+    ~UndoGroup() { document_.endCompoundEdit(); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+    EditDocument& document_;
+};

@@ -1,0 +1,97 @@
+// markerset.cpp - named markers at UTF-16 offsets of a text that follow its edits.
+#include "platform/edit/markerset.h"
+
+#include <algorithm>
+
+bool NamedMarkerSet::set(std::u16string_view name, std::int32_t offset) {
+    if (offset < 0) return false;
+    auto found = ids_.find(name);
+    std::uint32_t id;
+    if (found == ids_.end()) {
+        if (!freeIds_.empty()) {
+            id = freeIds_.back();
+            freeIds_.pop_back();
+        } else {
+            id = static_cast<std::uint32_t>(slotOfId_.size());
+            slotOfId_.push_back(kNoSlot);
+        }
+        try {
+            ids_.emplace(std::u16string(name), id);
+        } catch (...) {
+            freeIds_.push_back(id);
+            throw;
+        }
+    } else {
+        id = found->second;
+        if (slotOfId_[id] != kNoSlot) eraseSlots(slotOfId_[id], slotOfId_[id] + 1);
+    }
+    insertSlot(id, offset);
+    return true;
+}
+
+std::int32_t NamedMarkerSet::offset(std::u16string_view name) const {
+    auto found = ids_.find(name);
+    if (found == ids_.end()) return kNotValid;
+    const std::uint32_t slot = slotOfId_[found->second];
+    return slot == kNoSlot ? kNotValid : offsets_[slot];
+}
+
+bool NamedMarkerSet::contains(std::u16string_view name) const { return ids_.find(name) != ids_.end(); }
+
+bool NamedMarkerSet::remove(std::u16string_view name) {
+    auto found = ids_.find(name);
+    if (found == ids_.end()) return false;
+    const std::uint32_t id = found->second;
+    if (slotOfId_[id] != kNoSlot) eraseSlots(slotOfId_[id], slotOfId_[id] + 1);
+    ids_.erase(found);
+    freeIds_.push_back(id);
+    return true;
+}
+
+void NamedMarkerSet::clear() {
+    ids_.clear();
+    slotOfId_.clear();
+    freeIds_.clear();
+    offsets_.clear();
+    idOfSlot_.clear();
+}
+
+void NamedMarkerSet::textInserted(std::int32_t offset, std::int32_t count) {
+    if (count <= 0 || offsets_.empty()) return;
+    const auto first = std::lower_bound(offsets_.begin(), offsets_.end(), offset);
+    for (auto it = first; it != offsets_.end(); ++it) *it += count;
+}
+
+void NamedMarkerSet::textDeleted(std::int32_t offset, std::int32_t count) {
+    if (count <= 0 || offsets_.empty()) return;
+    const auto begin = std::lower_bound(offsets_.begin(), offsets_.end(), offset);
+    const auto end = std::lower_bound(begin, offsets_.end(), offset + count);
+    for (auto it = end; it != offsets_.end(); ++it) *it -= count;
+    if (begin != end) {
+        for (auto it = begin; it != end; ++it) slotOfId_[idOfSlot_[it - offsets_.begin()]] = kNoSlot;
+        eraseSlots(begin - offsets_.begin(), end - offsets_.begin());
+    }
+}
+
+void NamedMarkerSet::insertSlot(std::uint32_t id, std::int32_t offset) {
+    const std::size_t slot = std::upper_bound(offsets_.begin(), offsets_.end(), offset) - offsets_.begin();
+    offsets_.insert(offsets_.begin() + slot, offset);
+    try {
+        idOfSlot_.insert(idOfSlot_.begin() + slot, id);
+    } catch (...) {
+        offsets_.erase(offsets_.begin() + slot);
+        throw;
+    }
+    renumberFrom(slot);
+}
+
+void NamedMarkerSet::eraseSlots(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) slotOfId_[idOfSlot_[i]] = kNoSlot;
+    offsets_.erase(offsets_.begin() + first, offsets_.begin() + last);
+    idOfSlot_.erase(idOfSlot_.begin() + first, idOfSlot_.begin() + last);
+    renumberFrom(first);
+}
+
+void NamedMarkerSet::renumberFrom(std::size_t first) noexcept {
+    for (std::size_t i = first; i < idOfSlot_.size(); ++i) slotOfId_[idOfSlot_[i]] = static_cast<std::uint32_t>(i);
+}

@@ -1,0 +1,212 @@
+// editdocument_test.cpp - tests of EditDocument and EditView: shared views, UTF-16 offsets, markers that follow
+// edits, undo, files, line classes.
+#include "platform/edit/editdocument.h"
+
+#include "core/exception.h"
+#include "platform/edit/editview.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+StrStoreW nameOf(const std::filesystem::path& path) { return StrStoreW(path.string().c_str()); }
+
+}  // namespace
+
+TEST(EditDocument, TwoViewsSeeEachOthersEdits) {
+    EditDocument document;
+    document.setText(u"abc\ndef");
+    EditView first, second;
+    first.setEditDocument(&document);
+    second.setEditDocument(&document);
+    first.setCaretOffset(3, /*cancelSelection=*/true);
+    first.insert(QStringLiteral("X"));
+    EXPECT_EQ(second.text().toStdU16String(), u"abcX\ndef");
+    second.setCaretOffset(0, true);
+    second.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, 1L);
+    EXPECT_EQ(document.text(), u"bcX\ndef");
+    EXPECT_EQ(first.text().toStdU16String(), u"bcX\ndef");
+    EXPECT_EQ(document.views().size(), 2u);
+}
+
+TEST(EditDocument, OffsetsCountUtf16UnitsPastNonBmpCharacters) {
+    EditDocument document;
+    document.setText(u"a\U0001F600b\n\u00E9x");  // the emoji is 2 units and 4 bytes, é 1 unit and 2 bytes
+    EXPECT_EQ(document.charCount(), 7);
+    EXPECT_EQ(document.lineCount(), 2);
+    EXPECT_EQ(document.lineStart(1), 5);
+    EXPECT_EQ(document.lineLength(0), 4);
+    EXPECT_EQ(document.lineStart(2), EditDocument::kNotValid);
+    EXPECT_EQ(document.lineFromOffset(6), 1);
+    EXPECT_EQ(document.bytePosition(3), 5);
+    EXPECT_EQ(document.utf16Offset(5), 3);
+    EditView view;
+    view.setEditDocument(&document);
+    view.setCaretOffset(6, true);
+    EXPECT_EQ(view.caretOffset(), 6);
+    EXPECT_EQ(document.lineText(1), u"\u00E9x");
+}
+
+TEST(EditDocument, MarkerMovesWithAnInsertionBeforeItAndBecomesNotValid) {
+    EditDocument document;
+    document.setText(u"hello world");
+    ASSERT_TRUE(document.setMarker(u"w", 6));
+    EXPECT_FALSE(document.setMarker(u"past", 12));
+    document.insertText(0, u"\U0001F600 ");  // 3 units before the marker
+    EXPECT_EQ(document.markerOffset(u"w"), 9);
+    document.insertText(20, u"!");            // after it: no move
+    EXPECT_EQ(document.markerOffset(u"w"), 9);
+    document.undo();
+    document.undo();
+    EXPECT_EQ(document.markerOffset(u"w"), 6);  // undo is an edit like any other
+    document.deleteText(5, 3);                  // " wo": the marked character goes
+    EXPECT_EQ(document.markerOffset(u"w"), EditDocument::kNotValid);
+    EXPECT_EQ(document.markerOffset(u"unknown"), EditDocument::kNotValid);
+}
+
+TEST(EditDocument, CompoundEditUndoesAsOneAndSavePointTracksModification) {
+    EditDocument document;
+    bool lastState = false;
+    int changes = 0;
+    document.onModifiedChange = [&](EditDocument&, bool modified) { lastState = modified; ++changes; };
+    document.setText(u"one");
+    document.clearUndo();
+    document.setSavePoint();
+    EXPECT_FALSE(document.isModified());
+    {
+        UndoGroup group(document);
+        document.insertText(3, u" two");
+        document.insertText(0, u"zero ");
+    }
+    EXPECT_TRUE(document.isModified());
+    EXPECT_TRUE(lastState);
+    document.undo();
+    EXPECT_EQ(document.text(), u"one");
+    EXPECT_FALSE(document.isModified());
+    EXPECT_FALSE(lastState);
+    EXPECT_GE(changes, 2);
+    document.clearUndo();
+    EXPECT_FALSE(document.canUndo());
+}
+
+TEST(EditDocument, ReadOnlyStopsTypingNotTheProgram) {
+    EditDocument document;
+    document.setText(u"fixed");
+    document.setReadOnly(true);
+    EditView view;
+    view.setEditDocument(&document);
+    EXPECT_TRUE(view.isReadOnly());
+    view.setCaretOffset(0, true);
+    view.SendScintilla(QsciScintillaBase::SCI_REPLACESEL, 0UL, "x");
+    EXPECT_EQ(document.text(), u"fixed");
+    document.insertText(0, u">");
+    EXPECT_EQ(document.text(), u">fixed");
+    EXPECT_TRUE(document.isReadOnly());
+}
+
+TEST(EditDocument, LoadAndSaveKeepBreaksAndEncoding) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto path = folder.file("page.htm");
+    const std::string bytes = "\xFF\xFE" "a\0\r\0\n\0\xE9\0\n\0"s;  // UTF-16 LE with a mark, CR LF and LF
+    writeBytes(path, bytes);
+    EditDocument document;
+    ASSERT_EQ(document.loadFromFile(nameOf(path), -1), 1);
+    EXPECT_EQ(document.text(), u"a\r\n\u00E9\n");
+    EXPECT_EQ(document.codePage(), 1200);
+    EXPECT_FALSE(document.isModified());
+    EXPECT_FALSE(document.canUndo());
+    document.saveToFile(nameOf(path), -1, -1);
+    EXPECT_EQ(readBytes(path), bytes);
+    document.saveToFile(nameOf(path), 65001, 0);
+    EXPECT_EQ(readBytes(path), "a\r\n\xC3\xA9\n");
+}
+
+TEST(EditDocument, FailuresReportAndLeaveThingsWhole) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    EditDocument document;
+    document.setText(u"kept");
+    EXPECT_EQ(document.loadFromFile(nameOf(folder.file("missing.txt")), -1), EditDocument::kLoadFailed);
+    EXPECT_NE(document.lastError().find(u"missing.txt"), std::u16string::npos);
+    EXPECT_EQ(document.loadFromFile(nameOf(folder.path()), -1), EditDocument::kLoadFailed);
+    EXPECT_EQ(document.text(), u"kept");
+    EXPECT_THROW(document.saveToFile(nameOf(folder.file("no/such/folder.txt")), 65001, 0), Exception);
+}
+
+TEST(EditDocument, LineClassesAndHighlightRange) {
+    EditDocument document;
+    document.setText(u"one\ntwo\nthree");
+    EXPECT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
+    EXPECT_FALSE(document.defineLineClass(EditDocument::kMaxLineClass + 1, 0, 0));
+    EXPECT_TRUE(document.setLineClass(1, 1));
+    EXPECT_EQ(document.lineClass(1), 1);
+    EXPECT_EQ(document.lineClass(0), 0);
+    EXPECT_TRUE(document.setLineClass(1, 0));
+    EXPECT_EQ(document.lineClass(1), 0);
+    EXPECT_FALSE(document.setLineClass(3, 1));
+    document.setHighlightRange(4, 3);
+    document.insertText(0, u">>");
+    EXPECT_EQ(document.highlightOffset(), 6);
+    EXPECT_EQ(document.highlightLength(), 3);
+    EditView view;
+    view.setEditDocument(&document);
+    view.setSelectionOffsets(0, 1);
+    EXPECT_EQ(document.highlightOffset(), 6);  // the selection is another thing
+}
+
+TEST(EditDocument, DocumentGoingAwayDetachesItsViewsAndUpdatesNest) {
+    EditView view;
+    {
+        EditDocument document;
+        document.setText(u"x");
+        view.setEditDocument(&document);
+        document.beginUpdate();
+        document.beginUpdate();
+        EXPECT_FALSE(view.updatesEnabled());
+        document.endUpdate();
+        EXPECT_FALSE(view.updatesEnabled());
+        document.endUpdate();
+        EXPECT_TRUE(view.updatesEnabled());
+    }
+    EXPECT_EQ(view.editDocument(), nullptr);
+    EXPECT_TRUE(view.text().isEmpty());
+}
+
+TEST(EditView, CommandHooksRunAroundKeysAndCanTakeThem) {
+    EditDocument document;
+    EditView view;
+    view.setEditDocument(&document);
+    int before = 0, after = 0;
+    view.beforeCommand = [&](EditView&, int key, Qt::KeyboardModifiers, const QString&) {
+        ++before;
+        return key == Qt::Key_B;  // B is taken by the hook
+    };
+    view.afterCommand = [&](EditView&, int, Qt::KeyboardModifiers, const QString&) { ++after; };
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(&view, &a);
+    QApplication::sendEvent(&view, &b);
+    EXPECT_EQ(document.text(), u"a");
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 1);
+}
