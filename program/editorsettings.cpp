@@ -31,7 +31,6 @@ constexpr const char16_t* kOptionsKey = u"Editor\\Options";
 constexpr const char16_t* kBatchWizardKey = u"Editor\\BatchWizard";
 constexpr const char16_t* kToolsKey = u"Editor\\Tools";
 constexpr const char16_t* kFileFiltersKey = u"Editor\\Shell\\FileFilters";
-constexpr const char16_t* kFileTypesKey = u"Software\\Brackenfold\\Zolvane v4\\FileTypesAndParsers";
 
 /// Interface flag word Flags40: open-from-web requests send a user name and password.
 constexpr std::uint32_t kFlags40SendCredentials = 0x80000;
@@ -479,6 +478,6 @@ bool writeEditorSettings() {
         }
         failed = pass.failed();
     }
-    if (saveFileTypes(program.runtimeState->fileTypes.get(), kFileTypesKey) < 0) failed = true;
+    if (saveFileTypes(program.runtimeState->fileTypes.get(), kFileTypesAndParsersKey) < 0) failed = true;
     return !failed;
 }
