@@ -58,6 +58,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,21 @@ enum class Contents {
     Foreign,  ///< anything else: another program's database
 };
 
+/// This process's id, kept so that the fork check of every call costs no system call; 0 until it is asked
+/// for, and again in a child made by fork(). Constant-initialised, so it is valid before any constructor runs.
+std::atomic<pid_t> currentProcess{0};
+
+void forgetProcessId() noexcept { currentProcess.store(0, std::memory_order_relaxed); }
+
+pid_t processId() noexcept {
+    pid_t pid = currentProcess.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = ::getpid();
+        currentProcess.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 std::string nonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -258,14 +274,15 @@ public:
     /// Signalled when a thread's transaction ends.
     std::condition_variable transactionEnded;
 
+    Database() noexcept { pthread_atfork(nullptr, nullptr, forgetProcessId); }
     ~Database() {
-        if (owner_ != ::getpid()) abandon();
+        if (owner_ != processId()) abandon();
     }
 
     /// Readies the connection for the calling thread: waits while another thread holds a transaction, then
     /// opens the connection when it is not open.
     void enter(std::unique_lock<std::mutex>& lock) {
-        if (conn_.get() && owner_ != ::getpid()) abandon();
+        if (conn_.get() && owner_ != processId()) abandon();
         waitForOtherThreadsTransaction(lock);
         if (!conn_.get()) open();
         applyBusyTimeout();
@@ -273,7 +290,7 @@ public:
 
     /// Closing rolls back an open transaction; its thread finds it gone when its scope ends.
     void close() noexcept {
-        if (owner_ != ::getpid()) abandon();
+        if (owner_ != processId()) abandon();
         for (SqliteStatement& s : statements_) s.reset(nullptr);
         conn_.reset(nullptr);
         busyTimeout_ = -1;
@@ -289,7 +306,7 @@ public:
     bool ownsTransaction() const noexcept { return txOwner_ == std::this_thread::get_id(); }
     /// Whether the calling thread still holds the transaction that began as serial.
     bool holdsTransaction(std::uint64_t serial) const noexcept {
-        return ownsTransaction() && txSerial_ == serial && conn_.get() && owner_ == ::getpid();
+        return ownsTransaction() && txSerial_ == serial && conn_.get() && owner_ == processId();
     }
     std::uint64_t transactionSerial() const noexcept { return txSerial_; }
     /// The keys made inside the transaction and not undone.
@@ -444,7 +461,7 @@ private:
             raise(path + ": open: " + (conn.get() ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc)));
         }
         conn_.reset(conn.release());
-        owner_ = ::getpid();
+        owner_ = processId();
         try {
             configureWaiting();
         } catch (...) {

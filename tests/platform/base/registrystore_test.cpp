@@ -883,6 +883,26 @@ TEST_F(RawRegistryTest, KilledWriterKeepsNothingOfItsOpenTransaction) {
     for (std::uint32_t i = 0; i < kFirst; ++i) ASSERT_EQ(store.readString(crashName(i)), crashValue(i)) << i;
 }
 
+// A child made by fork() while the parent is inside a transaction opens a connection of its own: it does not
+// see what the parent has not committed.
+TEST_F(RawRegistryTest, AForkedChildUsesAConnectionOfItsOwn) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Fork", true));
+    RegistryTransaction transaction;
+    store.writeInteger(u"uncommitted", 1);
+    Child child([] {
+        RegistryStore own;
+        if (!own.openKeyReadOnly(u"\\Fork")) return 1;
+        return own.valueExists(u"uncommitted") ? 2 : 0;
+    });
+    ASSERT_TRUE(child.started());
+    const std::optional<int> status = child.wait(10'000);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(store.valueExists(u"uncommitted"));
+}
+
 TEST_F(RawRegistryTest, TwoProcessesWritingAtOnceKeepBothSets) {
     constexpr int kValues = 300;
     int start[2];
