@@ -1114,7 +1114,7 @@ void RegistryTransaction::end(bool commit) {
     if (ended_) return;
     ended_ = true;
     Database& db = database();
-    std::unique_lock<std::mutex> lock(db.mutex);
+    std::lock_guard<std::mutex> lock(db.mutex);  // no waiting: this thread holds the transaction, if any
     if (!db.holdsTransaction(serial_)) {
         if (commit) raise("registry transaction: the database was closed before the commit; nothing was written");
         return;
