@@ -408,6 +408,31 @@ TEST_F(EditorSettingsTest, ALockedRegistryFailsTheReadersPassAfterOneWait) {
     EXPECT_EQ(prg->editorConfig->TabWidth, 2);
 }
 
+// The writer's pass lands whole or not at all. A trigger that another program might have left breaks a deferred
+// foreign key when TabWidth is first written, so the pass's commit fails: none of its values remain, where
+// writing value by value would have kept all the others.
+TEST_F(EditorSettingsTest, AWriterWhoseCommitFailsLeavesNothingOfItsPass) {
+    start();  // makes the database
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        // The folded name "tabwidth" as UTF-16LE.
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE poison(k INTEGER REFERENCES keys(id) DEFERRABLE INITIALLY DEFERRED);"
+                               "CREATE TRIGGER poisoned AFTER INSERT ON vals"
+                               " WHEN NEW.folded = x'74006100620077006900640074006800'"
+                               " BEGIN INSERT INTO poison VALUES (-1); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    EXPECT_FALSE(writeEditorSettings());
+    EXPECT_FALSE(storedInt(u"Editor\\Interface", u"TabWidth").has_value());
+    EXPECT_FALSE(storedInt(u"Editor", u"ProgramRuns").has_value());
+    EXPECT_FALSE(stored(u"Editor\\Interface", u"MainFormTop").has_value());
+}
+
 TEST_F(EditorSettingsTest, WithoutTheProgramObjectBothPassesFail) {
     EXPECT_FALSE(readEditorSettings());
     EXPECT_FALSE(writeEditorSettings());
