@@ -456,7 +456,7 @@ bool readEditorSettings() {
         markFirstRunAfterInstall(state, *program.interfaceSettings);
         if (pass.openKey(nullptr)) pass.writeInt(u"FirstTimeAfterInstallEditorV160", 0);
     }
-    return !pass.failed();
+    return pass.finish();
 }
 
 bool writeEditorSettings() {
@@ -476,7 +476,7 @@ bool writeEditorSettings() {
             pass.writeInt(u"ShellListFileFilter", program.interfaceSettings->ShellListFileFilter);
             pass.writeInt(u"ShellListFileFilter2", program.interfaceSettings->ShellListFileFilter2);
         }
-        failed = pass.failed();
+        failed = !pass.finish();
     }
     if (saveFileTypes(program.runtimeState->fileTypes.get(), kFileTypesAndParsersKey) < 0) failed = true;
     return !failed;

@@ -7,6 +7,11 @@
 SettingsPass::SettingsPass(KXRegistryExW& registry, bool fallback) : registry_(registry) {
     registry_.closeAndUseFallback(fallback);
     registry_.setRootKey(RegistryRoot::CurrentUser);
+    try {
+        transaction_.emplace();
+    } catch (const ERegistryException&) {
+        failed_ = true;  // the store noted it too; the pass goes on one value at a time
+    }
 }
 
 SettingsPass::~SettingsPass() { registry_.close(); }
@@ -51,4 +56,16 @@ void SettingsPass::writeText(const char16_t* name, const StrStoreW& value) {
     note(registry_.writeString(name, value, 0));
 }
 
-bool SettingsPass::failed() const noexcept { return failed_; }
+bool SettingsPass::finish() {
+    if (transaction_) {
+        try {
+            transaction_->commit();
+        } catch (const ERegistryException&) {
+            failed_ = true;
+        }
+        transaction_.reset();
+    }
+    return !failed();
+}
+
+bool SettingsPass::failed() const noexcept { return failed_ || pass_.failed(); }

@@ -1,19 +1,26 @@
 // settingspass.h - SettingsPass, one pass of the settings reader or writer over the registry: it opens the
 // settings keys and records whether every key opening, read, write-back and write succeeded.
+//
+// The pass is one registry pass (a locked database costs it one busy time-out, not one per value) and one
+// registry transaction: its writes land together with one commit at finish(), or not at all.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/strstorew.h"
+#include "platform/base/registrystore.h"
 
 class KXRegistryExW;
 
 class SettingsPass {
 public:
     /// Closes the wrapper's keys, sets the fall-back (on for the reader, off for the writer) and the root
-    /// HKEY_CURRENT_USER.
+    /// HKEY_CURRENT_USER, then begins the registry pass and its transaction. A transaction that cannot begin
+    /// (the database is locked or fails) is recorded as a failure; the calls of the pass then run one by one.
     SettingsPass(KXRegistryExW& registry, bool fallback);
-    /// Closes the wrapper's keys.
+    /// Closes the wrapper's keys. A transaction still open is committed, or rolled back when the pass ends
+    /// by an exception; a commit failing here is only noted by the registry store (call finish()).
     ~SettingsPass();
     SettingsPass(const SettingsPass&) = delete;
     SettingsPass& operator=(const SettingsPass&) = delete;
@@ -43,11 +50,13 @@ public:
     /// Records a failure of a step outside the calls above.
     void noteFailure() noexcept { failed_ = true; }
 
-    /// Whether the pass failed: a key could not be opened, a write-back or a write failed. This is the one
-    /// place that decides the reader's and the writer's result.
-    /// TODO(settings layer): also ask the registry store for the first database failure of this pass (a read
-    /// that failed leaves its default without telling the wrapper's caller), and run the pass inside one
-    /// registry transaction, once the store offers both.
+    /// Commits the pass's writes; a failed commit rolls them all back and is recorded. Calls made after it
+    /// write one value at a time. Returns !failed().
+    bool finish();
+
+    /// Whether the pass failed: a key could not be opened, a write-back, a write or the commit failed, or the
+    /// registry store met a database failure during the pass (a read that failed leaves its default without
+    /// telling the wrapper's caller). This is the one place that decides the reader's and the writer's result.
     bool failed() const noexcept;
 
 private:
@@ -57,4 +66,6 @@ private:
 
     KXRegistryExW& registry_;
     bool failed_ = false;
+    RegistryPass pass_;  ///< made before the transaction, so its begin already waits as the pass says
+    std::optional<RegistryTransaction> transaction_;
 };

@@ -129,6 +129,7 @@ volatileclass::~volatileclass() {
     httpPool.reset();
     tabStrips.reset();
     documents.reset();
+    pendingWebRequest.reset();
     fileTypes.reset();
     batchHandOver.reset();
     inserters.reset();

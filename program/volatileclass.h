@@ -77,8 +77,10 @@ public:
     std::unique_ptr<PointerArrayManagerT<fileinfoclass>> documents;  ///< the one array both tab strips show
     std::unique_ptr<PointerArrayManagerT<tabinfoclass>> tabStrips;
     std::uint8_t closing = 0;
-    fileinfoextraclass* pendingWebRequest = nullptr;  ///< handed to the next new document tab, which clears it
-    QWidget* dialogOwner = nullptr;                   ///< the owner of the dialog created next
+    /// The web request waiting for the next new document tab, which takes it over; freed here when the run
+    /// ends with it still waiting. Null when none waits.
+    std::unique_ptr<fileinfoextraclass> pendingWebRequest;
+    QWidget* dialogOwner = nullptr;  ///< the owner of the dialog created next
     std::unique_ptr<PointerArrayManagerT<inserterclass>> inserters;  ///< sparse, addressed by slot
     std::atomic<std::uint32_t> runFlags{kRunBuildingMainWindow};
     std::unique_ptr<PointerArrayManagerT<parserclass>> fileTypes;
@@ -101,7 +103,8 @@ public:
     /// The initial values; the private temporary folder (with a task dialog when there is none) and the five
     /// built-in inserters at slots 0 to 4.
     volatileclass();
-    /// Frees the lists in a fixed order and unloads the engine library (ZOLFreeHandle(0, 1) first).
+    /// Frees the lists and a web request still pending in a fixed order and unloads the engine library
+    /// (ZOLFreeHandle(0, 1) first).
     ~volatileclass();
     volatileclass(const volatileclass&) = delete;
     volatileclass& operator=(const volatileclass&) = delete;

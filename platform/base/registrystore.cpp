@@ -14,7 +14,8 @@
 //        UNIQUE(key, folded))
 //     One row per value; id keeps the creation order for the enumeration.
 // Foreign keys are on, so a write to a key that another object or process has deleted fails instead of
-// leaving an orphan row. Every write is a single statement or one IMMEDIATE transaction.
+// leaving an orphan row. Every write is a single statement or one IMMEDIATE transaction, or a savepoint
+// inside the transaction that a thread holds (RegistryTransaction).
 //
 // Opening a file first reads what it holds, and only a new empty file or one of this schema version is
 // touched: another program's file or one of a newer version is refused as it is, still in its own journal
@@ -26,6 +27,13 @@
 // opened by another process id is abandoned (never closed: closing it could disturb the parent's locks)
 // and a new one is opened. The busy time-out of the shared connection is set for each call from the calling
 // thread's pass (RegistryPass), which lives in a thread-local record.
+//
+// A thread's RegistryTransaction keeps the shared connection inside one transaction across many calls, so
+// for its duration the connection belongs to that thread: the other threads wait in Session, on a condition
+// variable with the mutex let go, until the transaction ends or their busy time-out has passed. Nested scopes
+// are savepoints. Key ids made inside a transaction are counted, because a rollback gives them back to
+// AUTOINCREMENT: an object holding one could write into a stranger made later, so such a rollback raises the
+// generation and every open key counts as closed.
 #include "platform/base/registrystore.h"
 
 #include "core/char16.h"
@@ -40,14 +48,17 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +92,8 @@ constexpr const char* kCreateSchema =
 enum class Sql : std::size_t {
     Begin,
     Commit,
+    Savepoint,
+    Release,
     InsertRoot,
     FindChild,
     InsertChild,
@@ -105,6 +118,10 @@ struct SqlText {
 constexpr SqlText kSql[] = {
     {"BEGIN IMMEDIATE", "begin a transaction"},
     {"COMMIT", "commit"},
+    // One name serves every level: RELEASE and ROLLBACK TO act on the most recent savepoint of that name,
+    // which is the innermost scope's because scopes end in the reverse order of their making.
+    {"SAVEPOINT zol", "begin a nested transaction"},
+    {"RELEASE zol", "end a nested transaction"},
     {"INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES (?1, ?2, ?3, ?4)", "create a root key"},
     {"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2", "find a key"},
     {"INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)", "create a key"},
@@ -206,10 +223,12 @@ void prepareFile(const std::string& path, bool defaultLocation) {
     if (const int error = fd.close(); error != 0) raiseError(path, "close", error);
 }
 
-/// The calling thread's pass (RegistryPass): how deep passes nest, and whether the pass has given up waiting.
+/// The calling thread's pass (RegistryPass): how deep passes nest, whether the pass has given up waiting, and
+/// whether a database failure has been noted during it.
 struct PassState {
     int depth = 0;
     bool failingFast = false;
+    bool failed = false;
 };
 
 PassState& passState() noexcept {
@@ -225,6 +244,21 @@ enum class Contents {
     Foreign,  ///< anything else: another program's database
 };
 
+/// This process's id, kept so that the fork check of every call costs no system call; 0 until it is asked
+/// for, and again in a child made by fork(). Constant-initialised, so it is valid before any constructor runs.
+std::atomic<pid_t> currentProcess{0};
+
+void forgetProcessId() noexcept { currentProcess.store(0, std::memory_order_relaxed); }
+
+pid_t processId() noexcept {
+    pid_t pid = currentProcess.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = ::getpid();
+        currentProcess.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 std::string nonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -234,26 +268,66 @@ std::string nonEmptyEnv(const char* name) {
 class Database {
 public:
     std::mutex mutex;
-    /// Raised by every new connection; a key id opened under another generation counts as closed.
+    /// Raised by every new connection, and by a rollback that undoes a key made in it; a key id opened under
+    /// another generation counts as closed.
     std::atomic<std::uint64_t> generation{0};
+    /// Signalled when a thread's transaction ends.
+    std::condition_variable transactionEnded;
 
+    Database() noexcept { pthread_atfork(nullptr, nullptr, forgetProcessId); }
     ~Database() {
-        if (owner_ != ::getpid()) abandon();
+        if (owner_ != processId()) abandon();
     }
 
-    void ensureOpen() {
-        if (conn_.get() && owner_ != ::getpid()) abandon();
+    /// Readies the connection for the calling thread: waits while another thread holds a transaction, then
+    /// opens the connection when it is not open.
+    void enter(std::unique_lock<std::mutex>& lock) {
+        if (conn_.get() && owner_ != processId()) abandon();
+        waitForOtherThreadsTransaction(lock);
         if (!conn_.get()) open();
         applyBusyTimeout();
     }
 
+    /// Closing rolls back an open transaction; its thread finds it gone when its scope ends.
     void close() noexcept {
-        if (owner_ != ::getpid()) abandon();
+        if (owner_ != processId()) abandon();
         for (SqliteStatement& s : statements_) s.reset(nullptr);
         conn_.reset(nullptr);
         busyTimeout_ = -1;
         ++generation;
+        releaseTransaction();
     }
+
+    // The transaction that a thread holds across many calls (RegistryTransaction). While it is open the
+    // connection belongs to that thread: the calls of other threads wait in enter() as another connection
+    // would wait for the write lock, so none of them runs inside it or sees what it has not committed.
+
+    /// Whether the calling thread holds the open transaction.
+    bool ownsTransaction() const noexcept { return txOwner_ == std::this_thread::get_id(); }
+    /// Whether the calling thread still holds the transaction that began as serial.
+    bool holdsTransaction(std::uint64_t serial) const noexcept {
+        return ownsTransaction() && txSerial_ == serial && conn_.get() && owner_ == processId();
+    }
+    std::uint64_t transactionSerial() const noexcept { return txSerial_; }
+    /// The keys made inside the transaction and not undone.
+    std::int64_t keysMade() const noexcept { return keysMade_; }
+    /// Counts a key made inside the calling thread's transaction.
+    void noteKeyMade() noexcept {
+        if (ownsTransaction()) ++keysMade_;
+    }
+    /// BEGIN IMMEDIATE, waiting up to the busy time-out of the calling thread's pass; the thread then holds
+    /// the transaction.
+    void beginTransaction();
+    /// Ends the calling thread's transaction: COMMIT, or ROLLBACK when commit is false or the COMMIT failed
+    /// (which raises then). A transaction that SQLite has rolled back already raises on commit.
+    void endTransaction(bool commit);
+    /// Raises when SQLite has rolled back the calling thread's transaction after a failure: a write then
+    /// would be committed on its own, without the writes before it.
+    void requireIntactTransaction();
+    /// Undoes the innermost savepoint of the transaction and releases it; keysAtStart is keysMade() when it
+    /// was made. A rollback that undoes a key closes every open key, because the key's id can be handed out
+    /// again; withKeys false: the caller knows no object holds those keys.
+    void rollbackToSavepoint(std::int64_t keysAtStart, bool withKeys) noexcept;
 
     sqlite3* handle() const noexcept { return conn_.get(); }
 
@@ -279,13 +353,19 @@ public:
         const ERegistryException e(utf8ToUtf16(path_ + ": " + what + ": " + sqlite3_errmsg(conn_.get())));
         if (!opening_) noteFailure(e.message(), code);
         lastCode_ = code;
+        // Some failures (a full disk, an I/O error) make SQLite roll back the whole transaction.
+        if (ownsTransaction() && !txLost_ && sqlite3_get_autocommit(conn_.get())) transactionLost();
         throw e;
     }
 
-    /// Keeps text when it is the run's first database failure; a lock that outlasted the busy time-out
-    /// makes the calling thread's pass fail fast.
+    /// Keeps text when it is the run's first database failure and marks the calling thread's pass failed; a
+    /// lock that outlasted the busy time-out makes the pass fail fast.
     void noteFailure(const std::u16string& text, int code) {
-        if ((code & 0xFF) == SQLITE_BUSY && passState().depth > 0) passState().failingFast = true;
+        PassState& pass = passState();
+        if (pass.depth > 0) {
+            pass.failed = true;
+            if ((code & 0xFF) == SQLITE_BUSY) pass.failingFast = true;
+        }
         if (failureSeen_) return;
         failureSeen_ = true;
         firstFailure_ = text;
@@ -302,6 +382,46 @@ private:
     void abandon() noexcept {
         for (SqliteStatement& s : statements_) s.abandon();
         conn_.release();
+        releaseTransaction();  // another process's transaction
+    }
+
+    void waitForOtherThreadsTransaction(std::unique_lock<std::mutex>& lock) {
+        const auto free = [this] { return txOwner_ == std::thread::id() || ownsTransaction(); };
+        if (free()) return;
+        const auto patience = std::chrono::milliseconds(passState().failingFast ? 0 : kBusyTimeoutMs);
+        if (transactionEnded.wait_for(lock, patience, free)) return;
+        const std::u16string text =
+            utf8ToUtf16(path_ + ": wait for the transaction of another thread: database is locked");
+        noteFailure(text, SQLITE_BUSY);
+        throw ERegistryException(text);
+    }
+
+    /// The connection has no transaction of a thread any more; the waiting threads go on.
+    void releaseTransaction() noexcept {
+        if (txOwner_ == std::thread::id()) return;
+        txOwner_ = std::thread::id();
+        keysMade_ = 0;
+        txLost_ = false;
+        transactionEnded.notify_all();
+    }
+
+    /// The keys made in the transaction are gone and their ids can be handed out again, so no object may keep
+    /// one open: every open key counts as closed.
+    void undoKeysMade() noexcept {
+        if (keysMade_ > 0) ++generation;
+        keysMade_ = 0;
+    }
+
+    /// SQLite rolled the transaction back by itself.
+    void transactionLost() noexcept {
+        txLost_ = true;
+        undoKeysMade();
+    }
+
+    /// ROLLBACK of the whole transaction, unless SQLite has rolled it back already.
+    void rollbackTransaction() noexcept {
+        if (!sqlite3_get_autocommit(conn_.get())) sqlite3_exec(conn_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        undoKeysMade();
     }
 
     /// The busy time-out of the calling thread's pass: none once the pass fails fast.
@@ -341,7 +461,7 @@ private:
             raise(path + ": open: " + (conn.get() ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc)));
         }
         conn_.reset(conn.release());
-        owner_ = ::getpid();
+        owner_ = processId();
         try {
             configureWaiting();
         } catch (...) {
@@ -452,6 +572,10 @@ private:
     int lastCode_ = SQLITE_OK;     ///< extended code of the last failed call
     bool failureSeen_ = false;     ///< the run's first failure has been noted (and maybe handed out)
     std::u16string firstFailure_;  ///< the run's first failure until it is handed out
+    std::thread::id txOwner_;      ///< the thread holding the open transaction; none when there is none
+    std::uint64_t txSerial_ = 0;   ///< raised by every transaction that begins
+    std::int64_t keysMade_ = 0;    ///< keys made inside the transaction and not undone
+    bool txLost_ = false;          ///< SQLite has rolled the transaction back after a failure
 };
 
 Database& database() {
@@ -543,32 +667,91 @@ void Database::createSchema() {
     exec("PRAGMA user_version = 1", "set the schema version");
 }
 
+void Database::beginTransaction() {
+    Run(*this, Sql::Begin).done();
+    txOwner_ = std::this_thread::get_id();
+    ++txSerial_;
+    keysMade_ = 0;
+    txLost_ = false;
+}
+
+void Database::endTransaction(bool commit) {
+    struct Release {
+        Database& db;
+        ~Release() { db.releaseTransaction(); }
+    } release{*this};
+    if (txLost_) {
+        if (commit) raise(path_ + ": commit: the transaction was rolled back after a failure");
+        return;
+    }
+    if (!commit) {
+        rollbackTransaction();
+        return;
+    }
+    try {
+        Run(*this, Sql::Commit).done();
+    } catch (...) {
+        rollbackTransaction();
+        throw;
+    }
+}
+
+void Database::requireIntactTransaction() {
+    if (!ownsTransaction() || !txLost_) return;
+    const std::u16string text = utf8ToUtf16(path_ + ": write: the transaction was rolled back after a failure");
+    noteFailure(text, SQLITE_ABORT);
+    throw ERegistryException(text);
+}
+
+void Database::rollbackToSavepoint(std::int64_t keysAtStart, bool withKeys) noexcept {
+    if (txLost_) return;  // nothing of it is left
+    sqlite3_exec(conn_.get(), "ROLLBACK TO zol; RELEASE zol", nullptr, nullptr, nullptr);  // the first error is out
+    if (keysMade_ > keysAtStart && withKeys) ++generation;
+    keysMade_ = keysAtStart;
+}
+
 /// Holds the mutex and an open connection for one operation.
 class Session {
 public:
-    Session() : lock_(database().mutex) { database().ensureOpen(); }
+    Session() : lock_(database().mutex) { db.enter(lock_); }
     Database& db = database();
 
 private:
     std::unique_lock<std::mutex> lock_;
 };
 
-/// BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.
+/// Makes one write of several statements atomic: BEGIN IMMEDIATE on construction, ROLLBACK on destruction
+/// unless committed. Inside the calling thread's transaction a savepoint stands for it.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Database& db) : db_(db) { Run(db_, Sql::Begin).done(); }
+    explicit WriteTransaction(Database& db) : db_(db), nested_(db.ownsTransaction()), keysAtStart_(db.keysMade()) {
+        if (!nested_) {
+            Run(db_, Sql::Begin).done();
+            return;
+        }
+        db_.requireIntactTransaction();
+        Run(db_, Sql::Savepoint).done();
+    }
     ~WriteTransaction() {
-        if (!committed_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);  // first error is out
+        if (committed_) return;
+        if (!nested_) {
+            sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);  // the first error is out
+            return;
+        }
+        // The store keeps no key made by the failed write: the other open keys stay open.
+        db_.rollbackToSavepoint(keysAtStart_, /*withKeys=*/false);
     }
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
     void commit() {
-        Run(db_, Sql::Commit).done();
+        Run(db_, nested_ ? Sql::Release : Sql::Commit).done();
         committed_ = true;
     }
 
 private:
     Database& db_;
+    const bool nested_;
+    const std::int64_t keysAtStart_;
     bool committed_ = false;
 };
 
@@ -607,6 +790,7 @@ std::int64_t walk(Database& db, std::int64_t start, const std::vector<std::u16st
             const std::u16string low = folded(part);
             Run(db, Sql::InsertChild).id(1, id).text(2, part).text(3, low).done();
             child = sqlite3_last_insert_rowid(db.handle());
+            db.noteKeyMade();
         }
         id = child;
     }
@@ -710,6 +894,7 @@ bool RegistryStore::deleteKey(std::u16string_view path) {
     Session s;
     const std::int64_t id = walk(s.db, startKey(path), splitPath(path), /*create=*/false);
     if (id == 0 || id <= kLastRootId) return false;
+    s.db.requireIntactTransaction();
     Run r(s.db, Sql::DeleteTree);
     r.id(1, id).done();
     return r.changes() > 0;
@@ -832,6 +1017,7 @@ void RegistryStore::writeValue(std::u16string_view name, RegistryDataType type, 
     const std::int64_t key = currentKey();
     if (key == 0) throw ERegistryException(quoted(u"Failed to set data for ", name, u": no key is open"));
     if (readOnly_) throw ERegistryException(quoted(u"Failed to set data for ", name, u": the key is open read-only"));
+    s.db.requireIntactTransaction();
     const std::u16string low = folded(name);
     Run r(s.db, Sql::WriteValue);
     r.id(1, key).text(2, name).text(3, low).id(4, static_cast<std::int64_t>(type)).bytes(5, data, size);
@@ -847,6 +1033,7 @@ bool RegistryStore::deleteValue(std::u16string_view name) {
     const std::int64_t key = currentKey();
     if (key == 0) return false;
     if (readOnly_) throw ERegistryException(quoted(u"Failed to delete ", name, u": the key is open read-only"));
+    s.db.requireIntactTransaction();
     const std::u16string low = folded(name);
     Run r(s.db, Sql::DeleteValue);
     r.id(1, key).text(2, low).done();
@@ -858,6 +1045,7 @@ void RegistryStore::renameValue(std::u16string_view oldName, std::u16string_view
     const std::int64_t key = currentKey();
     if (key == 0) return;
     if (readOnly_) throw ERegistryException(quoted(u"Failed to rename ", oldName, u": the key is open read-only"));
+    s.db.requireIntactTransaction();
     const std::u16string oldLow = folded(oldName);
     const std::u16string newLow = folded(newName);
     Run(s.db, Sql::RenameValue).id(1, key).text(2, oldLow).text(3, newName).text(4, newLow).done();
@@ -888,7 +1076,57 @@ RegistryPass::RegistryPass() noexcept { ++passState().depth; }
 
 RegistryPass::~RegistryPass() {
     PassState& state = passState();
-    if (--state.depth == 0) state.failingFast = false;
+    if (--state.depth > 0) return;
+    state.failingFast = false;
+    state.failed = false;
 }
 
 bool RegistryPass::failingFast() const noexcept { return passState().failingFast; }
+
+bool RegistryPass::failed() const noexcept { return passState().failed; }
+
+RegistryTransaction::RegistryTransaction() : uncaught_(std::uncaught_exceptions()) {
+    Session s;
+    if (!s.db.ownsTransaction()) {
+        s.db.beginTransaction();
+        serial_ = s.db.transactionSerial();
+        outermost_ = true;
+        return;
+    }
+    s.db.requireIntactTransaction();
+    Run(s.db, Sql::Savepoint).done();
+    serial_ = s.db.transactionSerial();
+    keysAtStart_ = s.db.keysMade();
+}
+
+RegistryTransaction::~RegistryTransaction() {
+    if (ended_) return;
+    try {
+        end(/*commit=*/std::uncaught_exceptions() <= uncaught_);
+    } catch (...) {
+        // A destructor cannot raise: a failed commit has been rolled back and noted as a database failure.
+    }
+}
+
+void RegistryTransaction::commit() { end(/*commit=*/true); }
+
+void RegistryTransaction::end(bool commit) {
+    if (ended_) return;
+    ended_ = true;
+    Database& db = database();
+    std::lock_guard<std::mutex> lock(db.mutex);  // no waiting: this thread holds the transaction, if any
+    if (!db.holdsTransaction(serial_)) {
+        if (commit) raise("registry transaction: the database was closed before the commit; nothing was written");
+        return;
+    }
+    if (outermost_) {
+        db.endTransaction(commit);
+        return;
+    }
+    if (!commit) {
+        db.rollbackToSavepoint(keysAtStart_, /*withKeys=*/true);
+        return;
+    }
+    db.requireIntactTransaction();
+    Run(db, Sql::Release).done();
+}

@@ -9,7 +9,8 @@
 // All objects of a process share one database connection, guarded by a mutex, so each call is atomic with
 // respect to other threads; one RegistryStore object itself belongs to one thread at a time. Other
 // processes (a second editor, the installer) share the file through SQLite's WAL journal and a busy
-// time-out. Every write is one transaction, so a crash keeps either the old or the new value, never a part.
+// time-out. Every write is one transaction, so a crash keeps either the old or the new value, never a part;
+// a thread that writes many values at once holds one transaction across them (RegistryTransaction).
 // A failing database call raises ERegistryException naming the database file and SQLite's text for the
 // first call that failed; answers about missing keys and values are results, not exceptions.
 //
@@ -175,4 +176,53 @@ public:
 
     /// Whether the pass has given up waiting for the database.
     bool failingFast() const noexcept;
+    /// Whether a database failure, as takeFirstFailure counts them, was raised on this thread since the pass
+    /// began; a failure that a caller turned into a default counts too. Unlike takeFirstFailure it hands
+    /// nothing out, so the run's first failure stays for the program's error report.
+    bool failed() const noexcept;
+};
+
+/// One transaction across many calls of one thread, such as all the writes of the settings saved at exit:
+/// one commit instead of one per value, and the writes of the scope land together or not at all. A crash
+/// before the commit keeps every value as it was before the scope began.
+///
+/// Construction begins the transaction with BEGIN IMMEDIATE, waiting for the write lock up to the busy
+/// time-out of the thread's pass (RegistryPass); it raises ERegistryException when the lock cannot be had
+/// or the database fails, and then no transaction is open. Leaving the scope normally commits; leaving it by
+/// an exception rolls everything back. commit() commits at once and raises ERegistryException after rolling
+/// back when the commit fails; a commit that fails when the scope is left cannot raise, so it is rolled back
+/// and noted as a database failure (takeFirstFailure, RegistryPass::failed). A failure that makes SQLite
+/// roll the transaction back by itself (a full disk, an I/O error) rolls back the whole scope: later writes
+/// in it raise, and so does the commit.
+///
+/// Until the commit the calls of this thread, through any RegistryStore object, run inside the transaction
+/// and read what it has written. The connection is shared by the process, so while the transaction is open
+/// the calls of other threads wait for it to end, up to the busy time-out of their own pass, as another
+/// process waits for the write lock; no other thread ever runs inside the transaction or reads what it has
+/// not committed. Other processes read the values as they were before it until the commit.
+///
+/// A transaction made while the thread has one open nests inside it as a savepoint: leaving it normally (or
+/// commit()) keeps its writes for the outer commit, leaving it by an exception undoes only its own writes.
+/// Scopes end in the reverse order of their making. A rollback that undoes a key made in it closes every
+/// open key of the process, as reopenDatabase does, because that key's id can be handed out again.
+/// reopenDatabase rolls back an open transaction; its commit then raises.
+class RegistryTransaction {
+public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+    /// Commits the scope's writes now (a nested scope: keeps them for the outer commit). Nothing happens
+    /// once the scope has ended. Raises ERegistryException, after rolling back, when the commit fails.
+    void commit();
+
+private:
+    void end(bool commit);
+
+    std::uint64_t serial_ = 0;       ///< the transaction this scope belongs to
+    std::int64_t keysAtStart_ = 0;   ///< keys made in the transaction before a nested scope began
+    int uncaught_ = 0;               ///< exceptions in flight when the scope began
+    bool outermost_ = false;
+    bool ended_ = false;
 };

@@ -21,7 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -316,6 +323,114 @@ TEST_F(EditorSettingsTest, ARegistryThatCannotBeOpenedFailsBothPasses) {
         EXPECT_FALSE(writeEditorSettings());
     }
     RegistryStore::reopenDatabase();
+}
+
+namespace {
+
+/// Overwrites the last leaf page of the values' index with bytes no page holds. Index entries are ordered by
+/// key id, so that page holds the values of the key made last; the keys made before it still read.
+void damageLastIndexLeaf(const std::string& path) {
+    int root = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_vals_1'",
+                                     -1, &stmt, nullptr),
+                  SQLITE_OK);
+        if (sqlite3_step(stmt) == SQLITE_ROW) root = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(root, 1);
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    unsigned char header[100] = {};
+    ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    long pageSize = header[16] << 8 | header[17];  // big-endian; 1 stands for 65536
+    if (pageSize == 1) pageSize = 65536;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(pageSize));
+    long page = root;
+    for (;;) {
+        ASSERT_EQ(std::fseek(f, (page - 1) * pageSize, SEEK_SET), 0);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+        if (bytes[0] != 0x02) break;  // an interior index page names its right-most child at offset 8
+        page = long{bytes[8]} << 24 | long{bytes[9]} << 16 | long{bytes[10]} << 8 | long{bytes[11]};
+    }
+    EXPECT_NE(page, root) << "the index has one page only";
+    std::fill(bytes.begin(), bytes.end(), 0xFF);
+    ASSERT_EQ(std::fseek(f, (page - 1) * pageSize, SEEK_SET), 0);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+}  // namespace
+
+// A damaged database still opens every key, and the values of the product key (the first-run mark among them)
+// still read; the reads of the key made last fail and keep their defaults without the wrapper telling. The
+// store's record of those failures fails the pass, and the run's first failure stays for the error report.
+TEST_F(EditorSettingsTest, ADamagedRegistryFailsTheReadersPass) {
+    // Enough values in the product key, made first, for an index of several pages.
+    for (int i = 0; i < 300; ++i) {
+        std::u16string name(u"Filler");
+        for (char c : std::to_string(i)) name.push_back(static_cast<char16_t>(c));
+        putInt(nullptr, name.c_str(), i);
+    }
+    ASSERT_TRUE(startAndRead());  // stores every value, so a second start writes nothing back
+    putText(u"Editor\\Tools", u"LastValidateToolFile", u"/w/last.html");  // a key the reader made last
+    RegistryStore::reopenDatabase();  // the last connection writes the journal back into the file
+    damageLastIndexLeaf(dbPath_);
+    RegistryStore::reopenDatabase();
+
+    start();
+    EXPECT_FALSE(readEditorSettings());
+    EXPECT_EQ(prg->toolSettings->LastValidateToolFile.toU16String(), u"");  // the default stays
+    EXPECT_NE(RegistryStore::takeFirstFailure(), u"");
+}
+
+// Another program holds the write lock. The reader's pass waits for it once, when its transaction begins, and
+// then fails; every later call of the pass fails fast instead of waiting again (a wait per value would take
+// minutes). What can be read without the lock is still read.
+TEST_F(EditorSettingsTest, ALockedRegistryFailsTheReadersPassAfterOneWait) {
+    putInt(u"Editor\\Interface", u"TabWidth", 2);
+    ASSERT_TRUE(startAndRead());
+    start();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(readEditorSettings());
+    const auto waited = std::chrono::steady_clock::now() - began;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "more than one busy time-out of 5 s";
+    EXPECT_EQ(prg->editorConfig->TabWidth, 2);
+}
+
+// The writer's pass lands whole or not at all. A trigger that another program might have left breaks a deferred
+// foreign key when TabWidth is first written, so the pass's commit fails: none of its values remain, where
+// writing value by value would have kept all the others.
+TEST_F(EditorSettingsTest, AWriterWhoseCommitFailsLeavesNothingOfItsPass) {
+    start();  // makes the database
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        // The folded name "tabwidth" as UTF-16LE.
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE poison(k INTEGER REFERENCES keys(id) DEFERRABLE INITIALLY DEFERRED);"
+                               "CREATE TRIGGER poisoned AFTER INSERT ON vals"
+                               " WHEN NEW.folded = x'74006100620077006900640074006800'"
+                               " BEGIN INSERT INTO poison VALUES (-1); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    EXPECT_FALSE(writeEditorSettings());
+    EXPECT_FALSE(storedInt(u"Editor\\Interface", u"TabWidth").has_value());
+    EXPECT_FALSE(storedInt(u"Editor", u"ProgramRuns").has_value());
+    EXPECT_FALSE(stored(u"Editor\\Interface", u"MainFormTop").has_value());
 }
 
 TEST_F(EditorSettingsTest, WithoutTheProgramObjectBothPassesFail) {

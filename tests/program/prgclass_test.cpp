@@ -4,6 +4,7 @@
 
 #include "batch/batchwizclass.h"
 #include "batch/tbatchwizardform.h"
+#include "document/fileinfoextraclass.h"
 #include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/messagebox.h"
@@ -17,6 +18,7 @@
 #include "tests/testsupport/registrytest.h"
 #include "web/accesscontrolw_editor.h"
 
+#include <QObject>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,20 @@ TEST_F(ProgramTest, BuildsEveryMemberAndFreesThemWithoutAMainWindow) {
 
     program_.reset();
     EXPECT_EQ(prg, nullptr);
+}
+
+// A web request still waiting for its document tab when the run ends is freed with the run-time state; the
+// leak checker would report it otherwise, and its HTTP client tells when it goes.
+TEST_F(ProgramTest, AWebRequestStillPendingAtExitIsFreed) {
+    program_ = std::make_unique<prgclass>(prg);
+    auto request = std::make_unique<fileinfoextraclass>();
+    request->url.setString(u"https://example.org/page.html");
+    request->client = std::make_unique<QObject>();
+    bool clientFreed = false;
+    QObject::connect(request->client.get(), &QObject::destroyed, [&] { clientFreed = true; });
+    state().pendingWebRequest = std::move(request);
+    program_.reset();
+    EXPECT_TRUE(clientFreed);
 }
 
 TEST_F(ProgramTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {

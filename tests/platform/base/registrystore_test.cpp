@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,9 +188,11 @@ TEST_F(RawRegistryTest, AForeignOrNewerDatabaseIsRefusedAndLeftUntouched) {
 
 TEST_F(RawRegistryTest, TheFirstDatabaseFailureIsHandedOutOnce) {
     RegistryStore store;
+    RegistryPass pass;
     EXPECT_THROW(store.readString(u"missing"), ERegistryException);  // answers, not database failures
     EXPECT_THROW(store.writeInteger(u"x", 1), ERegistryException);
     EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");
+    EXPECT_FALSE(pass.failed());
 
     RegistryStore::reopenDatabase();  // closing writes the journal back: the file is replaced after it
     {
@@ -208,6 +212,7 @@ TEST_F(RawRegistryTest, TheFirstDatabaseFailureIsHandedOutOnce) {
     EXPECT_EQ(utf16ToUtf8(failure), first);
     EXPECT_NE(first.find(dbPath_), std::string::npos) << first;
     EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");  // once
+    EXPECT_TRUE(pass.failed());                          // the pass keeps its own record
     EXPECT_THROW(store.keyExists(u"Other"), ERegistryException);
     EXPECT_EQ(RegistryStore::takeFirstFailure(), u"");  // the first of the run only
     RegistryStore::reopenDatabase();                    // a new database starts over
@@ -235,7 +240,9 @@ TEST_F(RawRegistryTest, AfterOneBusyTimeOutAPassFailsFast) {
         EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(pass->failingFast());
+    EXPECT_TRUE(pass->failed());
     EXPECT_NE(RegistryStore::takeFirstFailure(), u"");
+    EXPECT_THROW(RegistryTransaction{}, ERegistryException);  // its BEGIN does not wait either
 
     // The other connection lets go half a second from now, or as soon as the write below has returned.
     std::mutex mutex;
@@ -271,6 +278,7 @@ TEST_F(RawRegistryTest, AfterOneBusyTimeOutAPassFailsFast) {
     pass.reset();
     RegistryPass next;  // the pass has ended: the next one waits again
     EXPECT_FALSE(next.failingFast());
+    EXPECT_FALSE(next.failed());
 }
 
 TEST_F(RawRegistryTest, ReopeningClosesOpenKeys) {
@@ -279,6 +287,206 @@ TEST_F(RawRegistryTest, ReopeningClosesOpenKeys) {
     RegistryStore::reopenDatabase();
     EXPECT_FALSE(store.hasOpenKey());
     EXPECT_THROW(store.writeInteger(u"x", 1), ERegistryException);
+}
+
+// ---- transactions ----
+
+/// The rows of vals as another connection sees them.
+int committedValues(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vals", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+// Inside the transaction this thread reads its writes through any store object. Another connection sees none
+// of them and cannot take the write lock; another thread of this process waits instead of running inside the
+// transaction. All of it lands with one commit.
+TEST_F(RawRegistryTest, ATransactionIsSeenByOthersOnlyOnceItCommits) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Pass", true));
+    store.writeInteger(u"before", 1);
+    const int committedBefore = committedValues(dbPath_);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &other), SQLITE_OK);  // no busy time-out: it answers at once
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool readerDone = false;
+    std::atomic<bool> committing{false};
+    bool readerSawTheCommit = false;
+    std::int32_t readerValue = -1;
+    std::thread reader;
+    {
+        RegistryTransaction transaction;
+        store.writeInteger(u"a", 2);
+        RegistryStore made;
+        ASSERT_TRUE(made.openKey(u"\\Pass\\Made", true));
+        made.writeString(u"s", u"text");
+        EXPECT_EQ(made.readString(u"s"), u"text");
+        RegistryStore second;
+        ASSERT_TRUE(second.openKeyReadOnly(u"Pass"));
+        EXPECT_EQ(second.readInteger(u"a"), 2);
+        EXPECT_TRUE(second.keyExists(u"Made"));
+
+        EXPECT_EQ(committedValues(dbPath_), committedBefore);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+
+        reader = std::thread([&] {
+            std::int32_t value = -1;
+            try {
+                RegistryStore s;
+                if (s.openKeyReadOnly(u"Pass")) value = s.readInteger(u"a");
+            } catch (const ERegistryException&) {
+            }
+            const bool afterCommit = committing.load();
+            std::lock_guard<std::mutex> lock(mutex);
+            readerValue = value;
+            readerSawTheCommit = afterCommit;
+            readerDone = true;
+            changed.notify_one();
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_FALSE(changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return readerDone; }))
+                << "another thread read inside the transaction";
+        }
+        committing = true;
+    }
+    reader.join();
+    EXPECT_TRUE(readerSawTheCommit);
+    EXPECT_EQ(readerValue, 2);
+    EXPECT_EQ(committedValues(dbPath_), committedBefore + 2);
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.hasOpenKey());  // a commit closes no key
+}
+
+// A scope left by an exception, a commit() that fails, and a scope whose commit fails when it is left: none
+// of their writes or keys remain. A commit fails here on a deferred foreign key that a trigger breaks for
+// every Binary value written. Keys made in the scope are gone, so every open key counts as closed.
+TEST_F(RawRegistryTest, AFailedTransactionLeavesNothing) {
+    enum class End { Exception, Commit, ScopeEnd };
+    {
+        RegistryStore seed;
+        ASSERT_TRUE(seed.openKey(u"Pass", true));
+        seed.writeInteger(u"before", 1);
+    }
+    rawExec("CREATE TABLE poison(k INTEGER REFERENCES keys(id) DEFERRABLE INITIALLY DEFERRED)");
+    rawExec("CREATE TRIGGER poisoned AFTER INSERT ON vals WHEN NEW.type = 3 BEGIN INSERT INTO poison VALUES (-1); END");
+    const int committedBefore = committedValues(dbPath_);
+    for (End end : {End::Exception, End::Commit, End::ScopeEnd}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        RegistryStore::reopenDatabase();  // forgets the failure of the case before
+        RegistryPass pass;
+        RegistryStore store;
+        RegistryStore made;
+        ASSERT_TRUE(store.openKey(u"Pass", true));
+        try {
+            RegistryTransaction transaction;
+            store.writeInteger(u"before", 2);
+            ASSERT_TRUE(made.openKey(u"\\Pass\\Made\\Deeper", true));
+            made.writeInteger(u"x", 1);
+            if (end == End::Exception) throw std::runtime_error("the pass ends by an exception");
+            made.writeBinary(u"poison", "x", 1);
+            if (end == End::Commit) {
+                EXPECT_THROW(transaction.commit(), ERegistryException);
+            }
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(pass.failed(), end != End::Exception);
+        EXPECT_EQ(RegistryStore::takeFirstFailure().empty(), end == End::Exception);
+        EXPECT_FALSE(made.hasOpenKey());
+        EXPECT_FALSE(store.hasOpenKey());
+        EXPECT_EQ(committedValues(dbPath_), committedBefore);
+        ASSERT_TRUE(store.openKey(u"Pass", false));
+        EXPECT_EQ(store.readInteger(u"before"), 1);
+        EXPECT_FALSE(store.keyExists(u"Made"));
+    }
+}
+
+// A failure that makes SQLite roll the whole transaction back by itself (here a trigger's RAISE(ROLLBACK)):
+// the writes after it are refused rather than committed one by one, and the commit raises.
+TEST_F(RawRegistryTest, AfterSqliteRolledTheTransactionBackItsWritesAreRefused) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Pass", true));
+    rawExec("CREATE TRIGGER refused BEFORE INSERT ON vals WHEN NEW.type = 3 BEGIN SELECT RAISE(ROLLBACK, 'no'); END");
+    RegistryPass pass;
+    RegistryTransaction transaction;
+    store.writeInteger(u"a", 1);
+    EXPECT_THROW(store.writeBinary(u"b", "x", 1), ERegistryException);
+    EXPECT_TRUE(pass.failed());
+    EXPECT_FALSE(store.valueExists(u"a"));
+    EXPECT_THROW(store.writeInteger(u"c", 3), ERegistryException);
+    EXPECT_THROW(store.deleteKey(u"\\Pass"), ERegistryException);
+    EXPECT_THROW(transaction.commit(), ERegistryException);
+    EXPECT_FALSE(store.valueExists(u"c"));
+    store.writeInteger(u"d", 4);  // after the scope each write is its own transaction again
+    EXPECT_EQ(store.readInteger(u"d"), 4);
+}
+
+// A nested scope is a savepoint: its writes wait for the outer commit, and an exception undoes only its own.
+TEST_F(RawRegistryTest, NestedTransactionsJoinTheOuterOne) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Nest", true));
+    const int committedBefore = committedValues(dbPath_);
+    {
+        RegistryTransaction outer;
+        store.writeInteger(u"outer", 1);
+        {
+            RegistryTransaction inner;
+            store.writeInteger(u"left", 2);
+        }
+        {
+            RegistryTransaction inner;
+            store.writeInteger(u"committed", 3);
+            inner.commit();
+            store.writeInteger(u"afterInnerCommit", 4);  // belongs to the outer scope now
+        }
+        try {
+            RegistryTransaction inner;
+            store.writeInteger(u"undone", 5);
+            store.writeInteger(u"outer", 9);
+            throw std::runtime_error("inner scope fails");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_FALSE(store.valueExists(u"undone"));
+        EXPECT_EQ(store.readInteger(u"outer"), 1);
+        EXPECT_TRUE(store.hasOpenKey());  // the undone savepoint made no key
+        EXPECT_EQ(committedValues(dbPath_), committedBefore);
+    }
+    EXPECT_EQ(committedValues(dbPath_), committedBefore + 4);
+    for (const char16_t* name : {u"outer", u"left", u"committed", u"afterInnerCommit"})
+        EXPECT_TRUE(store.valueExists(name)) << utf16ToUtf8(name);
+
+    try {
+        RegistryTransaction outer;
+        {
+            RegistryTransaction inner;
+            store.writeInteger(u"innerOfAFailedOuter", 6);
+        }
+        throw std::runtime_error("outer scope fails");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(store.valueExists(u"innerOfAFailedOuter"));
+}
+
+TEST_F(RawRegistryTest, ReopeningRollsBackAnOpenTransaction) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Pass", true));
+    RegistryTransaction transaction;
+    store.writeInteger(u"a", 1);
+    RegistryStore::reopenDatabase();
+    EXPECT_THROW(transaction.commit(), ERegistryException);
+    ASSERT_TRUE(store.openKey(u"\\Pass", false));
+    EXPECT_FALSE(store.valueExists(u"a"));
 }
 
 // ---- keys ----
@@ -622,6 +830,77 @@ TEST_F(RawRegistryTest, KilledWriterLeavesEveryCommittedValueAndNoPartialOne) {
     }
     std::printf("[ reliability ] %zu writes reported committed before SIGKILL, %zu values found, all intact\n",
                 committed.size(), names.size());
+}
+
+// A writer killed inside a transaction keeps every value its earlier transaction committed and none of the open
+// one's, however many of them it had written.
+TEST_F(RawRegistryTest, KilledWriterKeepsNothingOfItsOpenTransaction) {
+    constexpr std::uint32_t kFirst = 50;
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    Child child([&] {
+        ::close(reports[0]);
+        RegistryStore store;
+        if (!store.openKey(u"Crash", true)) return 1;
+        {
+            RegistryTransaction first;
+            for (std::uint32_t i = 0; i < kFirst; ++i) store.writeString(crashName(i), crashValue(i));
+        }
+        RegistryTransaction open;
+        for (std::uint32_t i = kFirst; i < 1'000'000; ++i) {
+            store.writeString(crashName(i), crashValue(i));
+            if (write(reports[1], &i, sizeof i) != sizeof i) return 2;  // written, never committed
+        }
+        return 0;
+    });
+    ::close(reports[1]);
+    ASSERT_TRUE(child.started());
+
+    std::uint32_t written = 0;
+    bool killed = false;
+    for (;;) {
+        pollfd p{reports[0], POLLIN, 0};
+        if (poll(&p, 1, 60'000) != 1) break;
+        std::uint32_t i = 0;
+        if (read(reports[0], &i, sizeof i) != sizeof i) break;
+        if (++written == 300) {
+            child.kill9();
+            killed = true;
+            break;
+        }
+    }
+    ::close(reports[0]);
+    ASSERT_TRUE(killed) << "the writer stopped after " << written << " values";
+    const std::optional<int> status = child.wait(10'000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status));
+
+    RegistryStore::reopenDatabase();
+    EXPECT_EQ(pragma("PRAGMA integrity_check"), "ok");
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Crash", false));
+    EXPECT_EQ(store.valueNames().size(), kFirst);
+    for (std::uint32_t i = 0; i < kFirst; ++i) ASSERT_EQ(store.readString(crashName(i)), crashValue(i)) << i;
+}
+
+// A child made by fork() while the parent is inside a transaction opens a connection of its own: it does not
+// see what the parent has not committed.
+TEST_F(RawRegistryTest, AForkedChildUsesAConnectionOfItsOwn) {
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Fork", true));
+    RegistryTransaction transaction;
+    store.writeInteger(u"uncommitted", 1);
+    Child child([] {
+        RegistryStore own;
+        if (!own.openKeyReadOnly(u"\\Fork")) return 1;
+        return own.valueExists(u"uncommitted") ? 2 : 0;
+    });
+    ASSERT_TRUE(child.started());
+    const std::optional<int> status = child.wait(10'000);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(store.valueExists(u"uncommitted"));
 }
 
 TEST_F(RawRegistryTest, TwoProcessesWritingAtOnceKeepBothSets) {
