@@ -1,6 +1,7 @@
 // interfaceclass.cpp - interfaceclass, the interface settings.
 #include "program/interfaceclass.h"
 
+#include "platform/base/registrystore.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
 
@@ -85,6 +86,8 @@ interfaceclass::interfaceclass(KXRegistryExW* registry, volatileclass* runtimeSt
 }
 
 void interfaceclass::buildFileFilters(KXRegistryExW* registry, volatileclass* runtimeState) {
+    // One pass: a database that stays locked costs one busy time-out here, not one per filter.
+    const RegistryPass pass;
     // A list that cannot be read starts empty; the defaults below make it usable either way.
     if (!fileFilters.loadFromRegistry(registry, RegistryRoot::CurrentUser, kFileFiltersKey, kStoredCount, 0)) {
         fileFilters.clear();

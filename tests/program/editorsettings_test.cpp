@@ -408,6 +408,23 @@ TEST_F(EditorSettingsTest, ALockedRegistryFailsTheReadersPassAfterOneWait) {
     EXPECT_EQ(prg->editorConfig->TabWidth, 2);
 }
 
+// Building the program object saves the file filters; with the write lock held elsewhere that waits once,
+// not once per filter.
+TEST_F(EditorSettingsTest, ALockedRegistryDelaysTheProgramObjectByOneWaitAtMost) {
+    start();  // makes the database
+    program_.reset();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto began = std::chrono::steady_clock::now();
+    start();
+    const auto waited = std::chrono::steady_clock::now() - began;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "more than one busy time-out of 5 s";
+}
+
 // The writer's pass lands whole or not at all. A trigger that another program might have left breaks a deferred
 // foreign key when TabWidth is first written, so the pass's commit fails: none of its values remain, where
 // writing value by value would have kept all the others.
