@@ -5,6 +5,7 @@
 #include "core/base64.h"
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
 
@@ -361,10 +362,7 @@ protected:
         std::filesystem::create_directories(folder_);
         useKey("first.key");
     }
-    void TearDown() override {
-        unsetenv("ZOLVANE_SCRAMBLE_KEY");
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
     void useKey(const char* name) { setenv("ZOLVANE_SCRAMBLE_KEY", (folder_ / name).c_str(), 1); }
 
     static std::u16string scrambled(const std::u16string& text) {
@@ -378,6 +376,7 @@ protected:
         return target.toU16String();
     }
 
+    const EnvGuard keyVariable_{"ZOLVANE_SCRAMBLE_KEY", nullptr};  // the old value comes back after the test
     std::filesystem::path folder_;
 };
 

@@ -1,7 +1,8 @@
-// registrytest.h - test helpers shared by the test folders: environment guard and the registry fixture.
+// registrytest.h - the registry fixture shared by the test folders (EnvGuard comes with it).
 #pragma once
 
 #include "platform/base/registrystore.h"
+#include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,6 @@
 #include <string>
 
 #include <stdlib.h>
-
-/// Sets (or with null unsets) an environment variable and restores the old value (or its absence) when it
-/// ends.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~EnvGuard() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 /// Points the registry store and the scrambler's key file into a new private folder, which goes with its
 /// files at the end; tests never touch the user's own settings.
