@@ -2,13 +2,22 @@
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for.
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: all deps test run bench fuzz clean
+# CI=true (.ci/run sets it) turns compiler warnings into errors and runs each test executable as one test.
+ifeq ($(CI),true)
+CI_OPTIONS := -DZOL_WERROR=ON -DZOL_CI_TESTS=ON
+else
+CI_OPTIONS := -DZOL_WERROR=OFF -DZOL_CI_TESTS=OFF
+endif
+
+.PHONY: all deps test release run tsan bench fuzz clean
 
 all: test
 
@@ -17,16 +26,24 @@ deps:
 
 # Debug build under AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
 test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON $(CI_OPTIONS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Optimised build of the program.
+release: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF $(CI_OPTIONS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zolvane
 
 # Optimised build, then start the program.
-run: deps
-	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zolvane
+run: release
 	$(RELEASE_DIR)/app/zolvane
+
+# ThreadSanitizer over the foundation and the engine (no Qt): builds their tests and runs them.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOL_TSAN=ON $(CI_OPTIONS)
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS=second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS)
 
 # Optimised build of the benchmarks, then every benchmark.
 bench: deps

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in a package list (tools/debian-packages.txt unless another is given)
-# that are missing, running apt-get update only when something is missing, and makes the German locale the
-# locale-independence tests use.
+# that are missing, running apt-get update only when something is missing. With everything installed it needs
+# neither root nor sudo, so an ordinary build never asks for a password.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 list="${1:-$here/debian-packages.txt}"
@@ -13,17 +13,23 @@ while read -r pkg; do
         missing+=("$pkg")
     fi
 done < "$list"
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+echo "installing: ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "install-deps: these packages are missing and installing them needs root, but sudo is not installed." >&2
+        echo "install-deps: as root, run: apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    # On a terminal sudo may ask for the password (once: only now that something is missing); elsewhere (CI)
+    # it must work without one.
+    if [ -t 0 ]; then as_root=(sudo); else as_root=(sudo -n); fi
 fi
-
-# Number formatting must ignore the process locale; the tests check that under a German locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: could not make the de_DE.UTF-8 locale"
+if ! "${as_root[@]}" apt-get update ||
+   ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
+    echo "install-deps: could not install: ${missing[*]}" >&2
+    echo "install-deps: as root, run: apt-get install ${missing[*]}" >&2
+    exit 1
 fi

@@ -5,7 +5,7 @@
 #include "core/base64.h"
 #include "core/char16.h"
 #include "core/kxalloc.h"
-#include "tests/testsupport/envguard.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/stringtest.h"
 #include "tests/testsupport/tempfolder.h"
 

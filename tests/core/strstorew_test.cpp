@@ -2,7 +2,9 @@
 #include "core/strstorew.h"
 
 #include "core/kxalloc.h"
+#include "tests/testsupport/cirun.h"
 #include "tests/testsupport/exceptiontest.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
@@ -255,9 +257,8 @@ TEST(StrStoreW, RemoveShrinkAttach) {
 }
 
 TEST(StrStoreW, NumbersIgnoreProcessLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    const LocaleGuard german("de_DE.UTF-8");
+    if (!german.ok()) ZOL_SKIP_OR_FAIL_IN_CI("de_DE.UTF-8 locale not installed");
     EXPECT_EQ(text(StrStoreW(2.5)), u"2.500000");
     StrStoreW f;
     struct Case {
@@ -284,7 +285,6 @@ TEST(StrStoreW, NumbersIgnoreProcessLocale) {
         expectInvariant(f);
     }
     EXPECT_EQ(f.length, 309u);
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(StrStoreW, FromCodePage) {

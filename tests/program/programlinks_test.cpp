@@ -6,6 +6,7 @@
 #include "program/enginebinding.h"
 #include "tests/testsupport/fakexdgopen.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,12 @@ TEST_F(ScriptedDialogTest, HelpTopicsAndTheSupportFormOpenThroughTheDesktop) {
 TEST_F(ScriptedDialogTest, ABoundEngineOpensTheAddresses) {
     FakeXdgOpen xdg;
     xdg.install();
-    engineEntryPoints().ZOLDisplayHelpW = &fakeDisplayHelp;
-    displayHelpCalls().clear();
-    EXPECT_EQ(openHelpTopic(0, u"p"), 1);
-    openSupportForm();
-    engineEntryPoints().ZOLDisplayHelpW = nullptr;
+    {
+        const ValueGuard boundEngine(engineEntryPoints().ZOLDisplayHelpW, &fakeDisplayHelp);
+        displayHelpCalls().clear();
+        EXPECT_EQ(openHelpTopic(0, u"p"), 1);
+        openSupportForm();
+    }
 
     ASSERT_EQ(displayHelpCalls().size(), 2u);
     EXPECT_EQ(displayHelpCalls()[0].id, 35001);

@@ -6,6 +6,7 @@
 #include "core/kxalloc.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/filestoretest.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/stringtest.h"
 
 #include <gtest/gtest.h>
@@ -919,21 +920,18 @@ TEST_F(FileStoreFiles, FailedSavesLeaveTheOldFileWhole) {
     EXPECT_EQ(readBytes("doc.txt"), "old text");
 
     // A write that fails part-way (the file-size limit stands in for a full disk).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 100 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     FileStoreW big;
     for (int i = 0; i < 10000; ++i) {
         big.addTextCopy(u"a line of text that makes the file too large for the limit", 0);
     }
-    const int replaced = save(big, "doc.txt", 65001, 1);
-    const int appended =
-        save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, SIG_DFL);
+    int replaced = 0;
+    int appended = 0;
+    {
+        const FileSizeLimit smallFiles(100 * 1024);
+        ASSERT_TRUE(smallFiles.active());
+        replaced = save(big, "doc.txt", 65001, 1);
+        appended = save(big, "doc.txt", 65001, 1, nullptr, FileStoreW::kSaveAppend | FileStoreW::kSaveDeleteLines);
+    }
 
     EXPECT_EQ(replaced, FileStoreW::kSaveWriteFailed);
     EXPECT_EQ(appended, FileStoreW::kSaveWriteFailed);

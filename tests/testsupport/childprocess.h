@@ -6,6 +6,8 @@
 // exit code (and stderr), as GoogleTest's assertions in a child never reach the parent.
 #pragma once
 
+#include "tests/testsupport/processguards.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -130,29 +132,3 @@ inline bool otherUserCanLookIn(const std::string& folder) {
     const ChildResult result = child.wait(std::chrono::seconds(60));
     return result.exitCode == 0;
 }
-
-/// Lowers the file-size limit (RLIMIT_FSIZE) and ignores SIGXFSZ, so a write beyond the limit fails with
-/// EFBIG as it does in the program; both are restored when the guard ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &limit_);
-        rlimit lowered = limit_;
-        lowered.rlim_cur = bytes;
-        set_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        if (set_) ::setrlimit(RLIMIT_FSIZE, &limit_);
-        std::signal(SIGXFSZ, old_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    /// False when the limit could not be lowered.
-    bool active() const { return set_; }
-
-private:
-    rlimit limit_{};
-    void (*old_)(int) = SIG_DFL;
-    bool set_ = false;
-};

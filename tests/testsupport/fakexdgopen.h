@@ -1,7 +1,7 @@
 // fakexdgopen.h - a stand-in for xdg-open on PATH, so tests of opening documents never start a real program.
 #pragma once
 
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
 

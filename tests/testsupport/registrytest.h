@@ -1,8 +1,8 @@
-// registrytest.h - the registry fixture shared by the test folders (and, for them, the environment guard).
+// registrytest.h - the registry fixture shared by the test folders (EnvGuard comes with it).
 #pragma once
 
 #include "platform/base/registrystore.h"
-#include "tests/testsupport/envguard.h"
+#include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // datetimeformat_test.cpp - tests of calendar and file times and of date and time pictures.
 #include "platform/base/datetimeformat.h"
 
+#include "tests/testsupport/cirun.h"
 #include "tests/testsupport/timetest.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(FormatDatePicture, UsesTheLocaleNames) {
     EXPECT_EQ(out, u"14:00:00");
 
     const DateNames de = dateNamesForLocale("de_DE.UTF-8");
-    if (de.months[2] != u"März") GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    if (de.months[2] != u"März") ZOL_SKIP_OR_FAIL_IN_CI("de_DE.UTF-8 locale not installed");
     ASSERT_TRUE(formatDatePicture(t, nullptr, de, out));
     EXPECT_EQ(out, u"Dienstag, 5 März 2024");
 }

@@ -3,7 +3,7 @@
 
 #include "core/char16.h"
 
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(Folders, XdgVariablesAndFallbacks) {
         EXPECT_EQ(userConfigFolder(), u"/cfg");
         EXPECT_EQ(userDataFolder(), u"/home/someone/.local/share");
     }
-    unsetenv("XDG_CONFIG_HOME");
+    EnvGuard noConfig("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(userConfigFolder(), u"/home/someone/.config");
     EXPECT_EQ(homeFolder(), u"/home/someone");
     EXPECT_EQ(documentsFolder(), u"/home/someone");  // no documents folder there: the home folder

@@ -2,7 +2,7 @@
 #include "platform/base/scramblekey.h"
 
 #include "core/char16.h"
-#include "tests/testsupport/envguard.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
