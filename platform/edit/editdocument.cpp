@@ -205,8 +205,12 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     WritableScope writable(*worker_);
     UndoGroup group(*this);
     send(QsciScintillaBase::SCI_CLEARALL);
-    if (length > 0)
-        send(QsciScintillaBase::SCI_APPENDTEXT, length, reinterpret_cast<std::intptr_t>(bytes));
+    if (length == 0) return;
+    // Scintilla keeps the text in a gap buffer that a whole-text append fills but for a few bytes, so an early
+    // edit would copy the whole text and its styles into a larger buffer. Room for a sixth more up front, as
+    // much as that growth would add anyway, spares the pause and the moment with two copies of the text.
+    send(QsciScintillaBase::SCI_ALLOCATE, length + length / 6);
+    send(QsciScintillaBase::SCI_APPENDTEXT, length, reinterpret_cast<std::intptr_t>(bytes));
 }
 
 void EditDocument::setText(std::u16string_view text) {
