@@ -27,6 +27,8 @@ constexpr int kClassTextIndicator = 8;   // INDIC_CONTAINER and up belong to the
 constexpr int kFlashTextIndicator = 9;
 constexpr int kHighlightIndicator = 10;
 constexpr int kIndicatorValueFore = 1;   // SC_INDICFLAG_VALUEFORE: the indicator's value is the text colour
+// The worker reports insertions and deletions only: they are what moves markers and the highlight range.
+constexpr int kReportedModifications = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
 
 constexpr std::uint32_t classMarkerMask() {
     std::uint32_t mask = 0;
@@ -46,11 +48,13 @@ std::int32_t utf16Units(const char* bytes, std::int64_t length) {
     return static_cast<std::int32_t>(units);
 }
 
+// Sized exactly by a first counting pass: a whole document's text is large, and a string sized for the worst
+// case (three bytes a unit) would keep that capacity, written over, for as long as it lives.
 std::string toUtf8(std::u16string_view text) {
     std::string out;
     if (text.empty()) return out;
     const auto count = static_cast<std::int64_t>(text.size());
-    out.resize(static_cast<std::size_t>(count) * 3);
+    out.resize(static_cast<std::size_t>(kxWideToMultiByte(kCodePageUtf8, text.data(), count, nullptr, 0)));
     const std::int64_t written = kxWideToMultiByte(kCodePageUtf8, text.data(), count, out.data(),
                                                    static_cast<std::int64_t>(out.size()));
     out.resize(static_cast<std::size_t>(written));
@@ -96,8 +100,7 @@ EditDocument::EditDocument() : worker_(std::make_unique<QsciScintilla>()) {
     worker_->setUtf8(true);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
-         QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT);
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
     applyStyles(*worker_);
     // Only the worker reports edits: every view shares its document, so one report per edit.
     QObject::connect(worker_.get(), &QsciScintillaBase::SCN_MODIFIED, worker_.get(),
@@ -205,8 +208,17 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     WritableScope writable(*worker_);
     UndoGroup group(*this);
     send(QsciScintillaBase::SCI_CLEARALL);
-    if (length > 0)
-        send(QsciScintillaBase::SCI_APPENDTEXT, length, reinterpret_cast<std::intptr_t>(bytes));
+    if (length == 0) return;
+    // Scintilla keeps the text in a gap buffer that a whole-text append fills but for a few bytes, so an early
+    // edit would copy the whole text and its styles into a larger buffer. Room for a sixth more up front, as
+    // much as that growth would add anyway, spares the pause and the moment with two copies of the text.
+    send(QsciScintillaBase::SCI_ALLOCATE, length + length / 6);
+    // The insertion of the whole text is not reported: QScintilla would copy the text for the report, and the
+    // copy and what it feeds add about twice the text to the peak of a load. Its bookkeeping is done here.
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    send(QsciScintillaBase::SCI_APPENDTEXT, length, reinterpret_cast<std::intptr_t>(bytes));
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
+    textInserted(0, utf16Units(bytes, static_cast<std::int64_t>(length)));
 }
 
 void EditDocument::setText(std::u16string_view text) {
@@ -238,20 +250,26 @@ void EditDocument::onModified(int position, int type, const char* text, int leng
     // Both reports come after the change; the text in front of position is as it was, so its offset holds.
     const std::int32_t offset = utf16Offset(position);
     const std::int32_t units = utf16Units(text, length);
-    if (inserted) {
-        markers_.textInserted(offset, units);
-        if (highlightLength_ > 0 && offset <= highlightOffset_) highlightOffset_ += units;
-    } else {
-        markers_.textDeleted(offset, units);
-        if (highlightLength_ > 0) {
-            const std::int32_t end = highlightOffset_ + highlightLength_;
-            const std::int32_t cutEnd = offset + units;
-            const std::int32_t keptBefore = std::max(0, std::min(end, offset) - highlightOffset_);
-            const std::int32_t keptAfter = std::max(0, end - std::max(highlightOffset_, cutEnd));
-            highlightOffset_ = highlightOffset_ < offset ? highlightOffset_ : std::max(offset, highlightOffset_ - units);
-            highlightLength_ = keptBefore + keptAfter;
-        }
-    }
+    if (inserted)
+        textInserted(offset, units);
+    else
+        textDeleted(offset, units);
+}
+
+void EditDocument::textInserted(std::int32_t offset, std::int32_t units) {
+    markers_.textInserted(offset, units);
+    if (highlightLength_ > 0 && offset <= highlightOffset_) highlightOffset_ += units;
+}
+
+void EditDocument::textDeleted(std::int32_t offset, std::int32_t units) {
+    markers_.textDeleted(offset, units);
+    if (highlightLength_ == 0) return;
+    const std::int32_t end = highlightOffset_ + highlightLength_;
+    const std::int32_t cutEnd = offset + units;
+    const std::int32_t keptBefore = std::max(0, std::min(end, offset) - highlightOffset_);
+    const std::int32_t keptAfter = std::max(0, end - std::max(highlightOffset_, cutEnd));
+    highlightOffset_ = highlightOffset_ < offset ? highlightOffset_ : std::max(offset, highlightOffset_ - units);
+    highlightLength_ = keptBefore + keptAfter;
 }
 
 // ---- files ----

@@ -164,6 +164,9 @@ private:
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void onModified(int position, int type, const char* text, int length);
+    /// Moves markers and the highlight range for units inserted or deleted at offset.
+    void textInserted(std::int32_t offset, std::int32_t units);
+    void textDeleted(std::int32_t offset, std::int32_t units);
     void setUtf8Text(const char* bytes, std::size_t length);
     void attach(EditView* view);
     void detach(EditView* view) noexcept;

@@ -83,6 +83,23 @@ TEST(EditDocument, MarkerMovesWithAnInsertionBeforeItAndBecomesNotValid) {
     EXPECT_EQ(document.markerOffset(u"unknown"), EditDocument::kNotValid);
 }
 
+// Setting the whole text deletes the old one and inserts the new: a marker at the end of the old text stays
+// at the end, counted in UTF-16 units, and undo and redo move it back and forth again.
+TEST(EditDocument, MarkerAtTheEndFollowsAWholeTextSet) {
+    EditDocument document;
+    document.setText(u"ab");
+    ASSERT_TRUE(document.setMarker(u"end", 2));
+    ASSERT_TRUE(document.setMarker(u"inside", 1));
+    document.setText(u"x\U0001F600y\n");
+    EXPECT_EQ(document.markerOffset(u"end"), 5);
+    EXPECT_EQ(document.markerOffset(u"inside"), EditDocument::kNotValid);
+    document.undo();
+    EXPECT_EQ(document.text(), u"ab");
+    EXPECT_EQ(document.markerOffset(u"end"), 2);
+    document.redo();
+    EXPECT_EQ(document.markerOffset(u"end"), 5);
+}
+
 TEST(EditDocument, CompoundEditUndoesAsOneAndSavePointTracksModification) {
     EditDocument document;
     bool lastState = false;
