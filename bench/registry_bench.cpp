@@ -7,6 +7,7 @@
 // The databases live in a private temporary folder, never in the user's configuration.
 #include "support/kxregistryexw.h"
 
+#include "bench/plainsqlitetable.h"
 #include "core/char16.h"
 
 #include <benchmark/benchmark.h>
@@ -141,58 +142,13 @@ void BM_ExitWrites_Registry(benchmark::State& state) {
 
 // ---- the baseline: one table of full paths and values, prepared statements ----
 
-class PlainTable {
-public:
-    PlainTable() {
-        const std::string file = benchFolder() + "/plain.sqlite";
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                     "CREATE TABLE IF NOT EXISTS kv(path BLOB PRIMARY KEY, value BLOB NOT NULL)",
-                     nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE path = ?1", -1, &select, nullptr);
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO kv(path, value) VALUES (?1, ?2)"
-                           " ON CONFLICT(path) DO UPDATE SET value = excluded.value",
-                           -1, &upsert, nullptr);
-    }
-    ~PlainTable() {
-        sqlite3_finalize(select);
-        sqlite3_finalize(upsert);
-        sqlite3_close(db);
-    }
-    PlainTable(const PlainTable&) = delete;
-    PlainTable& operator=(const PlainTable&) = delete;
-
-    bool read(const std::u16string& path, std::vector<unsigned char>& out) {
-        sqlite3_bind_blob(select, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_STATIC);
-        const bool found = sqlite3_step(select) == SQLITE_ROW;
-        if (found) {
-            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(select, 0));
-            out.assign(p, p + sqlite3_column_bytes(select, 0));
-        }
-        sqlite3_reset(select);
-        return found;
-    }
-    void write(const std::u16string& path, const void* data, int size) {
-        sqlite3_bind_blob(upsert, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_STATIC);
-        sqlite3_bind_blob(upsert, 2, data, size, SQLITE_STATIC);
-        sqlite3_step(upsert);
-        sqlite3_reset(upsert);
-    }
-
-    sqlite3* db = nullptr;
-    sqlite3_stmt* select = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-};
 
 std::u16string plainPath(const char16_t* root, int k, int i) {
     return std::u16string(root) + kKeyPaths[k] + u"\\" + valueName(i);
 }
 
 void seedPlain() {
-    PlainTable t;
+    PlainTable t(benchFolder() + "/plain.sqlite");
     sqlite3_exec(t.db, "DELETE FROM kv", nullptr, nullptr, nullptr);
     for (int k = 0; k < kKeys; ++k) {
         for (int i = k; i < kReads; i += kKeys) {
@@ -214,7 +170,7 @@ void BM_StartupReads_PlainTable(benchmark::State& state) {
         t.reset();  // closed outside the timing, as the registry's connection is
         seedPlain();
         state.ResumeTiming();
-        t.emplace();
+        t.emplace(benchFolder() + "/plain.sqlite");
         std::vector<unsigned char> value;
         for (int k = 0; k < kKeys; ++k) {
             for (int i = k; i < kReads; i += kKeys) {
@@ -236,7 +192,7 @@ void BM_ExitWrites_PlainTable(benchmark::State& state) {
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();
-        t.emplace();
+        t.emplace(benchFolder() + "/plain.sqlite");
         for (int k = 0; k < kKeys; ++k) {
             for (int i = k; i < kWrites; i += kKeys) {
                 const std::u16string text = textValue(i);

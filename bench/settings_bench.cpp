@@ -6,6 +6,7 @@
 // HKEY_CURRENT_USER, so the reader reads and writes nothing back. Each iteration reopens the database
 // connection outside the timing, as the registry benchmark does. The databases live in a private temporary
 // folder, never in the user's configuration.
+#include "bench/plainsqlitetable.h"
 #include "program/editorsettings.h"
 #include "program/prgclass.h"
 #include "support/kxregistryexw.h"
@@ -114,51 +115,6 @@ void BM_ExitWrite_Settings(benchmark::State& state) {
 
 // ---- the baseline: one table of full paths and values, prepared statements, one transaction per pass ----
 
-class PlainTable {
-public:
-    PlainTable() {
-        const std::string file = world().folder + "/plain.sqlite";
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                     "CREATE TABLE IF NOT EXISTS kv(path BLOB PRIMARY KEY, value BLOB NOT NULL)",
-                     nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE path = ?1", -1, &select, nullptr);
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO kv(path, value) VALUES (?1, ?2)"
-                           " ON CONFLICT(path) DO UPDATE SET value = excluded.value",
-                           -1, &upsert, nullptr);
-    }
-    ~PlainTable() {
-        sqlite3_finalize(select);
-        sqlite3_finalize(upsert);
-        sqlite3_close(db);
-    }
-    PlainTable(const PlainTable&) = delete;
-    PlainTable& operator=(const PlainTable&) = delete;
-
-    bool read(const std::u16string& path, std::vector<unsigned char>& out) {
-        sqlite3_bind_blob(select, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_STATIC);
-        const bool found = sqlite3_step(select) == SQLITE_ROW;
-        if (found) {
-            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(select, 0));
-            out.assign(p, p + sqlite3_column_bytes(select, 0));
-        }
-        sqlite3_reset(select);
-        return found;
-    }
-    void write(const std::u16string& path, const void* data, int size) {
-        sqlite3_bind_blob(upsert, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_STATIC);
-        sqlite3_bind_blob(upsert, 2, data, size, SQLITE_STATIC);
-        sqlite3_step(upsert);
-        sqlite3_reset(upsert);
-    }
-
-    sqlite3* db = nullptr;
-    sqlite3_stmt* select = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-};
 
 std::u16string plainPath(int i) {
     std::u16string path(u"HKCU\\Software\\Brackenfold\\Zolvane v4\\Editor\\Interface\\SettingValue");
@@ -186,7 +142,7 @@ void writePlain(PlainTable& t, int count) {
 void BM_StartupRead_PlainTable(benchmark::State& state) {
     const int count = world().valueCount;
     {
-        PlainTable seed;
+        PlainTable seed(world().folder + "/plain.sqlite");
         writePlain(seed, count);
     }
     std::optional<PlainTable> t;
@@ -194,7 +150,7 @@ void BM_StartupRead_PlainTable(benchmark::State& state) {
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();
-        t.emplace();
+        t.emplace(world().folder + "/plain.sqlite");
         std::vector<unsigned char> value;
         sqlite3_exec(t->db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < count; ++i) t->read(plainPath(i), value);
@@ -211,7 +167,7 @@ void BM_ExitWrite_PlainTable(benchmark::State& state) {
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();
-        t.emplace();
+        t.emplace(world().folder + "/plain.sqlite");
         writePlain(*t, count);
     }
     state.SetItemsProcessed(state.iterations() * count);

@@ -32,6 +32,15 @@ constexpr bool isAsciiAlnum(char16_t c) noexcept { return isAsciiLetter(c) || is
 constexpr char16_t asciiToLower(char16_t c) noexcept {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
+/// True when a and b have the same length and the same units once ASCII letters are lower-cased; other units
+/// compare exactly.
+constexpr bool asciiEqualNoCase(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiToLower(a[i]) != asciiToLower(b[i])) return false;
+    }
+    return true;
+}
 
 /// The value of a hexadecimal digit: 0 to 9 for "0" to "9", 10 to 15 for "a" to "f" and "A" to "F"; -1 for
 /// any other unit.

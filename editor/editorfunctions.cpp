@@ -1,6 +1,7 @@
 // editorfunctions.cpp - the editor view helpers.
 #include "editor/editorfunctions.h"
 
+#include "core/char16.h"
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
@@ -24,17 +25,6 @@ EditDocument* gMasterDocument = nullptr;
 prgconfigclass* editorConfig() { return prg ? prg->editorConfig : nullptr; }
 interfaceclass* interfaceSettings() { return prg ? prg->interfaceSettings : nullptr; }
 FlashLineList* flashList() { return prg && prg->runtimeState ? prg->runtimeState->lineFlashes.get() : nullptr; }
-
-bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 QColor fromColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -154,7 +144,7 @@ void setSpecialCharGlyphs(EditView* view, std::u16string_view fontName) {
     const Row* chosen = nullptr;
     for (const Row& row : kRows)
         for (const char16_t* font : row.fonts)
-            if (!chosen && font && equalNoCase(fontName, font)) chosen = &row;
+            if (!chosen && font && asciiEqualNoCase(fontName, font)) chosen = &row;
     view->tabTailGlyph = chosen ? chosen->tail : u"#$BB";
     view->tabHeadGlyph = chosen ? chosen->head : u"#$BB";
     view->spaceGlyph = chosen ? chosen->space : u"#8729";

@@ -29,17 +29,6 @@ const char16_t* parserclass::getText(int kind, std::int32_t id) const {
 
 namespace {
 
-bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::u16string subkeyPath(const char16_t* keyPath, const parserclass& record) {
     std::u16string path = keyPath;
     path += (record.ParserFlags & parserclass::kColorScheme) ? u"\\V9_COLOR_" : u"\\V9_SYNTAX_";
@@ -205,7 +194,7 @@ parserclass* findFileType(FileTypeList* fileTypes, int kind, std::int32_t id, co
     for (std::uint32_t i = 0; i < fileTypes->extent(); ++i) {
         parserclass* record = fileTypes->getPointer(i);
         if (!record) continue;
-        if (kind == 1 && equalNoCase(record->key.view(), key)) return record;
+        if (kind == 1 && asciiEqualNoCase(record->key.view(), key)) return record;
         if (kind == 2 && record->FileType == id) return record;
     }
     return nullptr;
@@ -225,7 +214,7 @@ const char16_t* findKeyByDescription(FileTypeList* fileTypes, int kind, const ch
     for (std::uint32_t i = static_cast<std::uint32_t>(start < 0 ? 0 : start); i < fileTypes->extent(); ++i) {
         const parserclass* record = fileTypes->getPointer(i);
         if (!record) continue;
-        if (!description || equalNoCase(record->Description.view(), description)) return record->key.c_str();
+        if (!description || asciiEqualNoCase(record->Description.view(), description)) return record->key.c_str();
     }
     return nullptr;
 }
