@@ -13,7 +13,7 @@
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/guitest.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 #include "web/topenfromwebform.h"
 
 #include <QCheckBox>
@@ -40,26 +40,8 @@ std::u16string keyPath(const char16_t* sub) {
     return path;
 }
 
-class EditorSettingsTest : public RegistryTest {
+class EditorSettingsTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-    }
-    void TearDown() override {
-        program_.reset();
-        data_.reset();
-        tmp_.reset();
-        RegistryTest::TearDown();
-    }
-
-    /// A fresh program object, as at start-up.
-    void start() {
-        program_.reset();
-        program_ = std::make_unique<prgclass>(prg);
-    }
     bool startAndRead() {
         start();
         return readEditorSettings();
@@ -99,11 +81,6 @@ protected:
 
     interfaceclass& ui() { return *prg->interfaceSettings; }
     batchwizclass& batch() { return *prg->batchSettings; }
-    volatileclass& state() { return *prg->runtimeState; }
-
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
-    std::unique_ptr<prgclass> program_;
 };
 
 }  // namespace

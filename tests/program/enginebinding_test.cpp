@@ -7,7 +7,7 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 #include "web/accesscontrolw_editor.h"
 
 #include "zolvane_version.h"
@@ -23,23 +23,17 @@ namespace {
 const char16_t* const kRealEngine = u"" ZOL_TEST_ENGINE_LIBRARY;
 
 /// A registry, a private temporary folder, the program object and scripted dialogs.
-class EngineBindingTest : public RegistryTest {
+class EngineBindingTest : public ProgramTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-        program_ = std::make_unique<prgclass>(prg);
+        ProgramTest::SetUp();
+        start();
     }
     void TearDown() override {
         program_.reset();  // unloads the library with the run-time state
         engineEntryPoints() = EngineEntryPoints{};
-        data_.reset();
-        tmp_.reset();
-        RegistryTest::TearDown();
+        ProgramTest::TearDown();
     }
-    volatileclass& state() { return *prg->runtimeState; }
     void useLibraries(const char16_t* primary, const char16_t* fallback) {
         state().primaryLibraryName.setString(primary);
         state().fallbackLibraryName.setString(fallback);
@@ -51,9 +45,6 @@ protected:
     }
 
     ModalReplyScript script;
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
-    std::unique_ptr<prgclass> program_;
 };
 
 }  // namespace

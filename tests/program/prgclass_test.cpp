@@ -15,7 +15,7 @@
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 #include "web/accesscontrolw_editor.h"
 
 #include <QObject>
@@ -33,31 +33,19 @@ std::u16string entryText(const StringArrayStoreW& list, std::uint32_t i) {
     return s ? s->toU16String() : u"<none>";
 }
 
-/// A registry of its own, a private temporary folder and the program object.
-class ProgramTest : public RegistryTest {
+/// The program fixture with a temporary folder named with a trailing "/", which the program must cope with.
+class PrgClassTest : public ProgramTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp/").c_str());  // a trailing "/" on purpose
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-    }
-    void TearDown() override {
-        program_.reset();
-        data_.reset();
+        ProgramTest::SetUp();
         tmp_.reset();
-        RegistryTest::TearDown();
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp/").c_str());
     }
-    volatileclass& state() { return *prg->runtimeState; }
-
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
-    std::unique_ptr<prgclass> program_;
 };
 
 }  // namespace
 
-TEST_F(ProgramTest, BuildsEveryMemberAndFreesThemWithoutAMainWindow) {
+TEST_F(PrgClassTest, BuildsEveryMemberAndFreesThemWithoutAMainWindow) {
     ASSERT_EQ(prg, nullptr);
     program_ = std::make_unique<prgclass>(prg);
     ASSERT_EQ(prg, program_.get());
@@ -88,7 +76,7 @@ TEST_F(ProgramTest, BuildsEveryMemberAndFreesThemWithoutAMainWindow) {
 
 // A web request still waiting for its document tab when the run ends is freed with the run-time state; the
 // leak checker would report it otherwise, and its HTTP client tells when it goes.
-TEST_F(ProgramTest, AWebRequestStillPendingAtExitIsFreed) {
+TEST_F(PrgClassTest, AWebRequestStillPendingAtExitIsFreed) {
     program_ = std::make_unique<prgclass>(prg);
     auto request = std::make_unique<fileinfoextraclass>();
     request->url.setString(u"https://example.org/page.html");
@@ -100,7 +88,7 @@ TEST_F(ProgramTest, AWebRequestStillPendingAtExitIsFreed) {
     EXPECT_TRUE(clientFreed);
 }
 
-TEST_F(ProgramTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {
+TEST_F(PrgClassTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {
     program_ = std::make_unique<prgclass>(prg);
     const std::u16string temp = state().tempFolder.toU16String();
     ASSERT_FALSE(temp.empty());
@@ -109,7 +97,7 @@ TEST_F(ProgramTest, TemporaryFolderIsPrivateAndTheBrowserSourceLivesInIt) {
     EXPECT_EQ(state().browserSourcePath.toU16String(), temp + u"/~zol_WBSource");
 }
 
-TEST_F(ProgramTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourcePath) {
+TEST_F(PrgClassTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourcePath) {
     tmp_.reset();
     tmp_.emplace("TMPDIR", "/proc/no-such-folder");
     ModalReplyScript script;
@@ -126,7 +114,7 @@ TEST_F(ProgramTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSource
     EXPECT_TRUE(state().browserSourcePath.isEmpty());
 }
 
-TEST_F(ProgramTest, BuiltInInsertersSitInTheirSlots) {
+TEST_F(PrgClassTest, BuiltInInsertersSitInTheirSlots) {
     program_ = std::make_unique<prgclass>(prg);
     struct Row {
         std::int32_t kind;
@@ -175,7 +163,7 @@ TEST(EndTagCompletion, ListsTheNamesAndFindsThemIgnoringCase) {
     EXPECT_EQ(findEndTagCompletionElement(list, nullptr), nullptr);
 }
 
-TEST_F(ProgramTest, CommandsGoToTheFrontOrEndAndOnceKeepsOneAtTheEnd) {
+TEST_F(PrgClassTest, CommandsGoToTheFrontOrEndAndOnceKeepsOneAtTheEnd) {
     program_ = std::make_unique<prgclass>(prg);
     volatileclass& s = state();
     s.addCommand(u"-ShowStartupTips", volatileclass::kCommandOnce);
@@ -189,7 +177,7 @@ TEST_F(ProgramTest, CommandsGoToTheFrontOrEndAndOnceKeepsOneAtTheEnd) {
     EXPECT_EQ(entryText(s.commandQueue, 2), u"-checkforfiletimechange");
 }
 
-TEST_F(ProgramTest, RequestQuitReplacesTheQueueAndShowsTheQuitStatus) {
+TEST_F(PrgClassTest, RequestQuitReplacesTheQueueAndShowsTheQuitStatus) {
     program_ = std::make_unique<prgclass>(prg);
     TZOLQEForm form;
     state().addCommand(u"a.html", 0);
@@ -200,7 +188,7 @@ TEST_F(ProgramTest, RequestQuitReplacesTheQueueAndShowsTheQuitStatus) {
     EXPECT_EQ(form.statusBar()->currentMessage(), QStringLiteral("Quit signal received."));
 }
 
-TEST_F(ProgramTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {
+TEST_F(PrgClassTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {
     program_ = std::make_unique<prgclass>(prg);
     EXPECT_FALSE(batchWizardIsBusy());
     TBatchWizardForm wizard;
@@ -224,7 +212,7 @@ TEST_F(ProgramTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {
     wizard.state &= static_cast<std::uint8_t>(~TBatchWizardForm::kStateBusy);
 }
 
-TEST_F(ProgramTest, TheWizardsOwnQueueKeepsItBusy) {
+TEST_F(PrgClassTest, TheWizardsOwnQueueKeepsItBusy) {
     program_ = std::make_unique<prgclass>(prg);
     TBatchWizardForm wizard;
     wizard.commandQueue.addStringEx2(u"x.html", nullptr, StringArrayStoreW::kAppend);

@@ -1,0 +1,40 @@
+// programtest.h - the fixture for tests that need the program object: a private registry, temporary folder
+// and data folder, and the program object made on demand.
+#pragma once
+
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/registrytest.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+/// `TMPDIR` and `XDG_DATA_HOME` point below the registry fixture's folder, so the program's temporary and
+/// data folders are private to the test and go with it. The program object is freed before the folders.
+class ProgramTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(folder_ + "/tmp");
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
+        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+    }
+    void TearDown() override {
+        program_.reset();
+        data_.reset();
+        tmp_.reset();
+        RegistryTest::TearDown();
+    }
+
+    /// A fresh program object, as at start-up (an older one is freed first).
+    void start() {
+        program_.reset();
+        program_ = std::make_unique<prgclass>(prg);
+    }
+    volatileclass& state() { return *prg->runtimeState; }
+
+    std::optional<EnvGuard> tmp_;
+    std::optional<EnvGuard> data_;
+    std::unique_ptr<prgclass> program_;
+};
