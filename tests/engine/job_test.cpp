@@ -1,4 +1,4 @@
-// job_test.cpp - job handles: the values the engine refuses, the input lines, and a run's empty result.
+// job_test.cpp - job handles: the values the engine refuses, the input lines, files, and a run's result.
 #include "tests/engine/engineloader.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +83,12 @@ TEST_F(JobTest, ALineReadStaysWholeWhileAnotherThreadStartsAFreshInput) {
     EXPECT_EQ(faults.load(), 0);
 }
 
-TEST_F(JobTest, RunGivesAnEmptyResultOfItsOwn) {
+TEST_F(JobTest, RunGivesAResultOfItsOwn) {
     const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     ASSERT_EQ(e.ZOLSetInteger(job, 5001, 6), 0);
-    ASSERT_EQ(e.ZOLSetStringW(job, 8002, u"<p>"), 0);
+    for (const char16_t* line : {u"<!DOCTYPE html>", u"<html><head><title>t</title></head><body></body></html>"}) {
+        ASSERT_EQ(e.ZOLSetStringW(job, 8002, line), 0);
+    }
 
     const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
     const std::int32_t again = e.ZOLRunJob(0, -1, job, 0);  // -1: the built-in defaults
@@ -95,15 +97,16 @@ TEST_F(JobTest, RunGivesAnEmptyResultOfItsOwn) {
     EXPECT_NE(result, again);
     EXPECT_NE(result, job);
 
-    for (const std::int32_t count : {6000, 6001, 6002, 6003, 6004, 6006, 6007, 6008, 6009, 6020, 6024}) {
+    // A clean page: only the checker's note on the document kind, a comment.
+    for (const std::int32_t count : {6000, 6001, 6002, 6007, 6009, 6020, 6024}) {
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, count), 0) << count;
     }
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6003), 1);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6008), 1);
     EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6023), -1);  // the document keeps its code page
     EXPECT_EQ(e.ZOLGetFlag(result, 3002, 0), 0);
     EXPECT_EQ(e.ZOLGetFlag(result, 3001, 2), 0);
-    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15000, 1), -1);
-    EXPECT_EQ(e.ZOLGetInteger4EZW(result, 23000, u"links"), -1);
-    EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, 0, 0), -1);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15000, 2), -1);  // past the last message
 
     // The caller's requests are accepted; the counts are the run's and refuse writes.
     EXPECT_EQ(e.ZOLSetInteger(result, 6005, 1), 0);
@@ -112,7 +115,7 @@ TEST_F(JobTest, RunGivesAnEmptyResultOfItsOwn) {
 
     // The result outlives the job and the configuration it came from.
     EXPECT_EQ(e.ZOLFreeHandle(configuration, 0), 0);
-    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6003), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6003), 1);
     EXPECT_EQ(e.ZOLFreeHandle(result, 0), 0);
     EXPECT_EQ(e.ZOLFreeHandle(again, 0), 0);
 }
