@@ -1,18 +1,28 @@
 // jobinput.cpp - decoding a job's document and joining its lines for the checker.
 #include "engine/jobinput.h"
 
+#include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/strstorew.h"
 #include "platform/base/codepage.h"
+#include "platform/base/uniquefd.h"
 #include "support/filestorew.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace engine {
 namespace {
 
 // Detection reads a declaration only near the start, as browsers do.
 constexpr std::size_t kDeclarationWindow = 1024;
+// The foundation's decoders take at most 2 GiB, and the check holds the text several times over.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
 std::u16string errorTextOf(FileStoreW& store, const char16_t* fallback) {
     if (!store.errors || !store.errors->hasError) {
@@ -21,23 +31,22 @@ std::u16string errorTextOf(FileStoreW& store, const char16_t* fallback) {
     return std::u16string(store.errors->getErrorText().c_str());
 }
 
-std::int32_t bomKindOf(const FileStoreW& store) {
-    if (!store.writeBom) {
-        return kBomNone;
-    }
-    int kind = 0;
-    codePageToEncodingIndex(store.codePage, kind);
-    return kind != 0 ? kind : kBomNone;
+/// The byte-order mark the bytes start with (see choosePage in the foundation: UTF-8, then UTF-16 LE, then BE).
+std::int32_t bomKindOf(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kBomUtf8;
+    if (bytes.substr(0, 2) == "\xFF\xFE") return kBomUtf16LE;
+    if (bytes.substr(0, 2) == "\xFE\xFF") return kBomUtf16BE;
+    return kBomNone;
 }
 
-void takeLines(FileStoreW& store, DecodedDocument& out) {
+void takeLines(FileStoreW& store, std::string_view bytes, DecodedDocument& out) {
     out.lines.clear();
     for (std::uint32_t i = 0; i < store.inarray; ++i) {
         const StrStoreW* line = store[i];
         out.lines.emplace_back(line->c_str(), line->length);
     }
     out.codePage = store.codePage;
-    out.bomKind = bomKindOf(store);
+    out.bomKind = bomKindOf(bytes);
 }
 
 /// The page a charset declaration near the start names, or -1.
@@ -70,37 +79,44 @@ bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedD
         error = errorTextOf(store, u"cannot read the document's bytes");
         return false;
     }
-    if (codePage == kAutomaticCodePage && store.codePage == kCodePageUtf8 && !store.writeBom &&
+    if (codePage == kAutomaticCodePage && store.codePage == kCodePageUtf8 && bomKindOf(bytes) == kBomNone &&
         store.numbers[FileStoreW::kDecodedWithReplacements] == 1 && declaredCodePage(bytes) < 0) {
         if (load(kCodePageWindows1252, 0) != 1) {
             error = errorTextOf(store, u"cannot read the document's bytes");
             return false;
         }
     }
-    takeLines(store, out);
+    takeLines(store, bytes, out);
     return true;
 }
 
 bool readDocumentFile(const std::u16string& path, std::int32_t codePage, DecodedDocument& out,
                       std::u16string& error) {
-    out = DecodedDocument{};
-    FileStoreW store;
-    store.sniffMode = kSniffHtml;
-    const int flags = FileStoreW::kLoadSniffCharset | FileStoreW::kLoadAnsiAsUtf8;
-    if (loadFileEx(store, path.c_str(), u"rb", codePage, flags) != 1) {
-        error = errorTextOf(store, (u"cannot read \"" + path + u"\"").c_str());
+    const std::string name = utf16ToUtf8(path);
+    const auto fail = [&](int number) {
+        error = u"cannot read \"" + path + u"\": " + utf8ToUtf16(std::strerror(number));
         return false;
-    }
-    if (codePage == kAutomaticCodePage && store.codePage == kCodePageUtf8 && !store.writeBom &&
-        store.numbers[FileStoreW::kDecodedWithReplacements] == 1 &&
-        detectFileEncoding(path.c_str(), kSniffHtml, nullptr, 0) < 0) {
-        if (loadFileEx(store, path.c_str(), u"rb", kCodePageWindows1252, 0) != 1) {
-            error = errorTextOf(store, (u"cannot read \"" + path + u"\"").c_str());
-            return false;
+    };
+    // O_NONBLOCK: a named pipe must not hold the run; only regular files are read.
+    const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return fail(errno);
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) return fail(errno);
+    if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) return fail(EFBIG);
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
         }
+        if (got == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return fail(EFBIG);
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
-    takeLines(store, out);
-    return true;
+    return decodeDocumentBytes(bytes, codePage, out, error);
 }
 
 std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {

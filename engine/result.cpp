@@ -143,7 +143,14 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
             continue;
         }
         KXURL url;
-        if (!parseUrl(url, address, nullptr) || std::u16string_view(url.scheme.c_str()) != u"file") {
+        if (!parseUrl(url, address, nullptr)) {
+            continue;
+        }
+        if (!isSpecialScheme(url)) {
+            link.flags |= kLinkNoAbsoluteAddress;  // mailto:, javascript:, data: ... have no address to check
+            continue;
+        }
+        if (std::u16string_view(url.scheme.c_str()) != u"file") {
             continue;
         }
         link.flags |= kLinkLocal;

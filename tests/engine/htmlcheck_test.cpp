@@ -4,10 +4,15 @@
 
 #include "core/char16.h"
 
+#include "tests/testsupport/tempfolder.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,6 +186,183 @@ TEST_F(HtmlCheckTest, AccessibilityChecksAreCategorisedWithTheirGroupBit) {
         }
     }
     EXPECT_TRUE(sawMissingAlt);
+}
+
+TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    std::ofstream(folder.file("page.htm")) << "<p>";
+    const std::u16string document = utf8ToUtf16(folder.file("links.htm").string());
+    const std::int32_t result = check(
+        {u"<!DOCTYPE html>", u"<html><head><title>Links &amp; more</title>",
+         u"<meta name=\"description\" content=\"A test page\">",
+         u"<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">",
+         u"<script src=\"app.js\"></script></head>",
+         u"<body><a href=\"page.htm\">p</a> <a href=\"mailto:x@example.com\">m</a>",
+         u"<img src=\"pic.png\" alt=\"x\"><a href=\"https://example.com/a?b#c\">e</a>", u"</body></html>"},
+        0, document.c_str());
+    const auto array = [&](const char16_t* name) { return e.ZOLGetInteger4EZW(result, 23000, name); };
+    const std::int32_t links = array(u"links");
+    ASSERT_GE(links, 0);
+    EXPECT_EQ(array(u"nosucharray"), -1);
+    struct Link {
+        std::u16string link, type;
+        std::int32_t line, flags, status;
+        std::u16string mediaType;
+    };
+    const Link expected[] = {
+        {u"style.css", u"link href", 4, 0x80 | 1, 3, u"text/css"},
+        {u"app.js", u"script src", 5, 0x40 | 1, 3, u""},
+        {u"page.htm", u"a href", 6, 1, 2, u""},
+        {u"mailto:x@example.com", u"a href", 6, 0x100, 0, u""},
+        {u"pic.png", u"img src", 7, 0x200 | 1, 3, u""},
+        {u"https://example.com/a?b#c", u"a href", 7, 0, 0, u""},
+    };
+    ASSERT_EQ(e.ZOLGetInteger2EZ(result, 15008, links), static_cast<std::int32_t>(std::size(expected)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        const Link& x = expected[i];
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, links, i)), x.link);
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"linkstypes"), i)), x.type);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_line"), i), x.line);
+        EXPECT_GT(e.ZOLGetInteger7EZ(result, 45000, array(u"links_char"), i), 0);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_flags"), i), x.flags);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_islocal"), i), x.flags & 1);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_statusint_loc"), i), x.status);
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_expmediatype"), i)), x.mediaType);
+    }
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_statusstring_loc"), 2)), u"OK");
+    EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 6), nullptr);
+    EXPECT_EQ(e.ZOLGetString4W(result, 20000, array(u"links_flags"), 0), nullptr);  // an array of integers
+
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"documenttitletext"), 0)), u"Links & more");
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"metadesctext"), 0)), u"A test page");
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15008, array(u"basehref")), 0);
+
+    // Absolute forms against the document's location, then against a base the editor sets.
+    const std::u16string pageUrl = textOf(e.ZOLGetString8W(result, 42001, u"page.htm"));
+    EXPECT_EQ(pageUrl.rfind(u"file:///", 0), 0u);
+    EXPECT_EQ(pageUrl.substr(pageUrl.size() - 9), u"/page.htm");
+    ASSERT_EQ(e.ZOLSetStringW(result, 9004, u"http://example.org/dir/"), 0);
+    EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"../x.htm?q")), u"http://example.org/x.htm?q");
+}
+
+TEST_F(HtmlCheckTest, AnUntitledDocumentHasNoAbsoluteFormsButSaysWhy) {
+    const std::int32_t result = check({u"<base href=\"sub/\"><a href=\"x.htm\">x</a>"});
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, e.ZOLGetInteger4EZW(result, 23000, u"basehref"), 0)), u"sub/");
+    EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"x.htm")), u"");
+    EXPECT_FALSE(textOf(e.ZOLGetStringW(result, 9006)).empty());
+    EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"https://example.com/")), u"https://example.com/");
+}
+
+TEST_F(HtmlCheckTest, OutlineAndTagCounts) {
+    const std::int32_t result = check({u"<!DOCTYPE html>", u"<html><head><title>t</title></head>",
+                                       u"<body><ul><li>a<li>b</li></ul>", u"<!-- <p> --><script>if (a<b) {}</script>",
+                                       u"</body></html>"});
+    struct Outline {
+        std::u16string text;
+        std::int32_t line, character;
+    };
+    const Outline expected[] = {
+        {u"<html>", 2, 1},       {u"  <head>", 2, 7},    {u"    <title>", 2, 13}, {u"  <body>", 3, 1},
+        {u"    <ul>", 3, 7},     {u"      <li>", 3, 11}, {u"      <li>", 3, 16}, {u"    <script>", 4, 13},
+    };
+    ASSERT_EQ(e.ZOLGetIntegerEZ(result, 6004), static_cast<std::int32_t>(std::size(expected)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12002, i)), expected[i].text);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15010, i), expected[i].line);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15011, i), expected[i].character);
+    }
+    EXPECT_EQ(e.ZOLGetString2W(result, 12002, static_cast<std::int32_t>(std::size(expected))), nullptr);
+
+    ASSERT_EQ(e.ZOLSetInteger(result, 6005, 1), 0);
+    struct Count {
+        std::u16string name;
+        std::int32_t starts, ends, uses;
+    };
+    // Written tags as written (the comment and the script's text are not markup); uses from the tree.
+    const Count counts[] = {{u"body", 1, 1, 1}, {u"head", 1, 1, 1},   {u"html", 1, 1, 1}, {u"li", 2, 1, 2},
+                            {u"script", 1, 1, 1}, {u"title", 1, 1, 1}, {u"ul", 1, 1, 1}};
+    ASSERT_EQ(e.ZOLGetIntegerEZ(result, 6006), static_cast<std::int32_t>(std::size(counts)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(counts)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12003, i)), counts[i].name);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15006, i), counts[i].starts);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15007, i), counts[i].ends);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15009, i), counts[i].uses);
+    }
+}
+
+TEST_F(HtmlCheckTest, MessageExportsInXmlAndCsv) {
+    const std::int32_t result = check({u"<!DOCTYPE html><title>t</title>", u"<p a=\"1\">x & \"y\"</q>"});
+    std::vector<std::u16string> xml, csv;
+    for (std::int32_t i = 0; const char16_t* line = e.ZOLGetString2W(result, 12005, i); ++i) xml.push_back(line);
+    for (std::int32_t i = 0; const char16_t* line = e.ZOLGetString2W(result, 12007, i); ++i) csv.push_back(line);
+    const auto messages = static_cast<std::size_t>(e.ZOLGetIntegerEZ(result, 6003));
+    ASSERT_GT(messages, 0u);
+    ASSERT_EQ(xml.size(), messages + 3);
+    ASSERT_EQ(csv.size(), messages + 1);
+    EXPECT_EQ(xml.front(), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ(xml[1], u"<messages>");
+    EXPECT_EQ(xml.back(), u"</messages>");
+    EXPECT_EQ(csv.front(), u"\"Type\",\"Line\",\"Character\",\"ID\",\"Category\",\"Message\"");
+    const std::u16string first = textOf(e.ZOLGetString2W(result, 12001, 1));
+    EXPECT_NE(xml[2].find(u"line=\"" + utf8ToUtf16(std::to_string(e.ZOLGetInteger2EZ(result, 15001, 1))) + u"\""),
+              std::u16string::npos);
+    EXPECT_EQ(csv[1].rfind(u"\"" + textOf(e.ZOLGetString6W(27000, e.ZOLGetInteger2EZ(result, 15000, 1))) + u"\",", 0),
+              0u);
+    for (const std::u16string& line : xml) EXPECT_EQ(line.find(u"& "), std::u16string::npos);  // escaped
+
+    // A line written back shows in the exports read afterwards.
+    ASSERT_EQ(e.ZOLSetInteger2(result, 15001, 1, 77), 0);
+    EXPECT_NE(textOf(e.ZOLGetString2W(result, 12005, 2)).find(u"line=\"77\""), std::u16string::npos);
+    EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12007, 1)).find(u",77,") != std::u16string::npos, true);
+}
+
+TEST_F(HtmlCheckTest, ChecksOnSeveralThreadsAtOnceGiveTheSameResults) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 10;
+    // What every run must give, from one run alone.
+    const auto summary = [&](std::int32_t result) {
+        std::u16string text;
+        for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(result, 6003); ++i) {
+            text += textOf(e.ZOLGetString2W(result, 12001, i)) + u'@' +
+                    utf8ToUtf16(std::to_string(e.ZOLGetInteger2EZ(result, 15002, i))) + u';';
+        }
+        for (std::int32_t i = 0; i < e.ZOLGetIntegerEZ(result, 6004); ++i) {
+            text += textOf(e.ZOLGetString2W(result, 12002, i)) + u';';
+        }
+        return text + utf8ToUtf16(std::to_string(e.ZOLGetIntegerEZ(result, 6006)));
+    };
+    const std::u16string expected = summary(check(kFaultyPage));
+    std::atomic<int> faults{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+                e.ZOLSetInteger(job, 5001, 6);
+                e.ZOLSetFlag(job, 2000, 0x4000, 1);
+                for (const std::u16string& line : kFaultyPage) e.ZOLSetStringW(job, 8002, line.c_str());
+                const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+                if (result <= 0 || summary(result) != expected) {
+                    ++faults;
+                }
+                e.ZOLFreeHandle(result, 0);
+                e.ZOLFreeHandle(job, 0);
+            }
+        });
+    }
+    // Meanwhile the main thread changes options the checks read.
+    std::thread options([&] {
+        for (int i = 0; !done.load(); ++i) e.ZOLSetFlag(configuration, 1031, 1, i % 2);
+    });
+    for (std::thread& thread : threads) thread.join();
+    done = true;
+    options.join();
+    EXPECT_EQ(faults.load(), 0);
 }
 
 }  // namespace
