@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -66,32 +67,18 @@ public:
         if (lineNumber < 1 || column < 1) {
             return 0;
         }
-        const std::string_view bytes = line(lineNumber);
-        std::int64_t units = 0;
-        std::int32_t seen = 0;
-        std::size_t i = 0;
-        while (seen < column - 1 && i < bytes.size()) {
-            const auto lead = static_cast<unsigned char>(bytes[i]);
-            const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            units += length == 4 ? 2 : 1;
-            i += length;
-            ++seen;
-        }
-        units += column - 1 - seen;
-        return static_cast<std::int32_t>(std::min<std::int64_t>(units + 1, INT32_MAX));
+        const Place place = locate(lineNumber, column);
+        return static_cast<std::int32_t>(std::min<std::int64_t>(place.units + 1, INT32_MAX));
     }
 
     /// UTF-16 units from a "<" at the position up to and including the next ">" on the same line; 0 when the
     /// position is not on a "<" or no ">" follows on the line.
     std::int32_t tagSpan(std::int32_t lineNumber, std::int32_t column) const {
-        const std::string_view bytes = line(lineNumber);
-        std::int32_t seen = 0;
-        std::size_t i = 0;
-        while (seen < column - 1 && i < bytes.size()) {
-            const auto lead = static_cast<unsigned char>(bytes[i]);
-            i += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            ++seen;
+        if (lineNumber < 1 || column < 1) {
+            return 0;
         }
+        const std::string_view bytes = line(lineNumber);
+        const std::size_t i = locate(lineNumber, column).byte;
         if (i >= bytes.size() || bytes[i] != '<') {
             return 0;
         }
@@ -101,8 +88,7 @@ public:
         }
         std::int64_t units = 0;
         for (std::size_t j = i; j <= close;) {
-            const auto lead = static_cast<unsigned char>(bytes[j]);
-            const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            const std::size_t length = sequenceLength(bytes[j]);
             units += length == 4 ? 2 : 1;
             j += length;
         }
@@ -110,8 +96,57 @@ public:
     }
 
 private:
+    /// Where code point column (1-based) of a line begins: its byte in the line and the UTF-16 units before it.
+    struct Place {
+        std::size_t byte = 0;
+        std::int64_t units = 0;
+    };
+    // A long line gets a place every kStride code points, made on its first lookup, so the many messages of a
+    // page written on one line cost a short walk each rather than a walk from the line's start.
+    static constexpr std::int32_t kStride = 1024;
+    static constexpr std::size_t kLongLine = 4096;
+
+    static std::size_t sequenceLength(char lead) {
+        const auto b = static_cast<unsigned char>(lead);
+        return b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    }
+
+    /// Walks from place (at code point index seen) to code point index target, or to the line's end.
+    static Place walk(std::string_view bytes, Place place, std::int64_t seen, std::int64_t target) {
+        while (seen < target && place.byte < bytes.size()) {
+            const std::size_t length = sequenceLength(bytes[place.byte]);
+            place.units += length == 4 ? 2 : 1;
+            place.byte += length;
+            ++seen;
+        }
+        place.units += target - seen;  // past the end: one unit per column
+        return place;
+    }
+
+    Place locate(std::int32_t lineNumber, std::int32_t column) const {
+        const std::string_view bytes = line(lineNumber);
+        const std::int64_t target = column - 1;
+        if (bytes.size() < kLongLine) {
+            return walk(bytes, Place{}, 0, target);
+        }
+        std::vector<Place>& places = longLines_[lineNumber];
+        if (places.empty()) {
+            Place place;
+            std::int64_t seen = 0;
+            places.push_back(place);
+            while (place.byte < bytes.size()) {
+                place = walk(bytes, place, seen, seen + kStride);
+                seen += kStride;
+                if (place.byte < bytes.size()) places.push_back(place);
+            }
+        }
+        const std::size_t index = std::min<std::size_t>(static_cast<std::size_t>(target / kStride), places.size() - 1);
+        return walk(bytes, places[index], static_cast<std::int64_t>(index) * kStride, target);
+    }
+
     std::string_view text_;
     std::vector<std::size_t> starts_;
+    mutable std::unordered_map<std::int32_t, std::vector<Place>> longLines_;
 };
 
 struct TidyDocDeleter {
