@@ -365,4 +365,19 @@ TEST_F(HtmlCheckTest, ChecksOnSeveralThreadsAtOnceGiveTheSameResults) {
     EXPECT_EQ(faults.load(), 0);
 }
 
+TEST(LinkCheckerAnswers, LinksGetIdsAndStayNotCheckedWhileNoThreadRuns) {
+    const EngineExports& e = boundEngine();
+    const std::int32_t first = e.ZOLSetString3W(17009, u"https://example.com/");
+    const std::int32_t second = e.ZOLSetString3W(17009, u"https://example.com/other");
+    EXPECT_GE(first, 0);
+    EXPECT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(e.ZOLGetInteger5EZW(25003, u"https://example.com/"), 1);
+    std::int32_t status = 0;
+    EXPECT_EQ(e.ZOLGetInteger5W(25003, u"https://example.com/", &status), 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(16002), 0);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(16012), 0);
+}
+
 }  // namespace
