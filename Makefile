@@ -49,6 +49,7 @@ tsan: deps
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF -DZOL_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@bench/htmlcorpus.sh $(BENCH_DIR)/htmlcorpus.txt
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS from its seed corpus in fuzz/corpus/<name>.

@@ -12,10 +12,13 @@ namespace {
 
 constexpr std::int32_t kVersion = 16000;
 constexpr std::int32_t kLinksToCheck = 16001;     // get: links of the current round; set 0: forget results
-constexpr std::int32_t kWindowHandle = 16008;     // the application window: the one pointer-wide value
+constexpr std::int32_t kLinkThreads = 16002;     // get: link-check threads still running
+constexpr std::int32_t kWindowHandle = 16008;
+constexpr std::int32_t kLinksChecked = 16012;    // get: links checked so far     // the application window: the one pointer-wide value
 constexpr std::int32_t kUpdateQuestion = 16017;   // set 16: the user declined the update question
 constexpr std::int32_t kLastReminderDay = 16027;  // day number of the last update reminder
 constexpr std::int32_t kVersionText = 17000;
+constexpr std::int32_t kSubmitLink = 17009;      // set: a link to check; answers its link id
 constexpr std::int32_t kSpellCallback = 30002;
 constexpr std::int32_t kDictionaryNamesCallback = 30003;
 
@@ -40,8 +43,10 @@ std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
     if (id == kVersion) {
         return engineVersion();
     }
-    if (id == kLinksToCheck) {
-        return 0;  // TODO(link checker): the count of links in the current round
+    if (id == kLinksToCheck || id == kLinkThreads || id == kLinksChecked) {
+        // TODO(link checker): the counts of the current round and the running threads; until the link checker
+        // exists no link is checked and no thread runs.
+        return 0;
     }
     std::lock_guard lock(mutex_);
     if (id == kLastReminderDay) {
@@ -101,6 +106,11 @@ const char16_t* EngineGlobal::text(std::int32_t id, std::u16string& buffer) {
 std::int32_t EngineGlobal::setText(std::int32_t id, std::u16string_view text) {
     if (id == kVersionText) {
         return -1;
+    }
+    if (id == kSubmitLink) {
+        // TODO(link checker): queue the link for checking; until then it only gets its id (results refreshes
+        // submit every link, and an id >= 0 keeps the link in the caller's list as "not checked").
+        return static_cast<std::int32_t>(nextLinkId_.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFFu);
     }
     std::lock_guard lock(mutex_);
     texts_[id].assign(text);

@@ -50,6 +50,7 @@ private:
     std::map<std::int32_t, std::u16string> texts_;
     std::atomic<ZOLSpellCallback> spell_{nullptr};
     std::atomic<ZOLDictionaryNamesCallback> dictionaryNames_{nullptr};
+    std::atomic<std::uint32_t> nextLinkId_{0};
 };
 
 }  // namespace engine

@@ -123,19 +123,58 @@ const char16_t* EngineObject::listTextLocked(std::int32_t, std::int32_t) {
 
 std::int32_t EngineObject::indexedInteger(std::int32_t id, std::int32_t index) {
     std::lock_guard lock(mutex_);
+    return indexedIntegerLocked(id, index);
+}
+
+std::int32_t EngineObject::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
     return values_.indexedInteger(id, index).value_or(kUnknownInteger);
 }
 
 std::int32_t EngineObject::setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    return setIndexedIntegerLocked(id, index, value);
+}
+
+std::int32_t EngineObject::setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) {
     values_.setIndexedInteger(id, index, value);
     return 0;
 }
 
 std::int32_t EngineObject::namedInteger(std::int32_t id, std::u16string_view name) {
     std::lock_guard lock(mutex_);
+    return namedIntegerLocked(id, name);
+}
+
+std::int32_t EngineObject::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
     return values_.namedInteger(id, name).value_or(kUnknownInteger);
 }
+
+const char16_t* EngineObject::arrayText(std::int32_t id, std::int32_t array, std::int32_t element,
+                                        std::u16string& buffer) {
+    std::lock_guard lock(mutex_);
+    const char16_t* text = arrayTextLocked(id, array, element);
+    if (!text) {
+        return nullptr;
+    }
+    buffer = text;
+    return buffer.c_str();
+}
+
+const char16_t* EngineObject::arrayTextLocked(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
+
+std::int32_t EngineObject::arrayInteger(std::int32_t id, std::int32_t array, std::int32_t element) {
+    std::lock_guard lock(mutex_);
+    return arrayIntegerLocked(id, array, element);
+}
+
+std::int32_t EngineObject::arrayIntegerLocked(std::int32_t, std::int32_t, std::int32_t) { return kUnknownInteger; }
+
+const char16_t* EngineObject::textFor(std::int32_t id, std::u16string_view argument, std::u16string& buffer) {
+    std::lock_guard lock(mutex_);
+    return textForLocked(id, argument, buffer);
+}
+
+const char16_t* EngineObject::textForLocked(std::int32_t, std::u16string_view, std::u16string&) { return nullptr; }
 
 std::int32_t EngineObject::setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value) {
     std::lock_guard lock(mutex_);

@@ -55,6 +55,12 @@ public:
     std::int32_t setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value);
     std::int32_t namedInteger(std::int32_t id, std::u16string_view name);
     std::int32_t setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value);
+    /// Element of a named array (ZOLGetString4W, ZOLGetInteger7EZ): copied into buffer, or -1 / null when the
+    /// kind has no such array or element.
+    const char16_t* arrayText(std::int32_t id, std::int32_t array, std::int32_t element, std::u16string& buffer);
+    std::int32_t arrayInteger(std::int32_t id, std::int32_t array, std::int32_t element);
+    /// A text computed from a text argument (ZOLGetString8W), copied into buffer; null when there is none.
+    const char16_t* textFor(std::int32_t id, std::u16string_view argument, std::u16string& buffer);
 
 protected:
     // Hooks for the kinds' own identifiers, called with mutex_ held. The base versions walk the declared table and
@@ -63,6 +69,14 @@ protected:
     virtual std::int32_t setTextLocked(std::int32_t id, std::u16string_view text);
     /// The element, valid while mutex_ is held, or null.
     virtual const char16_t* listTextLocked(std::int32_t id, std::int32_t index);
+    virtual std::int32_t indexedIntegerLocked(std::int32_t id, std::int32_t index);
+    virtual std::int32_t setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value);
+    virtual std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name);
+    /// Elements of named arrays; the base kind has none. A text is valid while mutex_ is held.
+    virtual const char16_t* arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element);
+    virtual std::int32_t arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element);
+    /// Computes the text of id for argument into buffer; the base kind computes none (null).
+    virtual const char16_t* textForLocked(std::int32_t id, std::u16string_view argument, std::u16string& buffer);
 
     const OptionDef* declared(std::int32_t id) const noexcept { return findOption(table_, id); }
     std::span<const OptionDef> table() const noexcept { return table_; }

@@ -1,15 +1,29 @@
 // job.cpp - an engine job: refuses kinds and validation types the engine does not have, and collects the input.
 #include "engine/job.h"
 
+#include "core/charsets.h"
+#include "engine/jobinput.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace engine {
 namespace {
 
+constexpr std::int32_t kInputMode = 5000;
 constexpr std::int32_t kJobKind = 5001;
 constexpr std::int32_t kFreshInput = 5003;
 constexpr std::int32_t kValidationType = 5004;
+constexpr std::int32_t kCodePage = 5008;
+constexpr std::int32_t kBomKind = 5013;
+constexpr std::int32_t kJobFlags = 2000;
+constexpr std::int32_t kDocumentName = 8000;
+constexpr std::int32_t kDocumentAddress = 8004;
+constexpr std::int32_t kResponseCharset = 8006;
+constexpr std::int32_t kErrorText = 8007;
+
+constexpr std::int32_t kInputFile = 1;            // 5000: the engine reads the file named by 8000
+constexpr std::uint32_t kReadNamedFile = 0x10;    // 2000: file mode
 constexpr std::int32_t kAppendLine = 8002;
 constexpr std::int32_t kAppendHeaderLine = 8009;
 constexpr std::int32_t kSourceLines = 10000;
@@ -65,6 +79,47 @@ const char16_t* Job::listTextLocked(std::int32_t id, std::int32_t index) {
         return lines_[static_cast<std::size_t>(index)].c_str();
     }
     return EngineObject::listTextLocked(id, index);
+}
+
+bool Job::prepareRun(JobRequest& request) {
+    std::lock_guard lock(mutex_);
+    values_.eraseText(kErrorText);
+    request.kind = values_.integer(kJobKind).value_or(0);
+    request.validationType = values_.integer(kValidationType).value_or(0);
+    request.flags = values_.flagWord(kJobFlags).value_or(0);
+    const std::u16string* address = values_.text(kDocumentAddress);
+    const std::u16string* name = values_.text(kDocumentName);
+    request.location = address && !address->empty() ? *address : name ? *name : std::u16string();
+    const bool fileMode =
+        values_.integer(kInputMode).value_or(0) == kInputFile || (request.flags & kReadNamedFile) != 0;
+    if (fileMode && !readFileLocked()) {
+        return false;
+    }
+    request.text = joinLinesAsUtf8(lines_);
+    return true;
+}
+
+bool Job::readFileLocked() {
+    const std::u16string* name = values_.text(kDocumentName);
+    if (!name || name->empty()) {
+        values_.setText(kErrorText, u"No file to read: the job names none.");
+        return false;
+    }
+    std::int32_t codePage = values_.integer(kCodePage).value_or(kAutomaticCodePage);
+    if (codePage == kAutomaticCodePage) {
+        if (const std::u16string* charset = values_.text(kResponseCharset); charset && !charset->empty()) {
+            codePage = getCodePageFromCharset(charset->c_str());
+        }
+    }
+    DecodedDocument document;
+    std::u16string error;
+    if (!readDocumentFile(*name, codePage, document, error)) {
+        values_.setText(kErrorText, error);
+        return false;
+    }
+    lines_ = std::move(document.lines);
+    values_.setInteger(kBomKind, document.bomKind);
+    return true;
 }
 
 }  // namespace engine

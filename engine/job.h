@@ -9,9 +9,24 @@
 
 namespace engine {
 
+/// What a run takes from its job, gathered under the job's lock so the run itself needs no lock on the job.
+struct JobRequest {
+    std::int32_t kind = 0;            ///< 5001
+    std::int32_t validationType = 0;  ///< 5004
+    std::uint32_t flags = 0;          ///< 2000
+    std::u16string location;          ///< the document's address (8004), else its name or path (8000)
+    std::string text;                 ///< the lines as the checker reads them (joinLinesAsUtf8)
+};
+
 class Job final : public EngineObject {
 public:
     Job() noexcept;
+
+    /// Fills request for a run. In file mode (5000 = 1, or 2000 bit 0x10) the file named by 8000 is read first
+    /// and becomes the job's lines (so 10000 gives them after the run), decoded by 5008, else by the charset of
+    /// 8006, else detected; 5013 then tells its byte-order mark. Clears the error text 8007 first. False with
+    /// 8007 set when the input cannot be had.
+    bool prepareRun(JobRequest& request);
 
 protected:
     std::int32_t setIntegerLocked(std::int32_t id, std::int32_t value) override;
@@ -19,6 +34,8 @@ protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
 
 private:
+    bool readFileLocked();
+
     // Deques: appending a line never moves or copies the lines before it, however long the document.
     std::deque<std::u16string> lines_;        // the document, one line per 8002
     std::deque<std::u16string> headerLines_;  // response header lines of a downloaded document, one per 8009

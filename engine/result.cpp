@@ -1,8 +1,362 @@
-// result.cpp - the result of a run.
+// result.cpp - the result of a run: the report's values by identifier, link addresses and the exports.
 #include "engine/result.h"
 
+#include "core/char16.h"
+#include "platform/base/fileurl.h"
+#include "support/kxurl.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <string_view>
+
 namespace engine {
+namespace {
+
+constexpr std::int32_t kErrors = 6000;
+constexpr std::int32_t kWarnings = 6001;
+constexpr std::int32_t kMessages = 6003;
+constexpr std::int32_t kStructureLines = 6004;
+constexpr std::int32_t kTagRows = 6006;
+constexpr std::int32_t kMessageTypeMessages = 6007;
+constexpr std::int32_t kComments = 6008;
+constexpr std::int32_t kResultFlags = 3002;
+constexpr std::int32_t kBaseAddress = 9004;
+constexpr std::int32_t kWhyNoAbsoluteAddress = 9006;
+constexpr std::int32_t kMessageText = 12001;
+constexpr std::int32_t kStructureText = 12002;
+constexpr std::int32_t kTagName = 12003;
+constexpr std::int32_t kCategory = 12004;
+constexpr std::int32_t kXmlLines = 12005;
+constexpr std::int32_t kCsvLines = 12007;
+constexpr std::int32_t kType = 15000;
+constexpr std::int32_t kLine = 15001;
+constexpr std::int32_t kCharacter = 15002;
+constexpr std::int32_t kSpan = 15003;
+constexpr std::int32_t kProgramFlag = 15005;
+constexpr std::int32_t kStartTags = 15006;
+constexpr std::int32_t kEndTags = 15007;
+constexpr std::int32_t kArrayLength = 15008;
+constexpr std::int32_t kUses = 15009;
+constexpr std::int32_t kStructureLine = 15010;
+constexpr std::int32_t kStructureCharacter = 15011;
+constexpr std::int32_t kGroup = 15013;
+constexpr std::int32_t kSecondProgramFlag = 15014;
+constexpr std::int32_t kMessageId = 15015;
+constexpr std::int32_t kMayDisable = 15017;
+constexpr std::int32_t kCombined = 15018;
+constexpr std::int32_t kArrayText = 20000;
+constexpr std::int32_t kArrayByName = 23000;
+constexpr std::int32_t kAbsoluteAddress = 42001;
+constexpr std::int32_t kArrayInteger = 45000;
+
+// The named arrays, numbered by their place here.
+enum Array : std::int32_t {
+    kLinks, kLinkTypes, kLinkLines, kLinkCharacters, kLinkComments, kLinkFlags, kLinkIsLocal, kLinkLocalStatus,
+    kLinkLocalStatusText, kLinkMediaType, kBaseHref, kTitle, kDescription, kArrayCount
+};
+constexpr std::array<std::u16string_view, kArrayCount> kArrayNames = {
+    u"links", u"linkstypes", u"links_line", u"links_char", u"linkscomments", u"links_flags", u"links_islocal",
+    u"links_statusint_loc", u"links_statusstring_loc", u"links_expmediatype", u"basehref", u"documenttitletext",
+    u"metadesctext",
+};
+
+constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
+
+const char16_t* typeName(std::int32_t type) {
+    return type >= 1 && type <= 4 ? kTypeNames[type - 1] : u"";
+}
+
+std::u16string xmlEscaped(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        default:
+            // Control characters cannot appear in XML 1.0 text.
+            out += (c < 0x20 && c != u'\t') ? u' ' : c;
+        }
+    }
+    return out;
+}
+
+std::u16string csvField(std::u16string_view text) {
+    std::u16string out = u"\"";
+    for (const char16_t c : text) {
+        if (c == u'"') out += u'"';
+        out += (c == u'\r' || c == u'\n') ? u' ' : c;
+    }
+    return out + u'"';
+}
+
+bool parseUrl(KXURL& url, std::u16string_view text, const KXURL* base) {
+    const std::u16string copy(text);
+    return url.parse(copy.c_str(), base);
+}
+
+std::u16string serialized(const KXURL& url, flags_t flags = 0) {
+    StrStoreW out;
+    url.serialize(out, flags);
+    return std::u16string(out.c_str(), out.length);
+}
+
+/// The document location as a URL: an address as it is, a POSIX path as its file URL.
+bool locationUrl(KXURL& url, const std::u16string& location) {
+    if (location.empty()) return false;
+    if (location.front() == u'/') {
+        std::u16string fileUrl;
+        return fileUrlFromPath(fileUrl, location) == FileUrlStatus::kConverted && parseUrl(url, fileUrl, nullptr);
+    }
+    return parseUrl(url, location, nullptr) && isSpecialScheme(url);
+}
+
+}  // namespace
 
 Result::Result() noexcept : EngineObject(HandleKind::Result, resultValues()) {}
+
+void Result::adopt(CheckReport report, std::u16string documentLocation) {
+    std::lock_guard lock(mutex_);
+    report_ = std::move(report);
+    documentLocation_ = std::move(documentLocation);
+    std::int32_t counts[5] = {};
+    for (const CheckMessage& m : report_.messages) {
+        if (m.type >= 1 && m.type <= 4) ++counts[m.type];
+    }
+    values_.setInteger(kErrors, counts[kTypeError]);
+    values_.setInteger(kWarnings, counts[kTypeWarning]);
+    values_.setInteger(kComments, counts[kTypeComment]);
+    values_.setInteger(kMessageTypeMessages, counts[kTypeMessage]);
+    values_.setInteger(kMessages, static_cast<std::int32_t>(report_.messages.size()));
+    values_.setInteger(kStructureLines, static_cast<std::int32_t>(report_.structure.size()));
+    values_.setInteger(kTagRows, static_cast<std::int32_t>(report_.tags.size()));
+    values_.setFlagWord(kResultFlags, report_.resultFlags);
+
+    // Local links get their final status now: the editor never submits them to the link checker.
+    std::u16string address;
+    std::u16string why;
+    for (LinkEntry& link : report_.links) {
+        if (!absoluteAddress(link.link, address, why)) {
+            continue;
+        }
+        KXURL url;
+        if (!parseUrl(url, address, nullptr)) {
+            continue;
+        }
+        if (!isSpecialScheme(url)) {
+            link.flags |= kLinkNoAbsoluteAddress;  // mailto:, javascript:, data: ... have no address to check
+            continue;
+        }
+        if (std::u16string_view(url.scheme.c_str()) != u"file") {
+            continue;
+        }
+        link.flags |= kLinkLocal;
+        std::u16string path;
+        struct stat info{};
+        if (!pathFromFileUrl(path, address) ||
+            ::stat(utf16ToUtf8(path).c_str(), &info) != 0) {
+            link.localStatus = kLinkBad;
+            link.localStatusText = u"File not found";
+        } else {
+            link.localStatus = kLinkGood;
+            link.localStatusText = u"OK";
+        }
+    }
+}
+
+const CheckMessage* Result::message(std::int32_t number) const {
+    if (number < 1 || static_cast<std::size_t>(number) > report_.messages.size()) return nullptr;
+    return &report_.messages[static_cast<std::size_t>(number) - 1];
+}
+
+const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
+    const auto inRange = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
+    switch (id) {
+    case kMessageText:
+        return message(index) ? message(index)->text.c_str() : nullptr;
+    case kCategory:
+        return message(index) ? message(index)->category.c_str() : nullptr;
+    case kStructureText:
+        return inRange(report_.structure.size()) ? report_.structure[static_cast<std::size_t>(index)].text.c_str()
+                                                 : nullptr;
+    case kTagName:
+        return inRange(report_.tags.size()) ? report_.tags[static_cast<std::size_t>(index)].name.c_str() : nullptr;
+    case kXmlLines:
+    case kCsvLines: {
+        buildExportsLocked();
+        const std::vector<std::u16string>& lines = id == kXmlLines ? xmlLines_ : csvLines_;
+        return inRange(lines.size()) ? lines[static_cast<std::size_t>(index)].c_str() : nullptr;
+    }
+    default:
+        // 12006 (exact text for disabling) stays null: the message text serves.
+        return EngineObject::listTextLocked(id, index);
+    }
+}
+
+std::int32_t Result::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
+    if (id >= kType && id <= kCombined && id != kStartTags && id != kEndTags && id != kArrayLength &&
+        id != kUses && id != kStructureLine && id != kStructureCharacter && id != 15016) {
+        const CheckMessage* m = message(index);
+        if (!m) return -1;
+        switch (id) {
+        case kType: return m->type;
+        case kLine: return m->line;
+        case kCharacter: return m->character;
+        case kSpan: return m->span;
+        case kGroup: return m->group;
+        case kMessageId: return m->id;
+        case kMayDisable: return 1;
+        case kProgramFlag:
+        case kSecondProgramFlag:
+        case kCombined: return 0;
+        default: return EngineObject::indexedIntegerLocked(id, index);
+        }
+    }
+    const auto inRange = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
+    const auto i = static_cast<std::size_t>(index);
+    switch (id) {
+    case kStartTags: return inRange(report_.tags.size()) ? report_.tags[i].starts : -1;
+    case kEndTags: return inRange(report_.tags.size()) ? report_.tags[i].ends : -1;
+    case kUses: return inRange(report_.tags.size()) ? report_.tags[i].uses : -1;
+    case kStructureLine: return inRange(report_.structure.size()) ? report_.structure[i].line : -1;
+    case kStructureCharacter: return inRange(report_.structure.size()) ? report_.structure[i].character : -1;
+    case kArrayLength: {
+        switch (index) {
+        case kBaseHref: return static_cast<std::int32_t>(report_.baseAddress.size());
+        case kTitle: return static_cast<std::int32_t>(report_.title.size());
+        case kDescription: return static_cast<std::int32_t>(report_.description.size());
+        default: return index >= 0 && index < kArrayCount ? static_cast<std::int32_t>(report_.links.size()) : -1;
+        }
+    }
+    default:
+        return EngineObject::indexedIntegerLocked(id, index);
+    }
+}
+
+std::int32_t Result::setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) {
+    if (id == kLine) {
+        if (index < 1 || static_cast<std::size_t>(index) > report_.messages.size()) return -1;
+        report_.messages[static_cast<std::size_t>(index) - 1].line = value;
+        exportsCurrent_ = false;
+        return 0;
+    }
+    return EngineObject::setIndexedIntegerLocked(id, index, value);
+}
+
+std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
+    if (id == kArrayByName) {
+        for (std::int32_t i = 0; i < kArrayCount; ++i) {
+            if (kArrayNames[static_cast<std::size_t>(i)] == name) return i;
+        }
+        return -1;
+    }
+    return EngineObject::namedIntegerLocked(id, name);
+}
+
+const char16_t* Result::arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) {
+    if (id != kArrayText || element < 0) return nullptr;
+    const auto e = static_cast<std::size_t>(element);
+    const auto single = [e](const std::vector<std::u16string>& values) -> const char16_t* {
+        return e < values.size() ? values[e].c_str() : nullptr;
+    };
+    switch (array) {
+    case kBaseHref: return single(report_.baseAddress);
+    case kTitle: return single(report_.title);
+    case kDescription: return single(report_.description);
+    default: break;
+    }
+    if (e >= report_.links.size()) return nullptr;
+    const LinkEntry& link = report_.links[e];
+    switch (array) {
+    case kLinks: return link.link.c_str();
+    case kLinkTypes: return link.type.c_str();
+    case kLinkComments: return link.comment.c_str();
+    case kLinkLocalStatusText: return link.localStatusText.c_str();
+    case kLinkMediaType: return link.mediaType.c_str();
+    default: return nullptr;  // an array of integers
+    }
+}
+
+std::int32_t Result::arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) {
+    if (id != kArrayInteger || element < 0 || static_cast<std::size_t>(element) >= report_.links.size()) return -1;
+    const LinkEntry& link = report_.links[static_cast<std::size_t>(element)];
+    switch (array) {
+    case kLinkLines: return link.line;
+    case kLinkCharacters: return link.character;
+    case kLinkFlags: return link.flags;
+    case kLinkIsLocal: return (link.flags & kLinkLocal) ? 1 : 0;
+    case kLinkLocalStatus: return link.localStatus;
+    default: return -1;  // an array of texts
+    }
+}
+
+bool Result::absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const {
+    KXURL base;
+    bool haveBase = false;
+    const std::u16string* given = values_.text(kBaseAddress);
+    if (given && !given->empty()) {
+        haveBase = parseUrl(base, *given, nullptr);
+        if (!haveBase) why = u"The base address \"" + *given + u"\" is not a valid address.";
+    } else {
+        KXURL location;
+        const bool haveLocation = locationUrl(location, documentLocation_);
+        if (!report_.baseAddress.empty()) {
+            haveBase = parseUrl(base, report_.baseAddress.front(), haveLocation ? &location : nullptr);
+            if (!haveBase) why = u"The document's base address \"" + report_.baseAddress.front() + u"\" is not valid.";
+        } else if (haveLocation) {
+            haveBase = parseUrl(base, serialized(location), nullptr);
+        } else {
+            why = u"The document has no address or file location (save it first), so relative links cannot be "
+                  u"made absolute.";
+        }
+    }
+    KXURL target;
+    if (!parseUrl(target, link, haveBase ? &base : nullptr)) {
+        if (haveBase) {
+            why = u"\"" + std::u16string(link) + u"\" is not a valid address";
+            if (target.error && target.error->hasError) {
+                why += u": " + std::u16string(target.error->getErrorText().c_str());
+            }
+            why += u'.';
+        }
+        return false;
+    }
+    out = serialized(target);
+    return true;
+}
+
+const char16_t* Result::textForLocked(std::int32_t id, std::u16string_view argument, std::u16string& buffer) {
+    if (id != kAbsoluteAddress) {
+        return EngineObject::textForLocked(id, argument, buffer);
+    }
+    std::u16string why;
+    if (!absoluteAddress(argument, buffer, why)) {
+        values_.setText(kWhyNoAbsoluteAddress, why);
+        buffer.clear();
+    }
+    return buffer.c_str();
+}
+
+void Result::buildExportsLocked() {
+    if (exportsCurrent_) return;
+    xmlLines_.clear();
+    csvLines_.clear();
+    xmlLines_.push_back(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    xmlLines_.push_back(u"<messages>");
+    csvLines_.push_back(u"\"Type\",\"Line\",\"Character\",\"ID\",\"Category\",\"Message\"");
+    for (const CheckMessage& m : report_.messages) {
+        xmlLines_.push_back(u"  <message type=\"" + std::u16string(typeName(m.type)) + u"\" line=\"" +
+                            decimalText(m.line) + u"\" character=\"" + decimalText(m.character) + u"\" id=\"" +
+                            decimalText(m.id) + u"\" category=\"" + xmlEscaped(m.category) + u"\">" +
+                            xmlEscaped(m.text) + u"</message>");
+        csvLines_.push_back(csvField(typeName(m.type)) + u',' + decimalText(m.line) + u',' + decimalText(m.character) +
+                            u',' + decimalText(m.id) + u',' + csvField(m.category) + u',' + csvField(m.text));
+    }
+    xmlLines_.push_back(u"</messages>");
+    exportsCurrent_ = true;
+}
 
 }  // namespace engine

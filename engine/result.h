@@ -1,7 +1,15 @@
-// result.h - the result of a run (handle made by ZOLRunJob): counts, flags and lists that the run fills.
+// result.h - the result of a run (handle made by ZOLRunJob): counts, flags, messages, links, outline and tag counts.
+//
+// A run fills the result once before its handle is handed out; afterwards callers only read it, apart from the
+// line write-back (15001), the base address (9004) and their requests (6005, 6021). Those go through the object's
+// mutex like every read.
 #pragma once
 
+#include "engine/checkreport.h"
 #include "engine/engineobject.h"
+
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -9,6 +17,33 @@ namespace engine {
 class Result final : public EngineObject {
 public:
     Result() noexcept;
+
+    /// Takes a check's report; documentLocation is the document's address or path (8004, else 8000), against
+    /// which links are made absolute when the document names no base. Sets the counts from the messages, and
+    /// the status of local links (checked on disk now).
+    void adopt(CheckReport report, std::u16string documentLocation);
+
+protected:
+    const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
+    std::int32_t indexedIntegerLocked(std::int32_t id, std::int32_t index) override;
+    std::int32_t setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) override;
+    std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name) override;
+    const char16_t* arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
+    std::int32_t arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
+    /// 42001: the absolute form of a link text, or empty with the reason in 9006.
+    const char16_t* textForLocked(std::int32_t id, std::u16string_view argument, std::u16string& buffer) override;
+
+private:
+    const CheckMessage* message(std::int32_t number) const;
+    /// The absolute address of link against the base in use; false with the reason in why.
+    bool absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const;
+    void buildExportsLocked();
+
+    CheckReport report_;
+    std::u16string documentLocation_;
+    std::vector<std::u16string> xmlLines_;  // built on the first read, again after a line write-back
+    std::vector<std::u16string> csvLines_;
+    bool exportsCurrent_ = false;
 };
 
 }  // namespace engine

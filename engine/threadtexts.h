@@ -12,7 +12,7 @@
 namespace engine {
 
 /// The exports that hand out computed texts, one buffer each.
-enum class TextSlot : std::size_t { String, String2, String3, String5, String6, String8, Count };
+enum class TextSlot : std::size_t { String, String2, String3, String4, String5, String6, String8, Count };
 
 /// The calling thread's buffer of slot; the export fills it and returns its c_str().
 std::u16string& threadText(TextSlot slot);

@@ -11,7 +11,9 @@
 #include "engine/handletable.h"
 #include "engine/job.h"
 #include "engine/result.h"
+#include "engine/runjob.h"
 #include "engine/threadtexts.h"
+#include "core/exception.h"
 #include "platform/base/shellopen.h"
 
 #include <csignal>
@@ -38,6 +40,10 @@ constexpr const char16_t* kNoText = nullptr;
 constexpr std::int32_t kDefaultConfiguration = -1;  // in place of a configuration handle: read the defaults
 constexpr std::int32_t kOpenWithAssociatedProgram = 35001;
 constexpr std::int32_t kShowHelpTopic = 35002;
+constexpr std::int32_t kMessageTypeName = 27000;
+constexpr std::int32_t kLinkStatus = 25003;
+constexpr std::int32_t kJobErrorText = 8007;
+constexpr std::int32_t kLinkNotChecked = 1;
 
 std::u16string_view textArgument(const char16_t* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
@@ -157,14 +163,19 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const cha
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t /*id*/, const char16_t* /*text*/, int32_t* /*out*/) {
-    // TODO(link checker): link results by address and media-type classes; until then nothing is known.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* /*text*/, int32_t* out) {
+    // TODO(link checker): link results by address and media-type classes; until then every link submitted is
+    // "not checked" and nothing else is known.
+    if (id != kLinkStatus || !out) {
+        return kFailed;
+    }
+    *out = kLinkNotChecked;
+    return 0;
 }
 
-ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t /*id*/, const char16_t* /*text*/) {
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* /*text*/) {
     // TODO(link checker): as ZOLGetInteger5W.
-    return kFailed;
+    return id == kLinkStatus ? kLinkNotChecked : kFailed;
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t /*handle*/, int32_t /*id*/, int32_t* /*out*/) { return kFailed; }
@@ -214,10 +225,11 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger7(int32_t /*handle*/, int32_t /*id*/, int3
     return kFailed;
 }
 
-ZOLENGINE_EXPORT int32_t ZOLGetInteger7EZ(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/,
-                                         int32_t /*element*/) {
-    // TODO(HTML check): named arrays (links, title, description) of a result; until then no array exists.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLGetInteger7EZ(int32_t handle, int32_t id, int32_t array, int32_t element) {
+    return abiGuard(kFailed, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->arrayInteger(id, array, element) : kFailed;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind) {
@@ -262,10 +274,12 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id) {
     });
 }
 
-ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t /*handle*/, int32_t /*id*/, int32_t /*array*/,
-                                                int32_t /*element*/) {
-    // TODO(HTML check): as ZOLGetInteger7EZ.
-    return kNoText;
+ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int32_t array, int32_t element) {
+    return abiGuard(kNoText, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->arrayText(id, array, element, engine::threadText(engine::TextSlot::String4))
+                      : kNoText;
+    });
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* /*text*/) {
@@ -273,14 +287,21 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* 
     return kNoText;
 }
 
-ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t /*id*/, int32_t /*number*/) {
-    // TODO(HTML check): message type, tool and prefix names, into engine::TextSlot::String6.
-    return kNoText;
+ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number) {
+    // Static texts: nothing to copy. TODO(tools): tool names (27002) and message-code prefixes (27003).
+    static constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
+    if (id != kMessageTypeName || number < 1 || number > 4) {
+        return kNoText;
+    }
+    return kTypeNames[number - 1];
 }
 
-ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*text*/) {
-    // TODO(HTML check): absolute forms of link texts (42001), into engine::TextSlot::String8.
-    return kNoText;
+ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t handle, int32_t id, const char16_t* text) {
+    return abiGuard(kNoText, [&] {
+        const auto object = objectForRead(handle);
+        return object ? object->textFor(id, textArgument(text), engine::threadText(engine::TextSlot::String8))
+                      : kNoText;
+    });
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t /*handle*/, int32_t /*id*/, int32_t /*index*/,
@@ -322,9 +343,16 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
         if (!settings || !jobObject || jobObject->kind() != HandleKind::Job) {
             return kFailed;
         }
-        // TODO(HTML check): run the job's kind (the check, the tidy tools, link extraction); until then every run
-        // yields an empty result.
-        return HandleTable::instance().add(std::make_shared<engine::Result>());
+        auto& theJob = static_cast<engine::Job&>(*jobObject);
+        std::shared_ptr<engine::Result> result;
+        try {
+            result = engine::runJob(*settings, theJob);
+        } catch (const Exception& e) {
+            // The error report and the batch's problem line show the job's error text.
+            theJob.setText(kJobErrorText, e.message());
+            throw;
+        }
+        return result ? HandleTable::instance().add(std::move(result)) : kFailed;
     });
 }
 

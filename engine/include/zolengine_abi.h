@@ -17,7 +17,7 @@
 // - Returned texts belong to the engine; the caller copies them at once and never frees them. Every returned text
 //   is the calling thread's own copy: it stays valid on that thread until the thread's next call of the same
 //   export, whatever other threads set or free meanwhile (ZOLGetStringW, ZOLGetString2W, ZOLGetString3W,
-//   ZOLGetString5W, ZOLGetString6W, ZOLGetString8W).
+//   ZOLGetString4W, ZOLGetString5W, ZOLGetString8W); ZOLGetString6W answers fixed texts that never change.
 // - Null ends an indexed list: asking for the first index past the end answers null.
 // - No C++ exception ever leaves an export: a failure inside answers the export's failure value (-1 or null).
 // - The engine is entered from several threads at once with no lock around the calls; every export may be called
@@ -181,7 +181,8 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t handle, int32_t id, const char1
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text);
 
 /// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
-/// success; -1 when unknown or out is null, and *out is left alone.
+/// success; -1 when unknown or out is null, and *out is left alone. Until links are checked, 25003 (status of a
+/// link) answers 1, not checked.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out);
 
 /// As ZOLGetInteger5W, answering the value itself; -1 when unknown.
@@ -243,7 +244,8 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int3
 /// Valid on the calling thread until its next ZOLGetString3W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id);
 
-/// Text element (0-based) of a result's named array (20000). Null when the array or element does not exist.
+/// Text element (0-based) of a result's named array (20000). Null when the array or element does not exist, or
+/// the array holds integers. Valid on the calling thread until its next ZOLGetString4W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int32_t array, int32_t element);
 
 /// Handle-less text keyed by a text (link status texts by address, path mapping, one-line descriptions). Null
@@ -254,8 +256,9 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text
 /// when unknown. Valid on the calling thread until its next ZOLGetString6W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number);
 
-/// Text of a handle computed from a key (42001 on a result: absolute form of a link text). Null when it cannot
-/// be computed, for unknown identifiers and unknown handles. Valid on the calling thread until its next
+/// Text of a handle computed from a key (42001 on a result: absolute form of a link text, against the base set
+/// with 9004, else the document's base element, else its location). Empty when the form cannot be computed (the
+/// result's 9006 then says why); null for unknown identifiers and unknown handles. Valid on the calling thread until its next
 /// ZOLGetString8W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t handle, int32_t id, const char16_t* text);
 

@@ -1,0 +1,267 @@
+// htmlcheck_bench.cpp - the engine's HTML check through its exports, beside bare libtidy parse + diagnostics of
+// the same pages in the same run (the floor).
+//
+// Corpus: the first 1,000 .html files, by sorted path, of two Debian manuals (bench/htmlcorpus.sh lists them;
+// `make bench` runs it). Each iteration checks every page once, one job per page with fresh state, on one thread
+// or split over four; the exports path does what the editor does: lines in one by one, run, every message's
+// values and the links read back. Also one generated 30 MB page. Pages are decoded into lines before timing.
+//
+// Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
+// size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
+#include "core/char16.h"
+#include "engine/include/zolengine_abi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Exports {
+#define ZOL_BENCH_ENTRY(name) decltype(&::name) name = nullptr;
+    ZOLENGINE_EXPORT_LIST(ZOL_BENCH_ENTRY)
+#undef ZOL_BENCH_ENTRY
+};
+
+const Exports& engine() {
+    static const Exports exports = [] {
+        void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
+        Exports e;
+#define ZOL_BENCH_BIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
+        ZOLENGINE_EXPORT_LIST(ZOL_BENCH_BIND)
+#undef ZOL_BENCH_BIND
+        return e;
+    }();
+    return exports;
+}
+
+struct Page {
+    std::u16string name;
+    std::vector<std::u16string> lines;  // as the editor holds the document
+    std::string text;                   // the same lines as UTF-8 joined by LF, for the floor
+};
+
+Page pageFromText(std::u16string name, const std::string& bytes) {
+    Page page;
+    page.name = std::move(name);
+    std::size_t start = 0;
+    while (start <= bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::size_t cut = end;
+        if (cut > start && bytes[cut - 1] == '\r') --cut;
+        page.lines.push_back(utf8ToUtf16(std::string_view(bytes).substr(start, cut - start)));
+        page.text.append(bytes, start, cut - start);
+        page.text.push_back('\n');
+        start = end + 1;
+    }
+    return page;
+}
+
+const std::vector<Page>& corpus() {
+    static const std::vector<Page> pages = [] {
+        std::vector<Page> out;
+        std::ifstream list(ZOL_BENCH_CORPUS_LIST);
+        for (std::string path; std::getline(list, path);) {
+            std::ifstream file(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            out.push_back(pageFromText(utf8ToUtf16(path), bytes));
+        }
+        return out;
+    }();
+    return pages;
+}
+
+/// A generated page of about 30 MB: sections with links, images, tables and a few faults each.
+const std::vector<Page>& bigPage() {
+    static const std::vector<Page> page = [] {
+        std::string text = "<!DOCTYPE html><html><head><title>Big</title></head><body>\n";
+        for (int i = 0; text.size() < 30u * 1024 * 1024; ++i) {
+            const std::string n = std::to_string(i);
+            text += "<div class=\"c\"><h2>Section " + n + "</h2><p>Text \xC3\xA9 with <a href=\"p" + n +
+                    ".htm\">a link</a> and <b>bold <i>text</b></i> &amp; more.</p><img src=\"i" + n +
+                    ".png\"><table><tr><td>1<td>2</table></div>\n";
+        }
+        text += "</body></html>";
+        return std::vector<Page>{pageFromText(u"/tmp/big.htm", text)};
+    }();
+    return page;
+}
+
+/// One page through the exports as the editor does it; answers the number of messages.
+std::int64_t checkThroughExports(const Exports& e, std::int32_t configuration, const Page& page) {
+    const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+    e.ZOLSetInteger(job, 5001, 6);
+    e.ZOLSetFlag(job, 2000, 0x4000, 1);
+    e.ZOLSetFlag(job, 2000, 0x8000, 1);
+    for (const std::u16string& line : page.lines) e.ZOLSetStringW(job, 8002, line.c_str());
+    e.ZOLSetFlag(job, 2000, 0x2000, 1);
+    e.ZOLSetStringW(job, 8000, page.name.c_str());
+    const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+    std::int64_t sum = 0;
+    const std::int32_t messages = e.ZOLGetIntegerEZ(result, 6003);
+    sum += e.ZOLGetIntegerEZ(result, 6000) + e.ZOLGetIntegerEZ(result, 6001) + e.ZOLGetIntegerEZ(result, 6007) +
+           e.ZOLGetIntegerEZ(result, 6008);
+    for (std::int32_t i = 1; i <= messages; ++i) {
+        for (const std::int32_t id : {15000, 15001, 15002, 15003, 15013, 15017, 15005, 15014, 15015}) {
+            sum += e.ZOLGetInteger2EZ(result, id, i);
+        }
+        for (const std::int32_t id : {12001, 12006, 12004}) {
+            benchmark::DoNotOptimize(e.ZOLGetString2W(result, id, i));
+        }
+    }
+    const std::int32_t links = e.ZOLGetInteger4EZW(result, 23000, u"links");
+    const std::int32_t flags = e.ZOLGetInteger4EZW(result, 23000, u"links_flags");
+    for (std::int32_t i = 0; i < e.ZOLGetInteger2EZ(result, 15008, links); ++i) {
+        benchmark::DoNotOptimize(e.ZOLGetString4W(result, 20000, links, i));
+        sum += e.ZOLGetInteger7EZ(result, 45000, flags, i);
+    }
+    e.ZOLFreeHandle(result, 0);
+    e.ZOLFreeHandle(job, 0);
+    benchmark::DoNotOptimize(sum);
+    return messages;
+}
+
+Bool TIDY_CALL countMessage(TidyMessage message) {
+    ++*static_cast<std::int64_t*>(tidyGetAppData(tidyGetMessageDoc(message)));
+    return no;
+}
+
+/// The floor: a fresh libtidy document, the check's options, parse and diagnostics, messages only counted.
+std::int64_t parseAndDiagnose(const Page& page) {
+    std::int64_t messages = 0;
+    TidyDoc doc = tidyCreate();
+    tidySetAppData(doc, &messages);
+    tidySetMessageCallback(doc, countMessage);
+    tidyOptSetInt(doc, TidyTabSize, 1);
+    tidyOptSetInt(doc, TidyShowErrors, 1000000000);
+    tidyOptSetBool(doc, TidyShowWarnings, yes);
+    tidyOptSetBool(doc, TidyShowInfo, yes);
+    tidyOptSetBool(doc, TidyQuiet, yes);
+    tidySetInCharEncoding(doc, "utf8");
+    TidyBuffer input;
+    tidyBufInit(&input);
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(page.text.data())),
+                  static_cast<uint>(page.text.size()));
+    if (tidyParseBuffer(doc, &input) >= 0) tidyRunDiagnostics(doc);
+    tidyBufDetach(&input);
+    tidyRelease(doc);
+    return messages;
+}
+
+enum class Way { Exports, Floor };
+
+/// Checks every page once, split over threads (page i to thread i % threads).
+void checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t configuration) {
+    const auto work = [&](int first) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += static_cast<std::size_t>(threads)) {
+            benchmark::DoNotOptimize(way == Way::Exports ? checkThroughExports(engine(), configuration, pages[i])
+                                                         : parseAndDiagnose(pages[i]));
+        }
+    };
+    if (threads == 1) {
+        work(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& thread : pool) thread.join();
+}
+
+void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way way, int threads) {
+    const std::vector<Page>& input = pages();
+    if (input.empty()) {
+        state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
+        return;
+    }
+    tidySetLanguage("en");
+    const std::int32_t configuration = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    checkAll(input, way, threads, configuration);  // warm: pages, library and allocator
+    std::size_t bytes = 0;
+    for (const Page& page : input) bytes += page.text.size();
+    for (auto _ : state) {
+        checkAll(input, way, threads, configuration);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["pages"] = static_cast<double>(input.size());
+    engine().ZOLFreeHandle(configuration, 0);
+}
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
+    }
+    return -1;
+}
+
+/// Runs one case once in a child process and prints its resident size before the work and its peak during it.
+void reportPeak(const char* label, const std::vector<Page>& (*pages)(), Way way) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::vector<Page>& input = pages();
+        if (input.empty()) _exit(0);
+        tidySetLanguage("en");
+        if (way == Way::Exports) engine();
+        std::size_t bytes = 0;
+        for (const Page& page : input) bytes += page.text.size();
+        const long before = statusKilobytes("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        checkAll(input, way, 1, way == Way::Exports ? engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION) : -1);
+        const long peak = statusKilobytes("VmHWM:");
+        std::printf("peak memory %-16s pages %5.1f MB, resident before %7.1f MB, peak %7.1f MB, growth %7.1f MB\n",
+                    label, bytes / 1048576.0, before / 1024.0, peak / 1024.0, (peak - before) / 1024.0);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    reportPeak("corpus exports", corpus, Way::Exports);
+    reportPeak("corpus floor", corpus, Way::Floor);
+    reportPeak("30 MB exports", bigPage, Way::Exports);
+    reportPeak("30 MB floor", bigPage, Way::Floor);
+
+    for (const int threads : {1, 4}) {
+        for (const Way way : {Way::Floor, Way::Exports}) {
+            const std::string name = std::string("Corpus/") + (way == Way::Exports ? "Exports" : "Floor") +
+                                     "/threads:" + std::to_string(threads);
+            benchmark::RegisterBenchmark(name.c_str(), [way, threads](benchmark::State& state) {
+                runCase(state, corpus, way, threads);
+            })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+        }
+    }
+    for (const Way way : {Way::Floor, Way::Exports}) {
+        const std::string name = std::string("Page30MB/") + (way == Way::Exports ? "Exports" : "Floor");
+        benchmark::RegisterBenchmark(name.c_str(), [way](benchmark::State& state) {
+            runCase(state, bigPage, way, 1);
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

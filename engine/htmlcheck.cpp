@@ -1,0 +1,596 @@
+// htmlcheck.cpp - the HTML check on libtidy: diagnostics through the message callback, document data from the
+// parse tree.
+//
+// Positions: libtidy runs with tab size 1 and counts columns in code points of a line. A column becomes a UTF-16
+// character by walking the line's own UTF-8 text, where a four-byte sequence (a character outside the BMP) is two
+// units and every other sequence one.
+#include "engine/htmlcheck.h"
+
+#include "core/exception.h"
+#include "engine/messageids.h"
+#include "platform/base/codepage.h"
+
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// Deeper outline lines are indented as this deep, so a page of deeply nested elements cannot make the outline
+// quadratic in size.
+constexpr std::size_t kMaxOutlineIndent = 64;
+// libtidy counts every message against this limit and stops reporting past it; every message counts here.
+constexpr int kShowAllMessages = 1000000000;
+
+/// libtidy picks its message language from the environment while it creates a document unless a language was
+/// set; setting English once keeps the texts fixed and keeps libtidy from writing its language on every thread.
+void useEnglishMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] { tidySetLanguage("en"); });
+}
+
+/// Where each line starts in the UTF-8 text, to turn libtidy's line and column into UTF-16 positions.
+class LineIndex {
+public:
+    explicit LineIndex(std::string_view text) : text_(text) {
+        starts_.push_back(0);
+        for (const char* p = text.data(); (p = static_cast<const char*>(
+                                                std::memchr(p, '\n', text.size() - (p - text.data())))) != nullptr;) {
+            ++p;
+            starts_.push_back(static_cast<std::size_t>(p - text.data()));
+        }
+    }
+
+    /// The bytes of 1-based line, without its LF; empty for a line that does not exist.
+    std::string_view line(std::int32_t number) const {
+        if (number < 1 || static_cast<std::size_t>(number) > starts_.size()) {
+            return {};
+        }
+        const std::size_t start = starts_[static_cast<std::size_t>(number) - 1];
+        std::size_t end = static_cast<std::size_t>(number) < starts_.size() ? starts_[number] - 1 : text_.size();
+        return text_.substr(start, end - start);
+    }
+
+    /// The UTF-16 character (1-based) of code-point column (1-based) on line; 0 for none. Columns past the line's
+    /// end count one unit each.
+    std::int32_t character(std::int32_t lineNumber, std::int32_t column) const {
+        if (lineNumber < 1 || column < 1) {
+            return 0;
+        }
+        const Place place = locate(lineNumber, column);
+        return static_cast<std::int32_t>(std::min<std::int64_t>(place.units + 1, INT32_MAX));
+    }
+
+    /// UTF-16 units from a "<" at the position up to and including the next ">" on the same line; 0 when the
+    /// position is not on a "<" or no ">" follows on the line.
+    std::int32_t tagSpan(std::int32_t lineNumber, std::int32_t column) const {
+        if (lineNumber < 1 || column < 1) {
+            return 0;
+        }
+        const std::string_view bytes = line(lineNumber);
+        const std::size_t i = locate(lineNumber, column).byte;
+        if (i >= bytes.size() || bytes[i] != '<') {
+            return 0;
+        }
+        const std::size_t close = bytes.find('>', i);
+        if (close == std::string_view::npos) {
+            return 0;
+        }
+        std::int64_t units = 0;
+        for (std::size_t j = i; j <= close;) {
+            const std::size_t length = sequenceLength(bytes[j]);
+            units += length == 4 ? 2 : 1;
+            j += length;
+        }
+        return static_cast<std::int32_t>(std::min<std::int64_t>(units, INT32_MAX));
+    }
+
+private:
+    /// Where code point column (1-based) of a line begins: its byte in the line and the UTF-16 units before it.
+    struct Place {
+        std::size_t byte = 0;
+        std::int64_t units = 0;
+    };
+    // A long line gets a place every kStride code points, made on its first lookup, so the many messages of a
+    // page written on one line cost a short walk each rather than a walk from the line's start.
+    static constexpr std::int32_t kStride = 1024;
+    static constexpr std::size_t kLongLine = 4096;
+
+    static std::size_t sequenceLength(char lead) {
+        const auto b = static_cast<unsigned char>(lead);
+        return b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    }
+
+    /// Walks from place (at code point index seen) to code point index target, or to the line's end.
+    static Place walk(std::string_view bytes, Place place, std::int64_t seen, std::int64_t target) {
+        while (seen < target && place.byte < bytes.size()) {
+            const std::size_t length = sequenceLength(bytes[place.byte]);
+            place.units += length == 4 ? 2 : 1;
+            place.byte += length;
+            ++seen;
+        }
+        place.units += target - seen;  // past the end: one unit per column
+        return place;
+    }
+
+    Place locate(std::int32_t lineNumber, std::int32_t column) const {
+        const std::string_view bytes = line(lineNumber);
+        const std::int64_t target = column - 1;
+        if (bytes.size() < kLongLine) {
+            return walk(bytes, Place{}, 0, target);
+        }
+        std::vector<Place>& places = longLines_[lineNumber];
+        if (places.empty()) {
+            Place place;
+            std::int64_t seen = 0;
+            places.push_back(place);
+            while (place.byte < bytes.size()) {
+                place = walk(bytes, place, seen, seen + kStride);
+                seen += kStride;
+                if (place.byte < bytes.size()) places.push_back(place);
+            }
+        }
+        const std::size_t index = std::min<std::size_t>(static_cast<std::size_t>(target / kStride), places.size() - 1);
+        return walk(bytes, places[index], static_cast<std::int64_t>(index) * kStride, target);
+    }
+
+    std::string_view text_;
+    std::vector<std::size_t> starts_;
+    mutable std::unordered_map<std::int32_t, std::vector<Place>> longLines_;
+};
+
+/// The allocator of one libtidy document. It keeps every block it hands out on a list and frees what is still
+/// there when it goes: libtidy 5.6 loses a few blocks on some malformed documents (an unterminated XML
+/// declaration, for one), and a long-running editor or batch would otherwise grow with every such check.
+class DocumentAllocator : public TidyAllocator {
+public:
+    DocumentAllocator() noexcept { vtbl = &kTable; }
+    ~DocumentAllocator() {
+        while (head_.next != &head_) {
+            Header* block = head_.next;
+            unlink(block);
+            std::free(block);
+        }
+    }
+    DocumentAllocator(const DocumentAllocator&) = delete;
+    DocumentAllocator& operator=(const DocumentAllocator&) = delete;
+
+private:
+    // Keeps the blocks malloc's alignment: the header is as large as that alignment.
+    struct alignas(alignof(std::max_align_t)) Header {
+        Header* prev;
+        Header* next;
+    };
+
+    static DocumentAllocator& of(TidyAllocator* self) { return *static_cast<DocumentAllocator*>(self); }
+    void link(Header* block) noexcept {
+        block->prev = &head_;
+        block->next = head_.next;
+        head_.next->prev = block;
+        head_.next = block;
+    }
+    static void unlink(Header* block) noexcept {
+        block->prev->next = block->next;
+        block->next->prev = block->prev;
+    }
+
+    static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes) {
+        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
+        auto* block = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
+        if (!block) return nullptr;
+        of(self).link(block);
+        return block + 1;
+    }
+    static void* TIDY_CALL reallocate(TidyAllocator* self, void* memory, size_t bytes) {
+        if (!memory) return allocate(self, bytes);
+        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
+        Header* old = static_cast<Header*>(memory) - 1;
+        unlink(old);
+        auto* block = static_cast<Header*>(std::realloc(old, sizeof(Header) + bytes));
+        of(self).link(block ? block : old);  // a failed realloc leaves the old block in place
+        return block ? block + 1 : nullptr;
+    }
+    static void TIDY_CALL release(TidyAllocator*, void* memory) {
+        if (!memory) return;
+        Header* block = static_cast<Header*>(memory) - 1;
+        unlink(block);
+        std::free(block);
+    }
+    static void TIDY_CALL panic(TidyAllocator*, ctmbstr) {
+        // libtidy cannot go on without the memory and has no way back to its caller; its own allocator ends the
+        // process here as well.
+        std::abort();
+    }
+
+    static constexpr TidyAllocatorVtbl kTable = {allocate, reallocate, release, panic};
+    Header head_{&head_, &head_};
+};
+
+struct TidyDocDeleter {
+    void operator()(TidyDoc doc) const noexcept { tidyRelease(doc); }
+};
+using TidyDocPtr = std::unique_ptr<std::remove_pointer_t<TidyDoc>, TidyDocDeleter>;
+
+/// What the message callback writes into; reached through the document's application data.
+struct CallbackContext {
+    const LineIndex* lines = nullptr;
+    std::vector<CheckMessage>* messages = nullptr;
+    std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
+};
+
+/// "WCAG 1.0 checkpoint 1.1" for a text starting "[1.1.1.1]"; empty when it has no such prefix.
+std::u16string accessibilityCategory(std::u16string_view text) {
+    if (text.size() < 4 || text[0] != u'[') {
+        return {};
+    }
+    const std::size_t close = text.find(u']');
+    if (close == std::u16string_view::npos) {
+        return {};
+    }
+    const std::u16string_view code = text.substr(1, close - 1);
+    const std::size_t first = code.find(u'.');
+    const std::size_t second = first == std::u16string_view::npos ? first : code.find(u'.', first + 1);
+    return u"WCAG 1.0 checkpoint " + std::u16string(code.substr(0, second));
+}
+
+CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
+    CheckMessage out;
+    const ctmbstr key = tidyGetMessageKey(message);
+    out.id = messageIdForKey(key ? key : "");
+    const ctmbstr text = tidyGetMessage(message);
+    out.text = utf16FromUtf8(text ? text : "");
+    const int line = tidyGetMessageLine(message);
+    const int column = tidyGetMessageColumn(message);
+    if (line > 0) {
+        out.line = line;
+        out.character = lines.character(line, column);
+        out.span = lines.tagSpan(line, column);
+    }
+    switch (tidyGetMessageLevel(message)) {
+    case TidyError:
+    case TidyBadDocument:
+    case TidyFatal:
+        out.type = kTypeError;
+        break;
+    case TidyWarning:
+        out.type = kTypeWarning;
+        break;
+    case TidyAccess:
+        out.type = kTypeWarning;
+        out.group = kGroupAccessibility;
+        out.category = accessibilityCategory(out.text);
+        break;
+    default:  // TidyInfo: usage notes with a place; document information without one
+        if (line > 0) {
+            out.type = kTypeMessage;
+        } else {
+            out.type = kTypeComment;
+            out.category = u"Document information";
+        }
+        break;
+    }
+    return out;
+}
+
+Bool TIDY_CALL onTidyMessage(TidyMessage message) {
+    auto* context = static_cast<CallbackContext*>(tidyGetAppData(tidyGetMessageDoc(message)));
+    if (!context || context->failure) {
+        return no;
+    }
+    switch (tidyGetMessageLevel(message)) {
+    case TidyInfo:
+    case TidyWarning:
+    case TidyAccess:
+    case TidyError:
+    case TidyBadDocument:
+    case TidyFatal:
+        break;
+    default:  // configuration notes and the summary dialogue: the engine's own counts replace them
+        return no;
+    }
+    // No exception may unwind through libtidy's frames.
+    try {
+        context->messages->push_back(messageFrom(message, *context->lines));
+    } catch (...) {
+        context->failure = std::current_exception();
+    }
+    return no;  // nothing printed
+}
+
+std::string lowerAscii(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return lowerAscii(a) == lowerAscii(b); }
+
+std::string_view attributeValue(TidyNode node, std::string_view name) {
+    for (TidyAttr attr = tidyAttrFirst(node); attr; attr = tidyAttrNext(attr)) {
+        const ctmbstr attrName = tidyAttrName(attr);
+        if (attrName && equalsNoCase(attrName, name)) {
+            const ctmbstr value = tidyAttrValue(attr);
+            return value ? std::string_view(value) : std::string_view();
+        }
+    }
+    return {};
+}
+
+bool hasAttribute(TidyNode node, std::string_view name) {
+    for (TidyAttr attr = tidyAttrFirst(node); attr; attr = tidyAttrNext(attr)) {
+        const ctmbstr attrName = tidyAttrName(attr);
+        if (attrName && equalsNoCase(attrName, name)) return true;
+    }
+    return false;
+}
+
+/// The attributes that hold a link, per element.
+struct LinkAttribute {
+    std::string_view element;
+    std::string_view attribute;
+};
+constexpr LinkAttribute kLinkAttributes[] = {
+    {"a", "href"},        {"area", "href"},     {"link", "href"},        {"img", "src"},     {"script", "src"},
+    {"iframe", "src"},    {"frame", "src"},     {"embed", "src"},        {"source", "src"},  {"audio", "src"},
+    {"video", "src"},     {"video", "poster"},  {"track", "src"},        {"input", "src"},   {"object", "data"},
+    {"form", "action"},   {"blockquote", "cite"}, {"q", "cite"},         {"del", "cite"},    {"ins", "cite"},
+    {"html", "manifest"}, {"body", "background"},
+};
+
+std::int32_t linkKindFlags(TidyNode node, std::string_view element, std::string_view attribute) {
+    if (element == "script") return kLinkScript;
+    if (element == "link") {
+        const std::string rel = lowerAscii(attributeValue(node, "rel"));
+        return rel.find("stylesheet") != std::string::npos ? kLinkStyleSheet : 0;
+    }
+    if (element == "img" || element == "input" || attribute == "poster" || attribute == "background") {
+        return kLinkImage;
+    }
+    if (element == "audio") return kLinkAudio;
+    if (element == "video") return kLinkVideo;
+    if (element == "source" || element == "track") {
+        const TidyNode parent = tidyGetParent(node);
+        const ctmbstr parentName = parent ? tidyNodeGetName(parent) : nullptr;
+        if (parentName && equalsNoCase(parentName, "audio")) return kLinkAudio;
+        if (parentName && equalsNoCase(parentName, "video")) return kLinkVideo;
+    }
+    return 0;
+}
+
+/// The address in a refresh's content ("5; url=page.htm"), or empty.
+std::string_view refreshAddress(std::string_view content) {
+    const std::string lower = lowerAscii(content);
+    const std::size_t url = lower.find("url");
+    if (url == std::string::npos) return {};
+    std::size_t i = url + 3;
+    while (i < content.size() && content[i] == ' ') ++i;
+    if (i >= content.size() || content[i] != '=') return {};
+    ++i;
+    while (i < content.size() && content[i] == ' ') ++i;
+    std::string_view address = content.substr(i);
+    if (!address.empty() && (address.front() == '\'' || address.front() == '"')) {
+        const char quote = address.front();
+        address.remove_prefix(1);
+        address = address.substr(0, address.find(quote));
+    }
+    return address;
+}
+
+/// Text of an element's text children (a title), joined.
+std::u16string elementText(TidyDoc doc, TidyNode node) {
+    std::string bytes;
+    TidyBuffer buffer;
+    tidyBufInit(&buffer);
+    for (TidyNode child = tidyGetChild(node); child; child = tidyGetNext(child)) {
+        if (tidyNodeGetType(child) == TidyNode_Text && tidyNodeGetValue(doc, child, &buffer) && buffer.bp) {
+            bytes.append(reinterpret_cast<const char*>(buffer.bp), buffer.size);
+        }
+        tidyBufClear(&buffer);
+    }
+    tidyBufFree(&buffer);
+    return utf16FromUtf8(bytes);
+}
+
+/// Start and end tags as written: a light scan of the text (the tree does not say which end tags were written).
+/// Comments, declarations and the content of script and style elements are passed over.
+void countWrittenTags(std::string_view text, std::map<std::string, TagCount>& counts) {
+    const auto isNameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == ':'; };
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            const std::size_t end = text.find("-->", i + 4);
+            if (end == std::string_view::npos) return;
+            i = end + 3;
+            continue;
+        }
+        const bool endTag = i + 1 < text.size() && text[i + 1] == '/';
+        std::size_t start = i + (endTag ? 2 : 1);
+        if (start >= text.size() || !isNameStart(text[start])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < text.size() && isNameChar(text[end])) ++end;
+        const std::string name = lowerAscii(text.substr(start, end - start));
+        TagCount& count = counts[name];
+        (endTag ? count.ends : count.starts) += 1;
+        i = end;
+        if (!endTag && (name == "script" || name == "style")) {
+            // Raw text: only the matching end tag ends it.
+            const std::string close = "</" + name;
+            std::size_t j = i;
+            while ((j = text.find("</", j)) != std::string_view::npos && !equalsNoCase(text.substr(j, close.size()), close)) {
+                j += 2;
+            }
+            if (j == std::string_view::npos) return;
+            i = j;
+        }
+    }
+}
+
+class TreeWalker {
+public:
+    TreeWalker(TidyDoc doc, const LineIndex& lines, CheckReport& report) : doc_(doc), lines_(lines), report_(report) {}
+
+    /// Visits every node once, depth first, without recursion (a page may nest elements very deeply).
+    void walk(std::map<std::string, TagCount>& counts) {
+        struct Entry {
+            TidyNode node;
+            std::size_t depth;
+        };
+        std::vector<Entry> stack;
+        for (TidyNode child = tidyGetChild(tidyGetRoot(doc_)); child; child = tidyGetNext(child)) {
+            stack.push_back({child, 0});
+        }
+        std::reverse(stack.begin(), stack.end());
+        std::vector<Entry> children;
+        while (!stack.empty()) {
+            const Entry entry = stack.back();
+            stack.pop_back();
+            const TidyNodeType type = tidyNodeGetType(entry.node);
+            if (type != TidyNode_Start && type != TidyNode_StartEnd) {
+                continue;
+            }
+            visitElement(entry.node, entry.depth, counts);
+            children.clear();
+            for (TidyNode child = tidyGetChild(entry.node); child; child = tidyGetNext(child)) {
+                children.push_back({child, entry.depth + 1});
+            }
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+    }
+
+private:
+    void visitElement(TidyNode node, std::size_t depth, std::map<std::string, TagCount>& counts) {
+        const ctmbstr rawName = tidyNodeGetName(node);
+        if (!rawName) return;
+        const std::string name = lowerAscii(rawName);
+        counts[name].uses += 1;
+        const auto line = static_cast<std::int32_t>(tidyNodeLine(node));
+        const std::int32_t character = lines_.character(line, static_cast<std::int32_t>(tidyNodeColumn(node)));
+
+        StructureLine outline;
+        outline.text.assign(2 * std::min(depth, kMaxOutlineIndent), u' ');
+        outline.text += u'<' + utf16FromUtf8(name) + u'>';
+        outline.line = line;
+        outline.character = character;
+        report_.structure.push_back(std::move(outline));
+
+        for (const LinkAttribute& link : kLinkAttributes) {
+            if (link.element == name && hasAttribute(node, link.attribute)) {
+                addLink(node, name, link.attribute, attributeValue(node, link.attribute), line, character);
+            }
+        }
+        if (name == "meta") {
+            const std::string equiv = lowerAscii(attributeValue(node, "http-equiv"));
+            if (equiv == "refresh") {
+                const std::string_view address = refreshAddress(attributeValue(node, "content"));
+                if (!address.empty()) addLink(node, name, "http-equiv", address, line, character);
+            }
+            if (report_.description.empty() && equalsNoCase(attributeValue(node, "name"), "description")) {
+                report_.description.push_back(utf16FromUtf8(attributeValue(node, "content")));
+            }
+        } else if (name == "title" && report_.title.empty()) {
+            report_.title.push_back(elementText(doc_, node));
+        } else if (name == "base" && report_.baseAddress.empty() && hasAttribute(node, "href")) {
+            report_.baseAddress.push_back(utf16FromUtf8(attributeValue(node, "href")));
+        }
+    }
+
+    void addLink(TidyNode node, const std::string& element, std::string_view attribute, std::string_view value,
+                 std::int32_t line, std::int32_t character) {
+        LinkEntry entry;
+        entry.link = utf16FromUtf8(value);
+        entry.type = utf16FromUtf8(element) + u' ' + utf16FromUtf8(attribute);
+        entry.mediaType = utf16FromUtf8(attributeValue(node, "type"));
+        entry.flags = linkKindFlags(node, element, attribute);
+        entry.line = line;
+        entry.character = character;
+        report_.links.push_back(std::move(entry));
+    }
+
+    TidyDoc doc_;
+    const LineIndex& lines_;
+    CheckReport& report_;
+};
+
+}  // namespace
+
+std::u16string utf16FromUtf8(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const auto count = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, nullptr, 0);
+    std::u16string out(static_cast<std::size_t>(units), u'\0');
+    kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, out.data(), units);
+    return out;
+}
+
+CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) {
+    useEnglishMessages();
+    CheckReport report;
+    const LineIndex lines(text);
+    CallbackContext context;
+    context.lines = &lines;
+    context.messages = &report.messages;
+
+    DocumentAllocator allocator;  // outlives the document
+    TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
+    if (!doc) {
+        throw Exception(u"checkHtml(): libtidy could not create a document");
+    }
+    TidyDoc d = doc.get();
+    tidySetAppData(d, &context);
+    tidySetMessageCallback(d, onTidyMessage);
+    tidyOptSetInt(d, TidyTabSize, 1);
+    tidyOptSetInt(d, TidyShowErrors, kShowAllMessages);
+    tidyOptSetBool(d, TidyShowWarnings, yes);
+    tidyOptSetBool(d, TidyShowInfo, yes);
+    tidyOptSetBool(d, TidyQuiet, yes);
+    tidyOptSetInt(d, TidyAccessibilityCheckLevel, static_cast<ulong>(settings.accessibilityLevel));
+    tidySetInCharEncoding(d, "utf8");
+
+    TidyBuffer input;
+    tidyBufInit(&input);
+    // libtidy only reads the attached bytes.
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
+    const int parsed = tidyParseBuffer(d, &input);
+    if (parsed >= 0 && !context.failure) {
+        tidyRunDiagnostics(d);
+    }
+    tidyBufDetach(&input);
+    if (context.failure) {
+        std::rethrow_exception(context.failure);
+    }
+
+    if (settings.gatherDocumentData && parsed >= 0) {
+        std::map<std::string, TagCount> counts;
+        countWrittenTags(text, counts);
+        TreeWalker(d, lines, report).walk(counts);
+        report.tags.reserve(counts.size());
+        for (auto& [name, count] : counts) {
+            count.name = utf16FromUtf8(name);
+            report.tags.push_back(std::move(count));
+        }
+    }
+    return report;
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+// htmlcheck.h - the HTML check: one libtidy parse and diagnosis of a document, turned into a CheckReport.
+//
+// Every check uses a fresh libtidy document (libtidy carries state from one document to the next otherwise), so
+// checks on different threads share nothing but libtidy's read-only tables. Nothing is printed: every diagnostic
+// arrives through the message callback.
+#pragma once
+
+#include "engine/checkreport.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct HtmlCheckSettings {
+    /// libtidy's accessibility level: 0 none, 1-3 the WCAG priorities checked.
+    std::int32_t accessibilityLevel = 0;
+    /// Links, outline, tag counts, title, description and base address are gathered too.
+    bool gatherDocumentData = true;
+};
+
+/// Checks text (UTF-8, lines joined by LF: line n of the text is line n of the job). Messages come in libtidy's
+/// order with every libtidy level but the configuration and dialogue ones. Raises EOutOfMemoryError when memory
+/// runs out and Exception when libtidy cannot be set up.
+CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
+
+/// UTF-16 text of UTF-8 bytes; invalid bytes become U+FFFD.
+std::u16string utf16FromUtf8(std::string_view bytes);
+
+}  // namespace engine

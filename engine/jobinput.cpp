@@ -1,0 +1,162 @@
+// jobinput.cpp - decoding a job's document and joining its lines for the checker.
+#include "engine/jobinput.h"
+
+#include "core/char16.h"
+#include "core/errorstorew.h"
+#include "core/strstorew.h"
+#include "platform/base/codepage.h"
+#include "platform/base/uniquefd.h"
+#include "support/filestorew.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+// Detection reads a declaration only near the start, as browsers do.
+constexpr std::size_t kDeclarationWindow = 1024;
+// The foundation's decoders take at most 2 GiB, and the check holds the text several times over.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
+std::u16string errorTextOf(FileStoreW& store, const char16_t* fallback) {
+    if (!store.errors || !store.errors->hasError) {
+        return fallback;
+    }
+    return std::u16string(store.errors->getErrorText().c_str());
+}
+
+/// The byte-order mark the bytes start with (see choosePage in the foundation: UTF-8, then UTF-16 LE, then BE).
+std::int32_t bomKindOf(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kBomUtf8;
+    if (bytes.substr(0, 2) == "\xFF\xFE") return kBomUtf16LE;
+    if (bytes.substr(0, 2) == "\xFE\xFF") return kBomUtf16BE;
+    return kBomNone;
+}
+
+void takeLines(FileStoreW& store, std::string_view bytes, DecodedDocument& out) {
+    out.lines.clear();
+    for (std::uint32_t i = 0; i < store.inarray; ++i) {
+        const StrStoreW* line = store[i];
+        out.lines.emplace_back(line->c_str(), line->length);
+    }
+    out.codePage = store.codePage;
+    out.bomKind = bomKindOf(bytes);
+}
+
+/// The page a charset declaration near the start names, or -1.
+int declaredCodePage(std::string_view bytes) {
+    const std::string head(bytes.substr(0, kDeclarationWindow));  // detectCharset reads up to a zero byte
+    return detectCharsetOfBuffer(head.c_str(), kSniffHtml);
+}
+
+}  // namespace
+
+bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedDocument& out,
+                         std::u16string& error) {
+    out = DecodedDocument{};
+    if (bytes.empty()) {
+        out.codePage = codePage == kAutomaticCodePage ? kCodePageUtf8 : codePage;
+        return true;
+    }
+    FileStoreW store;
+    store.sniffMode = kSniffHtml;
+    const auto load = [&](std::int32_t page, int flags) {
+        // fmemopen reads the bytes in place; they are not written.
+        std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+        if (!file) {
+            return FileStoreW::kLoadFailed;
+        }
+        return loadFileFromStream(store, &file, /*close=*/true, page, flags);
+    };
+    const int flags = FileStoreW::kLoadSniffCharset | FileStoreW::kLoadAnsiAsUtf8;
+    if (load(codePage, flags) != 1) {
+        error = errorTextOf(store, u"cannot read the document's bytes");
+        return false;
+    }
+    if (codePage == kAutomaticCodePage && store.codePage == kCodePageUtf8 && bomKindOf(bytes) == kBomNone &&
+        store.numbers[FileStoreW::kDecodedWithReplacements] == 1 && declaredCodePage(bytes) < 0) {
+        if (load(kCodePageWindows1252, 0) != 1) {
+            error = errorTextOf(store, u"cannot read the document's bytes");
+            return false;
+        }
+    }
+    takeLines(store, bytes, out);
+    return true;
+}
+
+bool readDocumentFile(const std::u16string& path, std::int32_t codePage, DecodedDocument& out,
+                      std::u16string& error) {
+    const std::string name = utf16ToUtf8(path);
+    const auto fail = [&](int number) {
+        error = u"cannot read \"" + path + u"\": " + utf8ToUtf16(std::strerror(number));
+        return false;
+    };
+    // O_NONBLOCK: a named pipe must not hold the run; only regular files are read.
+    const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return fail(errno);
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) return fail(errno);
+    if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) return fail(EFBIG);
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (got == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return fail(EFBIG);
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return decodeDocumentBytes(bytes, codePage, out, error);
+}
+
+std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
+    std::size_t units = 0;
+    for (const std::u16string& line : lines) {
+        units += line.size() + 1;
+    }
+    std::string text;
+    text.reserve(units + units / 2);
+    for (const std::u16string& line : lines) {
+        const std::size_t n = line.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            char32_t c = line[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (line[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            } else if (c == u'\r' || c == u'\n') {
+                c = u' ';
+            }
+            if (c < 0x80) {
+                text.push_back(static_cast<char>(c));
+            } else if (c < 0x800) {
+                text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else if (c < 0x10000) {
+                text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+                text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+                text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// jobinput.h - a job's document as lines: decoded from a file or from bytes with the foundation's decoders, and
+// joined into the UTF-8 text the HTML checker reads.
+//
+// Decoding: a byte-order mark wins; else the job's code page (5008) when it is not -1; else a charset that the
+// bytes declare (XML declaration, "@charset", HTML meta); else UTF-8 when the bytes are valid UTF-8, UTF-16 when
+// they pass the Unicode test, and Windows-1252 otherwise. Lines are cut at CR, LF and CR LF.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+/// Byte-order-mark kinds as the job reports them (5013): 1 UTF-8, 2 UTF-16 BE, 4 UTF-16 LE, 8 none.
+inline constexpr std::int32_t kBomUtf8 = 1;
+inline constexpr std::int32_t kBomUtf16BE = 2;
+inline constexpr std::int32_t kBomUtf16LE = 4;
+inline constexpr std::int32_t kBomNone = 8;
+
+/// Code page of the job that asks for detection (5008).
+inline constexpr std::int32_t kAutomaticCodePage = -1;
+
+struct DecodedDocument {
+    std::deque<std::u16string> lines;
+    std::int32_t codePage = kAutomaticCodePage;  ///< the page the bytes were read in
+    std::int32_t bomKind = kBomNone;
+};
+
+/// Decodes bytes (any content, zero bytes included) into out. codePage -1 detects as described above. False with
+/// error set only when the converters refuse the code page; out is then unspecified.
+bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedDocument& out,
+                         std::u16string& error);
+
+/// Reads and decodes the file at path. False with error set ("cannot open ...", not a regular file, too large,
+/// refused code page); out is then unspecified.
+bool readDocumentFile(const std::u16string& path, std::int32_t codePage, DecodedDocument& out,
+                      std::u16string& error);
+
+/// The lines as the checker reads them: UTF-8 joined by LF, a lone surrogate as U+FFFD, and a CR or LF inside a
+/// line (possible in lines given one by one) as a space, so the checker's line numbers stay the job's.
+std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines);
+
+}  // namespace engine

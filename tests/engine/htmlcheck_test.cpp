@@ -1,0 +1,383 @@
+// htmlcheck_test.cpp - the HTML check through the exports: messages with their places, filters, counts, links,
+// outline, tag counts and the exports of the message list.
+#include "tests/engine/engineloader.h"
+
+#include "core/char16.h"
+
+#include "tests/testsupport/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::u16string textOf(const char16_t* text) { return text ? std::u16string(text) : u"(null)"; }
+
+// Known faults; line 7 has a character outside the BMP before the unknown element, line 9 starts with a tab.
+const std::vector<std::u16string> kFaultyPage = {
+    u"<!DOCTYPE html>",
+    u"<html>",
+    u"<head>",
+    u"<title>Faults</title>",
+    u"</head>",
+    u"<body>",
+    u"<p>\U0001F600 <foo>x</foo>",
+    u"<img src=\"a.png\">",
+    u"\t<b><i>y</b></i>",
+    u"</body>",
+    u"</html>",
+};
+
+class HtmlCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        ASSERT_GT(configuration, 0);
+    }
+    void TearDown() override {
+        for (const std::int32_t handle : handles) e.ZOLFreeHandle(handle, 0);
+        e.ZOLFreeHandle(configuration, 0);
+    }
+
+    /// Runs a check of lines (job kind 6, links wanted, validation type) and answers the result handle.
+    std::int32_t check(const std::vector<std::u16string>& lines, std::int32_t validationType = 0,
+                       const char16_t* name = u"[Untitled]", std::int32_t kind = 6) {
+        const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+        handles.push_back(job);
+        EXPECT_EQ(e.ZOLSetInteger(job, 5001, kind), 0);
+        EXPECT_EQ(e.ZOLSetInteger(job, 5004, validationType), 0);
+        EXPECT_EQ(e.ZOLSetFlag(job, 2000, 0x4000, 1), 0);
+        for (const std::u16string& line : lines) EXPECT_EQ(e.ZOLSetStringW(job, 8002, line.c_str()), 0);
+        EXPECT_EQ(e.ZOLSetFlag(job, 2000, 0x2000, 1), 0);
+        EXPECT_EQ(e.ZOLSetStringW(job, 8000, name), 0);
+        const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+        EXPECT_GT(result, 0);
+        handles.push_back(result);
+        return result;
+    }
+
+    struct Message {
+        std::u16string type;
+        std::u16string text;
+        std::int32_t line;
+        std::int32_t character;
+        bool operator==(const Message&) const = default;
+    };
+    std::vector<Message> messagesOf(std::int32_t result) {
+        std::vector<Message> out;
+        for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(result, 6003); ++i) {
+            out.push_back({textOf(e.ZOLGetString6W(27000, e.ZOLGetInteger2EZ(result, 15000, i))),
+                           textOf(e.ZOLGetString2W(result, 12001, i)), e.ZOLGetInteger2EZ(result, 15001, i),
+                           e.ZOLGetInteger2EZ(result, 15002, i)});
+        }
+        return out;
+    }
+
+    const EngineExports& e = boundEngine();
+    std::int32_t configuration = -1;
+    std::vector<std::int32_t> handles;
+};
+
+TEST_F(HtmlCheckTest, EveryMessageHasItsTypeTextAndUtf16Place) {
+    const std::int32_t result = check(kFaultyPage);
+    const std::vector<Message> expected = {
+        {u"Error", u"<foo> is not recognized!", 7, 7},  // the emoji before it counts two units
+        {u"Warning", u"discarding unexpected <foo>", 7, 7},
+        {u"Warning", u"discarding unexpected </foo>", 7, 13},
+        {u"Warning", u"replacing unexpected b with </b>", 9, 5},  // the tab counts one
+        {u"Warning", u"inserting implicit <i>", 9, 13},
+        {u"Warning", u"<img> lacks \"alt\" attribute", 8, 1},
+        {u"Warning", u"trimming empty <i>", 9, 13},
+        {u"Comment", u"Document content looks like HTML5", 0, 0},
+    };
+    const std::vector<Message> actual = messagesOf(result);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actual[i].type, expected[i].type);
+        EXPECT_EQ(utf16ToUtf8(actual[i].text), utf16ToUtf8(expected[i].text));
+        EXPECT_EQ(actual[i].line, expected[i].line);
+        EXPECT_EQ(actual[i].character, expected[i].character);
+    }
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 1);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6001), 6);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6007), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6008), 1);
+
+    // Ordinary errors and warnings have no category or group; the note on the document does.
+    EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12004, 1)), u"");
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15013, 1), 0);
+    EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12004, 8)), u"Document information");
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15000, 8), 3);
+    // Stable IDs from the engine's table; every message may be disabled; spans run from "<" to ">".
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1106);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 6), 1053);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15017, 1), 1);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15003, 1), 5);   // "<foo>"
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15003, 6), 17);  // "<img src="a.png">"
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15003, 8), 0);
+    EXPECT_EQ(e.ZOLGetString2W(result, 12006, 1), nullptr);
+    EXPECT_EQ(e.ZOLGetString2W(result, 12001, 9), nullptr);
+    EXPECT_EQ(e.ZOLGetString2W(result, 12001, 0), nullptr);
+
+    // The editor writes a corrected line back.
+    EXPECT_EQ(e.ZOLSetInteger2(result, 15001, 2, 12), 0);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15001, 2), 12);
+    EXPECT_EQ(e.ZOLSetInteger2(result, 15001, 9, 1), -1);
+}
+
+TEST_F(HtmlCheckTest, TypeNamesAreExact) {
+    const char16_t* names[] = {u"Error", u"Warning", u"Comment", u"Message"};
+    for (std::int32_t type = 1; type <= 4; ++type) EXPECT_EQ(textOf(e.ZOLGetString6W(27000, type)), names[type - 1]);
+    EXPECT_EQ(e.ZOLGetString6W(27000, 0), nullptr);
+    EXPECT_EQ(e.ZOLGetString6W(27000, 5), nullptr);
+}
+
+TEST_F(HtmlCheckTest, ValidationTypesFilterAndCountsFollow) {
+    struct Case {
+        std::int32_t type;
+        std::int32_t messages, errors, warnings, comments;
+    };
+    const Case cases[] = {{0, 8, 1, 6, 1}, {1, 7, 1, 6, 0}, {2, 1, 1, 0, 0}, {3, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::int32_t result = check(kFaultyPage, c.type);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6003), c.messages);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), c.errors);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6001), c.warnings);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6008), c.comments);
+    }
+    // Link extraction (kind 8) gives links and no messages.
+    const std::int32_t links = check(kFaultyPage, 0, u"[Untitled]", 8);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(links, 6003), 0);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(links, 15008, e.ZOLGetInteger4EZW(links, 23000, u"links")), 1);
+}
+
+TEST_F(HtmlCheckTest, MessageIdsCanBeRetypedAndDisabled) {
+    ASSERT_EQ(e.ZOLSetInteger2(configuration, 13000, 1106, 4), 0);  // the unknown element becomes a "message"
+    ASSERT_EQ(e.ZOLSetInteger2(configuration, 13001, 1053, 0), 0);  // the missing alt is not reported
+    const std::int32_t result = check(kFaultyPage);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6003), 7);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6007), 1);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15000, 1), 4);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6001), 5);
+}
+
+TEST_F(HtmlCheckTest, AccessibilityChecksAreCategorisedWithTheirGroupBit) {
+    ASSERT_EQ(e.ZOLSetFlag(configuration, 1021, 0x100000, 1), 0);
+    const std::int32_t result = check(kFaultyPage, 3);
+    ASSERT_GT(e.ZOLGetIntegerEZ(result, 6003), 0);
+    bool sawMissingAlt = false;
+    for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(result, 6003); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15013, i), 2);
+        EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12004, i)).rfind(u"WCAG 1.0 checkpoint ", 0), 0u);
+        if (e.ZOLGetInteger2EZ(result, 15015, i) == 2001) {
+            sawMissingAlt = true;
+            EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12004, i)), u"WCAG 1.0 checkpoint 1.1");
+            EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12001, i)), u"[1.1.1.1]: <img> missing 'alt' text.");
+        }
+    }
+    EXPECT_TRUE(sawMissingAlt);
+}
+
+TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    std::ofstream(folder.file("page.htm")) << "<p>";
+    const std::u16string document = utf8ToUtf16(folder.file("links.htm").string());
+    const std::int32_t result = check(
+        {u"<!DOCTYPE html>", u"<html><head><title>Links &amp; more</title>",
+         u"<meta name=\"description\" content=\"A test page\">",
+         u"<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">",
+         u"<script src=\"app.js\"></script></head>",
+         u"<body><a href=\"page.htm\">p</a> <a href=\"mailto:x@example.com\">m</a>",
+         u"<img src=\"pic.png\" alt=\"x\"><a href=\"https://example.com/a?b#c\">e</a>", u"</body></html>"},
+        0, document.c_str());
+    const auto array = [&](const char16_t* name) { return e.ZOLGetInteger4EZW(result, 23000, name); };
+    const std::int32_t links = array(u"links");
+    ASSERT_GE(links, 0);
+    EXPECT_EQ(array(u"nosucharray"), -1);
+    struct Link {
+        std::u16string link, type;
+        std::int32_t line, flags, status;
+        std::u16string mediaType;
+    };
+    const Link expected[] = {
+        {u"style.css", u"link href", 4, 0x80 | 1, 3, u"text/css"},
+        {u"app.js", u"script src", 5, 0x40 | 1, 3, u""},
+        {u"page.htm", u"a href", 6, 1, 2, u""},
+        {u"mailto:x@example.com", u"a href", 6, 0x100, 0, u""},
+        {u"pic.png", u"img src", 7, 0x200 | 1, 3, u""},
+        {u"https://example.com/a?b#c", u"a href", 7, 0, 0, u""},
+    };
+    ASSERT_EQ(e.ZOLGetInteger2EZ(result, 15008, links), static_cast<std::int32_t>(std::size(expected)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        const Link& x = expected[i];
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, links, i)), x.link);
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"linkstypes"), i)), x.type);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_line"), i), x.line);
+        EXPECT_GT(e.ZOLGetInteger7EZ(result, 45000, array(u"links_char"), i), 0);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_flags"), i), x.flags);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_islocal"), i), x.flags & 1);
+        EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_statusint_loc"), i), x.status);
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_expmediatype"), i)), x.mediaType);
+    }
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_statusstring_loc"), 2)), u"OK");
+    EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 6), nullptr);
+    EXPECT_EQ(e.ZOLGetString4W(result, 20000, array(u"links_flags"), 0), nullptr);  // an array of integers
+
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"documenttitletext"), 0)), u"Links & more");
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"metadesctext"), 0)), u"A test page");
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15008, array(u"basehref")), 0);
+
+    // Absolute forms against the document's location, then against a base the editor sets.
+    const std::u16string pageUrl = textOf(e.ZOLGetString8W(result, 42001, u"page.htm"));
+    EXPECT_EQ(pageUrl.rfind(u"file:///", 0), 0u);
+    EXPECT_EQ(pageUrl.substr(pageUrl.size() - 9), u"/page.htm");
+    ASSERT_EQ(e.ZOLSetStringW(result, 9004, u"http://example.org/dir/"), 0);
+    EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"../x.htm?q")), u"http://example.org/x.htm?q");
+}
+
+TEST_F(HtmlCheckTest, AnUntitledDocumentHasNoAbsoluteFormsButSaysWhy) {
+    const std::int32_t result = check({u"<base href=\"sub/\"><a href=\"x.htm\">x</a>"});
+    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, e.ZOLGetInteger4EZW(result, 23000, u"basehref"), 0)), u"sub/");
+    EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"x.htm")), u"");
+    EXPECT_FALSE(textOf(e.ZOLGetStringW(result, 9006)).empty());
+    EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"https://example.com/")), u"https://example.com/");
+}
+
+TEST_F(HtmlCheckTest, OutlineAndTagCounts) {
+    const std::int32_t result = check({u"<!DOCTYPE html>", u"<html><head><title>t</title></head>",
+                                       u"<body><ul><li>a<li>b</li></ul>", u"<!-- <p> --><script>if (a<b) {}</script>",
+                                       u"</body></html>"});
+    struct Outline {
+        std::u16string text;
+        std::int32_t line, character;
+    };
+    const Outline expected[] = {
+        {u"<html>", 2, 1},       {u"  <head>", 2, 7},    {u"    <title>", 2, 13}, {u"  <body>", 3, 1},
+        {u"    <ul>", 3, 7},     {u"      <li>", 3, 11}, {u"      <li>", 3, 16}, {u"    <script>", 4, 13},
+    };
+    ASSERT_EQ(e.ZOLGetIntegerEZ(result, 6004), static_cast<std::int32_t>(std::size(expected)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12002, i)), expected[i].text);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15010, i), expected[i].line);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15011, i), expected[i].character);
+    }
+    EXPECT_EQ(e.ZOLGetString2W(result, 12002, static_cast<std::int32_t>(std::size(expected))), nullptr);
+
+    ASSERT_EQ(e.ZOLSetInteger(result, 6005, 1), 0);
+    struct Count {
+        std::u16string name;
+        std::int32_t starts, ends, uses;
+    };
+    // Written tags as written (the comment and the script's text are not markup); uses from the tree.
+    const Count counts[] = {{u"body", 1, 1, 1}, {u"head", 1, 1, 1},   {u"html", 1, 1, 1}, {u"li", 2, 1, 2},
+                            {u"script", 1, 1, 1}, {u"title", 1, 1, 1}, {u"ul", 1, 1, 1}};
+    ASSERT_EQ(e.ZOLGetIntegerEZ(result, 6006), static_cast<std::int32_t>(std::size(counts)));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(counts)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12003, i)), counts[i].name);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15006, i), counts[i].starts);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15007, i), counts[i].ends);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15009, i), counts[i].uses);
+    }
+}
+
+TEST_F(HtmlCheckTest, MessageExportsInXmlAndCsv) {
+    const std::int32_t result = check({u"<!DOCTYPE html><title>t</title>", u"<p a=\"1\">x & \"y\"</q>"});
+    std::vector<std::u16string> xml, csv;
+    for (std::int32_t i = 0; const char16_t* line = e.ZOLGetString2W(result, 12005, i); ++i) xml.push_back(line);
+    for (std::int32_t i = 0; const char16_t* line = e.ZOLGetString2W(result, 12007, i); ++i) csv.push_back(line);
+    const auto messages = static_cast<std::size_t>(e.ZOLGetIntegerEZ(result, 6003));
+    ASSERT_GT(messages, 0u);
+    ASSERT_EQ(xml.size(), messages + 3);
+    ASSERT_EQ(csv.size(), messages + 1);
+    EXPECT_EQ(xml.front(), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ(xml[1], u"<messages>");
+    EXPECT_EQ(xml.back(), u"</messages>");
+    EXPECT_EQ(csv.front(), u"\"Type\",\"Line\",\"Character\",\"ID\",\"Category\",\"Message\"");
+    const std::u16string first = textOf(e.ZOLGetString2W(result, 12001, 1));
+    EXPECT_NE(xml[2].find(u"line=\"" + utf8ToUtf16(std::to_string(e.ZOLGetInteger2EZ(result, 15001, 1))) + u"\""),
+              std::u16string::npos);
+    EXPECT_EQ(csv[1].rfind(u"\"" + textOf(e.ZOLGetString6W(27000, e.ZOLGetInteger2EZ(result, 15000, 1))) + u"\",", 0),
+              0u);
+    for (const std::u16string& line : xml) EXPECT_EQ(line.find(u"& "), std::u16string::npos);  // escaped
+
+    // A line written back shows in the exports read afterwards.
+    ASSERT_EQ(e.ZOLSetInteger2(result, 15001, 1, 77), 0);
+    EXPECT_NE(textOf(e.ZOLGetString2W(result, 12005, 2)).find(u"line=\"77\""), std::u16string::npos);
+    EXPECT_EQ(textOf(e.ZOLGetString2W(result, 12007, 1)).find(u",77,") != std::u16string::npos, true);
+}
+
+TEST_F(HtmlCheckTest, ChecksOnSeveralThreadsAtOnceGiveTheSameResults) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 10;
+    // What every run must give, from one run alone.
+    const auto summary = [&](std::int32_t result) {
+        std::u16string text;
+        for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(result, 6003); ++i) {
+            text += textOf(e.ZOLGetString2W(result, 12001, i)) + u'@' +
+                    utf8ToUtf16(std::to_string(e.ZOLGetInteger2EZ(result, 15002, i))) + u';';
+        }
+        for (std::int32_t i = 0; i < e.ZOLGetIntegerEZ(result, 6004); ++i) {
+            text += textOf(e.ZOLGetString2W(result, 12002, i)) + u';';
+        }
+        return text + utf8ToUtf16(std::to_string(e.ZOLGetIntegerEZ(result, 6006)));
+    };
+    const std::u16string expected = summary(check(kFaultyPage));
+    std::atomic<int> faults{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+                e.ZOLSetInteger(job, 5001, 6);
+                e.ZOLSetFlag(job, 2000, 0x4000, 1);
+                for (const std::u16string& line : kFaultyPage) e.ZOLSetStringW(job, 8002, line.c_str());
+                const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+                if (result <= 0 || summary(result) != expected) {
+                    ++faults;
+                }
+                e.ZOLFreeHandle(result, 0);
+                e.ZOLFreeHandle(job, 0);
+            }
+        });
+    }
+    // Meanwhile the main thread changes options the checks read.
+    std::thread options([&] {
+        for (int i = 0; !done.load(); ++i) e.ZOLSetFlag(configuration, 1031, 1, i % 2);
+    });
+    for (std::thread& thread : threads) thread.join();
+    done = true;
+    options.join();
+    EXPECT_EQ(faults.load(), 0);
+}
+
+TEST(LinkCheckerAnswers, LinksGetIdsAndStayNotCheckedWhileNoThreadRuns) {
+    const EngineExports& e = boundEngine();
+    const std::int32_t first = e.ZOLSetString3W(17009, u"https://example.com/");
+    const std::int32_t second = e.ZOLSetString3W(17009, u"https://example.com/other");
+    EXPECT_GE(first, 0);
+    EXPECT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(e.ZOLGetInteger5EZW(25003, u"https://example.com/"), 1);
+    std::int32_t status = 0;
+    EXPECT_EQ(e.ZOLGetInteger5W(25003, u"https://example.com/", &status), 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(16002), 0);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(16012), 0);
+}
+
+}  // namespace
