@@ -331,7 +331,7 @@ void HttpClient::deliverPending() {
             emit headerData();
             std::string_view value;
             if (self && serial == serial_ && headerValue(event.line, "set-cookie", value)) {
-                emit cookie(utf8ToUtf16(value));
+                emit cookieReceived(utf8ToUtf16(value));
             }
             break;
         }

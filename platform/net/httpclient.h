@@ -126,7 +126,7 @@ signals:
     /// One line of a request header as sent.
     void command(const std::u16string& line);
     /// The value of one Set-Cookie line, after its headerData event.
-    void cookie(const std::u16string& value);
+    void cookieReceived(const std::u16string& value);
     /// A redirect is followed: location() is the next hop's address.
     void locationChange();
     /// A request header is about to be built: the first request's and each hop's.
