@@ -89,11 +89,15 @@ TEST(HttpClient, SendsExactlyTheRequestLineAndTheHeadersAskedFor) {
         client.setAcceptLanguage(cases[i].language);
         client.setCookie(cases[i].cookie);
         Transcript transcript(client);
+        std::string commands;  // the command events give the request header as sent, line by line
+        QObject::connect(&client, &HttpClient::command,
+                         [&commands](const std::u16string& line) { commands += utf16ToUtf8(line) + "\r\n"; });
         client.getASync();
         ASSERT_TRUE(transcript.wait());
         EXPECT_EQ(transcript.errorCode, kHttpErrorNone);
         ASSERT_EQ(server.requests().size(), i + 1);
         EXPECT_EQ(server.requests()[i], cases[i].expected);
+        EXPECT_EQ(commands + "\r\n", cases[i].expected);
     }
 }
 
