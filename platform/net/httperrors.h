@@ -1,0 +1,47 @@
+// httperrors.h - the error codes and reason phrases an HTTP client reports when a transfer fails.
+//
+// A request-done event carries an error code (0: the transfer worked, whatever the status) and the client's
+// reason phrase says what went wrong. The callers' rules depend on these values: the batch downloads retry
+// the socket codes 10048 (address in use) and 10053 (connection aborted) and any reason that mentions
+// "Connection timed out"; the open-from-web failure dialog adds the handshake message when the reason is
+// "SSL handshake failed" and the status 404. So transport failures keep the socket numbers those rules name,
+// and a failure before any status line arrived sets the status to 404, as the callers expect.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Error codes of a request-done event.
+enum HttpErrorCode : std::uint16_t {
+    kHttpErrorNone = 0,
+    kHttpErrorAborted = 3,               ///< Abort() ended the transfer
+    kHttpErrorTooManyRedirects = 4,      ///< more redirects than HttpClient::kMaxRedirects
+    kHttpErrorBadRedirect = 5,           ///< a Location that is not an http or https address
+    kHttpErrorWrite = 6,                 ///< the receive stream refused the body
+    kHttpErrorProtocol = 7,              ///< the server's answer is not HTTP the client understands
+    kHttpErrorSslHandshake = 8,          ///< TLS failed: no handshake, or the certificate was not accepted
+    kHttpErrorOther = 9,                 ///< any other failure of the transfer
+    kHttpErrorAddressInUse = 10048,      ///< no local address or port left
+    kHttpErrorNetworkUnreachable = 10051,
+    kHttpErrorConnectionAborted = 10053, ///< the connection ended early (also a body cut short)
+    kHttpErrorConnectionReset = 10054,
+    kHttpErrorTimedOut = 10060,
+    kHttpErrorConnectionRefused = 10061,
+    kHttpErrorHostNotFound = 11001,
+};
+
+/// The reason phrase of a transfer that was aborted.
+inline constexpr char16_t kReasonAborted[] = u"Connection aborted on request";
+/// The reason phrase of a failed TLS handshake or refused certificate.
+inline constexpr char16_t kReasonSslHandshake[] = u"SSL handshake failed";
+
+/// What a failed transfer reports.
+struct HttpFailure {
+    std::uint16_t errorCode = kHttpErrorNone;
+    std::u16string reason;
+    bool tls = false;  ///< a TLS failure: the handshake event reports it too
+};
+
+/// The failure for libcurl's result code (a CURLcode) and the system's errno of the failed socket call (0 when
+/// none). Code 0 (CURLE_OK) gives kHttpErrorNone with an empty reason.
+HttpFailure mapTransferError(int curlCode, long osErrno);
