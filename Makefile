@@ -47,6 +47,7 @@ tsan: deps
 
 # Optimised build of the benchmarks, then every benchmark.
 bench: deps
+	@tools/install-deps.sh tools/debian-packages-bench.txt
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF -DZOL_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

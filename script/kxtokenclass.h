@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "core/intstorew.h"
 #include "core/strstorew.h"
@@ -55,6 +56,8 @@ public:
 
     /// Empty text, everything zero but code 1.
     KXTokenClass() = default;
+    /// The text given (its buffer made in one allocation), everything else as a new token.
+    explicit KXTokenClass(std::u16string_view text) : StrStoreW(text) {}
     /// A deep copy: text, fields, the attached token and the aux record with its list. Throws
     /// EOutOfMemoryError; nothing is left half-made.
     KXTokenClass(const KXTokenClass& other);

@@ -253,9 +253,9 @@ void setUp(KXProgramStore& program, const StrStoreExW& source) {
     program.ownership |= KXProgramStore::kOwnsSource;
 }
 
-std::unique_ptr<KXTokenClass> newToken() {
+std::unique_ptr<KXTokenClass> newToken(std::u16string_view text) {
     try {
-        return std::make_unique<KXTokenClass>();
+        return std::make_unique<KXTokenClass>(text);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemoryError(u"2015021300");
     } catch (const EOutOfMemoryError&) {
@@ -263,14 +263,21 @@ std::unique_ptr<KXTokenClass> newToken() {
     }
 }
 
+// Each token is lexed into one reused text and then made with its text in one step, so a token costs two
+// allocations (object and text) and no reallocation.
 void lexAll(KXProgramStore& program, StrStoreExW& source) {
     source.values[StrStoreExW::kReadPosition] = 0;
+    // Scripts run at three to four characters per token: room for one per four characters (the array adds
+    // half again) spares the growth copies of a long script.
+    program.tokens->updateArrayLength(source.length / 4);
+    StrStoreW text;
     for (;;) {
-        auto token = newToken();
         skipBlanks(source);
-        token->sourcePos = source.values[StrStoreExW::kReadPosition];
+        const std::int32_t start = source.values[StrStoreExW::kReadPosition];
         std::uint32_t lexFlags = 0;
-        if (!lexToken(source, *program.errors, *token, lexFlags)) break;
+        if (!lexToken(source, *program.errors, text, lexFlags)) break;
+        auto token = newToken(text.view());
+        token->sourcePos = start;
         token->lexFlags = lexFlags;
         token->firstCharAny = token->c_str()[0];
         token->firstChar = token->isStringLiteral() ? 0 : token->firstCharAny;
