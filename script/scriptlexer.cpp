@@ -197,5 +197,7 @@ void skipBlanks(StrStoreExW& source) noexcept {
 }
 
 bool lexToken(StrStoreExW& source, ErrorStoreW& errors, StrStoreW& text, std::uint32_t& lexFlags) {
-    return guardWith(u"2011041183", [&] { return lexUnguarded(source, errors, text, lexFlags); });
+    return guardWith(u"2011041183", [&] {
+        return guardAllocation(u"2015021301", [&] { return lexUnguarded(source, errors, text, lexFlags); });
+    });
 }

@@ -46,6 +46,43 @@ bool expectToken(KXProgramStore& program, const char16_t* context, std::int32_t 
     return false;
 }
 
+void buildExcerpt(const KXProgramStore& program, StrStoreW& out, const KXTokenClass* token, bool frame) {
+    if (!token) token = lastTokenRead(program);
+    StrStoreW excerpt;
+    if (token && program.source) program.source->getMarkedExcerpt(excerpt, token->sourcePos, markedLength(*token));
+    if (!frame) {
+        out = excerpt;
+        return;
+    }
+    std::u16string text = u" (source: ...";
+    text += excerpt.view();
+    text += u"...)";
+    out.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+}
+
+void buildMisplaced(KXProgramStore& program, int id, const char16_t* context, const char16_t* what, int mode) {
+    const KXTokenClass* atCursor = program.peekToken();
+    std::u16string message;
+    if (mode == kMisplacedToken) {
+        message = u"misplaced or missing ";
+        message += viewOf(what);
+        message += u" where token '";
+        message += atCursor ? atCursor->view() : u"(na)";
+        message += u"' found";
+        message += viewOf(context);
+        message += framedExcerpt(program, atCursor);
+    } else if (mode == kMessageWithToken) {
+        message = viewOf(what);
+        const std::size_t at = message.find(u"%s");
+        if (at != std::u16string::npos) message.replace(at, 2, viewOf(context));
+        message += framedExcerpt(program, atCursor);
+    } else {
+        message = viewOf(what);
+        message += framedExcerpt(program, nullptr);
+    }
+    setLiteral(*program.errors, id, message);
+}
+
 }  // namespace
 
 bool expectLeftParen(KXProgramStore& program, const char16_t* context) {
@@ -84,46 +121,19 @@ bool isVariableMarkerNext(KXProgramStore& program) {
 
 void reportMisplaced(KXProgramStore& program, int id, const char16_t* context, const char16_t* what, int mode) {
     if (!program.errors) return;
-    const KXTokenClass* atCursor = program.peekToken();
-    std::u16string message;
-    if (mode == kMisplacedToken) {
-        message = u"misplaced or missing ";
-        message += viewOf(what);
-        message += u" where token '";
-        message += atCursor ? atCursor->view() : u"(na)";
-        message += u"' found";
-        message += viewOf(context);
-        message += framedExcerpt(program, atCursor);
-    } else if (mode == kMessageWithToken) {
-        message = viewOf(what);
-        const std::size_t at = message.find(u"%s");
-        if (at != std::u16string::npos) message.replace(at, 2, viewOf(context));
-        message += framedExcerpt(program, atCursor);
-    } else {
-        message = viewOf(what);
-        message += framedExcerpt(program, nullptr);
-    }
-    setLiteral(*program.errors, id, message);
+    guardAllocation(u"reportMisplaced()", [&] { buildMisplaced(program, id, context, what, mode); });
 }
 
 void sourceExcerpt(const KXProgramStore& program, StrStoreW& out, const KXTokenClass* token, bool frame) {
-    if (!token) token = lastTokenRead(program);
-    StrStoreW excerpt;
-    if (token && program.source) program.source->getMarkedExcerpt(excerpt, token->sourcePos, markedLength(*token));
-    if (!frame) {
-        out = excerpt;
-        return;
-    }
-    std::u16string text = u" (source: ...";
-    text += excerpt.view();
-    text += u"...)";
-    out.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+    guardAllocation(u"sourceExcerpt()", [&] { buildExcerpt(program, out, token, frame); });
 }
 
 void errorWithExcerpt(const KXProgramStore& program, ErrorStoreW& errors, int id, const char16_t* message) {
-    std::u16string text(viewOf(message));
-    text += framedExcerpt(program, nullptr);
-    setLiteral(errors, id, text);
+    guardAllocation(u"errorWithExcerpt()", [&] {
+        std::u16string text(viewOf(message));
+        text += framedExcerpt(program, nullptr);
+        setLiteral(errors, id, text);
+    });
 }
 
 void getSourceTextRange(const KXProgramStore& program, StrStoreW& out, const KXTokenClass& first,

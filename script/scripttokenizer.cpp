@@ -408,41 +408,51 @@ void foldNegativeLiterals(KXProgramStore& program) {
     }
 }
 
-// 'a' + 'b' becomes one literal ab; true when the "+" was folded away.
-bool foldStringSum(KXProgramStore& program, std::uint32_t index) {
-    KXTokenClass* left = liveAt(program, previousLive(program, index));
+// 'a' + 'b' becomes one literal ab; true when the "+" was folded away. left is the nearest live token before
+// the "+" (kNone at the start).
+bool foldStringSum(KXProgramStore& program, std::uint32_t index, std::uint32_t left) {
+    KXTokenClass* sum = liveAt(program, left);
     const std::uint32_t rightIndex = nextLive(program, index);
     const KXTokenClass* right = liveAt(program, rightIndex);
-    if (!left || !right || !left->isStringLiteral() || !right->isStringLiteral()) return false;
-    left->append(*right);
+    if (!sum || !right || !sum->isStringLiteral() || !right->isStringLiteral()) return false;
+    sum->append(*right);
     emptySlot(program, rightIndex);
     emptySlot(program, index);
     return true;
 }
 
+// Pass B on one live token that is not a string literal.
+void operatorOn(KXProgramStore& program, KXTokenClass& token, std::uint32_t i, std::uint32_t previous) {
+    const std::int32_t code = token.code;
+    if (getsBinaryFlag(code)) {
+        token.opFlags |= KXTokenClass::kOpBinary;
+        if (code == TC::kEqual || code == TC::kNotEqual) program.tokenize_GetSingleStringArg2(i);
+    } else if (code == TC::kPlus) {
+        if (!foldStringSum(program, i, previous)) token.opFlags |= KXTokenClass::kOpBinary;
+    } else if (token.isCall && takesArgumentsWithoutParen(code)) {
+        const std::uint32_t paren = nextLive(program, i);
+        const KXTokenClass* next = liveAt(program, paren);
+        if (next && next->code == TC::kLeftParen) emptySlot(program, paren);
+    } else if (code == TC::kGetValueInt || code == TC::kGetValueString) {
+        program.tokenize_GetIntParamList(i);
+    } else if (code == TC::kSetToVar) {
+        const std::uint32_t first = nextLive(program, i);
+        const std::uint32_t marker = first == kNone ? kNone : nextLive(program, first);
+        const KXTokenClass* next = liveAt(program, marker);
+        if (next && next->code == TC::kVariableMarker) emptySlot(program, marker);
+    }
+}
+
+// The pass keeps the nearest live token behind it as it goes: a chain 'a' + 'b' + 'c' + ... leaves ever more
+// empty slots before its next "+", and looking back over them would make a long chain quadratic.
 void operatorPass(KXProgramStore& program) {
     const std::uint32_t count = slotCount(program);
+    std::uint32_t previous = kNone;
     for (std::uint32_t i = 0; i < count; ++i) {
         KXTokenClass* token = slot(program, i);
-        if (!token || token->isStringLiteral()) continue;
-        const std::int32_t code = token->code;
-        if (getsBinaryFlag(code)) {
-            token->opFlags |= KXTokenClass::kOpBinary;
-            if (code == TC::kEqual || code == TC::kNotEqual) program.tokenize_GetSingleStringArg2(i);
-        } else if (code == TC::kPlus) {
-            if (!foldStringSum(program, i)) token->opFlags |= KXTokenClass::kOpBinary;
-        } else if (token->isCall && takesArgumentsWithoutParen(code)) {
-            const std::uint32_t paren = nextLive(program, i);
-            const KXTokenClass* next = liveAt(program, paren);
-            if (next && next->code == TC::kLeftParen) emptySlot(program, paren);
-        } else if (code == TC::kGetValueInt || code == TC::kGetValueString) {
-            program.tokenize_GetIntParamList(i);
-        } else if (code == TC::kSetToVar) {
-            const std::uint32_t first = nextLive(program, i);
-            const std::uint32_t marker = first == kNone ? kNone : nextLive(program, first);
-            const KXTokenClass* next = liveAt(program, marker);
-            if (next && next->code == TC::kVariableMarker) emptySlot(program, marker);
-        }
+        if (!token) continue;
+        if (!token->isStringLiteral()) operatorOn(program, *token, i, previous);
+        if (slot(program, i)) previous = i;
     }
 }
 
@@ -495,10 +505,14 @@ void tokenizeProgram(KXProgramStore& program, StrStoreExW& source) {
 }
 
 void tokenize(KXProgramStore& program, StrStoreExW& source, bool withFunctionList) {
-    tokenizeProgram(program, source);
-    program.tokenize_Compact();
-    refineMarkers(program);
-    if (withFunctionList && !program.errors->hasError) program.buildFunctionList();
+    // The stages turn their own allocation failures into the system's exceptions; a std::bad_alloc that
+    // still escapes one (a standard container inside a helper) becomes the token code's memory error.
+    guardAllocation(u"2015021300", [&] {
+        tokenizeProgram(program, source);
+        program.tokenize_Compact();
+        refineMarkers(program);
+        if (withFunctionList && !program.errors->hasError) program.buildFunctionList();
+    });
 }
 
 // ---- members of the program store that work on tokens -------------------------------------------------------

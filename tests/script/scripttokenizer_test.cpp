@@ -263,6 +263,16 @@ TEST(ScriptTokenizer, DeepNestingNeedsNoFixedStack) {
     EXPECT_EQ(program->errors->id, ScriptError::kUnclosedBrace);
 }
 
+TEST(ScriptTokenizer, LongStringSumFoldsIntoOneLiteral) {
+    constexpr std::size_t kTerms = 20000;
+    std::u16string sum = u"$s = 'x'";
+    for (std::size_t i = 1; i < kTerms; ++i) sum += u" + 'x'";
+    sum += u";";
+    const auto program = tokenized(sum);
+    ASSERT_EQ(codesOf(*program), (Codes{52, 1, 2, 45, 49}));
+    EXPECT_EQ(program->tokenAt(3)->view(), std::u16string(kTerms, u'x'));
+}
+
 TEST(ScriptTokenizer, ALexerErrorKeepsTheTokensSoFar) {
     const auto program = tokenized(u"a b 'open");
     EXPECT_EQ(program->errors->id, 98012904);
