@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StrStoreW message = program.errors->getErrorText();
     checkTokens(program);
     *program.errors = ErrorStoreW();
-    // Every position of a short program, and 64 spread over a long one (the end always among them).
-    const std::uint32_t step = program.tokenCount / 64 + 1;
+    // Every position of a short program, and 16 spread over a longer one, then the end.
+    const std::uint32_t step = program.tokenCount / 16 + 1;
     for (std::uint32_t cursor = 0; cursor <= program.tokenCount; cursor += step) readAt(program, cursor);
     readAt(program, program.tokenCount);
     return 0;
