@@ -47,6 +47,7 @@ tsan: deps
 
 # Optimised build of the benchmarks, then every benchmark.
 bench: deps
+	@tools/install-deps.sh tools/debian-packages-bench.txt
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF -DZOL_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@bench/htmlcorpus.sh $(BENCH_DIR)/htmlcorpus.txt

@@ -352,7 +352,7 @@ TEST(VariableStore, ProgramHandleIsShared) {
     a.newProgramStore();
     ASSERT_EQ(a.type, VS::kTypeProgram);
     const std::weak_ptr<const KXProgramStore> watch = *a.data.program;
-    EXPECT_EQ((*a.data.program)->ownership, 0u);
+    EXPECT_EQ((*a.data.program)->ownership, KXProgramStore::kOwnsErrors);
     {
         VS b;
         b = a;
