@@ -5,8 +5,11 @@
 #include "editor/flashlineclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/linemarkset.h"
 #include "support/filestorew.h"
 #include "tests/testsupport/tempfolder.h"
+
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +152,94 @@ TEST(FlashLineClass, TickOnAnotherDocumentDoesNotRepaintAndGoneViewIsSafe) {
     }
     EXPECT_TRUE(flash.view.isNull());
     flash.timerTick();  // the view is gone: nothing to repaint
+}
+
+TEST(EditorFunctions, NamedLineMarkReplacesTheMarkOfItsLine) {
+    EditDocument document;
+    document.setText(u"a\nb\nc");
+    LineMarkSet& marks = document.lineMarks();
+    setNamedLineMark(&marks, 1, 1);
+    setNamedLineMark(&marks, 1, 3);
+    EXPECT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(marks.contains(u"line1"));
+    EXPECT_EQ(getLineMarkKind(&marks, 1), 3);
+    EXPECT_EQ(getLineMarkKind(&marks, 0), 0);
+    EXPECT_EQ(getLineMarkKind(nullptr, 1), 0);
+    setNamedLineMark(nullptr, 1, 1);
+    setNamedLineMark(&marks, 2, 1);
+    EXPECT_EQ(getLineMarkKind(&marks, 2), 1);
+    setNamedLineMark(&marks, 9, 1);   // past the end: nothing to mark, nothing thrown
+    EXPECT_EQ(marks.size(), 2u);
+}
+
+TEST(EditorFunctions, ViewDocumentGetsPreciseScrollBarsUpToTheLimit) {
+    EditDocument small, large;
+    small.setText(std::u16string(kPreciseScrollBarLimit, u'x'));
+    large.setText(std::u16string(kPreciseScrollBarLimit + 1, u'x'));
+    EditView view;
+    int shown = 0;
+    editViewWindowHooks().documentShown = [&](EditView& in) { shown += &in == &view; };
+    setViewDocument(&view, &large);
+    EXPECT_FALSE(view.preciseScrollBars());
+    setViewDocument(&view, &small);
+    EXPECT_TRUE(view.preciseScrollBars());
+    EXPECT_EQ(view.editDocument(), &small);
+    setViewDocument(&view, nullptr);
+    EXPECT_EQ(view.editDocument(), &small);
+    EXPECT_EQ(shown, 2);
+    editViewWindowHooks() = EditViewWindowHooks{};
+}
+
+TEST(EditorFunctions, SetupEditViewGivesEachRoleItsSettingsAndTheWindowsHooks) {
+    QMenu generic, editorMenu;
+    EditDocument pad;
+    pad.setReadOnly(true);
+    EditViewWindowHooks& hooks = editViewWindowHooks();
+    hooks.genericPopup = &generic;
+    hooks.editorPopup = &editorMenu;
+    hooks.editEnter = [](EditView&) {};
+    hooks.beforeCommand = [](EditView&, int, Qt::KeyboardModifiers, const QString&) { return false; };
+    hooks.scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad : nullptr; };
+
+    struct Case { int role; bool readOnly, takesTab, wraps, hScroll; QMenu* menu; bool enterHook; };
+    const Case cases[] = {
+        {kRoleDocumentEditor, false, true, false, true, &editorMenu, true},
+        {kRoleResultsView, true, false, false, true, &generic, false},
+        {kRoleMessageView, true, false, true, false, &generic, false},
+        {kRoleScratchPad1, false, true, true, true, &generic, false},
+        {kRoleResultsView | kRoleMessageView, true, false, false, true, &generic, false},   // bit 1 wins
+        {kRoleUpdateLog, false, true, false, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        EditView view;
+        setupEditView(&view, c.role);
+        EXPECT_EQ(view.isReadOnly(), c.readOnly);
+        EXPECT_EQ(view.takesTabKeys(), c.takesTab);
+        EXPECT_EQ(view.wrapsToWindow(), c.wraps);
+        EXPECT_EQ(view.horizontalScrollBarShown(), c.hScroll);
+        EXPECT_EQ(view.popupMenu.data(), c.menu);
+        EXPECT_EQ(static_cast<bool>(view.entered), c.enterHook);
+        EXPECT_EQ(static_cast<bool>(view.beforeCommand), c.enterHook);
+    }
+    EditView padView;
+    setupEditView(&padView, kRoleScratchPad1);
+    EXPECT_EQ(padView.editDocument(), &pad);
+    EXPECT_FALSE(pad.isReadOnly());
+    hooks = EditViewWindowHooks{};
+}
+
+TEST(EditorFunctions, EditorEncodingsAreFilledOnceAndFoundByCodePage) {
+    loadEditorEncodings();
+    const std::vector<EditEncoding>& list = editorEncodings();
+    ASSERT_FALSE(list.empty());
+    const std::size_t size = list.size();
+    loadEditorEncodings();
+    EXPECT_EQ(editorEncodings().size(), size);
+    ASSERT_NE(findEditorEncoding(65001), nullptr);
+    EXPECT_EQ(findEditorEncoding(65001)->name, u"Unicode (UTF-8)");
+    EXPECT_NE(findEditorEncoding(1200), nullptr);
+    EXPECT_NE(findEditorEncoding(1252), nullptr);
+    EXPECT_EQ(findEditorEncoding(12000), nullptr);   // UTF-32 is not offered
+    EXPECT_EQ(findEditorEncoding(-1), nullptr);
 }
