@@ -95,7 +95,7 @@ void setupRole(EditView& view, int role) {
         view.setReadOnly(false);
         if (EditDocument* shown = view.editDocument()) shown->setReadOnly(false);
     } else if (role & kRoleNoHighlighting) {
-        view.setLexer(nullptr);
+        view.setSyntaxHighlighting(false);
     } else if (role == kRoleDocumentEditor) {
         view.linesPainted = lineAttributesHandler(hooks.lineColors);
         view.popupMenu = hooks.editorPopup;
@@ -131,7 +131,7 @@ void setupEditView(EditView* view, int role) {
     const QColor paper = fromColorRef(static_cast<std::uint32_t>(config->EditorBackgroundColor));
     view->setTextFontAndColors(*config->editorFont, fromColorRef(static_cast<std::uint32_t>(config->EditorFontColor)),
                                paper);
-    view->setMarginsForegroundColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
+    view->setLineNumberColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
     view->setFoldBarLineColor(Qt::black);
     view->setAutoCompletionSource(EditView::AcsNone);
     view->setPreciseScrollBars(true);
@@ -201,7 +201,7 @@ void applyEditorFontAndColors(EditView* view, std::uint32_t flags) {
     view->setTextFontAndColors(*config->editorFont, text, paper);
     setSpecialCharGlyphs(view, config->editorFont->family().toStdU16String());
     view->setCaretLineBackgroundColor(fromColorRef(static_cast<std::uint32_t>(config->EditorSelectedLineBgColor)));
-    view->setMarginsForegroundColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
+    view->setLineNumberColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
     view->setFoldBarLineColor(Qt::black);
 }
 

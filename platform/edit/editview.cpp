@@ -76,12 +76,18 @@ void EditView::setEditDocument(EditDocument* document) {
 void EditView::detachEditDocument() { setEditDocument(nullptr); }
 
 void EditView::applySyntaxScheme() {
-    const std::u16string name = document_ ? document_->activeSyntaxScheme() : std::u16string();
+    const std::u16string name = document_ && syntaxHighlighting_ ? document_->activeSyntaxScheme() : std::u16string();
     std::unique_ptr<QsciLexer> lexer = createLexerForScheme(name);
     setLexer(lexer.get());
     lexer_ = std::move(lexer);
     applyTextLook();
     applyFolding();
+}
+
+void EditView::setSyntaxHighlighting(bool on) {
+    if (on == syntaxHighlighting_) return;
+    syntaxHighlighting_ = on;
+    applySyntaxScheme();
 }
 
 std::int32_t EditView::caretOffset() const {
@@ -185,7 +191,9 @@ void EditView::setTextFontAndColors(const QFont& font, const QColor& text, const
     updateLineNumberWidth();
 }
 
+// A new lexer brings its own fonts and colours (and none resets the styles), so the look is given again.
 void EditView::applyTextLook() {
+    if (lineNumberColor_) setMarginsForegroundColor(*lineNumberColor_);
     if (!look_) return;
     if (QsciLexer* lexer = this->lexer()) {
         lexer->setDefaultFont(look_->font);
@@ -217,6 +225,7 @@ void EditView::setGutterBars(const GutterBars& bars) {
 
 void EditView::applyFolding() {
     setFolding(gutterBars_.fold ? BoxedTreeFoldStyle : NoFoldStyle, kFoldMargin);
+    if (foldLineColor_) setFoldBarLineColor(*foldLineColor_);   // the fold style's markers came with defaults
     // The lexers fold only when asked to; without the bar every line is unfolded so nothing stays hidden.
     SendScintilla(SCI_SETPROPERTY, "fold", gutterBars_.fold ? "1" : "0");
     if (!gutterBars_.fold) SendScintilla(SCI_FOLDALL, static_cast<unsigned long>(SC_FOLDACTION_EXPAND));
@@ -235,7 +244,13 @@ void EditView::updateLineNumberWidth() {
                                           gutterBars_.lineNumberPaddingRight);
 }
 
+void EditView::setLineNumberColor(const QColor& color) {
+    lineNumberColor_ = color;
+    setMarginsForegroundColor(color);
+}
+
 void EditView::setFoldBarLineColor(const QColor& color) {
+    foldLineColor_ = color;
     for (int marker = static_cast<int>(SC_MARKNUM_FOLDEREND); marker <= static_cast<int>(SC_MARKNUM_FOLDEROPEN); ++marker)
         SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(marker), color);
 }

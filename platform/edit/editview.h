@@ -49,8 +49,12 @@ public:
     EditDocument* editDocument() const noexcept { return document_; }
     /// Stops showing the document (it is going away); the view shows a private empty document.
     void detachEditDocument();
-    /// Gives the view the lexer of its document's active syntax scheme (none for an empty name).
+    /// Gives the view the lexer of its document's active syntax scheme (none for an empty name, or when
+    /// highlighting is off).
     void applySyntaxScheme();
+    /// Off: the view shows plain text whatever its document's syntax scheme, now and after document changes.
+    void setSyntaxHighlighting(bool on);
+    bool syntaxHighlighting() const noexcept { return syntaxHighlighting_; }
 
     // ---- caret and selection (UTF-16 offsets into the document) ----
     std::int32_t caretOffset() const;
@@ -99,7 +103,9 @@ public:
     /// Shows the gutter bars; the line-number bar is as wide as the numbers of the last line plus the paddings.
     void setGutterBars(const GutterBars& bars);
     const GutterBars& gutterBars() const noexcept { return gutterBars_; }
-    /// Colour of the fold bar's tree lines and boxes.
+    /// Colour of the line numbers; kept across lexer changes.
+    void setLineNumberColor(const QColor& color);
+    /// Colour of the fold bar's tree lines and boxes; kept across lexer changes.
     void setFoldBarLineColor(const QColor& color);
     /// Whitespace marks for tabs and spaces and the marks of line ends, shown or hidden together.
     void setSpecialSymbolsShown(bool shown);
@@ -152,10 +158,13 @@ private:
     EditDocument* document_ = nullptr;
     std::unique_ptr<QsciLexer> lexer_;
     bool takesTabKeys_ = true;
+    bool syntaxHighlighting_ = true;
     bool preciseScrollBars_ = false;
     GutterBars gutterBars_;
     struct TextLook { QFont font; QColor text; QColor background; };
     std::optional<TextLook> look_;
+    std::optional<QColor> lineNumberColor_;
+    std::optional<QColor> foldLineColor_;
 
     void applyTextLook();
     void applyFolding();

@@ -6,15 +6,26 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
 #include "support/filestorew.h"
+#include "tests/testsupport/processguards.h"
+#include "tests/testsupport/registrytest.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <QMenu>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
 
 TEST(EditorFunctions, GoToLineCutsTheColumnAndIgnoresLinesOutside) {
     EditDocument document;
@@ -242,4 +253,100 @@ TEST(EditorFunctions, EditorEncodingsAreFilledOnceAndFoundByCodePage) {
     EXPECT_NE(findEditorEncoding(1252), nullptr);
     EXPECT_EQ(findEditorEncoding(12000), nullptr);   // UTF-32 is not offered
     EXPECT_EQ(findEditorEncoding(-1), nullptr);
+}
+
+namespace {
+
+// A program object with its settings, in a private registry and folders.
+class EditorOptionsTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(folder_ + "/tmp");
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
+        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+        program_ = std::make_unique<prgclass>(prg);
+    }
+    void TearDown() override {
+        editViewWindowHooks() = EditViewWindowHooks{};
+        program_.reset();
+        data_.reset();
+        tmp_.reset();
+        RegistryTest::TearDown();
+    }
+
+    std::unique_ptr<prgclass> program_;
+    std::optional<EnvGuard> tmp_;
+    std::optional<EnvGuard> data_;
+};
+
+void setBits(std::uint32_t& word, std::uint32_t bits, bool on) { word = on ? word | bits : word & ~bits; }
+
+}  // namespace
+
+TEST_F(EditorOptionsTest, GutterBarsAndSymbolsFollowTheOptions) {
+    interfaceclass& settings = *prg->interfaceSettings;
+    EditView view;
+    struct Case { bool numbers, fold, bookmarks; int paddingLeft; };
+    constexpr Case kCases[] = {{true, true, true, 4}, {true, false, false, 7}, {false, false, true, 7}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.paddingLeft);
+        setBits(settings.Flags40, kFlags40LineNumbers, c.numbers);
+        setBits(settings.Flags4, kFlags4FoldBar, c.fold);
+        setBits(settings.Flags4, kFlags4BookmarkBar, c.bookmarks);
+        applyViewOptions(&view, kViewOptionsGutter);
+        EXPECT_EQ(view.gutterBars().lineNumbers, c.numbers);
+        EXPECT_EQ(view.gutterBars().fold, c.fold);
+        EXPECT_EQ(view.gutterBars().bookmarks, c.bookmarks);
+        EXPECT_EQ(view.gutterBars().lineNumberPaddingLeft, c.paddingLeft);
+        EXPECT_EQ(view.gutterBars().lineNumberPaddingRight, 0);
+    }
+    setBits(settings.Flags2V45, kFlags2V45SpecialSymbols, true);
+    setBits(settings.Flags3, kFlags3WrapSymbol, false);
+    applyViewOptions(&view, kViewOptionsAll);
+    EXPECT_TRUE(view.specialSymbolsShown());
+    EXPECT_FALSE(view.wrapSymbolShown());
+    setBits(settings.Flags2V45, kFlags2V45SpecialSymbols, false);
+    setBits(settings.Flags3, kFlags3WrapSymbol, true);
+    applyViewOptions(&view, kViewOptionsSymbols);
+    EXPECT_FALSE(view.specialSymbolsShown());
+    EXPECT_TRUE(view.wrapSymbolShown());
+}
+
+TEST_F(EditorOptionsTest, RefusedTabWidthsResetToFourAndOneAndOnlySetupRefreshesTheMenus) {
+    prgconfigclass& config = *prg->editorConfig;
+    std::vector<std::uint32_t> refreshed;
+    editViewWindowHooks().refreshMenus = [&](std::uint32_t bits) { refreshed.push_back(bits); };
+    config.TabWidth = 0;
+    config.IndentWidth = 3;
+    EditView view;
+    setupEditView(&view, kRoleDocumentEditor);
+    EXPECT_EQ(config.TabWidth, 4);
+    EXPECT_EQ(config.IndentWidth, 1);
+    EXPECT_EQ(view.tabWidth(), 4);
+    EXPECT_EQ(refreshed, std::vector<std::uint32_t>{4});
+    EXPECT_TRUE(view.preciseScrollBars());
+    EXPECT_EQ(view.autoCompletionSource(), EditView::AcsNone);
+
+    config.TabWidth = 8;
+    config.IndentWidth = -1;
+    applyViewOptions(&view, kViewOptionsTabs);
+    EXPECT_EQ(config.TabWidth, 4);
+    EXPECT_EQ(config.IndentWidth, 1);
+    EXPECT_EQ(refreshed.size(), 1u);
+    config.TabWidth = 8;
+    applyViewOptions(&view, kViewOptionsTabs);
+    EXPECT_EQ(view.tabWidth(), 8);
+}
+
+TEST_F(EditorOptionsTest, OtherViewsTakeTheFirstEditorsKeyBindings) {
+    constexpr int kKey = (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined();
+    EditView first, other;
+    QsciCommand* command = first.standardCommands()->find(QsciCommand::LineDelete);
+    command->setKey(kKey);
+    editViewWindowHooks().firstDocumentEditor = &first;
+    setupEditView(&first, kRoleDocumentEditor);
+    setupEditView(&other, kRoleResultsView);
+    EXPECT_EQ(other.standardCommands()->find(QsciCommand::LineDelete)->key(), kKey);
+    EXPECT_EQ(command->key(), kKey);
 }

@@ -76,6 +76,11 @@ TEST(EditView, EnterHookAndPopupMenu) {
     view->setFocus();
     EXPECT_TRUE(waitUntil([&] { return entered == 1; }));
 
+    int changes = 0;
+    view->statusChanged = [&](EditView&) { ++changes; };
+    view->insert(QStringLiteral("text"));
+    EXPECT_TRUE(waitUntil([&] { return changes > 0; }));
+
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
     view->popupMenu = &menu;
@@ -138,9 +143,47 @@ TEST(EditView, GutterBarsShowOnlyWhatIsAskedAndPadTheLineNumbers) {
 
     view.setGutterBars({.lineNumbers = true, .lineNumberPaddingLeft = 7});
     EXPECT_EQ(marginWidth(view, 0), narrow + 3);
+    document.setText(std::u16string(2000, u'\n'));   // four digits now
+    EXPECT_GT(marginWidth(view, 0), narrow + 3);
     EXPECT_EQ(marginWidth(view, 1), 0);
     EXPECT_EQ(marginWidth(view, 2), 0);
     EXPECT_EQ(property(view, "fold"), "0");
+}
+
+TEST(EditView, HighlightingOffKeepsPlainTextAcrossDocumentsAndSchemes) {
+    EditDocument html;
+    html.setActiveSyntaxScheme(u"HTML");
+    EditView view;
+    view.setEditDocument(&html);
+    EXPECT_NE(view.lexer(), nullptr);
+    view.setSyntaxHighlighting(false);
+    EXPECT_EQ(view.lexer(), nullptr);
+    html.setActiveSyntaxScheme(u"CSS");
+    EXPECT_EQ(view.lexer(), nullptr);
+    view.detachEditDocument();
+    view.setEditDocument(&html);
+    EXPECT_EQ(view.lexer(), nullptr);
+    view.setSyntaxHighlighting(true);
+    EXPECT_NE(view.lexer(), nullptr);
+}
+
+TEST(EditView, FontColoursAndLineNumberColourOutliveALexerChange) {
+    EditDocument document;
+    EditView view;
+    view.setEditDocument(&document);
+    QFont font(QStringLiteral("Monospace"));
+    font.setPointSize(15);
+    view.setTextFontAndColors(font, QColor(0, 0, 0x80), QColor(0xFF, 0xFF, 0xF0));
+    view.setLineNumberColor(QColor(0xFF, 0, 0));
+    document.setActiveSyntaxScheme(u"HTML");
+    ASSERT_NE(view.lexer(), nullptr);
+    for (unsigned long style : {0UL, static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT)}) {
+        SCOPED_TRACE(style);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, style), 15);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0xF0FFFF);   // 0x00BBGGRR
+    }
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER)),
+              0x0000FF);
 }
 
 TEST(EditView, GlyphNotationAndTheMarksChosenFromIt) {
