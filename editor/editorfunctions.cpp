@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,7 +88,8 @@ void setupRole(EditView& view, int role) {
         view.setHorizontalScrollBarShown(false);
     } else if (role & (kRoleScratchPad1 | kRoleScratchPad2)) {
         const int pad = (role & kRoleScratchPad1) ? kRoleScratchPad1 : kRoleScratchPad2;
-        if (hooks.scratchPadDocument) view.setEditDocument(hooks.scratchPadDocument(pad));
+        if (EditDocument* document = hooks.scratchPadDocument ? hooks.scratchPadDocument(pad) : nullptr)
+            view.setEditDocument(document);
         view.popupMenu = hooks.genericPopup;
         view.setWrapToWindow(true);
         view.setTabStop(true);
@@ -373,4 +375,24 @@ void focusControlWhenActive(QWidget* control) {
     if (!prg || !prg->runtimeState || prg->runtimeState->closing) return;
     if (prg->runtimeState->runFlags.load() & volatileclass::kRunBuildingMainWindow) return;
     safeSetFocus(control);
+}
+
+void saveScratchPads() {
+    prgconfigclass* config = editorConfig();
+    if (!config || !prg->runtimeState || !(config->Flags40 & kOptionsScratchPads)) return;
+    if (!(prg->runtimeState->runFlags.load() & volatileclass::kRunScratchPadsLoaded)) return;
+    const auto& padDocument = editViewWindowHooks().scratchPadDocument;
+    if (!padDocument) return;
+    const std::pair<int, const StrStoreW*> pads[] = {{kRoleScratchPad1, &config->ScratchPad1FileV160},
+                                                     {kRoleScratchPad2, &config->ScratchPad2FileV160}};
+    for (const auto& [role, fileName] : pads) {
+        EditDocument* document = padDocument(role);
+        if (!document || !document->isModified() || fileName->view().empty()) continue;
+        try {
+            KXSaveToFile(document, *fileName, -1, false, nullptr);
+            document->setSavePoint();
+        } catch (const Exception&) {
+            // The pad stays modified and is tried again at the next save; the other pad is still saved.
+        }
+    }
 }

@@ -59,6 +59,8 @@ inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 
 /// Bit of interfaceclass::Flags4: flash the line the caret moves to.
 inline constexpr std::uint32_t kFlags4FocusLine = 0x400000;
+/// Bit of prgconfigclass::Flags40: load and save the scratch pads.
+inline constexpr std::uint32_t kOptionsScratchPads = 0x800000;
 /// View option bits: gutter bars, special symbols, wrap symbol.
 inline constexpr std::uint32_t kFlags40LineNumbers = 0x80;
 inline constexpr std::uint32_t kFlags4FoldBar = 0x400;
@@ -66,9 +68,10 @@ inline constexpr std::uint32_t kFlags4BookmarkBar = 0x800;
 inline constexpr std::uint32_t kFlags2V45SpecialSymbols = 0x8;
 inline constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
 
-/// What the main window lends the views that setupEditView and setViewDocument handle. Members left empty
-/// leave the views without them (no popup menu: the editor's own; no line-attributes handler: the flash list
-/// is painted). Main thread only.
+/// What the main window lends the views that setupEditView and setViewDocument handle. setupEditView copies
+/// the members into the view, so they are filled before the views are set up. Members left empty leave the
+/// views without them (no popup menu: the editor's own; no line-attributes handler: the flash list is
+/// painted). Main thread only.
 /// TODO(main window): the main window fills these when it is built: its GenericEditViewPopup and
 /// EditorPopupMenu, its EditEnter, LMDEditStatusChanged, LMDEdit1BeforeCommand, LMDEdit1AfterCommand,
 /// getFlashLineColors and getLineColors handlers, the menu refresh, the typing-aid reset, the scratch-pad
@@ -166,3 +169,7 @@ bool setTopLine(EditView* view, std::int32_t line);
 bool flashLine(EditView* view, std::int32_t offset, std::uint32_t colour);
 /// Gives the control the focus unless the program is closing or the main window is being built.
 void focusControlWhenActive(QWidget* control);
+/// Saves each modified scratch pad (editViewWindowHooks().scratchPadDocument) to its file in the document's
+/// own encoding, when the scratch-pad option is on and the pads were loaded in this run. A pad that fails
+/// to save is left modified and the other is still saved.
+void saveScratchPads();

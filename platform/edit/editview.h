@@ -11,20 +11,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
-#include <optional>
-
 class EditDocument;
 class QMenu;
 class QsciLexer;
 
-/// The gutter bars a view shows; paddings are pixels around the line numbers.
+/// The gutter bars a view shows. The paddings (pixels) widen the line-number bar; the editor right-aligns
+/// the numbers, so the room of both paddings ends up to the left of them.
 struct GutterBars {
     bool lineNumbers = false;
     bool fold = false;

@@ -9,6 +9,7 @@
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
 #include "support/filestorew.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/registrytest.h"
@@ -349,4 +350,32 @@ TEST_F(EditorOptionsTest, OtherViewsTakeTheFirstEditorsKeyBindings) {
     setupEditView(&other, kRoleResultsView);
     EXPECT_EQ(other.standardCommands()->find(QsciCommand::LineDelete)->key(), kKey);
     EXPECT_EQ(command->key(), kKey);
+}
+
+TEST_F(EditorOptionsTest, ScratchPadsSavedWhenModifiedLoadedAndOptedIn) {
+    prgconfigclass& config = *prg->editorConfig;
+    const std::string pad1File = folder_ + "/pad1.txt";
+    config.ScratchPad1FileV160 = StrStoreW(pad1File.c_str());
+    config.ScratchPad2FileV160 = StrStoreW((folder_ + "/missing/pad2.txt").c_str());   // cannot be written
+    EditDocument pad1, pad2;
+    editViewWindowHooks().scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad1 : &pad2; };
+    pad1.setText(u"one");
+    pad2.setText(u"two");
+
+    setBits(config.Flags40, kOptionsScratchPads, true);
+    saveScratchPads();   // not loaded in this run
+    EXPECT_FALSE(std::filesystem::exists(pad1File));
+    prg->runtimeState->runFlags.fetch_or(volatileclass::kRunScratchPadsLoaded);
+    setBits(config.Flags40, kOptionsScratchPads, false);
+    saveScratchPads();   // option off
+    EXPECT_FALSE(std::filesystem::exists(pad1File));
+
+    setBits(config.Flags40, kOptionsScratchPads, true);
+    saveScratchPads();
+    EXPECT_TRUE(std::filesystem::exists(pad1File));
+    EXPECT_FALSE(pad1.isModified());
+    EXPECT_TRUE(pad2.isModified());   // its save failed quietly
+    std::filesystem::remove(pad1File);
+    saveScratchPads();   // pad 1 unchanged since: not written again
+    EXPECT_FALSE(std::filesystem::exists(pad1File));
 }
