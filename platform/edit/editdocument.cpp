@@ -21,7 +21,8 @@
 
 namespace {
 
-// Marker numbers and indicators this layer uses (QScintilla's folding keeps 25 to 31).
+// Marker numbers and indicators this layer uses (bookmarks and line marks: editmarkers_p.h; QScintilla's
+// folding keeps 25 to 31).
 constexpr int kClassMarkerBase = 10;     // classes 1..8 are markers 11..18
 constexpr int kFlashMarker = 20;
 constexpr int kClassTextIndicator = 8;   // INDIC_CONTAINER and up belong to the application

@@ -123,6 +123,12 @@ TEST(EditView, BookmarksToggleWrapAroundAndFollowEdits) {
     EXPECT_FALSE(view.hasBookmark(2));
     view.clearBookmarks();
     EXPECT_EQ(view.nextBookmark(0), -1);
+    // A click in the bookmark bar toggles the line's bookmark; one in the line numbers does not.
+    const int lineThree = static_cast<int>(document.bytePosition(document.lineStart(3)));
+    emit view.SCN_MARGINCLICK(lineThree, 0, /*margin=*/0);
+    EXPECT_FALSE(view.hasBookmark(3));
+    emit view.SCN_MARGINCLICK(lineThree, 0, /*margin=*/1);
+    EXPECT_TRUE(view.hasBookmark(3));
 }
 
 TEST(EditView, GutterBarsShowOnlyWhatIsAskedAndPadTheLineNumbers) {
