@@ -53,6 +53,8 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
 }
 
 EditView::~EditView() {
+    // The editor's own destructor still runs; nothing it signals may reach this half-destroyed view.
+    disconnect(this, nullptr, this, nullptr);
     if (document_) document_->detach(this);
     setLexer(nullptr);
 }
