@@ -7,6 +7,7 @@
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/linemarkset.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -15,8 +16,12 @@
 #include "support/filestorew.h"
 
 #include <QFont>
+#include <QMenu>
 
 #include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +32,12 @@ interfaceclass* interfaceSettings() { return prg ? prg->interfaceSettings : null
 FlashLineList* flashList() { return prg && prg->runtimeState ? prg->runtimeState->lineFlashes.get() : nullptr; }
 
 QColor fromColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// The editor's encodings: filled once at start-up, read by the encoding dialog and loading.
+std::vector<EditEncoding>& editorEncodingList() {
+    static std::vector<EditEncoding> list;
+    return list;
+}
 
 void makeFlash(EditView& view, std::int32_t offset, std::uint32_t colour, FlashLineList& list) {
     auto flash = std::make_unique<FlashLineClass>();
@@ -45,31 +56,89 @@ void makeFlash(EditView& view, std::int32_t offset, std::uint32_t colour, FlashL
 void setMasterEditDocument(EditDocument* document) noexcept { gMasterDocument = document; }
 EditDocument* masterEditDocument() noexcept { return gMasterDocument; }
 
+EditViewWindowHooks& editViewWindowHooks() {
+    static EditViewWindowHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The window's line-attributes handler when it lent one, else the flash list.
+std::function<void(EditView&)> lineAttributesHandler(const std::function<void(EditView&)>& lent) {
+    if (lent) return lent;
+    return [](EditView& painted) {
+        if (FlashLineList* list = flashList()) paintFlashLines(*list, painted);
+    };
+}
+
+void setupRole(EditView& view, int role) {
+    EditViewWindowHooks& hooks = editViewWindowHooks();
+    if (role & kRoleResultsView) {
+        view.popupMenu = hooks.genericPopup;
+        view.setTabStop(true);
+        view.setTakesTabKeys(false);
+        view.setEnabled(true);
+        view.setReadOnly(true);
+        view.linesPainted = lineAttributesHandler(hooks.flashLineColors);
+    } else if (role & kRoleMessageView) {
+        view.setReadOnly(true);
+        view.setTakesTabKeys(false);
+        view.setWrapToWindow(true);
+        view.popupMenu = hooks.genericPopup;
+        view.setHorizontalScrollBarShown(false);
+    } else if (role & (kRoleScratchPad1 | kRoleScratchPad2)) {
+        const int pad = (role & kRoleScratchPad1) ? kRoleScratchPad1 : kRoleScratchPad2;
+        if (EditDocument* document = hooks.scratchPadDocument ? hooks.scratchPadDocument(pad) : nullptr)
+            view.setEditDocument(document);
+        view.popupMenu = hooks.genericPopup;
+        view.setWrapToWindow(true);
+        view.setTabStop(true);
+        view.setTakesTabKeys(true);
+        view.setReadOnly(false);
+        if (EditDocument* shown = view.editDocument()) shown->setReadOnly(false);
+    } else if (role & kRoleNoHighlighting) {
+        view.setSyntaxHighlighting(false);
+    } else if (role == kRoleDocumentEditor) {
+        view.linesPainted = lineAttributesHandler(hooks.lineColors);
+        view.popupMenu = hooks.editorPopup;
+        view.entered = hooks.editEnter;
+        view.statusChanged = hooks.editStatusChanged;
+        view.afterCommand = hooks.afterCommand;
+        view.beforeCommand = hooks.beforeCommand;
+    }
+}
+
+// Tab and indent widths from the settings; false when the view cannot take them (the stored ones are then
+// reset to 4 and 1 and applied).
+bool applyTabWidths(EditView& view, prgconfigclass& config) {
+    const bool accepted = config.TabWidth >= 1 && config.IndentWidth >= 0;
+    if (!accepted) {
+        config.TabWidth = 4;
+        config.IndentWidth = 1;
+    }
+    view.setTabWidth(config.TabWidth);
+    view.setIndentationWidth(config.IndentWidth);
+    return accepted;
+}
+
+}  // namespace
+
 void setupEditView(EditView* view, int role) {
     if (!view) return;
     view->role = role;
-    if (role & kRoleResultsView) {
-        view->setReadOnly(true);
-    } else if (role & kRoleMessageView) {
-        view->setReadOnly(true);
-        view->setWrapToWindow(true);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else if (role & (kRoleScratchPad1 | kRoleScratchPad2)) {
-        view->setWrapToWindow(true);
-        view->setReadOnly(false);
-        if (EditDocument* shown = view->editDocument()) shown->setReadOnly(false);
-    } else if (role & kRoleNoHighlighting) {
-        view->setLexer(nullptr);
-    }
-    if (role == kRoleDocumentEditor || (role & kRoleResultsView)) {
-        // The line-attributes handler: flashes (and, for documents, message lines, which the document paints).
-        view->linesPainted = [](EditView& painted) {
-            if (FlashLineList* list = flashList()) paintFlashLines(*list, painted);
-        };
-    }
-    if (!editorConfig()) return;
-    applyViewOptions(view, 3);
-    applyEditorFontAndColors(view, 1);
+    setupRole(*view, role);
+    prgconfigclass* config = editorConfig();
+    if (!config) return;
+    if (!applyTabWidths(*view, *config) && editViewWindowHooks().refreshMenus) editViewWindowHooks().refreshMenus(4);
+    const QColor paper = fromColorRef(static_cast<std::uint32_t>(config->EditorBackgroundColor));
+    view->setTextFontAndColors(*config->editorFont, fromColorRef(static_cast<std::uint32_t>(config->EditorFontColor)),
+                               paper);
+    view->setLineNumberColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
+    view->setFoldBarLineColor(Qt::black);
+    view->setAutoCompletionSource(EditView::AcsNone);
+    view->setPreciseScrollBars(true);
+    EditView* first = editViewWindowHooks().firstDocumentEditor;
+    if (first && first != view) view->copyKeyBindingsFrom(*first);
 }
 
 void setupEditDocument(EditDocument* document, std::uint32_t flags) {
@@ -89,6 +158,7 @@ void setupEditDocument(EditDocument* document, std::uint32_t flags) {
 
 void setViewDocument(EditView* view, EditDocument* document) {
     if (!view || !document) return;
+    view->setPreciseScrollBars(document->charCount() <= kPreciseScrollBarLimit);
     view->setUpdatesEnabled(false);
     try {
         view->setEditDocument(document);
@@ -97,26 +167,26 @@ void setViewDocument(EditView* view, EditDocument* document) {
         throw;
     }
     view->setUpdatesEnabled(true);
+    if (editViewWindowHooks().documentShown) editViewWindowHooks().documentShown(*view);
 }
 
 void applyViewOptions(EditView* view, int group) {
-    if (!view || !editorConfig()) return;
-    if (group == 0 || group == 3) {
-        prgconfigclass* config = editorConfig();
-        if (config->TabWidth < 1 || config->IndentWidth < 0) {
-            config->TabWidth = 4;
-            config->IndentWidth = 1;
-        }
-        view->setTabWidth(config->TabWidth);
-        view->setIndentationWidth(config->IndentWidth);
+    if (!view || !prg) return;
+    interfaceclass* settings = interfaceSettings();
+    if ((group == kViewOptionsAll || group == kViewOptionsGutter) && settings) {
+        GutterBars bars;
+        bars.lineNumbers = (settings->Flags40 & kFlags40LineNumbers) != 0;
+        bars.fold = (settings->Flags4 & kFlags4FoldBar) != 0;
+        bars.bookmarks = (settings->Flags4 & kFlags4BookmarkBar) != 0;
+        bars.lineNumberPaddingLeft = bars.fold ? 4 : 7;
+        bars.lineNumberPaddingRight = 0;
+        view->setGutterBars(bars);
     }
-    if ((group == 0 || group == 1) && interfaceSettings())
-        view->setMarginLineNumbers(0, (interfaceSettings()->Flags40 & 0x80) != 0);
-    if ((group == 0 || group == 2) && interfaceSettings()) {
-        const bool symbols = (interfaceSettings()->Flags2V45 & 0x8) != 0;
-        view->setWhitespaceVisibility(symbols ? EditView::WsVisible : EditView::WsInvisible);
-        view->setEolVisibility(symbols);
+    if ((group == kViewOptionsAll || group == kViewOptionsSymbols) && settings) {
+        view->setSpecialSymbolsShown((settings->Flags2V45 & kFlags2V45SpecialSymbols) != 0);
+        view->setWrapSymbolShown((settings->Flags3 & kFlags3WrapSymbol) != 0);
     }
+    if ((group == kViewOptionsAll || group == kViewOptionsTabs) && editorConfig()) applyTabWidths(*view, *editorConfig());
 }
 
 void applyEditorFontAndColors(EditView* view, std::uint32_t flags) {
@@ -125,12 +195,16 @@ void applyEditorFontAndColors(EditView* view, std::uint32_t flags) {
     if (!(flags & (1 | 4))) return;
     const QColor text = fromColorRef(static_cast<std::uint32_t>(config->EditorFontColor));
     const QColor paper = fromColorRef(static_cast<std::uint32_t>(config->EditorBackgroundColor));
-    view->setColor(text);
-    view->setPaper(paper);
-    if (flags & 4) return;
+    if (flags & 4) {
+        // TODO(main window): the results page control's font, one point larger, takes the editor font's place.
+        view->setTextFontAndColors(*config->editorFont, text, paper);
+        return;
+    }
+    view->setTextFontAndColors(*config->editorFont, text, paper);
+    setSpecialCharGlyphs(view, config->editorFont->family().toStdU16String());
     view->setCaretLineBackgroundColor(fromColorRef(static_cast<std::uint32_t>(config->EditorSelectedLineBgColor)));
-    view->setMarginsForegroundColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
-    setSpecialCharGlyphs(view, view->font().family().toStdU16String());
+    view->setLineNumberColor(fromColorRef(static_cast<std::uint32_t>(config->EditorLineNumberColor)));
+    view->setFoldBarLineColor(Qt::black);
 }
 
 void setSpecialCharGlyphs(EditView* view, std::u16string_view fontName) {
@@ -145,9 +219,34 @@ void setSpecialCharGlyphs(EditView* view, std::u16string_view fontName) {
     for (const Row& row : kRows)
         for (const char16_t* font : row.fonts)
             if (!chosen && font && asciiEqualNoCase(fontName, font)) chosen = &row;
-    view->tabTailGlyph = chosen ? chosen->tail : u"#$BB";
-    view->tabHeadGlyph = chosen ? chosen->head : u"#$BB";
-    view->spaceGlyph = chosen ? chosen->space : u"#8729";
+    view->setSpecialCharGlyphs(chosen ? chosen->tail : u"#$BB", chosen ? chosen->head : u"#$BB",
+                               chosen ? chosen->space : u"#8729");
+}
+
+int getLineMarkKind(const LineMarkSet* markers, std::int32_t line) { return markers ? markers->kindAt(line) : 0; }
+
+void setNamedLineMark(LineMarkSet* markers, std::int32_t line, int kind) {
+    if (!markers) return;
+    try {
+        const std::u16string name = u"line" + utf8ToUtf16(std::to_string(line));
+        markers->remove(name);
+        markers->add(name, line, kind);
+    } catch (const std::exception&) {
+        // A mark that cannot be made leaves the line unmarked; the log goes on.
+    }
+}
+
+void loadEditorEncodings() {
+    std::vector<EditEncoding>& list = editorEncodingList();
+    if (list.empty()) list = availableEditEncodings();
+}
+
+const std::vector<EditEncoding>& editorEncodings() { return editorEncodingList(); }
+
+const EditEncoding* findEditorEncoding(int codePage) {
+    for (const EditEncoding& encoding : editorEncodingList())
+        if (encoding.codePage == codePage) return &encoding;
+    return nullptr;
 }
 
 void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind) {
@@ -276,4 +375,24 @@ void focusControlWhenActive(QWidget* control) {
     if (!prg || !prg->runtimeState || prg->runtimeState->closing) return;
     if (prg->runtimeState->runFlags.load() & volatileclass::kRunBuildingMainWindow) return;
     safeSetFocus(control);
+}
+
+void saveScratchPads() {
+    prgconfigclass* config = editorConfig();
+    if (!config || !prg->runtimeState || !(config->Flags40 & kOptionsScratchPads)) return;
+    if (!(prg->runtimeState->runFlags.load() & volatileclass::kRunScratchPadsLoaded)) return;
+    const auto& padDocument = editViewWindowHooks().scratchPadDocument;
+    if (!padDocument) return;
+    const std::pair<int, const StrStoreW*> pads[] = {{kRoleScratchPad1, &config->ScratchPad1FileV160},
+                                                     {kRoleScratchPad2, &config->ScratchPad2FileV160}};
+    for (const auto& [role, fileName] : pads) {
+        EditDocument* document = padDocument(role);
+        if (!document || !document->isModified() || fileName->view().empty()) continue;
+        try {
+            KXSaveToFile(document, *fileName, -1, false, nullptr);
+            document->setSavePoint();
+        } catch (const Exception&) {
+            // The pad stays modified and is tried again at the next save; the other pad is still saved.
+        }
+    }
 }

@@ -6,13 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
+
+#include <QPointer>
+#include <Qt>
 
 #include "core/strstorew.h"
+#include "platform/edit/editencodings.h"
 
 class EditDocument;
 class EditView;
 class FileStoreW;
+class LineMarkSet;
+class QMenu;
+class QString;
 class QWidget;
 
 /// A caret place: column (offset minus its line's start) and line, both 0-based.
@@ -28,6 +37,17 @@ inline constexpr int kRoleMessageView = 2;
 inline constexpr int kRoleScratchPad1 = 4;
 inline constexpr int kRoleScratchPad2 = 8;
 inline constexpr int kRoleNoHighlighting = 0x10;
+inline constexpr int kRoleUpdateLog = 0x20;       ///< common settings only
+inline constexpr int kRoleOptionsPreview = 0x40;  ///< common settings only
+
+/// Groups of applyViewOptions.
+inline constexpr int kViewOptionsAll = 0;
+inline constexpr int kViewOptionsGutter = 1;
+inline constexpr int kViewOptionsSymbols = 2;
+inline constexpr int kViewOptionsTabs = 3;
+
+/// Documents up to this many characters get precise scroll bars from setViewDocument.
+inline constexpr std::int32_t kPreciseScrollBarLimit = 200000;
 
 /// Flags of goToLine, goToOffset and setupEditDocument.
 inline constexpr std::uint32_t kGoFlash = 1;
@@ -39,25 +59,81 @@ inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 
 /// Bit of interfaceclass::Flags4: flash the line the caret moves to.
 inline constexpr std::uint32_t kFlags4FocusLine = 0x400000;
+/// Bit of prgconfigclass::Flags40: load and save the scratch pads.
+inline constexpr std::uint32_t kOptionsScratchPads = 0x800000;
+/// View option bits: gutter bars, special symbols, wrap symbol.
+inline constexpr std::uint32_t kFlags40LineNumbers = 0x80;
+inline constexpr std::uint32_t kFlags4FoldBar = 0x400;
+inline constexpr std::uint32_t kFlags4BookmarkBar = 0x800;
+inline constexpr std::uint32_t kFlags2V45SpecialSymbols = 0x8;
+inline constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
+
+/// What the main window lends the views that setupEditView and setViewDocument handle. setupEditView copies
+/// the members into the view, so they are filled before the views are set up. Members left empty leave the
+/// views without them (no popup menu: the editor's own; no line-attributes handler: the flash list is
+/// painted). Main thread only.
+/// TODO(main window): the main window fills these when it is built: its GenericEditViewPopup and
+/// EditorPopupMenu, its EditEnter, LMDEditStatusChanged, LMDEdit1BeforeCommand, LMDEdit1AfterCommand,
+/// getFlashLineColors and getLineColors handlers, the menu refresh, the typing-aid reset, the scratch-pad
+/// documents and LMDEdit1.
+struct EditViewWindowHooks {
+    QPointer<QMenu> genericPopup;   ///< results, message and scratch-pad views
+    QPointer<QMenu> editorPopup;    ///< the document editors
+    std::function<void(EditView&)> editEnter;
+    std::function<void(EditView&)> editStatusChanged;
+    std::function<bool(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> beforeCommand;
+    std::function<void(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> afterCommand;
+    /// Line attributes of the results views (flash lines only).
+    std::function<void(EditView&)> flashLineColors;
+    /// Line attributes of the document editors (flash lines and message lines).
+    std::function<void(EditView&)> lineColors;
+    /// Refreshes the main window's menus with the given bits (4: after a refused tab width).
+    std::function<void(std::uint32_t bits)> refreshMenus;
+    /// A view shows another document: the typing aids and the dynamic help start afresh.
+    std::function<void(EditView&)> documentShown;
+    /// The scratch-pad documents by role (kRoleScratchPad1, kRoleScratchPad2); null for none.
+    std::function<EditDocument*(int role)> scratchPadDocument;
+    /// The first document editor, whose key bindings every other view takes.
+    QPointer<EditView> firstDocumentEditor;
+};
+EditViewWindowHooks& editViewWindowHooks();
 
 /// The main window's master document, whose scheme collections every document copies (null: none).
 /// TODO(main window): the main window's MasterEditDocument takes this place when it is built.
 void setMasterEditDocument(EditDocument* document) noexcept;
 EditDocument* masterEditDocument() noexcept;
 
-/// Sets a view up for its role (kRole...): read-only, wrap, highlighting, tab and indent widths, colours.
+/// Sets a view up for its role (kRole...; the first of bits 1, 2, 4 or 8, 0x10 and role 0 that matches):
+/// read-only, Tab keys, tab stop, wrap, scroll bars, highlighting, popup menu and handlers from
+/// editViewWindowHooks(); then, with an editor configuration, tab and indent widths, font and colours, no
+/// code completion, precise scroll bars and the first document editor's key bindings.
 void setupEditView(EditView* view, int role);
 /// Copies the master document's schemes, sets the parse limit; kSetupToolResult also makes "default" and
 /// the HTML type's syntax scheme active. (kSetupChangeHandler: the main window's handler comes with it.)
 void setupEditDocument(EditDocument* document, std::uint32_t flags);
-/// Shows document in view, inside one update of the view. Either null: nothing.
+/// Shows document in view, inside one update of the view; precise scroll bars for documents of at most
+/// kPreciseScrollBarLimit characters. Either null: nothing. Then the documentShown hook runs.
 void setViewDocument(EditView* view, EditDocument* document);
-/// Tab width and indent width from the settings; a refused value resets them to 4 and 1.
+/// Applies a group of view options (kViewOptions...): gutter bars, special symbols, tab and indent widths
+/// (a refused width resets the stored ones to 4 and 1); all three for kViewOptionsAll. No view or no
+/// program object: nothing.
 void applyViewOptions(EditView* view, int group);
 /// Editor font and colours from the settings (flags bit 1), or the results font (bit 4).
 void applyEditorFontAndColors(EditView* view, std::uint32_t flags);
 /// Chooses the glyphs of tab tail, tab head and space for a font (names compared ignoring case).
 void setSpecialCharGlyphs(EditView* view, std::u16string_view fontName);
+
+/// The kind of the mark markers hold for line; 0 for none or null markers.
+int getLineMarkKind(const LineMarkSet* markers, std::int32_t line);
+/// Marks line with kind under the name "line<line>", replacing a mark of that name. Failures are swallowed.
+void setNamedLineMark(LineMarkSet* markers, std::int32_t line, int kind);
+
+/// Fills the editor's list of encodings; once per run (later calls keep the list).
+void loadEditorEncodings();
+/// The editor's encodings; empty before loadEditorEncodings.
+const std::vector<EditEncoding>& editorEncodings();
+/// The editor's encoding of a code page; null when the list lacks it.
+const EditEncoding* findEditorEncoding(int codePage);
 
 /// Saves a document through a temporary copy renamed over the file. codePage < 0 uses the document's own
 /// encoding. bomKind (may be null) receives 1 for 65001, 2 for 1201, 4 for 1200 with writeBom, else 0.
@@ -93,3 +169,7 @@ bool setTopLine(EditView* view, std::int32_t line);
 bool flashLine(EditView* view, std::int32_t offset, std::uint32_t colour);
 /// Gives the control the focus unless the program is closing or the main window is being built.
 void focusControlWhenActive(QWidget* control);
+/// Saves each modified scratch pad (editViewWindowHooks().scratchPadDocument) to its file in the document's
+/// own encoding, when the scratch-pad option is on and the pads were loaded in this run. A pad that fails
+/// to save is left modified and the other is still saved.
+void saveScratchPads();

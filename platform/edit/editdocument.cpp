@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "platform/base/codepage.h"
+#include "platform/edit/editmarkers_p.h"
 #include "platform/edit/editview.h"
 #include "support/filestorew.h"
 
@@ -20,7 +21,8 @@
 
 namespace {
 
-// Marker numbers and indicators this layer uses (QScintilla's folding keeps 25 to 31).
+// Marker numbers and indicators this layer uses (bookmarks and line marks: editmarkers_p.h; QScintilla's
+// folding keeps 25 to 31).
 constexpr int kClassMarkerBase = 10;     // classes 1..8 are markers 11..18
 constexpr int kFlashMarker = 20;
 constexpr int kClassTextIndicator = 8;   // INDIC_CONTAINER and up belong to the application
@@ -96,7 +98,8 @@ private:
 
 }  // namespace
 
-EditDocument::EditDocument() : worker_(std::make_unique<QsciScintilla>()) {
+EditDocument::EditDocument()
+    : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)) {
     worker_->setUtf8(true);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
@@ -370,6 +373,10 @@ void EditDocument::applyStyles(QsciScintilla& editor) const {
                              static_cast<long>(c.background));
     };
     for (int c = 1; c <= kMaxLineClass; ++c) define(kClassMarkerBase + c, classes_[c]);
+    // Line marks carry kinds for their owner and draw nothing themselves.
+    for (int slot = 0; slot < kLineMarkKindSlots; ++slot)
+        editor.SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, static_cast<unsigned long>(kLineMarkMarkerBase + slot),
+                             static_cast<long>(QsciScintillaBase::SC_MARK_EMPTY));
     define(kFlashMarker, flashColors_);
     for (int indicator : {kClassTextIndicator, kFlashTextIndicator}) {
         editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(indicator),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/strstorew.h"
+#include "platform/edit/linemarkset.h"
 #include "platform/edit/markerset.h"
 
 class EditView;
@@ -103,6 +104,11 @@ public:
     void clearMarkers() { markers_.clear(); }
     std::size_t markerCount() const noexcept { return markers_.size(); }
 
+    // ---- line marks ----
+    /// Named marks on lines with a kind, following the edits; the views do not draw them.
+    LineMarkSet& lineMarks() noexcept { return *lineMarks_; }
+    const LineMarkSet& lineMarks() const noexcept { return *lineMarks_; }
+
     // ---- line colour classes ----
     /// Defines class (1 .. kMaxLineClass) as a background and a text colour (0x00BBGGRR); false outside.
     bool defineLineClass(int lineClass, std::uint32_t background, std::uint32_t textColor);
@@ -147,6 +153,7 @@ private:
     friend class EditView;
 
     std::unique_ptr<QsciScintilla> worker_;
+    std::unique_ptr<LineMarkSet> lineMarks_;   ///< on worker_, so declared after it
     std::vector<EditView*> views_;
     NamedMarkerSet markers_;
     std::vector<std::int32_t> flashLines_;

@@ -2,16 +2,59 @@
 #include "platform/edit/editview.h"
 
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editmarkers_p.h"
 #include "platform/edit/schemelexers.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include <algorithm>
+#include <string>
 
-EditView::EditView(QWidget* parent) : QsciScintilla(parent) { setUtf8(true); }
+char32_t parseGlyphCode(std::u16string_view glyph) noexcept {
+    if (glyph.size() < 2 || glyph[0] != u'#') return 0;
+    glyph.remove_prefix(1);
+    unsigned base = 10;
+    if (glyph[0] == u'$') {
+        base = 16;
+        glyph.remove_prefix(1);
+    }
+    if (glyph.empty() || glyph.size() > 8) return 0;
+    std::uint32_t code = 0;
+    for (char16_t c : glyph) {
+        unsigned digit;
+        if (c >= u'0' && c <= u'9') digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+        else return 0;
+        code = code * base + digit;
+        if (code > 0x10FFFF) return 0;
+    }
+    return code;
+}
+
+EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
+    SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));
+    SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kBookmarkMarker), QColor(0x80, 0xA0, 0xFF));
+    setGutterBars(GutterBars{});
+    connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
+        if (margin == kBookmarkMargin) toggleBookmark(line);
+    });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { updateLineNumberWidth(); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        if (statusChanged) statusChanged(*this);
+    });
+}
 
 EditView::~EditView() {
+    // The editor's own destructor still runs; nothing it signals may reach this half-destroyed view.
+    disconnect(this, nullptr, this, nullptr);
     if (document_) document_->detach(this);
     setLexer(nullptr);
 }
@@ -29,15 +72,24 @@ void EditView::setEditDocument(EditDocument* document) {
     }
     setUtf8(true);
     applySyntaxScheme();
+    updateLineNumberWidth();
 }
 
 void EditView::detachEditDocument() { setEditDocument(nullptr); }
 
 void EditView::applySyntaxScheme() {
-    const std::u16string name = document_ ? document_->activeSyntaxScheme() : std::u16string();
+    const std::u16string name = document_ && syntaxHighlighting_ ? document_->activeSyntaxScheme() : std::u16string();
     std::unique_ptr<QsciLexer> lexer = createLexerForScheme(name);
     setLexer(lexer.get());
     lexer_ = std::move(lexer);
+    applyTextLook();
+    applyFolding();
+}
+
+void EditView::setSyntaxHighlighting(bool on) {
+    if (on == syntaxHighlighting_) return;
+    syntaxHighlighting_ = on;
+    applySyntaxScheme();
 }
 
 std::int32_t EditView::caretOffset() const {
@@ -95,6 +147,208 @@ std::int32_t EditView::screenLinesOnScreen() const { return static_cast<std::int
 void EditView::setWrapToWindow(bool wrap) { setWrapMode(wrap ? WrapWord : WrapNone); }
 
 bool EditView::wrapsToWindow() const { return wrapMode() != WrapNone; }
+
+// ---- role settings ----
+
+void EditView::setTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
+
+bool EditView::tabStop() const { return (focusPolicy() & Qt::TabFocus) != 0; }
+
+void EditView::setHorizontalScrollBarShown(bool shown) {
+    SendScintilla(SCI_SETHSCROLLBAR, static_cast<unsigned long>(shown));
+    setHorizontalScrollBarPolicy(shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool EditView::horizontalScrollBarShown() const { return SendScintilla(SCI_GETHSCROLLBAR) != 0; }
+
+void EditView::setPreciseScrollBars(bool precise) {
+    preciseScrollBars_ = precise;
+    // Tracking starts from a narrow range and widens it to every line drawn; without it the range is fixed.
+    SendScintilla(SCI_SETSCROLLWIDTH, precise ? 1UL : 2000UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, static_cast<unsigned long>(precise));
+}
+
+void EditView::copyKeyBindingsFrom(EditView& source) {
+    if (&source == this) return;
+    QList<QsciCommand*>& from = source.standardCommands()->commands();
+    QList<QsciCommand*>& to = standardCommands()->commands();
+    const qsizetype count = std::min(from.size(), to.size());
+    // Unbind everything first: binding one command to a key another still holds would lose that key later,
+    // when the other command unbinds its old keys.
+    for (qsizetype i = 0; i < count; ++i) {
+        to[i]->setKey(0);
+        to[i]->setAlternateKey(0);
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        to[i]->setKey(from[i]->key());
+        to[i]->setAlternateKey(from[i]->alternateKey());
+    }
+}
+
+// ---- look ----
+
+void EditView::setTextFontAndColors(const QFont& font, const QColor& text, const QColor& background) {
+    look_ = TextLook{font, text, background};
+    applyTextLook();
+    updateLineNumberWidth();
+}
+
+// A new lexer brings its own fonts and colours (and none resets the styles), so the look is given again.
+void EditView::applyTextLook() {
+    if (lineNumberColor_) setMarginsForegroundColor(*lineNumberColor_);
+    if (!look_) return;
+    if (QsciLexer* lexer = this->lexer()) {
+        lexer->setDefaultFont(look_->font);
+        lexer->setFont(look_->font);
+        lexer->setDefaultColor(look_->text);
+        lexer->setColor(look_->text, lexer->defaultStyle());
+        lexer->setDefaultPaper(look_->background);
+        lexer->setPaper(look_->background);
+    } else {
+        setFont(look_->font);
+        setColor(look_->text);
+        setPaper(look_->background);
+    }
+    setMarginsFont(look_->font);
+}
+
+void EditView::setGutterBars(const GutterBars& bars) {
+    gutterBars_ = bars;
+    setMarginType(kLineNumberMargin, NumberMargin);
+    setMarginMarkerMask(kLineNumberMargin, 0);
+    setMarginType(kBookmarkMargin, SymbolMargin);
+    setMarginMarkerMask(kBookmarkMargin, 1 << kBookmarkMarker);
+    setMarginSensitivity(kBookmarkMargin, true);
+    setMarginWidth(kBookmarkMargin, bars.bookmarks ? 16 : 0);
+    for (int margin = kFoldMargin + 1; margin < kScintillaMargins; ++margin) setMarginWidth(margin, 0);
+    applyFolding();
+    updateLineNumberWidth();
+}
+
+void EditView::applyFolding() {
+    setFolding(gutterBars_.fold ? BoxedTreeFoldStyle : NoFoldStyle, kFoldMargin);
+    if (foldLineColor_) setFoldBarLineColor(*foldLineColor_);   // the fold style's markers came with defaults
+    // The lexers fold only when asked to; without the bar every line is unfolded so nothing stays hidden.
+    SendScintilla(SCI_SETPROPERTY, "fold", gutterBars_.fold ? "1" : "0");
+    if (!gutterBars_.fold) SendScintilla(SCI_FOLDALL, static_cast<unsigned long>(SC_FOLDACTION_EXPAND));
+}
+
+std::int32_t EditView::lineCountShown() const { return static_cast<std::int32_t>(SendScintilla(SCI_GETLINECOUNT)); }
+
+void EditView::updateLineNumberWidth() {
+    if (!gutterBars_.lineNumbers) {
+        setMarginWidth(kLineNumberMargin, 0);
+        return;
+    }
+    const std::string digits(std::to_string(std::max(lineCountShown(), 99)).size(), '9');
+    const long textWidth = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), digits.c_str());
+    setMarginWidth(kLineNumberMargin, static_cast<int>(textWidth) + gutterBars_.lineNumberPaddingLeft +
+                                          gutterBars_.lineNumberPaddingRight);
+}
+
+void EditView::setLineNumberColor(const QColor& color) {
+    lineNumberColor_ = color;
+    setMarginsForegroundColor(color);
+}
+
+void EditView::setFoldBarLineColor(const QColor& color) {
+    foldLineColor_ = color;
+    for (int marker = static_cast<int>(SC_MARKNUM_FOLDEREND); marker <= static_cast<int>(SC_MARKNUM_FOLDEROPEN); ++marker)
+        SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(marker), color);
+}
+
+void EditView::setSpecialSymbolsShown(bool shown) {
+    setWhitespaceVisibility(shown ? WsVisible : WsInvisible);
+    setEolVisibility(shown);
+}
+
+bool EditView::specialSymbolsShown() const { return whitespaceVisibility() != WsInvisible && eolVisibility(); }
+
+void EditView::setWrapSymbolShown(bool shown) {
+    SendScintilla(SCI_SETWRAPVISUALFLAGS, static_cast<unsigned long>(shown ? SC_WRAPVISUALFLAG_END : SC_WRAPVISUALFLAG_NONE));
+}
+
+bool EditView::wrapSymbolShown() const { return SendScintilla(SCI_GETWRAPVISUALFLAGS) != SC_WRAPVISUALFLAG_NONE; }
+
+void EditView::setSpecialCharGlyphs(std::u16string_view tabTail, std::u16string_view tabHead, std::u16string_view space) {
+    tabTailGlyph = tabTail;
+    tabHeadGlyph = tabHead;
+    spaceGlyph = space;
+    // The editor draws its own marks: every glyph pair of the font table is a line ending in an arrowhead,
+    // which is the long arrow; of the space glyphs the bullet operator is the heavier dot.
+    SendScintilla(SCI_SETTABDRAWMODE, static_cast<unsigned long>(SCTD_LONGARROW));
+    SendScintilla(SCI_SETWHITESPACESIZE, parseGlyphCode(space) == 0xB7 ? 1UL : 2UL);
+}
+
+// ---- bookmarks ----
+
+bool EditView::toggleBookmark(std::int32_t line) {
+    if (line < 0 || line >= lineCountShown()) return false;
+    const auto at = static_cast<unsigned long>(line);
+    if (hasBookmark(line)) SendScintilla(SCI_MARKERDELETE, at, static_cast<long>(kBookmarkMarker));
+    else SendScintilla(SCI_MARKERADD, at, static_cast<long>(kBookmarkMarker));
+    return true;
+}
+
+bool EditView::hasBookmark(std::int32_t line) const {
+    if (line < 0 || line >= lineCountShown()) return false;
+    return (SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line)) & (1L << kBookmarkMarker)) != 0;
+}
+
+std::int32_t EditView::nextBookmark(std::int32_t line) const {
+    const long mask = 1L << kBookmarkMarker;
+    long found = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(std::max(line + 1, 0)), mask);
+    if (found < 0) found = SendScintilla(SCI_MARKERNEXT, 0UL, mask);
+    return static_cast<std::int32_t>(found);
+}
+
+std::int32_t EditView::previousBookmark(std::int32_t line) const {
+    const long mask = 1L << kBookmarkMarker;
+    const std::int32_t last = lineCountShown() - 1;
+    long found = line > 0 ? SendScintilla(SCI_MARKERPREVIOUS, static_cast<unsigned long>(std::min(line - 1, last)), mask) : -1;
+    if (found < 0) found = SendScintilla(SCI_MARKERPREVIOUS, static_cast<unsigned long>(last), mask);
+    return static_cast<std::int32_t>(found);
+}
+
+bool EditView::goToNextBookmark() {
+    const long caretLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+    const std::int32_t line = nextBookmark(static_cast<std::int32_t>(caretLine));
+    if (line < 0) return false;
+    SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+    return true;
+}
+
+bool EditView::goToPreviousBookmark() {
+    const long caretLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+    const std::int32_t line = previousBookmark(static_cast<std::int32_t>(caretLine));
+    if (line < 0) return false;
+    SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+    return true;
+}
+
+void EditView::clearBookmarks() { SendScintilla(SCI_MARKERDELETEALL, static_cast<unsigned long>(kBookmarkMarker)); }
+
+// ---- events ----
+
+void EditView::focusInEvent(QFocusEvent* event) {
+    QsciScintilla::focusInEvent(event);
+    if (entered) entered(*this);
+}
+
+void EditView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!popupMenu) {
+        QsciScintilla::contextMenuEvent(event);
+        return;
+    }
+    popupMenu->popup(event->globalPos());
+    event->accept();
+}
+
+bool EditView::focusNextPrevChild(bool next) {
+    // The editor claims Tab for indenting; a view that does not take Tab keys lets the widget chain have it.
+    if (!takesTabKeys_) return QWidget::focusNextPrevChild(next);
+    return QsciScintilla::focusNextPrevChild(next);
+}
 
 void EditView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();

@@ -3,17 +3,40 @@
 // Any number of views may show one document; they share its Scintilla document, so an edit in one is seen by
 // all. A view without a document of ours shows a private empty one. Per-view state (caret, selection, scroll,
 // wrap, lexer, hooks) lives here; text, markers, line classes and undo belong to the document.
+//
+// Margins: 0 line numbers, 1 bookmarks, 2 the fold bar; the others stay hidden. Bookmarks are Scintilla
+// markers, so they live in the shared document and follow its edits.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include <QColor>
+#include <QFont>
+#include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
 class EditDocument;
+class QMenu;
 class QsciLexer;
+
+/// The gutter bars a view shows. The paddings (pixels) widen the line-number bar; the editor right-aligns
+/// the numbers, so the room of both paddings ends up to the left of them.
+struct GutterBars {
+    bool lineNumbers = false;
+    bool fold = false;
+    bool bookmarks = false;
+    int lineNumberPaddingLeft = 0;
+    int lineNumberPaddingRight = 0;
+};
+
+/// Glyph notation of a character code: "#" and a decimal code or "#$" and a hexadecimal one ("#9472",
+/// "#$BB"). Returns the code, or 0 for text in neither form or a code outside Unicode.
+char32_t parseGlyphCode(std::u16string_view glyph) noexcept;
 
 class EditView : public QsciScintilla {
 public:
@@ -27,8 +50,12 @@ public:
     EditDocument* editDocument() const noexcept { return document_; }
     /// Stops showing the document (it is going away); the view shows a private empty document.
     void detachEditDocument();
-    /// Gives the view the lexer of its document's active syntax scheme (none for an empty name).
+    /// Gives the view the lexer of its document's active syntax scheme (none for an empty name, or when
+    /// highlighting is off).
     void applySyntaxScheme();
+    /// Off: the view shows plain text whatever its document's syntax scheme, now and after document changes.
+    void setSyntaxHighlighting(bool on);
+    bool syntaxHighlighting() const noexcept { return syntaxHighlighting_; }
 
     // ---- caret and selection (UTF-16 offsets into the document) ----
     std::int32_t caretOffset() const;
@@ -51,6 +78,60 @@ public:
     void setWrapToWindow(bool wrap);
     bool wrapsToWindow() const;
 
+    // ---- role settings ----
+    /// Off: Tab and Shift+Tab move the focus to the next or previous control instead of reaching the text.
+    void setTakesTabKeys(bool takes) noexcept { takesTabKeys_ = takes; }
+    bool takesTabKeys() const noexcept { return takesTabKeys_; }
+    /// On: Tab focus reaches the view (strong focus); off: clicks only.
+    void setTabStop(bool on);
+    bool tabStop() const;
+    /// Off: no horizontal scroll bar (wrapped views scroll vertically only).
+    void setHorizontalScrollBarShown(bool shown);
+    bool horizontalScrollBarShown() const;
+    /// On: the horizontal scroll range follows the widest line shown; off: a fixed range, so long documents
+    /// are not measured.
+    void setPreciseScrollBars(bool precise);
+    bool preciseScrollBars() const noexcept { return preciseScrollBars_; }
+    /// The menu shown on a right click (borrowed; null or gone: the editor's own menu).
+    QPointer<QMenu> popupMenu;
+    /// Makes this view's key bindings those of source (every command's key and alternate key).
+    void copyKeyBindingsFrom(EditView& source);
+
+    // ---- look ----
+    /// Font, text colour and background of the text; kept across lexer changes (a lexer's styles take them,
+    /// syntax colours other than the default stay the lexer's).
+    void setTextFontAndColors(const QFont& font, const QColor& text, const QColor& background);
+    /// Shows the gutter bars; the line-number bar is as wide as the numbers of the last line plus the paddings.
+    void setGutterBars(const GutterBars& bars);
+    const GutterBars& gutterBars() const noexcept { return gutterBars_; }
+    /// Colour of the line numbers; kept across lexer changes.
+    void setLineNumberColor(const QColor& color);
+    /// Colour of the fold bar's tree lines and boxes; kept across lexer changes.
+    void setFoldBarLineColor(const QColor& color);
+    /// Whitespace marks for tabs and spaces and the marks of line ends, shown or hidden together.
+    void setSpecialSymbolsShown(bool shown);
+    bool specialSymbolsShown() const;
+    /// The mark at the end of a wrapped line's sub-lines.
+    void setWrapSymbolShown(bool shown);
+    bool wrapSymbolShown() const;
+    /// Chooses how tabs and spaces are marked from glyphs in the glyph notation (parseGlyphCode): a tab is
+    /// an arrow to its tab stop whatever its glyphs; a space is a dot, larger for a bullet than for a middle
+    /// dot. The glyph texts are kept as given.
+    void setSpecialCharGlyphs(std::u16string_view tabTail, std::u16string_view tabHead, std::u16string_view space);
+
+    // ---- bookmarks (document lines) ----
+    /// Sets or clears the bookmark of line; false for a line outside the document.
+    bool toggleBookmark(std::int32_t line);
+    bool hasBookmark(std::int32_t line) const;
+    /// The next bookmarked line after line (wrapping to the top), -1 when there is none.
+    std::int32_t nextBookmark(std::int32_t line) const;
+    /// The previous bookmarked line before line (wrapping to the bottom), -1 when there is none.
+    std::int32_t previousBookmark(std::int32_t line) const;
+    /// Moves the caret to the start of the next or previous bookmarked line from the caret's; false for none.
+    bool goToNextBookmark();
+    bool goToPreviousBookmark();
+    void clearBookmarks();
+
     // ---- hooks ----
     /// Called before a key command runs; true means it was handled and the editor does not run it.
     std::function<bool(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> beforeCommand;
@@ -58,6 +139,10 @@ public:
     std::function<void(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> afterCommand;
     /// Called after each paint of the text area; the line-attribute handlers (flashes) hang here.
     std::function<void(EditView&)> linesPainted;
+    /// Called when the view receives the focus.
+    std::function<void(EditView&)> entered;
+    /// Called when the caret, the selection, the text or the scroll position changed.
+    std::function<void(EditView&)> statusChanged;
 
     /// What the view was set up for (the editor helpers' roles) and the glyphs chosen for special characters.
     int role = 0;
@@ -66,8 +151,24 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     EditDocument* document_ = nullptr;
     std::unique_ptr<QsciLexer> lexer_;
+    bool takesTabKeys_ = true;
+    bool syntaxHighlighting_ = true;
+    bool preciseScrollBars_ = false;
+    GutterBars gutterBars_;
+    struct TextLook { QFont font; QColor text; QColor background; };
+    std::optional<TextLook> look_;
+    std::optional<QColor> lineNumberColor_;
+    std::optional<QColor> foldLineColor_;
+
+    void applyTextLook();
+    void applyFolding();
+    void updateLineNumberWidth();
+    std::int32_t lineCountShown() const;
 };

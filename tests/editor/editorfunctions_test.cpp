@@ -5,13 +5,28 @@
 #include "editor/flashlineclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/linemarkset.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
 #include "support/filestorew.h"
+#include "tests/testsupport/processguards.h"
+#include "tests/testsupport/registrytest.h"
 #include "tests/testsupport/tempfolder.h"
+
+#include <QMenu>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
 
 TEST(EditorFunctions, GoToLineCutsTheColumnAndIgnoresLinesOutside) {
     EditDocument document;
@@ -149,4 +164,218 @@ TEST(FlashLineClass, TickOnAnotherDocumentDoesNotRepaintAndGoneViewIsSafe) {
     }
     EXPECT_TRUE(flash.view.isNull());
     flash.timerTick();  // the view is gone: nothing to repaint
+}
+
+TEST(EditorFunctions, NamedLineMarkReplacesTheMarkOfItsLine) {
+    EditDocument document;
+    document.setText(u"a\nb\nc");
+    LineMarkSet& marks = document.lineMarks();
+    setNamedLineMark(&marks, 1, 1);
+    setNamedLineMark(&marks, 1, 3);
+    EXPECT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(marks.contains(u"line1"));
+    EXPECT_EQ(getLineMarkKind(&marks, 1), 3);
+    EXPECT_EQ(getLineMarkKind(&marks, 0), 0);
+    EXPECT_EQ(getLineMarkKind(nullptr, 1), 0);
+    setNamedLineMark(nullptr, 1, 1);
+    setNamedLineMark(&marks, 2, 1);
+    EXPECT_EQ(getLineMarkKind(&marks, 2), 1);
+    setNamedLineMark(&marks, 9, 1);   // past the end: nothing to mark, nothing thrown
+    EXPECT_EQ(marks.size(), 2u);
+}
+
+TEST(EditorFunctions, ViewDocumentGetsPreciseScrollBarsUpToTheLimit) {
+    EditDocument small, large;
+    small.setText(std::u16string(kPreciseScrollBarLimit, u'x'));
+    large.setText(std::u16string(kPreciseScrollBarLimit + 1, u'x'));
+    EditView view;
+    int shown = 0;
+    editViewWindowHooks().documentShown = [&](EditView& in) { shown += &in == &view; };
+    setViewDocument(&view, &large);
+    EXPECT_FALSE(view.preciseScrollBars());
+    setViewDocument(&view, &small);
+    EXPECT_TRUE(view.preciseScrollBars());
+    EXPECT_EQ(view.editDocument(), &small);
+    setViewDocument(&view, nullptr);
+    EXPECT_EQ(view.editDocument(), &small);
+    EXPECT_EQ(shown, 2);
+    editViewWindowHooks() = EditViewWindowHooks{};
+}
+
+TEST(EditorFunctions, SetupEditViewGivesEachRoleItsSettingsAndTheWindowsHooks) {
+    QMenu generic, editorMenu;
+    EditDocument pad;
+    pad.setReadOnly(true);
+    EditViewWindowHooks& hooks = editViewWindowHooks();
+    hooks.genericPopup = &generic;
+    hooks.editorPopup = &editorMenu;
+    hooks.editEnter = [](EditView&) {};
+    hooks.beforeCommand = [](EditView&, int, Qt::KeyboardModifiers, const QString&) { return false; };
+    hooks.scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad : nullptr; };
+
+    struct Case { int role; bool readOnly, takesTab, wraps, hScroll; QMenu* menu; bool enterHook; };
+    const Case cases[] = {
+        {kRoleDocumentEditor, false, true, false, true, &editorMenu, true},
+        {kRoleResultsView, true, false, false, true, &generic, false},
+        {kRoleMessageView, true, false, true, false, &generic, false},
+        {kRoleScratchPad1, false, true, true, true, &generic, false},
+        {kRoleResultsView | kRoleMessageView, true, false, false, true, &generic, false},   // bit 1 wins
+        {kRoleUpdateLog, false, true, false, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        EditView view;
+        setupEditView(&view, c.role);
+        EXPECT_EQ(view.isReadOnly(), c.readOnly);
+        EXPECT_EQ(view.takesTabKeys(), c.takesTab);
+        EXPECT_EQ(view.wrapsToWindow(), c.wraps);
+        EXPECT_EQ(view.horizontalScrollBarShown(), c.hScroll);
+        EXPECT_EQ(view.popupMenu.data(), c.menu);
+        EXPECT_EQ(static_cast<bool>(view.entered), c.enterHook);
+        EXPECT_EQ(static_cast<bool>(view.beforeCommand), c.enterHook);
+    }
+    EditView padView;
+    setupEditView(&padView, kRoleScratchPad1);
+    EXPECT_EQ(padView.editDocument(), &pad);
+    EXPECT_FALSE(pad.isReadOnly());
+    hooks = EditViewWindowHooks{};
+}
+
+TEST(EditorFunctions, EditorEncodingsAreFilledOnceAndFoundByCodePage) {
+    loadEditorEncodings();
+    const std::vector<EditEncoding>& list = editorEncodings();
+    ASSERT_FALSE(list.empty());
+    const std::size_t size = list.size();
+    loadEditorEncodings();
+    EXPECT_EQ(editorEncodings().size(), size);
+    ASSERT_NE(findEditorEncoding(65001), nullptr);
+    EXPECT_EQ(findEditorEncoding(65001)->name, u"Unicode (UTF-8)");
+    EXPECT_NE(findEditorEncoding(1200), nullptr);
+    EXPECT_NE(findEditorEncoding(1252), nullptr);
+    EXPECT_EQ(findEditorEncoding(12000), nullptr);   // UTF-32 is not offered
+    EXPECT_EQ(findEditorEncoding(-1), nullptr);
+}
+
+namespace {
+
+// A program object with its settings, in a private registry and folders.
+class EditorOptionsTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(folder_ + "/tmp");
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
+        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+        program_ = std::make_unique<prgclass>(prg);
+    }
+    void TearDown() override {
+        editViewWindowHooks() = EditViewWindowHooks{};
+        program_.reset();
+        data_.reset();
+        tmp_.reset();
+        RegistryTest::TearDown();
+    }
+
+    std::unique_ptr<prgclass> program_;
+    std::optional<EnvGuard> tmp_;
+    std::optional<EnvGuard> data_;
+};
+
+void setBits(std::uint32_t& word, std::uint32_t bits, bool on) { word = on ? word | bits : word & ~bits; }
+
+}  // namespace
+
+TEST_F(EditorOptionsTest, GutterBarsAndSymbolsFollowTheOptions) {
+    interfaceclass& settings = *prg->interfaceSettings;
+    EditView view;
+    struct Case { bool numbers, fold, bookmarks; int paddingLeft; };
+    constexpr Case kCases[] = {{true, true, true, 4}, {true, false, false, 7}, {false, false, true, 7}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.paddingLeft);
+        setBits(settings.Flags40, kFlags40LineNumbers, c.numbers);
+        setBits(settings.Flags4, kFlags4FoldBar, c.fold);
+        setBits(settings.Flags4, kFlags4BookmarkBar, c.bookmarks);
+        applyViewOptions(&view, kViewOptionsGutter);
+        EXPECT_EQ(view.gutterBars().lineNumbers, c.numbers);
+        EXPECT_EQ(view.gutterBars().fold, c.fold);
+        EXPECT_EQ(view.gutterBars().bookmarks, c.bookmarks);
+        EXPECT_EQ(view.gutterBars().lineNumberPaddingLeft, c.paddingLeft);
+        EXPECT_EQ(view.gutterBars().lineNumberPaddingRight, 0);
+    }
+    setBits(settings.Flags2V45, kFlags2V45SpecialSymbols, true);
+    setBits(settings.Flags3, kFlags3WrapSymbol, false);
+    applyViewOptions(&view, kViewOptionsAll);
+    EXPECT_TRUE(view.specialSymbolsShown());
+    EXPECT_FALSE(view.wrapSymbolShown());
+    setBits(settings.Flags2V45, kFlags2V45SpecialSymbols, false);
+    setBits(settings.Flags3, kFlags3WrapSymbol, true);
+    applyViewOptions(&view, kViewOptionsSymbols);
+    EXPECT_FALSE(view.specialSymbolsShown());
+    EXPECT_TRUE(view.wrapSymbolShown());
+}
+
+TEST_F(EditorOptionsTest, RefusedTabWidthsResetToFourAndOneAndOnlySetupRefreshesTheMenus) {
+    prgconfigclass& config = *prg->editorConfig;
+    std::vector<std::uint32_t> refreshed;
+    editViewWindowHooks().refreshMenus = [&](std::uint32_t bits) { refreshed.push_back(bits); };
+    config.TabWidth = 0;
+    config.IndentWidth = 3;
+    EditView view;
+    setupEditView(&view, kRoleDocumentEditor);
+    EXPECT_EQ(config.TabWidth, 4);
+    EXPECT_EQ(config.IndentWidth, 1);
+    EXPECT_EQ(view.tabWidth(), 4);
+    EXPECT_EQ(refreshed, std::vector<std::uint32_t>{4});
+    EXPECT_TRUE(view.preciseScrollBars());
+    EXPECT_EQ(view.autoCompletionSource(), EditView::AcsNone);
+
+    config.TabWidth = 8;
+    config.IndentWidth = -1;
+    applyViewOptions(&view, kViewOptionsTabs);
+    EXPECT_EQ(config.TabWidth, 4);
+    EXPECT_EQ(config.IndentWidth, 1);
+    EXPECT_EQ(refreshed.size(), 1u);
+    config.TabWidth = 8;
+    applyViewOptions(&view, kViewOptionsTabs);
+    EXPECT_EQ(view.tabWidth(), 8);
+}
+
+TEST_F(EditorOptionsTest, OtherViewsTakeTheFirstEditorsKeyBindings) {
+    constexpr int kKey = (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined();
+    EditView first, other;
+    QsciCommand* command = first.standardCommands()->find(QsciCommand::LineDelete);
+    command->setKey(kKey);
+    editViewWindowHooks().firstDocumentEditor = &first;
+    setupEditView(&first, kRoleDocumentEditor);
+    setupEditView(&other, kRoleResultsView);
+    EXPECT_EQ(other.standardCommands()->find(QsciCommand::LineDelete)->key(), kKey);
+    EXPECT_EQ(command->key(), kKey);
+}
+
+TEST_F(EditorOptionsTest, ScratchPadsSavedWhenModifiedLoadedAndOptedIn) {
+    prgconfigclass& config = *prg->editorConfig;
+    const std::string pad1File = folder_ + "/pad1.txt";
+    config.ScratchPad1FileV160 = StrStoreW(pad1File.c_str());
+    config.ScratchPad2FileV160 = StrStoreW((folder_ + "/missing/pad2.txt").c_str());   // cannot be written
+    EditDocument pad1, pad2;
+    editViewWindowHooks().scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad1 : &pad2; };
+    pad1.setText(u"one");
+    pad2.setText(u"two");
+
+    setBits(config.Flags40, kOptionsScratchPads, true);
+    saveScratchPads();   // not loaded in this run
+    EXPECT_FALSE(std::filesystem::exists(pad1File));
+    prg->runtimeState->runFlags.fetch_or(volatileclass::kRunScratchPadsLoaded);
+    setBits(config.Flags40, kOptionsScratchPads, false);
+    saveScratchPads();   // option off
+    EXPECT_FALSE(std::filesystem::exists(pad1File));
+
+    setBits(config.Flags40, kOptionsScratchPads, true);
+    saveScratchPads();
+    EXPECT_TRUE(std::filesystem::exists(pad1File));
+    EXPECT_FALSE(pad1.isModified());
+    EXPECT_TRUE(pad2.isModified());   // its save failed quietly
+    std::filesystem::remove(pad1File);
+    saveScratchPads();   // pad 1 unchanged since: not written again
+    EXPECT_FALSE(std::filesystem::exists(pad1File));
 }

@@ -1,0 +1,262 @@
+// editview_test.cpp - tests of EditView's role settings, gutter bars, bookmarks and special characters.
+#include "platform/edit/editview.h"
+
+#include "platform/edit/editdocument.h"
+#include "tests/testsupport/guitest.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+long marginWidth(const EditView& view, int margin) {
+    return view.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, static_cast<unsigned long>(margin));
+}
+
+// The view's document's lexer property as text ("" when not set).
+std::string property(const EditView& view, const char* name) {
+    char value[16] = {};
+    if (view.SendScintilla(QsciScintillaBase::SCI_GETPROPERTY, name, nullptr) >= static_cast<long>(sizeof value))
+        return "?";
+    view.SendScintilla(QsciScintillaBase::SCI_GETPROPERTY, name, value);
+    return value;
+}
+
+void pressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&widget, &press);
+}
+
+}  // namespace
+
+TEST(EditView, TabMovesTheFocusOnlyWhenTheViewDoesNotTakeTabKeys) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new EditView;
+    auto* next = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(next);
+    EditDocument document;
+    view->setEditDocument(&document);
+    ASSERT_TRUE(showActive(window));
+
+    view->setTakesTabKeys(false);
+    view->setFocus();
+    pressKey(*view, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(window.focusWidget(), next);
+    EXPECT_EQ(document.text(), u"");
+
+    view->setTakesTabKeys(true);
+    view->setFocus();
+    pressKey(*view, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(window.focusWidget(), view);
+    EXPECT_EQ(document.text(), u"\t");
+}
+
+TEST(EditView, EnterHookAndPopupMenu) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit;
+    auto* view = new EditView;
+    layout->addWidget(other);
+    layout->addWidget(view);
+    ASSERT_TRUE(showActive(window));
+    int entered = 0;
+    view->entered = [&](EditView&) { ++entered; };
+    other->setFocus();
+    view->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return entered == 1; }));
+
+    int changes = 0;
+    view->statusChanged = [&](EditView&) { ++changes; };
+    view->insert(QStringLiteral("text"));
+    EXPECT_TRUE(waitUntil([&] { return changes > 0; }));
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    view->popupMenu = &menu;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view->viewport(), &click);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+TEST(EditView, BookmarksToggleWrapAroundAndFollowEdits) {
+    EditDocument document;
+    document.setText(u"0\n1\n2\n3\n4\n5");
+    EditView view;
+    view.setEditDocument(&document);
+    EXPECT_EQ(view.nextBookmark(0), -1);
+    EXPECT_EQ(view.previousBookmark(0), -1);
+    EXPECT_FALSE(view.goToNextBookmark());
+    EXPECT_FALSE(view.toggleBookmark(6));
+    EXPECT_FALSE(view.toggleBookmark(-1));
+    ASSERT_TRUE(view.toggleBookmark(1));
+    ASSERT_TRUE(view.toggleBookmark(4));
+    struct Case { std::int32_t from, next, previous; };
+    constexpr Case kCases[] = {{0, 1, 4}, {1, 4, 4}, {2, 4, 1}, {4, 1, 1}, {5, 1, 4}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(view.nextBookmark(c.from), c.next);
+        EXPECT_EQ(view.previousBookmark(c.from), c.previous);
+    }
+    view.setCaretOffset(document.lineStart(2), /*cancelSelection=*/true);
+    EXPECT_TRUE(view.goToNextBookmark());
+    EXPECT_EQ(view.caretOffset(), document.lineStart(4));
+    EXPECT_TRUE(view.goToPreviousBookmark());
+    EXPECT_EQ(view.caretOffset(), document.lineStart(1));
+
+    document.insertText(0, u"new\n");
+    EXPECT_TRUE(view.hasBookmark(2));
+    EXPECT_TRUE(view.hasBookmark(5));
+    EXPECT_FALSE(view.hasBookmark(1));
+    ASSERT_TRUE(view.toggleBookmark(2));
+    EXPECT_FALSE(view.hasBookmark(2));
+    view.clearBookmarks();
+    EXPECT_EQ(view.nextBookmark(0), -1);
+    // A click in the bookmark bar toggles the line's bookmark; one in the line numbers does not.
+    const int lineThree = static_cast<int>(document.bytePosition(document.lineStart(3)));
+    emit view.SCN_MARGINCLICK(lineThree, 0, /*margin=*/0);
+    EXPECT_FALSE(view.hasBookmark(3));
+    emit view.SCN_MARGINCLICK(lineThree, 0, /*margin=*/1);
+    EXPECT_TRUE(view.hasBookmark(3));
+}
+
+TEST(EditView, GutterBarsShowOnlyWhatIsAskedAndPadTheLineNumbers) {
+    EditDocument document;
+    document.setText(u"a\nb");
+    document.setActiveSyntaxScheme(u"HTML");
+    EditView view;
+    view.setEditDocument(&document);
+    for (int margin = 0; margin < 5; ++margin) EXPECT_EQ(marginWidth(view, margin), 0) << margin;
+
+    view.setGutterBars({.lineNumbers = true, .fold = true, .bookmarks = true, .lineNumberPaddingLeft = 4});
+    const long narrow = marginWidth(view, 0);
+    EXPECT_GT(narrow, 4);
+    EXPECT_GT(marginWidth(view, 1), 0);
+    EXPECT_GT(marginWidth(view, 2), 0);
+    EXPECT_EQ(marginWidth(view, 3), 0);
+    EXPECT_EQ(property(view, "fold"), "1");
+
+    view.setGutterBars({.lineNumbers = true, .lineNumberPaddingLeft = 7});
+    EXPECT_EQ(marginWidth(view, 0), narrow + 3);
+    document.setText(std::u16string(2000, u'\n'));   // four digits now
+    EXPECT_GT(marginWidth(view, 0), narrow + 3);
+    EXPECT_EQ(marginWidth(view, 1), 0);
+    EXPECT_EQ(marginWidth(view, 2), 0);
+    EXPECT_EQ(property(view, "fold"), "0");
+}
+
+TEST(EditView, HighlightingOffKeepsPlainTextAcrossDocumentsAndSchemes) {
+    EditDocument html;
+    html.setActiveSyntaxScheme(u"HTML");
+    EditView view;
+    view.setEditDocument(&html);
+    EXPECT_NE(view.lexer(), nullptr);
+    view.setSyntaxHighlighting(false);
+    EXPECT_EQ(view.lexer(), nullptr);
+    html.setActiveSyntaxScheme(u"CSS");
+    EXPECT_EQ(view.lexer(), nullptr);
+    view.detachEditDocument();
+    view.setEditDocument(&html);
+    EXPECT_EQ(view.lexer(), nullptr);
+    view.setSyntaxHighlighting(true);
+    EXPECT_NE(view.lexer(), nullptr);
+}
+
+TEST(EditView, FontColoursAndLineNumberColourOutliveALexerChange) {
+    EditDocument document;
+    EditView view;
+    view.setEditDocument(&document);
+    QFont font(QStringLiteral("Monospace"));
+    font.setPointSize(15);
+    view.setTextFontAndColors(font, QColor(0, 0, 0x80), QColor(0xFF, 0xFF, 0xF0));
+    view.setLineNumberColor(QColor(0xFF, 0, 0));
+    document.setActiveSyntaxScheme(u"HTML");
+    ASSERT_NE(view.lexer(), nullptr);
+    for (unsigned long style : {0UL, static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT)}) {
+        SCOPED_TRACE(style);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, style), 15);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0xF0FFFF);   // 0x00BBGGRR
+    }
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER)),
+              0x0000FF);
+}
+
+TEST(EditView, GlyphNotationAndTheMarksChosenFromIt) {
+    struct Case { const char16_t* glyph; char32_t code; };
+    constexpr Case kCases[] = {{u"#9472", 0x2500}, {u"#$BB", 0xBB}, {u"#$b7", 0xB7}, {u"#8729", 0x2219},
+                               {u"", 0},           {u"#", 0},        {u"#$", 0},      {u"9472", 0},
+                               {u"#12a", 0},       {u"#$1FFFFFF", 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(utf16ToUtf8(c.glyph));
+        EXPECT_EQ(parseGlyphCode(c.glyph), c.code);
+    }
+    EditView view;
+    view.setSpecialCharGlyphs(u"#$BB", u"#$BB", u"#$B7");
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETWHITESPACESIZE), 1);
+    view.setSpecialCharGlyphs(u"#9472", u"#9658", u"#8729");
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETWHITESPACESIZE), 2);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETTABDRAWMODE), QsciScintillaBase::SCTD_LONGARROW);
+    EXPECT_EQ(view.spaceGlyph, u"#8729");
+    view.setSpecialSymbolsShown(true);
+    view.setWrapSymbolShown(true);
+    EXPECT_TRUE(view.specialSymbolsShown());
+    EXPECT_TRUE(view.wrapSymbolShown());
+    view.setSpecialSymbolsShown(false);
+    EXPECT_FALSE(view.specialSymbolsShown());
+    EXPECT_FALSE(view.eolVisibility());
+}
+
+TEST(EditView, CopiedKeyBindingsSurviveKeysSwappedBetweenCommands) {
+    EditView source;
+    QsciCommand* deleteLine = source.standardCommands()->find(QsciCommand::LineDelete);
+    QsciCommand* transpose = source.standardCommands()->find(QsciCommand::LineTranspose);
+    const int deleteKey = deleteLine->key();
+    const int transposeKey = transpose->key();
+    ASSERT_NE(deleteKey, 0);
+    ASSERT_NE(transposeKey, 0);
+    deleteLine->setKey(0);
+    transpose->setKey(deleteKey);
+    deleteLine->setKey(transposeKey);
+
+    EditDocument document;
+    document.setText(u"a\nb\nc");
+    EditView target;
+    target.setEditDocument(&document);
+    target.copyKeyBindingsFrom(source);
+    EXPECT_EQ(target.standardCommands()->find(QsciCommand::LineDelete)->key(), transposeKey);
+    EXPECT_EQ(target.standardCommands()->find(QsciCommand::LineTranspose)->key(), deleteKey);
+    // Both keys still reach the editor after the swap: the old transpose key deletes, the other transposes.
+    target.setCaretOffset(document.lineStart(1), /*cancelSelection=*/true);
+    pressKey(target, transposeKey & ~Qt::KeyboardModifierMask,
+             Qt::KeyboardModifiers(transposeKey & Qt::KeyboardModifierMask));
+    EXPECT_EQ(document.text(), u"a\nc");
+    pressKey(target, deleteKey & ~Qt::KeyboardModifierMask, Qt::KeyboardModifiers(deleteKey & Qt::KeyboardModifierMask));
+    EXPECT_EQ(document.text(), u"c\na");
+}
+
+TEST(EditView, ScrollBarSettings) {
+    EditView view;
+    view.setHorizontalScrollBarShown(false);
+    EXPECT_FALSE(view.horizontalScrollBarShown());
+    view.setHorizontalScrollBarShown(true);
+    EXPECT_TRUE(view.horizontalScrollBarShown());
+    view.setPreciseScrollBars(true);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 1);
+    view.setPreciseScrollBars(false);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 0);
+    view.setTabStop(true);
+    EXPECT_TRUE(view.tabStop());
+    view.setTabStop(false);
+    EXPECT_FALSE(view.tabStop());
+}
