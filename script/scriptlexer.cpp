@@ -15,8 +15,10 @@ using View = std::u16string_view;
 
 constexpr bool isBlank(char16_t c) noexcept { return c == 9 || c == 10 || c == 13 || c == 32; }
 
-bool isNameStart(char16_t c) noexcept { return c == u'_' || isCharAlpha(c); }
-bool isNameChar(char16_t c) noexcept { return c == u'_' || isAsciiDigit(c) || isCharAlpha(c); }
+// ASCII is answered without the table: its letters are exactly A-Z and a-z there too.
+bool isLetter(char16_t c) noexcept { return c < 0x80 ? isAsciiLetter(c) : isCharAlpha(c); }
+bool isNameStart(char16_t c) noexcept { return c == u'_' || isLetter(c); }
+bool isNameChar(char16_t c) noexcept { return c == u'_' || isAsciiDigit(c) || isLetter(c); }
 
 constexpr bool isOperatorChar(char16_t c) noexcept {
     return View(u"!=<>+-*/%^&|").find(c) != View::npos;
