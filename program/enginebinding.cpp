@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "script/scriptenginecalls.h"
 
 #include <dlfcn.h>
 
@@ -21,6 +22,13 @@ int initDLLPointers(void* library) {
     if (!table.name) result = -1;
     ZOLENGINE_EXPORT_LIST(ZOL_ENGINE_BIND)
 #undef ZOL_ENGINE_BIND
+    // The script engine reaches the same library through its own small table (it cannot link the program).
+    ScriptEngineCalls& script = scriptEngineCalls();
+    script.getFlag = table.ZOLGetFlag;
+    script.getIntegerEZ = table.ZOLGetIntegerEZ;
+    script.getStringW = table.ZOLGetStringW;
+    script.getInteger5W = table.ZOLGetInteger5W;
+    script.setCookie = table.ZOLSetCookie;
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/messagebox.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
+#include "script/scriptenginecalls.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 #include "web/accesscontrolw_editor.h"
@@ -74,6 +75,8 @@ TEST(EngineBinding, WithoutALibraryNothingIsBound) {
     EXPECT_EQ(initDLLPointers(nullptr), -1);
     EXPECT_EQ(table.ZOLFreeHandle, nullptr);
     EXPECT_EQ(table.ZOLWriteToRegistry, nullptr);
+    EXPECT_EQ(scriptEngineCalls().getStringW, nullptr);
+    EXPECT_EQ(scriptEngineCalls().callGetIntegerEZ(0, 1), -1);
 }
 
 TEST_F(EngineBindingTest, TheRealEngineIsBoundIntroducedAndGivesTheEditorConfiguration) {
@@ -91,6 +94,9 @@ TEST_F(EngineBindingTest, TheRealEngineIsBoundIntroducedAndGivesTheEditorConfigu
     EXPECT_EQ(std::u16string(e.ZOLGetString3W(17006)), u"16.0304");
     EXPECT_EQ(e.ZOLGetFlag2(26000, 8), 1);  // the editor has started
     EXPECT_EQ(e.ZOLGetInteger3EZ(16025), 0x5A4F4C45);
+    // The script engine's table reaches the same library.
+    EXPECT_EQ(scriptEngineCalls().getFlag, e.ZOLGetFlag);
+    EXPECT_EQ(scriptEngineCalls().setCookie, e.ZOLSetCookie);
 
     // The configuration is made on first use, named for the editor, and found again while it is held.
     const int configuration = heldConfigurationHandle();
