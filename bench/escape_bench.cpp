@@ -284,22 +284,19 @@ const std::string& mixedUtf8() {
     return bytes;
 }
 
-// The conversion the string does (the count, then the decoding) into a warm buffer, as one call of
-// setStringFromCodePage makes them.
+// The conversion as setStringFromCodePage makes it: one call into a warm block of a unit per byte.
 void BM_Utf8ToUtf16(benchmark::State& state) {
     const std::string& bytes = mixedUtf8();
+    const auto n = static_cast<std::int64_t>(bytes.size());
     std::vector<char16_t> out(bytes.size() + 1, 1);
     std::int64_t units = 0;
     for (auto _ : state) {
-        const std::int64_t needed =
-            kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr, 0);
-        units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()),
-                                  out.data(), needed);
+        units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), n, out.data(), n);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.counters["units"] = static_cast<double>(units);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.SetBytesProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_Utf8ToUtf16)->Unit(benchmark::kMillisecond);
 

@@ -434,6 +434,28 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
     }
     const std::uint32_t convFlags = codePage == kCodePageUtf8 ? 0 : kMbPrecomposed;
     const int ansiBytes = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
+    if (codePage == kCodePageUtf8 && static_cast<std::uint64_t>(count) < kMaxCapacity) {
+        // UTF-8 never yields more units than bytes: one pass into a block of that size, then trimmed to the
+        // exact size. The part of the block never written is never touched either.
+        const char16_t* what = u"StrStoreW::setStringFromCodePage()";
+        KxBlock<char16_t> block(allocateChars(static_cast<std::uint64_t>(count) + 1, what));
+        const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block.get(), count);
+        if (got < count) {
+            // When even a smaller block cannot be had, the larger one serves: the string's capacity below
+            // then understates it, which is safe.
+            if (void* exact = kxRealloc(block.get(), static_cast<std::size_t>(got + 1) * sizeof(char16_t))) {
+                (void)block.release();  // moved into exact by the reallocation
+                block.reset(static_cast<char16_t*>(exact));
+            }
+        }
+        block[got] = 0;
+        if (flags & 1) {
+            append(block.get(), static_cast<int>(got));
+        } else {
+            attachBuffer(block.release(), static_cast<int>(got));
+        }
+        return length;
+    }
     const std::int64_t needed = kxMultiByteToWide(codePage, convFlags, bytes, count, nullptr, 0);
     if (needed <= 0 || static_cast<std::uint64_t>(needed) >= kMaxCapacity) {
         setStringAndStringLength(bytes, ansiBytes);
