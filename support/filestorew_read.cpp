@@ -434,7 +434,7 @@ constexpr std::size_t kStackLineUnits = 1024;
 // splitTextIntoLines makes them). replaced gains the U+FFFD the decoding made (those the bytes spell out as
 // EF BF BD not counted).
 std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page, std::int64_t& replaced) {
-    if (n == 0) return std::make_unique<StrStoreW>(std::u16string_view());
+    if (n == 0) return std::unique_ptr<StrStoreW>(StrStoreW::newWithInlineText({}));
     const std::uint32_t flags = page == kCodePageUtf8 ? 0 : kMbPrecomposed;
     const auto count = static_cast<std::int64_t>(n);
     const auto noteReplacements = [&](const char16_t* units, std::int64_t got) {
@@ -451,7 +451,8 @@ std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page
         char16_t units[kStackLineUnits];
         const std::int64_t got = kxMultiByteToWide(page, flags, bytes, count, units, count);
         noteReplacements(units, got);
-        return std::make_unique<StrStoreW>(std::u16string_view(units, static_cast<std::size_t>(got)));
+        return std::unique_ptr<StrStoreW>(
+            StrStoreW::newWithInlineText(std::u16string_view(units, static_cast<std::size_t>(got))));
     }
     // A long line is decoded into its own block, a unit per byte, then trimmed to its length.
     auto line = std::make_unique<StrStoreW>(0, n + 1);
@@ -741,7 +742,7 @@ void FileStoreW::splitTextIntoLines() {
     std::uint32_t keptUpTo = text.length;
     for (std::uint32_t i = count; i-- > 0;) {
         const Span span = spans[i];
-        items[i] = new StrStoreW(std::u16string_view(text.c_str() + span.start, span.length));
+        items[i] = StrStoreW::newWithInlineText(std::u16string_view(text.c_str() + span.start, span.length));
         if (keptUpTo - span.start >= kGiveBackChars) {
             text.removeLastChars(static_cast<int>(text.length - span.start));
             text.shrinkToFit();
