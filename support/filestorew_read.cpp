@@ -6,9 +6,10 @@
 // straight from the buffer into the lines (decodeIntoLines), the buffer given back as they are made. The
 // other pages go through the store's text (decodeBytes), as loadWholeFile fills it: UTF-16 files are decoded
 // in the buffer itself, which the text then takes over; every other page is converted into the text and the
-// buffer freed before the text is split into lines. Both ways give the same lines and numbers. Decoding never stops at a zero byte or unit: the text
-// keeps every character of the file, so a later save writes it back whole; what cannot be decoded becomes
-// U+FFFD and marks the store (numbers[kDecodedWithReplacements]), so the user can be told before saving.
+// buffer freed before the text is split into lines. Both ways give the same lines and numbers. Decoding never
+// stops at a zero byte or unit: the text keeps every character of the file, so a later save writes it back
+// whole; what cannot be decoded becomes U+FFFD and marks the store (numbers[kDecodedWithReplacements]), so the
+// user can be told before saving.
 //
 // Only regular files are opened, and without waiting: a pipe with no writer would hold the open, and a
 // device the reads, for ever.

@@ -167,8 +167,8 @@ std::int64_t decodeUtf8(const unsigned char* p, std::size_t n, Sink<char16_t>& s
 // straight from its lead byte; an ill-formed one becomes one U+FFFD for its maximal subpart, as decodeUtf8
 // does. Never reads past n. Returns the index after what was taken.
 template <bool kWrite>
-[[gnu::always_inline]] inline std::size_t decodeUtf8Sequence(const unsigned char* p, std::size_t i, std::size_t n, char16_t* out,
-                                      std::int64_t& o) {
+[[gnu::always_inline]] inline std::size_t decodeUtf8Sequence(const unsigned char* p, std::size_t i, std::size_t n,
+                                                             char16_t* out, std::int64_t& o) {
     const auto put = [&](std::uint32_t unit) {
         if constexpr (kWrite) out[o] = static_cast<char16_t>(unit);
         ++o;
