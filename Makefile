@@ -5,8 +5,11 @@ RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
-# Seconds each fuzz target runs for.
+# Seconds each fuzz target runs for, FUZZ_LARGE_SECONDS of them with inputs of up to FUZZ_LARGE_LEN bytes.
 FUZZ_SECONDS ?= 60
+FUZZ_LARGE_SECONDS ?= $(shell echo $$(( $(FUZZ_SECONDS) / 3 )))
+FUZZ_SMALL_SECONDS = $(shell echo $$(( $(FUZZ_SECONDS) - $(FUZZ_LARGE_SECONDS) )))
+FUZZ_LARGE_LEN ?= 1048576
 CMAKE_GEN := -G Ninja
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 
@@ -53,20 +56,30 @@ bench: deps
 	@bench/htmlcorpus.sh $(BENCH_DIR)/htmlcorpus.txt
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
-# libFuzzer targets built with clang, each run for FUZZ_SECONDS from its seed corpus in fuzz/corpus/<name>.
-# New inputs go to build/fuzz/corpus/<name>; a crash leaves its input in build/fuzz/ and fails the run.
+# libFuzzer targets built with clang, each run for FUZZ_SECONDS from its seed corpus in fuzz/corpus/<name>: the
+# first part with libFuzzer's default input sizes (up to 4 KB), the last FUZZ_LARGE_SECONDS with inputs of up to
+# FUZZ_LARGE_LEN bytes, offered at once (-len_control=0) so the parsers see big texts too. New inputs go to
+# build/fuzz/corpus/<name>; a crash leaves its input in build/fuzz/. Every target runs even when one fails; the
+# run then names all that failed and fails.
 fuzz: deps
 	@tools/install-deps.sh tools/debian-packages-fuzz.txt
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DZOL_TESTS=OFF -DZOL_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do \
+	@failed=""; \
+	for f in $(FUZZ_DIR)/fuzz/*_fuzz; do \
 		[ -x "$$f" ] || continue; \
 		name=$$(basename $$f); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
-		echo "== $$name ($(FUZZ_SECONDS) s)"; \
-		$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/$$name- \
-			$(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name || exit 1; \
-	done
+		echo "== $$name ($(FUZZ_SMALL_SECONDS) s, default input sizes)"; \
+		$$f -max_total_time=$(FUZZ_SMALL_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/$$name- \
+			$(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name || { failed="$$failed $$name"; continue; }; \
+		echo "== $$name ($(FUZZ_LARGE_SECONDS) s, inputs up to $(FUZZ_LARGE_LEN) bytes)"; \
+		$$f -max_total_time=$(FUZZ_LARGE_SECONDS) -max_len=$(FUZZ_LARGE_LEN) -len_control=0 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/$$name-large- $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name \
+			|| failed="$$failed $$name(large inputs)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed"; exit 1; fi; \
+	echo "fuzz: every target passed"
 
 clean:
 	rm -rf build

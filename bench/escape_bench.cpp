@@ -1,11 +1,15 @@
-// escape_bench.cpp - speed of escaping, character references, URL and base64 encoding, beside memcpy.
+// escape_bench.cpp - speed of escaping, character references, URL and base64 encoding and UTF-8 decoding,
+// beside plain loops doing the same work.
 //
 // Every figure is in bytes of input per second: UTF-16 text counts two bytes a character, base64 and UTF-8
-// input one a byte. Each memcpy baseline copies the same number of bytes as the benchmarks beside it.
+// input one a byte. Each baseline works in memory allocated and touched before its timed loop: memcpy of the
+// same number of bytes, a scan-and-copy loop for references and validity, a naive decoder for UTF-8.
 #include "core/base64.h"
+#include "core/char16.h"
 #include "core/codepoints.h"
 #include "core/kxalloc.h"
 #include "core/strstorew.h"
+#include "platform/base/codepage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -221,20 +225,6 @@ BENCHMARK(BM_ConvertUnicodeToUtf8)->Unit(benchmark::kMillisecond);
 
 // ---- baselines ----
 
-// The operations write their result into a new block on every call; this baseline pays the same first-touch
-// page faults with a copy into a new block.
-void newBlockMemcpyBaseline(benchmark::State& state, std::size_t bytes) {
-    std::vector<char> from(bytes, 'a');
-    for (auto _ : state) {
-        auto* to = static_cast<char*>(kxMalloc(bytes));
-        std::memcpy(to, from.data(), bytes);
-        benchmark::DoNotOptimize(to);
-        benchmark::ClobberMemory();
-        kxFree(to);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
-}
-
 void BM_BaselineMemcpy20MB(benchmark::State& state) { memcpyBaseline(state, 2 * kTextChars); }
 BENCHMARK(BM_BaselineMemcpy20MB)->Unit(benchmark::kMillisecond);
 
@@ -244,10 +234,106 @@ BENCHMARK(BM_BaselineMemcpy30MB)->Unit(benchmark::kMillisecond);
 void BM_BaselineMemcpy40MB(benchmark::State& state) { memcpyBaseline(state, kBase64Bytes / 3 * 4); }
 BENCHMARK(BM_BaselineMemcpy40MB)->Unit(benchmark::kMillisecond);
 
-void BM_BaselineNewBlockMemcpy20MB(benchmark::State& state) { newBlockMemcpyBaseline(state, 2 * kTextChars); }
-BENCHMARK(BM_BaselineNewBlockMemcpy20MB)->Unit(benchmark::kMillisecond);
+// ---- plain loops doing the same work in warm memory ----
 
-void BM_BaselineNewBlockMemcpy40MB(benchmark::State& state) { newBlockMemcpyBaseline(state, kBase64Bytes / 3 * 4); }
-BENCHMARK(BM_BaselineNewBlockMemcpy40MB)->Unit(benchmark::kMillisecond);
+// Entity decoding, the plainest way: copy the text unit by unit into a warm buffer, noting each "&".
+void BM_BaselineScanCopyEntities(benchmark::State& state) {
+    const std::u16string& text = pageWithReferences();
+    std::vector<char16_t> out(text.size() + 1, 1);
+    std::size_t ampersands = 0;
+    for (auto _ : state) {
+        ampersands = 0;
+        std::size_t o = 0;
+        for (const char16_t c : text) {
+            ampersands += c == u'&';
+            out[o++] = c;
+        }
+        out[o] = 0;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ampersands"] = static_cast<double>(ampersands);
+    state.SetBytesProcessed(state.iterations() * utf16Bytes(text));
+}
+BENCHMARK(BM_BaselineScanCopyEntities)->Unit(benchmark::kMillisecond);
+
+// Validity, the plainest way: copy each unit into a warm buffer, "?" for surrogates, non-characters and the
+// controls other than tab, LF and CR.
+void BM_BaselineScanCopyValidity(benchmark::State& state) {
+    const std::u16string& text = mixedText();
+    std::vector<char16_t> out(text.size() + 1, 1);
+    for (auto _ : state) {
+        std::size_t o = 0;
+        for (const char16_t c : text) {
+            const bool bad = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) ||
+                             (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE;
+            out[o++] = bad ? u'?' : c;
+        }
+        out[o] = 0;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * utf16Bytes(text));
+}
+BENCHMARK(BM_BaselineScanCopyValidity)->Unit(benchmark::kMillisecond);
+
+// ---- UTF-8 to UTF-16 ----
+
+const std::string& mixedUtf8() {
+    static const std::string bytes = utf16ToUtf8(mixedText());
+    return bytes;
+}
+
+// The conversion as setStringFromCodePage makes it: one call into a warm block of a unit per byte.
+void BM_Utf8ToUtf16(benchmark::State& state) {
+    const std::string& bytes = mixedUtf8();
+    const auto n = static_cast<std::int64_t>(bytes.size());
+    std::vector<char16_t> out(bytes.size() + 1, 1);
+    std::int64_t units = 0;
+    for (auto _ : state) {
+        units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), n, out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["units"] = static_cast<double>(units);
+    state.SetBytesProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Utf8ToUtf16)->Unit(benchmark::kMillisecond);
+
+// The plainest decoder: one sequence at a time by its lead byte, without validation or a fast path.
+void BM_BaselineNaiveUtf8ToUtf16(benchmark::State& state) {
+    const std::string& text = mixedUtf8();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::vector<char16_t> out(n + 1, 1);
+    std::size_t o = 0;
+    for (auto _ : state) {
+        o = 0;
+        for (std::size_t i = 0; i < n;) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+                out[o++] = b;
+                i += 1;
+            } else if (b < 0xE0) {
+                out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+                i += 2;
+            } else if (b < 0xF0) {
+                out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+                i += 3;
+            } else {
+                const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
+                                          ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu)) - 0x10000;
+                out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+                out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                i += 4;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["units"] = static_cast<double>(o);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_BaselineNaiveUtf8ToUtf16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

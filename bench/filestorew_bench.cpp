@@ -17,11 +17,14 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,64 +106,155 @@ BenchFiles& files() {
     return instance;
 }
 
-// ---- loadFileEx beside std::ifstream ----
+// ---- loadFileEx beside a plain read() and a naive decoder ----
 
-void loadFile(benchmark::State& state, const char* name, std::u16string_view line, bool utf16) {
-    const std::u16string path = utf8ToUtf16(files().file(name, line, utf16));
+// Size of a file in bytes.
+std::size_t fileBytes(const std::string& path) { return static_cast<std::size_t>(std::filesystem::file_size(path)); }
+
+// name filled to kFileBytes with copies of one ASCII line (its break included), written once.
+std::string repeatedLineFile(const char* name, std::string_view line, std::size_t bytes) {
+    const std::string p = files().path(name);
+    if (!std::filesystem::exists(p)) {
+        std::string text;
+        text.reserve(bytes + line.size());
+        while (text.size() < bytes) text += line;
+        text.resize(bytes);
+        std::ofstream(p, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    return p;
+}
+
+// A word list: eight letters and LF, 9 bytes a line, 11 million lines.
+std::string wordListFile() { return repeatedLineFile("words.txt", "abcdefgh\n", kFileBytes); }
+// 20 MB of LF alone: 20 million empty lines.
+constexpr std::size_t kEmptyLinesBytes = 20u * 1000 * 1000;
+std::string emptyLinesFile() { return repeatedLineFile("empty-lines.txt", "\n", kEmptyLinesBytes); }
+
+// Heap bytes in use (the allocator's count, so freed memory it keeps does not count).
+double heapInUse() { return static_cast<double>(mallinfo2().uordblks) + static_cast<double>(mallinfo2().hblkhd); }
+
+// loadFileEx of the file at path. Only the load is timed: the peak's reset before it and the store's deletion
+// after it are not.
+void loadFile(benchmark::State& state, const std::string& path8) {
+    const std::u16string path = utf8ToUtf16(path8);
+    const double bytes = static_cast<double>(fileBytes(path8));
     double peak = 0;
+    double held = 0;
     std::size_t lines = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         auto store = std::make_unique<FileStoreW>();
+        const double heapBefore = heapInUse();
         const double start = startPeak();
+        state.ResumeTiming();
         if (loadFileEx(*store, path.c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset) != 1) {
             state.SkipWithError("loadFileEx failed");
             break;
         }
-        peak = peakSince(start);
-        lines = store->inarray;
         state.PauseTiming();
+        peak = peakSince(start);
+        held = heapInUse() - heapBefore;
+        lines = store->inarray;
         store.reset();
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peak / 1e6;
-    state.counters["peak_x_file"] = peak / kFileBytes;
+    state.counters["peak_x_file"] = peak / bytes;
+    state.counters["held_x_file"] = held / bytes;
+    state.counters["held_bytes_per_line"] = lines ? held / static_cast<double>(lines) : 0;
     state.counters["lines"] = static_cast<double>(lines);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void baselineIfstream(benchmark::State& state, const char* name, std::u16string_view line, bool utf16) {
-    const std::string path = files().file(name, line, utf16);
-    double peak = 0;
-    for (auto _ : state) {
-        std::string text;
-        const double start = startPeak();
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(0, std::ios::end);
-        text.resize(static_cast<std::size_t>(in.tellg()));
-        in.seekg(0);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        peak = peakSince(start);
-        benchmark::DoNotOptimize(text.data());
+// Reads the whole file with plain read() calls into one buffer allocated and touched before the timed loop.
+std::size_t readInto(const std::string& path, std::vector<char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    state.counters["peak_MB"] = peak / 1e6;
-    state.counters["peak_x_file"] = peak / kFileBytes;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+    ::close(fd);
+    return got;
 }
 
-void BM_LoadFileExUtf8(benchmark::State& state) { loadFile(state, "mixed-utf8-page.htm", kMixedLine, false); }
+// The plainest UTF-8 decoder: one sequence at a time by its lead byte, no validation and no fast path.
+std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char16_t* out) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            out[o++] = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (b < 0xF0) {
+            out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                                      (p[i + 3] & 0x3Fu)) - 0x10000;
+            out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            i += 4;
+        }
+    }
+    return o;
+}
+
+// Baseline: read() into a warm buffer; with decode, the naive decoder into a warm UTF-16 buffer after it.
+void baselineRead(benchmark::State& state, const std::string& path, bool decode) {
+    const std::size_t bytes = fileBytes(path);
+    std::vector<char> buffer(bytes + 4, 1);
+    std::vector<char16_t> text(bytes + 4, 1);
+    std::size_t units = 0;
+    for (auto _ : state) {
+        const std::size_t got = readInto(path, buffer);
+        if (decode) units = naiveUtf8ToUtf16(reinterpret_cast<const unsigned char*>(buffer.data()), got, text.data());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["units"] = static_cast<double>(units);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+const std::string& mixedUtf8Page() {
+    static const std::string p = files().file("mixed-utf8-page.htm", kMixedLine, false);
+    return p;
+}
+
+void BM_LoadFileExUtf8(benchmark::State& state) { loadFile(state, mixedUtf8Page()); }
 BENCHMARK(BM_LoadFileExUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_BaselineIfstreamUtf8(benchmark::State& state) {
-    baselineIfstream(state, "mixed-utf8-page.htm", kMixedLine, false);
-}
-BENCHMARK(BM_BaselineIfstreamUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BaselineReadUtf8(benchmark::State& state) { baselineRead(state, mixedUtf8Page(), false); }
+BENCHMARK(BM_BaselineReadUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BaselineReadNaiveDecodeUtf8(benchmark::State& state) { baselineRead(state, mixedUtf8Page(), true); }
+BENCHMARK(BM_BaselineReadNaiveDecodeUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LoadFileExUtf8Ascii(benchmark::State& state) { loadFile(state, "ascii-utf8-page.htm", kAsciiLine, false); }
+void BM_LoadFileExUtf8Ascii(benchmark::State& state) {
+    loadFile(state, files().file("ascii-utf8-page.htm", kAsciiLine, false));
+}
 BENCHMARK(BM_LoadFileExUtf8Ascii)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LoadFileExUtf16(benchmark::State& state) { loadFile(state, "mixed-utf16.htm", kMixedLine, true); }
+void BM_LoadFileExUtf16(benchmark::State& state) { loadFile(state, files().file("mixed-utf16.htm", kMixedLine, true)); }
 BENCHMARK(BM_LoadFileExUtf16)->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_BaselineIfstreamUtf16(benchmark::State& state) { baselineIfstream(state, "mixed-utf16.htm", kMixedLine, true); }
-BENCHMARK(BM_BaselineIfstreamUtf16)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BaselineReadUtf16(benchmark::State& state) {
+    baselineRead(state, files().file("mixed-utf16.htm", kMixedLine, true), false);
+}
+BENCHMARK(BM_BaselineReadUtf16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadFileExWordList(benchmark::State& state) { loadFile(state, wordListFile()); }
+BENCHMARK(BM_LoadFileExWordList)->Unit(benchmark::kMillisecond)->Iterations(2);
+void BM_BaselineReadNaiveDecodeWordList(benchmark::State& state) { baselineRead(state, wordListFile(), true); }
+BENCHMARK(BM_BaselineReadNaiveDecodeWordList)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LoadFileExEmptyLines(benchmark::State& state) { loadFile(state, emptyLinesFile()); }
+BENCHMARK(BM_LoadFileExEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+void BM_BaselineReadNaiveDecodeEmptyLines(benchmark::State& state) { baselineRead(state, emptyLinesFile(), true); }
+BENCHMARK(BM_BaselineReadNaiveDecodeEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // ---- writeFileEx of a million lines ----
 

@@ -4,22 +4,29 @@
 #include "core/assignedranges_p.h"
 #include "core/strstorew.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::uint32_t kFastLimit = 0x800;
+constexpr std::uint32_t kUnits = 0x10000;
 
-// One flag per code point below U+0800, built from the ranges the first time it is needed. A function-local
-// static makes the first build safe when several threads ask at once.
-const std::array<bool, kFastLimit>& fastTable() {
-    static const std::array<bool, kFastLimit> table = [] {
-        std::array<bool, kFastLimit> t{};
-        for (std::size_t r = 0; r < kAssignedRangeCount && kAssignedRanges[r].first < kFastLimit; ++r) {
-            for (std::uint32_t cp = kAssignedRanges[r].first; cp <= kAssignedRanges[r].last && cp < kFastLimit; ++cp) {
-                t[cp] = true;
+// One byte per UTF-16 unit, 1 for a valid unit: an assigned code point that is neither a non-character
+// (U+FDD0..U+FDEF, U+FFFE, U+FFFF) nor a surrogate (those are valid only in pairs, which the scan decides).
+// Built from the ranges the first time it is needed; 64 KB, so a unit costs one load. A function-local static
+// makes the first build safe when several threads ask at once.
+const std::array<std::uint8_t, kUnits>& validUnits() {
+    static const std::array<std::uint8_t, kUnits> table = [] {
+        std::array<std::uint8_t, kUnits> t{};
+        for (std::size_t r = 0; r < kAssignedRangeCount && kAssignedRanges[r].first < kUnits; ++r) {
+            for (std::uint32_t cp = kAssignedRanges[r].first; cp <= kAssignedRanges[r].last && cp < kUnits; ++cp) {
+                t[cp] = 1;
             }
         }
+        for (std::uint32_t cp = 0xD800; cp <= 0xDFFF; ++cp) t[cp] = 0;
+        for (std::uint32_t cp = 0xFDD0; cp <= 0xFDEF; ++cp) t[cp] = 0;
+        t[0xFFFE] = 0;
+        t[0xFFFF] = 0;
         return t;
     }();
     return table;
@@ -28,11 +35,14 @@ const std::array<bool, kFastLimit>& fastTable() {
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-bool isValidUnit(char16_t c) {
-    if (c < kFastLimit) return fastTable()[c];
-    if (c <= 0xD7FF) return isAssignedCodePoint(c);
-    if ((c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF) return false;
-    return isAssignedCodePoint(c);
+// Units of a block checked at once: independent table loads without a branch between them, so a block of
+// valid units costs little more than reading it.
+constexpr std::uint32_t kBlock = 8;
+
+bool allValid(const std::uint8_t* valid, const char16_t* s) {
+    unsigned invalid = 0;
+    for (std::uint32_t k = 0; k < kBlock; ++k) invalid |= valid[s[k]] ^ 1u;
+    return invalid == 0;
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ bool hasSpaceInFirst1024Chars(const char16_t* text, std::size_t count, std::size
 
 bool checkFileForCodePage(const char16_t*, int) noexcept { return true; }
 
-void initCharacterTables() noexcept { (void)fastTable(); }
+void initCharacterTables() noexcept { (void)validUnits(); }
 
 bool isAssignedCodePoint(std::uint32_t codePoint) noexcept {
     for (std::size_t r = 0; r < kAssignedRangeCount; ++r) {
@@ -70,27 +80,28 @@ bool isAssignedCodePoint(std::uint32_t codePoint) noexcept {
 }
 
 void replaceInvalidCharacters(StrStoreW& text, int* count) {
-    int total = 0;
-    for (;;) {
-        int replaced = 0;
-        char16_t* s = text.buffer;
-        const std::uint32_t n = s ? text.length : 0;
-        for (std::uint32_t i = 0; i < n; ++i) {
+    // One pass: a replacement never makes another unit invalid (a "?" ends no pair that was valid).
+    const std::uint8_t* valid = validUnits().data();
+    int replaced = 0;
+    char16_t* s = text.buffer;
+    const std::uint32_t n = s ? text.length : 0;
+    std::uint32_t i = 0;
+    while (i < n) {
+        if (i + kBlock <= n && allValid(valid, s + i)) {
+            i += kBlock;
+            continue;
+        }
+        const std::uint32_t stop = std::min(n, i + kBlock);
+        for (; i < stop; ++i) {
             const char16_t c = s[i];
-            if (isHighSurrogate(c)) {
-                if (i + 1 < n && isLowSurrogate(s[i + 1])) {
-                    ++i;  // a valid pair: both units pass
-                    continue;
-                }
-            } else if (!isLowSurrogate(c) && isValidUnit(c)) {
+            if (valid[c]) continue;
+            if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(s[i + 1])) {
+                ++i;  // a valid pair: both units pass
                 continue;
             }
             s[i] = u'?';
             ++replaced;
         }
-        total += replaced;
-        // A replacement cannot make another unit invalid, so the second pass only confirms the first.
-        if (replaced == 0) break;
     }
-    if (count) *count = total;
+    if (count) *count = replaced;
 }

@@ -86,9 +86,65 @@ bool lookupHtml5(View name, char16_t* character) noexcept {
     return false;
 }
 
+// Every name of both tables with what lookupHtml4, then lookupHtml5, answer for it, in an open-addressed
+// hash table built once: a reference costs one hash of its name and about one comparison, where the two
+// binary searches cost some twenty. Answers are the same: the tables' own lookups build it.
+class NameIndex {
+public:
+    NameIndex() {
+        for (const Html5Entity& e : kHtml5Entities) add(View(e.name, e.length));
+        for (const Html4Entity& e : kHtml4Entities) add(View(e.name, e.length));
+    }
+
+    bool find(View name, char16_t* character) const noexcept {
+        for (std::size_t slot = hash(name) & kMask;; slot = (slot + 1) & kMask) {
+            const Entry& e = entries_[slot];
+            if (!e.name) return false;
+            if (e.length == name.size() && View(e.name, e.length) == name) {
+                if (e.found && character) *character = e.character;
+                return e.found;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 8192;  // more than three times the names, so probes stay short
+    static constexpr std::size_t kMask = kSlots - 1;
+    static_assert(kSlots > 2 * (kHtml4EntityCount + kHtml5EntityCount));
+
+    struct Entry {
+        const char16_t* name = nullptr;
+        std::uint8_t length = 0;
+        bool found = false;
+        char16_t character = 0;
+    };
+
+    static std::size_t hash(View name) noexcept {
+        std::uint32_t h = 2166136261u;
+        for (const char16_t c : name) h = (h ^ c) * 16777619u;
+        return h;
+    }
+
+    void add(View name) {
+        std::size_t slot = hash(name) & kMask;
+        while (entries_[slot].name) {
+            if (View(entries_[slot].name, entries_[slot].length) == name) return;  // a name met before
+            slot = (slot + 1) & kMask;
+        }
+        Entry& e = entries_[slot];
+        e.name = name.data();
+        e.length = static_cast<std::uint8_t>(name.size());
+        e.found = lookupHtml4(name, &e.character) || lookupHtml5(name, &e.character);
+    }
+
+    Entry entries_[kSlots];
+};
+
 bool lookupName(View name, char16_t* character) noexcept {
     if (name.empty() || name.size() > kEntityNameMaxLength) return false;
-    return lookupHtml4(name, character) || lookupHtml5(name, character);
+    // Built on first use; a function-local static is safe when several threads ask first at once.
+    static const NameIndex index;
+    return index.find(name, character);
 }
 
 // "#" digits ";" or "#x" hexdigits ";" at text (after the "&"): the value, 0 when not of that form or out of

@@ -2,6 +2,7 @@
 #include "core/kxalloc.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace {
 thread_local std::uint32_t failCountdown = 0;
@@ -25,6 +26,11 @@ void* kxRealloc(void* block, std::size_t bytes) noexcept {
 }
 
 void kxFree(void* block) noexcept { std::free(block); }
+
+void* kxNewBlock(std::size_t bytes) noexcept {
+    if (injectFailure()) return nullptr;
+    return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+}
 
 void kxFailAllocationAfter(std::uint32_t n) noexcept { failCountdown = n; }
 

@@ -12,6 +12,9 @@
 void* kxMalloc(std::size_t bytes) noexcept;
 void* kxRealloc(void* block, std::size_t bytes) noexcept;
 void kxFree(void* block) noexcept;
+/// ::operator new(bytes, std::nothrow) through the seam, for a block freed with ::operator delete (an object
+/// that holds more than its type, such as a string with its text behind it). Null on failure.
+void* kxNewBlock(std::size_t bytes) noexcept;
 
 /// Frees a block from kxMalloc or kxRealloc (null: nothing); the deleter of KxBlock.
 struct KxFreeDeleter {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -284,12 +285,48 @@ StrStoreW::StrStoreW(const StrStoreW& source, flags_t flags) {
 
 StrStoreW::StrStoreW(StrStoreW&& other) noexcept
     : buffer(other.buffer), length(other.length), capacity(other.capacity) {
+    if (other.hasInlineText()) {
+        // The text goes with other's block: copy it out, or stay without a buffer when that cannot be had.
+        buffer = nullptr;
+        length = 0;
+        capacity = 0;
+        auto* block = static_cast<char16_t*>(kxMalloc((std::size_t{other.length} + 1) * sizeof(char16_t)));
+        if (!block) return;
+        std::memcpy(block, other.buffer, (std::size_t{other.length} + 1) * sizeof(char16_t));
+        buffer = block;
+        length = other.length;
+        capacity = other.length + 1;
+    }
     other.buffer = nullptr;
     other.length = 0;
     other.capacity = 0;
 }
 
-StrStoreW::~StrStoreW() { kxFree(buffer); }
+StrStoreW::~StrStoreW() { freeBuffer(); }
+
+void* StrStoreW::operator new(std::size_t bytes) { return ::operator new(bytes); }
+
+void* StrStoreW::operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    return ::operator new(bytes, std::nothrow);
+}
+
+void StrStoreW::operator delete(void* block) noexcept { ::operator delete(block); }
+
+void StrStoreW::operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+
+StrStoreW* StrStoreW::newWithInlineText(std::u16string_view text) {
+    if (text.size() >= kReuseCapacity) return new StrStoreW(text);
+    const std::size_t units = text.size() + 1;
+    void* block = kxNewBlock(sizeof(StrStoreW) + units * sizeof(char16_t));
+    if (!block) throwOutOfMemory(u"StrStoreW::newWithInlineText()");
+    auto* s = new (block) StrStoreW(NoBuffer{});
+    s->buffer = reinterpret_cast<char16_t*>(s + 1);
+    if (!text.empty()) std::memcpy(s->buffer, text.data(), text.size() * sizeof(char16_t));
+    s->buffer[text.size()] = 0;
+    s->length = static_cast<std::uint32_t>(text.size());
+    s->capacity = static_cast<std::uint32_t>(units);
+    return s;
+}
 
 StrStoreW& StrStoreW::operator=(const StrStoreW& source) {
     if (this == &source) return *this;
@@ -312,7 +349,24 @@ StrStoreW& StrStoreW::operator=(StrStoreW&& other) noexcept {
 // ---- internals -------------------------------------------------------------------------------------------
 
 void StrStoreW::replaceBy(StrStoreW& other) noexcept {
-    kxFree(buffer);
+    if (other.hasInlineText()) {
+        // The text goes with other's block: copy it into ours when it fits, else into a new one; when none
+        // can be had this string stays as it was.
+        if (other.length >= capacity) {
+            auto* block = static_cast<char16_t*>(kxMalloc((std::size_t{other.length} + 1) * sizeof(char16_t)));
+            if (!block) return;
+            freeBuffer();
+            buffer = block;
+            capacity = other.length + 1;
+        }
+        std::memcpy(buffer, other.buffer, (std::size_t{other.length} + 1) * sizeof(char16_t));
+        length = other.length;
+        other.buffer = nullptr;
+        other.length = 0;
+        other.capacity = 0;
+        return;
+    }
+    freeBuffer();
     buffer = other.buffer;
     length = other.length;
     capacity = other.capacity;
@@ -333,8 +387,26 @@ bool StrStoreW::pointsIntoBlock(const void* p) const noexcept {
     return std::less_equal<const char16_t*>()(buffer, c) && std::less<const char16_t*>()(c, buffer + capacity);
 }
 
+void StrStoreW::freeBuffer() noexcept {
+    if (!hasInlineText()) kxFree(buffer);
+}
+
+bool StrStoreW::moveTextOut(std::uint64_t newCapacity) noexcept {
+    auto* block = static_cast<char16_t*>(kxMalloc(static_cast<std::size_t>(newCapacity) * sizeof(char16_t)));
+    if (!block) return false;
+    const std::uint64_t kept = std::min<std::uint64_t>(capacity, newCapacity);
+    std::memcpy(block, buffer, static_cast<std::size_t>(kept) * sizeof(char16_t));
+    buffer = block;
+    capacity = static_cast<std::uint32_t>(newCapacity);
+    return true;
+}
+
 void StrStoreW::reallocExact(std::uint64_t newCapacity, const char16_t* what) {
     if (newCapacity == 0 || newCapacity > kMaxCapacity) throwOutOfMemory(what);
+    if (hasInlineText()) {
+        if (!moveTextOut(newCapacity)) throwOutOfMemory(what);
+        return;
+    }
     auto* block = static_cast<char16_t*>(kxRealloc(buffer, static_cast<std::size_t>(newCapacity) * sizeof(char16_t)));
     if (!block) throwOutOfMemory(what);
     const bool hadBuffer = buffer != nullptr;
@@ -369,7 +441,7 @@ void StrStoreW::setOutsideText(const char16_t* text, std::uint32_t n, const char
         char16_t* block = allocateChars(std::uint64_t{n} + 1, what);
         if (n) std::memcpy(block, text, n * sizeof(char16_t));
         block[n] = 0;
-        kxFree(buffer);
+        freeBuffer();
         buffer = block;
         capacity = n + 1;
         length = n;
@@ -434,6 +506,28 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
     }
     const std::uint32_t convFlags = codePage == kCodePageUtf8 ? 0 : kMbPrecomposed;
     const int ansiBytes = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
+    if (codePage == kCodePageUtf8 && static_cast<std::uint64_t>(count) < kMaxCapacity) {
+        // UTF-8 never yields more units than bytes: one pass into a block of that size, then trimmed to the
+        // exact size. The part of the block never written is never touched either.
+        const char16_t* what = u"StrStoreW::setStringFromCodePage()";
+        KxBlock<char16_t> block(allocateChars(static_cast<std::uint64_t>(count) + 1, what));
+        const std::int64_t got = kxMultiByteToWide(codePage, convFlags, bytes, count, block.get(), count);
+        if (got < count) {
+            // When even a smaller block cannot be had, the larger one serves: the string's capacity below
+            // then understates it, which is safe.
+            if (void* exact = kxRealloc(block.get(), static_cast<std::size_t>(got + 1) * sizeof(char16_t))) {
+                (void)block.release();  // moved into exact by the reallocation
+                block.reset(static_cast<char16_t*>(exact));
+            }
+        }
+        block[got] = 0;
+        if (flags & 1) {
+            append(block.get(), static_cast<int>(got));
+        } else {
+            attachBuffer(block.release(), static_cast<int>(got));
+        }
+        return length;
+    }
     const std::int64_t needed = kxMultiByteToWide(codePage, convFlags, bytes, count, nullptr, 0);
     if (needed <= 0 || static_cast<std::uint64_t>(needed) >= kMaxCapacity) {
         setStringAndStringLength(bytes, ansiBytes);
@@ -538,7 +632,7 @@ void StrStoreW::attachBuffer(char16_t* block, int n) {
         }
         return;
     }
-    kxFree(buffer);
+    freeBuffer();
     buffer = block;
     length = n < 0 ? 0 : static_cast<std::uint32_t>(n);
     capacity = length + 1;
@@ -598,7 +692,9 @@ void StrStoreW::shrinkToFit() {
 }
 
 void StrStoreW::shrinkForReuse() noexcept {
-    // Optional: when even the smaller block cannot be had, the large one serves on.
+    // Optional: when even the smaller block cannot be had, the large one serves on. An inline text is never
+    // that long; if one were, its block would serve on too.
+    if (hasInlineText()) return;
     auto* block = static_cast<char16_t*>(kxRealloc(buffer, kReuseCapacity * sizeof(char16_t)));
     if (!block) return;
     buffer = block;
@@ -613,6 +709,10 @@ void StrStoreW::unAllocate(unsigned request) {
     if (capacity <= kReuseCapacity || request >= 128) return;
     buffer[0] = 0;
     length = 0;
+    if (hasInlineText()) {
+        if (!moveTextOut(kReuseCapacity)) throwOutOfMemory(u"StrStoreW::unAllocate()");  // emptied, inline
+        return;
+    }
     auto* block = static_cast<char16_t*>(kxRealloc(buffer, kReuseCapacity * sizeof(char16_t)));
     if (!block) throwOutOfMemory(u"StrStoreW::unAllocate()");  // the old block stays, emptied
     buffer = block;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,27 @@ public:
     explicit StrStoreW(std::u16string_view source);
     /// A copy; length + 1 with kStrExactSize or when the source's capacity is more than twice its length.
     StrStoreW(const StrStoreW& source, flags_t flags);
-    /// Hands the buffer over; other is left with no buffer, length 0 and capacity 0.
+    /// Hands the buffer over; other is left with no buffer, length 0 and capacity 0. A text held inline (see
+    /// newWithInlineText) is copied out instead; when no block can be had for it, this string is left without
+    /// a buffer (capacity 0) and other keeps its text.
     StrStoreW(StrStoreW&& other) noexcept;
     ~StrStoreW();
+
+    /// A new string on the heap holding a copy of text (zero units included), capacity length + 1, in one
+    /// block with the text when it is shorter than kReuseCapacity (otherwise as new StrStoreW(text)): half
+    /// the allocations and less memory for the many short lines of a text file. It behaves as any other
+    /// string and is deleted with delete; its text moves to a block of its own the first time it must grow or
+    /// be handed over. Raises EOutOfMemoryError.
+    static StrStoreW* newWithInlineText(std::u16string_view text);
+    /// Strings on the heap are allocated and freed through these, so one made by newWithInlineText is freed
+    /// whole with its text (the block is freed without its size). The nothrow and placement forms are the
+    /// usual ones.
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     /// Copies in place when the source fits (the capacity stays, however large), else sets exactly;
     /// assignment never shrinks a buffer.
@@ -486,6 +505,14 @@ private:
     void replaceBy(StrStoreW& other) noexcept;
     /// Returns a block above 1,024 characters to 1,024 when it can; keeps the large block when it cannot.
     void shrinkForReuse() noexcept;
+    /// True when the text lies in the same block as the string, right behind it (newWithInlineText). No block
+    /// from the allocator can start there for any other string: that address is inside or at the end of the
+    /// string's own storage.
+    bool hasInlineText() const noexcept { return buffer == reinterpret_cast<const char16_t*>(this + 1); }
+    /// Frees the buffer unless it is held inline.
+    void freeBuffer() noexcept;
+    /// Copies an inline text into a block of its own of newCapacity characters; false when it cannot be had.
+    bool moveTextOut(std::uint64_t newCapacity) noexcept;
     bool pointsIntoText(const void* p) const noexcept;
     bool pointsIntoBlock(const void* p) const noexcept;
     void initCopy(const char16_t* text, std::uint32_t n, std::uint64_t cap, const char16_t* what);

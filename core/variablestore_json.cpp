@@ -11,7 +11,9 @@
 #include "core/numbercheck.h"
 #include "platform/base/charclass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,7 +23,40 @@ namespace {
 // Characters the JSON reader refuses raw and addEscapes leaves as they are.
 bool needsUnicodeEscape(char16_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// Room for at least more characters after the text, the capacity grown by half at a time: the writer's many
+// small appends would otherwise regrow a long result by the append slack, a copy of the whole result every
+// 100,000 characters. Growing ahead is optional: when it fails, the appends grow the string or report it.
+void reserveRoom(StrStoreW& out, std::size_t more) {
+    const std::uint64_t needed = std::uint64_t{out.length} + more + 1;
+    if (needed <= out.capacity || out.capacity == 0) return;
+    const std::uint64_t target = std::max<std::uint64_t>(needed, std::uint64_t{out.capacity} + out.capacity / 2);
+    if (target >= std::numeric_limits<std::uint32_t>::max()) return;
+    const std::uint32_t length = out.length;
+    try {
+        out.setStringLength(static_cast<unsigned>(target), nullptr);
+    } catch (const EOutOfMemoryError&) {
+        return;  // the string is as it was
+    }
+    out.removeLastChars(static_cast<int>(out.length - length));
+}
+
+// True when addEscapes and the \u00XX escapes below leave the text as it is.
+bool needsNoEscape(std::u16string_view text) noexcept {
+    bool escape = false;
+    for (const char16_t c : text) {
+        escape |= c < 0x20 || c == u'"' || c == u'\\' || c == u'/' || (c >= 0x7F && c <= 0x9F);
+    }
+    return !escape;
+}
+
 void appendJsonString(StrStoreW& out, std::u16string_view text, StrStoreW& scratch) {
+    reserveRoom(out, text.size() + 2);
+    if (needsNoEscape(text)) {
+        out.append(u"\"");
+        out.append(text.data(), static_cast<int>(text.size()));
+        out.append(u"\"");
+        return;
+    }
     scratch.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
     scratch.addEscapes(0);
     out.append(u"\"");
@@ -197,6 +232,7 @@ void VariableStore::toJson(StrStoreW& out, bool append) const {
 }
 
 void VariableStore::writeJson(StrStoreW& out, StrStoreW& scratch) const {
+    reserveRoom(out, 64);  // punctuation, a number
     switch (type) {
     case kTypeString:
         appendJsonString(out, text ? text->view() : std::u16string_view(), scratch);

@@ -2,11 +2,14 @@
 //
 // Loading a file takes three steps: the whole file is read into one buffer with a few bytes to spare
 // (readWholeFile), the page to decode with is chosen from a mark, the caller, a declared charset or the
-// Unicode test (choosePage), and the bytes are decoded once (decodeBytes). UTF-16 files are decoded in the
-// buffer itself, which the store's text then takes over; every other page is converted into the text and the
-// buffer freed before the text is split into lines. Decoding never stops at a zero byte or unit: the text
-// keeps every character of the file, so a later save writes it back whole; what cannot be decoded becomes
-// U+FFFD and marks the store (numbers[kDecodedWithReplacements]), so the user can be told before saving.
+// Unicode test (choosePage), and the bytes are decoded once. UTF-8 and ANSI files are decoded line by line
+// straight from the buffer into the lines (decodeIntoLines), the buffer given back as they are made. The
+// other pages go through the store's text (decodeBytes), as loadWholeFile fills it: UTF-16 files are decoded
+// in the buffer itself, which the text then takes over; every other page is converted into the text and the
+// buffer freed before the text is split into lines. Both ways give the same lines and numbers. Decoding never
+// stops at a zero byte or unit: the text keeps every character of the file, so a later save writes it back
+// whole; what cannot be decoded becomes U+FFFD and marks the store (numbers[kDecodedWithReplacements]), so the
+// user can be told before saving.
 //
 // Only regular files are opened, and without waiting: a pipe with no writer would hold the open, and a
 // device the reads, for ever.
@@ -41,6 +44,8 @@ constexpr int kOpenTries = 5;
 constexpr std::size_t kSniffBytes = 1024;
 // Characters of the decoded text given back at a time while it is split into lines.
 constexpr std::uint32_t kGiveBackChars = 1u << 20;
+// Bytes of the file given back at a time while it is decoded into lines.
+constexpr std::size_t kGiveBackBytes = 2u << 20;
 // Largest file read: its text must fit one string.
 constexpr std::int64_t kMaxFileBytes = INT_MAX - 2;
 // Bytes the file's buffer holds beyond the file: two zero bytes end the sniffer's text tests, and a UTF-16
@@ -322,6 +327,219 @@ Decoded decodeBytes(Store& store, FileBytes& file, int page) {
     return decoded;
 }
 
+// Reads the whole file and chooses the page to decode it with (none for an empty file). False with the error
+// recorded.
+bool readAndChoosePage(Store& store, std::FILE* file, int codePage, int flags, FileBytes& bytes, int& page) {
+    if (!readWholeFile(store, file, bytes)) return false;
+    store.numbers[Store::kDecodedWithReplacements] = 0;
+    if (bytes.size > 0) page = choosePage(store, bytes.buffer.get(), bytes.size, codePage, flags);
+    return true;
+}
+
+// The rest of loadWholeFile: the bytes decoded into the store's text with the page, the buffer freed.
+int decodeWholeFile(Store& store, FileBytes& bytes, int page, int flags) {
+    if (bytes.size == 0) {
+        store.text.setStringLength(1, nullptr);
+        store.numbers[Store::kDecodedLength] = 0;
+        return 1;
+    }
+    const Decoded decoded = decodeBytes(store, bytes, page);
+    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decoded.length);
+    store.numbers[Store::kDecodedWithReplacements] = decoded.replaced ? 1 : 0;
+    store.codePage = page;
+    bytes.buffer.reset();
+    if (flags & Store::kLoadFoldCRCRLF) foldCRCRLF(store.text);
+    if (decoded.failed) {
+        const std::u16string message =
+            u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimalText(page) + u"?";
+        store.recordError(Store::kErrorUnsupportedCodePage, message.c_str());
+        return Store::kLoadFailed;
+    }
+    return 1;
+}
+
+// ---- decoding straight into lines ----
+
+// Pages whose line breaks are the bytes CR and LF themselves and whose decoding never carries across them:
+// their files are decoded line by line straight from the file's bytes, without the whole text in between.
+// Folding CR CR LF needs the whole text, so it takes the way through the text.
+bool decodesLineByLine(int page, int flags) {
+    return (page == kCodePageUtf8 || page == kCodePageAnsi) && !(flags & Store::kLoadFoldCRCRLF);
+}
+
+bool isBreakByte(char c) { return c == '\n' || c == '\r'; }
+
+// True when one of the eight bytes is CR or LF.
+bool hasBreakByte(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    return (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+}
+
+// Lines of the bytes as splitTextIntoLines cuts them (CR, LF and CR LF end a line; no empty line after a
+// break at the end) and the kind of the first break.
+struct LineCount {
+    std::uint64_t lines = 0;
+    std::uint32_t firstBreakKind = 0;
+};
+
+LineCount countLines(const char* b, std::size_t n) {
+    LineCount count;
+    std::uint64_t breaks = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, b + i, 8);
+            if (!hasBreakByte(word)) {
+                i += 8;
+                continue;
+            }
+        }
+        const char c = b[i++];
+        if (!isBreakByte(c)) continue;
+        const bool crlf = c == '\r' && i < n && b[i] == '\n';
+        if (breaks++ == 0) {
+            count.firstBreakKind = crlf ? StrStoreExW::kBreakCRLF : c == '\r' ? StrStoreExW::kBreakCR
+                                                                               : StrStoreExW::kBreakLF;
+        }
+        if (crlf) ++i;
+    }
+    count.lines = breaks + (n > 0 && !isBreakByte(b[n - 1]) ? 1 : 0);
+    return count;
+}
+
+// Start of the line that ends at end: the byte after the nearest CR or LF before end, or 0.
+std::size_t lineStart(const char* b, std::size_t end) {
+    std::size_t i = end;
+    while (i > 0) {
+        if (i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, b + i - 8, 8);
+            if (!hasBreakByte(word)) {
+                i -= 8;
+                continue;
+            }
+        }
+        if (isBreakByte(b[i - 1])) return i;
+        --i;
+    }
+    return 0;
+}
+
+// Units decoded from one line's bytes that are short enough to go through a buffer on the stack.
+constexpr std::size_t kStackLineUnits = 1024;
+
+// One line of the page's bytes as a new string of exactly its length (capacity length + 1, as
+// splitTextIntoLines makes them). replaced gains the U+FFFD the decoding made (those the bytes spell out as
+// EF BF BD not counted).
+std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page, std::int64_t& replaced) {
+    if (n == 0) return std::unique_ptr<StrStoreW>(StrStoreW::newWithInlineText({}));
+    const std::uint32_t flags = page == kCodePageUtf8 ? 0 : kMbPrecomposed;
+    const auto count = static_cast<std::int64_t>(n);
+    const auto noteReplacements = [&](const char16_t* units, std::int64_t got) {
+        if (page != kCodePageUtf8) return;
+        const auto inText = std::count(units, units + got, kReplacementChar);
+        if (inText == 0) return;
+        constexpr std::string_view kEncoded = "\xEF\xBF\xBD";
+        const std::string_view line(bytes, n);
+        std::ptrdiff_t inBytes = 0;
+        for (auto at = line.find(kEncoded); at != std::string_view::npos; at = line.find(kEncoded, at + 3)) ++inBytes;
+        replaced += inText - inBytes;
+    };
+    if (n <= kStackLineUnits) {
+        char16_t units[kStackLineUnits];
+        const std::int64_t got = kxMultiByteToWide(page, flags, bytes, count, units, count);
+        noteReplacements(units, got);
+        return std::unique_ptr<StrStoreW>(
+            StrStoreW::newWithInlineText(std::u16string_view(units, static_cast<std::size_t>(got))));
+    }
+    // A long line is decoded into its own block, a unit per byte, then trimmed to its length.
+    auto line = std::make_unique<StrStoreW>(0, n + 1);
+    const std::int64_t got = kxMultiByteToWide(page, flags, bytes, count, line->buffer, count);
+    noteReplacements(line->buffer, got);
+    line->buffer[got] = 0;
+    line->length = static_cast<std::uint32_t>(got);
+    line->shrinkToFit();
+    return line;
+}
+
+// The lines of the file's bytes (after a mark of skip bytes) decoded with the page into the store, which
+// has none yet; sets what loadWholeFile and splitTextIntoLines set. The lines are made from the last to the
+// first and the bytes behind them given back as they are, so the file is held as bytes or as lines, never
+// wholly as both. When memory runs out part-way the store is cleared and EOutOfMemoryError raised.
+void decodeIntoLines(Store& store, FileBytes& file, std::int64_t skip, int page) {
+    const std::size_t n = static_cast<std::size_t>(file.size - skip);
+    const LineCount count = countLines(file.buffer.get() + skip, n);
+    if (count.lines >= UINT32_MAX) {
+        throw EOutOfMemoryError(u"FileStoreW::splitTextIntoLines(): can't allocate memory, lines: " +
+                                decimalText(count.lines));
+    }
+    const auto lines = static_cast<std::uint32_t>(count.lines);
+    store.updateArrayLength(lines);
+
+    // Lines made so far stand beyond inarray, where no clearing of the array looks; a failure deletes them.
+    struct Unfinished {
+        Store& store;
+        std::uint32_t from;
+        std::uint32_t count;
+        bool done = false;
+        ~Unfinished() {
+            if (done) return;
+            for (std::uint32_t j = from; j < count; ++j) {
+                delete static_cast<StrStoreW*>(store.items[j]);
+                store.items[j] = nullptr;
+            }
+            store.clear();
+        }
+    } unfinished{store, lines, lines};
+
+    std::int64_t replaced = 0;
+    std::uint64_t units = 0;
+    std::size_t end = n;  // end of the current line's bytes, its break not included
+    if (end > 0 && isBreakByte(file.buffer.get()[skip + end - 1])) {
+        const char* b = file.buffer.get() + skip;
+        end -= (end >= 2 && b[end - 1] == '\n' && b[end - 2] == '\r') ? 2 : 1;
+    }
+    std::uint64_t lineBytes = 0;
+    std::size_t keptUpTo = n;
+    for (std::uint32_t i = lines; i-- > 0;) {
+        const char* b = file.buffer.get() + skip;
+        const std::size_t start = lineStart(b, end);
+        auto line = decodeLine(b + start, end - start, page, replaced);
+        units += line->length;
+        lineBytes += end - start;
+        store.items[i] = line.release();
+        unfinished.from = i;
+        if (start == 0) break;
+        end = start - ((start >= 2 && b[start - 1] == '\n' && b[start - 2] == '\r') ? 2 : 1);
+        if (keptUpTo - start >= kGiveBackBytes) {
+            // The smaller block keeps the bytes still to be decoded; when it cannot be had the larger one
+            // serves on.
+            if (void* block = kxRealloc(file.buffer.get(), static_cast<std::size_t>(skip) + start)) {
+                (void)file.buffer.release();  // moved into block by the reallocation
+                file.buffer.reset(static_cast<char*>(block));
+            }
+            keptUpTo = start;
+        }
+    }
+    file.buffer.reset();
+    store.inarray = lines;
+    unfinished.done = true;
+
+    // UTF-8 counts characters, a unit for each byte of a break among them; the ANSI page counts bytes.
+    const std::uint64_t decodedLength = page == kCodePageUtf8 ? units + (n - lineBytes) : file.size;
+    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decodedLength);
+    store.numbers[Store::kDecodedWithReplacements] = replaced > 0 ? 1 : 0;
+    store.codePage = page;
+    store.firstBreakKind = count.firstBreakKind;
+    store.numbers[Store::kLastLineOpen] = 0;
+    store.text.values[StrStoreExW::kReadPosition] = 0;
+    store.text.setStringLength(1, nullptr);
+    store.text.shrinkToFit();
+}
+
 // ---- the charset sniffer ----
 
 bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -443,10 +661,20 @@ int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int code
     const std::int32_t sniffMode = store.sniffMode;
     store.clear();
     store.sniffMode = sniffMode;
-    if (loadWholeFile(store, *file, codePage, flags) == 1) {
-        closer.close();
-        store.splitTextIntoLines();
-        return 1;
+    FileBytes bytes;
+    int page = kCodePageAnsi;
+    if (readAndChoosePage(store, *file, codePage, flags, bytes, page)) {
+        if (bytes.size > 0 && decodesLineByLine(page, flags)) {
+            closer.close();
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.buffer.get());
+            decodeIntoLines(store, bytes, page == kCodePageUtf8 && hasUtf8Mark(b, bytes.size) ? 3 : 0, page);
+            return 1;
+        }
+        if (decodeWholeFile(store, bytes, page, flags) == 1) {
+            closer.close();
+            store.splitTextIntoLines();
+            return 1;
+        }
     }
     auto errors = std::move(store.errors);
     store.clear();
@@ -457,27 +685,9 @@ int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int code
 int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags) {
     if (!file) return Store::kLoadFailed;
     FileBytes bytes;
-    if (!readWholeFile(store, file, bytes)) return Store::kLoadFailed;
-    store.numbers[Store::kDecodedWithReplacements] = 0;
-    if (bytes.size == 0) {
-        store.text.setStringLength(1, nullptr);
-        store.numbers[Store::kDecodedLength] = 0;
-        return 1;
-    }
-    const int page = choosePage(store, bytes.buffer.get(), bytes.size, codePage, flags);
-    const Decoded decoded = decodeBytes(store, bytes, page);
-    store.numbers[Store::kDecodedLength] = static_cast<std::int32_t>(decoded.length);
-    store.numbers[Store::kDecodedWithReplacements] = decoded.replaced ? 1 : 0;
-    store.codePage = page;
-    bytes.buffer.reset();
-    if (flags & Store::kLoadFoldCRCRLF) foldCRCRLF(store.text);
-    if (decoded.failed) {
-        const std::u16string message =
-            u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage " + decimalText(page) + u"?";
-        store.recordError(Store::kErrorUnsupportedCodePage, message.c_str());
-        return Store::kLoadFailed;
-    }
-    return 1;
+    int page = kCodePageAnsi;
+    if (!readAndChoosePage(store, file, codePage, flags, bytes, page)) return Store::kLoadFailed;
+    return decodeWholeFile(store, bytes, page, flags);
 }
 
 void FileStoreW::splitTextIntoLines() {
@@ -533,7 +743,7 @@ void FileStoreW::splitTextIntoLines() {
     std::uint32_t keptUpTo = text.length;
     for (std::uint32_t i = count; i-- > 0;) {
         const Span span = spans[i];
-        items[i] = new StrStoreW(std::u16string_view(text.c_str() + span.start, span.length));
+        items[i] = StrStoreW::newWithInlineText(std::u16string_view(text.c_str() + span.start, span.length));
         if (keptUpTo - span.start >= kGiveBackChars) {
             text.removeLastChars(static_cast<int>(text.length - span.start));
             text.shrinkToFit();

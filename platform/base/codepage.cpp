@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -160,6 +161,98 @@ std::int64_t decodeUtf8(const unsigned char* p, std::size_t n, Sink<char16_t>& s
         i = j;
     }
     return sink.result();
+}
+
+// One UTF-8 sequence at p[i] that is not ASCII, for decodeUtf8Unbounded: a well-formed sequence is decoded
+// straight from its lead byte; an ill-formed one becomes one U+FFFD for its maximal subpart, as decodeUtf8
+// does. Never reads past n. Returns the index after what was taken.
+template <bool kWrite>
+[[gnu::always_inline]] inline std::size_t decodeUtf8Sequence(const unsigned char* p, std::size_t i, std::size_t n,
+                                                             char16_t* out, std::int64_t& o) {
+    const auto put = [&](std::uint32_t unit) {
+        if constexpr (kWrite) out[o] = static_cast<char16_t>(unit);
+        ++o;
+    };
+    const std::uint32_t b0 = p[i];
+    const std::size_t left = n - i;
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2) {
+        const std::uint32_t c1 = p[i + 1];
+        if ((c1 & 0xC0) == 0x80) {
+            put(((b0 & 0x1F) << 6) | (c1 & 0x3F));
+            return i + 2;
+        }
+    } else if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3) {
+        const std::uint32_t c1 = p[i + 1];
+        const std::uint32_t c2 = p[i + 2];
+        const std::uint32_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const std::uint32_t hi = b0 == 0xED ? 0x9F : 0xBF;  // no encoded surrogates
+        if (c1 >= lo && c1 <= hi && (c2 & 0xC0) == 0x80) {
+            put(((b0 & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+            return i + 3;
+        }
+    } else if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4) {
+        const std::uint32_t c1 = p[i + 1];
+        const std::uint32_t c2 = p[i + 2];
+        const std::uint32_t c3 = p[i + 3];
+        const std::uint32_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const std::uint32_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (c1 >= lo && c1 <= hi && (c2 & 0xC0) == 0x80 && (c3 & 0xC0) == 0x80) {
+            const std::uint32_t cp =
+                (((b0 & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F)) - 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+            return i + 4;
+        }
+    }
+    std::size_t j = i + 1;
+    if (b0 >= 0xC2 && b0 <= 0xF4) {
+        const int need = b0 <= 0xDF ? 1 : b0 <= 0xEF ? 2 : 3;
+        const unsigned char lo = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
+        for (int k = 0; k < need && j < n; ++k, ++j) {
+            const unsigned char c = p[j];
+            if (c < (k == 0 ? lo : 0x80) || c > (k == 0 ? hi : 0xBF)) break;
+        }
+    }
+    put(kReplacementChar);
+    return j;
+}
+
+// The UTF-8 decoder for an output that cannot overflow (room for a unit per byte, which every input fits: a
+// sequence never yields more units than it has bytes) or for counting only (kWrite false). Same result as
+// decodeUtf8. Eight bytes are widened at a time and the pointers advance over the ASCII among them, so ASCII
+// runs cost no branch a byte; the output stays at or behind the input, so the eight units always fit.
+template <bool kWrite>
+std::int64_t decodeUtf8Unbounded(const unsigned char* p, std::size_t n, char16_t* out) {
+    std::size_t i = 0;
+    std::int64_t o = 0;
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if constexpr (kWrite) {
+            for (int k = 0; k < 8; ++k) out[o + k] = p[i + k];
+        }
+        const std::uint64_t high = word & 0x8080808080808080ULL;
+        if (high == 0) {
+            i += 8;
+            o += 8;
+            continue;
+        }
+        const auto ascii = static_cast<unsigned>(std::countr_zero(high) >> 3);
+        i += ascii;
+        o += ascii;
+        i = decodeUtf8Sequence<kWrite>(p, i, n, out, o);
+    }
+    while (i < n) {
+        if (p[i] < 0x80) {
+            if constexpr (kWrite) out[o] = p[i];
+            ++o;
+            ++i;
+        } else {
+            i = decodeUtf8Sequence<kWrite>(p, i, n, out, o);
+        }
+    }
+    return o;
 }
 
 constexpr auto kWindows1252Table = [] {
@@ -330,7 +423,11 @@ std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* by
     if (out && outCapacity <= 0) out = nullptr;
     Sink<char16_t> sink(out, outCapacity);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    if (codePage == kCodePageUtf8) return decodeUtf8(p, n, sink);
+    if (codePage == kCodePageUtf8) {
+        if (!out) return decodeUtf8Unbounded<false>(p, n, nullptr);
+        if (outCapacity >= static_cast<std::int64_t>(n)) return decodeUtf8Unbounded<true>(p, n, out);
+        return decodeUtf8(p, n, sink);
+    }
     if (codePage == kCodePageWindows1252) return decode1252(p, n, out, outCapacity);
     return decodeIconv(kxIconvNameForCodePage(codePage), bytes, n, sink);
 }

@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <memory>
 #include <string>
 
 TEST(StrStoreW, ConstructorCapacities) {
@@ -390,4 +391,68 @@ TEST(StrStoreW, FailedSetOfAShortTextKeepsTheOldText) {
     EXPECT_EQ(big.capacity, 5001u);
     big.setString(u"again");
     EXPECT_EQ(big.capacity, 1024u);
+}
+
+// A text held in the string's own block behaves as any other: it keeps zero units, grows, is handed over and
+// replaced, and every way out frees each block once (the address sanitizer checks that).
+TEST(StrStoreW, InlineTextBehavesAsAnyOther) {
+    const std::u16string text(u"ab\0c", 4);
+    auto fresh = [&] { return std::unique_ptr<StrStoreW>(StrStoreW::newWithInlineText(text)); };
+
+    auto s = fresh();
+    EXPECT_EQ(s->view(), text);
+    EXPECT_EQ(s->capacity, 5u);
+    s->append(u"defgh");
+    EXPECT_EQ(s->view(), text + u"defgh");
+
+    s = fresh();
+    StrStoreW moved(std::move(*s));
+    EXPECT_EQ(moved.view(), text);
+    EXPECT_EQ(s->capacity, 0u);
+    EXPECT_EQ(s->buffer, nullptr);
+
+    s = fresh();
+    StrStoreW small(u"x", kStrExactSize);
+    small = std::move(*s);
+    EXPECT_EQ(small.view(), text);
+    EXPECT_EQ(s->length, 0u);
+
+    s = fresh();
+    StrStoreW roomy;
+    roomy = std::move(*s);  // fits the 32 characters roomy has
+    EXPECT_EQ(roomy.view(), text);
+    EXPECT_EQ(roomy.capacity, 32u);
+
+    s = fresh();
+    StrStoreW into;
+    into = std::move(*s);
+    *s = std::move(into);  // a string that lost its inline text takes a block of its own again
+    EXPECT_EQ(s->view(), text);
+
+    s = fresh();
+    s->setString(u"a longer text than the block holds");
+    EXPECT_EQ(s->view(), u"a longer text than the block holds");
+    s = fresh();
+    auto* block = static_cast<char16_t*>(kxMalloc(3 * sizeof(char16_t)));
+    block[0] = u'y';
+    block[1] = u'z';
+    block[2] = 0;
+    s->attachBuffer(block, 2);
+    EXPECT_EQ(s->view(), u"yz");
+
+    const std::u16string longText(StrStoreW::kReuseCapacity, u'q');  // long: a block of its own from the start
+    s.reset(StrStoreW::newWithInlineText(longText));
+    EXPECT_EQ(s->view(), longText);
+    s->unAllocate(0);
+    EXPECT_EQ(s->length, 0u);
+    EXPECT_EQ(s->capacity, StrStoreW::kReuseCapacity);
+
+    s = fresh();
+    {
+        KXAllocFailure fail(1);
+        EXPECT_THROW(s->append(u"defgh"), EOutOfMemoryError);
+        EXPECT_EQ(s->view(), text);
+        KXAllocFailure failNew(1);
+        EXPECT_THROW(fresh(), EOutOfMemoryError);
+    }
 }
