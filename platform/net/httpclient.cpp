@@ -220,6 +220,8 @@ void HttpClient::startHop() {
     if (!reference_.empty()) header("Referer: " + headerText(reference_));
     if (!cookie_.empty()) header("Cookie: " + headerText(cookie_));
     if (!connection_.empty()) header("Connection: " + headerText(connection_));
+    // Through a proxy libcurl would add Proxy-Connection of its own.
+    if (!proxy_.empty()) header("Proxy-Connection:");
     if (method_ == kHttpPost) {
         header(contentTypePost_.empty() ? std::string("Content-Type:") : "Content-Type: " + headerText(contentTypePost_));
     }

@@ -32,7 +32,8 @@ struct HttpHopKey {
 
 class NetLoop {
 public:
-    /// The calling thread's loop, made on first use. It lives until the thread ends; the loop of the thread
+    /// The calling thread's loop, made on first use. Its kind is fixed then: Qt-driven when the thread has a Qt
+    /// event dispatcher at that moment, pumped otherwise. It lives until the thread ends; the loop of the thread
     /// that runs the Qt application goes when the application object does. Clients must go before it.
     static NetLoop& forThisThread();
     ~NetLoop();
