@@ -134,7 +134,7 @@ struct HttpClientCallbacks {
 /// One request hop: a libcurl transfer and what its callbacks found out.
 struct HttpClient::Hop {
     HttpHopKey key;
-    CURL* easy = nullptr;
+    CURL* easy = nullptr;         ///< the client's transfer handle, borrowed
     curl_slist* headers = nullptr;
     bool https = false;
     bool handshakeReported = false;
@@ -146,15 +146,15 @@ struct HttpClient::Hop {
     std::string next;             ///< the address of the next hop
     char errorText[CURL_ERROR_SIZE] = {};
 
-    ~Hop() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
-    }
+    ~Hop() { curl_slist_free_all(headers); }
 };
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent), loop_(NetLoop::forThisThread()) {}
 
-HttpClient::~HttpClient() { endHop(); }
+HttpClient::~HttpClient() {
+    endHop();
+    if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+}
 
 void HttpClient::setSendStream(std::unique_ptr<MemoryStream> stream) { sendStream_ = std::move(stream); }
 
@@ -205,8 +205,15 @@ void HttpClient::startHop() {
 
     auto hop = std::make_unique<Hop>();
     hop->key = {this, ++serial_};
-    hop->easy = curl_easy_init();
-    if (!hop->easy) return fail(kHttpErrorOther, u"Out of memory");
+    // One transfer handle serves every request of the client: reset, it keeps its buffers, so a request costs
+    // no large allocations.
+    if (easy_) {
+        curl_easy_reset(static_cast<CURL*>(easy_));
+    } else {
+        easy_ = curl_easy_init();
+        if (!easy_) return fail(kHttpErrorOther, u"Out of memory");
+    }
+    hop->easy = static_cast<CURL*>(easy_);
     hop->https = startsWithNoCase(hopUrl_, "https:");
     CURL* easy = hop->easy;
     const auto header = [&hop](const std::string& line) {
@@ -220,6 +227,8 @@ void HttpClient::startHop() {
     if (!reference_.empty()) header("Referer: " + headerText(reference_));
     if (!cookie_.empty()) header("Cookie: " + headerText(cookie_));
     if (!connection_.empty()) header("Connection: " + headerText(connection_));
+    // Through a proxy libcurl would add Proxy-Connection of its own.
+    if (!proxy_.empty()) header("Proxy-Connection:");
     if (method_ == kHttpPost) {
         header(contentTypePost_.empty() ? std::string("Content-Type:") : "Content-Type: " + headerText(contentTypePost_));
     }
@@ -285,13 +294,20 @@ void HttpClient::endHop() {
 void HttpClient::fail(std::uint16_t errorCode, std::u16string reason) {
     if (statusCode_ == 0) statusCode_ = 404;
     reasonPhrase_ = std::move(reason);
-    finish(errorCode);
+    finish(errorCode, /*fromLoop=*/true);
 }
 
-void HttpClient::finish(std::uint16_t errorCode) {
-    donePending_ = true;
+void HttpClient::finish(std::uint16_t errorCode, bool fromLoop) {
     recorded_.clear();
     const HttpRequestType type = requestType_;
+    if (fromLoop) {
+        // Already on the loop, after libcurl returned and with no caller's call running: delivered at once,
+        // which saves the thread's event loop a round per request.
+        state_ = kHttpReady;
+        emit requestDone(type, errorCode);
+        return;
+    }
+    donePending_ = true;
     loop_.post(this, [this, type, errorCode] {
         donePending_ = false;
         state_ = kHttpReady;
@@ -304,7 +320,7 @@ void HttpClient::abort() {
     ++serial_;  // a first hop still waiting to start, or events still recorded, are dropped
     endHop();
     reasonPhrase_ = kReasonAborted;
-    finish(kHttpErrorAborted);
+    finish(kHttpErrorAborted, /*fromLoop=*/false);
 }
 
 void HttpClient::record(Recorded::Kind kind, std::string line) {
@@ -409,7 +425,7 @@ void HttpClient::hopEnded(std::uint64_t serial, int result) {
     }
     if (tooMany) return fail(kHttpErrorTooManyRedirects, u"Too many redirections");
     if (badRedirect) return fail(kHttpErrorBadRedirect, u"Redirection to an unsupported address");
-    finish(kHttpErrorNone);
+    finish(kHttpErrorNone, /*fromLoop=*/true);
 }
 
 std::size_t HttpClientCallbacks::onHeader(char* data, std::size_t size, std::size_t count, void* hopData) {

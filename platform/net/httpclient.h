@@ -131,7 +131,8 @@ signals:
     void locationChange();
     /// A request header is about to be built: the first request's and each hop's.
     void requestHeaderBegin();
-    /// The request is over; errorCode is an HttpErrorCode (0: a response arrived, whatever its status).
+    /// The request is over; errorCode is an HttpErrorCode (0: a response arrived, whatever its status). It
+    /// always comes from the thread's loop, never from inside a call of the caller (getASync, abort).
     void requestDone(int requestType, std::uint16_t errorCode);
     /// The TLS handshake of an https hop is over; errorCode 0 when it worked.
     void sslHandshakeDone(std::uint16_t errorCode);
@@ -148,7 +149,10 @@ private:
     void startRequest(HttpRequestType type);
     void startHop();
     void endHop();
-    void finish(std::uint16_t errorCode);
+    /// Ends the request: the request-done event runs now when fromLoop (the loop called us, no caller's call is
+    /// running), else it is queued on the loop (abort).
+    void finish(std::uint16_t errorCode, bool fromLoop);
+    /// finish from the loop with a failure: reason, and status 404 when no status line arrived.
     void fail(std::uint16_t errorCode, std::u16string reason);
     void record(Recorded::Kind kind, std::string line);
     void applyHeaderLine(const std::string& line);
@@ -172,6 +176,7 @@ private:
     HttpClientState state_ = kHttpReady;
 
     NetLoop& loop_;
+    void* easy_ = nullptr;            ///< the libcurl transfer handle (CURL*), owned; made by the first hop
     std::unique_ptr<Hop> hop_;
     std::uint64_t serial_ = 0;        ///< changes with each hop and abort, so stale work is recognised
     bool donePending_ = false;

@@ -124,32 +124,47 @@ int NetLoop::onTimerChange(CURLM*, long timeoutMs, void* loop) {
 void NetLoop::watchSocket(curl_socket_t socket, int what) {
     Watch& watch = watches_[socket];
     if (what == CURL_POLL_REMOVE) {
-        dropNotifier(watch.read);
-        dropNotifier(watch.write);
+        retireNotifier(watch.read, idleReaders_);
+        retireNotifier(watch.write, idleWriters_);
         watches_.erase(socket);
         return;
     }
-    const auto ensure = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, int events, bool wanted) {
+    const auto want = [&](QSocketNotifier*& notifier, bool write, bool wanted) {
         if (!wanted) {
             if (notifier) notifier->setEnabled(false);
             return;
         }
-        if (!notifier) {
-            notifier = new QSocketNotifier(socket, type, host_);
-            QObject::connect(notifier, &QSocketNotifier::activated, host_,
-                             [this, socket, events] { socketAction(socket, events); });
-        }
+        if (!notifier) notifier = notifierFor(socket, write);
         notifier->setEnabled(true);
     };
-    ensure(watch.read, QSocketNotifier::Read, CURL_CSELECT_IN, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    ensure(watch.write, QSocketNotifier::Write, CURL_CSELECT_OUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    want(watch.read, /*write=*/false, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    want(watch.write, /*write=*/true, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
 }
 
-void NetLoop::dropNotifier(QSocketNotifier*& notifier) {
+QSocketNotifier* NetLoop::notifierFor(curl_socket_t socket, bool write) {
+    // Every request opens a socket of its own, so notifiers are kept and moved to the next socket rather than
+    // made and deleted each time.
+    std::vector<QSocketNotifier*>& idle = write ? idleWriters_ : idleReaders_;
+    if (!idle.empty()) {
+        QSocketNotifier* notifier = idle.back();
+        idle.pop_back();
+        notifier->setSocket(socket);
+        return notifier;
+    }
+    auto* notifier = new QSocketNotifier(socket, write ? QSocketNotifier::Write : QSocketNotifier::Read, host_);
+    const int events = write ? CURL_CSELECT_OUT : CURL_CSELECT_IN;
+    QObject::connect(notifier, &QSocketNotifier::activated, host_,
+                     [this, events](QSocketDescriptor descriptor) {
+                         socketAction(static_cast<curl_socket_t>(descriptor), events);
+                     });
+    return notifier;
+}
+
+void NetLoop::retireNotifier(QSocketNotifier*& notifier, std::vector<QSocketNotifier*>& idle) {
     if (!notifier) return;
-    // This can run inside the notifier's own signal, so it is only switched off here and deleted later.
+    // This can run inside the notifier's own signal: it is only switched off here, never deleted.
     notifier->setEnabled(false);
-    notifier->deleteLater();
+    idle.push_back(notifier);
     notifier = nullptr;
 }
 

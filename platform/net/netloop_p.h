@@ -32,7 +32,8 @@ struct HttpHopKey {
 
 class NetLoop {
 public:
-    /// The calling thread's loop, made on first use. It lives until the thread ends; the loop of the thread
+    /// The calling thread's loop, made on first use. Its kind is fixed then: Qt-driven when the thread has a Qt
+    /// event dispatcher at that moment, pumped otherwise. It lives until the thread ends; the loop of the thread
     /// that runs the Qt application goes when the application object does. Clients must go before it.
     static NetLoop& forThisThread();
     ~NetLoop();
@@ -55,7 +56,7 @@ public:
 
 private:
     struct Watch {
-        QSocketNotifier* read = nullptr;   // children of host_
+        QSocketNotifier* read = nullptr;   // children of host_, re-used from socket to socket
         QSocketNotifier* write = nullptr;
     };
     struct Posted {
@@ -68,7 +69,8 @@ private:
     static int onSocketChange(CURL* easy, curl_socket_t socket, int what, void* loop, void* socketData);
     static int onTimerChange(CURLM* multi, long timeoutMs, void* loop);
     void watchSocket(curl_socket_t socket, int what);
-    void dropNotifier(QSocketNotifier*& notifier);
+    void retireNotifier(QSocketNotifier*& notifier, std::vector<QSocketNotifier*>& idle);
+    QSocketNotifier* notifierFor(curl_socket_t socket, bool write);
     void socketAction(curl_socket_t socket, int events);
     void afterDrive();
     void drain();
@@ -77,6 +79,8 @@ private:
     QObject* host_ = nullptr;  ///< owned; parent of the timer and the notifiers; null without a Qt loop
     QTimer* timer_ = nullptr;
     std::unordered_map<curl_socket_t, Watch> watches_;
+    std::vector<QSocketNotifier*> idleReaders_;  ///< switched off, kept for the next socket
+    std::vector<QSocketNotifier*> idleWriters_;
     std::vector<QPointer<HttpClient>> pending_;
     std::deque<Posted> posted_;
     bool drainScheduled_ = false;

@@ -101,6 +101,25 @@ TEST(HttpClient, SendsExactlyTheRequestLineAndTheHeadersAskedFor) {
     }
 }
 
+TEST(HttpClient, GoesThroughTheProxyItIsGivenWithItsCredentials) {
+    LoopbackServer proxy;  // a plain proxy receives the whole address in the request line
+    ASSERT_TRUE(proxy.ok());
+    HttpClient client;
+    prepare(client, "http://site.invalid/page?q=1");
+    client.setProxy(u"127.0.0.1");
+    client.setProxyPort(u16(std::to_string(proxy.port())));
+    client.setProxyUsername(u"puser");
+    client.setProxyPassword(u"psecret");
+    Transcript transcript(client);
+    client.getASync();
+    ASSERT_TRUE(transcript.wait());
+    EXPECT_EQ(client.statusCode(), 404);
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0],
+              "GET http://site.invalid/page?q=1 HTTP/1.1\r\nHost: site.invalid\r\n"
+              "Proxy-Authorization: Basic cHVzZXI6cHNlY3JldA==\r\nConnection: close\r\n\r\n");
+}
+
 TEST(HttpClient, PostSendsItsBodyWithTheFormTypeOnly) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
