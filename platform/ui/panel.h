@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QLabel;
+
 class Panel : public QFrame {
     Q_OBJECT
 
@@ -15,9 +17,14 @@ public:
     /// Adds child (re-parented) to the layout; stretch 1 lets it take the room left.
     void addChild(QWidget* child, int stretch = 0);
 
+    /// A line of plain text centred in the panel (prompts such as "Validating..."); empty hides it.
+    void setCaption(const QString& text);
+    QString caption() const;
+
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
 private:
+    QLabel* caption_ = nullptr;
     std::intptr_t tag_ = 0;
 };

@@ -7,9 +7,10 @@
 #include "tests/testsupport/guitest.h"
 
 #include <QLabel>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(DockablePanel, MovesBetweenHostsAndReportsItsSite) {
     QMainWindow window;
@@ -19,7 +20,8 @@ TEST(DockablePanel, MovesBetweenHostsAndReportsItsSite) {
     DockSite left("Left", &window, Qt::LeftDockWidgetArea);
     DockSite inner("Results", nested, Qt::BottomDockWidgetArea);
     DockablePanel panel("Open Documents");
-    QSignalSpy moves(&panel, &DockablePanel::siteChanged);
+    std::vector<DockSite*> moves;
+    QObject::connect(&panel, &DockablePanel::siteChanged, [&](DockSite* site) { moves.push_back(site); });
     EXPECT_EQ(panel.site(), nullptr);
 
     panel.moveToSite(&left);
@@ -35,8 +37,7 @@ TEST(DockablePanel, MovesBetweenHostsAndReportsItsSite) {
     EXPECT_TRUE(panel.isFloatingPanel());
     panel.moveToSite(nullptr);  // refused quietly
     EXPECT_TRUE(panel.isFloatingPanel());
-    ASSERT_EQ(moves.count(), 3);
-    EXPECT_EQ(moves.at(2).at(0).value<DockSite*>(), nullptr);
+    EXPECT_EQ(moves, (std::vector<DockSite*>{&left, &inner, nullptr}));
     EXPECT_EQ(nested->windowFlags() & Qt::Window, Qt::Widget & Qt::Window);  // a child, not a window
 }
 

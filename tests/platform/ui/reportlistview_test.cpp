@@ -7,9 +7,10 @@
 #include "tests/testsupport/guitest.h"
 
 #include <QHeaderView>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -56,8 +57,10 @@ TEST(ReportListView, CustomSortIsStableAndKeepsTheSelectedItem) {
 TEST(ReportListView, ManyRowsInOneUpdateAndTextsByColumn) {
     ReportListView list;
     list.addColumn("Message", 200);
-    QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
-    QSignalSpy inserts(list.model(), &QAbstractItemModel::rowsInserted);
+    int resets = 0;
+    int inserts = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
     list.beginUpdate();
     list.beginUpdate();
     for (int i = 0; i < 30000; ++i) list.addItem(row("m", i));
@@ -67,8 +70,8 @@ TEST(ReportListView, ManyRowsInOneUpdateAndTextsByColumn) {
     list.endUpdate();  // unmatched: ignored
     EXPECT_EQ(list.count(), 30000);
     EXPECT_EQ(list.model()->rowCount(), 30000);
-    EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(inserts, 0);
 
     list.setItemText(5, 3, "third");  // fills the sub-items up to column 3
     EXPECT_EQ(list.item(5).subItems.size(), 3);
@@ -88,12 +91,11 @@ TEST(ReportListView, SelectionByCodeIsReportedAndDataAndTagAreKept) {
     item.data = &value;
     list.addItem(item);
     list.addItem(row("y", 2));
-    QSignalSpy selected(&list, &ReportListView::selectedIndexChanged);
+    std::vector<int> selected;
+    QObject::connect(&list, &ReportListView::selectedIndexChanged, [&](int row) { selected.push_back(row); });
     list.setSelectedIndex(1);
     list.setSelectedIndex(-1);
-    ASSERT_EQ(selected.count(), 2);
-    EXPECT_EQ(selected.at(0).at(0).toInt(), 1);
-    EXPECT_EQ(selected.at(1).at(0).toInt(), -1);
+    EXPECT_EQ(selected, (std::vector<int>{1, -1}));
     EXPECT_EQ(list.selectedIndex(), -1);
     EXPECT_EQ(list.item(0).data, &value);
     list.setTag(42);

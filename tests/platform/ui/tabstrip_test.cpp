@@ -5,14 +5,25 @@
 
 #include "tests/testsupport/guitest.h"
 
+#include <QApplication>
 #include <QLabel>
-#include <QTest>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+/// A left click at pos, delivered as the window system would.
+void click(QWidget& widget, const QPoint& pos) {
+    const QPointF local(pos);
+    const QPointF global(widget.mapToGlobal(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
 
 /// A strip whose change events are recorded and whose refusals a test switches on.
 struct RecordedStrip {
@@ -63,13 +74,13 @@ TEST(TabStrip, ARefusedChangeKeepsTheOldTabForCodeAndClicks) {
     r.strip.show();
     r.refuse = true;
     EXPECT_FALSE(r.strip.selectTab(1));
-    QTest::mouseClick(&r.strip, Qt::LeftButton, {}, r.strip.tabRect(2).center());
+    click(r.strip, r.strip.tabRect(2).center());
     EXPECT_EQ(r.strip.currentIndex(), 0);
     EXPECT_EQ(r.asked, (std::vector<int>{1, 2}));
     EXPECT_EQ(r.changes, (std::vector<int>{0}));
 
     r.refuse = false;
-    QTest::mouseClick(&r.strip, Qt::LeftButton, {}, r.strip.tabRect(2).center());
+    click(r.strip, r.strip.tabRect(2).center());
     EXPECT_EQ(r.strip.currentIndex(), 2);
     EXPECT_EQ(r.changes, (std::vector<int>{0, 2}));
     EXPECT_FALSE(r.strip.selectTab(3));  // outside: refused quietly
