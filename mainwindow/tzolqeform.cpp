@@ -82,6 +82,21 @@ ReportListView* messageList() { return reportList({{"Type", 90}, {"Line", 42}, {
 
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     ZOLQEForm = this;
+    // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
+    struct Unpublish {
+        TZOLQEForm* form;
+        bool built = false;
+        ~Unpublish() {
+            if (built) return;
+            if (ZolApplication* app = ZolApplication::instance()) {
+                app->setIdleHandler({});
+                app->setHintHandler({});
+            }
+            if (form->MasterEditDocument && masterEditDocument() == form->MasterEditDocument.get())
+                setMasterEditDocument(nullptr);
+            if (ZOLQEForm == form) ZOLQEForm = nullptr;
+        }
+    } unpublish{this};
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
     setObjectName(QStringLiteral("ZOLQEForm"));
     setWindowTitle(QStringLiteral("Zolvane"));
@@ -148,7 +163,8 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
 
     if (state) constructFromSettings();
     if (state) state->runFlags.fetch_and(~volatileclass::kRunBuildingMainWindow);
-    if (state && !loadEngine()) return;  // hidden; the queued quit ends the run
+    if (state) loadEngine();  // false: hidden, the queued quit ends the run
+    unpublish.built = true;
 }
 
 void TZOLQEForm::constructFromSettings() {
@@ -206,11 +222,7 @@ bool TZOLQEForm::loadEngine() {
         }
         if (result < 0) return false;
     }
-    if (!state.engineLibrary) {
-        // The raise leaves no window behind: the global pointer must not name it.
-        ZOLQEForm = nullptr;
-        throw Exception(kEngineMissingText);
-    }
+    if (!state.engineLibrary) throw Exception(kEngineMissingText);
     if (engineEntryPoints().ZOLSetInteger3)
         engineEntryPoints().ZOLSetInteger3(kEngineApplicationWindow, static_cast<std::int32_t>(engineWindowHandle(this)));
     show();
