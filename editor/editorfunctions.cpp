@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
+#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/widgethelpers.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-EditDocument* gMasterDocument = nullptr;
 
 prgconfigclass* editorConfig() { return prg ? prg->editorConfig : nullptr; }
 interfaceclass* interfaceSettings() { return prg ? prg->interfaceSettings : nullptr; }
@@ -42,8 +42,7 @@ void makeFlash(EditView& view, std::int32_t offset, std::uint32_t colour, FlashL
 
 }  // namespace
 
-void setMasterEditDocument(EditDocument* document) noexcept { gMasterDocument = document; }
-EditDocument* masterEditDocument() noexcept { return gMasterDocument; }
+EditDocument* masterEditDocument() noexcept { return ZOLQEForm ? ZOLQEForm->MasterEditDocument.get() : nullptr; }
 
 void setupEditView(EditView* view, int role) {
     if (!view) return;
@@ -74,9 +73,9 @@ void setupEditView(EditView* view, int role) {
 
 void setupEditDocument(EditDocument* document, std::uint32_t flags) {
     if (!document) return;
-    if (gMasterDocument && gMasterDocument != document) {
-        document->colorSchemes = gMasterDocument->colorSchemes;
-        document->syntaxSchemes = gMasterDocument->syntaxSchemes;
+    if (EditDocument* master = masterEditDocument(); master && master != document) {
+        document->colorSchemes = master->colorSchemes;
+        document->syntaxSchemes = master->syntaxSchemes;
     }
     if (interfaceclass* settings = interfaceSettings())
         document->maxLineLengthToParse = static_cast<std::int32_t>(settings->EditorMaxLineLengthToParse);

@@ -40,9 +40,8 @@ inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 /// Bit of interfaceclass::Flags4: flash the line the caret moves to.
 inline constexpr std::uint32_t kFlags4FocusLine = 0x400000;
 
-/// The main window's master document, whose scheme collections every document copies (null: none).
-/// TODO(main window): the main window's MasterEditDocument takes this place when it is built.
-void setMasterEditDocument(EditDocument* document) noexcept;
+/// The main window's master document, whose scheme collections every document copies; null without a main
+/// window.
 EditDocument* masterEditDocument() noexcept;
 
 /// Sets a view up for its role (kRole...): read-only, wrap, highlighting, tab and indent widths, colours.

@@ -92,8 +92,6 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
                 app->setIdleHandler({});
                 app->setHintHandler({});
             }
-            if (form->MasterEditDocument && masterEditDocument() == form->MasterEditDocument.get())
-                setMasterEditDocument(nullptr);
             if (ZOLQEForm == form) ZOLQEForm = nullptr;
         }
     } unpublish{this};
@@ -128,7 +126,6 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
 
     // The document views start on the master document, whose schemes every document copies.
     MasterEditDocument = std::make_unique<EditDocument>();
-    setMasterEditDocument(MasterEditDocument.get());
     for (EditView* view : {LMDEdit1, LMDEdit2}) {
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
@@ -261,10 +258,7 @@ TZOLQEForm::~TZOLQEForm() {
     // TODO(open from web, batch wizard): their process-wide string lists are emptied here; the clipboard chain
     // is left here once the clipboard monitor exists.
     freePendingEditDocuments();
-    if (ZOLQEForm == this) {
-        setMasterEditDocument(nullptr);
-        ZOLQEForm = nullptr;
-    }
+    if (ZOLQEForm == this) ZOLQEForm = nullptr;
 }
 
 void TZOLQEForm::buildTimersAndImages() {

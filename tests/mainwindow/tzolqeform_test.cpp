@@ -5,6 +5,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoclass.h"
+#include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/colorref.h"
@@ -117,6 +118,7 @@ TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
     EXPECT_EQ(form.ActiveEditView, form.LMDEdit1);
     EXPECT_EQ(form.LMDEdit1->editDocument(), form.MasterEditDocument.get());
     EXPECT_EQ(form.LMDEdit2->editDocument(), form.MasterEditDocument.get());
+    EXPECT_EQ(masterEditDocument(), form.MasterEditDocument.get());  // the schemes every document copies
     EXPECT_EQ(form.StructureDocument->text(), u"Validate the document (F6) to see the structure.");
     ASSERT_NE(state().tabStrips, nullptr);
     EXPECT_EQ(state().tabStrips->inarray, 2u);
@@ -139,6 +141,7 @@ TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
 
     form_.reset();
     EXPECT_EQ(ZOLQEForm, nullptr);
+    EXPECT_EQ(masterEditDocument(), nullptr);
     EXPECT_EQ(prg->runtimeState, nullptr);
     EXPECT_EQ(prg->interfaceSettings, nullptr);
     EXPECT_EQ(prg->editorConfig, nullptr);
