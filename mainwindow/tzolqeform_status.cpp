@@ -177,7 +177,7 @@ void TZOLQEForm::AppHint() {
     const ZolApplication* app = ZolApplication::instance();
     if (!app) return;
     LastHint = StrStoreW(std::u16string_view(app->hint()));
-    // TODO(batch wizard, browser pane): the hint also goes to the batch window's status bar item 2 and the
-    // browser pane's status bar.
+    // TODO(batch wizard): the hint also goes to item 2 of the batch window's status bar.
+    if (WBStatusBar && WBStatusBar->isVisible()) WBStatusBar->showMessage(toQString(LastHint));
     showStatusMessage(LastHint.c_str(), 0);
 }

@@ -325,6 +325,19 @@ TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
     EXPECT_EQ(script.shown().size(), 2u);
 }
 
+TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
+    TZOLQEForm& form = build();
+    form.LastColouredStatusTime = 0;
+    ZolApplication::instance()->setHint(u"Opens a document.");
+    EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
+    EXPECT_EQ(statusText(), "Opens a document.");
+    state().closing = 1;
+    ZolApplication::instance()->setHint(u"Late hint.");
+    EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
+    state().closing = 0;
+    ZolApplication::instance()->setHint(u"");
+}
+
 TEST(MainWindowCounts, CountTextsUseTheSingularForOne) {
     struct Case {
         int errors, warnings, messages, comments;
