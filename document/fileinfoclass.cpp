@@ -2,3 +2,5 @@
 #include "document/fileinfoclass.h"
 
 fileinfoclass::~fileinfoclass() = default;
+
+void fileinfoclass::showLinkSummary(std::uint32_t /*flags*/) {}

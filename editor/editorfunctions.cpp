@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
+#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-EditDocument* gMasterDocument = nullptr;
 
 prgconfigclass* editorConfig() { return prg ? prg->editorConfig : nullptr; }
 interfaceclass* interfaceSettings() { return prg ? prg->interfaceSettings : nullptr; }
@@ -53,8 +53,7 @@ void makeFlash(EditView& view, std::int32_t offset, std::uint32_t colour, FlashL
 
 }  // namespace
 
-void setMasterEditDocument(EditDocument* document) noexcept { gMasterDocument = document; }
-EditDocument* masterEditDocument() noexcept { return gMasterDocument; }
+EditDocument* masterEditDocument() noexcept { return ZOLQEForm ? ZOLQEForm->MasterEditDocument.get() : nullptr; }
 
 EditViewWindowHooks& editViewWindowHooks() {
     static EditViewWindowHooks hooks;
@@ -143,9 +142,9 @@ void setupEditView(EditView* view, int role) {
 
 void setupEditDocument(EditDocument* document, std::uint32_t flags) {
     if (!document) return;
-    if (gMasterDocument && gMasterDocument != document) {
-        document->colorSchemes = gMasterDocument->colorSchemes;
-        document->syntaxSchemes = gMasterDocument->syntaxSchemes;
+    if (EditDocument* master = masterEditDocument(); master && master != document) {
+        document->colorSchemes = master->colorSchemes;
+        document->syntaxSchemes = master->syntaxSchemes;
     }
     if (interfaceclass* settings = interfaceSettings())
         document->maxLineLengthToParse = static_cast<std::int32_t>(settings->EditorMaxLineLengthToParse);

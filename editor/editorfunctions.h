@@ -98,9 +98,8 @@ struct EditViewWindowHooks {
 };
 EditViewWindowHooks& editViewWindowHooks();
 
-/// The main window's master document, whose scheme collections every document copies (null: none).
-/// TODO(main window): the main window's MasterEditDocument takes this place when it is built.
-void setMasterEditDocument(EditDocument* document) noexcept;
+/// The main window's master document, whose scheme collections every document copies; null without a main
+/// window.
 EditDocument* masterEditDocument() noexcept;
 
 /// Sets a view up for its role (kRole...; the first of bits 1, 2, 4 or 8, 0x10 and role 0 that matches):

@@ -1,41 +1,550 @@
-// tzolqeform.cpp - TZOLQEForm, the main window: documents, validation, commands and panes.
+// tzolqeform.cpp - TZOLQEForm, the main window: its controls, construction and teardown.
 #include "mainwindow/tzolqeform.h"
 
-#include "platform/ui/messagebox.h"
+#include "core/exception.h"
+#include "document/fileinfoclass.h"
+#include "editor/controlhelpers.h"
+#include "editor/editorfunctions.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/dockpanels.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
-#include "program/taskdialogs.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/statuslabel.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/widgethelpers.h"
+#include "platform/ui/windowcontrol.h"
+#include "platform/ui/zolapplication.h"
+#include "platform/ui/zoltimer.h"
+#include "batch/batchwizclass.h"
+#include "editor/flashlineclass.h"
+#include "program/enginebinding.h"
+#include "program/etcclass.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/tabinfoclass.h"
+#include "program/toolsclass.h"
+#include "program/volatileclass.h"
+#include "support/stringarraystorew.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
 
 TZOLQEForm* ZOLQEForm = nullptr;
 
-TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) { ZOLQEForm = this; }
+namespace {
+
+/// Interface Flags40 bits read at construction.
+constexpr std::uint32_t kFlags40FullScreen = 0x800;
+constexpr std::uint32_t kFlags40Maximised = 0x4000;
+
+/// Engine identifier of the application window's handle.
+constexpr std::int32_t kEngineApplicationWindow = 16008;
+
+/// The text the structure views show before the first check.
+constexpr const char16_t* kStructurePrompt = u"Validate the document (F6) to see the structure.";
+
+/// A page with one child filling it.
+QWidget* sheetWith(QWidget* child) {
+    auto* sheet = new QWidget;
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (child) layout->addWidget(child);
+    return sheet;
+}
+
+ReportListView* reportList(std::initializer_list<std::pair<const char*, int>> columns) {
+    auto* list = new ReportListView;
+    for (const auto& [caption, width] : columns) list->addColumn(QString::fromLatin1(caption), width);
+    return list;
+}
+
+ReportListView* messageList() { return reportList({{"Type", 90}, {"Line", 42}, {"Message", 600}}); }
+
+}  // namespace
+
+TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
+    ZOLQEForm = this;
+    // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
+    struct Unpublish {
+        TZOLQEForm* form;
+        bool built = false;
+        ~Unpublish() {
+            if (built) return;
+            if (ZolApplication* app = ZolApplication::instance()) {
+                app->setIdleHandler({});
+                app->setHintHandler({});
+            }
+            if (ZOLQEForm == form) ZOLQEForm = nullptr;
+        }
+    } unpublish{this};
+    RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
+    setObjectName(QStringLiteral("ZOLQEForm"));
+    setWindowTitle(QStringLiteral("Zolvane"));
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    // The hourglass shows for the whole construction and goes with the guard.
+    WindowControl busy(WindowControl::kSaveScreenCursor, this);
+    busy.setScreenCursor(kCursorHourGlass);
+    if (state) state->runFlags.fetch_or(volatileclass::kRunBuildingMainWindow);
+    // TODO(start-up): the splash window and its texts ("Entering main form constructor...", "Initializing
+    // editors and other controls...", "Initializing syntax parsers...", "Initializing other properties...",
+    // "Updating menus...") come with the start-up window.
+
+    buildTimersAndImages();
+    buildMenusAndToolbars();
+    buildStatusBar();
+    buildEditorArea();
+    buildResultsWindow();
+    buildDockablePanels();
+
+    StructureDocument = std::make_unique<EditDocument>();
+    StructureDocument->setText(kStructurePrompt);
+    if (state && !state->lineFlashes) state->lineFlashes = std::make_unique<PointerArrayManagerT<FlashLineClass>>();
+
+    for (DockablePanel* panel : {OpenDockablePanelSPX, MessagePanelSPX, Shell1DockablePanelSPX,
+                                 Shell2DockablePanelSPX, StructureDockablePanelSPX, WebBrowserPanelSPX})
+        scaleDockablePanelTitleBar(panel);
+    for (ReportListView* list : {ResultsListView, ResultsLineListView, LinksListView, TagCountListView, OpenedListView})
+        disableHotTrack(list);
+
+    // The document views start on the master document, whose schemes every document copies.
+    MasterEditDocument = std::make_unique<EditDocument>();
+    for (EditView* view : {LMDEdit1, LMDEdit2}) {
+        view->setEditDocument(MasterEditDocument.get());
+        setupEditView(view, kRoleDocumentEditor);
+    }
+    LMDStructureEdit->setEditDocument(StructureDocument.get());
+    LMDStructureEdit2->setEditDocument(StructureDocument.get());
+    setupEditView(LMDStructureEdit, kRoleResultsView);
+    setupEditView(LMDStructureEdit2, kRoleResultsView);
+    LMDResultsMessageEditDoc = std::make_unique<EditDocument>();
+    LMDResultsMessageEdit->setEditDocument(LMDResultsMessageEditDoc.get());
+    setupEditView(LMDResultsMessageEdit, kRoleMessageView);
+    LMDScratchPad1EditDoc = std::make_unique<EditDocument>();
+    LMDScratchPad2EditDoc = std::make_unique<EditDocument>();
+    LMDScratchPad1Edit->setEditDocument(LMDScratchPad1EditDoc.get());
+    LMDScratchPad2Edit->setEditDocument(LMDScratchPad2EditDoc.get());
+    setupEditView(LMDScratchPad1Edit, kRoleScratchPad1);
+    setupEditView(LMDScratchPad2Edit, kRoleScratchPad2);
+    ActiveEditView = LMDEdit1;
+
+    if (ZolApplication* app = ZolApplication::instance()) {
+        app->setHintHandler([this] { AppHint(); });
+        app->setIdleHandler([this] { ApplicationEvents1Idle(); });
+    }
+
+    setupDocumentTabs(LMDTabControl1, kTabsConstruct);
+    setupDocumentTabs(LMDTabControl2, kTabsConstruct);
+    setupPageControl(ResultsPageControl, kPagesResults);
+    setupPageControl(MainPageControl, kPagesMain);
+    setupResultsImageLists();
+    setupResultsTreeView(nullptr, kTreeAllResults, 0);
+    for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) setupToolbar(toolbar, 0);
+
+    if (state) constructFromSettings();
+    if (state) state->runFlags.fetch_and(~volatileclass::kRunBuildingMainWindow);
+    if (state) loadEngine();  // false: hidden, the queued quit ends the run
+    unpublish.built = true;
+}
+
+void TZOLQEForm::constructFromSettings() {
+    volatileclass& state = *prg->runtimeState;
+    interfaceclass* settings = prg->interfaceSettings;
+    if (settings) {
+        LMDEditsSplitter->setPercent(settings->EditorSplitPositionV16);
+        StructureSplitter->setPercent(settings->StructureSplitPositionV16);
+        ScratchSplitter->setPercent(settings->ScratchPadSplitPositionV16);
+        Shell1Splitter->setPercent(settings->HorzSplit2PositionV16);
+        Shell2Splitter->setPercent(settings->HorzSplit2Position2V16);
+        int left = settings->MainFormLeft;
+        int top = settings->MainFormTop;
+        int width = settings->MainFormWidth;
+        int height = settings->MainFormHeight;
+        setFormBoundsOnScreen(this, &left, &top, &width, &height);
+        EditorResultsSplitter->setLastPaneSize(scaleForDpi(settings->HorzSplit1Position));
+    }
+    SearchPanelMain->hide();
+
+    // Each document strip gets its record, kept in the control's tag and owned by the run-time state's list.
+    if (!state.tabStrips) state.tabStrips = std::make_unique<PointerArrayManagerT<tabinfoclass>>();
+    for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
+        auto record = std::make_unique<tabinfoclass>();
+        state.tabStrips->push(record.get());
+        strip->setTag(reinterpret_cast<std::intptr_t>(record.release()));
+    }
+    // TODO(document tabs): the records' document array, edit views and panels, and TabControlChange as the
+    // strips' change handler, come with the document tabs.
+
+    if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
+    loadEndTagCompletionElements(*state.endTagNames);
+    // TODO(file types): the built-in and stored file types and their schemes loaded into MasterEditDocument;
+    // TODO(find and replace): SearchDlgOptions from EditorSearchDlgOptions; TODO(menus): updateMenus, the
+    // inserters, the toolbar layout and the recent-file menus.
+
+    if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
+    state.mainWindowReady = 1;
+    applySettings(kApplyLayout | kApplyViews);
+    Timer1->setInterval(2000);
+    Timer1->setEnabled(true);
+    if (settings && (settings->Flags40 & kFlags40FullScreen))
+        state.addCommand(u"-IFACETIPFLAGFULLSCREEN", volatileclass::kCommandOnce);
+    state.addCommand(u"-ShowStartupTips", volatileclass::kCommandOnce);
+}
+
+bool TZOLQEForm::loadEngine() {
+    volatileclass& state = *prg->runtimeState;
+    if (!state.engineLibrary) {
+        int result = volatileclass::kLoadException;
+        try {
+            result = state.loadDLL(this, 0);
+        } catch (const std::exception&) {
+            result = 0;  // the library is looked for below
+        }
+        if (result < 0) return false;
+    }
+    if (!state.engineLibrary) throw Exception(kEngineMissingText);
+    if (engineEntryPoints().ZOLSetInteger3)
+        engineEntryPoints().ZOLSetInteger3(kEngineApplicationWindow, static_cast<std::int32_t>(engineWindowHandle(this)));
+    show();
+    return true;
+}
 
 TZOLQEForm::~TZOLQEForm() {
+    if (ZolApplication* app = ZolApplication::instance()) {
+        app->setIdleHandler({});
+        app->setHintHandler({});
+    }
+    // TODO(encodings, recent folders): the encodings list and the recent-folder submenus are emptied here.
+    ActiveEditView = nullptr;
+    // Tearing down the pages must not reach the results code.
+    if (ResultsPageControl) {
+        ResultsPageControl->tabs()->setChangeHandler({});
+        ResultsPageControl->tabs()->setChangingHandler({});
+    }
+    LastOpenDocuments.reset();
+    TopStylePath.reset();
+    UltraEditPath.reset();
+    SaveAllCodePageLock.reset();
+
+    if (prg) {
+        delete prg->batchSettings;
+        prg->batchSettings = nullptr;
+        delete prg->runtimeState;
+        prg->runtimeState = nullptr;
+        delete prg->interfaceSettings;
+        prg->interfaceSettings = nullptr;
+        delete prg->editorConfig;
+        prg->editorConfig = nullptr;
+        delete prg->toolSettings;
+        prg->toolSettings = nullptr;
+    }
+    // TODO(open from web, batch wizard): their process-wide string lists are emptied here; the clipboard chain
+    // is left here once the clipboard monitor exists.
+    freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;
 }
 
-int TZOLQEForm::showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
-                                  const char16_t* instruction, KXTDInfo* info) {
-    if (!caption || !*caption) caption = u"Zolvane";
-    if (kind & kMessageNoDialog) return 0;
-    if (kind & kMessageQuestion) {
-        const std::uint32_t icon = (kind & kMessageWarning) ? kMbIconWarning : kMbIconQuestion;
-        return showTaskDialog(owner, text, caption, 4 | icon | kMbSetForeground, instruction, info);
+void TZOLQEForm::buildTimersAndImages() {
+    Timer1 = new ZolTimer(this, 2000);
+    Timer1->onTimer = [this] { Timer1Timer(); };
+    FiveMinuteTimer = new ZolTimer(this, 300000);
+    SystemImageList = new ImageList(16, 16, this);
+    ResultsWindowTabImages = new ImageList(16, 16, this);
+    ResultsWindowMessageImages = new ImageList(16, 16, this);
+    V11EditorIcons = new ImageList(16, 16, this);
+    ResultsWindowTabImages20x20 = new ImageList(20, 20, this);
+    ResultsWindowMessageImages24x24 = new ImageList(24, 24, this);
+    V11EditorIcons32x32 = new ImageList(32, 32, this);
+    // TODO(artwork): the lists take the program's icons; until then each holds plain colour squares in the
+    // order the results code uses them (error, warning, message, comment, other).
+    for (ImageList* list : {ResultsWindowMessageImages, ResultsWindowMessageImages24x24, ResultsWindowTabImages,
+                            ResultsWindowTabImages20x20}) {
+        for (const QColor& color : {QColor(0x80, 0, 0), QColor(0xE0, 0xC0, 0), QColor(0, 0, 0x80),
+                                    QColor(0x60, 0x60, 0x60), QColor(0, 0x80, 0)})
+            list->addColor(color);
     }
-    std::uint32_t type = kMbSetForeground;
-    if (kind & kMessageInformation) {
-        type |= kMbIconInformation;
-    } else if (kind & kMessageError) {
-        type |= kMbIconError;
-    }
-    if (kind & kMessageWarning) type |= kMbIconWarning;
-    const int result = showTaskDialog(owner, text, caption, type, instruction, info);
-    return (kind & kMessageReturnButton) ? result : 0;
 }
 
-int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
-    (void)options;
-    if (text) statusBar()->showMessage(toQString(text));
-    return 0;
+void TZOLQEForm::buildMenusAndToolbars() {
+    EditorMenuBarDock = new QWidget(this);
+    auto* menuDockLayout = new QVBoxLayout(EditorMenuBarDock);
+    menuDockLayout->setContentsMargins(0, 0, 0, 0);
+    menuDockLayout->setSpacing(0);
+    EditorMainMenuSPX = new QMenuBar(EditorMenuBarDock);
+    menuDockLayout->addWidget(EditorMainMenuSPX);
+    setMenuWidget(EditorMenuBarDock);
+
+    QMenu* fileMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&File"));
+    QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
+    connect(exitItem, &QAction::triggered, this, [this] { close(); });
+    QMenu* editMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Edit"));
+    EditToggleBookmark = editMenu->addMenu(QStringLiteral("&Toggle Bookmark"));
+    EditGotoBookmark = editMenu->addMenu(QStringLiteral("&Go to Bookmark"));
+    TamselSubmenu = new QMenu(this);
+    TamselSubmenu->menuAction()->setVisible(false);
+    TamselSubmenu->setEnabled(false);
+    for (QMenu** menu : {&EditorPopupMenu, &ResultsPopupMenu, &ResultsTabsPopup, &GenericEditViewPopup,
+                         &OpenDocsPopup, &DockPopup, &StatusBarPopupMenu, &LinkInfoPanelPopupMenu})
+        *menu = new QMenu(this);
+    // Ten bookmarks: Ctrl+Shift+digit sets one, Ctrl+digit goes to it.
+    // TODO(bookmarks): the set and go-to handlers come with bookmarks and folding.
+    for (int i = 0; i <= 9; ++i) {
+        const QString caption = QStringLiteral("Bookmark &") + QString::number(i);
+        QAction* set = EditToggleBookmark->addAction(caption);
+        set->setData(i);
+        set->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_0 + i)));
+        QAction* go = EditGotoBookmark->addAction(caption);
+        go->setData(i);
+        go->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + i)));
+    }
+
+    MainToolbarSPX = new QToolBar(QStringLiteral("Main Toolbar"), this);
+    FileToolbarSPX = new QToolBar(QStringLiteral("File Toolbar"), this);
+    EditorToolbarSPX = new QToolBar(QStringLiteral("Editor Toolbar"), this);
+    for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) {
+        toolbar->setObjectName(toolbar->windowTitle());
+        toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    addToolBar(Qt::TopToolBarArea, FileToolbarSPX);
+    addToolBar(Qt::TopToolBarArea, MainToolbarSPX);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, EditorToolbarSPX);
+    EditorToolbarDock = EditorToolbarSPX;  // the editor toolbar's row of the top area
+    ValidateBigBtn = MainToolbarSPX->addAction(QStringLiteral("Validate"));
+    ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
+    // TODO(validate commands): ToolsValidateClick and the Validate menu's items come with the validate commands.
+}
+
+void TZOLQEForm::buildStatusBar() {
+    TBXStatusBar = new QStatusBar(this);
+    setStatusBar(TBXStatusBar);
+    StatusTextStatusBarLabel = new StatusLabel(QString(), TBXStatusBar);
+    DocLocationStatusBarLabel = new StatusLabel(QStringLiteral("1: 1"), TBXStatusBar);
+    EditorStatusBarInsOvrLabel = new StatusLabel(QStringLiteral("INS"), TBXStatusBar);
+    DocModifiedStatusBarLabel = new StatusLabel(QStringLiteral("CHANGED"), TBXStatusBar);
+    TBXStatusBar->addWidget(StatusTextStatusBarLabel, 1);
+    for (StatusLabel* label : {DocLocationStatusBarLabel, EditorStatusBarInsOvrLabel, DocModifiedStatusBarLabel})
+        TBXStatusBar->addPermanentWidget(label);
+    // TODO(status bar): the modified label shows only for a changed document.
+    DocModifiedStatusBarLabel->hide();
+}
+
+void TZOLQEForm::buildEditorArea() {
+    MainPageControl = new PageControl;
+    LMDEditorsSheet = new QWidget;
+    auto* editorsLayout = new QVBoxLayout(LMDEditorsSheet);
+    editorsLayout->setContentsMargins(0, 0, 0, 0);
+    BothLMDEditsPanel = new Panel;
+    editorsLayout->addWidget(BothLMDEditsPanel);
+    SearchPanelMain = new Panel(nullptr, Qt::Horizontal);
+    BothLMDEditsPanel->addChild(SearchPanelMain);
+    LMDEditsSplitter = new Splitter(Qt::Horizontal);
+    BothLMDEditsPanel->addChild(LMDEditsSplitter, 1);
+    LMDTabControl1 = new TabControl;
+    LMDTabControl2 = new TabControl;
+    TabControl1Panel = new Panel;
+    TabControl2Panel = new Panel;
+    LMDEdit1 = new EditView;
+    LMDEdit2 = new EditView;
+    TabControl1Panel->addChild(LMDEdit1, 1);
+    TabControl2Panel->addChild(LMDEdit2, 1);
+    LMDTabControl1->setClientWidget(TabControl1Panel);
+    LMDTabControl2->setClientWidget(TabControl2Panel);
+    LMDEditsSplitter->addWidget(LMDTabControl1);
+    LMDEditsSplitter->addWidget(LMDTabControl2);
+    // TODO(window layout): the split pane shows when the settings ask for it.
+    LMDTabControl2->hide();
+
+    MainPageControl->addPage(LMDEditorsSheet, QStringLiteral("Editor"));
+    PreviewSheet = sheetWith(nullptr);
+    BrowserSheet = sheetWith(nullptr);
+    VertPreviewSheet = sheetWith(nullptr);
+    HorzPreviewSheet = sheetWith(nullptr);
+    MainPageControl->addPage(PreviewSheet, QStringLiteral("Preview"));
+    MainPageControl->addPage(BrowserSheet, QStringLiteral("Browser"));
+    MainPageControl->addPage(VertPreviewSheet, QStringLiteral("Vertical Split"));
+    MainPageControl->addPage(HorzPreviewSheet, QStringLiteral("Horizontal Split"));
+    MainPageControl->setTabsAtBottom(true);
+}
+
+void TZOLQEForm::buildResultsWindow() {
+    EditorAndResultsPanel = new Panel;
+    setCentralWidget(EditorAndResultsPanel);
+    EditorResultsSplitter = new Splitter(Qt::Vertical);
+    EditorAndResultsPanel->addChild(EditorResultsSplitter, 1);
+    ResultsPanel = new Panel;
+    ResultsPanel->setMinimumHeight(scaleForDpi(150));
+    EditorResultsSplitter->addWidget(MainPageControl);
+    EditorResultsSplitter->addWidget(ResultsPanel);
+    EditorResultsSplitter->setStretchFactor(0, 1);
+    EditorResultsSplitter->setLastPaneSize(scaleForDpi(150));
+
+    ResultsPageControl = new PageControl;
+    ResultsPanel->addChild(ResultsPageControl, 1);
+
+    ResultsListView = messageList();
+    MessagesPanel = new Panel;
+    MessagesSheet = sheetWith(ResultsListView);
+    MessagesSheet->layout()->addWidget(MessagesPanel);
+    MessagesPanel->hide();
+    ResultsErrorsListView = messageList();
+    ResultsWarningsListView = messageList();
+    ResultsLineListView = messageList();
+    ErrorsSheet = sheetWith(ResultsErrorsListView);
+    WarningsSheet = sheetWith(ResultsWarningsListView);
+    LineSheet = sheetWith(ResultsLineListView);
+    ResultsTreeViewNew = new HtmlTreeView;
+    AccessibilityTreeView = new HtmlTreeView;
+    StyleMessagesTreeView = new HtmlTreeView;
+    GroupedSheet = sheetWith(ResultsTreeViewNew);
+    AccessibilitySheet = sheetWith(AccessibilityTreeView);
+    StylesSheet = sheetWith(StyleMessagesTreeView);
+
+    LinksListView = reportList({{"Order", 50}, {"Link", 250}, {"Absolute URL", 250}, {"Status", 80}, {"Type", 60},
+                                {"Bytes", 60}, {"Content-Type", 100}, {"Comment", 200}});
+    LinksPanel = new Panel;
+    LinkLabel = new QLabel;
+    AbsoluteLabel = new QLabel;
+    for (QLabel* label : {LinkLabel, AbsoluteLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        LinksPanel->addChild(label);
+    }
+    ResultsLinksToolbar = new QToolBar;
+    LinksSheet = sheetWith(ResultsLinksToolbar);
+    LinksSheet->layout()->addWidget(LinksListView);
+    LinksSheet->layout()->addWidget(LinksPanel);
+
+    StructureSplitter = new Splitter(Qt::Horizontal);
+    TagCountListView = reportList({{"Tag", 80}, {"Used", 50}, {"Start", 50}, {"End", 50}, {"Percent", 60}});
+    TagCountListView->setMinimumWidth(scaleForDpi(50));
+    LMDStructureEdit = new EditView;
+    StructureSplitter->addWidget(TagCountListView);
+    StructureSplitter->addWidget(LMDStructureEdit);
+    StructureSheet = sheetWith(StructureSplitter);
+
+    ScratchSplitter = new Splitter(Qt::Horizontal);
+    LMDScratchPad1Edit = new EditView;
+    LMDScratchPad2Edit = new EditView;
+    LMDScratchPad1Edit->setMinimumWidth(scaleForDpi(50));
+    ScratchSplitter->addWidget(LMDScratchPad1Edit);
+    ScratchSplitter->addWidget(LMDScratchPad2Edit);
+    ScratchSheet = sheetWith(ScratchSplitter);
+
+    const std::pair<QWidget*, const char*> sheets[] = {
+        {MessagesSheet, "Main"},       {ErrorsSheet, "Errors"}, {WarningsSheet, "Warnings"},
+        {LineSheet, "Line"},           {GroupedSheet, "Grouped"}, {AccessibilitySheet, "Accessibility"},
+        {StylesSheet, "Styles"},       {LinksSheet, "Links"},   {StructureSheet, "Structure"},
+        {ScratchSheet, "Scratch"}};
+    for (const auto& [sheet, caption] : sheets) ResultsPageControl->addPage(sheet, QString::fromLatin1(caption));
+
+    LinksListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A message list's line column is at least 42 pixels at 96 dpi.
+    for (ReportListView* list : {ResultsListView, ResultsLineListView})
+        if (list->columnCount() > 1 && list->columnWidth(1) < scaleForDpi(42)) list->setColumnWidthAt96(1, 42);
+}
+
+void TZOLQEForm::buildDockablePanels() {
+    setDockNestingEnabled(true);
+    LeftDockSite = new DockSite(QStringLiteral("Left"), this, Qt::LeftDockWidgetArea);
+    RightDockSite = new DockSite(QStringLiteral("Right"), this, Qt::RightDockWidgetArea);
+    BottomDockSite = new DockSite(QStringLiteral("Bottom"), this, Qt::BottomDockWidgetArea);
+
+    MessagePanelSPX = new DockablePanel(QStringLiteral("Message Window"), this);
+    LMDResultsMessageEdit = new EditView;
+    MessagePanelSPX->setWidget(LMDResultsMessageEdit);
+    MessagePanelSPX->moveToSite(BottomDockSite);
+
+    auto shellPane = [this](const QString& caption, DockablePanel*& panel, Splitter*& splitter, Panel*& tree,
+                            Panel*& list, QComboBox*& filter) {
+        panel = new DockablePanel(caption, this);
+        splitter = new Splitter(Qt::Vertical);
+        tree = new Panel;
+        list = new Panel;
+        filter = new QComboBox;
+        list->addChild(filter);
+        splitter->addWidget(tree);
+        splitter->addWidget(list);
+        panel->setWidget(splitter);
+        panel->moveToSite(LeftDockSite);
+    };
+    shellPane(QStringLiteral("Shell 1"), Shell1DockablePanelSPX, Shell1Splitter, ShellTree1Panel, ShellList1Panel,
+              ShellListFileFilterCombo);
+    shellPane(QStringLiteral("Shell 2"), Shell2DockablePanelSPX, Shell2Splitter, ShellTree2Panel, ShellList2Panel,
+              ShellListFileFilterCombo2);
+
+    OpenDockablePanelSPX = new DockablePanel(QStringLiteral("Open Documents"), this);
+    OpenedListView = reportList({{"Name", 120}, {"Type", 60}, {"Results", 60}, {"Full Name", 200}});
+    OpenedListView->setSmallImages(SystemImageList);
+    OpenDockablePanelSPX->setWidget(OpenedListView);
+    OpenDockablePanelSPX->moveToSite(LeftDockSite);
+
+    StructureDockablePanelSPX = new DockablePanel(QStringLiteral("Document Structure"), this);
+    LMDStructureEdit2 = new EditView;
+    StructureDockablePanelSPX->setWidget(LMDStructureEdit2);
+    StructureDockablePanelSPX->moveToSite(RightDockSite);
+
+    WebBrowserPanelSPX = new DockablePanel(QStringLiteral("Web Browser Window"), this);
+    auto* browser = new Panel;
+    WBToolbar = new QToolBar;
+    WBOpenCombo = new QComboBox;
+    WBOpenCombo->setEditable(true);
+    WBOpenCombo->setCompleter(nullptr);
+    WBGoButton = new QToolButton;
+    WBGoButton->setText(QStringLiteral("Go"));
+    WBToolbar->addWidget(WBOpenCombo);
+    WBToolbar->addWidget(WBGoButton);
+    WBStatusBar = new QStatusBar;
+    browser->addChild(WBToolbar);
+    browser->addChild(new QWidget, 1);
+    browser->addChild(WBStatusBar);
+    WebBrowserPanelSPX->setWidget(browser);
+    WebBrowserPanelSPX->moveToSite(RightDockSite);
+    // TODO(docks): which panels show, and where, comes from the stored layout.
+}
+
+fileinfoclass* TZOLQEForm::getCurrentFileInfo() const {
+    TabControl* strip = getCurrentTabControl();
+    if (!strip) return nullptr;
+    // TODO(document tabs): a tab's tag holds its document until the document array drives the strips.
+    return reinterpret_cast<fileinfoclass*>(strip->tabs()->tabTag(strip->tabs()->currentIndex()));
+}
+
+TabControl* TZOLQEForm::getCurrentTabControl() const {
+    if (ActiveEditView && ActiveEditView == LMDEdit2 && LMDTabControl2) return LMDTabControl2;
+    return LMDTabControl1;
+}
+
+void TZOLQEForm::retireEditDocument(EditDocument* document) {
+    if (!document) return;
+    std::unique_ptr<EditDocument> owned(document);
+    RetiredObjects->push(document);
+    owned.release();
+}
+
+void TZOLQEForm::freePendingEditDocuments() {
+    if (!RetiredObjects) return;
+    for (std::uint32_t i = 0; i < RetiredObjects->allocated; ++i) {
+        EditDocument* document = RetiredObjects->getPointer(i);
+        if (!document) continue;
+        for (EditView* view : {LMDEdit1, LMDEdit2})
+            if (view && view->editDocument() == document) view->setEditDocument(MasterEditDocument.get());
+    }
+    RetiredObjects->deleteAllItems();
 }

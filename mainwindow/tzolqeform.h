@@ -1,14 +1,181 @@
 // tzolqeform.h - TZOLQEForm, the main window: documents, validation, commands and panes.
+//
+// The window's controls are declared in tables, one per area of the window, and every control member is a
+// pointer that starts null: a window whose construction stopped early (the engine library did not load) holds
+// nulls, and every member function accepts them. Controls are children of the window and die with it; the
+// editor documents are owned by the window and die before the views that show them have detached.
+// Main thread only.
 #pragma once
+
+#include "core/intstorew.h"
+#include "core/pointerarraymanagert.h"
+#include "core/strstorew.h"
 
 #include <QMainWindow>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+class DockablePanel;
+class DockSite;
+class EditDocument;
+class EditView;
+class HtmlTreeView;
+class ImageList;
 class KXTDInfo;
+class PageControl;
+class Panel;
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class ReportListView;
+class Splitter;
+class StatusLabel;
+class StringArrayStoreW;
+class TabControl;
+class ZolTimer;
+class fileinfoclass;
 
-/// Least form: the window exists and shows messages; its documents, panes, menus and status bar come with the
-/// main window.
+// Member tables: X(type, name) per control. Later work adds rows here; the constructor builds each row.
+
+/// Menu bar and toolbars.
+#define ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                             \
+    X(QWidget, EditorMenuBarDock)                                                                                  \
+    X(QMenuBar, EditorMainMenuSPX)                                                                                 \
+    X(QToolBar, MainToolbarSPX)                                                                                    \
+    X(QToolBar, FileToolbarSPX)                                                                                    \
+    X(QWidget, EditorToolbarDock)                                                                                  \
+    X(QToolBar, EditorToolbarSPX)                                                                                  \
+    X(QAction, ValidateBigBtn)                                                                                     \
+    X(QMenu, TamselSubmenu)                                                                                        \
+    X(QMenu, EditToggleBookmark)                                                                                   \
+    X(QMenu, EditGotoBookmark)                                                                                     \
+    X(QMenu, EditorPopupMenu)                                                                                      \
+    X(QMenu, ResultsPopupMenu)                                                                                     \
+    X(QMenu, ResultsTabsPopup)                                                                                     \
+    X(QMenu, GenericEditViewPopup)                                                                                 \
+    X(QMenu, OpenDocsPopup)                                                                                        \
+    X(QMenu, DockPopup)                                                                                            \
+    X(QMenu, StatusBarPopupMenu)                                                                                   \
+    X(QMenu, LinkInfoPanelPopupMenu)
+
+/// Status bar.
+#define ZOL_FORM_STATUS_BAR(X)                                                                                     \
+    X(QStatusBar, TBXStatusBar)                                                                                    \
+    X(StatusLabel, StatusTextStatusBarLabel)                                                                       \
+    X(StatusLabel, DocLocationStatusBarLabel)                                                                      \
+    X(StatusLabel, EditorStatusBarInsOvrLabel)                                                                     \
+    X(StatusLabel, DocModifiedStatusBarLabel)
+
+/// Editor area: the main page control, the two document tab strips and their edit views.
+#define ZOL_FORM_EDITOR_AREA(X)                                                                                    \
+    X(PageControl, MainPageControl)                                                                                \
+    X(QWidget, LMDEditorsSheet)                                                                                    \
+    X(QWidget, PreviewSheet)                                                                                       \
+    X(QWidget, BrowserSheet)                                                                                       \
+    X(QWidget, VertPreviewSheet)                                                                                   \
+    X(QWidget, HorzPreviewSheet)                                                                                   \
+    X(Panel, BothLMDEditsPanel)                                                                                    \
+    X(Splitter, LMDEditsSplitter)                                                                                  \
+    X(TabControl, LMDTabControl1)                                                                                  \
+    X(Panel, TabControl1Panel)                                                                                     \
+    X(EditView, LMDEdit1)                                                                                          \
+    X(TabControl, LMDTabControl2)                                                                                  \
+    X(Panel, TabControl2Panel)                                                                                     \
+    X(EditView, LMDEdit2)                                                                                          \
+    X(Panel, SearchPanelMain)
+
+/// Results window.
+#define ZOL_FORM_RESULTS_WINDOW(X)                                                                                 \
+    X(Panel, EditorAndResultsPanel)                                                                                \
+    X(Splitter, EditorResultsSplitter)                                                                             \
+    X(Panel, ResultsPanel)                                                                                         \
+    X(PageControl, ResultsPageControl)                                                                             \
+    X(QWidget, MessagesSheet)                                                                                      \
+    X(ReportListView, ResultsListView)                                                                             \
+    X(Panel, MessagesPanel)                                                                                        \
+    X(QWidget, ErrorsSheet)                                                                                        \
+    X(ReportListView, ResultsErrorsListView)                                                                       \
+    X(QWidget, WarningsSheet)                                                                                      \
+    X(ReportListView, ResultsWarningsListView)                                                                     \
+    X(QWidget, LineSheet)                                                                                          \
+    X(ReportListView, ResultsLineListView)                                                                         \
+    X(QWidget, GroupedSheet)                                                                                       \
+    X(HtmlTreeView, ResultsTreeViewNew)                                                                            \
+    X(QWidget, AccessibilitySheet)                                                                                 \
+    X(HtmlTreeView, AccessibilityTreeView)                                                                         \
+    X(QWidget, StylesSheet)                                                                                        \
+    X(HtmlTreeView, StyleMessagesTreeView)                                                                         \
+    X(QWidget, LinksSheet)                                                                                         \
+    X(ReportListView, LinksListView)                                                                               \
+    X(Panel, LinksPanel)                                                                                           \
+    X(QLabel, LinkLabel)                                                                                           \
+    X(QLabel, AbsoluteLabel)                                                                                       \
+    X(QToolBar, ResultsLinksToolbar)                                                                               \
+    X(QWidget, StructureSheet)                                                                                     \
+    X(Splitter, StructureSplitter)                                                                                 \
+    X(ReportListView, TagCountListView)                                                                            \
+    X(EditView, LMDStructureEdit)                                                                                  \
+    X(QWidget, ScratchSheet)                                                                                       \
+    X(Splitter, ScratchSplitter)                                                                                   \
+    X(EditView, LMDScratchPad1Edit)                                                                                \
+    X(EditView, LMDScratchPad2Edit)
+
+/// Dockable panels and what they hold.
+#define ZOL_FORM_DOCKABLE_PANELS(X)                                                                                \
+    X(DockSite, LeftDockSite)                                                                                      \
+    X(DockSite, RightDockSite)                                                                                     \
+    X(DockSite, BottomDockSite)                                                                                    \
+    X(DockablePanel, MessagePanelSPX)                                                                              \
+    X(EditView, LMDResultsMessageEdit)                                                                             \
+    X(DockablePanel, Shell1DockablePanelSPX)                                                                       \
+    X(DockablePanel, Shell2DockablePanelSPX)                                                                       \
+    X(Splitter, Shell1Splitter)                                                                                    \
+    X(Splitter, Shell2Splitter)                                                                                    \
+    X(Panel, ShellTree1Panel)                                                                                      \
+    X(Panel, ShellTree2Panel)                                                                                      \
+    X(Panel, ShellList1Panel)                                                                                      \
+    X(Panel, ShellList2Panel)                                                                                      \
+    X(QComboBox, ShellListFileFilterCombo)                                                                         \
+    X(QComboBox, ShellListFileFilterCombo2)                                                                        \
+    X(DockablePanel, OpenDockablePanelSPX)                                                                         \
+    X(ReportListView, OpenedListView)                                                                              \
+    X(DockablePanel, StructureDockablePanelSPX)                                                                    \
+    X(EditView, LMDStructureEdit2)                                                                                 \
+    X(DockablePanel, WebBrowserPanelSPX)                                                                           \
+    X(QToolBar, WBToolbar)                                                                                         \
+    X(QComboBox, WBOpenCombo)                                                                                      \
+    X(QToolButton, WBGoButton)                                                                                     \
+    X(QStatusBar, WBStatusBar)
+
+/// Timers and image lists.
+#define ZOL_FORM_TIMERS_AND_IMAGES(X)                                                                              \
+    X(ZolTimer, Timer1)                                                                                            \
+    X(ZolTimer, FiveMinuteTimer)                                                                                   \
+    X(ImageList, SystemImageList)                                                                                  \
+    X(ImageList, ResultsWindowTabImages)                                                                           \
+    X(ImageList, ResultsWindowMessageImages)                                                                       \
+    X(ImageList, V11EditorIcons)                                                                                   \
+    X(ImageList, ResultsWindowTabImages20x20)                                                                      \
+    X(ImageList, ResultsWindowMessageImages24x24)                                                                  \
+    X(ImageList, V11EditorIcons32x32)
+
+#define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
+    ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_STATUS_BAR(X)                                                                                         \
+    ZOL_FORM_EDITOR_AREA(X)                                                                                        \
+    ZOL_FORM_RESULTS_WINDOW(X)                                                                                     \
+    ZOL_FORM_DOCKABLE_PANELS(X)                                                                                    \
+    ZOL_FORM_TIMERS_AND_IMAGES(X)
+
 class TZOLQEForm : public QMainWindow {
     Q_OBJECT
 
@@ -22,25 +189,149 @@ public:
     static constexpr std::uint32_t kMessageNoDialog = 0x200;
     static constexpr std::uint32_t kMessageReturnButton = 0x400;
 
+    /// Options of showStatusMessage.
+    static constexpr std::uint32_t kStatusReset = 0x1;
+    static constexpr std::uint32_t kStatusError = 0x2;
+    static constexpr std::uint32_t kStatusResult = 0x4;
+
+    /// Bits of showNoticeByCode.
+    static constexpr std::uint32_t kNoticeNoMessages = 0x1;
+
+    /// Bits of applySettings.
+    static constexpr std::uint32_t kApplyLayout = 0x2;
+    static constexpr std::uint32_t kApplyViews = 0x8;
+
+    /// Bits of OnceFlags.
+    static constexpr std::uint32_t kOnceHistoryLoaded = 0x1;
+    static constexpr std::uint32_t kOnceLookedForUltraEdit = 0x4;
+    static constexpr std::uint32_t kOnceValidateItemsBuilt = 0x8;
+
+    /// The text of the constructor's failure when the engine library is still missing after a load that did
+    /// not report one.
+    static constexpr const char16_t* kEngineMissingText = u"Cannot continue - cannot load required DLL - please try reinstalling";
+
+#define ZOL_DECLARE_CONTROL(type, name) type* name = nullptr;
+    ZOL_FORM_ALL_CONTROLS(ZOL_DECLARE_CONTROL)
+#undef ZOL_DECLARE_CONTROL
+
+    /// The shared editor document both document views start on; the document model copies its schemes.
+    std::unique_ptr<EditDocument> MasterEditDocument;
+    std::unique_ptr<EditDocument> LMDScratchPad1EditDoc;
+    std::unique_ptr<EditDocument> LMDScratchPad2EditDoc;
+    std::unique_ptr<EditDocument> LMDResultsMessageEditDoc;
+
     /// The count of open modal windows (printing, print preview, the engine's options window); the browser
-    /// preview does not refresh itself while it is not zero. Main thread only.
+    /// preview does not refresh itself while it is not zero.
     std::int32_t openModalWindows = 0;
 
-    /// Makes the window the one main window (ZOLQEForm).
+    /// The edit view every editing, search and validation command acts on; null from the start of destruction.
+    EditView* ActiveEditView = nullptr;
+    /// The document the structure views show while nothing was checked.
+    std::unique_ptr<EditDocument> StructureDocument;
+    /// The file-open dialog of the open commands; made on first use.
+    QFileDialog* OpenDialog = nullptr;
+    /// The integer list of the setting EditorSearchDlgOptions.
+    IntStoreW SearchDlgOptions;
+    /// Whether document editors colour the lines that hold errors, warnings or messages.
+    bool ShowLineColours = false;
+    /// The last application hint.
+    StrStoreW LastHint;
+    /// The fixed items of the Validate menu, made once.
+    std::array<QAction*, 5> ValidateMenuItems{};
+    /// The link text last searched from the links list, for LMDEdit1 and LMDEdit2.
+    std::array<std::u16string, 2> LinkInfoTexts;
+    /// The 750 ms timer that suppresses a repeated jump to the same message; null until first used.
+    ZolTimer* JumpRepeatTimer = nullptr;
+    /// Editor documents whose deletion waits for the next idle call, outside their own events.
+    /// Owning; made by the constructor.
+    std::unique_ptr<PointerArrayManagerT<EditDocument>> RetiredObjects;
+    /// The paths of the open documents as last written to the registry; null until written.
+    std::unique_ptr<StringArrayStoreW> LastOpenDocuments;
+    /// One encoding for every document of a save-all; null when none.
+    std::unique_ptr<std::int32_t> SaveAllCodePageLock;
+    std::unique_ptr<StrStoreW> TopStylePath;
+    std::unique_ptr<StrStoreW> UltraEditPath;
+    /// Bits set once per run (kOnce...).
+    std::uint32_t OnceFlags = 0;
+
+    // Members whose use comes with later work; created empty.
+    std::uint8_t TabSwitchingEnabled = 0;
+    std::uint8_t FocusEditorOnTabChange = 0;
+    std::uint32_t TabChangeFlags = 0;
+    QWidget* LastEditorSheet = nullptr;
+    std::uint64_t LastColouredStatusTime = 0;
+    StrStoreW WindowTitleText;
+    ZolTimer* DynamicHelpTimer = nullptr;
+    std::uint8_t ReloadAllRunning = 0;
+    std::int32_t PasteNoticeCount = 0;
+    std::int32_t LastMainPageIndex = -1;
+
+    /// Builds the window and makes it the one main window (ZOLQEForm). With a program object it applies the
+    /// settings, queues the start-up commands and loads the engine library; when the load fails the window
+    /// stays hidden (the loader told the user and queued the quit). Throws Exception kEngineMissingText when
+    /// the library is still missing after a load that did not fail. Without a program object only the
+    /// controls are built.
     explicit TZOLQEForm(QWidget* owner = nullptr);
+    /// Frees the program object's members (batch settings, run-time state, interface settings, editor
+    /// configuration, tool settings), each pointer cleared, then the window's own state.
     ~TZOLQEForm() override;
 
     /// Shows a message through showTaskDialog with the caption "Zolvane" when the caption is empty. Kind bits:
     /// 4 a Yes/No question (question icon, warning icon with 8) whose answer is returned; otherwise OK with the
     /// information (2) or error (1) icon, 0x30 added for 8, and the answer returned only with 0x400 (else 0);
-    /// 0x200 shows no dialog. Least form: it lacks the status message the main window shows unless 0x100.
+    /// 0x200 shows no dialog. Unless 0x100, the text (the instruction when the text is empty) also goes to the
+    /// status bar, as an error for kind 1.
     int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
                           const char16_t* instruction, KXTDInfo* info);
-
-    /// Shows a status text (null: none) in the window's status bar and returns 0. Main thread only.
-    /// TODO(main window): the error style (option 2), notifications and the other options come with the
-    /// main window's status bar.
+    /// Bit 1: the information message that no messages are available.
+    void showNoticeByCode(std::uint32_t bits);
+    /// Shows a status text (null: none) in the status bar; kStatusReset empties it. Returns 0.
     int showStatusMessage(const char16_t* text, std::uint32_t options);
+    /// Writes the current document's counts of errors, warnings, messages and comments to the status bar (its
+    /// link summary while the Links page shows); resets the status text without a checked document.
+    void showResultCounts();
+    /// "n error(s), n warning(s), n message(s), n comment(s)" for the counts.
+    static std::u16string resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
+                                           std::int32_t comments);
+
+    /// Deletes the retired editor documents, first detaching them from both document views.
+    void freePendingEditDocuments();
+    /// Hands an editor document over for deletion at the next idle call (null: nothing).
+    void retireEditDocument(EditDocument* document);
+
+    /// The 2,000 ms timer: closes the window once the quit flag is set.
+    void Timer1Timer();
+    /// Whether the window may close: the exit sequence's answer.
+    bool FormCloseQuery();
+    /// The idle handler: closes on the quit flag, runs the first start-up stage or the queued commands.
+    void ApplicationEvents1Idle();
+    /// The first start-up stage: start-up is finished from here on.
+    void FinishStartup();
+    /// The application's hint handler.
+    void AppHint();
+
+    /// Applies the settings to the window (flags kApply...); nothing while the window is not ready for them.
+    void applySettings(std::uint32_t flags);
+    /// Updates the window title and applies the settings.
+    void refreshTitleAndSettings(std::uint32_t flags);
+
+    /// The document of the current tab of the current tab strip; null when none.
+    fileinfoclass* getCurrentFileInfo() const;
+    /// The tab strip that holds the active edit view; the main strip when none is active.
+    TabControl* getCurrentTabControl() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenusAndToolbars();
+    void buildStatusBar();
+    void buildEditorArea();
+    void buildResultsWindow();
+    void buildDockablePanels();
+    void buildTimersAndImages();
+    void constructFromSettings();
+    bool loadEngine();
 };
 
 /// The main window; null before it is created and after it is destroyed.

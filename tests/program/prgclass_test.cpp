@@ -7,6 +7,7 @@
 #include "document/fileinfoextraclass.h"
 #include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/messagebox.h"
 #include "program/commandqueue.h"
 #include "program/etcclass.h"
@@ -179,13 +180,14 @@ TEST_F(PrgClassTest, CommandsGoToTheFrontOrEndAndOnceKeepsOneAtTheEnd) {
 
 TEST_F(PrgClassTest, RequestQuitReplacesTheQueueAndShowsTheQuitStatus) {
     program_ = std::make_unique<prgclass>(prg);
+    state().primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);  // the window loads the engine
     TZOLQEForm form;
     state().addCommand(u"a.html", 0);
     state().requestQuit();
     ASSERT_EQ(state().commandQueue.count(), 1u);
     EXPECT_EQ(entryText(state().commandQueue, 0), u"-Quit");
     EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQueueOnceThenQuit);
-    EXPECT_EQ(form.statusBar()->currentMessage(), QStringLiteral("Quit signal received."));
+    EXPECT_EQ(form.StatusTextStatusBarLabel->text(), QStringLiteral("Quit signal received."));
 }
 
 TEST_F(PrgClassTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {

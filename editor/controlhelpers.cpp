@@ -1,0 +1,291 @@
+// controlhelpers.cpp - the control and window helpers.
+#include "editor/controlhelpers.h"
+
+#include "batch/tbatchwizardform.h"
+#include "core/char16.h"
+#include "core/intstorew.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/ui/dockpanels.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/widgethelpers.h"
+#include "platform/ui/zolapplication.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace {
+
+/// True while the program runs normally: a program object with its run-time state, not closing and not
+/// terminating.
+bool programRunning() {
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return false;
+    const ZolApplication* app = ZolApplication::instance();
+    return !(app && app->isTerminating());
+}
+
+/// Bit of Interface Flags5: the document tab strips wrap into rows.
+constexpr std::uint32_t kFlags5MultiLineTabs = 0x4000;
+
+}  // namespace
+
+int setActiveControlSafe(QWidget* form, QWidget* control) {
+    if (!form || !control || !programRunning()) return 0;
+    if (prg->runtimeState->runFlags.load() & volatileclass::kRunBuildingMainWindow) return 0;
+    if (!control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus) return 0;
+    try {
+        control->setFocus(Qt::OtherFocusReason);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return 1;
+}
+
+int setFormWindowState(QWidget* form, int state) {
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return 0;
+    if (!form) return -1;
+    switch (state) {
+    case 2:
+        form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+    case 1:
+        form->setWindowState(form->windowState() | Qt::WindowMinimized);
+        break;
+    case 0:
+        if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            form->setWindowState(form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        break;
+    default:
+        form->setWindowState(Qt::WindowStates::fromInt(state));
+        break;
+    }
+    return 0;
+}
+
+bool setWindowStayOnTop(QWidget* window, bool topmost, bool show) {
+    if (!window) return true;
+    const bool wasVisible = window->isVisible();
+    // Changing the flags hides the window; it is shown again as it was (or because show asks for it).
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (wasVisible || show) window->show();
+    return true;
+}
+
+void enableMainWindows(bool enable) {
+    if (ZOLQEForm) ZOLQEForm->setEnabled(enable);
+    if (BatchWizardForm) BatchWizardForm->setEnabled(enable);
+}
+
+QWidget* getHelpOwnerWindow(QObject* sender, std::uint32_t flags) {
+    if (!(flags & 1)) return nullptr;
+    // TODO(batch wizard): its Help > About item comes with the batch window's menus; until then the item is
+    // known by its object name.
+    if (BatchWizardForm && sender && sender->objectName() == QLatin1String("HelpAbout") &&
+        BatchWizardForm->isAncestorOf(qobject_cast<QWidget*>(sender->parent())))
+        return BatchWizardForm;
+    return ZOLQEForm;
+}
+
+void scaleDockablePanelTitleBar(DockablePanel* panel) {
+    if (!panel || !isScreenDpiNot96()) return;
+    panel->setTitleBarMaxHeight(scaleForDpi(19));
+}
+
+void disableHotTrack(ReportListView* listView) {
+    if (listView) listView->setHotTrack(false);
+}
+
+void getListItemSubItem(StrStoreW& text, const ReportListItem* item, std::uint32_t flags) {
+    if (!item || !(flags & 1) || item->subItems.isEmpty()) return;
+    text = StrStoreW(std::u16string_view(reinterpret_cast<const char16_t*>(item->subItems[0].utf16()),
+                                         static_cast<std::size_t>(item->subItems[0].size())));
+}
+
+void listTextFiles(PointerArrayManagerT<StrStoreExW>& list, const char16_t* pattern) {
+    if (!pattern || !*pattern) return;
+    glob_t found{};
+    const std::string utf8 = utf16ToUtf8(pattern);
+    if (glob(utf8.c_str(), 0, nullptr, &found) != 0) {
+        globfree(&found);
+        return;
+    }
+    struct Free {
+        glob_t& g;
+        ~Free() { globfree(&g); }
+    } freeFound{found};
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+        struct stat info{};
+        if (stat(found.gl_pathv[i], &info) != 0 || S_ISDIR(info.st_mode)) continue;
+        std::u16string name = utf8ToUtf16(found.gl_pathv[i]);
+        name = name.substr(name.rfind(u'/') + 1);
+        if (name.size() < 4 || !asciiEqualNoCase(std::u16string_view(name).substr(name.size() - 4), u".txt"))
+            continue;
+        name.resize(name.size() - 4);
+        auto entry = std::make_unique<StrStoreExW>();
+        static_cast<StrStoreW&>(*entry) = StrStoreW(std::u16string_view(name));
+        list.addPointer(entry.get(), [](const StrStoreExW* key, const StrStoreExW* item) {
+            return char16CompareNoCase(key->c_str(), item->c_str());
+        });
+        entry.release();
+    }
+}
+
+void setupResultsImageLists() {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!form) return;
+    for (ReportListView* list : {form->ResultsListView, form->LinksListView, form->ResultsLineListView,
+                                 form->ResultsErrorsListView, form->ResultsWarningsListView})
+        if (list) list->setSmallImages(form->ResultsWindowMessageImages);
+    if (form->ResultsPageControl) {
+        TabStrip* tabs = form->ResultsPageControl->tabs();
+        tabs->setImages(form->ResultsWindowTabImages);
+        for (QWidget* sheet : {form->MessagesSheet, form->LinksSheet}) {
+            const int index = form->ResultsPageControl->indexOf(sheet);
+            if (index >= 0) tabs->setTabImage(index, 4);
+        }
+    }
+    // Each tree draws its markup images from its own list, a copy of the message images.
+    for (HtmlTreeView* tree : {form->ResultsTreeViewNew, form->StyleMessagesTreeView, form->AccessibilityTreeView}) {
+        if (!tree || !form->ResultsWindowMessageImages) continue;
+        auto* images = new ImageList(form->ResultsWindowMessageImages->width(),
+                                     form->ResultsWindowMessageImages->height(), form);
+        images->assign(*form->ResultsWindowMessageImages);
+        tree->setImages(images);
+    }
+}
+
+int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
+    if (!tabControl) return -1;
+    TabStrip* tabs = tabControl->tabs();
+    if (flags & kTabsConstruct) {
+        while (tabs->count() > 0) tabs->removeTab(tabs->count() - 1);
+        tabControl->setTabsAtBottom(true);
+        tabs->setFocusPolicy(Qt::NoFocus);
+        tabs->setMovable(true);
+        tabs->setDocumentMode(true);
+        tabs->setExpanding(false);
+        tabs->setUsesScrollButtons(true);
+        // TODO(document tabs): the tab menu button, the pop-up menu and the mouse-down handler come with the
+        // document tabs; the change handler is set where the strip's record is made.
+        flags |= kTabsRefresh;
+    }
+    if (flags & kTabsRefresh) {
+        // Qt's tab bar has no rows: many tabs scroll whatever the option says (the multi-line option only
+        // chooses whether long captions are shortened to fit).
+        const bool multiLine = prg && prg->interfaceSettings && (prg->interfaceSettings->Flags5 & kFlags5MultiLineTabs);
+        tabs->setElideMode(multiLine ? Qt::ElideNone : Qt::ElideRight);
+    }
+    return 0;
+}
+
+int setupPageControl(PageControl* pageControl, std::uint32_t flags) {
+    if (!pageControl) return -1;
+    TabStrip* tabs = pageControl->tabs();
+    tabs->setIconSize(QSize(scaleForDpi(16), scaleForDpi(16)));
+    tabs->setExpanding(false);
+    if (flags & kPagesResults) pageControl->setTabsAtBottom(false);
+    if (flags & (kPagesResults | kPagesMain)) tabs->setDrawBase(true);
+    return 0;
+}
+
+void setupToolbar(QToolBar* toolbar, std::uint32_t flags) {
+    if (!toolbar) return;
+    if (flags & (kToolbarMainMenu | kToolbarBatchMenu)) {
+        toolbar->setMovable(false);
+        toolbar->setFloatable(false);
+    }
+    scaleToolbarMargins(toolbar);
+}
+
+int setupResultsTreeView(HtmlTreeView* tree, std::uint32_t flags, int itemHeight) {
+    if (flags & kTreeAllResults) {
+        TZOLQEForm* form = ZOLQEForm;
+        if (!form) return 0;
+        setupResultsTreeView(form->ResultsTreeViewNew, kTreeGrouped, itemHeight);
+        setupResultsTreeView(form->StyleMessagesTreeView, kTreeStyles, itemHeight);
+        setupResultsTreeView(form->AccessibilityTreeView, kTreeAccessibility, itemHeight);
+        return 0;
+    }
+    if (!tree) return -1;
+    tree->setFrameShape(QFrame::StyledPanel);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setAutoExpandDelay(-1);
+    tree->setExpandsOnDoubleClick(false);
+    tree->setIndentation(scaleForDpi(19));
+    tree->setItemHeight(scaleForDpi(itemHeight > 0 ? itemHeight : 16));
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // An unfocused selection keeps showing, in the button face colour with black text.
+    QPalette colours = tree->palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Button));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    tree->setPalette(colours);
+    // TODO(results window): the change, click and double-click handlers and the results pop-up menu come
+    // with the results window for kTreeGrouped, kTreeStyles and kTreeAccessibility.
+    return 0;
+}
+
+void setupShellList(QTreeView* list) {
+    if (!list) return;
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setRootIsDecorated(false);
+    list->setFocusPolicy(Qt::ClickFocus);
+    // TODO(shell panes): double-click opening, the pop-up menu and the shell options come with the panes.
+}
+
+void setupShellTree(QTreeView* tree) {
+    if (!tree) return;
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setFocusPolicy(Qt::ClickFocus);
+    // TODO(shell panes): the change handler comes with the panes.
+}
+
+void saveListViewColumns(QTreeView* list, StrStoreExW& text) {
+    if (!list || !list->model()) return;
+    QHeaderView* header = list->header();
+    const int columns = list->model()->columnCount();
+    IntStoreW values(3 + columns, 0);
+    int sortColumn = 0;
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() >= 0)
+        sortColumn = (header->sortIndicatorSection() + 1) * (header->sortIndicatorOrder() == Qt::DescendingOrder ? -1 : 1);
+    values[0] = sortColumn;
+    values[1] = -1;
+    values[2] = -1;
+    for (int i = 0; i < columns; ++i) values[static_cast<std::uint32_t>(3 + i)] = list->columnWidth(i);
+    text.setIntList(values);
+}
+
+void restoreShellListColumns(QTreeView* list, const StrStoreExW& text) {
+    if (!list || !list->model()) return;
+    IntStoreW values;
+    if (text.getIntList(values) <= 4) return;
+    const int columns = list->model()->columnCount();
+    if (columns <= 3) return;
+    const int sortColumn = values[0];
+    if (sortColumn != 0 && sortColumn >= -columns && sortColumn <= columns) {
+        list->header()->setSortIndicatorShown(true);
+        list->header()->setSortIndicator(std::abs(sortColumn) - 1, sortColumn < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    const int low = scaleForDpi(5);
+    const int high = scaleForDpi(1024);
+    for (std::uint32_t i = 3; i < values.count && static_cast<int>(i - 3) < columns; ++i) {
+        const int width = values[i];
+        if (width > low && width < high) list->setColumnWidth(static_cast<int>(i - 3), width);
+    }
+}

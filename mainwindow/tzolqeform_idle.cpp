@@ -1,0 +1,120 @@
+// tzolqeform_idle.cpp - TZOLQEForm: the idle handler, the main timer, the close query and applying the settings.
+#include "mainwindow/tzolqeform.h"
+
+#include "platform/ui/zolapplication.h"
+#include "program/commandqueue.h"
+#include "program/exitsequence.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+constexpr std::uint32_t kFlags40FullScreen = 0x800;
+
+/// The run-time state while the program runs normally; null while it is closing (no program object, no run-time
+/// state, its closing flag, or the application terminating).
+volatileclass* runningState() {
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return nullptr;
+    const ZolApplication* app = ZolApplication::instance();
+    if (app && app->isTerminating()) return nullptr;
+    return prg->runtimeState;
+}
+
+/// 0 normal, 1 minimised, 2 maximised.
+std::uint8_t windowStateCode(const QWidget& window) {
+    if (window.windowState() & Qt::WindowMinimized) return 1;
+    if (window.windowState() & Qt::WindowMaximized) return 2;
+    return 0;
+}
+
+}  // namespace
+
+void TZOLQEForm::ApplicationEvents1Idle() {
+    volatileclass* state = runningState();
+    if (!state) return;
+    const std::uint32_t flags = state->runFlags.load();
+    if (flags & volatileclass::kRunQuit) {
+        close();
+        return;
+    }
+    if (!state->startupFinished) {
+        if (flags & volatileclass::kRunQueueOnceThenQuit) {
+            processCommandQueue();
+            close();
+            return;
+        }
+        FinishStartup();
+        return;
+    }
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(state->commandQueueLock);
+        queued = state->commandQueue.count() != 0;
+    }
+    if (queued) processCommandQueue();
+    // TODO(idle handler): enabling the commands, refreshing the inserter menus, the later start-up stages and
+    // freeing retired windows and documents come with the staged start-up.
+}
+
+void TZOLQEForm::FinishStartup() {
+    volatileclass* state = runningState();
+    if (!state) return;
+    state->startupFinished = 1;
+    // TODO(idle handler): reopening the last documents, the menu hints, the five-minute timer and closing the
+    // splash window come with the staged start-up.
+}
+
+void TZOLQEForm::Timer1Timer() {
+    volatileclass* state = runningState();
+    if (!state) return;
+    // TODO(timers): the timer's other duties come with the timers.
+    if (state->runFlags.load() & volatileclass::kRunQuit) close();
+}
+
+bool TZOLQEForm::FormCloseQuery() { return runExitSequencePausingTimer(); }
+
+void TZOLQEForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TZOLQEForm::applySettings(std::uint32_t flags) {
+    (void)flags;
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!state || !state->mainWindowReady) return;
+    state->mainWindowReady = 0;
+    const interfaceclass* settings = prg->interfaceSettings;
+    const bool visible = isVisible();
+    if (settings && (settings->Flags40 & kFlags40FullScreen)) {
+        if (state->fullScreenState == 0) state->windowStateBeforeFullScreen = windowStateCode(*this);
+        if (state->fullScreenState != 1) {
+            // Full screen is a frameless maximised window; changing the flags hides it, so it is shown again.
+            setWindowFlag(Qt::FramelessWindowHint, true);
+            state->fullScreenState = 1;
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+            if (visible) show();
+        }
+    } else {
+        if (state->fullScreenState == 1) {
+            setWindowFlag(Qt::FramelessWindowHint, false);
+            const std::uint8_t noted = state->windowStateBeforeFullScreen;
+            setWindowState(noted == 2 ? Qt::WindowMaximized : (noted == 1 ? Qt::WindowMinimized : Qt::WindowNoState));
+            if (visible) show();
+        }
+        state->fullScreenState = 0;
+    }
+    // TODO(window layout): the views, toolbars, panels and results window follow the settings (flags kApply...).
+    state->mainWindowReady = 1;
+}
+
+void TZOLQEForm::refreshTitleAndSettings(std::uint32_t flags) {
+    // TODO(status bar): the title names the current document with its modified and read-only marks.
+    setWindowTitle(WindowTitleText.length ? QString::fromUtf16(WindowTitleText.c_str()) : QStringLiteral("Zolvane"));
+    applySettings(flags);
+}

@@ -1,0 +1,43 @@
+// imagelist.h - ImageList, a numbered list of equally sized images that list views, trees, tab strips and
+// toolbars share by index.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+
+#include <vector>
+
+class ImageList : public QObject {
+    Q_OBJECT
+
+public:
+    /// An empty list of images of width x height pixels.
+    ImageList(int width, int height, QObject* parent = nullptr);
+
+    int width() const noexcept { return size_.width(); }
+    int height() const noexcept { return size_.height(); }
+    QSize size() const noexcept { return size_; }
+    int count() const noexcept { return static_cast<int>(images_.size()); }
+
+    /// Appends an image, scaled to the list's size when it differs; returns its index.
+    int add(const QPixmap& image);
+    /// Appends a square of one colour (a stand-in where no artwork exists yet); returns its index.
+    int addColor(const QColor& color);
+    /// The image at index; a null pixmap for an index outside 0 .. count() - 1.
+    QPixmap pixmap(int index) const;
+    /// The image at index as an icon; a null icon outside.
+    QIcon icon(int index) const;
+    void clear();
+    /// Takes a copy of other's images and its size (assigning the larger twin's images to the list in use).
+    void assign(const ImageList& other);
+
+signals:
+    /// The images changed (added, cleared or assigned).
+    void changed();
+
+private:
+    QSize size_;
+    std::vector<QPixmap> images_;
+};

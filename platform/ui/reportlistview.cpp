@@ -1,0 +1,211 @@
+// reportlistview.cpp - ReportListView and its model.
+#include "platform/ui/reportlistview.h"
+
+#include "platform/ui/imagelist.h"
+#include "platform/ui/widgethelpers.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <cassert>
+#include <numeric>
+#include <utility>
+
+ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ReportListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+int ReportListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(columns_.size()));
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(items_.size())) return {};
+    const ReportListItem& item = items_[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+    if (role == Qt::DisplayRole) {
+        if (column == 0) return item.caption;
+        return column - 1 < item.subItems.size() ? item.subItems[column - 1] : QString();
+    }
+    if (role == Qt::DecorationRole && column == 0 && images_ && item.imageIndex >= 0) {
+        const QIcon icon = images_->icon(item.imageIndex);
+        if (!icon.isNull()) return icon;
+    }
+    return {};
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_.size())
+        return columns_[section];
+    return {};
+}
+
+ReportListView::ReportListView(QWidget* parent) : QTreeView(parent), model_(new ReportListModel(this)) {
+    setModel(model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);  // keeps tens of thousands of rows cheap to lay out
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    header()->setStretchLastSection(true);
+    header()->setSectionsMovable(false);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                emit selectedIndexChanged(current.isValid() ? current.row() : -1);
+            });
+}
+
+int ReportListView::addColumn(const QString& caption, int widthAt96) {
+    const int column = static_cast<int>(model_->columns_.size());
+    // The first column exists before any is named, so naming it changes no column count.
+    if (column == 0) {
+        model_->columns_.push_back(caption);
+        emit model_->headerDataChanged(Qt::Horizontal, 0, 0);
+    } else {
+        model_->beginInsertColumns(QModelIndex(), column, column);
+        model_->columns_.push_back(caption);
+        model_->endInsertColumns();
+    }
+    setColumnWidthAt96(column, widthAt96);
+    return column;
+}
+
+int ReportListView::columnCount() const { return static_cast<int>(model_->columns_.size()); }
+
+void ReportListView::setColumnWidthAt96(int column, int widthAt96) {
+    if (column < 0 || column >= columnCount()) return;
+    setColumnWidth(column, scaleForDpi(widthAt96));
+}
+
+int ReportListView::addItem(ReportListItem item) {
+    const int row = count();
+    if (isUpdating()) {
+        model_->items_.push_back(std::move(item));
+        return row;
+    }
+    model_->beginInsertRows(QModelIndex(), row, row);
+    model_->items_.push_back(std::move(item));
+    model_->endInsertRows();
+    return row;
+}
+
+ReportListItem& ReportListView::item(int row) {
+    assert(row >= 0 && row < count() && "row outside the list");
+    return model_->items_[static_cast<std::size_t>(row)];
+}
+
+const ReportListItem& ReportListView::item(int row) const {
+    assert(row >= 0 && row < count() && "row outside the list");
+    return model_->items_[static_cast<std::size_t>(row)];
+}
+
+void ReportListView::itemChanged(int row) {
+    if (isUpdating() || row < 0 || row >= count()) return;
+    emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+}
+
+void ReportListView::setItemText(int row, int column, const QString& text) {
+    if (row < 0 || row >= count() || column < 0) return;
+    ReportListItem& target = item(row);
+    if (column == 0) {
+        target.caption = text;
+    } else {
+        while (target.subItems.size() < column) target.subItems.push_back(QString());
+        target.subItems[column - 1] = text;
+    }
+    itemChanged(row);
+}
+
+QString ReportListView::itemText(int row, int column) const {
+    if (row < 0 || row >= count() || column < 0) return {};
+    const ReportListItem& source = item(row);
+    if (column == 0) return source.caption;
+    return column - 1 < source.subItems.size() ? source.subItems[column - 1] : QString();
+}
+
+void ReportListView::deleteItem(int row) {
+    if (row < 0 || row >= count()) return;
+    if (!isUpdating()) model_->beginRemoveRows(QModelIndex(), row, row);
+    model_->items_.erase(model_->items_.begin() + row);
+    if (!isUpdating()) model_->endRemoveRows();
+}
+
+void ReportListView::clear() {
+    if (!isUpdating()) model_->beginResetModel();
+    model_->items_.clear();
+    if (!isUpdating()) model_->endResetModel();
+}
+
+void ReportListView::beginUpdate() {
+    if (model_->updateDepth_++ == 0) model_->beginResetModel();
+}
+
+void ReportListView::endUpdate() {
+    if (model_->updateDepth_ == 0) return;
+    if (--model_->updateDepth_ == 0) model_->endResetModel();
+}
+
+void ReportListView::customSort(Compare compare, std::intptr_t key) {
+    if (!compare || count() < 2) return;
+    std::vector<ReportListItem>& items = model_->items_;
+    std::vector<int> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)], key) < 0;
+    });
+
+    const bool notify = !isUpdating();
+    if (notify) emit model_->layoutAboutToBeChanged();
+    std::vector<ReportListItem> sorted;
+    sorted.reserve(items.size());
+    std::vector<int> newRowOf(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        sorted.push_back(std::move(items[static_cast<std::size_t>(order[i])]));
+    }
+    items = std::move(sorted);
+    if (!notify) return;
+    // Moves the current and selected rows with their items.
+    const QModelIndexList before = model_->persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.push_back(model_->index(newRowOf[static_cast<std::size_t>(index.row())], index.column()));
+    model_->changePersistentIndexList(before, after);
+    emit model_->layoutChanged();
+}
+
+int ReportListView::selectedIndex() const {
+    const QModelIndex current = selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void ReportListView::setSelectedIndex(int row) {
+    if (row < 0 || row >= count()) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void ReportListView::setSmallImages(ImageList* images) {
+    model_->images_ = images;
+    if (images) setIconSize(images->size());
+    viewport()->update();
+}
+
+ImageList* ReportListView::smallImages() const { return model_->images_; }
+
+void ReportListView::setHotTrack(bool on) {
+    hotTrack_ = on;
+    viewport()->setAttribute(Qt::WA_Hover, on);
+    setMouseTracking(on);
+}

@@ -1,0 +1,114 @@
+// reportlistview.h - ReportListView, a list in report style (one row per item, captions in columns) over a model,
+// so tens of thousands of rows cost no widget each.
+//
+// Items are kept in a vector in the model; rows are their indexes. Callers that change an item in place through
+// item() call itemChanged() afterwards. Between beginUpdate() and endUpdate() the view hears nothing of the
+// changes and is rebuilt once at the end (the selection is dropped then).
+#pragma once
+
+#include "platform/ui/imagelist.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTreeView>
+
+#include <cstdint>
+#include <vector>
+
+/// One row: the caption (column 0), the texts of columns 1 onward, an image of the view's small images (-1:
+/// none) and a borrowed pointer the caller keeps with the row.
+struct ReportListItem {
+    QString caption;
+    QStringList subItems;
+    int imageIndex = -1;
+    void* data = nullptr;
+};
+
+class ReportListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ReportListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    friend class ReportListView;
+    std::vector<ReportListItem> items_;
+    QStringList columns_;
+    QPointer<ImageList> images_;
+    int updateDepth_ = 0;
+};
+
+class ReportListView : public QTreeView {
+    Q_OBJECT
+
+public:
+    /// Orders two items for customSort: below 0 when a goes first, 0 when equal, above 0 when b goes first.
+    using Compare = int (*)(const ReportListItem& a, const ReportListItem& b, std::intptr_t key);
+
+    explicit ReportListView(QWidget* parent = nullptr);
+
+    /// Appends a column whose width is widthAt96 pixels at 96 dpi, scaled for the screen; returns its index.
+    int addColumn(const QString& caption, int widthAt96);
+    int columnCount() const;
+    /// Sets a column's width from pixels at 96 dpi; nothing for a column outside.
+    void setColumnWidthAt96(int column, int widthAt96);
+
+    int count() const noexcept { return static_cast<int>(model_->items_.size()); }
+    /// Appends an item; returns its row.
+    int addItem(ReportListItem item);
+    /// The item of a row (asserted inside 0 .. count() - 1). Call itemChanged after changing it.
+    ReportListItem& item(int row);
+    const ReportListItem& item(int row) const;
+    /// Repaints a row after its item changed in place.
+    void itemChanged(int row);
+    /// Sets the text of column (0: the caption) of a row, adding empty sub-items up to it; nothing outside.
+    void setItemText(int row, int column, const QString& text);
+    /// The text of column (0: the caption) of a row; empty outside.
+    QString itemText(int row, int column) const;
+    /// Removes a row; nothing outside.
+    void deleteItem(int row);
+    void clear();
+
+    /// Holds the view's refresh until the matching endUpdate; calls nest.
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const noexcept { return model_->updateDepth_ > 0; }
+
+    /// Sorts the items stably by compare (equal items keep their order) with key passed through; the selected
+    /// item stays selected. Nothing without compare.
+    void customSort(Compare compare, std::intptr_t key);
+
+    /// The row of the current item, -1 when none.
+    int selectedIndex() const;
+    /// Makes row current and selected and scrolls to it; -1 (or a row outside) clears the selection. The
+    /// selection signal fires for this as for the user's choice.
+    void setSelectedIndex(int row);
+
+    /// The images of column 0 (borrowed; null: none).
+    void setSmallImages(ImageList* images);
+    ImageList* smallImages() const;
+
+    /// The highlight of the row under the mouse; on by default.
+    void setHotTrack(bool on);
+    bool hotTrack() const noexcept { return hotTrack_; }
+
+    /// An integer the owner keeps with the view (the results lists keep the document they show).
+    std::intptr_t tag() const noexcept { return tag_; }
+    void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
+
+signals:
+    /// The current row changed, by code or by the user; -1 when none is current.
+    void selectedIndexChanged(int row);
+
+private:
+    ReportListModel* model_;
+    std::intptr_t tag_ = 0;
+    bool hotTrack_ = true;
+};

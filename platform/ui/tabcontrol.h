@@ -1,0 +1,87 @@
+// tabcontrol.h - TabControl, a tab strip above or below one client area that every tab shares (the document
+// tab strips: one editor shows the document of the current tab), and PageControl, a tab strip over pages, one
+// page per tab.
+//
+// Both report changes through their strip's change and changing handlers (see tabstrip.h): a page control
+// shows the new page before its change handler runs, and a refused change leaves the old page showing.
+#pragma once
+
+#include "platform/ui/tabstrip.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QBoxLayout;
+class QStackedWidget;
+
+class TabControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TabControl(QWidget* parent = nullptr);
+
+    TabStrip* tabs() const noexcept { return tabs_; }
+    /// The area below (or above) the tabs; callers put their panel in it with setClientWidget.
+    QWidget* clientArea() const noexcept { return client_; }
+    /// Makes widget (re-parented) the one child filling the client area; null empties it.
+    void setClientWidget(QWidget* widget);
+    QWidget* clientWidget() const noexcept { return clientWidget_; }
+
+    /// Tabs below the client area (true) or above it.
+    void setTabsAtBottom(bool bottom);
+    bool tabsAtBottom() const noexcept { return bottom_; }
+
+    /// An integer the owner keeps with the control (the document strips keep their strip record).
+    std::intptr_t tag() const noexcept { return tag_; }
+    void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
+
+private:
+    TabStrip* tabs_;
+    QWidget* client_;
+    QWidget* clientWidget_ = nullptr;
+    QBoxLayout* layout_;
+    bool bottom_ = false;
+    std::intptr_t tag_ = 0;
+};
+
+class PageControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageControl(QWidget* parent = nullptr);
+
+    TabStrip* tabs() const noexcept { return tabs_; }
+
+    /// Appends a page (re-parented; the control owns it) with a tab captioned caption; returns its index.
+    int addPage(QWidget* page, const QString& caption);
+    int pageCount() const;
+    /// The page at index; null outside.
+    QWidget* page(int index) const;
+    /// The index of page, -1 when it is not a page of this control.
+    int indexOf(const QWidget* page) const;
+    /// Removes a page (the caller then owns it); nothing for a page not here.
+    void removePage(QWidget* page);
+
+    /// The page showing; null when there is none.
+    QWidget* activePage() const;
+    int activePageIndex() const;
+    /// Shows page through the changing handler; false when refused or not a page of this control.
+    bool setActivePage(QWidget* page);
+    bool setActivePageIndex(int index);
+
+    /// Shows or hides a page's tab (a hidden tab's page cannot be chosen).
+    void setPageVisible(QWidget* page, bool visible);
+    bool isPageVisible(const QWidget* page) const;
+
+    void setTabsAtBottom(bool bottom);
+
+    std::intptr_t tag() const noexcept { return tag_; }
+    void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
+
+private:
+    TabStrip* tabs_;
+    QStackedWidget* stack_;
+    QBoxLayout* layout_;
+    std::intptr_t tag_ = 0;
+};

@@ -1,0 +1,126 @@
+// tabstrip.cpp - TabStrip.
+#include "platform/ui/tabstrip.h"
+
+#include "platform/ui/imagelist.h"
+
+#include <QPainter>
+#include <QStyleOptionTab>
+
+#include <utility>
+
+TabStrip::TabStrip(QWidget* parent) : QTabBar(parent) {
+    setUsesScrollButtons(true);  // many tabs scroll instead of wrapping into rows
+    setElideMode(Qt::ElideNone);
+    connect(this, &QTabBar::currentChanged, this, &TabStrip::onCurrentChanged);
+    connect(this, &QTabBar::tabMoved, this, &TabStrip::onTabMoved);
+}
+
+bool TabStrip::selectTab(int index) {
+    if (index < 0 || index >= count()) return false;
+    if (index == currentIndex()) return true;
+    setCurrentIndex(index);  // onCurrentChanged asks the changing handler
+    return currentIndex() == index;
+}
+
+int TabStrip::insertTabItem(int index, const QString& caption, std::intptr_t tag) {
+    const int at = insertTab(index < 0 ? count() : index, caption);
+    if (validIndex(at)) extras_[static_cast<std::size_t>(at)].tag = tag;
+    return at;
+}
+
+void TabStrip::setImages(ImageList* images) {
+    images_ = images;
+    for (int i = 0; i < static_cast<int>(extras_.size()); ++i) setTabImage(i, extras_[static_cast<std::size_t>(i)].image);
+}
+
+void TabStrip::setTabImage(int index, int image) {
+    if (!validIndex(index)) return;
+    extras_[static_cast<std::size_t>(index)].image = image;
+    setTabIcon(index, images_ ? images_->icon(image) : QIcon());
+}
+
+int TabStrip::tabImage(int index) const { return validIndex(index) ? extras_[static_cast<std::size_t>(index)].image : -1; }
+
+void TabStrip::setTabHint(int index, const QString& hint) { setTabToolTip(index, hint); }
+
+QString TabStrip::tabHint(int index) const { return tabToolTip(index); }
+
+void TabStrip::setTabBackground(int index, const QColor& color) {
+    if (!validIndex(index)) return;
+    extras_[static_cast<std::size_t>(index)].background = color;
+    update(tabRect(index));
+}
+
+QColor TabStrip::tabBackground(int index) const {
+    return validIndex(index) ? extras_[static_cast<std::size_t>(index)].background : QColor();
+}
+
+void TabStrip::setTabTag(int index, std::intptr_t tag) {
+    if (validIndex(index)) extras_[static_cast<std::size_t>(index)].tag = tag;
+}
+
+std::intptr_t TabStrip::tabTag(int index) const {
+    return validIndex(index) ? extras_[static_cast<std::size_t>(index)].tag : 0;
+}
+
+int TabStrip::findTabWithTag(std::intptr_t tag) const {
+    for (std::size_t i = 0; i < extras_.size(); ++i)
+        if (extras_[i].tag == tag) return static_cast<int>(i);
+    return -1;
+}
+
+void TabStrip::tabInserted(int index) {
+    extras_.insert(extras_.begin() + index, Extra{});
+    QTabBar::tabInserted(index);
+    // Inserting before the current tab moves it without a signal of QTabBar's own.
+    if (currentIndex() != lastIndex_) fireChange(currentIndex());
+}
+
+void TabStrip::tabRemoved(int index) {
+    if (validIndex(index)) extras_.erase(extras_.begin() + index);
+    QTabBar::tabRemoved(index);
+    if (currentIndex() != lastIndex_) fireChange(currentIndex());
+}
+
+void TabStrip::onTabMoved(int from, int to) {
+    if (!validIndex(from) || !validIndex(to)) return;
+    Extra moved = extras_[static_cast<std::size_t>(from)];
+    extras_.erase(extras_.begin() + from);
+    extras_.insert(extras_.begin() + to, moved);
+    // A dragged current tab keeps being current at its new index.
+    if (currentIndex() != lastIndex_) fireChange(currentIndex());
+}
+
+void TabStrip::onCurrentChanged(int index) {
+    if (reverting_ || index == lastIndex_) return;
+    // While a tab is being inserted or removed, the extras are not yet in step with the tabs: that change is
+    // forced and is reported by tabInserted or tabRemoved.
+    if (static_cast<int>(extras_.size()) != count()) return;
+    const bool oldTabStays = lastIndex_ >= 0 && lastIndex_ < count();
+    if (changing_ && oldTabStays && index >= 0 && !changing_(index)) {
+        reverting_ = true;
+        setCurrentIndex(lastIndex_);
+        reverting_ = false;
+        return;
+    }
+    fireChange(index);
+}
+
+void TabStrip::fireChange(int index) {
+    lastIndex_ = index;
+    emit changed(index);  // page controls show the new page first
+    if (change_) change_(index);
+}
+
+void TabStrip::paintEvent(QPaintEvent* event) {
+    QTabBar::paintEvent(event);
+    // QTabBar has no tab colours: a translucent wash over each coloured tab keeps the style's text readable.
+    QPainter painter(this);
+    for (int i = 0; i < count(); ++i) {
+        const QColor color = extras_[static_cast<std::size_t>(i)].background;
+        if (!color.isValid()) continue;
+        QColor wash = color;
+        wash.setAlpha(i == currentIndex() ? 70 : 120);
+        painter.fillRect(tabRect(i).adjusted(1, 1, -1, -1), wash);
+    }
+}

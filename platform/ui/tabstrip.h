@@ -1,0 +1,86 @@
+// tabstrip.h - TabStrip, a row of tabs with a caption, hint, image, background colour and data tag per tab, and
+// one change event for changes made in code and by the user alike; a change can be refused first.
+//
+// The change handler runs once per real change of the current index: a click, a key, a call, the first tab
+// inserted, and the index shifting after a tab before it was inserted or removed. The changing handler is
+// asked before a change that leaves the old tab in place (a click, a key, a call); when it refuses, the old tab
+// stays current and no change event fires. A change forced by inserting or removing tabs cannot be refused.
+// Listen to changed(), never to QTabBar::currentChanged, which also reports a refused change and its undoing.
+#pragma once
+
+#include "platform/ui/imagelist.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QTabBar>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TabStrip : public QTabBar {
+    Q_OBJECT
+
+public:
+    /// Asked before the current tab becomes newIndex; false refuses the change.
+    using ChangingHandler = std::function<bool(int newIndex)>;
+    /// Told after the current tab became index (-1: none).
+    using ChangeHandler = std::function<void(int index)>;
+
+    explicit TabStrip(QWidget* parent = nullptr);
+
+    void setChangingHandler(ChangingHandler handler) { changing_ = std::move(handler); }
+    void setChangeHandler(ChangeHandler handler) { change_ = std::move(handler); }
+
+    /// Makes index the current tab through the changing handler; false when it refused or index is outside
+    /// 0 .. count() - 1. True when index is already current (no event then).
+    bool selectTab(int index);
+
+    /// Appends (or inserts at index; -1 appends) a tab; returns its index.
+    int insertTabItem(int index, const QString& caption, std::intptr_t tag = 0);
+
+    /// The images of the tabs (borrowed; null: none).
+    void setImages(ImageList* images);
+    ImageList* images() const { return images_; }
+    /// Image index of a tab (-1: none); nothing for a tab outside.
+    void setTabImage(int index, int image);
+    int tabImage(int index) const;
+    /// The hint shown over a tab (plain text).
+    void setTabHint(int index, const QString& hint);
+    QString tabHint(int index) const;
+    /// Background colour of a tab; an invalid colour gives the style's own.
+    void setTabBackground(int index, const QColor& color);
+    QColor tabBackground(int index) const;
+    /// The data tag of a tab; 0 for a tab outside.
+    void setTabTag(int index, std::intptr_t tag);
+    std::intptr_t tabTag(int index) const;
+    /// The index of the first tab with tag, -1 when none.
+    int findTabWithTag(std::intptr_t tag) const;
+
+signals:
+    /// The current tab changed (emitted before the change handler runs); -1 when none is current.
+    void changed(int index);
+
+protected:
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Extra {
+        QColor background;
+        std::intptr_t tag = 0;
+        int image = -1;
+    };
+    void onCurrentChanged(int index);
+    void onTabMoved(int from, int to);
+    void fireChange(int index);
+    bool validIndex(int index) const { return index >= 0 && index < static_cast<int>(extras_.size()); }
+
+    std::vector<Extra> extras_;  ///< one per tab, in tab order
+    QPointer<ImageList> images_;
+    ChangingHandler changing_;
+    ChangeHandler change_;
+    int lastIndex_ = -1;  ///< the current index the last change event reported
+    bool reverting_ = false;
+};

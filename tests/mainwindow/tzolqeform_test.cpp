@@ -1,0 +1,431 @@
+// tzolqeform_test.cpp - tests of the main window: construction with the real engine and without one, a window
+// whose controls are all missing, the idle handler, the main timer, the close query, status texts, message
+// dialogs, result counts, retired documents, and a screenshot of the whole window.
+#include "mainwindow/tzolqeform.h"
+
+#include "batch/tbatchwizardform.h"
+#include "document/fileinfoclass.h"
+#include "editor/editorfunctions.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/colorref.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/statuslabel.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/zoltimer.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/registrytest.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char16_t* const kRealEngine = u"" ZOL_TEST_ENGINE_LIBRARY;
+
+/// A registry, a private temporary folder, the program object with the real engine, and scripted dialogs.
+class MainWindowTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(folder_ + "/tmp");
+        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
+        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+        program_ = std::make_unique<prgclass>(prg);
+        useLibraries(kRealEngine, u"zolvane-not-there.so");
+    }
+    void TearDown() override {
+        form_.reset();
+        program_.reset();
+        engineEntryPoints() = EngineEntryPoints{};
+        data_.reset();
+        tmp_.reset();
+        RegistryTest::TearDown();
+    }
+    volatileclass& state() { return *prg->runtimeState; }
+    void useLibraries(const char16_t* primary, const char16_t* fallback) {
+        state().primaryLibraryName.setString(primary);
+        state().fallbackLibraryName.setString(fallback);
+    }
+    std::vector<std::u16string> queue() {
+        std::vector<std::u16string> texts;
+        state().commandQueue.copyToStringArray(texts);
+        return texts;
+    }
+    TZOLQEForm& build() {
+        form_ = std::make_unique<TZOLQEForm>();
+        return *form_;
+    }
+    QString statusText() const { return form_->StatusTextStatusBarLabel->text(); }
+
+    ModalReplyScript script;
+    std::optional<EnvGuard> tmp_;
+    std::optional<EnvGuard> data_;
+    std::unique_ptr<prgclass> program_;
+    std::unique_ptr<TZOLQEForm> form_;
+};
+
+/// Runs ZOLGetIntegerEZ on result handle 7 as a check with 3 errors, 1 warning, 0 messages and 2 comments.
+std::int32_t fakeCounts(std::int32_t handle, std::int32_t id) {
+    if (handle != 7) return -1;
+    switch (id) {
+    case 6000: return 3;
+    case 6001: return 1;
+    case 6007: return 0;
+    case 6008: return 2;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
+    TZOLQEForm& form = build();
+    EXPECT_EQ(ZOLQEForm, &form);
+#define ZOL_EXPECT_BUILT(type, name) EXPECT_NE(form.name, nullptr) << #name;
+    ZOL_FORM_ALL_CONTROLS(ZOL_EXPECT_BUILT)
+#undef ZOL_EXPECT_BUILT
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(state().engineAccepted);
+    EXPECT_EQ(state().runFlags.load() & volatileclass::kRunBuildingMainWindow, 0u);
+    EXPECT_EQ(state().mainWindowReady, 1);
+    EXPECT_EQ(state().fullScreenState, 0);
+    EXPECT_TRUE(form.Timer1->isEnabled());
+    EXPECT_EQ(form.Timer1->interval(), 2000);
+    EXPECT_FALSE(form.FiveMinuteTimer->isEnabled());
+    EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-ShowStartupTips"}));
+    EXPECT_EQ(form.ActiveEditView, form.LMDEdit1);
+    EXPECT_EQ(form.LMDEdit1->editDocument(), form.MasterEditDocument.get());
+    EXPECT_EQ(form.LMDEdit2->editDocument(), form.MasterEditDocument.get());
+    EXPECT_EQ(masterEditDocument(), form.MasterEditDocument.get());  // the schemes every document copies
+    EXPECT_EQ(form.StructureDocument->text(), u"Validate the document (F6) to see the structure.");
+    ASSERT_NE(state().tabStrips, nullptr);
+    EXPECT_EQ(state().tabStrips->inarray, 2u);
+    EXPECT_EQ(form.LMDTabControl1->tag(), reinterpret_cast<std::intptr_t>(state().tabStrips->getPointer(0)));
+    EXPECT_EQ(form.LMDTabControl2->tag(), reinterpret_cast<std::intptr_t>(state().tabStrips->getPointer(1)));
+    EXPECT_NE(state().lineFlashes, nullptr);
+    EXPECT_TRUE(form.LMDTabControl1->tabsAtBottom());
+    EXPECT_EQ(form.ResultsPageControl->tabs()->tabText(0), "Main");
+    EXPECT_EQ(form.ResultsPageControl->activePage(), form.MessagesSheet);
+    EXPECT_EQ(form.DocLocationStatusBarLabel->text(), "1: 1");
+    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "INS");
+    EXPECT_GE(form.ResultsListView->columnWidth(1), 42);
+    // Bookmark 3: Ctrl+Shift+3 sets it, Ctrl+3 goes to it, both captioned with the digit.
+    const QAction* set3 = form.EditToggleBookmark->actions().at(3);
+    const QAction* go3 = form.EditGotoBookmark->actions().at(3);
+    EXPECT_EQ(set3->text(), "Bookmark &3");
+    EXPECT_EQ(go3->text(), "Bookmark &3");
+    EXPECT_EQ(set3->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3));
+    EXPECT_EQ(go3->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
+
+    form_.reset();
+    EXPECT_EQ(ZOLQEForm, nullptr);
+    EXPECT_EQ(masterEditDocument(), nullptr);
+    EXPECT_EQ(prg->runtimeState, nullptr);
+    EXPECT_EQ(prg->interfaceSettings, nullptr);
+    EXPECT_EQ(prg->editorConfig, nullptr);
+    EXPECT_EQ(prg->toolSettings, nullptr);
+    EXPECT_EQ(prg->batchSettings, nullptr);
+}
+
+TEST_F(MainWindowTest, FullScreenSettingQueuesItsTipFirstAndOpensFramelessAndMaximised) {
+    prg->interfaceSettings->Flags40 |= 0x800 | 0x4000;
+    TZOLQEForm& form = build();
+    EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-IFACETIPFLAGFULLSCREEN", u"-ShowStartupTips"}));
+    EXPECT_EQ(state().fullScreenState, 1);
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+
+    // Leaving full screen gives the frame back.
+    prg->interfaceSettings->Flags40 &= ~0x800u;
+    form.refreshTitleAndSettings(TZOLQEForm::kApplyLayout);
+    EXPECT_EQ(state().fullScreenState, 0);
+    EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.windowTitle(), "Zolvane");
+    EXPECT_EQ(state().mainWindowReady, 1);
+}
+
+TEST_F(MainWindowTest, AWindowWithoutItsEngineStaysHiddenAndIdlesClosesAndDiesSafely) {
+    useLibraries(u"zolvane-not-there.so", u"zolvane-not-there-either.so");
+    script.reply(kIdOk);  // the loader's "Can't Load Required DLL"
+    TZOLQEForm& form = build();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Can't Load Required DLL");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ZOLQEForm, &form);
+    EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQueueOnceThenQuit);
+
+    // The first idle call runs the queue once ("-Quit") and closes; the close query lets a run without an
+    // engine end at once.
+    form.show();
+    form.ApplicationEvents1Idle();
+    EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQuit);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(state().startupFinished, 0);
+    form.Timer1Timer();
+    form_.reset();
+    EXPECT_EQ(ZOLQEForm, nullptr);
+    EXPECT_TRUE(script.shown().size() == 1u);
+}
+
+TEST_F(MainWindowTest, EveryMemberMayBeNull) {
+    TZOLQEForm& form = build();
+    // The controls stay children of the window (freed with it); the members forget them.
+#define ZOL_FORGET(type, name) form.name = nullptr;
+    ZOL_FORM_ALL_CONTROLS(ZOL_FORGET)
+#undef ZOL_FORGET
+    form.ActiveEditView = nullptr;
+    form.MasterEditDocument.reset();
+    state().addCommand(u"page.html", 0);
+    form.ApplicationEvents1Idle();
+    form.ApplicationEvents1Idle();
+    form.Timer1Timer();
+    form.AppHint();
+    EXPECT_EQ(form.showStatusMessage(u"text", TZOLQEForm::kStatusError), 1);
+    form.showResultCounts();
+    form.applySettings(TZOLQEForm::kApplyLayout | TZOLQEForm::kApplyViews);
+    form.refreshTitleAndSettings(0);
+    form.retireEditDocument(new EditDocument);
+    form.freePendingEditDocuments();
+    EXPECT_EQ(form.getCurrentFileInfo(), nullptr);
+    EXPECT_TRUE(form.close());
+    form_.reset();
+    EXPECT_EQ(ZOLQEForm, nullptr);
+}
+
+TEST_F(MainWindowTest, IdleRunsTheFirstStageThenTheQueueAndClosesOnQuit) {
+    TZOLQEForm& form = build();
+    form.ApplicationEvents1Idle();  // the first stage; the queue waits
+    EXPECT_EQ(state().startupFinished, 1);
+    EXPECT_EQ(queue().size(), 1u);
+
+    state().addCommand(u"-Quit", 0);
+    state().addCommand(u"later.html", 0);
+    form.ApplicationEvents1Idle();  // runs the queue: "-Quit" stops it
+    EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQuit);
+    EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-ShowStartupTips", u"later.html"}));
+    EXPECT_TRUE(form.isVisible());  // closing waits for the next idle call or timer tick
+
+    form.Timer1Timer();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(state().closing, 1);
+    // The red quit notice stays: the green "Exiting..." does not hide it within 2 seconds.
+    EXPECT_EQ(statusText(), "Quit signal received--exiting--unsaved changes will be lost.");
+    EXPECT_EQ(form.windowTitle(), "Zolvane - Exiting...");
+}
+
+TEST_F(MainWindowTest, TheTimerAndIdleDoNothingWhileClosingOrWithoutTheQuitFlag) {
+    TZOLQEForm& form = build();
+    form.Timer1Timer();
+    EXPECT_TRUE(form.isVisible());
+    state().closing = 1;
+    state().runFlags.fetch_or(volatileclass::kRunQuit);
+    form.Timer1Timer();
+    form.ApplicationEvents1Idle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(state().startupFinished, 0);
+}
+
+TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerRunsOn) {
+    TZOLQEForm& form = build();
+    form.DynamicHelpTimer = new ZolTimer(&form, 1000);
+    form.DynamicHelpTimer->setEnabled(true);
+    TBatchWizardForm wizard;
+    wizard.state |= TBatchWizardForm::kStateBusy;
+
+    script.reply(kIdOk);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Ruzoz Adurod is Processing.");
+    EXPECT_TRUE(form.DynamicHelpTimer->isEnabled());
+
+    state().runFlags.fetch_or(volatileclass::kRunQuit);
+    form.Timer1Timer();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(statusText(), "Quit signal received--waiting for Ruzoz Adurod to finish before exiting...");
+    EXPECT_EQ(script.shown().size(), 1u);
+
+    wizard.state = 0;
+    form.Timer1Timer();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, StatusTextsHaveTheirColoursAndAPlainTextDoesNotHideAColouredOne) {
+    TZOLQEForm& form = build();
+    int beeps = 0;
+    setBeepHook([&] { ++beeps; });
+    EXPECT_EQ(form.showStatusMessage(u"one\n\ntwo\nthree <b>&amp;</b>", 0x20), 1);
+    EXPECT_EQ(statusText(), "one two three &amp;");
+    EXPECT_FALSE(form.StatusTextStatusBarLabel->captionColor().isValid());
+
+    EXPECT_EQ(form.showStatusMessage(u"failed", TZOLQEForm::kStatusError | 0x10), 1);
+    EXPECT_EQ(form.StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(form.showStatusMessage(u"plain", 0), 2);      // within 2 seconds of a coloured text
+    EXPECT_EQ(form.showStatusMessage(u"done", TZOLQEForm::kStatusResult), 2);  // green does not hide red
+    EXPECT_EQ(statusText(), "failed");
+    EXPECT_EQ(form.showStatusMessage(u"worse", TZOLQEForm::kStatusError), 1);  // red always shows
+
+    form.LastColouredStatusTime = 0;  // as if long ago
+    EXPECT_EQ(form.showStatusMessage(u"<title>", 0x100), 1);
+    EXPECT_EQ(form.windowTitle(), "<title>");
+    EXPECT_EQ(form.showStatusMessage(nullptr, 0), 1);
+    EXPECT_EQ(statusText(), "<title>");
+    EXPECT_EQ(form.showStatusMessage(u"ignored", TZOLQEForm::kStatusReset), 1);
+    EXPECT_EQ(statusText(), "");
+    setBeepHook({});
+}
+
+TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
+    TZOLQEForm& form = build();
+    form.LastColouredStatusTime = 0;
+    EXPECT_EQ(form.showMessageDialog(&form, u"", u"", TZOLQEForm::kMessageError | TZOLQEForm::kMessageNoDialog,
+                                     u"The instruction", nullptr),
+              0);
+    EXPECT_EQ(statusText(), "The instruction");
+    EXPECT_EQ(form.StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
+    EXPECT_TRUE(script.shown().empty());
+
+    script.reply(kIdYes);
+    EXPECT_EQ(form.showMessageDialog(&form, u"Reload?", nullptr, TZOLQEForm::kMessageQuestion | 0x100, nullptr,
+                                     nullptr),
+              kIdYes);
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane");
+    EXPECT_EQ(statusText(), "The instruction");  // 0x100: no status copy
+
+    script.reply(kIdOk);
+    form.showNoticeByCode(TZOLQEForm::kNoticeNoMessages);
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: No Messages");
+    EXPECT_EQ(script.shown().back().instruction, u"No messages available.");
+    EXPECT_EQ(script.shown().back().text, u"There are no messages available.");
+    EXPECT_EQ(script.shown().back().icon, 0x40);
+    form.showNoticeByCode(0);
+    EXPECT_EQ(script.shown().size(), 2u);
+}
+
+TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
+    TZOLQEForm& form = build();
+    form.LastColouredStatusTime = 0;
+    ZolApplication::instance()->setHint(u"Opens a document.");
+    EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
+    EXPECT_EQ(statusText(), "Opens a document.");
+    state().closing = 1;
+    ZolApplication::instance()->setHint(u"Late hint.");
+    EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
+    state().closing = 0;
+    ZolApplication::instance()->setHint(u"");
+}
+
+TEST(MainWindowCounts, CountTextsUseTheSingularForOne) {
+    struct Case {
+        int errors, warnings, messages, comments;
+        const char16_t* text;
+    };
+    const Case cases[] = {{0, 0, 0, 0, u"0 errors, 0 warnings, 0 messages, 0 comments"},
+                          {1, 1, 1, 1, u"1 error, 1 warning, 1 message, 1 comment"},
+                          {12, 2, 100, 1, u"12 errors, 2 warnings, 100 messages, 1 comment"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TZOLQEForm::resultCountsText(c.errors, c.warnings, c.messages, c.comments), c.text);
+}
+
+TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
+    TZOLQEForm& form = build();
+    engineEntryPoints().ZOLGetIntegerEZ = &fakeCounts;
+    fileinfoclass document;
+    document.resultHandle = 7;
+    form.LMDTabControl1->tabs()->insertTabItem(-1, "page.html", reinterpret_cast<std::intptr_t>(&document));
+    ASSERT_EQ(form.getCurrentFileInfo(), &document);
+
+    form.LastColouredStatusTime = 0;
+    form.showResultCounts();
+    EXPECT_EQ(statusText(), "3 errors, 1 warning, 0 messages, 2 comments");
+    EXPECT_EQ(form.StatusTextStatusBarLabel->captionColor(), colorFromRef(0x008000));
+
+    // The Links page shows the link summary instead (nothing here), leaving the counts.
+    form.ResultsPageControl->setActivePage(form.LinksSheet);
+    form.showResultCounts();
+    EXPECT_EQ(statusText(), "3 errors, 1 warning, 0 messages, 2 comments");
+
+    form.ResultsPageControl->setActivePage(form.MessagesSheet);
+    document.resultHandle = -1;
+    form.LastColouredStatusTime = 0;
+    form.showResultCounts();
+    EXPECT_EQ(statusText(), "");
+    form.LMDTabControl1->tabs()->removeTab(0);
+}
+
+TEST_F(MainWindowTest, RetiredDocumentsAreFreedAfterTheViewsLeaveThem) {
+    TZOLQEForm& form = build();
+    auto* retired = new EditDocument;
+    retired->setText(u"old text");
+    form.LMDEdit1->setEditDocument(retired);
+    form.retireEditDocument(retired);
+    form.retireEditDocument(nullptr);
+    EXPECT_EQ(form.RetiredObjects->inarray, 1u);
+    form.freePendingEditDocuments();
+    EXPECT_EQ(form.RetiredObjects->inarray, 0u);
+    EXPECT_EQ(form.LMDEdit1->editDocument(), form.MasterEditDocument.get());
+}
+
+TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
+    TZOLQEForm& form = build();
+    form.resize(1200, 800);
+    fileinfoclass first;
+    fileinfoclass second;
+    TabStrip* tabs = form.LMDTabControl1->tabs();
+    tabs->insertTabItem(-1, "index.html", reinterpret_cast<std::intptr_t>(&first));
+    tabs->insertTabItem(-1, "style.css", reinterpret_cast<std::intptr_t>(&second));
+    tabs->setTabBackground(0, colorFromRef(0x0000FF));
+    form.MasterEditDocument->setText(
+        u"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <title>Sample page</title>\n</head>\n<body>\n"
+        u"  <p>An unclosed paragraph\n  <img src=\"logo.png\">\n</body>\n</html>\n");
+    const struct {
+        const char* type;
+        const char* line;
+        const char* text;
+        int image;
+    } rows[] = {{"Error", "8", "The IMG element requires an ALT attribute.", 0},
+                {"Warning", "7", "The P element is not closed.", 1},
+                {"Message", "2", "The LANG attribute is set to \"en\".", 2}};
+    for (const auto& row : rows) {
+        ReportListItem item;
+        item.caption = row.type;
+        item.subItems << row.line << row.text;
+        item.imageIndex = row.image;
+        form.ResultsListView->addItem(item);
+    }
+    form.ResultsTreeViewNew->addItem(nullptr, "<img src=\"idx:0\"> <b>Errors</b> <font color=\"#800000\">1</font>");
+    form.LastColouredStatusTime = 0;
+    form.showStatusMessage(u"1 error, 1 warning, 1 message, 0 comments", TZOLQEForm::kStatusResult);
+    waitForEvents(50);
+
+    const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("mainwindow.png");
+    const QImage shot = form.grab().toImage();
+    EXPECT_EQ(shot.width(), form.width() * shot.devicePixelRatio());
+    ASSERT_TRUE(shot.save(path));
+    std::printf("main window screenshot: %s\n", path.toUtf8().constData());
+    tabs->removeTab(1);
+    tabs->removeTab(0);
+}

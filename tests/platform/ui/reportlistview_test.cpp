@@ -1,0 +1,114 @@
+// reportlistview_test.cpp - tests of the report list view: stable custom sort that keeps the selection, batched
+// updates, texts by column, selection events for code, and column widths.
+#include "platform/ui/reportlistview.h"
+
+#include "platform/ui/widgethelpers.h"
+
+#include "tests/testsupport/guitest.h"
+
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+/// Orders by the number in column 1 (ascending, or descending with key -1).
+int byColumn1(const ReportListItem& a, const ReportListItem& b, std::intptr_t key) {
+    const int left = a.subItems.value(0).toInt();
+    const int right = b.subItems.value(0).toInt();
+    return static_cast<int>(key) * (left < right ? -1 : (left > right ? 1 : 0));
+}
+
+ReportListItem row(const char* caption, int number) {
+    ReportListItem item;
+    item.caption = caption;
+    item.subItems << QString::number(number);
+    return item;
+}
+
+}  // namespace
+
+TEST(ReportListView, CustomSortIsStableAndKeepsTheSelectedItem) {
+    ReportListView list;
+    list.addColumn("Name", 100);
+    list.addColumn("Line", 40);
+    const struct {
+        const char* caption;
+        int number;
+    } rows[] = {{"a", 3}, {"b", 1}, {"c", 3}, {"d", 2}, {"e", 1}};
+    for (const auto& r : rows) list.addItem(row(r.caption, r.number));
+    list.setSelectedIndex(2);  // "c"
+
+    list.customSort(&byColumn1, 1);
+    QStringList order;
+    for (int i = 0; i < list.count(); ++i) order << list.itemText(i, 0);
+    EXPECT_EQ(order.join(""), "bedac");  // equal lines keep their order
+    EXPECT_EQ(list.itemText(list.selectedIndex(), 0), "c");
+
+    list.customSort(&byColumn1, -1);
+    order.clear();
+    for (int i = 0; i < list.count(); ++i) order << list.itemText(i, 0);
+    EXPECT_EQ(order.join(""), "acdbe");
+    list.customSort(nullptr, 0);  // refused quietly
+}
+
+TEST(ReportListView, ManyRowsInOneUpdateAndTextsByColumn) {
+    ReportListView list;
+    list.addColumn("Message", 200);
+    int resets = 0;
+    int inserts = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    list.beginUpdate();
+    list.beginUpdate();
+    for (int i = 0; i < 30000; ++i) list.addItem(row("m", i));
+    list.endUpdate();
+    EXPECT_TRUE(list.isUpdating());
+    list.endUpdate();
+    list.endUpdate();  // unmatched: ignored
+    EXPECT_EQ(list.count(), 30000);
+    EXPECT_EQ(list.model()->rowCount(), 30000);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(inserts, 0);
+
+    list.setItemText(5, 3, "third");  // fills the sub-items up to column 3
+    EXPECT_EQ(list.item(5).subItems.size(), 3);
+    EXPECT_EQ(list.itemText(5, 3), "third");
+    EXPECT_EQ(list.itemText(5, 9), "");
+    EXPECT_EQ(list.itemText(30000, 0), "");
+    list.deleteItem(0);
+    list.deleteItem(-1);
+    EXPECT_EQ(list.count(), 29999);
+}
+
+TEST(ReportListView, SelectionByCodeIsReportedAndDataAndTagAreKept) {
+    ReportListView list;
+    list.addColumn("Name", 100);
+    int value = 0;
+    ReportListItem item = row("x", 1);
+    item.data = &value;
+    list.addItem(item);
+    list.addItem(row("y", 2));
+    std::vector<int> selected;
+    QObject::connect(&list, &ReportListView::selectedIndexChanged, [&](int row) { selected.push_back(row); });
+    list.setSelectedIndex(1);
+    list.setSelectedIndex(-1);
+    EXPECT_EQ(selected, (std::vector<int>{1, -1}));
+    EXPECT_EQ(list.selectedIndex(), -1);
+    EXPECT_EQ(list.item(0).data, &value);
+    list.setTag(42);
+    EXPECT_EQ(list.tag(), 42);
+}
+
+TEST(ReportListView, ColumnWidthsAreScaledFrom96Dpi) {
+    ReportListView list;
+    list.addColumn("A", 42);
+    list.addColumn("B", 10);
+    EXPECT_EQ(list.columnWidth(0), scaleForDpi(42));
+    list.setColumnWidthAt96(1, 80);
+    EXPECT_EQ(list.columnWidth(1), scaleForDpi(80));
+    list.setColumnWidthAt96(7, 80);  // no such column
+    EXPECT_EQ(list.columnCount(), 2);
+}

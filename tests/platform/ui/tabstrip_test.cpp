@@ -1,0 +1,137 @@
+// tabstrip_test.cpp - tests of the tab strip, tab control and page control: one change event per real change for
+// code and user alike, refusal, and per-tab data following moved tabs.
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
+
+#include "tests/testsupport/guitest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+/// A left click at pos, delivered as the window system would.
+void click(QWidget& widget, const QPoint& pos) {
+    const QPointF local(pos);
+    const QPointF global(widget.mapToGlobal(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+/// A strip whose change events are recorded and whose refusals a test switches on.
+struct RecordedStrip {
+    TabStrip strip;
+    std::vector<int> changes;
+    std::vector<int> asked;
+    bool refuse = false;
+    RecordedStrip() {
+        strip.setChangingHandler([this](int index) {
+            asked.push_back(index);
+            return !refuse;
+        });
+        strip.setChangeHandler([this](int index) { changes.push_back(index); });
+    }
+};
+
+}  // namespace
+
+TEST(TabStrip, EveryRealChangeFiresOnceForCodeAndStructure) {
+    RecordedStrip r;
+    r.strip.insertTabItem(-1, "a", 10);
+    EXPECT_EQ(r.changes, (std::vector<int>{0}));  // the first insertion
+    r.strip.insertTabItem(-1, "b", 11);
+    r.strip.insertTabItem(-1, "c", 12);
+    EXPECT_EQ(r.changes.size(), 1u);
+
+    EXPECT_TRUE(r.strip.selectTab(2));
+    EXPECT_TRUE(r.strip.selectTab(2));  // already current: no event
+    EXPECT_EQ(r.changes, (std::vector<int>{0, 2}));
+
+    r.strip.insertTabItem(0, "first", 9);  // shifts the current tab to 3
+    EXPECT_EQ(r.strip.currentIndex(), 3);
+    r.strip.removeTab(0);  // and back to 2
+    r.strip.removeTab(2);  // the current tab goes: another becomes current, which cannot be refused
+    r.refuse = true;
+    r.strip.removeTab(0);
+    EXPECT_EQ(r.changes, (std::vector<int>{0, 2, 3, 2, 1, 0}));
+    EXPECT_EQ(r.strip.count(), 1);
+    EXPECT_EQ(r.strip.tabTag(0), 11);
+    r.strip.removeTab(0);
+    EXPECT_EQ(r.changes.back(), -1);
+}
+
+TEST(TabStrip, ARefusedChangeKeepsTheOldTabForCodeAndClicks) {
+    RecordedStrip r;
+    r.strip.resize(300, 30);
+    for (const char* caption : {"one", "two", "three"}) r.strip.insertTabItem(-1, caption);
+    r.strip.show();
+    r.refuse = true;
+    EXPECT_FALSE(r.strip.selectTab(1));
+    click(r.strip, r.strip.tabRect(2).center());
+    EXPECT_EQ(r.strip.currentIndex(), 0);
+    EXPECT_EQ(r.asked, (std::vector<int>{1, 2}));
+    EXPECT_EQ(r.changes, (std::vector<int>{0}));
+
+    r.refuse = false;
+    click(r.strip, r.strip.tabRect(2).center());
+    EXPECT_EQ(r.strip.currentIndex(), 2);
+    EXPECT_EQ(r.changes, (std::vector<int>{0, 2}));
+    EXPECT_FALSE(r.strip.selectTab(3));  // outside: refused quietly
+}
+
+TEST(TabStrip, TabDataFollowsAMovedTab) {
+    TabStrip strip;
+    strip.insertTabItem(-1, "a", 1);
+    strip.insertTabItem(-1, "b", 2);
+    strip.setTabBackground(0, Qt::red);
+    strip.setTabHint(0, "hint of a");
+    strip.setTabImage(0, 4);
+    strip.moveTab(0, 1);
+    EXPECT_EQ(strip.tabTag(1), 1);
+    EXPECT_EQ(strip.tabBackground(1), QColor(Qt::red));
+    EXPECT_FALSE(strip.tabBackground(0).isValid());
+    EXPECT_EQ(strip.tabHint(1), "hint of a");
+    EXPECT_EQ(strip.tabImage(1), 4);
+    EXPECT_EQ(strip.findTabWithTag(2), 0);
+    EXPECT_EQ(strip.findTabWithTag(7), -1);
+    EXPECT_EQ(strip.tabTag(5), 0);
+}
+
+TEST(PageControl, ShowsThePageBeforeTheHandlerAndKeepsItOnRefusal) {
+    PageControl pages;
+    auto* first = new QLabel("first");
+    auto* second = new QLabel("second");
+    QWidget* shownAtChange = nullptr;
+    bool refuse = false;
+    pages.tabs()->setChangeHandler([&](int) { shownAtChange = pages.activePage(); });
+    pages.tabs()->setChangingHandler([&](int) { return !refuse; });
+    pages.addPage(first, "First");
+    pages.addPage(second, "Second");
+    EXPECT_EQ(shownAtChange, first);
+    EXPECT_TRUE(pages.setActivePage(second));
+    EXPECT_EQ(shownAtChange, second);
+    refuse = true;
+    EXPECT_FALSE(pages.setActivePage(first));
+    EXPECT_EQ(pages.activePage(), second);
+    EXPECT_FALSE(pages.setActivePage(nullptr));
+    pages.setPageVisible(first, false);
+    EXPECT_FALSE(pages.isPageVisible(first));
+    EXPECT_TRUE(pages.isPageVisible(second));
+}
+
+TEST(TabControl, TheClientWidgetStaysWhenTheTabsMoveToTheBottom) {
+    TabControl control;
+    auto* panel = new QWidget;
+    control.setClientWidget(panel);
+    control.setTabsAtBottom(true);
+    EXPECT_EQ(control.clientWidget(), panel);
+    EXPECT_EQ(panel->parentWidget(), control.clientArea());
+    EXPECT_EQ(control.tabs()->shape(), QTabBar::RoundedSouth);
+}
