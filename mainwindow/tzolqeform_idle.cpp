@@ -70,7 +70,6 @@ void TZOLQEForm::FinishStartup() {
 void TZOLQEForm::Timer1Timer() {
     volatileclass* state = runningState();
     if (!state) return;
-    // TODO(timers): the timer's other duties come with the timers.
     if (state->runFlags.load() & volatileclass::kRunQuit) close();
 }
 
