@@ -124,6 +124,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     for (ReportListView* list : {ResultsListView, ResultsLineListView, LinksListView, TagCountListView, OpenedListView})
         disableHotTrack(list);
 
+    installEditViewHooks();
     // The document views start on the master document, whose schemes every document copies.
     MasterEditDocument = std::make_unique<EditDocument>();
     for (EditView* view : {LMDEdit1, LMDEdit2}) {
@@ -226,11 +227,28 @@ bool TZOLQEForm::loadEngine() {
     return true;
 }
 
+/// What the editor helpers take from this window when they set a view up: the popup menus, the scratch-pad
+/// documents and the first document editor, whose key bindings the other views share. Filled before any view
+/// is set up; the destructor empties it again.
+/// TODO(main window): the views' enter, status, command and line-colour handlers join when they are built.
+void TZOLQEForm::installEditViewHooks() {
+    EditViewWindowHooks& hooks = editViewWindowHooks();
+    hooks.genericPopup = GenericEditViewPopup;
+    hooks.editorPopup = EditorPopupMenu;
+    hooks.firstDocumentEditor = LMDEdit1;
+    hooks.scratchPadDocument = [this](int role) -> EditDocument* {
+        if (role == kRoleScratchPad1) return LMDScratchPad1EditDoc.get();
+        if (role == kRoleScratchPad2) return LMDScratchPad2EditDoc.get();
+        return nullptr;
+    };
+}
+
 TZOLQEForm::~TZOLQEForm() {
     if (ZolApplication* app = ZolApplication::instance()) {
         app->setIdleHandler({});
         app->setHintHandler({});
     }
+    editViewWindowHooks() = EditViewWindowHooks{};
     // TODO(encodings, recent folders): the encodings list and the recent-folder submenus are emptied here.
     ActiveEditView = nullptr;
     // Tearing down the pages must not reach the results code.

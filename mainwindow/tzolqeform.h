@@ -330,6 +330,7 @@ private:
     void buildResultsWindow();
     void buildDockablePanels();
     void buildTimersAndImages();
+    void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();
 };

@@ -22,7 +22,7 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 
 #include <QDir>
 #include <QImage>
@@ -44,25 +44,19 @@ namespace {
 const char16_t* const kRealEngine = u"" ZOL_TEST_ENGINE_LIBRARY;
 
 /// A registry, a private temporary folder, the program object with the real engine, and scripted dialogs.
-class MainWindowTest : public RegistryTest {
+class MainWindowTest : public ProgramTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-        program_ = std::make_unique<prgclass>(prg);
+        ProgramTest::SetUp();
+        start();
         useLibraries(kRealEngine, u"zolvane-not-there.so");
     }
     void TearDown() override {
         form_.reset();
         program_.reset();
         engineEntryPoints() = EngineEntryPoints{};
-        data_.reset();
-        tmp_.reset();
-        RegistryTest::TearDown();
+        ProgramTest::TearDown();
     }
-    volatileclass& state() { return *prg->runtimeState; }
     void useLibraries(const char16_t* primary, const char16_t* fallback) {
         state().primaryLibraryName.setString(primary);
         state().fallbackLibraryName.setString(fallback);
@@ -79,9 +73,6 @@ protected:
     QString statusText() const { return form_->StatusTextStatusBarLabel->text(); }
 
     ModalReplyScript script;
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
-    std::unique_ptr<prgclass> program_;
     std::unique_ptr<TZOLQEForm> form_;
 };
 
@@ -119,6 +110,13 @@ TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
     EXPECT_EQ(form.LMDEdit1->editDocument(), form.MasterEditDocument.get());
     EXPECT_EQ(form.LMDEdit2->editDocument(), form.MasterEditDocument.get());
     EXPECT_EQ(masterEditDocument(), form.MasterEditDocument.get());  // the schemes every document copies
+    // What the editor helpers take from the window when they set views up.
+    const EditViewWindowHooks& hooks = editViewWindowHooks();
+    EXPECT_EQ(hooks.firstDocumentEditor, form.LMDEdit1);
+    EXPECT_EQ(hooks.genericPopup, form.GenericEditViewPopup);
+    ASSERT_TRUE(hooks.scratchPadDocument);
+    EXPECT_EQ(hooks.scratchPadDocument(kRoleScratchPad2), form.LMDScratchPad2EditDoc.get());
+    EXPECT_EQ(form.LMDScratchPad1Edit->editDocument(), form.LMDScratchPad1EditDoc.get());
     EXPECT_EQ(form.StructureDocument->text(), u"Validate the document (F6) to see the structure.");
     ASSERT_NE(state().tabStrips, nullptr);
     EXPECT_EQ(state().tabStrips->inarray, 2u);
@@ -142,6 +140,7 @@ TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
     form_.reset();
     EXPECT_EQ(ZOLQEForm, nullptr);
     EXPECT_EQ(masterEditDocument(), nullptr);
+    EXPECT_FALSE(editViewWindowHooks().scratchPadDocument);  // nothing points at the dead window
     EXPECT_EQ(prg->runtimeState, nullptr);
     EXPECT_EQ(prg->interfaceSettings, nullptr);
     EXPECT_EQ(prg->editorConfig, nullptr);
