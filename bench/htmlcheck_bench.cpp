@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,13 @@ void checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t
     for (std::thread& thread : pool) thread.join();
 }
 
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way way, int threads) {
     const std::vector<Page>& input = pages();
     if (input.empty()) {
@@ -197,9 +205,13 @@ void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way w
     checkAll(input, way, threads, configuration);  // warm: pages, library and allocator
     std::size_t bytes = 0;
     for (const Page& page : input) bytes += page.text.size();
+    // The whole process's CPU time: on four threads it shows whether the work ran in parallel (about four times
+    // the wall time) or waited (about the wall time), whatever else the machine runs.
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         checkAll(input, way, threads, configuration);
     }
+    state.counters["process_cpu_s"] = (processCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["pages"] = static_cast<double>(input.size());
     engine().ZOLFreeHandle(configuration, 0);

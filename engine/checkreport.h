@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,23 +46,30 @@ inline constexpr std::int32_t kLinkNotChecked = 1;
 inline constexpr std::int32_t kLinkGood = 2;
 inline constexpr std::int32_t kLinkBad = 3;
 
+// The fixed texts of a link point to static texts: a large page has hundreds of thousands of links.
 struct LinkEntry {
-    std::u16string link;       ///< as written in the attribute
-    std::u16string type;       ///< "<element> <attribute>", e.g. "a href"
-    std::u16string comment;
-    std::u16string mediaType;  ///< the element's type attribute
-    std::u16string localStatusText;
+    std::u16string link;                 ///< as written in the attribute
+    std::u16string mediaType;            ///< the element's type attribute
+    const char16_t* type = u"";          ///< "<element> <attribute>", e.g. "a href"
+    const char16_t* comment = u"";
+    const char16_t* localStatusText = u"";
     std::int32_t line = 0;
     std::int32_t character = 0;
     std::int32_t flags = 0;
     std::int32_t localStatus = 0;  ///< 0 for links that are not local
 };
 
+/// One outline line: the element's name (an index into CheckReport::elementNames) indented by its depth. The
+/// text is made when it is read, so a page of a million elements keeps 16 bytes per line.
 struct StructureLine {
-    std::u16string text;
+    std::int32_t name = 0;
+    std::int32_t depth = 0;
     std::int32_t line = 0;
     std::int32_t character = 0;
 };
+
+/// Outline lines indent two spaces per level, up to this depth, so deep pages cannot make them quadratic.
+inline constexpr std::int32_t kMaxOutlineDepth = 64;
 
 struct TagCount {
     std::u16string name;
@@ -70,10 +78,12 @@ struct TagCount {
     std::int32_t uses = 0;
 };
 
+// Deques: a large page makes hundreds of thousands of entries, and a deque grows without moving them.
 struct CheckReport {
-    std::vector<CheckMessage> messages;
-    std::vector<LinkEntry> links;
-    std::vector<StructureLine> structure;
+    std::deque<CheckMessage> messages;
+    std::deque<LinkEntry> links;
+    std::deque<StructureLine> structure;
+    std::vector<std::u16string> elementNames;  ///< the names the outline lines refer to
     std::vector<TagCount> tags;  ///< sorted by name
     std::vector<std::u16string> baseAddress;  ///< at most one element each: present when the document has it
     std::vector<std::u16string> title;

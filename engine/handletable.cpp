@@ -23,7 +23,7 @@ std::int32_t HandleTable::add(std::shared_ptr<EngineObject> object) {
 }
 
 std::shared_ptr<EngineObject> HandleTable::find(std::int32_t handle) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);  // finds on several threads at once do not wait for each other
     const auto it = objects_.find(handle);
     return it == objects_.end() ? nullptr : it->second;
 }

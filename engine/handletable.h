@@ -1,6 +1,7 @@
 // handletable.h - the engine's handles: positive int32 numbers that name configurations, jobs and results.
 //
-// The table's lock is held only to add, find or remove an entry. A caller gets a shared_ptr, so an object freed
+// The table's lock is held only to add, find or remove an entry; finds share it, since every export call finds
+// its handle and checks run on several threads at once. A caller gets a shared_ptr, so an object freed
 // by another thread meanwhile lives on until the call that found it returns. Numbers count up from 1 and are not
 // reused until the count wraps, so a stale handle does not quietly reach a newer object.
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace engine {
@@ -29,7 +31,7 @@ public:
     void clear();
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;
     std::unordered_map<std::int32_t, std::shared_ptr<EngineObject>> objects_;
     std::int32_t next_ = 1;
 };

@@ -29,9 +29,6 @@
 namespace engine {
 namespace {
 
-// Deeper outline lines are indented as this deep, so a page of deeply nested elements cannot make the outline
-// quadratic in size.
-constexpr std::size_t kMaxOutlineIndent = 64;
 // libtidy counts every message against this limit and stops reporting past it; every message counts here.
 constexpr int kShowAllMessages = 1000000000;
 
@@ -227,7 +224,7 @@ using TidyDocPtr = std::unique_ptr<std::remove_pointer_t<TidyDoc>, TidyDocDelete
 /// What the message callback writes into; reached through the document's application data.
 struct CallbackContext {
     const LineIndex* lines = nullptr;
-    std::vector<CheckMessage>* messages = nullptr;
+    std::deque<CheckMessage>* messages = nullptr;
     std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
 };
 
@@ -318,7 +315,14 @@ std::string lowerAscii(std::string_view name) {
     return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) { return lowerAscii(a) == lowerAscii(b); }
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
 
 std::string_view attributeValue(TidyNode node, std::string_view name) {
     for (TidyAttr attr = tidyAttrFirst(node); attr; attr = tidyAttrNext(attr)) {
@@ -339,17 +343,21 @@ bool hasAttribute(TidyNode node, std::string_view name) {
     return false;
 }
 
-/// The attributes that hold a link, per element.
+/// The attributes that hold a link, per element, with the link type the results show.
 struct LinkAttribute {
     std::string_view element;
     std::string_view attribute;
+    const char16_t* type;
 };
 constexpr LinkAttribute kLinkAttributes[] = {
-    {"a", "href"},        {"area", "href"},     {"link", "href"},        {"img", "src"},     {"script", "src"},
-    {"iframe", "src"},    {"frame", "src"},     {"embed", "src"},        {"source", "src"},  {"audio", "src"},
-    {"video", "src"},     {"video", "poster"},  {"track", "src"},        {"input", "src"},   {"object", "data"},
-    {"form", "action"},   {"blockquote", "cite"}, {"q", "cite"},         {"del", "cite"},    {"ins", "cite"},
-    {"html", "manifest"}, {"body", "background"},
+    {"a", "href", u"a href"},           {"area", "href", u"area href"},     {"link", "href", u"link href"},
+    {"img", "src", u"img src"},         {"script", "src", u"script src"},   {"iframe", "src", u"iframe src"},
+    {"frame", "src", u"frame src"},     {"embed", "src", u"embed src"},     {"source", "src", u"source src"},
+    {"audio", "src", u"audio src"},     {"video", "src", u"video src"},     {"video", "poster", u"video poster"},
+    {"track", "src", u"track src"},     {"input", "src", u"input src"},     {"object", "data", u"object data"},
+    {"form", "action", u"form action"}, {"blockquote", "cite", u"blockquote cite"}, {"q", "cite", u"q cite"},
+    {"del", "cite", u"del cite"},       {"ins", "cite", u"ins cite"},       {"html", "manifest", u"html manifest"},
+    {"body", "background", u"body background"},
 };
 
 std::int32_t linkKindFlags(TidyNode node, std::string_view element, std::string_view attribute) {
@@ -481,27 +489,26 @@ private:
         const ctmbstr rawName = tidyNodeGetName(node);
         if (!rawName) return;
         const std::string name = lowerAscii(rawName);
-        counts[name].uses += 1;
+        TagCount& count = counts[name];
+        count.uses += 1;
         const auto line = static_cast<std::int32_t>(tidyNodeLine(node));
         const std::int32_t character = lines_.character(line, static_cast<std::int32_t>(tidyNodeColumn(node)));
 
-        StructureLine outline;
-        outline.text.assign(2 * std::min(depth, kMaxOutlineIndent), u' ');
-        outline.text += u'<' + utf16FromUtf8(name) + u'>';
-        outline.line = line;
-        outline.character = character;
-        report_.structure.push_back(std::move(outline));
+        auto [known, added] = nameIndex_.try_emplace(name, static_cast<std::int32_t>(report_.elementNames.size()));
+        if (added) report_.elementNames.push_back(utf16FromUtf8(name));
+        report_.structure.push_back({known->second, static_cast<std::int32_t>(std::min<std::size_t>(depth, kMaxOutlineDepth)),
+                                     line, character});
 
         for (const LinkAttribute& link : kLinkAttributes) {
             if (link.element == name && hasAttribute(node, link.attribute)) {
-                addLink(node, name, link.attribute, attributeValue(node, link.attribute), line, character);
+                addLink(node, name, link.attribute, link.type, attributeValue(node, link.attribute), line, character);
             }
         }
         if (name == "meta") {
             const std::string equiv = lowerAscii(attributeValue(node, "http-equiv"));
             if (equiv == "refresh") {
                 const std::string_view address = refreshAddress(attributeValue(node, "content"));
-                if (!address.empty()) addLink(node, name, "http-equiv", address, line, character);
+                if (!address.empty()) addLink(node, name, "http-equiv", u"meta http-equiv", address, line, character);
             }
             if (report_.description.empty() && equalsNoCase(attributeValue(node, "name"), "description")) {
                 report_.description.push_back(utf16FromUtf8(attributeValue(node, "content")));
@@ -513,11 +520,11 @@ private:
         }
     }
 
-    void addLink(TidyNode node, const std::string& element, std::string_view attribute, std::string_view value,
-                 std::int32_t line, std::int32_t character) {
+    void addLink(TidyNode node, const std::string& element, std::string_view attribute, const char16_t* type,
+                 std::string_view value, std::int32_t line, std::int32_t character) {
         LinkEntry entry;
         entry.link = utf16FromUtf8(value);
-        entry.type = utf16FromUtf8(element) + u' ' + utf16FromUtf8(attribute);
+        entry.type = type;
         entry.mediaType = utf16FromUtf8(attributeValue(node, "type"));
         entry.flags = linkKindFlags(node, element, attribute);
         entry.line = line;
@@ -528,6 +535,7 @@ private:
     TidyDoc doc_;
     const LineIndex& lines_;
     CheckReport& report_;
+    std::unordered_map<std::string, std::int32_t> nameIndex_;
 };
 
 }  // namespace

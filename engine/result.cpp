@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -104,6 +105,46 @@ std::u16string serialized(const KXURL& url, flags_t flags = 0) {
     return std::u16string(out.c_str(), out.length);
 }
 
+/// The scheme of a link text ("mailto" of "mailto:x"), or empty when the text is relative: a letter, then
+/// letters, digits, "+", "-" or ".", then ":".
+std::u16string_view schemeOf(std::u16string_view link) {
+    const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (link.empty() || !isLetter(link[0])) return {};
+    for (std::size_t i = 1; i < link.size(); ++i) {
+        const char16_t c = link[i];
+        if (c == u':') return link.substr(0, i);
+        if (!isLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return {};
+    }
+    return {};
+}
+
+bool isSpecialSchemeName(std::u16string_view scheme) {
+    for (const std::u16string_view special : {u"http", u"https", u"ftp", u"ws", u"wss", u"file", u"gopher"}) {
+        if (asciiEqualNoCase(scheme, special)) return true;
+    }
+    return false;
+}
+
+/// A relative path that names a file as written: segments of letters, digits, "-", "_" and "." with no "." or
+/// ".." segment and no leading "/". Anything else (escapes, queries, dot segments) goes through the URL parser.
+bool isPlainRelativePath(std::u16string_view link) {
+    if (link.empty() || link.front() == u'/') return false;
+    std::size_t segmentStart = 0;
+    for (std::size_t i = 0; i <= link.size(); ++i) {
+        if (i == link.size() || link[i] == u'/') {
+            const std::u16string_view segment = link.substr(segmentStart, i - segmentStart);
+            if (segment.empty() || segment == u"." || segment == u"..") return false;
+            segmentStart = i + 1;
+            continue;
+        }
+        const char16_t c = link[i];
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'_' || c == u'.';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 /// The document location as a URL: an address as it is, a POSIX path as its file URL.
 bool locationUrl(KXURL& url, const std::u16string& location) {
     if (location.empty()) return false;
@@ -135,35 +176,53 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     values_.setInteger(kTagRows, static_cast<std::int32_t>(report_.tags.size()));
     values_.setFlagWord(kResultFlags, report_.resultFlags);
 
-    // Local links get their final status now: the editor never submits them to the link checker.
-    std::u16string address;
+    // Local links get their final status now: the editor never submits them to the link checker. The base is
+    // parsed once, plain relative paths against a file base are joined without a URL parse, and each file is
+    // looked at once however often the page links to it.
+    KXURL base;
     std::u16string why;
+    const bool haveBase = baseUrl(base, why);
+    const bool fileBase = haveBase && std::u16string_view(base.scheme.c_str()) == u"file";
+    std::u16string baseFolder;
+    if (fileBase && pathFromFileUrl(baseFolder, serialized(base, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment))) {
+        baseFolder.resize(baseFolder.rfind(u'/') + 1);
+    }
+    std::unordered_map<std::u16string, bool> exists;
+    const auto fileExists = [&exists](const std::u16string& path) {
+        return exists.try_emplace(path, [&path] {
+                          struct stat info{};
+                          return ::stat(utf16ToUtf8(path).c_str(), &info) == 0;
+                      }()).first->second;
+    };
     for (LinkEntry& link : report_.links) {
-        if (!absoluteAddress(link.link, address, why)) {
-            continue;
-        }
-        KXURL url;
-        if (!parseUrl(url, address, nullptr)) {
-            continue;
-        }
-        if (!isSpecialScheme(url)) {
+        std::u16string path;
+        const std::u16string_view scheme = schemeOf(link.link);
+        if (!scheme.empty() && !isSpecialSchemeName(scheme)) {
             link.flags |= kLinkNoAbsoluteAddress;  // mailto:, javascript:, data: ... have no address to check
             continue;
         }
-        if (std::u16string_view(url.scheme.c_str()) != u"file") {
-            continue;
+        if (scheme.empty() && !fileBase) {
+            continue;  // relative to a web address, or to nothing
+        }
+        if (!scheme.empty() && !asciiEqualNoCase(scheme, u"file")) {
+            continue;  // a web address
+        }
+        if (scheme.empty() && !baseFolder.empty() && isPlainRelativePath(link.link)) {
+            path = baseFolder + link.link;
+        } else {
+            KXURL url;
+            if (!parseUrl(url, link.link, haveBase ? &base : nullptr) ||
+                std::u16string_view(url.scheme.c_str()) != u"file") {
+                continue;
+            }
+            if (!pathFromFileUrl(path, serialized(url, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment))) {
+                path.clear();
+            }
         }
         link.flags |= kLinkLocal;
-        std::u16string path;
-        struct stat info{};
-        if (!pathFromFileUrl(path, address) ||
-            ::stat(utf16ToUtf8(path).c_str(), &info) != 0) {
-            link.localStatus = kLinkBad;
-            link.localStatusText = u"File not found";
-        } else {
-            link.localStatus = kLinkGood;
-            link.localStatusText = u"OK";
-        }
+        const bool found = !path.empty() && fileExists(path);
+        link.localStatus = found ? kLinkGood : kLinkBad;
+        link.localStatusText = found ? u"OK" : u"File not found";
     }
 }
 
@@ -179,9 +238,15 @@ const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
         return message(index) ? message(index)->text.c_str() : nullptr;
     case kCategory:
         return message(index) ? message(index)->category.c_str() : nullptr;
-    case kStructureText:
-        return inRange(report_.structure.size()) ? report_.structure[static_cast<std::size_t>(index)].text.c_str()
-                                                 : nullptr;
+    case kStructureText: {
+        if (!inRange(report_.structure.size())) return nullptr;
+        const StructureLine& line = report_.structure[static_cast<std::size_t>(index)];
+        scratch_.assign(2 * static_cast<std::size_t>(line.depth), u' ');
+        scratch_ += u'<';
+        scratch_ += report_.elementNames[static_cast<std::size_t>(line.name)];
+        scratch_ += u'>';
+        return scratch_.c_str();
+    }
     case kTagName:
         return inRange(report_.tags.size()) ? report_.tags[static_cast<std::size_t>(index)].name.c_str() : nullptr;
     case kXmlLines:
@@ -272,9 +337,9 @@ const char16_t* Result::arrayTextLocked(std::int32_t id, std::int32_t array, std
     const LinkEntry& link = report_.links[e];
     switch (array) {
     case kLinks: return link.link.c_str();
-    case kLinkTypes: return link.type.c_str();
-    case kLinkComments: return link.comment.c_str();
-    case kLinkLocalStatusText: return link.localStatusText.c_str();
+    case kLinkTypes: return link.type;
+    case kLinkComments: return link.comment;
+    case kLinkLocalStatusText: return link.localStatusText;
     case kLinkMediaType: return link.mediaType.c_str();
     default: return nullptr;  // an array of integers
     }
@@ -293,26 +358,31 @@ std::int32_t Result::arrayIntegerLocked(std::int32_t id, std::int32_t array, std
     }
 }
 
-bool Result::absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const {
-    KXURL base;
-    bool haveBase = false;
+bool Result::baseUrl(KXURL& base, std::u16string& why) const {
     const std::u16string* given = values_.text(kBaseAddress);
     if (given && !given->empty()) {
-        haveBase = parseUrl(base, *given, nullptr);
-        if (!haveBase) why = u"The base address \"" + *given + u"\" is not a valid address.";
-    } else {
-        KXURL location;
-        const bool haveLocation = locationUrl(location, documentLocation_);
-        if (!report_.baseAddress.empty()) {
-            haveBase = parseUrl(base, report_.baseAddress.front(), haveLocation ? &location : nullptr);
-            if (!haveBase) why = u"The document's base address \"" + report_.baseAddress.front() + u"\" is not valid.";
-        } else if (haveLocation) {
-            haveBase = parseUrl(base, serialized(location), nullptr);
-        } else {
-            why = u"The document has no address or file location (save it first), so relative links cannot be "
-                  u"made absolute.";
-        }
+        if (parseUrl(base, *given, nullptr)) return true;
+        why = u"The base address \"" + *given + u"\" is not a valid address.";
+        return false;
     }
+    KXURL location;
+    const bool haveLocation = locationUrl(location, documentLocation_);
+    if (!report_.baseAddress.empty()) {
+        if (parseUrl(base, report_.baseAddress.front(), haveLocation ? &location : nullptr)) return true;
+        why = u"The document's base address \"" + report_.baseAddress.front() + u"\" is not valid.";
+        return false;
+    }
+    if (haveLocation) {
+        return parseUrl(base, serialized(location), nullptr);
+    }
+    why = u"The document has no address or file location (save it first), so relative links cannot be made "
+          u"absolute.";
+    return false;
+}
+
+bool Result::absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const {
+    KXURL base;
+    const bool haveBase = baseUrl(base, why);
     KXURL target;
     if (!parseUrl(target, link, haveBase ? &base : nullptr)) {
         if (haveBase) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class KXURL;
+
 namespace engine {
 
 /// A run that has produced nothing yet answers the declared defaults: every count 0, no flags, empty lists.
@@ -35,6 +37,9 @@ protected:
 
 private:
     const CheckMessage* message(std::int32_t number) const;
+    /// The base that links are resolved against: 9004, else the document's base element (against its location),
+    /// else its location. False with the reason in why when there is none.
+    bool baseUrl(KXURL& base, std::u16string& why) const;
     /// The absolute address of link against the base in use; false with the reason in why.
     bool absoluteAddress(std::u16string_view link, std::u16string& out, std::u16string& why) const;
     void buildExportsLocked();
@@ -44,6 +49,7 @@ private:
     std::vector<std::u16string> xmlLines_;  // built on the first read, again after a line write-back
     std::vector<std::u16string> csvLines_;
     bool exportsCurrent_ = false;
+    std::u16string scratch_;  // an outline line as it is read
 };
 
 }  // namespace engine
