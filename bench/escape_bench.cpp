@@ -10,6 +10,7 @@
 #include "core/kxalloc.h"
 #include "core/strstorew.h"
 #include "platform/base/codepage.h"
+#include "bench/benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -308,26 +309,7 @@ void BM_BaselineNaiveUtf8ToUtf16(benchmark::State& state) {
     std::vector<char16_t> out(n + 1, 1);
     std::size_t o = 0;
     for (auto _ : state) {
-        o = 0;
-        for (std::size_t i = 0; i < n;) {
-            const unsigned char b = p[i];
-            if (b < 0x80) {
-                out[o++] = b;
-                i += 1;
-            } else if (b < 0xE0) {
-                out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-                i += 2;
-            } else if (b < 0xF0) {
-                out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-                i += 3;
-            } else {
-                const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
-                                          ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu)) - 0x10000;
-                out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-                out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-                i += 4;
-            }
-        }
+        o = naiveUtf8ToUtf16(p, n, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -8,6 +8,7 @@
 #include "core/strstoreexw.h"
 #include "platform/base/folders.h"
 #include "support/filestorew.h"
+#include "bench/benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,30 +181,6 @@ std::size_t readInto(const std::string& path, std::vector<char>& buffer) {
     return got;
 }
 
-// The plainest UTF-8 decoder: one sequence at a time by its lead byte, no validation and no fast path.
-std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char16_t* out) {
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            out[o++] = b;
-            i += 1;
-        } else if (b < 0xE0) {
-            out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-        } else if (b < 0xF0) {
-            out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
-                                      (p[i + 3] & 0x3Fu)) - 0x10000;
-            out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            i += 4;
-        }
-    }
-    return o;
-}
 
 // Baseline: read() into a warm buffer; with decode, the naive decoder into a warm UTF-16 buffer after it.
 void baselineRead(benchmark::State& state, const std::string& path, bool decode) {

@@ -7,6 +7,7 @@
 // The databases live in a private temporary folder, never in the user's configuration.
 #include "support/kxregistryexw.h"
 
+#include "bench/benchsupport.h"
 #include "bench/plainsqlitetable.h"
 #include "core/char16.h"
 
@@ -40,29 +41,24 @@ std::u16string numbered(const char16_t* prefix, int i) {
 std::u16string valueName(int i) { return numbered(i % 2 ? u"SettingText" : u"SettingNumber", i); }
 std::u16string textValue(int i) { return numbered(u"C:\\Users\\someone\\Documents\\Brackenfold\\file", i); }
 
-/// The private folder with both databases; removed when the program ends.
-class BenchFolder {
+/// The private folder with both databases, the registry store pointed into it; removed when the program ends.
+class RegistryBenchFolder {
 public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolregbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path = pattern;
+    RegistryBenchFolder() : path(folder_.path.string()) {
         setenv("ZOLVANE_REGISTRY_DB", (path + "/registry.sqlite").c_str(), 1);
         RegistryStore::reopenDatabase();
     }
-    ~BenchFolder() {
-        RegistryStore::reopenDatabase();
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
+    ~RegistryBenchFolder() { RegistryStore::reopenDatabase(); }  // the connection goes before the files
+
+private:
+    BenchFolder folder_{"zolregbench"};
+
+public:
+    const std::string path;
 };
 
 const std::string& benchFolder() {
-    static BenchFolder folder;
+    static RegistryBenchFolder folder;
     return folder.path;
 }
 

@@ -11,6 +11,7 @@
 #include "core/kxprogramstore.h"
 #include "core/strstoreexw.h"
 #include "script/scripttokenizer.h"
+#include "bench/benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,25 +75,8 @@ const StrStoreExW& scriptSource(std::size_t megabytes) {
     return source;
 }
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolscriptbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 const BenchFolder& folder() {
-    static BenchFolder f;
+    static BenchFolder f("zolscriptbench");
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "core/char16.h"
 #include "support/filestorew.h"
 #include "support/kxnodeclassw.h"
+#include "bench/benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,25 +31,8 @@ constexpr int kTags = 100'000;
 constexpr std::size_t kLineBytes = 200;   // CR LF included
 constexpr std::uint32_t kDocument = KXNodeClassW::kLoadStart | KXNodeClassW::kLoadAsChildren;
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolxmlbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 const BenchFolder& folder() {
-    static BenchFolder f;
+    static BenchFolder f("zolxmlbench");
     return f;
 }
 

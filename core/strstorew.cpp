@@ -504,6 +504,16 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
         setString(u"");
         return 0;
     }
+    // got units were decoded into block: they become the text (flag 1: are appended to it).
+    const auto takeDecoded = [this, flags](KxBlock<char16_t>& block, std::int64_t got) {
+        block[got] = 0;
+        if (flags & 1) {
+            append(block.get(), static_cast<int>(got));
+        } else {
+            attachBuffer(block.release(), static_cast<int>(got));
+        }
+        return static_cast<std::int64_t>(length);
+    };
     const std::uint32_t convFlags = codePage == kCodePageUtf8 ? 0 : kMbPrecomposed;
     const int ansiBytes = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
     if (codePage == kCodePageUtf8 && static_cast<std::uint64_t>(count) < kMaxCapacity) {
@@ -520,13 +530,7 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
                 block.reset(static_cast<char16_t*>(exact));
             }
         }
-        block[got] = 0;
-        if (flags & 1) {
-            append(block.get(), static_cast<int>(got));
-        } else {
-            attachBuffer(block.release(), static_cast<int>(got));
-        }
-        return length;
+        return takeDecoded(block, got);
     }
     const std::int64_t needed = kxMultiByteToWide(codePage, convFlags, bytes, count, nullptr, 0);
     if (needed <= 0 || static_cast<std::uint64_t>(needed) >= kMaxCapacity) {
@@ -541,13 +545,7 @@ std::int64_t StrStoreW::setStringFromCodePage(const char* bytes, std::int64_t co
         setStringAndStringLength(bytes, ansiBytes);
         return -1;
     }
-    block[got] = 0;
-    if (flags & 1) {
-        append(block.get(), static_cast<int>(got));
-    } else {
-        attachBuffer(block.release(), static_cast<int>(got));
-    }
-    return length;
+    return takeDecoded(block, got);
 }
 
 void StrStoreW::setStringRange(const char16_t* start, const char16_t* end) {

@@ -9,7 +9,7 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <QAction>
@@ -27,25 +27,13 @@
 namespace {
 
 /// A registry, a private temporary folder and the program object (no main window, no engine).
-class ControlHelpersTest : public RegistryTest {
+class ControlHelpersTest : public ProgramTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-        program_ = std::make_unique<prgclass>(prg);
-        prg->runtimeState->runFlags.store(0);
+        ProgramTest::SetUp();
+        start();
+        state().runFlags.store(0);
     }
-    void TearDown() override {
-        program_.reset();
-        data_.reset();
-        tmp_.reset();
-        RegistryTest::TearDown();
-    }
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
-    std::unique_ptr<prgclass> program_;
 };
 
 /// A five-column report list.

@@ -12,7 +12,7 @@
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 #include "tests/testsupport/processguards.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <QMenu>
@@ -259,26 +259,16 @@ TEST(EditorFunctions, EditorEncodingsAreFilledOnceAndFoundByCodePage) {
 namespace {
 
 // A program object with its settings, in a private registry and folders.
-class EditorOptionsTest : public RegistryTest {
+class EditorOptionsTest : public ProgramTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-        program_ = std::make_unique<prgclass>(prg);
+        ProgramTest::SetUp();
+        start();
     }
     void TearDown() override {
         editViewWindowHooks() = EditViewWindowHooks{};
-        program_.reset();
-        data_.reset();
-        tmp_.reset();
-        RegistryTest::TearDown();
+        ProgramTest::TearDown();
     }
-
-    std::unique_ptr<prgclass> program_;
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
 };
 
 void setBits(std::uint32_t& word, std::uint32_t bits, bool on) { word = on ? word | bits : word & ~bits; }

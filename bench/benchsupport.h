@@ -1,0 +1,60 @@
+// benchsupport.h - what several benchmarks share: a private folder for their files and the plainest UTF-8
+// decoder, the baseline the foundation's decoders are measured against.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <stdlib.h>
+
+/// A new folder below the system's temporary folder, named from prefix, removed with its files at the end.
+/// A benchmark cannot go on without it, so a failure ends the program.
+class BenchFolder {
+public:
+    explicit BenchFolder(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        path = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
+/// The plainest UTF-8 decoder: one sequence at a time by its lead byte, no validation and no fast path. Writes
+/// the UTF-16 units of the n bytes at p to out (room for n units) and returns their number.
+inline std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char16_t* out) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            out[o++] = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (b < 0xF0) {
+            out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                                      (p[i + 3] & 0x3Fu)) - 0x10000;
+            out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            i += 4;
+        }
+    }
+    return o;
+}
