@@ -71,7 +71,8 @@ public:
     const ScriptEngineCalls* engine = &scriptEngineCalls();   ///< the engine calls; never null
     ScriptEnvironment environment;               ///< program folder and local clock (seams for tests)
     std::int32_t nestingDepth = 0;               ///< evaluations under way (see kMaxNestingDepth)
-    /// Counts every change the evaluator makes to a variable or an element. A routine that holds a pointer to
+    /// Counts every change made to a variable or an element, and every removal of a variable (whatever
+    /// changes or removes variables while a script runs must count here). A routine that holds a pointer to
     /// a value while it evaluates more script compares it before and after and finds the value again by its
     /// path when it changed, since the change may have freed what it points to.
     std::uint64_t mutations = 0;

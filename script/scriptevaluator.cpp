@@ -263,11 +263,13 @@ bool evaluateOperand(InterpreterW& interpreter, VariableStore& result, KXProgram
     case TC::kVariableAssign: {
         const KXTokenClass* name = program.nextToken();
         if (!name) return false;
-        interpreter.variables.addValueStr(*name);
+        VariableStore* variable = interpreter.variables.addValueStr(*name);
         program.nextToken();   // the "=" the tokenizer found behind the name
+        const std::uint64_t before = interpreter.mutations;
         evaluateExpression(interpreter, result, program, /*valueWanted=*/true);
-        // Looked up again: the right side may have changed the variables; the entry itself stays until removed.
-        if (VariableStore* variable = interpreter.variables.addValueStr(*name)) *variable = result;
+        // The right side may have removed the variable: then it is found (made) again by name.
+        if (interpreter.mutations != before) variable = interpreter.variables.addValueStr(*name);
+        if (variable) *variable = result;
         ++interpreter.mutations;
         return true;
     }
