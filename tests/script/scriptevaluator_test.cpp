@@ -34,7 +34,7 @@ struct ScriptRun {
 
     explicit ScriptRun(std::u16string_view text) {
         interpreter.program = tokenized(text);
-        EXPECT_FALSE(interpreter.program->errors->hasError) << "tokenizer: " << errorText().size();
+        EXPECT_FALSE(interpreter.program->errors->hasError) << "the script does not tokenize";
         runStatements(interpreter, result, *interpreter.program, 0);
     }
     std::u16string var(const char16_t* name) { return describe(interpreter.variables.findValue(name)); }
