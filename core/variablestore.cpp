@@ -462,6 +462,41 @@ VariableStore* VariableStore::getArrayElement(std::int32_t index) {
     return element.release();
 }
 
+VariableStore* VariableStore::getOrAddElement(const VariableStore& index) {
+    if (index.type == kTypeString) {
+        // Only an array holds elements, and an array is not replaced here, so the key stays valid even when
+        // the index is an element of this value (or the value itself: setType leaves the text alone).
+        static const StrStoreW kNoKey;
+        if (type != kTypeArray) setType(kTypeArray);
+        return getArrayElement(data.array->getKeyIndexStr(index.text ? *index.text : kNoKey));
+    }
+    if (index.type != kTypeInt || index.data.i < 0) return nullptr;
+    return getArrayElement(index.data.i);
+}
+
+VariableStore* VariableStore::findElement(const VariableStore& index) const {
+    if (type != kTypeArray) return nullptr;
+    const ArrayData& array = *data.array;
+    std::int32_t slot = -1;
+    if (index.type == kTypeString) {
+        if (!index.text || !array.findKeyStr(*index.text, slot)) return nullptr;
+    } else if (index.type == kTypeInt) {
+        slot = index.data.i;
+    }
+    if (slot < 0 || slot >= array.nextIndex) return nullptr;
+    return array.values->getPointer(static_cast<std::uint32_t>(slot));
+}
+
+std::int32_t VariableStore::incrementBy(std::int32_t delta) {
+    if (type != kTypeInt) {
+        if (type != kTypeNone && type != kTypeString && type != kTypeArray) throw Exception(u"2012051701");
+        convertToInt();
+    }
+    // Computed in 64 bits and wrapped to 32, as every integer operation of the script language.
+    data.i = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(data.i) + delta));
+    return data.i;
+}
+
 std::int32_t VariableStore::findTextInArray(std::u16string_view wanted, std::uint32_t start, bool caseSensitive) {
     const ArrayData& array = *data.array;
     const auto end = static_cast<std::uint32_t>(array.nextIndex);

@@ -187,6 +187,20 @@ public:
     /// piece. An empty separator leaves the array empty. A failed allocation (EOutOfMemoryError) leaves the value
     /// without value (type 0). text and separator may be elements of this value.
     void splitToArray(const StrStoreW& text, const StrStoreW& separator);
+    /// The element an index value selects, made when missing: a string index finds or adds the element with
+    /// that key, an integer index of 0 or more the element in that slot (an empty one stored there when the
+    /// slot is empty, nextIndex raised as needed). Either way the value first becomes an array when it is not
+    /// one. Null for a negative integer and for an index of any other type (the value is then unchanged).
+    VariableStore* getOrAddElement(const VariableStore& index);
+    /// The element an index value selects without making anything: null unless the value is an array and the
+    /// index a string naming a key (case-sensitive) or an integer with 0 <= index < nextIndex whose slot holds
+    /// an element.
+    VariableStore* findElement(const VariableStore& index) const;
+    /// Adds delta to the value and returns the new integer. An integer adds in place; no value, a string (read
+    /// as a decimal integer) and an array (read as 0) become integers first. The sum wraps to 32 bits. Any
+    /// other type raises Exception "2012051701" and stays as it was.
+    std::int32_t incrementBy(std::int32_t delta);
+
     /// The string elements as an English list: each between double quotes (kListNoQuotes: without), separated
     /// by ", "; kListSkipFirst leaves slot 0 out; kListAnd or kListOr put "and " or "or " before the element in
     /// the last slot when the list counts more than one slot, and two slots are then separated by a space

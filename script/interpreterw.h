@@ -17,7 +17,11 @@
 #include "script/scriptenvironment.h"
 
 class ErrorStoreW;
+class ReferencePath;
 class ScriptHost;
+namespace KXToken {
+class KXTokenClass;
+}
 
 class InterpreterW {
 public:
@@ -25,6 +29,38 @@ public:
     static constexpr std::uint32_t kLoadPathList = 0x01;
     /// Code page functions files are read in unless a byte-order mark says otherwise (UTF-8).
     static constexpr int kFunctionsCodePage = 65001;
+
+    /// Flags of callUserFunction.
+    static constexpr std::uint32_t kCallUndefinedIsNoError = 0x01;   ///< an undefined name returns 1, no error
+    static constexpr std::uint32_t kCallKeepErrors = 0x02;           ///< the caller's holder is not cleared first
+    static constexpr std::uint32_t kCallProgressLine = 0x10;         ///< log "Executing user function <name>()..."
+    /// Results of callUserFunction.
+    static constexpr int kCallDone = 0;
+    static constexpr int kCallUndefined = 1;
+    static constexpr int kCallNoProgram = 2;
+    /// Error of a call of a name without a definition.
+    static constexpr int kErrorUndefinedFunction = 99121301;
+
+    /// How deep evaluations may nest (each operand, operator, bracket, block and call is one level). This
+    /// many levels of user-function recursion take under 4 MB of stack in a sanitizer debug build and a
+    /// fraction of that in a release build, so they fit a thread's default 8 MB stack; deeper scripts get
+    /// ScriptError::kNestingTooDeep and unwind normally.
+    static constexpr std::int32_t kMaxNestingDepth = 2000;
+
+    /// A pooled object of type T (StrStoreW from tempStrings, VariableStore from tempValues), taken on
+    /// construction and given back on destruction, so every way out of a routine gives it back. Pooled objects
+    /// keep whatever content their last user left. Objects of one pool must be given back in reverse order.
+    template <class Owner, class T>
+    class ObjectFromPoolClass {
+    public:
+        explicit ObjectFromPoolClass(Owner& owner) : guard_(owner.template poolOf<T>()) {}
+        T* get() const noexcept { return guard_.get(); }
+        T& operator*() const noexcept { return *guard_; }
+        T* operator->() const noexcept { return guard_.get(); }
+
+    private:
+        typename KXStackClassT<T>::Guard guard_;
+    };
 
     ScriptHost* host = nullptr;                  ///< the owning job, set by the owner; null: no host
     std::unique_ptr<KXProgramStore> program;     ///< the loaded script; null before a load and after a failed one
@@ -34,6 +70,12 @@ public:
     SymbolValueStoreW variables;                 ///< the global variables, name -> value (case-sensitive)
     const ScriptEngineCalls* engine = &scriptEngineCalls();   ///< the engine calls; never null
     ScriptEnvironment environment;               ///< program folder and local clock (seams for tests)
+    std::int32_t nestingDepth = 0;               ///< evaluations under way (see kMaxNestingDepth)
+    /// Counts every change made to a variable or an element, and every removal of a variable (whatever
+    /// changes or removes variables while a script runs must count here). A routine that holds a pointer to
+    /// a value while it evaluates more script compares it before and after and finds the value again by its
+    /// path when it changed, since the change may have freed what it points to.
+    std::uint64_t mutations = 0;
 
     /// No host, no program, empty pools and variables, destructiveFunctions 0.
     InterpreterW() = default;
@@ -49,4 +91,52 @@ public:
     /// tokenizer error is copied into errors; errors holds no error after a successful load (it is not cleared
     /// otherwise). A null path reads as empty. Raises EOutOfMemoryError when memory runs out.
     void loadFunctions(ErrorStoreW& errors, const char16_t* path, std::uint32_t flags);
+
+    /// Runs every definition of name in list order, starting with the definition index given (-1: the first
+    /// one found by name): for each, "()" is required behind the name (" for function definition"), the
+    /// result is emptied and the body is executed into it; an error ends the call, a return ends its own
+    /// body. The value is what the last body left (the value given to return, or its statements' last
+    /// value). While the call runs the
+    /// program reports into errors, which is cleared first unless kCallKeepErrors; on every exit (exceptions
+    /// included) the program's own error holder, its cursor and a cleared returnFlag are back. An undefined
+    /// name sets kErrorUndefinedFunction "call to undefined function '<name>()'" with the excerpt of the
+    /// token at the cursor, unless kCallUndefinedIsNoError. With kCallProgressLine and a definition, the line
+    /// "Executing user function <name>()..." goes to the host at level 3 when that level is enabled. Returns
+    /// kCallNoProgram without a program (nothing done), kCallUndefined for an undefined name with
+    /// kCallUndefinedIsNoError, else kCallDone. Exceptions are raised again as "2011041240: <class>: ...".
+    int callUserFunction(VariableStore& result, ErrorStoreW& errors, const StrStoreW& name, std::int32_t index,
+                         std::uint32_t flags);
+    /// A call of a user function inside an expression, the cursor of program behind the name token:
+    /// callUserFunction with kCallKeepErrors into program's error holder, then "(" and ")" are required
+    /// (" for function call"). Exceptions are raised again as "2011041239: <class>: ...".
+    void processFunctionCall(VariableStore& result, KXProgramStore& program, const KXTokenClass& name);
+
+    /// A variable reference with selectors or followed by an operator (the marker just read): resolves it
+    /// with create, applies a member call, then the token behind it decides: "=", a compound assignment,
+    /// "++"/"--", "(" (an error) or anything else (a read, the token given back). With valueWanted the value
+    /// reaches result; see the script language notes in the source for each form. Exceptions are raised again
+    /// as "2012051706 in InterpreterW::processVariable(): <class>: ...".
+    void processVariable(VariableStore& result, KXProgramStore& program, bool valueWanted);
+    /// Applies one selector ('[' index "]" or '.' key, the selector token just read) to container (may be
+    /// null: then only "[]" resolves, to index 0, and nothing is found). With create the element is made as
+    /// needed (the container becoming an array); without it nothing changes but an empty "[]" making the
+    /// container an array. The index value used is kept in path. Returns the element, or null (an error is
+    /// set when create was given or the index was malformed). Exceptions are raised again as
+    /// "2012052505 in InterpreterW::processVariable_ProcessIndex(): <class>: ...".
+    VariableStore* processVariable_ProcessIndex(VariableStore* container, char16_t kind, KXProgramStore& program,
+                                                bool create, ReferencePath& path);
+
+    /// The pool that ObjectFromPoolClass takes objects of type T from.
+    template <class T>
+    KXStackClassT<T>& poolOf() noexcept;
 };
+
+template <>
+inline KXStackClassT<StrStoreW>& InterpreterW::poolOf<StrStoreW>() noexcept { return tempStrings; }
+template <>
+inline KXStackClassT<VariableStore>& InterpreterW::poolOf<VariableStore>() noexcept { return tempValues; }
+
+/// A pooled temporary string of the interpreter.
+using PooledString = InterpreterW::ObjectFromPoolClass<InterpreterW, StrStoreW>;
+/// A pooled temporary value of the interpreter.
+using PooledValue = InterpreterW::ObjectFromPoolClass<InterpreterW, VariableStore>;

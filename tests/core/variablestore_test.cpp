@@ -594,4 +594,77 @@ TEST(VariableStore, DisplayForms) {
     EXPECT_EQ(debugText(v), u"array(\"t\\tq\\\"b\\\\n\\n\", 0.50, -1:-1)");
 }
 
+TEST(VariableStore, ElementsByIndexValue) {
+    VS index;
+    VS v;
+    setString(v, u"dropped");
+    setInt(index, 2);
+    VS* two = v.getOrAddElement(index);   // a string becomes an array first
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(v.type, VS::kTypeArray);
+    EXPECT_EQ(v.data.array->nextIndex, 3);
+    EXPECT_EQ(v.getOrAddElement(index), two);
+    EXPECT_EQ(v.findElement(index), two);
+    setString(index, u"key");
+    EXPECT_EQ(v.findElement(index), nullptr);   // finding makes nothing
+    VS* keyed = v.getOrAddElement(index);
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(v.data.array->nextIndex, 4);      // a new key takes the next slot
+    EXPECT_EQ(v.findElement(index), keyed);
+    setString(index, u"KEY");
+    EXPECT_EQ(v.findElement(index), nullptr);   // keys are case-sensitive
+    // Negative, too large and other index types select nothing and change nothing.
+    setInt(index, -1);
+    EXPECT_EQ(v.getOrAddElement(index), nullptr);
+    EXPECT_EQ(v.findElement(index), nullptr);
+    setInt(index, 4);
+    EXPECT_EQ(v.findElement(index), nullptr);
+    setDouble(index, 1.0);
+    EXPECT_EQ(v.getOrAddElement(index), nullptr);
+    EXPECT_EQ(v.data.array->nextIndex, 4);
+    VS scalar;
+    setInt(scalar, 5);
+    setInt(index, 0);
+    EXPECT_EQ(scalar.findElement(index), nullptr);
+    EXPECT_EQ(scalar.type, VS::kTypeInt);
+}
+
+TEST(VariableStore, IncrementWrapsAndConvertsFirst) {
+    struct IncCase {
+        const char16_t* text;   // null: start as the integer below
+        std::int32_t start;
+        std::int32_t delta;
+        std::int32_t result;
+    };
+    constexpr IncCase kCases[] = {
+        {nullptr, 1, 1, 2},
+        {nullptr, std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::min()},
+        {nullptr, std::numeric_limits<std::int32_t>::min(), -1, std::numeric_limits<std::int32_t>::max()},
+        {u" 41x", 0, 1, 42},
+        {u"", 0, -1, -1},
+    };
+    for (const IncCase& c : kCases) {
+        VS v;
+        if (c.text) setString(v, c.text);
+        else setInt(v, c.start);
+        EXPECT_EQ(v.incrementBy(c.delta), c.result);
+        EXPECT_EQ(v.type, VS::kTypeInt);
+        EXPECT_EQ(v.data.i, c.result);
+    }
+    VS none;
+    EXPECT_EQ(none.incrementBy(1), 1);
+    VS array;
+    makeStrings(array, {u"a"});
+    EXPECT_EQ(array.incrementBy(-1), -1);
+    VS d;
+    setDouble(d, 1.5);
+    try {
+        d.incrementBy(1);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), u"2012051701");
+    }
+    EXPECT_EQ(d.type, VS::kTypeDouble);
+}
+
 }  // namespace

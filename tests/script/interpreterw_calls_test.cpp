@@ -1,0 +1,174 @@
+// interpreterw_calls_test.cpp - calls of user functions by the host and from expressions.
+#include "script/interpreterw.h"
+
+#include "core/variablestore.h"
+#include "script/scripthost.h"
+#include "script/scriptevaluator.h"
+#include "tests/script/scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingHost : public ScriptHost {
+public:
+    bool levelThree = true;
+    struct Line {
+        std::u16string text;
+        int level;
+        std::uint32_t flags;
+    };
+    std::vector<Line> lines;
+
+    bool messageLevelEnabled(int level) const override { return level < 3 || levelThree; }
+    void addProgressLine(const StrStoreW& line, int level, std::uint32_t flags) override {
+        lines.push_back({line.toU16String(), level, flags});
+    }
+    bool currentTargetDisplayName(StrStoreW&) const override { return false; }
+    bool currentTargetEffectiveAddress(StrStoreW&) const override { return false; }
+    std::int32_t resultHandle() const override { return -1; }
+    std::int32_t jobHandle() const override { return -1; }
+    bool abortRequested() const override { return false; }
+};
+
+std::u16string valueOf(const VariableStore* value) {
+    if (!value) return u"unset";
+    StrStoreW text;
+    VariableStore::appendValueDebugText(text, *value);
+    return value->type == VariableStore::kTypeNone ? u"none" : text.toU16String();
+}
+
+class InterpreterCalls : public testing::Test {
+protected:
+    InterpreterW interpreter;
+    ErrorStoreW errors;
+    VariableStore result;
+
+    void load(std::u16string_view text) {
+        interpreter.program = tokenized(text);
+        ASSERT_FALSE(interpreter.program->errors->hasError) << "tokenizer";
+    }
+    int call(const char16_t* name, std::uint32_t flags = 0, std::int32_t index = -1) {
+        return interpreter.callUserFunction(result, errors, StrStoreW(name), index, flags);
+    }
+    std::u16string var(const char16_t* name) { return valueOf(interpreter.variables.findValue(name)); }
+    std::u16string errorText() { return errors.hasError ? errors.getErrorText().toU16String() : u""; }
+    // What every call leaves behind: the program's own holder, the cursor and returnFlag as they were, no
+    // pooled object in use and no evaluation open.
+    void expectRestored(std::uint32_t cursor) {
+        const KXProgramStore& program = *interpreter.program;
+        EXPECT_NE(program.errors, &errors);
+        EXPECT_TRUE(program.ownership & KXProgramStore::kOwnsErrors);
+        EXPECT_EQ(program.cursor, cursor);
+        EXPECT_FALSE(program.returnFlag);
+        EXPECT_EQ(interpreter.tempStrings.inUse, 0);
+        EXPECT_EQ(interpreter.tempValues.inUse, 0);
+        EXPECT_EQ(interpreter.nestingDepth, 0);
+    }
+};
+
+TEST_F(InterpreterCalls, ReturnGivesTheValueAndEndsTheBody) {
+    load(u"function five() { $x = 1; return 2 + 3; $y = 2; }\nfunction g() { $v = five() * 2; }");
+    EXPECT_EQ(call(u"g"), InterpreterW::kCallDone);
+    EXPECT_EQ(errorText(), u"");
+    EXPECT_EQ(var(u"v"), u"10");
+    EXPECT_EQ(var(u"x"), u"1");
+    EXPECT_EQ(var(u"y"), u"unset");
+    EXPECT_EQ(valueOf(&result), u"10");   // the body's last statement left its value
+    expectRestored(0);
+}
+
+TEST_F(InterpreterCalls, EveryDefinitionOfTheNameRunsInOrder) {
+    load(u"function h() { $a = 1; }\nfunction other() { $o = 1; }\nfunction h() { $b = 2; }");
+    EXPECT_EQ(call(u"h"), InterpreterW::kCallDone);
+    EXPECT_EQ(var(u"a"), u"1");
+    EXPECT_EQ(var(u"b"), u"2");
+    EXPECT_EQ(var(u"o"), u"unset");
+    EXPECT_EQ(valueOf(&result), u"2");
+    // A return ends its own definition only; the value is the last definition's.
+    load(u"function r() { return 1; }\nfunction r() { return 7; $never = 1; }");
+    EXPECT_EQ(call(u"r"), InterpreterW::kCallDone);
+    EXPECT_EQ(valueOf(&result), u"7");
+    EXPECT_EQ(var(u"never"), u"unset");
+    // Started at the second definition, only that one runs.
+    load(u"function s() { $c = 1; }\nfunction s() { $d = 1; }");
+    EXPECT_EQ(call(u"s", 0, 1), InterpreterW::kCallDone);
+    EXPECT_EQ(var(u"c"), u"unset");
+    EXPECT_EQ(var(u"d"), u"1");
+}
+
+TEST_F(InterpreterCalls, UndefinedNamesAndMissingProgram) {
+    EXPECT_EQ(call(u"fn"), InterpreterW::kCallNoProgram);
+    EXPECT_FALSE(errors.hasError);
+
+    load(u"function fn() { }");
+    EXPECT_EQ(call(u"nope", InterpreterW::kCallUndefinedIsNoError), InterpreterW::kCallUndefined);
+    EXPECT_FALSE(errors.hasError);
+    EXPECT_EQ(call(u"nope"), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, InterpreterW::kErrorUndefinedFunction);
+    EXPECT_EQ(errorText(), u"99121301: call to undefined function 'nope()' (source: ... [[[ function ]]]  fn() { }...)");
+    // Without kCallKeepErrors the holder is cleared first; with it an earlier error stays.
+    EXPECT_EQ(call(u"fn"), InterpreterW::kCallDone);
+    EXPECT_FALSE(errors.hasError);
+    errors.setError(5, u"earlier");
+    EXPECT_EQ(call(u"fn", InterpreterW::kCallKeepErrors), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, 5);
+    expectRestored(0);
+}
+
+TEST_F(InterpreterCalls, ErrorsOfTheCallLandInTheCallersHolder) {
+    load(u"function g() { $v = nope(); }\nfunction m() { }\nfunction bad { }");
+    EXPECT_EQ(call(u"g"), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, InterpreterW::kErrorUndefinedFunction);
+    EXPECT_FALSE(interpreter.program->errors->hasError);
+    expectRestored(0);
+
+    EXPECT_EQ(call(u"bad"), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, 98012902);
+    EXPECT_NE(errorText().find(u"for function definition"), std::u16string::npos);
+    expectRestored(0);
+}
+
+TEST_F(InterpreterCalls, StateIsRestoredWhenTheCallRaises) {
+    load(u"function d() { $d = 1.5; $d++; }");
+    interpreter.program->cursor = 3;
+    try {
+        call(u"d");
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        const std::u16string& text = e.message();
+        EXPECT_EQ(text.rfind(u"2011041240: Exception: 2012051810: ", 0), 0u);
+        EXPECT_EQ(text.substr(text.size() - 10), u"2012051701");
+    }
+    expectRestored(3);
+}
+
+TEST_F(InterpreterCalls, EndlessRecursionStopsAtTheNestingLimit) {
+    load(u"function r() { $n++; r(); }");
+    EXPECT_EQ(call(u"r"), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, ScriptError::kNestingTooDeep);
+    EXPECT_EQ(errorText().rfind(u"2026121301: script nesting too deep (source: ...", 0), 0u);
+    EXPECT_GT(interpreter.variables.findValue(u"n")->data.i, 100);
+    expectRestored(0);
+}
+
+TEST_F(InterpreterCalls, ProgressLineOnlyForADefinitionAndAnEnabledLevel) {
+    RecordingHost host;
+    interpreter.host = &host;
+    load(u"function hook() { }");
+    const std::uint32_t flags = InterpreterW::kCallUndefinedIsNoError | InterpreterW::kCallKeepErrors |
+                                InterpreterW::kCallProgressLine;
+    call(u"hook", flags);
+    call(u"absent", flags);
+    host.levelThree = false;
+    call(u"hook", flags);
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_EQ(host.lines[0].text, u"Executing user function hook()...");
+    EXPECT_EQ(host.lines[0].level, 3);
+    EXPECT_EQ(host.lines[0].flags, 1u);
+}
+
+}  // namespace
