@@ -11,6 +11,7 @@
 #include "platform/edit/linemarkset.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
+#include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/tabinfoclass.h"
@@ -98,7 +99,7 @@ fileinfoclass::~fileinfoclass() {
     undoCopy = nullptr;
     delete redoCopy;
     redoCopy = nullptr;
-    clearResults(1);
+    clearResults(ZOLQEForm && ZOLQEForm->getCurrentFileInfo() == this ? 3 : 1);
     retireEditDocument(structureDocument);
     delete webRequest;
     webRequest = nullptr;
@@ -385,9 +386,11 @@ std::uint32_t fileinfoclass::getTabColor() const {
 
 void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) {
     if (handle < 0 || handle == resultHandle) return;
-    // TODO(document model): a refused or replaced handle is freed through the engine binding, and the link
-    // count and scheme are taken from the new result, with the messages.
-    if ((options & 2) && isChecked()) return;
+    // TODO(document model): the link count and scheme are taken from the new result, with the messages.
+    if ((options & 2) && isChecked()) {
+        checkedFreeHandle(handle, 0);  // the old result stays: the new one must not leak in the engine
+        return;
+    }
     clearResults(1);
     resultHandle = handle;
     resultsOutdated = 0;
@@ -401,11 +404,12 @@ int fileinfoclass::setResultsOutdated(int value, std::uint32_t options) {
 
 int fileinfoclass::clearResults(std::uint32_t options) {
     if (!(options & 1)) return 0;
-    // TODO(document model): the results lists and trees that show this document are emptied, and the engine
-    // result freed unless option 8, with the results window.
+    // TODO(document model): the results lists and trees that show this document are emptied with the results
+    // window.
     resultsOutdated = 1;
     linkCount = 0;
     clearLineClasses(1);
+    if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
     resultHandle = -1;
     textFlags &= ~0x2u;
     retireEditDocument(structureDocument);
@@ -487,7 +491,8 @@ void fileinfoclass::setWebBrowserSource(bool on) {
     }
     flags &= ~kBrowserSource;
     if (getTabColor() == kBrowserSourceColor) tabColor = kButtonFaceColor;
-    // TODO(document model): the scheme is chosen again with the file types.
+    // TODO(file types): the scheme is chosen again with the file types.
+    updateTab(1);
 }
 
 // ---- documents and tabs ----------------------------------------------------------------------------------------

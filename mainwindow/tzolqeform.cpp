@@ -483,7 +483,7 @@ void TZOLQEForm::buildDockablePanels() {
               ShellListFileFilterCombo2);
 
     OpenDockablePanelSPX = new DockablePanel(QStringLiteral("Open Documents"), this);
-    OpenedListView = reportList({{"Name", 120}, {"Type", 60}, {"Results", 60}, {"Full Name", 200}});
+    OpenedListView = reportList({{"Name", 130}, {"Parser", 60}, {"Results", 60}, {"Full Name", 500}});
     OpenedListView->setSmallImages(SystemImageList);
     OpenDockablePanelSPX->setWidget(OpenedListView);
     OpenDockablePanelSPX->moveToSite(LeftDockSite);

@@ -6,12 +6,14 @@
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/tabcontrol.h"
+#include "program/enginebinding.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,27 @@ void giveRequest(fileinfoclass& document, const char16_t* url) {
     request->url.setString(url);
     document.setWebRequest(request, 0);
 }
+
+/// Records the result handles the engine was asked to free.
+std::vector<std::int32_t>& freedHandles() {
+    static std::vector<std::int32_t> handles;
+    return handles;
+}
+
+std::int32_t fakeFreeHandle(std::int32_t handle, std::int32_t) {
+    freedHandles().push_back(handle);
+    return 0;
+}
+
+/// An engine that only frees handles, recorded in freedHandles().
+class FreeingEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freedHandles().clear();
+        engineEntryPoints().ZOLFreeHandle = &fakeFreeHandle;
+    }
+    void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
+};
 
 }  // namespace
 
@@ -232,7 +255,7 @@ TEST(FileInfoClass, FourToolRunsKeepThreeUndoCopies) {
     EXPECT_EQ(restored->redoCopy, nullptr);
 }
 
-TEST(FileInfoClass, CopyFromTakesTheResultUnlessAskedNotTo) {
+TEST_F(FreeingEngine, CopyFromTakesTheResultUnlessAskedNotTo) {
     EXPECT_EQ(fileinfoclass().copyFrom(nullptr, 0), -2);
     fileinfoclass::DocumentArray documents;
     fileinfoclass source(&documents);
@@ -254,6 +277,9 @@ TEST(FileInfoClass, CopyFromTakesTheResultUnlessAskedNotTo) {
     EXPECT_EQ(fresh.resultHandle, -1);
     EXPECT_EQ(fresh.owner, nullptr);
     EXPECT_EQ(source.resultHandle, 6);
+    EXPECT_TRUE(freedHandles().empty());  // handle 5 moved to target: the source freed nothing
+    target.clearResults(1);
+    EXPECT_EQ(freedHandles(), std::vector<std::int32_t>{5});
 }
 
 TEST(FileInfoClass, MarkersAndLineClasses) {
@@ -272,7 +298,7 @@ TEST(FileInfoClass, MarkersAndLineClasses) {
     EXPECT_EQ(document.getLineClass(2), 0);
 }
 
-TEST(FileInfoClass, ResultHandlesAndTheFreshFlag) {
+TEST_F(FreeingEngine, ResultHandlesAndTheFreshFlag) {
     fileinfoclass document;
     document.setResultHandle(-3, 0);
     EXPECT_EQ(document.resultHandle, -1);
@@ -282,10 +308,14 @@ TEST(FileInfoClass, ResultHandlesAndTheFreshFlag) {
     EXPECT_TRUE(document.flags & fileinfoclass::kFreshResults);
     document.setResultHandle(9, 2);
     EXPECT_EQ(document.resultHandle, 4);
+    EXPECT_EQ(freedHandles(), std::vector<std::int32_t>{9});  // refused, so freed
+    document.setResultHandle(8, 0);
+    EXPECT_EQ(freedHandles(), (std::vector<std::int32_t>{9, 4}));  // replaced, so freed
     EXPECT_EQ(document.setResultsOutdated(5, 1), 0);
     EXPECT_EQ(document.resultsOutdated, 1);
     document.clearResults(1 | 8);
     EXPECT_EQ(document.resultHandle, -1);
+    EXPECT_EQ(freedHandles().size(), 2u);
 }
 
 TEST(FileInfoClass, TabLookups) {
