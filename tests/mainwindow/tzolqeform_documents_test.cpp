@@ -115,6 +115,11 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(form().TabSwitchingEnabled, 1);
     EXPECT_EQ(form().FocusEditorOnTabChange, 1);
 
+    form().TabSwitchingEnabled = 0;
+    EXPECT_EQ(form().selectTab(form().LMDTabControl1, b, nullptr, 0), 6);
+    form().TabSwitchingEnabled = 1;
+    EXPECT_EQ(form().selectTab(form().LMDTabControl1, a, nullptr, 0), -1);  // a has no tab any more
+
     tabinfoclass::DeleteTab(strips(), b, &documents(), tabinfoclass::kDeleteDocument);
     EXPECT_EQ(tabs(1).count(), 0);
     EXPECT_EQ(tabs(1).currentIndex(), -1);
