@@ -334,3 +334,38 @@ TEST(FileInfoClass, TabLookups) {
     fileinfoclass other;
     EXPECT_EQ(fileinfoclass::tabIndexOfDocument(&control, &other), -1);
 }
+
+namespace {
+std::int32_t fakeErrors = 0;
+std::int32_t fakeWarnings = 0;
+std::int32_t fakeCounts(std::int32_t, std::int32_t id) { return id == 6000 ? fakeErrors : id == 6001 ? fakeWarnings : -1; }
+}  // namespace
+
+TEST(FileInfoClass, ResultsTextSortsAsCountsAndEncodingIsAdopted) {
+    fileinfoclass document;
+    EXPECT_EQ(document.getString(1), nullptr);
+    EXPECT_EQ(std::u16string(document.getString(3)), u"");
+    engineEntryPoints().ZOLGetIntegerEZ = &fakeCounts;
+    document.resultHandle = 0;
+    const struct {
+        std::int32_t errors, warnings;
+        const char16_t* text;
+    } cases[] = {{3, 12, u"03e,12w"}, {123, 4, u"123e,04w"}, {0, 0, u"00e,00w"}};
+    for (const auto& c : cases) {
+        fakeErrors = c.errors;
+        fakeWarnings = c.warnings;
+        EXPECT_EQ(std::u16string(document.getString(1)), c.text);
+    }
+    document.resultHandle = -1;
+    engineEntryPoints() = EngineEntryPoints{};
+
+    document.saveCodePage = 65001;
+    document.saveHasBom = 1;
+    document.codePage = 1252;
+    document.adoptSaveEncoding();
+    EXPECT_EQ(document.codePage, 1252);
+    document.codePage = -1;
+    document.adoptSaveEncoding();
+    EXPECT_EQ(document.codePage, 65001);
+    EXPECT_EQ(document.hasBom, 1);
+}
