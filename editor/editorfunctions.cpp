@@ -148,6 +148,12 @@ void setupEditDocument(EditDocument* document, std::uint32_t flags) {
     }
     if (interfaceclass* settings = interfaceSettings())
         document->maxLineLengthToParse = static_cast<std::int32_t>(settings->EditorMaxLineLengthToParse);
+    if (flags & kSetupChangeHandler) {
+        // The window is looked up at each change: documents may outlive it (undo copies at exit).
+        document->onModifiedChange = [](EditDocument& changed, bool) {
+            if (ZOLQEForm) ZOLQEForm->documentModifiedChange(&changed, TZOLQEForm::kChangeModifiedState);
+        };
+    }
     if (!(flags & kSetupToolResult)) return;
     document->setActiveColorScheme(u"default");
     if (prg && prg->runtimeState && prg->runtimeState->fileTypes)

@@ -108,7 +108,7 @@ EditDocument* masterEditDocument() noexcept;
 /// code completion, precise scroll bars and the first document editor's key bindings.
 void setupEditView(EditView* view, int role);
 /// Copies the master document's schemes, sets the parse limit; kSetupToolResult also makes "default" and
-/// the HTML type's syntax scheme active. (kSetupChangeHandler: the main window's handler comes with it.)
+/// the HTML type's syntax scheme active; kSetupChangeHandler installs the main window's documentModifiedChange.
 void setupEditDocument(EditDocument* document, std::uint32_t flags);
 /// Shows document in view, inside one update of the view; precise scroll bars for documents of at most
 /// kPreciseScrollBarLimit characters. Either null: nothing. Then the documentShown hook runs.

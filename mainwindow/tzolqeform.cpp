@@ -184,14 +184,7 @@ void TZOLQEForm::constructFromSettings() {
     SearchPanelMain->hide();
 
     // Each document strip gets its record, kept in the control's tag and owned by the run-time state's list.
-    if (!state.tabStrips) state.tabStrips = std::make_unique<PointerArrayManagerT<tabinfoclass>>();
-    for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
-        auto record = std::make_unique<tabinfoclass>();
-        state.tabStrips->push(record.get());
-        strip->setTag(reinterpret_cast<std::intptr_t>(record.release()));
-    }
-    // TODO(document tabs): the records' document array, edit views and panels, and TabControlChange as the
-    // strips' change handler, come with the document tabs.
+    buildDocumentStrips();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
@@ -508,7 +501,7 @@ void TZOLQEForm::buildDockablePanels() {
               ShellListFileFilterCombo2);
 
     OpenDockablePanelSPX = new DockablePanel(QStringLiteral("Open Documents"), this);
-    OpenedListView = reportList({{"Name", 120}, {"Type", 60}, {"Results", 60}, {"Full Name", 200}});
+    OpenedListView = reportList({{"Name", 130}, {"Parser", 60}, {"Results", 60}, {"Full Name", 500}});
     OpenedListView->setSmallImages(SystemImageList);
     OpenDockablePanelSPX->setWidget(OpenedListView);
     OpenDockablePanelSPX->moveToSite(LeftDockSite);
@@ -540,7 +533,6 @@ void TZOLQEForm::buildDockablePanels() {
 fileinfoclass* TZOLQEForm::getCurrentFileInfo() const {
     TabControl* strip = getCurrentTabControl();
     if (!strip) return nullptr;
-    // TODO(document tabs): a tab's tag holds its document until the document array drives the strips.
     return reinterpret_cast<fileinfoclass*>(strip->tabs()->tabTag(strip->tabs()->currentIndex()));
 }
 

@@ -255,8 +255,10 @@ public:
     std::uint32_t OnceFlags = 0;
 
     // Members whose use comes with later work; created empty.
-    std::uint8_t TabSwitchingEnabled = 0;
-    std::uint8_t FocusEditorOnTabChange = 0;
+    /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
+    std::uint8_t TabSwitchingEnabled = 1;
+    /// While 0, selecting a tab leaves the focus where it is.
+    std::uint8_t FocusEditorOnTabChange = 1;
     std::uint32_t TabChangeFlags = 0;
     QWidget* LastEditorSheet = nullptr;
     std::uint64_t LastColouredStatusTime = 0;
@@ -320,6 +322,54 @@ public:
     /// The tab strip that holds the active edit view; the main strip when none is active.
     TabControl* getCurrentTabControl() const;
 
+    /// Bits of selectTab and selectTabWithIndex.
+    static constexpr std::uint32_t kSelectFromStrip = 0x40;
+    /// Bits of documentModifiedChange's changes.
+    static constexpr std::uint32_t kChangeModifiedState = 0x1;
+    /// Bits of CloseALLFiles.
+    static constexpr std::uint32_t kCloseAll = 0x1;
+    static constexpr std::uint32_t kCloseNoQuestions = 0x2;
+    static constexpr std::uint32_t kCloseAskOnly = 0x10;
+    /// The registry key of the last open documents.
+    static constexpr const char16_t* kLastOpenFilesKey = u"Editor\\LastOpenFiles";
+
+    /// Makes document the current one of control (its tab current, its text in the strip's view). 6 at once
+    /// while TabSwitchingEnabled is 0; -1 for a null argument or a document without a tab there; else 0.
+    std::int32_t selectTab(TabControl* control, fileinfoclass* document, void* reserved, std::uint32_t flags);
+    /// Selects the tab at index and shows its document; nothing for an index outside or while switched off.
+    void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags);
+    /// The change event of both document strips: shows the document of the strip's new tab.
+    void TabControlChange(TabControl* control);
+    /// Opens a new document into a tab of the current strip: path (empty: an untitled document); the document
+    /// joins the run-time state's array and every strip and becomes current. 0, or -1 when the file could not
+    /// be read (reported; no tab then).
+    /// TODO(loading documents): the parameter record's strip, index, result and flags, the encodings, file
+    /// types and the placeholder replacement come with loading and saving documents.
+    std::int32_t AddNewFileTab(const char16_t* path);
+    /// Goes through the documents of all strips. kCloseAskOnly asks nothing here and closes none; kCloseAll
+    /// closes every document. Returns 1 when the user cancelled, else 0.
+    /// TODO(saving documents): the save question for modified documents comes with saving documents.
+    std::int32_t CloseALLFiles(std::uint32_t flags);
+    /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
+    /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
+    std::int32_t saveLastOpenFiles(std::uint32_t flags);
+    /// The change handler of every document's editor document: for the active view's document and a change
+    /// of its modified state, refreshes the status item, tab, row and title, and drops the placeholder flag
+    /// once the document is modified.
+    void documentModifiedChange(EditDocument* document, std::uint32_t changes);
+
+    /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them (adding a
+    /// row when it has none), 8 sorts the list; in that order, in one update of the list.
+    void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags);
+    /// Appends a row for document; bit 8 sorts the list.
+    void addOpenedListItem(fileinfoclass* document, std::uint32_t flags);
+    /// Sets the icon of row from document's file (or a text file's for a document without one).
+    void setOpenedListIcon(fileinfoclass* document, int row);
+    /// With bit 1 or while the Open Documents panel shows: rebuilds the list from the document array.
+    void refillOpenedList(std::uint32_t flags);
+    /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
+    void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument, std::uint32_t flags);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -330,6 +380,7 @@ private:
     void buildResultsWindow();
     void buildDockablePanels();
     void buildTimersAndImages();
+    void buildDocumentStrips();
     void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();
