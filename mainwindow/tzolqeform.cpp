@@ -353,8 +353,6 @@ void TZOLQEForm::buildStatusBar() {
     TBXStatusBar->addWidget(StatusTextStatusBarLabel, 1);
     for (StatusLabel* label : {DocLocationStatusBarLabel, EditorStatusBarInsOvrLabel, DocModifiedStatusBarLabel})
         TBXStatusBar->addPermanentWidget(label);
-    // TODO(status bar): the modified label shows only for a changed document.
-    DocModifiedStatusBarLabel->hide();
 }
 
 void TZOLQEForm::buildEditorArea() {

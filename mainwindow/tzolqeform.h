@@ -289,6 +289,22 @@ public:
     void showNoticeByCode(std::uint32_t bits);
     /// Shows a status text (null: none) in the status bar; kStatusReset empties it. Returns 0.
     int showStatusMessage(const char16_t* text, std::uint32_t options);
+    /// Options of updateStatusBar: what the status bar's changed item (DocModifiedStatusBarLabel) shows.
+    static constexpr std::uint32_t kStatusBarChanged = 0x1;
+    static constexpr std::uint32_t kStatusBarUnchanged = 0x2;
+    static constexpr std::uint32_t kStatusBarFromArguments = 0x4;
+    static constexpr std::uint32_t kStatusBarReadOnly = 0x20;
+    static constexpr std::uint32_t kStatusBarFromCurrentDocument = 0x40;
+    static constexpr std::uint32_t kStatusBarEmpty = 0x80;
+    /// Updates the status bar's items, the bits handled in the order 0x1, 0x2, 0x20, 0x4, 0x40, 0x80: the
+    /// changed item shows "CHANGED", "UNCHANGED" or "READ ONLY" (0x4: from notModified and readOnly, read-only
+    /// first; 0x40: from the current document, emptied without one) or is emptied (0x80). A state text is
+    /// written only when it is not already shown. Nothing before start-up has finished or while closing.
+    /// TODO(status bar): 0x8 (INS/OVR) and 0x10 (the caret position) come with the status bar's items.
+    void updateStatusBar(std::uint32_t flags, bool notModified, bool readOnly);
+    /// Which state text the changed item shows: 0x1 "READ ONLY", 0x2 "CHANGED", 0x4 "UNCHANGED", 0 none.
+    std::uint32_t StatusBarStateTag = 0;
+
     /// Writes the current document's counts of errors, warnings, messages and comments to the status bar (its
     /// link summary while the Links page shows); resets the status text without a checked document.
     void showResultCounts();

@@ -187,10 +187,7 @@ void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t ch
     if (!ActiveEditView || ActiveEditView->editDocument() != document) return;
     auto* info = reinterpret_cast<fileinfoclass*>(document->tag);
     const bool modified = document->isModified();
-    if (DocModifiedStatusBarLabel) {
-        // TODO(status bar): the read-only state joins the changed item with the status bar's items.
-        DocModifiedStatusBarLabel->setCaption(modified ? QStringLiteral("Modified") : QString());
-    }
+    updateStatusBar(kStatusBarFromArguments, !modified, document->isReadOnly());
     if (info) info->updateModifiedState();
     refreshTitleAndSettings(0);
     if (info && modified) info->flags &= ~fileinfoclass::kStartupPlaceholder;

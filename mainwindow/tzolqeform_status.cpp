@@ -3,6 +3,7 @@
 
 #include "core/strstorew.h"
 #include "document/fileinfoclass.h"
+#include "platform/edit/editdocument.h"
 #include "platform/base/tickcount.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/messagebox.h"
@@ -180,4 +181,39 @@ void TZOLQEForm::AppHint() {
     // TODO(batch wizard): the hint also goes to item 2 of the batch window's status bar.
     if (WBStatusBar && WBStatusBar->isVisible()) WBStatusBar->showMessage(toQString(LastHint));
     showStatusMessage(LastHint.c_str(), 0);
+}
+
+void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool readOnly) {
+    const volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!state || !state->mainWindowReady || state->closing) return;
+    const ZolApplication* app = ZolApplication::instance();
+    if (app && app->isTerminating()) return;
+
+    // Each state text has its bit in StatusBarStateTag, so setting the same state twice writes nothing.
+    const auto show = [this](std::uint32_t bit, const char* text) {
+        if (StatusBarStateTag & bit) return;
+        StatusBarStateTag = bit;
+        if (DocModifiedStatusBarLabel) DocModifiedStatusBarLabel->setCaption(QString::fromLatin1(text));
+    };
+    constexpr std::uint32_t kTagReadOnly = 0x1, kTagChanged = 0x2, kTagUnchanged = 0x4;
+    const auto fromState = [&](bool unchanged, bool locked) {
+        if (locked) show(kTagReadOnly, "READ ONLY");
+        else if (unchanged) show(kTagUnchanged, "UNCHANGED");
+        else show(kTagChanged, "CHANGED");
+    };
+
+    if (flags & kStatusBarChanged) show(kTagChanged, "CHANGED");
+    if (flags & kStatusBarUnchanged) show(kTagUnchanged, "UNCHANGED");
+    if (flags & kStatusBarReadOnly) show(kTagReadOnly, "READ ONLY");
+    if (flags & kStatusBarFromArguments) fromState(notModified, readOnly);
+    if (flags & kStatusBarFromCurrentDocument) {
+        const fileinfoclass* current = getCurrentFileInfo();
+        const EditDocument* document = current ? current->editDocument : nullptr;
+        if (document) fromState(!document->isModified(), document->isReadOnly());
+        else flags |= kStatusBarEmpty;
+    }
+    if (flags & kStatusBarEmpty) {
+        StatusBarStateTag = 0;
+        if (DocModifiedStatusBarLabel) DocModifiedStatusBarLabel->setCaption(QString());
+    }
 }

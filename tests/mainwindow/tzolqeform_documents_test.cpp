@@ -11,6 +11,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
@@ -164,6 +165,7 @@ TEST_F(DocumentTabsTest, EditingTheCurrentDocumentMarksTabRowAndDropsThePlacehol
     EXPECT_EQ(form().OpenedListView->item(0).caption, "[Untitled]**");
     EXPECT_EQ(current->flags & fileinfoclass::kStartupPlaceholder, 0u);
     EXPECT_EQ(current->lastSavedState, 0);
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "CHANGED");
 
     current->setSaved(true);
     EXPECT_EQ(tabs(1).tabText(0), "[Untitled]");

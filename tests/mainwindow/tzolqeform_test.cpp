@@ -428,3 +428,26 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
     tabs->removeTab(1);
     tabs->removeTab(0);
 }
+
+TEST_F(MainWindowTest, TheChangedItemShowsEachStateOnceAndEmptiesWithoutADocument) {
+    TZOLQEForm& form = build();
+    const auto item = [&] { return form.DocModifiedStatusBarLabel->text(); };
+    form.updateStatusBar(TZOLQEForm::kStatusBarFromArguments, /*notModified=*/true, /*readOnly=*/false);
+    EXPECT_EQ(item(), "UNCHANGED");
+    form.updateStatusBar(TZOLQEForm::kStatusBarFromArguments, false, true);  // read-only wins
+    EXPECT_EQ(item(), "READ ONLY");
+    form.DocModifiedStatusBarLabel->setCaption("marker");
+    form.updateStatusBar(TZOLQEForm::kStatusBarReadOnly, false, false);  // the same state: not written again
+    EXPECT_EQ(item(), "marker");
+    form.updateStatusBar(TZOLQEForm::kStatusBarChanged, false, false);
+    EXPECT_EQ(item(), "CHANGED");
+    EXPECT_EQ(form.StatusBarStateTag, 0x2u);
+    form.updateStatusBar(TZOLQEForm::kStatusBarFromCurrentDocument, false, false);  // no current document
+    EXPECT_EQ(item(), "");
+    EXPECT_EQ(form.StatusBarStateTag, 0u);
+
+    state().closing = 1;  // nothing while closing
+    form.updateStatusBar(TZOLQEForm::kStatusBarChanged, false, false);
+    EXPECT_EQ(item(), "");
+    state().closing = 0;
+}
