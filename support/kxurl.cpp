@@ -641,7 +641,8 @@ void KXURL::Parser::relativePathState(char16_t c) {
 }
 
 void KXURL::Parser::appendSegment(std::u16string_view text) {
-    auto segment = std::make_unique<StrStoreW>(text);
+    // A segment rarely changes once parsed: its text goes in the string's own block, one allocation.
+    std::unique_ptr<StrStoreW> segment(StrStoreW::newWithInlineText(text));
     url_.path.push(segment.get());  // may throw: the segment is still ours and freed on unwind
     segment.release();
 }
@@ -731,7 +732,11 @@ void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
     for (const StrStoreW* segment : path) size += 1 + segment->view().size();
     if (query) size += 1 + query->view().size();
     if (fragment) size += 1 + fragment->view().size();
-    std::u16string text;
+    // The text is gathered in a scratch string of the thread's that keeps its memory from call to call, so a
+    // run of URLs costs no allocation; one grown past kKeptScratch is let go afterwards.
+    constexpr std::size_t kKeptScratch = 4096;
+    thread_local std::u16string text;
+    text.clear();
     text.reserve(size + 2);
     text += scheme.view();
     text.push_back(u':');
@@ -769,6 +774,7 @@ void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
         text += fragment->view();
     }
     assign(out, text);
+    if (text.capacity() > kKeptScratch) std::u16string().swap(text);
 }
 
 // ---- free functions -------------------------------------------------------------------------------------------
