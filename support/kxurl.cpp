@@ -601,8 +601,11 @@ void KXURL::Parser::relativePathState(char16_t c) {
             }
             return true;
         };
-        const bool dot = b == u"." || equalsNoCase(u"%2e");
-        const bool dotDot = b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") || equalsNoCase(u"%2e%2e");
+        // Every dot segment is one to six units starting with "." or "%": other segments skip the comparisons.
+        const bool maybeDot = !b.empty() && b.size() <= 6 && (b[0] == u'.' || b[0] == u'%');
+        const bool dot = maybeDot && (b == u"." || equalsNoCase(u"%2e"));
+        const bool dotDot = maybeDot && (b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") ||
+                                         equalsNoCase(u"%2e%2e"));
         if (dotDot) {
             if (url_.path.inarray > 0) url_.path.removeAt(url_.path.inarray - 1);
             if (!slash) appendSegment(u"");
