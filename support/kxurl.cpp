@@ -268,6 +268,8 @@ bool KXURL::Parser::run() {
             } else if (c == u'#') {
                 url_.fragment = std::make_unique<StrStoreW>();
                 state_ = State::kFragment;
+            } else if (isPlainUrlUnit(c) && c != u'?') {
+                takePlainRun(url_.schemeData, [](char16_t u) { return isPlainUrlUnit(u) && u != u'?'; });
             } else {
                 if (c != kEof && c != u'%' && !isUrlCodePointAt(in_, i_)) record(kMsgSchemeDataChar);
                 if (c == u'%' && !followedByTwoHex()) record(kMsgSchemeDataPercent);
