@@ -10,6 +10,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/fileurl.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 #include <utility>
@@ -39,6 +40,19 @@ const SpecialScheme* findSpecialScheme(std::u16string_view scheme) noexcept {
 constexpr char16_t kEof = 0;
 
 bool isTabOrNewline(char16_t c) noexcept { return c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// ASCII URL code points but "%": a unit with no message and no escape in every part, and so taken as it is.
+// The states copy runs of them at once; each state leaves out the units that end or divide its part.
+constexpr bool isPlainUrlUnit(char16_t c) noexcept {
+    if (isAsciiAlnum(c)) return true;
+    switch (c) {
+    case u'!': case u'$': case u'&': case u'\'': case u'(': case u')': case u'*': case u'+': case u',':
+    case u'-': case u'.': case u'/': case u':': case u';': case u'=': case u'?': case u'@': case u'_': case u'~':
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Every unit outside printable ASCII, surrogates included, is in each set, so a pair is never written as it is.
 bool inEncodeSet(char16_t c, EncodeSet set) noexcept {
@@ -188,6 +202,15 @@ private:
     void encodeInput(Out& out, EncodeSet set) {
         i_ += encodeInto(out, in_, i_, set) - 1;
     }
+    /// Appends the run of units from the index on for which plain holds (the unit at the index does) to out
+    /// and leaves the index on the run's last unit, which the loop's step then passes.
+    template <class Out, class Plain>
+    void takePlainRun(Out& out, Plain plain) {
+        std::size_t end = i_ + 1;
+        while (end < in_.size() && plain(in_[end])) ++end;
+        appendUnits(out, in_.data() + i_, end - i_);
+        i_ = end - 1;
+    }
     /// Records the messages of a URL code point test: a unit that is not one (other than "%") and a "%"
     /// without two hexadecimal digits after it.
     void checkCodePoint(char16_t c, const char16_t* invalidMessage, const char16_t* percentMessage) {
@@ -220,6 +243,8 @@ private:
 };
 
 bool KXURL::Parser::run() {
+    // One allocation for the part being collected: no part is longer than the input unless escapes grow it.
+    buffer_.reserve(in_.size());
     for (;;) {
         const char16_t c = i_ < in_.size() ? in_[i_] : kEof;
         reprocess_ = false;
@@ -243,6 +268,8 @@ bool KXURL::Parser::run() {
             } else if (c == u'#') {
                 url_.fragment = std::make_unique<StrStoreW>();
                 state_ = State::kFragment;
+            } else if (isPlainUrlUnit(c) && c != u'?') {
+                takePlainRun(url_.schemeData, [](char16_t u) { return isPlainUrlUnit(u) && u != u'?'; });
             } else {
                 if (c != kEof && c != u'%' && !isUrlCodePointAt(in_, i_)) record(kMsgSchemeDataChar);
                 if (c == u'%' && !followedByTwoHex()) record(kMsgSchemeDataPercent);
@@ -333,6 +360,8 @@ bool KXURL::Parser::run() {
                     url_.fragment = std::make_unique<StrStoreW>();
                     state_ = State::kFragment;
                 }
+            } else if (isPlainUrlUnit(c)) {
+                takePlainRun(buffer_, isPlainUrlUnit);
             } else if (isTabOrNewline(c)) {
                 record(kMsgTabInQuery);
             } else {
@@ -342,7 +371,9 @@ bool KXURL::Parser::run() {
             break;
         case State::kFragment:
             if (c == kEof) break;
-            if (isTabOrNewline(c)) {
+            if (isPlainUrlUnit(c)) {
+                takePlainRun(*url_.fragment, isPlainUrlUnit);
+            } else if (isTabOrNewline(c)) {
                 record(kMsgTabInFragment);
             } else {
                 checkCodePoint(c, kMsgCharInFragment, kMsgFragmentPercent);
@@ -439,6 +470,11 @@ bool KXURL::Parser::authorityState(char16_t c) {
         buffer_.clear();
         return true;
     }
+    auto plain = [](char16_t u) { return isAsciiAlnum(u) || u == u'.' || u == u'-' || u == u':'; };
+    if (plain(c)) {
+        takePlainRun(buffer_, plain);
+        return true;
+    }
     if (c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#') {
         i_ -= buffer_.size();
         buffer_.clear();
@@ -485,6 +521,11 @@ bool KXURL::Parser::setHostFromBuffer() {
 
 bool KXURL::Parser::hostState(char16_t c) {
     const bool ends = c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#';
+    auto plain = [](char16_t u) { return isAsciiAlnum(u) || u == u'.' || u == u'-'; };
+    if (plain(c)) {
+        takePlainRun(buffer_, plain);
+        return true;
+    }
     if ((c == u':' && !(url_.flags & kInBrackets)) || ends) {
         if (!setHostFromBuffer()) return false;
         state_ = ends ? State::kRelativePathStart : State::kPort;
@@ -546,6 +587,11 @@ bool KXURL::Parser::portState(char16_t c) {
 }
 
 void KXURL::Parser::relativePathState(char16_t c) {
+    auto plain = [](char16_t u) { return isPlainUrlUnit(u) && u != u'/' && u != u'?'; };
+    if (plain(c)) {
+        takePlainRun(buffer_, plain);
+        return;
+    }
     const bool slash = c == u'/' || c == u'\\';
     if (c == kEof || slash || c == u'?' || c == u'#') {
         if (c == u'\\') record(kMsgBackslashInPath);
@@ -557,8 +603,11 @@ void KXURL::Parser::relativePathState(char16_t c) {
             }
             return true;
         };
-        const bool dot = b == u"." || equalsNoCase(u"%2e");
-        const bool dotDot = b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") || equalsNoCase(u"%2e%2e");
+        // Every dot segment is one to six units starting with "." or "%": other segments skip the comparisons.
+        const bool maybeDot = !b.empty() && b.size() <= 6 && (b[0] == u'.' || b[0] == u'%');
+        const bool dot = maybeDot && (b == u"." || equalsNoCase(u"%2e"));
+        const bool dotDot = maybeDot && (b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") ||
+                                         equalsNoCase(u"%2e%2e"));
         if (dotDot) {
             if (url_.path.inarray > 0) url_.path.removeAt(url_.path.inarray - 1);
             if (!slash) appendSegment(u"");
@@ -597,7 +646,8 @@ void KXURL::Parser::relativePathState(char16_t c) {
 }
 
 void KXURL::Parser::appendSegment(std::u16string_view text) {
-    auto segment = std::make_unique<StrStoreW>(text);
+    // A segment rarely changes once parsed: its text goes in the string's own block, one allocation.
+    std::unique_ptr<StrStoreW> segment(StrStoreW::newWithInlineText(text));
     url_.path.push(segment.get());  // may throw: the segment is still ours and freed on unwind
     segment.release();
 }
@@ -605,7 +655,16 @@ void KXURL::Parser::appendSegment(std::u16string_view text) {
 // The query is encoded once it is complete, TAB, LF and CR already left out, so the halves of a surrogate pair
 // that one of them split come together here (in the other parts they stay two lone surrogates).
 void KXURL::Parser::finishQuery() {
+    // Most queries need no escape: then the collected text is the query as it is.
+    const bool plain = std::none_of(buffer_.begin(), buffer_.end(),
+                                    [](char16_t c) { return inEncodeSet(c, EncodeSet::kQuery); });
+    if (plain) {
+        url_.query->append(buffer_.data(), static_cast<int>(buffer_.size()));
+        buffer_.clear();
+        return;
+    }
     std::u16string encoded;
+    encoded.reserve(buffer_.size() + 16);
     for (std::size_t k = 0; k < buffer_.size();) k += encodeInto(encoded, buffer_, k, EncodeSet::kQuery);
     url_.query->append(encoded.data(), static_cast<int>(encoded.size()));
     buffer_.clear();
@@ -670,7 +729,21 @@ bool KXURL::parse(const char16_t* input, const KXURL* base) {
 }
 
 void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
-    std::u16string text(scheme.view());
+    // Measured first so the text is built in one allocation.
+    std::size_t size = scheme.view().size() + 4 + username.view().size() + port.view().size() +
+                       schemeData.view().size();
+    if (password) size += 1 + password->view().size();
+    if (host) size += host->view().size();
+    for (const StrStoreW* segment : path) size += 1 + segment->view().size();
+    if (query) size += 1 + query->view().size();
+    if (fragment) size += 1 + fragment->view().size();
+    // The text is gathered in a scratch string of the thread's that keeps its memory from call to call, so a
+    // run of URLs costs no allocation; one grown past kKeptScratch is let go afterwards.
+    constexpr std::size_t kKeptScratch = 4096;
+    thread_local std::u16string text;
+    text.clear();
+    text.reserve(size + 2);
+    text += scheme.view();
     text.push_back(u':');
     if (flags & kRelative) {
         text += u"//";
@@ -706,6 +779,7 @@ void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
         text += fragment->view();
     }
     assign(out, text);
+    if (text.capacity() > kKeptScratch) std::u16string().swap(text);
 }
 
 // ---- free functions -------------------------------------------------------------------------------------------

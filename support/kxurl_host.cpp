@@ -5,6 +5,7 @@
 
 #include "platform/base/idna.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace kxurl;
@@ -79,6 +80,18 @@ bool isAsciiText(std::u16string_view label) noexcept {
     return true;
 }
 
+// The units a parsed host may not hold: TAB LF CR space # % / : ? @ [ \ ].
+bool isForbiddenHostUnit(char16_t c) noexcept {
+    if (c > u']') return false;  // the common case: lower-case letters
+    switch (c) {
+    case u'\t': case u'\n': case u'\r': case u' ': case u'#': case u'%': case u'/': case u':': case u'?':
+    case u'@': case u'[': case u'\\': case u']':
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool parseHost(StrStoreW& host, std::u16string_view input, ErrorStoreW* errors) {
@@ -102,7 +115,8 @@ bool parseHost(StrStoreW& host, std::u16string_view input, ErrorStoreW* errors) 
         name = decoded.view();
     }
     if (!domainToASCII(host, name, /*useStd3Rules=*/false, /*checkLengths=*/true, errors)) return false;
-    if (host.view().find_first_of(u"\t\n\r #%/:?@[\\]") != std::u16string_view::npos) {
+    const std::u16string_view written = host.view();
+    if (std::any_of(written.begin(), written.end(), isForbiddenHostUnit)) {
         host.setString(nullptr);
         return failWith(errors, kMsgHostInvalid);
     }
@@ -234,6 +248,15 @@ bool domainToASCII(StrStoreW& out, std::u16string_view text, bool useStd3Rules, 
             return true;
         })) {
         return false;
+    }
+
+    // An ASCII name without the STD3 rules converts label by label to its lower-case form, dots kept: write
+    // that at once instead of label by label.
+    if (!useStd3Rules && isAsciiText(text)) {
+        if (checkLengths && text.size() > kMaxDomainLength) return failWith(errors, kMsgLongDomain);
+        out.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        for (std::uint32_t k = 0; k < out.length; ++k) out.buffer[k] = asciiToLower(out.buffer[k]);
+        return true;
     }
 
     std::u16string result;
