@@ -230,8 +230,12 @@ private:
 void setWrappedError(KXProgramStore& program, int id, const char16_t* prefix) {
     std::u16string message = prefix;
     message += program.errors->getErrorText().view();
-    program.errors->setError(0, nullptr);
-    program.errors->setError(id, message.c_str());
+    // The wrapped error replaces the one it quotes, also in a holder that keeps its first error.
+    ErrorStoreW& errors = *program.errors;
+    const std::int32_t flags = errors.flags;
+    errors.flags &= ~ErrorStoreW::kKeepFirstError;
+    errors.setError(id, message.c_str());
+    errors.flags = flags;
 }
 
 void runEval(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
