@@ -7,15 +7,14 @@
 #include "script/interpreterw.h"
 #include "script/kxtokenclass.h"
 #include "script/scriptevaluator.h"
-#include "script/scriptreaders.h"
 #include "script/scripthost.h"
+#include "script/scriptreaders.h"
 #include "script/scripttokenizer.h"
 #include "script/tokencodes.h"
 
-#include "core/strstoreexw.h"
 #include "core/pointerarraymanagert.h"
+#include "core/strstoreexw.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -90,13 +89,6 @@ std::int32_t bracketCode(char16_t bracket) noexcept {
     case u'}': return TC::kRightBrace;
     default: return -1;
     }
-}
-
-// depth in decimal (never negative here) into digits; returns the count of characters.
-std::size_t digitCount(std::int32_t depth, std::array<char16_t, 12>& digits) noexcept {
-    const std::string text = std::to_string(depth);
-    for (std::size_t i = 0; i < text.size(); ++i) digits[i] = static_cast<char16_t>(text[i]);
-    return text.size();
 }
 
 void setLiteralError(KXProgramStore& program, int id, const std::u16string& message) {
@@ -263,24 +255,28 @@ void makeFunctionValue(VariableStore& result, KXProgramStore& program) {
     if (result.type != VariableStore::kTypeNone) result.setType(VariableStore::kTypeNone);
     if (!expectLeftParen(program, u" for function()") || !expectRightParen(program, u" for function()")) return;
 
-    auto store = std::make_shared<KXProgramStore>();
-    store->tokens = new PointerArrayManagerT<KXTokenClass>();
-    store->ownership |= KXProgramStore::kOwnsTokens;
-    const KXTokenClass* brace = program.nextToken();
-    if (isCode(brace, TC::kLeftBrace) && (brace->opFlags & KXTokenClass::kOpMatched)) {
-        const std::uint32_t first = program.cursor - 1;
-        const auto last = static_cast<std::uint32_t>(brace->value);
-        for (std::uint32_t i = first; i <= last; ++i) {
-            auto copy = std::make_unique<KXTokenClass>(*program.tokenAt(i));
-            if (copy->opFlags & KXTokenClass::kOpMatched) copy->value -= static_cast<std::int32_t>(first);
-            store->tokens->push(copy.get());
-            copy.release();
+    // A memory failure while the copy is made is raised as the system's exception, never as std::bad_alloc.
+    auto store = guardAllocation(u"function()", [&] {
+        auto made = std::make_shared<KXProgramStore>();
+        auto tokens = std::make_unique<PointerArrayManagerT<KXTokenClass>>();
+        made->tokens = tokens.release();
+        made->ownership |= KXProgramStore::kOwnsTokens;
+        // Without a body block the value stays empty and the token behind ")" is left unread.
+        const KXTokenClass* brace = program.peekToken();
+        if (isCode(brace, TC::kLeftBrace) && (brace->opFlags & KXTokenClass::kOpMatched)) {
+            const std::uint32_t first = program.cursor;
+            const auto last = static_cast<std::uint32_t>(brace->value);
+            for (std::uint32_t i = first; i <= last; ++i) {
+                auto copy = std::make_unique<KXTokenClass>(*program.tokenAt(i));
+                if (copy->opFlags & KXTokenClass::kOpMatched) copy->value -= static_cast<std::int32_t>(first);
+                made->tokens->push(copy.get());
+                copy.release();
+            }
+            made->tokenCount = last - first + 1;
+            program.setCursor(last + 1);
         }
-        store->tokenCount = last - first + 1;
-        program.setCursor(last + 1);
-    } else {
-        program.stepBack();
-    }
+        return made;
+    });
     result.setType(VariableStore::kTypeProgram);
     *result.data.program = std::move(store);
 }
@@ -318,10 +314,9 @@ void skipSingleStatement(KXProgramStore& program, const KXTokenClass& first) {
         if (!token) break;
         ++program.cursor;
     }
-    std::array<char16_t, 12> digits{};
-    setLiteralError(program, ScriptError::kSkipNoEnd,
-                    u"can't find end of skipped single statement; looking for ';'; inpar is " +
-                        std::u16string(std::u16string_view(digits.data(), digitCount(depth, digits))));
+    std::u16string message = u"can't find end of skipped single statement; looking for ';'; inpar is ";
+    for (const char digit : std::to_string(depth)) message += static_cast<char16_t>(digit);
+    setLiteralError(program, ScriptError::kSkipNoEnd, message);
 }
 
 void skipBlock(KXProgramStore& program, char16_t closing, char16_t opening) {
