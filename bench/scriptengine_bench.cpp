@@ -7,6 +7,7 @@
 // allocs_per_op. The peers are separate processes that time their own loop and print nanoseconds per
 // operation, so their figures exclude the process start; a peer that is not installed is skipped with a note.
 // Until the loop statements land, the counting loop is a chain of 1,000 statements in one function body.
+#include "bench/benchsupport.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
 #include "core/strstoreexw.h"
@@ -143,25 +144,8 @@ BENCHMARK(BM_PlainBaselineNamedIncrement);
 
 // ---- peers ----------------------------------------------------------------------------------------------
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolscriptpeerXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 const BenchFolder& folder() {
-    static BenchFolder f;
+    static BenchFolder f("zolscriptpeer");
     return f;
 }
 

@@ -19,7 +19,7 @@
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/stringarraystorew.h"
-#include "tests/testsupport/registrytest.h"
+#include "tests/testsupport/programtest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +32,11 @@
 namespace {
 
 /// A registry, a private temporary folder, the program object (no engine) and a built window.
-class DocumentTabsTest : public RegistryTest {
+class DocumentTabsTest : public ProgramTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        std::filesystem::create_directories(folder_ + "/tmp");
-        tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
-        data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
-        program_ = std::make_unique<prgclass>(prg);
+        ProgramTest::SetUp();
+        start();
         prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
         prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
         form_ = std::make_unique<TZOLQEForm>();
@@ -48,9 +45,7 @@ protected:
         form_.reset();
         program_.reset();
         engineEntryPoints() = EngineEntryPoints{};
-        data_.reset();
-        tmp_.reset();
-        RegistryTest::TearDown();
+        ProgramTest::TearDown();
     }
     TZOLQEForm& form() { return *form_; }
     fileinfoclass::DocumentArray& documents() { return *prg->runtimeState->documents; }
@@ -70,9 +65,6 @@ protected:
     }
 
     ModalReplyScript script;
-    std::optional<EnvGuard> tmp_;
-    std::optional<EnvGuard> data_;
-    std::unique_ptr<prgclass> program_;
     std::unique_ptr<TZOLQEForm> form_;
 };
 

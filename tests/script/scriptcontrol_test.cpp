@@ -13,19 +13,6 @@
 
 namespace {
 
-std::u16string describe(const VariableStore* value) {
-    if (!value) return u"unset";
-    StrStoreW text;
-    VariableStore::appendValueDebugText(text, *value);
-    switch (value->type) {
-    case VariableStore::kTypeNone: return u"none";
-    case VariableStore::kTypeInt: return u"i:" + text.toU16String();
-    case VariableStore::kTypeString: return u"s:" + text.toU16String();
-    case VariableStore::kTypeProgram: return u"function";
-    default: return text.toU16String();
-    }
-}
-
 // A host whose abort request comes true after a number of questions.
 class AbortingHost : public ScriptHost {
 public:
@@ -40,21 +27,6 @@ public:
 
 private:
     mutable int left_;
-};
-
-struct ScriptRun {
-    InterpreterW interpreter;
-    VariableStore result;
-
-    explicit ScriptRun(std::u16string_view text, ScriptHost* host = nullptr) {
-        interpreter.host = host;
-        interpreter.program = tokenized(text);
-        EXPECT_FALSE(interpreter.program->errors->hasError) << "the script does not tokenize";
-        runStatements(interpreter, result, *interpreter.program, 0);
-    }
-    std::u16string var(const char16_t* name) { return describe(interpreter.variables.findValue(name)); }
-    std::u16string errorText() const { return errorTextOf(*interpreter.program); }
-    int errorId() const { return interpreter.program->errors->id; }
 };
 
 struct Case {

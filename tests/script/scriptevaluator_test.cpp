@@ -13,35 +13,6 @@
 
 namespace {
 
-// The value as the tests compare it: "unset" for no variable, then the type and the debug text.
-std::u16string describe(const VariableStore* value) {
-    if (!value) return u"unset";
-    StrStoreW text;
-    VariableStore::appendValueDebugText(text, *value);
-    switch (value->type) {
-    case VariableStore::kTypeNone: return u"none";
-    case VariableStore::kTypeInt: return u"i:" + text.toU16String();
-    case VariableStore::kTypeDouble: return u"d:" + text.toU16String();
-    case VariableStore::kTypeString: return u"s:" + text.toU16String();
-    default: return text.toU16String();
-    }
-}
-
-// A script run as the top-level statements of an interpreter's program.
-struct ScriptRun {
-    InterpreterW interpreter;
-    VariableStore result;
-
-    explicit ScriptRun(std::u16string_view text) {
-        interpreter.program = tokenized(text);
-        EXPECT_FALSE(interpreter.program->errors->hasError) << "the script does not tokenize";
-        runStatements(interpreter, result, *interpreter.program, 0);
-    }
-    std::u16string var(const char16_t* name) { return describe(interpreter.variables.findValue(name)); }
-    std::u16string errorText() const { return errorTextOf(*interpreter.program); }
-    int errorId() const { return interpreter.program->errors->id; }
-};
-
 struct Case {
     const char16_t* script;
     const char16_t* variable;
