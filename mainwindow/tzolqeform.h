@@ -24,6 +24,7 @@ class EditDocument;
 class EditView;
 class HtmlTreeView;
 class ImageList;
+class AddNewFileTabParmClass;
 class KXTDInfo;
 class PageControl;
 class Panel;
@@ -343,9 +344,13 @@ public:
     /// Bits of documentModifiedChange's changes.
     static constexpr std::uint32_t kChangeModifiedState = 0x1;
     /// Bits of CloseALLFiles.
-    static constexpr std::uint32_t kCloseAll = 0x1;
     static constexpr std::uint32_t kCloseNoQuestions = 0x2;
+    static constexpr std::uint32_t kCloseNoPlaceholder = 0x8;
     static constexpr std::uint32_t kCloseAskOnly = 0x10;
+    /// Answers of the save question.
+    static constexpr int kSaveAnswer = 100;
+    static constexpr int kDontSaveAnswer = 101;
+    static constexpr int kSaveAllAnswer = 102;
     /// The registry key of the last open documents.
     static constexpr const char16_t* kLastOpenFilesKey = u"Editor\\LastOpenFiles";
 
@@ -356,15 +361,24 @@ public:
     void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags);
     /// The change event of both document strips: shows the document of the strip's new tab.
     void TabControlChange(TabControl* control);
-    /// Opens a new document into a tab of the current strip: path (empty: an untitled document); the document
-    /// joins the run-time state's array and every strip and becomes current. 0, or -1 when the file could not
-    /// be read (reported; no tab then).
-    /// TODO(loading documents): the parameter record's strip, index, result and flags, the encodings, file
-    /// types and the placeholder replacement come with loading and saving documents.
-    std::int32_t AddNewFileTab(const char16_t* path);
-    /// Goes through the documents of all strips. kCloseAskOnly asks nothing here and closes none; kCloseAll
-    /// closes every document. Returns 1 when the user cancelled, else 0.
-    /// TODO(saving documents): the save question for modified documents comes with saving documents.
+    /// The first document of the shared array whose path equals path (exactly: file names are case-sensitive
+    /// here); null while closing or for an empty path. strip (optional) receives the active view's strip.
+    fileinfoclass* findOpenDocument(const char16_t* path, TabControl** strip) const;
+    /// Opens the document a request describes into a new tab of its strip (null: the current one), or selects
+    /// it when a document with that path is open already. Results: 0 opened or selected; 3 the program is
+    /// closing; -1 no document array; -3 selecting failed; -6 the file could not be read (reported, no tab);
+    /// -7 the strip has no record; -8 no strip; -11 the tab could not be added. The negative codes but -3 and
+    /// -6 are reported as function errors. A document that is left untitled and untouched in a strip that now
+    /// holds two tabs, and carries the placeholder flag, is closed.
+    /// TODO(opening documents): the temporary-file, file-type and web routes, the retry dialog, the file's time
+    /// and size, the scheme, the recent files list, status messages and validating after opening.
+    std::int32_t AddNewFileTab(AddNewFileTabParmClass& request);
+    /// Goes through the documents of all strips from the last. Unless kCloseNoQuestions each modified document
+    /// asks "Zolvane: Save Changes?" (with "Save &All" when there are several; that answer saves the rest
+    /// without asking). Unless kCloseAskOnly every document is closed. Results: 0 done; 1 cancelled or a save
+    /// failed (the remaining documents stay open); 2 the program is closing.
+    /// TODO(saving documents): untitled documents' save dialog; TODO(closing documents): the placeholder that
+    /// refills an empty strip unless kCloseNoPlaceholder.
     std::int32_t CloseALLFiles(std::uint32_t flags);
     /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
     /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
@@ -400,6 +414,15 @@ private:
     void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();
+
+    /// Closes the placeholder document of a strip that now holds two tabs, unless it was edited (its flag is
+    /// then dropped). openFlags: the opening request's flags.
+    void closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags);
+    /// Asks whether to save document before it closes; returns the answer (kSaveAnswer, kDontSaveAnswer,
+    /// kSaveAllAnswer, else cancelled).
+    int askSaveChanges(fileinfoclass& document, bool offerSaveAll);
+    /// Saves document for closing: 0 saved, 1 not saved (untitled for now), -3 the save failed.
+    std::int32_t saveForClose(fileinfoclass& document);
 };
 
 /// The main window; null before it is created and after it is destroyed.

@@ -3,19 +3,24 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "core/pointerarraymanagert.h"
+#include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/zolapplication.h"
+#include "program/errorreports.h"
+#include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/tabinfoclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
@@ -115,56 +120,174 @@ void TZOLQEForm::TabControlChange(TabControl* control) {
     // TODO(status bar): the status items, title and results window follow the newly shown document.
 }
 
-std::int32_t TZOLQEForm::AddNewFileTab(const char16_t* path) {
-    fileinfoclass::DocumentArray* documents = documentArray();
-    if (!documents) return -1;
-    auto document = std::make_unique<fileinfoclass>(documents);
-    if (path && *path) {
-        document->path.setString(path);
-        const int read = document->editDocument ? document->editDocument->loadFromFile(document->path, -1) : -1;
-        if (read < 0) {
-            // A file that vanished, turned unreadable or became a folder gets no tab; the user is told.
-            std::u16string text = u"Cannot open \"";
-            text += document->path.view();
-            text += u"\".";
-            if (document->editDocument && !document->editDocument->lastError().empty())
-                text += u" " + document->editDocument->lastError();
-            showMessageDialog(this, text.c_str(), u"Zolvane: Open Failed", kMessageError, nullptr, nullptr);
-            return -1;
-        }
-        document->hasFile = 1;
-        document->editDocument->setSavePoint();
+fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** strip) const {
+    if (strip) *strip = getCurrentTabControl();
+    if (closingDown() || !path || !*path) return nullptr;
+    const std::u16string_view wanted(path);
+    if (fileinfoclass::DocumentArray* documents = documentArray())
+        for (std::uint32_t i = 0; i < documents->extent(); ++i)
+            if (fileinfoclass* document = documents->getPointer(i); document && document->path.view() == wanted)
+                return document;
+    return nullptr;
+}
+
+std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
+    using P = AddNewFileTabParmClass;
+    if (closingDown()) return 3;
+    FocusEditorOnTabChange = (request.flags & P::kNoFocus) ? 0 : 1;
+    std::uint32_t selection = 0;
+    if (request.flags & P::kNoPreview) selection |= 0x4;
+    if (request.flags & P::kQuiet) selection |= 0x1000;
+    if (request.flags & P::kBrowserSource) selection |= kSelectFromStrip;
+    const char16_t* path = request.path && *request.path ? request.path : nullptr;
+    // TODO(opening documents): the temporary-file question, the web route, the file-type checks and the
+    // internet-cache rule come with the open commands.
+
+    if (fileinfoclass* open = findOpenDocument(path, nullptr)) {
+        if (!(request.flags & P::kNoSelect) && selectTab(getCurrentTabControl(), open, nullptr, selection | 0x2) < 0)
+            return -3;
+        if (FocusEditorOnTabChange && ActiveEditView) focusControlWhenActive(ActiveEditView);
+        // TODO(status messages): "Already opened: " with the quoted name and encoding unless kQuiet.
+        return 0;
     }
+
+    TabControl* control = request.tabControl ? request.tabControl : getCurrentTabControl();
+    if (!control) return reportFunctionError(-8, u"AddNewFileTab", u"cannot get TabControl");
+    if (!stripOf(control)) return reportFunctionError(-7, u"AddNewFileTab", u"tabinfo is NULL");
+    fileinfoclass::DocumentArray* documents = documentArray();
+    if (!documents) return reportFunctionError(-1, u"AddNewFileTab", u"file is NULL");
+
+    auto document = std::make_unique<fileinfoclass>(documents);
+    document->codePage = request.codePage;
+    document->saveFilterIndex = request.filterIndex;
+    if (request.outDocument) *request.outDocument = document.get();
+    if (request.flags & P::kBrowserSource) document->setWebBrowserSource(true);
+    if (request.flags & P::kPlaceholder) document->flags |= fileinfoclass::kStartupPlaceholder;
     document->mainList = ResultsListView;
     document->tagCountList = TagCountListView;
     document->linksList = LinksListView;
     document->lineList = ResultsLineListView;
+    if (request.flags & P::kTreatAsHtml) document->fileType = 1;
+    else if (request.flags & P::kForceScript) document->fileType = 13;
+    else if (request.fileType != 0) document->fileType = request.fileType;
+
+    bool saved = true;
+    if (path) {
+        const bool copy = (request.flags & P::kCopy) != 0;
+        StrStoreW source(path);
+        const int read = document->editDocument ? document->editDocument->loadFromFile(source, request.codePage) : -1;
+        if (read < 0) {
+            // TODO(opening documents): the error dialog with "&Try Again" and the recent-list answers.
+            // A file that vanished, turned unreadable or became a folder gets no tab; the user is told.
+            std::u16string text = u"Cannot open \"";
+            text += source.view();
+            text += u"\".";
+            if (document->editDocument && !document->editDocument->lastError().empty())
+                text += u" " + document->editDocument->lastError();
+            showMessageDialog(this, text.c_str(), u"Zolvane: Open Failed", kMessageError, nullptr, nullptr);
+            if (request.outDocument) *request.outDocument = nullptr;
+            return -6;
+        }
+        if (!copy) {
+            document->path.setString(path);
+            document->hasFile = 1;
+        }
+        saved = !copy || (request.flags & P::kCopySaved);
+        // TODO(opening documents): the file time and size, the scheme and the recent files list.
+    } else if (request.initialText && document->editDocument) {
+        document->editDocument->setText(request.initialText->view());
+    }
+    if (document->editDocument) {
+        if (saved) document->editDocument->setSavePoint();
+        // TODO(editor documents): an unsaved copy is marked modified once the editor can be told so.
+    }
+
     documents->push(document.get());
     fileinfoclass* added = document.release();
-    const std::int32_t result = tabinfoclass::AddNewTabNew(tabStrips(), documents, added);
-    if (result != 0) {
+    if (tabinfoclass::AddNewTabNew(tabStrips(), documents, added) < 0) {
         documents->remove(added);
-        return result;
+        if (request.outDocument) *request.outDocument = nullptr;
+        return reportFunctionError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
     }
     added->updateOpenedListItem(4 | 8);
     added->lastSavedState = added->isModified() ? 0 : 1;
-    selectTab(getCurrentTabControl(), added, nullptr, 0);
+    if (!(request.flags & P::kNoSelect) && selectTab(control, added, nullptr, selection) < 0) return -3;
+    closeUntouchedPlaceholder(control, request.flags);
+    // TODO(validation): validating after opening when the option or the record asks for it.
+    return 0;
+}
+
+void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags) {
+    fileinfoclass::DocumentArray* documents = documentArray();
+    if (!control || !documents || control->tabs()->count() != 2) return;
+    fileinfoclass* first = documents->getPointer(0);
+    if (!first || !(first->flags & fileinfoclass::kStartupPlaceholder)) return;
+    if (first->isModified()) {
+        first->flags &= ~fileinfoclass::kStartupPlaceholder;
+        return;
+    }
+    std::uint32_t deleteFlags = tabinfoclass::kDeleteDocument;
+    if (openFlags & AddNewFileTabParmClass::kNoPreview) deleteFlags |= 0x4;
+    if (openFlags & AddNewFileTabParmClass::kQuiet) deleteFlags |= 0x1000;
+    tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
+}
+
+int TZOLQEForm::askSaveChanges(fileinfoclass& document, bool offerSaveAll) {
+    StrStoreW name(u"");
+    document.getQuotedName(name, 1);
+    std::u16string instruction = u"Save changes to ";
+    instruction += name.view();
+    instruction += u"?";
+    KXTDInfo info(this);
+    info.flags |= KXTDInfo::kSaveButtons | KXTDInfo::kCancel;
+    if (offerSaveAll) info.addButton(u"Save &All");
+    warnUnsavedChanges(&info, kUnsavedChangesFooter);
+    // TODO(saving documents): the changed-on-disk warning joins the question with the disk check.
+    return showTaskDialog(this, nullptr, u"Zolvane: Save Changes?", kMbIconQuestion, instruction.c_str(), &info);
+}
+
+std::int32_t TZOLQEForm::saveForClose(fileinfoclass& document) {
+    // TODO(saving documents): untitled documents get the save dialog, and saving goes through the document's
+    // own save with its encoding and the recent files list.
+    if (!document.hasFile || !document.editDocument) return 1;
+    try {
+        document.editDocument->saveToFile(document.path, document.saveCodePage, document.saveHasBom);
+    } catch (const Exception& error) {
+        document.lastError.setString(error.message().c_str());
+        return -3;
+    }
+    document.setSaved(true);
     return 0;
 }
 
 std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
+    if (closingDown()) return 2;
+    tabinfoclass::Strips* strips = tabStrips();
+    if (!strips || strips->inarray == 0) return reportFunctionError(1, u"CloseALLFiles", u"tabinfoarray is NULL");
     fileinfoclass::DocumentArray* documents = documentArray();
-    if (!documents) return 0;
-    if (!(flags & kCloseAll)) return 0;  // the questions come with saving documents
-    while (documents->inarray > 0) {
-        fileinfoclass* document = documents->getPointer(documents->inarray - 1);
-        if (!document) {
-            documents->removeAt(documents->inarray - 1);
-            continue;
+    if (!documents) return reportFunctionError(1, u"CloseAllTabFiles", u"filearray is NULL");
+    // The first strip shows every document; tab order is array order, so walking the array from its end walks
+    // the strip's tabs from the last.
+    bool saveAll = false;
+    const bool offerSaveAll = documents->inarray > 1;
+    for (std::uint32_t i = documents->extent(); i-- > 0;) {
+        fileinfoclass* document = documents->getPointer(i);
+        if (!document) continue;
+        if (document->isModified() && !(flags & kCloseNoQuestions)) {
+            int answer = saveAll ? kSaveAnswer : askSaveChanges(*document, offerSaveAll);
+            if (answer == kSaveAllAnswer) saveAll = true;
+            if (answer == kSaveAnswer || answer == kSaveAllAnswer) {
+                const std::int32_t saved = saveForClose(*document);
+                if (saved != 0) return 1;
+            } else if (answer != kDontSaveAnswer) {
+                return 1;
+            }
         }
-        tabinfoclass::DeleteTab(tabStrips(), document, documents,
+        if (flags & kCloseAskOnly) continue;
+        tabinfoclass::DeleteTab(strips, document, documents,
                                 tabinfoclass::kDeleteDocument | tabinfoclass::kKeepSelection);
     }
+    // TODO(closing documents): unless kCloseNoPlaceholder, UpdateTabControls puts a placeholder into an empty strip.
     return 0;
 }
 

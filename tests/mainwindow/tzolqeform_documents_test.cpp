@@ -3,6 +3,7 @@
 // open-documents list, opening files that are gone or odd, and the last open files.
 #include "mainwindow/tzolqeform.h"
 
+#include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -31,6 +32,8 @@
 
 namespace {
 
+std::u16string u16(const std::string& text) { return fromQString(QString::fromStdString(text)); }
+
 /// A registry, a private temporary folder, the program object (no engine) and a built window.
 class DocumentTabsTest : public ProgramTest {
 protected:
@@ -58,6 +61,18 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
+    /// AddNewFileTab with path (empty: a new document) and flags; out receives the new document.
+    std::int32_t open(const std::string& path = {}, std::uint32_t flags = 0, fileinfoclass** out = nullptr) {
+        const std::u16string name = u16(path);
+        AddNewFileTabParmClass request(name.c_str(), flags);
+        request.outDocument = out;
+        return form().AddNewFileTab(request);
+    }
+    void modify(fileinfoclass* d) { d->editDocument->insertText(0, u"x"); }
+    std::string contentOf(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     int rowsOf(const fileinfoclass* d) {
         int rows = 0;
         for (int row = 0; row < form().OpenedListView->count(); ++row) rows += form().OpenedListView->item(row).data == d;
@@ -68,12 +83,10 @@ protected:
     std::unique_ptr<TZOLQEForm> form_;
 };
 
-std::u16string u16(const std::string& text) { return fromQString(QString::fromStdString(text)); }
-
 }  // namespace
 
 TEST_F(DocumentTabsTest, BothStripsFollowTheArrayAndTheFirstTabIsSelected) {
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(form().AddNewFileTab(nullptr), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(open(), 0);
     ASSERT_EQ(documents().inarray, 3u);
     for (int pane : {1, 2}) {
         ASSERT_EQ(tabs(pane).count(), 3);
@@ -89,7 +102,7 @@ TEST_F(DocumentTabsTest, BothStripsFollowTheArrayAndTheFirstTabIsSelected) {
 }
 
 TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
-    for (int i = 0; i < 3; ++i) form().AddNewFileTab(nullptr);
+    for (int i = 0; i < 3; ++i) open();
     fileinfoclass* a = document(0);
     fileinfoclass* b = document(1);
     fileinfoclass* c = document(2);
@@ -121,7 +134,7 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
 }
 
 TEST_F(DocumentTabsTest, UpdateResultsAndSwaps) {
-    form().AddNewFileTab(nullptr);
+    open();
     fileinfoclass* old = document(0);
     EXPECT_EQ(tabinfoclass::UpdateTab(strips(), nullptr, &documents(), 1), 1);
     EXPECT_EQ(tabinfoclass::UpdateTab(strips(), nullptr, &documents(), 0), -4);
@@ -146,7 +159,7 @@ TEST_F(DocumentTabsTest, UpdateResultsAndSwaps) {
 }
 
 TEST_F(DocumentTabsTest, EditingTheCurrentDocumentMarksTabRowAndDropsThePlaceholder) {
-    form().AddNewFileTab(nullptr);
+    open();
     fileinfoclass* current = document(0);
     current->flags |= fileinfoclass::kStartupPlaceholder;
     form().ActiveEditView = form().LMDEdit1;
@@ -170,7 +183,7 @@ TEST_F(DocumentTabsTest, EditingTheCurrentDocumentMarksTabRowAndDropsThePlacehol
 }
 
 TEST_F(DocumentTabsTest, OpenedListRowsFollowTheirDocuments) {
-    form().AddNewFileTab(nullptr);
+    open();
     fileinfoclass* d = document(0);
     form().updateOpenedListRows(d, 1);  // a duplicate row
     EXPECT_EQ(rowsOf(d), 2);
@@ -190,7 +203,7 @@ TEST_F(DocumentTabsTest, OpenedListRowsFollowTheirDocuments) {
 
 TEST_F(DocumentTabsTest, OddNamesOpenAndMissingOnesAreReported) {
     const std::string odd = file("a b \"q\" #1 %20 \u00e9t\u00e9:x.htm", "<p>text</p>\n");
-    ASSERT_EQ(form().AddNewFileTab(u16(odd).c_str()), 0);
+    ASSERT_EQ(open(odd), 0);
     ASSERT_EQ(documents().inarray, 1u);
     EXPECT_EQ(document(0)->path.toU16String(), u16(odd));
     EXPECT_TRUE(document(0)->hasFile);
@@ -202,7 +215,7 @@ TEST_F(DocumentTabsTest, OddNamesOpenAndMissingOnesAreReported) {
     for (const std::string& path : {gone, folder_ + "/folder.htm"}) {
         SCOPED_TRACE(path);
         script.reply(kIdOk);
-        EXPECT_EQ(form().AddNewFileTab(u16(path).c_str()), -1);
+        EXPECT_EQ(open(path), -6);
         EXPECT_EQ(documents().inarray, 1u);
         EXPECT_EQ(tabs(1).count(), 1);
         ASSERT_FALSE(script.shown().empty());
@@ -212,8 +225,8 @@ TEST_F(DocumentTabsTest, OddNamesOpenAndMissingOnesAreReported) {
 
 TEST_F(DocumentTabsTest, LastOpenFilesKeepThePathsOfDocumentsWithFiles) {
     const std::string first = file("one.htm", "1");
-    form().AddNewFileTab(u16(first).c_str());
-    form().AddNewFileTab(nullptr);
+    open(first);
+    open();
     EXPECT_EQ(form().saveLastOpenFiles(0), 0);
     ASSERT_NE(form().LastOpenDocuments, nullptr);
     ASSERT_EQ(form().LastOpenDocuments->count(), 1u);
@@ -227,7 +240,7 @@ TEST_F(DocumentTabsTest, LastOpenFilesKeepThePathsOfDocumentsWithFiles) {
 }
 
 TEST_F(DocumentTabsTest, AThousandDocumentsOpenAndCloseWhole) {
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(form().AddNewFileTab(nullptr), 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(open(), 0);
     EXPECT_EQ(tabs(1).count(), 1000);
     EXPECT_EQ(tabs(2).count(), 1000);
     EXPECT_EQ(form().OpenedListView->count(), 1000);
@@ -235,4 +248,117 @@ TEST_F(DocumentTabsTest, AThousandDocumentsOpenAndCloseWhole) {
     EXPECT_EQ(documents().inarray, 0u);
     EXPECT_EQ(tabs(1).count(), 0);
     EXPECT_EQ(form().OpenedListView->count(), 0);
+}
+
+TEST_F(DocumentTabsTest, OpeningRequestsCopyTextSelectionAndTheOpenDocument) {
+    const std::string page = file("page.htm", "<p>page</p>\n");
+    fileinfoclass* first = nullptr;
+    ASSERT_EQ(open(page, 0, &first), 0);
+    ASSERT_EQ(first, document(0));
+    EXPECT_EQ(first->codePage, -1);
+
+    // The same path again selects the open document; another letter case is another file here.
+    open();
+    ASSERT_EQ(form().getCurrentFileInfo(), document(1));
+    EXPECT_EQ(open(page), 0);
+    EXPECT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(form().getCurrentFileInfo(), first);
+    const std::string upper = file("PAGE.htm", "<p>other</p>\n");
+    EXPECT_EQ(open(upper), 0);
+    EXPECT_EQ(documents().inarray, 3u);
+
+    // A copy reads the file into an untitled document, modified unless asked otherwise; kNoSelect keeps the
+    // current document.
+    const std::string templ = file("template.txt", "<p>page</p>\n");
+    fileinfoclass* copy = nullptr;
+    ASSERT_EQ(open(templ, AddNewFileTabParmClass::kCopy | AddNewFileTabParmClass::kCopySaved |
+                             AddNewFileTabParmClass::kNoSelect, &copy), 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->hasFile);
+    EXPECT_TRUE(copy->path.view().empty());
+    EXPECT_FALSE(copy->isModified());
+    EXPECT_EQ(copy->editDocument->lineText(0), u"<p>page</p>");
+    EXPECT_NE(form().getCurrentFileInfo(), copy);
+
+    // A new document takes the record's text; the record owns it and its path copy.
+    AddNewFileTabParmClass request;
+    request.initialText = std::make_unique<StrStoreW>(u"template text");
+    request.flags = AddNewFileTabParmClass::kTreatAsHtml;
+    fileinfoclass* fresh = nullptr;
+    request.outDocument = &fresh;
+    ASSERT_EQ(form().AddNewFileTab(request), 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->editDocument->lineText(0), u"template text");
+    EXPECT_EQ(fresh->fileType, 1);
+    EXPECT_FALSE(fresh->isModified());
+
+    script.reply(kIdOk);
+    fileinfoclass* failed = first;
+    EXPECT_EQ(open(folder_ + "/missing.htm", 0, &failed), -6);
+    EXPECT_EQ(failed, nullptr);  // never left pointing at a deleted document
+}
+
+TEST_F(DocumentTabsTest, AnUntouchedPlaceholderGivesWayAndAnEditedOneStays) {
+    ASSERT_EQ(open({}, AddNewFileTabParmClass::kPlaceholder), 0);
+    EXPECT_TRUE(document(0)->flags & fileinfoclass::kStartupPlaceholder);
+    const std::string page = file("a.htm", "a");
+    ASSERT_EQ(open(page), 0);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(document(0)->path.toU16String(), u16(page));
+    EXPECT_EQ(tabs(1).count(), 1);
+
+    form().CloseALLFiles(0x0B);
+    ASSERT_EQ(open({}, AddNewFileTabParmClass::kPlaceholder), 0);
+    document(0)->editDocument->insertText(0, u"typed");
+    ASSERT_EQ(open(page), 0);
+    EXPECT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(document(0)->flags & fileinfoclass::kStartupPlaceholder, 0u);
+}
+
+TEST_F(DocumentTabsTest, CloseAllAsksAboutModifiedDocumentsAndLosesNothing) {
+    const std::string pathA = file("a.htm", "a");
+    const std::string pathB = file("b.htm", "b");
+    open(pathA);
+    open(pathB);
+    open();  // untouched: never asked about
+    modify(document(0));
+    modify(document(1));
+
+    // Ask only: one question per modified document, from the last; nothing closes.
+    script.reply(TZOLQEForm::kDontSaveAnswer);
+    script.reply(TZOLQEForm::kDontSaveAnswer);
+    EXPECT_EQ(form().CloseALLFiles(0x18), 0);
+    ASSERT_EQ(script.shown().size(), 2u);
+    const ModalDialogRecord& asked = script.shown()[0];
+    EXPECT_EQ(asked.caption, u"Zolvane: Save Changes?");
+    EXPECT_EQ(asked.instruction, u"Save changes to \"b.htm\"?");
+    std::vector<std::u16string> captions;
+    for (const ModalButton& button : asked.buttons) captions.push_back(button.caption);
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"&Save", u"Do&n't Save", u"Save &All", u"Cancel"}));
+    EXPECT_EQ(documents().inarray, 3u);
+
+    // Cancel (or a dialog nobody answered) stops at once with everything open.
+    script.reply(kIdCancel);
+    EXPECT_EQ(form().CloseALLFiles(0x18), 1);
+    EXPECT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(form().CloseALLFiles(0x1A), 0);  // asks nothing
+    EXPECT_EQ(script.shown().size(), 3u);
+
+    // "Save &All" saves this and every later modified document without asking, then closes all.
+    script.reply(TZOLQEForm::kSaveAllAnswer);
+    EXPECT_EQ(form().CloseALLFiles(0), 0);
+    EXPECT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_EQ(contentOf(pathA), "xa");
+    EXPECT_EQ(contentOf(pathB), "xb");
+}
+
+TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveCannotRunYet) {
+    open();
+    modify(document(0));
+    script.reply(TZOLQEForm::kSaveAnswer);
+    EXPECT_EQ(form().CloseALLFiles(0), 1);
+    EXPECT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
+    EXPECT_EQ(documents().inarray, 0u);
 }
