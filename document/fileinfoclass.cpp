@@ -538,8 +538,8 @@ void fileinfoclass::updateOpenedListItem(std::uint32_t listFlags) {
 
 void fileinfoclass::setSaved(bool saved) {
     if (editDocument) {
-        // TODO(editor documents): marking a document modified without an edit needs the editor's own flag.
         if (saved) editDocument->setSavePoint();
+        else editDocument->setModified();
     }
     updateModifiedState();
 }

@@ -199,7 +199,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     }
     if (document->editDocument) {
         if (saved) document->editDocument->setSavePoint();
-        // TODO(editor documents): an unsaved copy is marked modified once the editor can be told so.
+        else document->editDocument->setModified();
     }
 
     documents->push(document.get());

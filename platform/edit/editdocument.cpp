@@ -114,7 +114,8 @@ EditDocument::EditDocument()
         if (onModifiedChange) onModifiedChange(*this, true);
     });
     QObject::connect(worker_.get(), &QsciScintillaBase::SCN_SAVEPOINTREACHED, worker_.get(), [this] {
-        if (onModifiedChange) onModifiedChange(*this, false);
+        // Undoing back to the save point leaves a document marked modified by setModified modified.
+        if (onModifiedChange && !forcedModified_) onModifiedChange(*this, false);
     });
 }
 
@@ -350,8 +351,24 @@ bool EditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO)
 bool EditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
 void EditDocument::undo() { WritableScope w(*worker_); send(QsciScintillaBase::SCI_UNDO); }
 void EditDocument::redo() { WritableScope w(*worker_); send(QsciScintillaBase::SCI_REDO); }
-void EditDocument::setSavePoint() { send(QsciScintillaBase::SCI_SETSAVEPOINT); }
-bool EditDocument::isModified() const { return send(QsciScintillaBase::SCI_GETMODIFY) != 0; }
+void EditDocument::setSavePoint() {
+    const bool wasForced = forcedModified_ && send(QsciScintillaBase::SCI_GETMODIFY) == 0;
+    forcedModified_ = false;
+    send(QsciScintillaBase::SCI_SETSAVEPOINT);
+    // The editor reports only leaving its own save point; a forced mark going away is reported here.
+    if (wasForced && onModifiedChange) onModifiedChange(*this, false);
+}
+
+void EditDocument::setModified() {
+    if (isModified()) {
+        forcedModified_ = true;
+        return;
+    }
+    forcedModified_ = true;
+    if (onModifiedChange) onModifiedChange(*this, true);
+}
+
+bool EditDocument::isModified() const { return forcedModified_ || send(QsciScintillaBase::SCI_GETMODIFY) != 0; }
 bool EditDocument::isReadOnly() const { return send(QsciScintillaBase::SCI_GETREADONLY) != 0; }
 void EditDocument::setReadOnly(bool readOnly) { send(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0); }
 

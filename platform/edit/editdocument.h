@@ -86,7 +86,10 @@ public:
     bool canRedo() const;
     void undo();
     void redo();
+    /// Marks the text saved: it is unmodified until the next edit.
     void setSavePoint();
+    /// Marks the text modified without an edit (a copy that was never saved); the next save point clears it.
+    void setModified();
     bool isModified() const;
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
@@ -158,6 +161,7 @@ private:
     NamedMarkerSet markers_;
     std::vector<std::int32_t> flashLines_;
     std::u16string lastError_;
+    bool forcedModified_ = false;  ///< modified by setModified, whatever the editor's save point says
     std::u16string activeColorScheme_;
     std::u16string activeSyntaxScheme_;
     struct LineClass { std::uint32_t background = 0; std::uint32_t text = 0; bool defined = false; };

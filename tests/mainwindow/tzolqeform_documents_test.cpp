@@ -279,6 +279,10 @@ TEST_F(DocumentTabsTest, OpeningRequestsCopyTextSelectionAndTheOpenDocument) {
     EXPECT_FALSE(copy->isModified());
     EXPECT_EQ(copy->editDocument->lineText(0), u"<p>page</p>");
     EXPECT_NE(form().getCurrentFileInfo(), copy);
+    fileinfoclass* changed = nullptr;
+    ASSERT_EQ(open(templ, AddNewFileTabParmClass::kCopy, &changed), 0);
+    EXPECT_TRUE(changed->isModified());
+    EXPECT_EQ(changed->lastSavedState, 0);
 
     // A new document takes the record's text; the record owns it and its path copy.
     AddNewFileTabParmClass request;

@@ -100,6 +100,25 @@ TEST(EditDocument, MarkerAtTheEndFollowsAWholeTextSet) {
     EXPECT_EQ(document.markerOffset(u"end"), 5);
 }
 
+TEST(EditDocument, AMarkedModifiedDocumentStaysModifiedUntilTheNextSavePoint) {
+    EditDocument document;
+    std::vector<bool> reported;
+    document.onModifiedChange = [&](EditDocument&, bool modified) { reported.push_back(modified); };
+    document.setText(u"copy");
+    document.setSavePoint();
+    reported.clear();
+    document.setModified();
+    EXPECT_TRUE(document.isModified());
+    document.insertText(0, u"x");
+    document.undo();  // back at the editor's save point, still modified
+    EXPECT_TRUE(document.isModified());
+    document.setSavePoint();
+    EXPECT_FALSE(document.isModified());
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(reported.front());
+    EXPECT_FALSE(reported.back());
+}
+
 TEST(EditDocument, CompoundEditUndoesAsOneAndSavePointTracksModification) {
     EditDocument document;
     bool lastState = false;
