@@ -456,8 +456,9 @@ void fileinfoclass::setWebRequest(fileinfoextraclass*& request, std::uint32_t op
     delete webRequest;
     webRequest = request;
     request = nullptr;
-    if (webRequest && (options & 1)) webAddress = webRequest->url;
-    // TODO(web access): unless option 2, the save code page follows the reply's charset.
+    if (!webRequest) return;
+    if (options & 1) webAddress = webRequest->url;
+    if (!(options & 2)) saveCodePage = webRequest->getCodePage(saveCodePage);
 }
 
 void fileinfoclass::setWebBrowserLocation(const char16_t* address, std::uint32_t options) {
@@ -475,8 +476,8 @@ void fileinfoclass::setWebBrowserLocation(const char16_t* address, std::uint32_t
         }
     }
     if (options & 2) {
-        // TODO(web access): an existing request's response state is reset with the web access.
-        if (!webRequest) webRequest = new fileinfoextraclass();
+        if (webRequest) webRequest->resetResponse();
+        else webRequest = new fileinfoextraclass();
         webRequest->url = StrStoreW(text);
     }
 }
@@ -588,6 +589,37 @@ const char16_t* fileinfoclass::getString(std::uint32_t options) {
             produced = true;
         }
     }
-    if (produced || (options & 2)) return stringResult.c_str();
-    return nullptr;
+    const char16_t* text = produced ? stringResult.c_str() : nullptr;
+    if (webRequest) {
+        auto credential = [this](bool password) -> const char16_t* {
+            if (!webRequest->credentials) return u"";
+            return (password ? webRequest->credentials->password : webRequest->credentials->userName).c_str();
+        };
+        if (options & 4) text = credential(false);
+        if (options & 8) text = credential(true);
+        if (options & 0x10) text = webRequest->url.c_str();
+    }
+    if (options & 0x20) text = baseAddress();
+    if (!text && (options & 2)) return stringResult.c_str();
+    return text;
+}
+
+const char16_t* fileinfoclass::baseAddress() {
+    if (isBrowserSource()) return webAddress.c_str();
+    const EngineEntryPoints& engine = engineEntryPoints();
+    const std::int32_t array = isChecked() && engine.ZOLGetInteger4EZW
+                                   ? engine.ZOLGetInteger4EZW(resultHandle, 23000, u"basehref")
+                                   : -1;
+    if (array >= 0) {
+        const char16_t* base = engine.ZOLGetString4W ? engine.ZOLGetString4W(resultHandle, 20000, array, 0) : nullptr;
+        stringResult.setString(base ? base : u"");
+        stringResult.decodeEntities(nullptr, nullptr, 1);
+        return stringResult.c_str();
+    }
+    if (webRequest) {
+        if ((webRequest->flags & fileinfoextraclass::kRedirected) && webRequest->location.length > 0)
+            return webRequest->location.c_str();
+        if (webRequest->url.length > 0) return webRequest->url.c_str();
+    }
+    return hasFile ? path.c_str() : nullptr;
 }

@@ -216,10 +216,15 @@ public:
     bool updateModifiedState();
     /// Takes the save code page and mark as the current ones when only the save code page is known.
     void adoptSaveEncoding();
-    /// The errors and warnings as "%02de,%02dw" (option 1) when checked; null when no option produced a text,
-    /// unless option 2 (then the empty text). Points into stringResult.
-    /// TODO(web access): options 4, 8, 0x10 and 0x20 (request credentials, address and base address).
+    /// A text of the document; later options override earlier ones: 1 the errors and warnings as
+    /// "%02de,%02dw" when checked; with a web request 4 its user name, 8 its password (empty without
+    /// credentials), 0x10 its address; 0x20 the base address (see baseAddress). Null when no option produced
+    /// a text, unless option 2 (then the empty text). Points into stringResult or the web request.
     const char16_t* getString(std::uint32_t options);
+    /// The address relative links resolve against: webAddress for a browser-source document; else the result's
+    /// first "basehref" element with its character references decoded; else the request's final address (when
+    /// redirected) or its address; else path for a document with a file; null when there is none.
+    const char16_t* baseAddress();
     /// The engine's error (1) or warning (2) count of the result; -1 when not checked or unknown.
     std::int32_t resultCount(int which) const;
 

@@ -24,8 +24,7 @@ public:
 };
 
 /// The web request of a document.
-/// TODO(web access): getCodePage, resetResponse, setEngineHttpInfo and the fetch itself come with the web
-/// access.
+/// TODO(web access): setEngineHttpInfo and the fetch itself come with the web access.
 class fileinfoextraclass {
 public:
     /// Bits of flags.
@@ -64,4 +63,10 @@ public:
     ~fileinfoextraclass();
     fileinfoextraclass(const fileinfoextraclass&) = delete;
     fileinfoextraclass& operator=(const fileinfoextraclass&) = delete;
+
+    /// The code page of the reply's charset; defaultCodePage when there is none or it is unknown.
+    std::int32_t getCodePage(std::int32_t defaultCodePage) const;
+    /// Forgets what the last reply said: the redirect flag and final address, content type, charset and media
+    /// type.
+    void resetResponse();
 };

@@ -159,6 +159,70 @@ TEST(FileInfoClass, BrowserLocationsBecomeLocalPathsOrStayAsGiven) {
     document.setWebBrowserLocation(u"http://x/", 2);
     ASSERT_NE(document.webRequest, nullptr);
     EXPECT_EQ(document.webRequest->url.toU16String(), u"http://x/");
+    // A new address forgets what the last reply said.
+    document.webRequest->flags |= fileinfoextraclass::kRedirected;
+    document.webRequest->location.setString(u"http://y/");
+    document.webRequest->charset.setString(u"utf-8");
+    document.setWebBrowserLocation(u"http://z/", 2);
+    EXPECT_EQ(document.webRequest->flags & fileinfoextraclass::kRedirected, 0u);
+    EXPECT_EQ(document.webRequest->location.length, 0u);
+    EXPECT_EQ(document.webRequest->charset.length, 0u);
+    EXPECT_EQ(document.webRequest->url.toU16String(), u"http://z/");
+}
+
+namespace {
+std::int32_t fakeBaseArray(std::int32_t, std::int32_t id, const char16_t* name) {
+    return id == 23000 && std::u16string_view(name) == u"basehref" ? 7 : -1;
+}
+const char16_t* fakeBaseText(std::int32_t, std::int32_t id, std::int32_t array, std::int32_t element) {
+    return id == 20000 && array == 7 && element == 0 ? u"http://b/?a=1&amp;b=2" : nullptr;
+}
+}  // namespace
+
+TEST(FileInfoClass, RequestTextsBaseAddressAndReplyEncoding) {
+    fileinfoclass document;
+    EXPECT_EQ(document.getString(4 | 8 | 0x10), nullptr);  // no request: nothing
+    EXPECT_EQ(document.getString(0x20), nullptr);          // no file either
+    document.path.setString(u"/home/u/page.htm");
+    document.hasFile = 1;
+    EXPECT_EQ(std::u16string(document.getString(0x20)), u"/home/u/page.htm");
+
+    auto* request = new fileinfoextraclass();
+    request->url.setString(u"http://a/page");
+    request->charset.setString(u"UTF-8");
+    document.saveCodePage = 1252;
+    document.setWebRequest(request, 2);  // option 2 keeps the save code page
+    EXPECT_EQ(document.saveCodePage, 1252);
+    EXPECT_EQ(std::u16string(document.getString(4)), u"");
+    document.webRequest->credentials = std::make_unique<KXAuthStore>();
+    document.webRequest->credentials->userName.setString(u"me");
+    document.webRequest->credentials->password.setString(u"pw");
+    EXPECT_EQ(std::u16string(document.getString(4)), u"me");
+    EXPECT_EQ(std::u16string(document.getString(4 | 8)), u"pw");
+    EXPECT_EQ(std::u16string(document.getString(0x10)), u"http://a/page");
+    EXPECT_EQ(std::u16string(document.getString(0x20)), u"http://a/page");
+    document.webRequest->flags |= fileinfoextraclass::kRedirected;
+    document.webRequest->location.setString(u"http://a/final");
+    EXPECT_EQ(std::u16string(document.getString(0x20)), u"http://a/final");
+
+    // A checked document's base element wins, its references decoded.
+    engineEntryPoints().ZOLGetInteger4EZW = &fakeBaseArray;
+    engineEntryPoints().ZOLGetString4W = &fakeBaseText;
+    document.resultHandle = 0;
+    EXPECT_EQ(std::u16string(document.getString(0x20)), u"http://b/?a=1&b=2");
+    document.resultHandle = -1;
+    engineEntryPoints() = EngineEntryPoints{};
+    document.setWebBrowserSource(true);
+    document.webAddress.setString(u"http://shown/");
+    EXPECT_EQ(std::u16string(document.getString(0x20)), u"http://shown/");
+
+    // Without option 2 the save code page follows the reply's charset, or stays for an unknown one.
+    for (const auto& [charset, expected] : {std::pair{u"utf-8", 65001}, std::pair{u"x-unknown", 65001}}) {
+        auto* next = new fileinfoextraclass();
+        next->charset.setString(charset);
+        document.setWebRequest(next, 0);
+        EXPECT_EQ(document.saveCodePage, expected);
+    }
 }
 
 TEST(FileInfoClass, BrowserSourceStateColourAndReload) {
