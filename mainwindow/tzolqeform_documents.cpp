@@ -9,6 +9,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
@@ -349,8 +350,8 @@ void TZOLQEForm::addOpenedListItem(fileinfoclass* document, std::uint32_t flags)
 
 void TZOLQEForm::setOpenedListIcon(fileinfoclass* document, int row) {
     if (!OpenedListView || !document || row < 0 || row >= OpenedListView->count()) return;
-    // TODO(artwork): the system's small icon of the file (a text file's without one) joins SystemImageList.
-    OpenedListView->item(row).imageIndex = -1;
+    const QString path = document->hasFile ? toQString(document->path) : QString();
+    OpenedListView->item(row).imageIndex = SystemImageList ? SystemImageList->systemFileIcon(path) : -1;
     OpenedListView->itemChanged(row);
 }
 

@@ -1,6 +1,10 @@
 // imagelist.cpp - ImageList.
 #include "platform/ui/imagelist.h"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
 ImageList::ImageList(int width, int height, QObject* parent) : QObject(parent), size_(width, height) {}
 
 int ImageList::add(const QPixmap& image) {
@@ -27,8 +31,24 @@ QIcon ImageList::icon(int index) const {
     return image.isNull() ? QIcon() : QIcon(image);
 }
 
+int ImageList::systemFileIcon(const QString& path) {
+    const QMimeDatabase types;
+    const QFileInfo file(path);
+    const bool onDisk = !path.isEmpty() && file.isFile();
+    const QMimeType type = onDisk ? types.mimeTypeForFile(file) : types.mimeTypeForName(QStringLiteral("text/plain"));
+    if (const auto known = systemIcons_.constFind(type.name()); known != systemIcons_.constEnd()) return *known;
+    const QFileIconProvider provider;
+    const QIcon fallback = onDisk ? provider.icon(file) : provider.icon(QAbstractFileIconProvider::File);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+    const QPixmap image = icon.isNull() ? QPixmap() : icon.pixmap(size_);
+    const int index = image.isNull() ? -1 : add(image);
+    systemIcons_.insert(type.name(), index);
+    return index;
+}
+
 void ImageList::clear() {
     images_.clear();
+    systemIcons_.clear();
     emit changed();
 }
 
@@ -36,5 +56,6 @@ void ImageList::assign(const ImageList& other) {
     if (&other == this) return;
     size_ = other.size_;
     images_ = other.images_;
+    systemIcons_ = other.systemIcons_;
     emit changed();
 }

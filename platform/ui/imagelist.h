@@ -7,6 +7,9 @@
 #include <QPixmap>
 #include <QSize>
 
+#include <QHash>
+#include <QString>
+
 #include <vector>
 
 class ImageList : public QObject {
@@ -29,6 +32,10 @@ public:
     QPixmap pixmap(int index) const;
     /// The image at index as an icon; a null icon outside.
     QIcon icon(int index) const;
+    /// The index of the system's small icon for a file: the icon of its type for an existing file, the
+    /// plain-text icon for an empty path or a file that is not there. Each type's icon is added once; -1 when
+    /// the system has none.
+    int systemFileIcon(const QString& path);
     void clear();
     /// Takes a copy of other's images and its size (assigning the larger twin's images to the list in use).
     void assign(const ImageList& other);
@@ -40,4 +47,5 @@ signals:
 private:
     QSize size_;
     std::vector<QPixmap> images_;
+    QHash<QString, int> systemIcons_;  ///< media type name -> index of its icon
 };

@@ -366,3 +366,16 @@ TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveCannotRunYet) {
     EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
     EXPECT_EQ(documents().inarray, 0u);
 }
+
+TEST_F(DocumentTabsTest, OpenedRowsShowTheSystemIconOfTheirFileType) {
+    open();
+    open(file("notes.txt", "n"));
+    open(file("one.htm", "1"));
+    open(file("two.htm", "2"));
+    auto imageOf = [this](int row) { return form().OpenedListView->item(row).imageIndex; };
+    ASSERT_EQ(form().OpenedListView->count(), 4);
+    EXPECT_GE(imageOf(0), 0);
+    EXPECT_EQ(imageOf(0), imageOf(1));  // untitled shows the text-file icon
+    EXPECT_EQ(imageOf(2), imageOf(3));  // one image per file type
+    EXPECT_LE(form().SystemImageList->count(), 2);
+}
