@@ -12,7 +12,9 @@
 #include <memory>
 
 class EditDocument;
+class HtmlTreeView;
 class ReportListView;
+class Splitter;
 class TabControl;
 class fileinfoextraclass;
 
@@ -228,9 +230,29 @@ public:
     /// The engine's error (1) or warning (2) count of the result; -1 when not checked or unknown.
     std::int32_t resultCount(int which) const;
 
+    // ---- results window ----
+    /// Without a result: hides view (ending an update in progress), shows the main window's not-validated
+    /// panel in its place and empties the Message Window to "---". With a result: hides the panel, shows view.
+    void showValidatePanel(ReportListView* view);
+    /// The same for a message tree.
+    void showValidatePanelTree(HtmlTreeView* tree);
+    /// The same for the Structure tab's splitter.
+    void showValidatePanelSplitter(Splitter* splitter);
+    /// Fills the Structure tab's element counts (tagCountList) from the result and shows the structure text
+    /// (the window's prompt document without a result). Flag 2 refills a list that already shows this document.
+    /// 0 filled, 1 no result (the panel is shown), 2 already current, -1 no list.
+    std::int32_t fillStructure(std::uint32_t flags);
+
     /// The number in this document's preview file name: unique among the documents alive, stable for its life.
     std::uint32_t previewNumber() const noexcept { return previewNumber_; }
 
 private:
     std::uint32_t previewNumber_;
 };
+
+/// Appends the icon prefix of a message-tree node for the results image imageIndex: at 96 dots per inch an
+/// image of the tree's image list ("<img src=\"idx:N\"> "), at any other resolution a coloured square (indexes
+/// 0 to 4 only). Negative indexes add nothing.
+void getMessageIconHtml(StrStoreW& out, int imageIndex, int dotsPerInch);
+/// getMessageIconHtml at the screen's resolution.
+void getMessageIconHtml(StrStoreW& out, int imageIndex);

@@ -76,7 +76,7 @@ ReportListView* reportList(std::initializer_list<std::pair<const char*, int>> co
     return list;
 }
 
-ReportListView* messageList() { return reportList({{"Type", 90}, {"Line", 42}, {"Message", 600}}); }
+ReportListView* messageList() { return reportList({{"Type", 100}, {"Line", 40}, {"Message", 600}}); }
 
 }  // namespace
 
@@ -426,8 +426,8 @@ void TZOLQEForm::buildResultsWindow() {
     AccessibilitySheet = sheetWith(AccessibilityTreeView);
     StylesSheet = sheetWith(StyleMessagesTreeView);
 
-    LinksListView = reportList({{"Order", 50}, {"Link", 250}, {"Absolute URL", 250}, {"Status", 80}, {"Type", 60},
-                                {"Bytes", 60}, {"Content-Type", 100}, {"Comment", 200}});
+    LinksListView = reportList({{"Order", 50}, {"Link", 150}, {"Absolute URL", 200}, {"Status", 150}, {"Type", 100},
+                                {"Bytes", 60}, {"Content-Type", 150}, {"Comment", 600}});
     LinksPanel = new Panel;
     LinkLabel = new QLabel;
     AbsoluteLabel = new QLabel;
@@ -441,7 +441,7 @@ void TZOLQEForm::buildResultsWindow() {
     LinksSheet->layout()->addWidget(LinksPanel);
 
     StructureSplitter = new Splitter(Qt::Horizontal);
-    TagCountListView = reportList({{"Tag", 80}, {"Used", 50}, {"Start", 50}, {"End", 50}, {"Percent", 60}});
+    TagCountListView = reportList({{"Element", 65}, {"Used", 45}, {"Start", 45}, {"End", 40}, {"Percent", 60}});
     TagCountListView->setMinimumWidth(scaleForDpi(50));
     LMDStructureEdit = new EditView;
     StructureSplitter->addWidget(TagCountListView);

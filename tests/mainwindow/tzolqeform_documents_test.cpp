@@ -20,7 +20,7 @@
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/stringarraystorew.h"
-#include "tests/testsupport/programtest.h"
+#include "tests/mainwindow/documentwindowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,55 +32,13 @@
 
 namespace {
 
-std::u16string u16(const std::string& text) { return fromQString(QString::fromStdString(text)); }
-
-/// A registry, a private temporary folder, the program object (no engine) and a built window.
-class DocumentTabsTest : public ProgramTest {
+class DocumentTabsTest : public DocumentWindowTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        start();
-        prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
-        prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
-        form_ = std::make_unique<TZOLQEForm>();
-    }
-    void TearDown() override {
-        form_.reset();
-        program_.reset();
-        engineEntryPoints() = EngineEntryPoints{};
-        ProgramTest::TearDown();
-    }
-    TZOLQEForm& form() { return *form_; }
-    fileinfoclass::DocumentArray& documents() { return *prg->runtimeState->documents; }
-    tabinfoclass::Strips* strips() { return prg->runtimeState->tabStrips.get(); }
-    TabStrip& tabs(int pane) { return *(pane == 1 ? form().LMDTabControl1 : form().LMDTabControl2)->tabs(); }
-    fileinfoclass* document(std::uint32_t i) { return documents().getPointer(i); }
-    fileinfoclass* tabDocument(int pane, int index) { return reinterpret_cast<fileinfoclass*>(tabs(pane).tabTag(index)); }
-    std::string file(const std::string& name, const std::string& text) {
-        const std::string path = folder_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    /// AddNewFileTab with path (empty: a new document) and flags; out receives the new document.
-    std::int32_t open(const std::string& path = {}, std::uint32_t flags = 0, fileinfoclass** out = nullptr) {
-        const std::u16string name = u16(path);
-        AddNewFileTabParmClass request(name.c_str(), flags);
-        request.outDocument = out;
-        return form().AddNewFileTab(request);
-    }
-    void modify(fileinfoclass* d) { d->editDocument->insertText(0, u"x"); }
-    std::string contentOf(const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     int rowsOf(const fileinfoclass* d) {
         int rows = 0;
         for (int row = 0; row < form().OpenedListView->count(); ++row) rows += form().OpenedListView->item(row).data == d;
         return rows;
     }
-
-    ModalReplyScript script;
-    std::unique_ptr<TZOLQEForm> form_;
 };
 
 }  // namespace
