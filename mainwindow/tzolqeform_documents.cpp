@@ -4,6 +4,7 @@
 
 #include "core/pointerarraymanagert.h"
 #include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -20,6 +21,8 @@
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
+
+#include <QHeaderView>
 
 #include <memory>
 
@@ -50,15 +53,17 @@ QString columnText(fileinfoclass& document, std::uint32_t bits) {
 void fillOpenedRow(ReportListItem& item, fileinfoclass& document) {
     item.caption = columnText(document, fileinfoclass::kNameCaption);
     const char16_t* results = document.getString(3);
-    // TODO(file types): the parser column names the document's file type.
-    item.subItems = QStringList{QString(), toQString(results ? results : u""),
+    item.subItems = QStringList{toQString(document.getFileTypeName()), toQString(results ? results : u""),
                                 columnText(document, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress)};
     item.data = &document;
 }
 
-int compareOpenedRows(const ReportListItem& a, const ReportListItem& b, std::intptr_t /*key*/) {
-    // TODO(file types): the list sorts by its current column with the results sorting.
-    return a.caption.compare(b.caption, Qt::CaseInsensitive);
+/// Lets a list's column headers be clicked and hands each click's column to sort.
+template <class Sort>
+void onColumnClick(ReportListView* list, QObject* context, Sort sort) {
+    if (!list) return;
+    list->header()->setSectionsClickable(true);
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, context, sort);
 }
 
 }  // namespace
@@ -146,7 +151,9 @@ std::int32_t TZOLQEForm::AddNewFileTab(const char16_t* path) {
         documents->remove(added);
         return result;
     }
-    added->updateOpenedListItem(4 | 8);
+    // Choosing the type and scheme also refreshes the document's open-documents row (adding it, sorted).
+    added->applyScheme();
+    if (!added->editDocument) added->updateOpenedListItem(4 | 8);
     added->lastSavedState = added->isModified() ? 0 : 1;
     selectTab(getCurrentTabControl(), added, nullptr, 0);
     return 0;
@@ -211,7 +218,7 @@ void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t fla
         }
         if (!found) addOpenedListItem(document, 8);
     }
-    if (flags & 8) OpenedListView->customSort(&compareOpenedRows, 0);
+    if (flags & 8) sortOpenedListColumn(kNoSortColumn, 0);
     OpenedListView->endUpdate();
 }
 
@@ -221,7 +228,7 @@ void TZOLQEForm::addOpenedListItem(fileinfoclass* document, std::uint32_t flags)
     fillOpenedRow(item, *document);
     const int row = OpenedListView->addItem(std::move(item));
     setOpenedListIcon(document, row);
-    if (flags & 8) OpenedListView->customSort(&compareOpenedRows, 0);
+    if (flags & 8) sortOpenedListColumn(kNoSortColumn, 0);
 }
 
 void TZOLQEForm::setOpenedListIcon(fileinfoclass* document, int row) {
@@ -239,7 +246,7 @@ void TZOLQEForm::refillOpenedList(std::uint32_t flags) {
     if (fileinfoclass::DocumentArray* documents = documentArray())
         for (std::uint32_t i = 0; i < documents->extent(); ++i)
             if (fileinfoclass* document = documents->getPointer(i)) addOpenedListItem(document, 0);
-    OpenedListView->customSort(&compareOpenedRows, 0);
+    sortOpenedListColumn(kNoSortColumn, 0);
     OpenedListView->endUpdate();
 }
 
@@ -249,4 +256,19 @@ void TZOLQEForm::replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoc
     for (int row = 0; row < OpenedListView->count(); ++row)
         if (OpenedListView->item(row).data == oldDocument) OpenedListView->item(row).data = newDocument;
     if (flags & 1) updateOpenedListRows(newDocument, 4);
+}
+
+void TZOLQEForm::connectSortColumnClicks() {
+    // The results lists show the current document's results.
+    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView})
+        onColumnClick(list, this, [this, list](int column) {
+            if (fileinfoclass* document = getCurrentFileInfo()) document->sortMessagesColumn(list, column, 1);
+        });
+    onColumnClick(LinksListView, this, [this](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortLinksColumn(column, 1);
+    });
+    onColumnClick(TagCountListView, this, [this](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortTagCountColumn(column, 1);
+    });
+    onColumnClick(OpenedListView, this, [](int column) { sortOpenedListColumn(column, 1); });
 }
