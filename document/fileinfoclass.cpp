@@ -386,7 +386,7 @@ std::uint32_t fileinfoclass::getTabColor() const {
 
 void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) {
     if (handle < 0 || handle == resultHandle) return;
-    // TODO(document model): the link count and scheme are taken from the new result, with the messages.
+    // TODO(document model): the link count is taken from the new result, with the messages.
     if ((options & 2) && isChecked()) {
         checkedFreeHandle(handle, 0);  // the old result stays: the new one must not leak in the engine
         return;
@@ -394,6 +394,7 @@ void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) 
     clearResults(1);
     resultHandle = handle;
     resultsOutdated = 0;
+    applyScheme();
     flags |= kFreshResults;
 }
 
@@ -492,7 +493,7 @@ void fileinfoclass::setWebBrowserSource(bool on) {
     }
     flags &= ~kBrowserSource;
     if (getTabColor() == kBrowserSourceColor) tabColor = kButtonFaceColor;
-    // TODO(file types): the scheme is chosen again with the file types.
+    applyScheme();
     updateTab(1);
 }
 

@@ -20,7 +20,7 @@ class fileinfoextraclass;
 
 /// One open document of the shared document array.
 /// TODO(document model): messages, categories, links and their counters, the code-dependent getInteger and
-/// getString values, scheme choice and message navigation come with the messages and links.
+/// getString values and message navigation come with the messages and links.
 class fileinfoclass {
 public:
     using DocumentArray = PointerArrayManagerT<fileinfoclass>;
@@ -242,6 +242,34 @@ public:
     /// (the window's prompt document without a result). Flag 2 refills a list that already shows this document.
     /// 0 filled, 1 no result (the panel is shown), 2 already current, -1 no list.
     std::int32_t fillStructure(std::uint32_t flags);
+    // ---- file type, scheme and results sorting (fileinfoclass_filetype.cpp) ----
+    /// Options of resolveFileType.
+    static constexpr std::uint32_t kResolveWhenUnset = 0x1;      ///< choose the scheme first when fileType is 0
+    static constexpr std::uint32_t kResolveWhenAutomatic = 0x2;  ///< ... or when fileType is 7
+    /// Chooses fileType from the web media type, the file name or the content, and makes its colour and syntax
+    /// schemes and word separators the editor document's. A scheme that cannot be made active is reported once
+    /// per run (error task dialog) and leaves the document without highlighting. Nothing without an editor
+    /// document.
+    void applyScheme();
+    /// getFileType, after applyScheme when the option asks for it (see kResolve...).
+    int resolveFileType(std::uint32_t options);
+    /// fileType; for 7 (automatic) detectedFileType instead when that is not 0.
+    int getFileType() const;
+    /// From the first 25 lines: 1 for a doctype or html tag on any of them, 11 for a style sheet, 13 for a
+    /// script starting with a function, else -1 (also without an editor document).
+    int detectFileTypeByContent() const;
+    /// The description of getFileType's record; without a record "JSON" for 38, else "Unknown". The text
+    /// belongs to the record or is static.
+    const char16_t* getFileTypeName() const;
+    /// Sorts list (the Main, Errors or Warnings list) by messageSortKey when its bit 4 is set; with option 1 a
+    /// click on column first changes the key (sortKeyAfterClick) and sets bit 4. With option 1 and no column
+    /// (kNoSortColumn), or without a list, nothing happens and column is returned; else 0.
+    int sortMessagesColumn(ReportListView* list, int column, std::uint32_t options);
+    /// Sorts linksList by linkSortKey, with option 1 after a click on column changed it (a column past the
+    /// eighth leaves it). -1 with option 1 and no column, or without a links list; else 0.
+    int sortLinksColumn(int column, std::uint32_t options);
+    /// The same for tagCountList and tagCountSortKey.
+    int sortTagCountColumn(int column, std::uint32_t options);
 
     /// The number in this document's preview file name: unique among the documents alive, stable for its life.
     std::uint32_t previewNumber() const noexcept { return previewNumber_; }

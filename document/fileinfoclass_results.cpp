@@ -3,6 +3,7 @@
 #include "document/fileinfoclass.h"
 
 #include "core/strstorew.h"
+#include "document/filetypes.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-/// The text the results panels show while a document has no result.
-// TODO(file types): getResultsHintText(1) once the hint texts have their home.
-constexpr const char16_t* kNotValidatedHint =
-    u"You must first validate the document (F6 or click here) to see the messages.";
-
 /// Shows the not-validated panel in view's place (checked false) or view itself.
 void showPanelOrView(QWidget* view, bool checked) {
     TZOLQEForm* form = ZOLQEForm;
@@ -44,7 +40,7 @@ void showPanelOrView(QWidget* view, bool checked) {
         panel->setParent(parent);
         if (parent->layout()) parent->layout()->addWidget(panel);
     }
-    panel->setCaption(QString::fromUtf16(kNotValidatedHint));
+    panel->setCaption(QString::fromUtf16(getResultsHintText(1)));
     panel->raise();
     panel->show();
     if (form->LMDResultsMessageEditDoc) form->LMDResultsMessageEditDoc->setText(u"---");
@@ -138,7 +134,7 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
         view->addItem(std::move(item));
     }
     view->setTag(self);
-    // TODO(file types): sortTagCountColumn(nullptr, 0) applies the document's tag-count sort.
+    sortTagCountColumn(kNoSortColumn, 0);
     view->endUpdate();
     return 0;
 }

@@ -113,6 +113,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     buildEditorArea();
     buildResultsWindow();
     buildDockablePanels();
+    connectSortColumnClicks();
 
     StructureDocument = std::make_unique<EditDocument>();
     StructureDocument->setText(kStructurePrompt);

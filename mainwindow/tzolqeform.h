@@ -411,6 +411,8 @@ private:
     void buildDockablePanels();
     void buildTimersAndImages();
     void buildDocumentStrips();
+    /// Column clicks of the Main, Errors, Warnings, Links, element-count and open-documents lists sort them.
+    void connectSortColumnClicks();
     void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();

@@ -5,6 +5,7 @@
 #include "core/pointerarraymanagert.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -26,6 +27,8 @@
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
+
+#include <QHeaderView>
 
 #include <memory>
 
@@ -56,15 +59,17 @@ QString columnText(fileinfoclass& document, std::uint32_t bits) {
 void fillOpenedRow(ReportListItem& item, fileinfoclass& document) {
     item.caption = columnText(document, fileinfoclass::kNameCaption);
     const char16_t* results = document.getString(3);
-    // TODO(file types): the parser column names the document's file type.
-    item.subItems = QStringList{QString(), toQString(results ? results : u""),
+    item.subItems = QStringList{toQString(document.getFileTypeName()), toQString(results ? results : u""),
                                 columnText(document, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress)};
     item.data = &document;
 }
 
-int compareOpenedRows(const ReportListItem& a, const ReportListItem& b, std::intptr_t /*key*/) {
-    // TODO(file types): the list sorts by its current column with the results sorting.
-    return a.caption.compare(b.caption, Qt::CaseInsensitive);
+/// Lets a list's column headers be clicked and hands each click's column to sort.
+template <class Sort>
+void onColumnClick(ReportListView* list, QObject* context, Sort sort) {
+    if (!list) return;
+    list->header()->setSectionsClickable(true);
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, context, sort);
 }
 
 }  // namespace
@@ -210,7 +215,9 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         if (request.outDocument) *request.outDocument = nullptr;
         return reportFunctionError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
     }
-    added->updateOpenedListItem(4 | 8);
+    // Choosing the type and scheme also refreshes the document's open-documents row (adding it, sorted).
+    added->applyScheme();
+    if (!added->editDocument) added->updateOpenedListItem(4 | 8);
     added->lastSavedState = added->isModified() ? 0 : 1;
     if (!(request.flags & P::kNoSelect) && selectTab(control, added, nullptr, selection) < 0) return -3;
     closeUntouchedPlaceholder(control, request.flags);
@@ -335,7 +342,7 @@ void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t fla
         }
         if (!found) addOpenedListItem(document, 8);
     }
-    if (flags & 8) OpenedListView->customSort(&compareOpenedRows, 0);
+    if (flags & 8) sortOpenedListColumn(kNoSortColumn, 0);
     OpenedListView->endUpdate();
 }
 
@@ -345,7 +352,7 @@ void TZOLQEForm::addOpenedListItem(fileinfoclass* document, std::uint32_t flags)
     fillOpenedRow(item, *document);
     const int row = OpenedListView->addItem(std::move(item));
     setOpenedListIcon(document, row);
-    if (flags & 8) OpenedListView->customSort(&compareOpenedRows, 0);
+    if (flags & 8) sortOpenedListColumn(kNoSortColumn, 0);
 }
 
 void TZOLQEForm::setOpenedListIcon(fileinfoclass* document, int row) {
@@ -363,7 +370,7 @@ void TZOLQEForm::refillOpenedList(std::uint32_t flags) {
     if (fileinfoclass::DocumentArray* documents = documentArray())
         for (std::uint32_t i = 0; i < documents->extent(); ++i)
             if (fileinfoclass* document = documents->getPointer(i)) addOpenedListItem(document, 0);
-    OpenedListView->customSort(&compareOpenedRows, 0);
+    sortOpenedListColumn(kNoSortColumn, 0);
     OpenedListView->endUpdate();
 }
 
@@ -373,4 +380,19 @@ void TZOLQEForm::replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoc
     for (int row = 0; row < OpenedListView->count(); ++row)
         if (OpenedListView->item(row).data == oldDocument) OpenedListView->item(row).data = newDocument;
     if (flags & 1) updateOpenedListRows(newDocument, 4);
+}
+
+void TZOLQEForm::connectSortColumnClicks() {
+    // The results lists show the current document's results.
+    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView})
+        onColumnClick(list, this, [this, list](int column) {
+            if (fileinfoclass* document = getCurrentFileInfo()) document->sortMessagesColumn(list, column, 1);
+        });
+    onColumnClick(LinksListView, this, [this](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortLinksColumn(column, 1);
+    });
+    onColumnClick(TagCountListView, this, [this](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortTagCountColumn(column, 1);
+    });
+    onColumnClick(OpenedListView, this, [](int column) { sortOpenedListColumn(column, 1); });
 }

@@ -91,6 +91,7 @@ public:
     std::unique_ptr<PointerArrayManagerT<etcclass>> endTagNames;
     std::int32_t programRuns = 0;
     std::int32_t errorsAndWarningsOnlyIndex = -1;
+    std::uint8_t schemeErrorShown = 0;  ///< the scheme error dialog was shown: it is shown once per run
     StrStoreW browserSourcePath;  ///< tempFolder + "/~zol_WBSource"; empty without a temporary folder
     QAction* askQuestionMenuItem = nullptr;  ///< borrowed from the main window
     QAction* dynamicHelpMenuItem = nullptr;  ///< borrowed from the main window

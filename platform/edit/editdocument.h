@@ -144,6 +144,9 @@ public:
     void setActiveSyntaxScheme(std::u16string_view name);
     const std::u16string& activeSyntaxScheme() const noexcept { return activeSyntaxScheme_; }
     std::int32_t maxLineLengthToParse = 2000;
+    /// The characters that end a word in the document's file type (its record's delimiters).
+    /// TODO(editor views): the views' word moves and double-click selection do not read them yet.
+    std::u16string wordSeparators;
 
     // ---- the one conversion between Scintilla's byte positions and UTF-16 offsets ----
     std::int64_t bytePosition(std::int32_t offset) const;

@@ -151,13 +151,19 @@ void ReportListView::endUpdate() {
 }
 
 void ReportListView::customSort(Compare compare, std::intptr_t key) {
-    if (!compare || count() < 2) return;
+    if (!compare) return;
+    const std::vector<ReportListItem>& items = model_->items_;
+    sortRows([&](int a, int b) {
+        return compare(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)], key) < 0;
+    });
+}
+
+void ReportListView::sortRows(const std::function<bool(int a, int b)>& less) {
+    if (!less || count() < 2) return;
     std::vector<ReportListItem>& items = model_->items_;
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)], key) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(), less);
 
     const bool notify = !isUpdating();
     if (notify) emit model_->layoutAboutToBeChanged();

@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 /// One row: the caption (column 0), the texts of columns 1 onward, an image of the view's small images (-1:
@@ -84,6 +85,9 @@ public:
     /// Sorts the items stably by compare (equal items keep their order) with key passed through; the selected
     /// item stays selected. Nothing without compare.
     void customSort(Compare compare, std::intptr_t key);
+    /// Sorts the items stably by less, which gets two rows as they are before the sort (the items do not move
+    /// while it runs); the selected item stays selected.
+    void sortRows(const std::function<bool(int a, int b)>& less);
 
     /// The row of the current item, -1 when none.
     int selectedIndex() const;

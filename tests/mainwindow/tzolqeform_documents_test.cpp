@@ -5,6 +5,7 @@
 
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
+#include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
 #include "program/prgclass.h"
 #include "program/tabinfoclass.h"
 #include "program/volatileclass.h"
@@ -23,6 +26,8 @@
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include <gtest/gtest.h>
+
+#include <QHeaderView>
 
 #include <filesystem>
 #include <fstream>
@@ -336,4 +341,33 @@ TEST_F(DocumentTabsTest, OpenedRowsShowTheSystemIconOfTheirFileType) {
     EXPECT_EQ(imageOf(0), imageOf(1));  // untitled shows the text-file icon
     EXPECT_EQ(imageOf(2), imageOf(3));  // one image per file type
     EXPECT_LE(form().SystemImageList->count(), 2);
+TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
+    ASSERT_EQ(addDefaultFileTypes(prg->runtimeState->fileTypes.get()), 0);
+    prg->editorConfig->Flags40 &= ~0x200000u;  // no highlighting: the window has no scheme files to load
+    ASSERT_EQ(form().AddNewFileTab(u16(file("b.css", "p { }\n")).c_str()), 0);
+    ASSERT_EQ(form().AddNewFileTab(u16(file("a.htm", "<p>\n")).c_str()), 0);
+    ReportListView& opened = *form().OpenedListView;
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened.item(0).caption, "a.htm");  // by name to start with
+    EXPECT_EQ(opened.item(0).subItems.value(0), "HTML");
+    EXPECT_EQ(opened.item(1).subItems.value(0), "CSS");
+    emit opened.header()->sectionClicked(1);
+    EXPECT_EQ(prg->interfaceSettings->OpenedFilesSortBy, 5);
+    EXPECT_EQ(opened.item(0).subItems.value(0), "CSS");
+    emit opened.header()->sectionClicked(1);
+    EXPECT_EQ(prg->interfaceSettings->OpenedFilesSortBy, 4);
+    EXPECT_EQ(opened.item(0).subItems.value(0), "HTML");
+
+    fileinfoclass* current = form().getCurrentFileInfo();
+    ASSERT_NE(current, nullptr);
+    ReportListView& links = *form().LinksListView;
+    for (const char* bytes : {"10", "300", "-"})
+        links.addItem(ReportListItem{QStringLiteral("1"), {"", "", "", "", QString::fromLatin1(bytes)}, -1, nullptr});
+    emit links.header()->sectionClicked(5);
+    EXPECT_EQ(current->linkSortKey, 0x80);
+    EXPECT_EQ(links.itemText(0, 5), "300");
+    emit form().ResultsErrorsListView->header()->sectionClicked(1);
+    EXPECT_EQ(current->messageSortKey, 0xD);
+    emit form().TagCountListView->header()->sectionClicked(1);
+    EXPECT_EQ(current->tagCountSortKey, 0x20);
 }

@@ -1,0 +1,392 @@
+// filetypes.cpp - file types of file names, the results lists' column sorting and the results hint texts.
+//
+// Each comparator is written once as a template over its locale comparison, so the same rules serve a
+// comparison of two rows (QCollator::compare) and a sort of a large list (collation keys made once per row).
+#include "document/filetypes.h"
+
+#include "core/char16.h"
+#include "core/strstoreexw.h"
+#include "editor/parserclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+#include "support/pathreference.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+#include <QString>
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// Lists of at least this many rows sort with collation keys.
+constexpr int kSortKeyRowThreshold = 200;
+
+FileTypeList* fileTypeList() {
+    return prg && prg->runtimeState ? prg->runtimeState->fileTypes.get() : nullptr;
+}
+
+// ---- texts of rows ---------------------------------------------------------------------------------------------
+
+/// The text of column (0: the caption) of a row; empty for a sub-item the row does not have.
+const QString& columnText(const ReportListItem& item, int column) {
+    static const QString empty;
+    if (column == 0) return item.caption;
+    const qsizetype sub = column - 1;
+    return sub < item.subItems.size() ? item.subItems[sub] : empty;
+}
+
+/// The collators of the user's locale, made again when the default locale changes.
+const QCollator& localeCollator(bool caseSensitive) {
+    struct Collators {
+        QLocale locale;
+        QCollator sensitive;
+        QCollator insensitive;
+        explicit Collators(const QLocale& l) : locale(l), sensitive(l), insensitive(l) {
+            sensitive.setCaseSensitivity(Qt::CaseSensitive);
+            insensitive.setCaseSensitivity(Qt::CaseInsensitive);
+        }
+    };
+    static std::unique_ptr<Collators> collators;
+    const QLocale current;
+    if (!collators || collators->locale != current) collators = std::make_unique<Collators>(current);
+    return caseSensitive ? collators->sensitive : collators->insensitive;
+}
+
+/// Locale order of two texts: the empty one first when only one is empty.
+int localeCompare(const QString& a, const QString& b, bool caseSensitive) {
+    if (a.isEmpty() != b.isEmpty()) return a.isEmpty() ? -1 : 1;
+    return localeCollator(caseSensitive).compare(a, b);
+}
+
+/// The locale comparison of one column of two rows, straight through the collator.
+struct DirectLocale {
+    int operator()(const ReportListItem& x, const ReportListItem& y, int column, bool caseSensitive) const {
+        return localeCompare(columnText(x, column), columnText(y, column), caseSensitive);
+    }
+};
+
+/// The locale comparison of the one column whose collation keys were made, the rows found by their place in
+/// the list's item block (which does not move while the list sorts its row order).
+struct KeyedLocale {
+    const ReportListItem* first;
+    const std::vector<QCollatorSortKey>* keys;
+    int column;
+
+    int operator()(const ReportListItem& x, const ReportListItem& y, int wanted, bool /*caseSensitive*/) const {
+        assert(wanted == column && "collation keys were made for another column");
+        (void)wanted;
+        const QString& a = columnText(x, column);
+        const QString& b = columnText(y, column);
+        if (a.isEmpty() != b.isEmpty()) return a.isEmpty() ? -1 : 1;
+        const auto ix = static_cast<std::size_t>(&x - first);
+        const auto iy = static_cast<std::size_t>(&y - first);
+        assert(ix < keys->size() && iy < keys->size() && "row outside the list");
+        return (*keys)[ix].compare((*keys)[iy]);
+    }
+};
+
+// ---- numbers of rows -------------------------------------------------------------------------------------------
+
+/// A row text as a 32-bit integer ("C" rules, blanks around allowed); false when it is not one, value kept.
+bool readInteger(const QString& text, std::int64_t& value) {
+    bool ok = false;
+    const int read = text.toInt(&ok, 10);
+    if (ok) value = read;
+    return ok;
+}
+
+/// The difference as an int, clamped so that two far-apart values cannot overflow.
+int clampedDifference(std::int64_t difference) {
+    if (difference > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (difference < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(difference);
+}
+
+/// Both texts as integers, a first, each starting at start; a text that does not convert stops the reading.
+/// Ascending gives a - b, descending b - a.
+template <class Read>
+int compareNumbers(const QString& a, const QString& b, std::int64_t start, bool ascending, Read read) {
+    std::int64_t va = start;
+    std::int64_t vb = start;
+    if (read(a, va)) read(b, vb);
+    return clampedDifference(ascending ? va - vb : vb - va);
+}
+
+int compareIntegers(const QString& a, const QString& b, bool ascending) {
+    return compareNumbers(a, b, 0, ascending, &readInteger);
+}
+
+/// The byte counts: "-" counts -1, as does a value not read.
+bool readBytes(const QString& text, std::int64_t& value) {
+    if (text == QLatin1String("-")) {
+        value = -1;
+        return true;
+    }
+    return readInteger(text, value);
+}
+
+/// The percent column: the number times 100 in single precision, "-" counting -1.
+bool readPercent(const QString& text, float& value) {
+    if (text == QLatin1String("-")) {
+        value = -1.0f * 100.0f;
+        return true;
+    }
+    bool ok = false;
+    const float read = text.toFloat(&ok);
+    if (!ok || !std::isfinite(read)) return false;
+    value = read * 100.0f;
+    return true;
+}
+
+int comparePercents(const QString& a, const QString& b, bool ascending) {
+    float va = 0.0f;
+    float vb = 0.0f;
+    if (readPercent(a, va)) readPercent(b, vb);
+    const float difference32 = ascending ? va - vb : vb - va;
+    const double difference = std::trunc(static_cast<double>(difference32));
+    if (difference >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (difference <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(difference);
+}
+
+// ---- the comparators' rules ------------------------------------------------------------------------------------
+
+/// A message line text: empty counts 999999999 so that rows without a line sort last ascending.
+bool readMessageLine(const QString& text, std::int64_t& value) {
+    if (text.isEmpty()) {
+        value = 999999999;
+        return true;
+    }
+    return readInteger(text, value);
+}
+
+int messageLineOrder(const ReportListItem& a, const ReportListItem& b, std::int32_t key) {
+    return compareNumbers(columnText(a, 1), columnText(b, 1), 0, (key & kSortAscending) != 0, &readMessageLine);
+}
+
+template <class Locale>
+int messageOrder(const ReportListItem& a, const ReportListItem& b, std::int32_t key, const Locale& locale) {
+    const bool ascending = (key & kSortAscending) != 0;
+    if (key & kSortMessageType) {
+        const int ra = messageTypeRank(a.caption);
+        const int rb = messageTypeRank(b.caption);
+        return ascending ? ra - rb : rb - ra;
+    }
+    if (key & kSortMessageLine) return messageLineOrder(a, b, key);
+    if (key & kSortMessageText) {
+        const int order = ascending ? locale(a, b, 2, false) : locale(b, a, 2, false);
+        return order != 0 ? order : messageLineOrder(a, b, key);
+    }
+    return 0;
+}
+
+/// Content-Type and Comment: ignoring case, with empty texts after the others whatever the direction.
+template <class Locale>
+int emptyLastOrder(const ReportListItem& a, const ReportListItem& b, int column, bool ascending,
+                   const Locale& locale) {
+    const bool emptyA = columnText(a, column).isEmpty();
+    const bool emptyB = columnText(b, column).isEmpty();
+    if (emptyA != emptyB) return emptyA ? 1 : -1;
+    return ascending ? locale(a, b, column, false) : locale(b, a, column, false);
+}
+
+template <class Locale>
+int linkOrder(const ReportListItem& a, const ReportListItem& b, std::int32_t key, const Locale& locale) {
+    const bool ascending = (key & kSortAscending) != 0;
+    const ReportListItem& x = ascending ? a : b;
+    const ReportListItem& y = ascending ? b : a;
+    if (key & kSortLinkOrder) return compareIntegers(a.caption, b.caption, ascending);
+    if (key & kSortLinkText) return locale(x, y, 1, true);
+    if (key & kSortLinkAbsolute) return locale(x, y, 2, true);
+    if (key & kSortLinkStatus) {
+        if (a.imageIndex != b.imageIndex) return linkImageRank(x.imageIndex) - linkImageRank(y.imageIndex);
+        const int order = locale(x, y, 3, true);
+        return order != 0 ? order : compareIntegers(a.caption, b.caption, /*ascending=*/true);
+    }
+    if (key & kSortLinkType) return locale(x, y, 4, true);
+    if (key & kSortLinkBytes) return compareNumbers(columnText(a, 5), columnText(b, 5), -1, ascending, &readBytes);
+    if (key & kSortLinkContentType) return emptyLastOrder(a, b, 6, ascending, locale);
+    if (key & kSortLinkComment) return emptyLastOrder(a, b, 7, ascending, locale);
+    return 0;
+}
+
+template <class Locale>
+int tagCountOrder(const ReportListItem& a, const ReportListItem& b, std::int32_t key, const Locale& locale) {
+    const bool ascending = (key & kSortAscending) != 0;
+    const ReportListItem& x = ascending ? a : b;
+    const ReportListItem& y = ascending ? b : a;
+    if (key & kSortTagElement) return locale(x, y, 0, true);
+    if (key & kSortTagUsed) return compareIntegers(columnText(a, 1), columnText(b, 1), ascending);
+    if (key & kSortTagStart) return compareIntegers(columnText(a, 2), columnText(b, 2), ascending);
+    if (key & kSortTagEnd) return compareIntegers(columnText(a, 3), columnText(b, 3), ascending);
+    if (key & kSortTagPercent) return comparePercents(columnText(a, 4), columnText(b, 4), ascending);
+    return 0;
+}
+
+/// The column a key compares in locale order, and its case rule; column -1 when the key compares no text
+/// (or not alone: the list then sorts through the comparator).
+struct LocaleColumn {
+    int column = -1;
+    bool caseSensitive = true;
+};
+
+LocaleColumn localeColumnOf(ReportListView::Compare compare, std::int32_t key) {
+    if (compare == &compareMessageRows) {
+        if (!(key & (kSortMessageType | kSortMessageLine)) && (key & kSortMessageText)) return {2, false};
+    } else if (compare == &compareLinkRows) {
+        if (key & kSortLinkOrder) return {};
+        if (key & kSortLinkText) return {1, true};
+        if (key & kSortLinkAbsolute) return {2, true};
+        if (key & kSortLinkStatus) return {3, true};
+        if (key & kSortLinkType) return {4, true};
+        if (key & kSortLinkBytes) return {};
+        if (key & kSortLinkContentType) return {6, false};
+        if (key & kSortLinkComment) return {7, false};
+    } else if (compare == &compareTagCountRows) {
+        if (key & kSortTagElement) return {0, true};
+    }
+    return {};
+}
+
+int keyedOrder(ReportListView::Compare compare, const ReportListItem& a, const ReportListItem& b,
+               std::int32_t key, const KeyedLocale& locale) {
+    if (compare == &compareMessageRows) return messageOrder(a, b, key, locale);
+    if (compare == &compareLinkRows) return linkOrder(a, b, key, locale);
+    return tagCountOrder(a, b, key, locale);
+}
+
+}  // namespace
+
+// ---- file types ------------------------------------------------------------------------------------------------
+
+int fileTypeForFileName(const char16_t* name, parserclass** out, std::uint32_t options) {
+    if (!name || !*name) return kFileTypeAutomatic;
+    if (out) *out = nullptr;
+    StrStoreW extension(u"");
+    std::uint32_t flags = kExtStopAtSeparator | kExtSkipLanguage;
+    if (options & kFileNameWebAddress) flags |= kExtUrlSegment;
+    getFileExtension(extension, name, flags);
+    FileTypeList* types = fileTypeList();
+    if (extension.isEmpty()) {
+        if (!(options & kFileNameNoExtensionSetting)) return kFileTypeNoExtension;
+        const prgconfigclass* config = prg ? prg->editorConfig : nullptr;
+        if (!config || config->NoExtensionFileTypeID.isEmpty()) return -1;
+        const parserclass* record = findFileType(types, 1, 0, config->NoExtensionFileTypeID.c_str());
+        return record ? record->FileType : -1;
+    }
+    if (!types) return kFileTypeAutomatic;
+    for (parserclass* record : *types) {
+        if (record->ParserFlags & parserclass::kHidden) continue;
+        if (extension.findInCommaList(record->FileExtensions.c_str(), 1) < 0) continue;
+        if (out) *out = record;
+        if (record->FileType == kFileTypeTextFile && extension.equalsNoCase(u"json")) return kFileTypeJson;
+        return record->FileType;
+    }
+    return kFileTypeAutomatic;
+}
+
+// ---- sort keys and comparators ---------------------------------------------------------------------------------
+
+std::int32_t sortKeyAfterClick(std::int32_t key, int column, std::span<const std::int32_t> firstClickKeys) {
+    if (column < 0 || static_cast<std::size_t>(column) >= firstClickKeys.size()) return key;
+    const std::int32_t first = firstClickKeys[static_cast<std::size_t>(column)];
+    const std::int32_t columnBit = first & ~kSortAscending;
+    return (key & columnBit) ? key ^ kSortAscending : first;
+}
+
+int compareMessageRows(const ReportListItem& a, const ReportListItem& b, std::intptr_t key) {
+    return messageOrder(a, b, static_cast<std::int32_t>(key), DirectLocale{});
+}
+
+int compareMessageLines(const ReportListItem& a, const ReportListItem& b, std::intptr_t key) {
+    return messageLineOrder(a, b, static_cast<std::int32_t>(key));
+}
+
+int messageTypeRank(const QString& typeName) {
+    static const char* const kNames[] = {"Error", "Warning", "Message", "Comment"};
+    for (int i = 0; i < 4; ++i)
+        if (typeName.compare(QLatin1String(kNames[i]), Qt::CaseInsensitive) == 0) return i + 1;
+    return -1;
+}
+
+int compareLinkRows(const ReportListItem& a, const ReportListItem& b, std::intptr_t key) {
+    return linkOrder(a, b, static_cast<std::int32_t>(key), DirectLocale{});
+}
+
+int linkImageRank(int image) { return image >= 0 && image <= 3 ? image + 1 : 0; }
+
+int compareTagCountRows(const ReportListItem& a, const ReportListItem& b, std::intptr_t key) {
+    return tagCountOrder(a, b, static_cast<std::int32_t>(key), DirectLocale{});
+}
+
+int compareOpenedRows(const ReportListItem& a, const ReportListItem& b, std::intptr_t key) {
+    const bool ascending = (key & kSortAscending) != 0;
+    const ReportListItem& x = ascending ? a : b;
+    const ReportListItem& y = ascending ? b : a;
+    if (key & kSortOpenedName) return localeCompare(x.caption, y.caption, true);
+    if (key & kSortOpenedParser) return localeCompare(columnText(x, 1), columnText(y, 1), true);
+    if (key & kSortOpenedFullName) return localeCompare(columnText(x, 3), columnText(y, 3), true);
+    if (key & kSortOpenedResults) {
+        // Documents without results go last in both directions.
+        const QString none = ascending ? QStringLiteral("zzzzzz") : QStringLiteral("000000");
+        const QString& rx = columnText(x, 2);
+        const QString& ry = columnText(y, 2);
+        return localeCompare(rx.isEmpty() ? none : rx, ry.isEmpty() ? none : ry, false);
+    }
+    return 0;
+}
+
+int compareCategoryName(const StrStoreExW* entry, const char16_t* text) {
+    return char16CompareNoCase(entry ? entry->c_str() : u"", text ? text : u"");
+}
+
+void sortResultsList(ReportListView* list, ReportListView::Compare compare, std::int32_t key) {
+    if (!list || !compare) return;
+    const LocaleColumn locale = localeColumnOf(compare, key);
+    const QCollator& collator = localeCollator(locale.caseSensitive);
+    // The "C" locale compares code units, cheaply; its collation keys would not fold case.
+    if (locale.column < 0 || list->count() < kSortKeyRowThreshold || collator.locale().language() == QLocale::C) {
+        list->customSort(compare, key);
+        return;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<std::size_t>(list->count()));
+    for (int row = 0; row < list->count(); ++row)
+        keys.push_back(collator.sortKey(columnText(list->item(row), locale.column)));
+    const KeyedLocale keyed{&list->item(0), &keys, locale.column};
+    list->sortRows([&](int a, int b) { return keyedOrder(compare, list->item(a), list->item(b), key, keyed) < 0; });
+}
+
+int sortOpenedListColumn(int column, std::uint32_t options) {
+    if ((options & 1) && column < 0) return -1;
+    ReportListView* list = ZOLQEForm ? ZOLQEForm->OpenedListView : nullptr;
+    if (!list) return -1;
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    std::int32_t key = settings ? settings->OpenedFilesSortBy : kInitialOpenedSortKey;
+    if (options & 1) {
+        key = sortKeyAfterClick(key, column, kOpenedFirstClickKeys);
+        if (settings) settings->OpenedFilesSortBy = key;
+    }
+    list->customSort(&compareOpenedRows, key);
+    return 0;
+}
+
+// ---- hints -----------------------------------------------------------------------------------------------------
+
+const char16_t* getResultsHintText(int kind) {
+    switch (kind) {
+    case 1: return u"You must first validate the document (F6 or click here) to see the messages.";
+    case 2: return u"You must first validate the document (F6 or click here) to extract the links.";
+    case 3: return u"You must first validate the document (F6 or click here) to see the structure.";
+    default: return u"";
+    }
+}
