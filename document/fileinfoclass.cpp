@@ -101,6 +101,7 @@ fileinfoclass::~fileinfoclass() {
     redoCopy = nullptr;
     clearResults(ZOLQEForm && ZOLQEForm->getCurrentFileInfo() == this ? 3 : 1);
     retireEditDocument(structureDocument);
+    deleteMessages();
     delete webRequest;
     webRequest = nullptr;
     if (editDocument) editDocument->tag = 0;
@@ -159,6 +160,7 @@ int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     saveHasBom = source->saveHasBom;
     resultFlags = source->resultFlags;
     tabColor = source->tabColor;
+    currentMessage = nullptr;
     undoCopy = nullptr;  // not deleted: the caller keeps the copies where they belong
     redoCopy = nullptr;
     deleteFileQuietly(browserCopyName);
@@ -173,6 +175,7 @@ int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
         resultsOutdated = source->resultsOutdated;
         source->clearResults(1 | 8);  // the handle is ours now: the source must not free it
     }
+    deleteMessages();
     return 0;
 }
 
@@ -409,6 +412,7 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     // window.
     resultsOutdated = 1;
     linkCount = 0;
+    messages.clean = 0;  // the next reader imports from the next result
     clearLineClasses(1);
     if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
     resultHandle = -1;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "core/pointerarraymanagert.h"
+#include "core/strstoreexw.h"
 #include "core/strstorew.h"
+#include "document/msginfoclass.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +21,7 @@ class TabControl;
 class fileinfoextraclass;
 
 /// One open document of the shared document array.
-/// TODO(document model): messages, categories, links and their counters, the code-dependent getInteger and
-/// getString values and message navigation come with the messages and links.
+/// TODO(document model): links and their counters and the code-dependent getInteger values come with the links.
 class fileinfoclass {
 public:
     using DocumentArray = PointerArrayManagerT<fileinfoclass>;
@@ -230,7 +231,42 @@ public:
     /// The engine's error (1) or warning (2) count of the result; -1 when not checked or unknown.
     std::int32_t resultCount(int which) const;
 
-    // ---- results window ----
+    // ---- results window (fileinfoclass_results.cpp) ----
+    /// Images of the results lists, trees and tabs.
+    static constexpr int kImageError = 0;
+    static constexpr int kImageWarning = 1;
+    static constexpr int kImageMessage = 2;
+    static constexpr int kImageComment = 3;  ///< also a good link
+    static constexpr int kImageNothing = 4;  ///< clean or not checked
+    /// Flag bits of the fill operations.
+    static constexpr std::uint32_t kFillRefreshLines = 0x1;  ///< bring the message lines up to date first
+    static constexpr std::uint32_t kFillForce = 0x2;         ///< refill a view that already shows the document
+    static constexpr std::uint32_t kFillErrorsOnly = 0x100;
+    static constexpr std::uint32_t kFillWarningsOnly = 0x200;
+
+    /// Fills a message list (Main, Errors or Warnings) with the messages in the Main tab, or the errors or
+    /// warnings only, sorted by the document's message sort. The list is refilled only when forced, when it
+    /// shows another document or when the editor's line count changed since. 0 filled, 1 no result (the panel
+    /// is shown), 2 already current, -1 no list or no editor document.
+    std::int32_t fillMessageList(ReportListView* view, std::uint32_t flags);
+    /// Fills the Line list with the messages of the current view's caret line (a placeholder row when there
+    /// is none) and shows the first one's text in the Message Window. Results as fillMessageList.
+    std::int32_t fillLineList(std::uint32_t flags);
+    /// Fills the Grouped (0), Accessibility (1) or Styles (2) tree: a node per category with its messages
+    /// below, each node headed by the icon of its most severe message. -7 for another kind; else as
+    /// fillMessageList.
+    std::int32_t fillMessageTree(int kind, std::uint32_t flags);
+    /// Sets the results tabs' images and the Errors and Warnings captions from the message counts.
+    void updateResultsTabs();
+    /// Bits of updateResultsWindow beyond the fill flags.
+    static constexpr std::uint32_t kResultsFillLinks = 0x8;    ///< fill the Links list even on another tab
+    static constexpr std::uint32_t kResultsShowCounts = 0x10;  ///< then the counts in the status bar
+    static constexpr std::uint32_t kResultsRefreshLinks = 0x20;
+    static constexpr std::uint32_t kResultsLineOnly = 0x80;    ///< only the Line tab, when it is active
+    /// Refreshes the results window for this document: imports what is missing, fills the views of the active
+    /// tab (and the structure dock, and the Links list when asked), the link summary or the result counts, and
+    /// sets every tab's image and caption. 3 while the program closes; else the first fill's failure or 0.
+    std::int32_t updateResultsWindow(std::uint32_t flags);
     /// Without a result: hides view (ending an update in progress), shows the main window's not-validated
     /// panel in its place and empties the Message Window to "---". With a result: hides the panel, shows view.
     void showValidatePanel(ReportListView* view);
@@ -273,6 +309,82 @@ public:
 
     /// The number in this document's preview file name: unique among the documents alive, stable for its life.
     std::uint32_t previewNumber() const noexcept { return previewNumber_; }
+
+    // ---- messages of the last check, their line markers and line colours (fileinfoclass_messages.cpp) ----
+
+    /// Entries of the message counts (messages.numbers): 0 the result's message count; then per type (error,
+    /// warning, message, comment) the messages in Main (1-4), grouped (5-8), styles (9-12) and accessibility
+    /// (13-16); the sums of those four groups (17-20); all errors (21) and all warnings (22).
+    static constexpr std::uint32_t kCountMessages = 0;
+    static constexpr std::uint32_t kCountMain = 1;
+    static constexpr std::uint32_t kCountGrouped = 5;
+    static constexpr std::uint32_t kCountStyles = 9;
+    static constexpr std::uint32_t kCountAccessibility = 13;
+    static constexpr std::uint32_t kCountMainTotal = 17;
+    static constexpr std::uint32_t kCountAllErrors = 21;
+    static constexpr std::uint32_t kCountAllWarnings = 22;
+    static constexpr std::uint32_t kCountEntries = 23;
+    /// Bits of importResults.
+    static constexpr std::uint32_t kImportLinks = 0x1;
+    static constexpr std::uint32_t kImportSubmitLinks = 0x2;
+    static constexpr std::uint32_t kImportMessages = 0x8;
+    static constexpr std::uint32_t kImportLinksWhenMissing = 0x10;
+    static constexpr std::uint32_t kImportRefreshLinks = 0x20;
+    static constexpr std::uint32_t kImportXhtmlTest = 0x40;
+    /// Results of the message import.
+    static constexpr int kImportCurrent = 3;
+    static constexpr int kImportNoResult = 4;
+    /// Result of setLineMarkers without a message marker set.
+    static constexpr int kNoMarkerSet = -8;
+    /// At most this many + 1 message markers per import (mark0 to mark10000).
+    static constexpr std::int32_t kMaxMarkerIndex = 10000;
+    /// Bits of applyToAllDocuments.
+    static constexpr std::uint32_t kApplyMaxLineLength = 0x1;
+    static constexpr std::uint32_t kApplyLineColors = 0x2;
+
+    /// The messages of the last check with their counts in numbers; clean while they reflect resultHandle.
+    PointerArrayManagerExT<msginfoclass> messages;
+    /// One entry per category (compared ignoring case), sorted ignoring case: the text as first met; extra line
+    /// 0 the bold tree label; numbers[3] the tree mask of its messages, numbers[1] and [2] the most severe image
+    /// on its node in the Accessibility and Styles trees, values[0] that for the Grouped tree.
+    PointerArrayManagerT<StrStoreExW> categories;
+    /// The message last shown with gotoMessage; borrowed from messages.
+    msginfoclass* currentMessage = nullptr;
+
+    /// Imports from the result handle, lazily (see the kImport... bits, handled in the order 1, 2, 8, 0x40).
+    /// Messages (8): 3 when the list is current, 4 without a result handle (the list is then empty and clean),
+    /// -1 when a message could not be made (what was read stays, the counts and markers are made); else 0.
+    int importResults(std::uint32_t flags);
+    /// Bit 1: lineText = line in decimal when above 0, else empty. -1 for a null message, else 0.
+    int setMessageLineText(msginfoclass* message, std::uint32_t flags);
+    /// Remakes the message markers "mark"N (at most kMaxMarkerIndex + 1; lines beyond the end go to the last
+    /// line with character -1; characters beyond the line's end stop at it), then the line colours.
+    /// kNoMarkerSet without an editor document, else 0.
+    int setLineMarkers();
+    /// Rebuilds the line colour classes from the messages (an error beats a warning beats a message; comments
+    /// never colour) under the editor options; 3 while the message list is not clean, else 0.
+    int applyMessageLineColors();
+    /// Takes the messages' lines from their markers after edits, tells the engine the changed ones and colours
+    /// the lines again when any changed. Nothing without a result handle.
+    void refreshMessageLines();
+    /// Applies a changed option to every document of documents (null: nothing): flags 0 chooses the syntax
+    /// schemes again, kApplyMaxLineLength sets the longest line to parse, kApplyLineColors recolours the lines
+    /// and refreshes the main window's menus.
+    static void applyToAllDocuments(DocumentArray* documents, std::uint32_t flags);
+    /// Flag bit 1: the document's longest line to parse becomes the interface setting; otherwise nothing.
+    static void applyMaxLineLengthToParse(EditDocument* document, std::uint32_t flags);
+
+    /// Shows a message's place in the main window's current editor view and its text in the message pane;
+    /// option 1 stops after the pane and the editor page. Nothing for null.
+    void gotoMessage(msginfoclass* message, std::uint32_t options);
+    /// Writes the message's text and "---" into the message pane (with the option to show all messages of
+    /// its line, the others of that line and "<n> message(s) for line <L>"). Nothing for null.
+    void showMessageDetails(msginfoclass* message);
+    /// Replaces the message pane's text by text (when not empty) and a last line "---"; without option 1 the
+    /// pane's painting is held during the change.
+    static void showResultsMessageText(const char16_t* text, std::uint32_t options);
+    /// Deletes every message with the counts, and the categories; the message markers go with them.
+    void deleteMessages();
 
 private:
     std::uint32_t previewNumber_;

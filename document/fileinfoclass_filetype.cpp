@@ -89,7 +89,7 @@ void reportSchemeError(const std::u16string& detail) {
 void fileinfoclass::applyScheme() {
     if (!editDocument) return;
     const bool highlighting = prg && prg->editorConfig && (prg->editorConfig->Flags40 & kFlags40SyntaxHighlighting);
-    // TODO(line colours): applyMaxLineLengthToParse() here, before the scheme changes.
+    applyMaxLineLengthToParse(editDocument, 1);
     parserclass* record = nullptr;
     std::int32_t type = kFileTypeAutomatic;
     if (isBrowserSource()) {
@@ -142,9 +142,9 @@ void fileinfoclass::applyScheme() {
     if (record) editDocument->wordSeparators = record->Delimiters.toU16String();
 
     updateOpenedListItem(4 | 8);
-    // TODO(line colours): applyMessageLineColors() here, the line colours follow the new type.
+    applyMessageLineColors();
     updateTab(0);
-    // TODO(line colours): applyMaxLineLengthToParse() once more here.
+    applyMaxLineLengthToParse(editDocument, 1);
 }
 
 int fileinfoclass::resolveFileType(std::uint32_t options) {

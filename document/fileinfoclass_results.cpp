@@ -2,24 +2,36 @@
 // view, the Structure tab and the icon prefixes of the message trees.
 #include "document/fileinfoclass.h"
 
+#include "core/char16.h"
+#include "core/intstorew.h"
+#include "core/strstoreexw.h"
 #include "core/strstorew.h"
 #include "document/filetypes.h"
+#include "document/msginfoclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
+#include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
+#include "program/volatileclass.h"
 
 #include <QLayout>
+#include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -48,6 +60,99 @@ void showPanelOrView(QWidget* view, bool checked) {
 
 /// "%d" of value as a list text.
 QString decimal(std::int32_t value) { return QString::number(value); }
+
+constexpr const char16_t* kNoMessagesForLine = u"No messages for this line.";
+
+constexpr int kImageError = fileinfoclass::kImageError;
+constexpr int kImageWarning = fileinfoclass::kImageWarning;
+constexpr int kImageMessage = fileinfoclass::kImageMessage;
+constexpr int kImageComment = fileinfoclass::kImageComment;
+constexpr int kImageNothing = fileinfoclass::kImageNothing;
+
+/// The views updateResultsWindow fills, in the order it fills them.
+constexpr std::uint32_t kViewStructure = 0x1;
+constexpr std::uint32_t kViewLinks = 0x2;
+constexpr std::uint32_t kViewMessageList = 0x4;
+constexpr std::uint32_t kViewLinkSummary = 0x8;
+constexpr std::uint32_t kViewResultCounts = 0x10;
+constexpr std::uint32_t kViewGrouped = 0x20;
+constexpr std::uint32_t kViewStyles = 0x40;
+constexpr std::uint32_t kViewAccessibility = 0x100;
+constexpr std::uint32_t kViewLineList = 0x200;
+
+std::intptr_t tagOf(const fileinfoclass* document) { return reinterpret_cast<std::intptr_t>(document); }
+
+QString qText(const StrStoreW& text) { return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.length)); }
+
+/// A message row: caption the type name, sub-items the line and text, image and data the message's.
+ReportListItem messageRow(msginfoclass& message, const QString& text) {
+    ReportListItem item;
+    item.caption = qText(message.typeName);
+    item.subItems = {qText(message.lineText), text};
+    item.imageIndex = message.imageIndex >= 0 ? message.imageIndex : -1;
+    item.data = &message;
+    return item;
+}
+
+/// The results image of a tab from its error, warning, message and comment counts at first (in that order).
+int tabImageOf(const IntStoreW* counts, std::uint32_t first) {
+    if (!counts) return kImageNothing;
+    const auto at = [counts, first](std::uint32_t k) { return (*counts)[static_cast<int>(first + k)]; };
+    if (at(0) >= 1) return kImageError;
+    if (at(1) >= 1) return kImageWarning;
+    if (at(2) >= 1) return kImageMessage;
+    if (at(3) >= 1) return kImageComment;
+    return kImageNothing;
+}
+
+/// "&", "<" and ">" written as references; quotes are kept.
+QString escapeMarkup(const StrStoreW& text) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.length));
+    for (const char16_t c : text.view()) {
+        switch (c) {
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        default: out += QChar(c);
+        }
+    }
+    return out;
+}
+
+QString iconHtml(int imageIndex) {
+    StrStoreW icon(u"");
+    getMessageIconHtml(icon, imageIndex);
+    return qText(icon);
+}
+
+/// The tree of kind (0 Grouped, 1 Accessibility, 2 Styles), its category bit and whether a message belongs in it.
+struct TreeKind {
+    HtmlTreeView* TZOLQEForm::*tree;
+    std::int32_t categoryBit;
+    bool (*takes)(const msginfoclass&);
+};
+constexpr TreeKind kTreeKinds[] = {
+    {&TZOLQEForm::ResultsTreeViewNew, msginfoclass::kTreeGrouped,
+     [](const msginfoclass& m) { return (m.groupFlags & (msginfoclass::kGroupStyle | msginfoclass::kGroupAccessibility)) == 0; }},
+    {&TZOLQEForm::AccessibilityTreeView, msginfoclass::kTreeAccessibility,
+     [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupAccessibility) != 0; }},
+    {&TZOLQEForm::StyleMessagesTreeView, msginfoclass::kTreeStyles,
+     [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupStyle) != 0; }},
+};
+
+/// The slot of a category entry that remembers the most severe image on its node in tree kind.
+std::int32_t& severitySlot(StrStoreExW& category, int kind) {
+    if (kind == 0 || !category.numbers) return category.values[0];
+    return (*category.numbers)[kind == 1 ? 1 : 2];
+}
+
+/// Whether a node already showing image held keeps it when a message with image added joins it.
+bool keepsSeverity(std::int32_t held, std::int32_t added) {
+    if (held < 0) return false;
+    return (added == kImageError && held == 0) || (added == kImageWarning && held <= 1) ||
+           (added == kImageMessage && held <= 2) || added == kImageComment;
+}
 
 }  // namespace
 
@@ -137,4 +242,218 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     sortTagCountColumn(kNoSortColumn, 0);
     view->endUpdate();
     return 0;
+}
+
+std::int32_t fileinfoclass::fillMessageList(ReportListView* view, std::uint32_t flags) {
+    if (!view || !editDocument) return -1;
+    const std::int32_t lines = editDocument->lineCount();
+    if ((flags & kFillForce) || lines != refreshedLineCount) view->setTag(0);
+    if (view->tag() == tagOf(this)) return 2;
+    refreshedLineCount = lines;
+    if (flags & kFillRefreshLines) refreshMessageLines();
+    view->beginUpdate();
+    view->clear();
+    view->setTag(0);
+    showValidatePanel(view);
+    if (!isChecked()) return 1;
+    importResults(kImportMessages);
+    WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
+    busy.setScreenCursor(kCursorHourGlass);
+    for (msginfoclass* message : messages) {
+        if (!message) continue;
+        const bool listed = (flags & kFillErrorsOnly)     ? message->type == msginfoclass::kTypeError
+                            : (flags & kFillWarningsOnly) ? message->type == msginfoclass::kTypeWarning
+                                                          : message->inMainTab != 0;
+        if (listed) view->addItem(messageRow(*message, qText(message->text)));
+    }
+    view->setTag(tagOf(this));
+    sortMessagesColumn(view, kNoSortColumn, 0);
+    view->endUpdate();
+    return 0;
+}
+
+std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
+    ReportListView* view = lineList;
+    if (!view || !editDocument) return -1;
+    if (flags & kFillForce) view->setTag(0);
+    const EditView* current = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
+    const std::int32_t line =
+        (current && current->editDocument() ? current->editDocument()->lineFromOffset(current->caretOffset()) : -1) + 1;
+    if (view->tag() == tagOf(this) && line == lineListLine) return 2;
+    refreshMessageLines();
+    view->beginUpdate();
+    view->clear();
+    view->setTag(0);
+    showValidatePanel(view);
+    if (!isChecked()) return 1;
+    importResults(kImportMessages);
+    bool found = false;
+    StrStoreW prefixed(u"");
+    for (msginfoclass* message : messages) {
+        if (!message || message->line != line) continue;
+        message->getPrefixedText(prefixed, false);
+        view->addItem(messageRow(*message, qText(prefixed)));
+        if (!found) showResultsMessageText(message->text.c_str(), 0);
+        found = true;
+    }
+    if (!found) {
+        ReportListItem item;
+        item.caption = QStringLiteral("Message");
+        item.subItems = {decimal(line), QString::fromUtf16(kNoMessagesForLine)};
+        item.imageIndex = kImageMessage;
+        view->addItem(std::move(item));
+        showResultsMessageText(kNoMessagesForLine, 0);
+    }
+    view->setTag(tagOf(this));
+    lineListLine = line;
+    sortMessagesColumn(view, kNoSortColumn, 0);
+    view->endUpdate();
+    return 0;
+}
+
+std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
+    if (kind < 0 || kind > 2) return -7;
+    const TreeKind& treeKind = kTreeKinds[kind];
+    HtmlTreeView* tree = ZOLQEForm ? ZOLQEForm->*treeKind.tree : nullptr;
+    if (!tree) return -1;
+    if (flags & kFillForce) tree->setTag(0);
+    if (tree->tag() == tagOf(this)) return 2;
+    if (flags & kFillRefreshLines) refreshMessageLines();
+    tree->clear();
+    tree->setTag(0);
+    showValidatePanelTree(tree);
+    if (!isChecked()) return 1;
+    tree->setUpdatesEnabled(false);
+    WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
+    busy.setScreenCursor(kCursorHourGlass);
+    importResults(kImportMessages);
+
+    struct Root {
+        StrStoreExW* category;
+        QTreeWidgetItem* node;
+        QString label;
+    };
+    std::vector<Root> roots;
+    for (StrStoreExW* category : categories) {
+        if (!category || !category->numbers || !((*category->numbers)[3] & treeKind.categoryBit)) continue;
+        const char16_t* label = category->getExtraString(0);
+        Root root{category, nullptr, QString::fromUtf16(label ? label : u"")};
+        root.node = tree->addItem(nullptr, root.label);
+        root.node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(category)));
+        severitySlot(*category, kind) = -1;
+        roots.push_back(root);
+    }
+    for (msginfoclass* message : messages) {
+        if (!message || !treeKind.takes(*message) || message->category.length == 0) continue;
+        const auto root = std::find_if(roots.begin(), roots.end(), [message](const Root& r) {
+            return r.category->length == message->category.length &&
+                   char16CompareNoCase(r.category->c_str(), message->category.c_str()) == 0;
+        });
+        if (root == roots.end()) continue;
+        QTreeWidgetItem* child = tree->addItem(root->node, iconHtml(message->imageIndex) + escapeMarkup(message->text));
+        child->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(message)));
+        std::int32_t& slot = severitySlot(*root->category, kind);
+        if (message->imageIndex < 0 || keepsSeverity(slot, message->imageIndex)) continue;
+        root->node->setText(0, iconHtml(message->imageIndex) + root->label);
+        slot = message->imageIndex;
+    }
+    if (tree->topLevelItemCount() == 0) tree->addItem(nullptr, iconHtml(kImageNothing) + QStringLiteral("<b>No messages here</b>"));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setData(0, Qt::UserRole, QVariant());
+    tree->setTag(tagOf(this));
+    tree->setCurrentItem(nullptr);
+    tree->clearSelection();
+    tree->expandAll();
+    tree->scrollToTop();
+    tree->setUpdatesEnabled(true);
+    return 0;
+}
+
+void fileinfoclass::updateResultsTabs() {
+    TZOLQEForm* form = ZOLQEForm;
+    PageControl* pages = form ? form->ResultsPageControl : nullptr;
+    if (!pages) return;
+    const IntStoreW* counts = isChecked() ? messages.numbers : nullptr;
+    const auto setTab = [pages](QWidget* sheet, int image, const QString* caption) {
+        const int index = sheet ? pages->indexOf(sheet) : -1;
+        if (index < 0) return;
+        pages->tabs()->setTabImage(index, image);
+        if (caption) pages->tabs()->setTabText(index, *caption);
+    };
+    setTab(form->LineSheet, -1, nullptr);
+    setTab(form->MessagesSheet, isChecked() ? tabImageOf(counts, kCountMain) : kImageNothing, nullptr);
+    setTab(form->GroupedSheet, isChecked() ? tabImageOf(counts, kCountGrouped) : kImageNothing, nullptr);
+    setTab(form->StylesSheet, isChecked() ? tabImageOf(counts, kCountStyles) : kImageNothing, nullptr);
+    setTab(form->AccessibilitySheet, isChecked() ? tabImageOf(counts, kCountAccessibility) : kImageNothing, nullptr);
+    const struct {
+        QWidget* sheet;
+        const char* name;
+        std::uint32_t count;
+        int image;
+    } totals[] = {{form->ErrorsSheet, "Errors", kCountAllErrors, kImageError},
+                  {form->WarningsSheet, "Warnings", kCountAllWarnings, kImageWarning}};
+    for (const auto& t : totals) {
+        QString caption = QString::fromLatin1(t.name);
+        int image = kImageNothing;
+        if (isChecked() && counts) {
+            const std::int32_t n = (*counts)[static_cast<int>(t.count)];
+            caption += QStringLiteral(" (") + decimal(n) + QStringLiteral(")");
+            if (n > 0) image = t.image;
+        }
+        setTab(t.sheet, image, &caption);
+    }
+    // TODO(links): updateLinksTabIcon(1) sets the Links tab's image.
+}
+
+std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing || !form) return 3;
+    if (const ZolApplication* app = ZolApplication::instance(); app && app->isTerminating()) return 3;
+    const QWidget* active = form->ResultsPageControl ? form->ResultsPageControl->activePage() : nullptr;
+    const bool messageListTab =
+        active && (active == form->MessagesSheet || active == form->ErrorsSheet || active == form->WarningsSheet);
+    if (flags & kResultsLineOnly) return active && active == form->LineSheet ? fillLineList(flags) : 0;
+
+    std::uint32_t views = 0;
+    if (flags & kResultsShowCounts) {
+        if (active == form->LinksSheet) views = kViewLinkSummary;
+        else if (messageListTab || active == form->LineSheet || active == form->GroupedSheet ||
+                 active == form->StylesSheet || active == form->AccessibilitySheet)
+            views = kViewResultCounts;
+    }
+    importResults(kImportLinks | kImportLinksWhenMissing);
+    importResults(kImportMessages);
+    // TODO(links): submitLinksForChecking (links, no batch job), then updateLinkArray (3 with bit 0x20, else 5).
+
+    if (form->StructureDockablePanelSPX && form->StructureDockablePanelSPX->isVisible()) views |= kViewStructure;
+    if (active == form->LinksSheet || (flags & kResultsFillLinks)) views |= kViewLinks;
+    if (active == form->StructureSheet) views |= kViewStructure;
+    else if (messageListTab) views |= kViewMessageList;
+    else if (active == form->LineSheet) views |= kViewLineList;
+    else if (active == form->GroupedSheet) views |= kViewGrouped;
+    else if (active == form->StylesSheet) views |= kViewStyles;
+    else if (active == form->AccessibilitySheet) views |= kViewAccessibility;
+
+    const std::uint32_t fillFlags = flags & (kFillRefreshLines | kFillForce);
+    std::int32_t result = 0;
+    const auto fill = [&result, views](std::uint32_t view, auto&& run) {
+        if ((views & view) && result >= 0) result = run();
+    };
+    fill(kViewStructure, [&] { return fillStructure(flags & kFillForce); });
+    // TODO(links): kViewLinks fills the Links list (updateLinksResults with flags & kFillForce).
+    fill(kViewMessageList, [&] {
+        if (active == form->ErrorsSheet) return fillMessageList(form->ResultsErrorsListView, fillFlags | kFillErrorsOnly);
+        if (active == form->WarningsSheet)
+            return fillMessageList(form->ResultsWarningsListView, fillFlags | kFillWarningsOnly);
+        return fillMessageList(mainList, fillFlags);
+    });
+    fill(kViewLineList, [&] { return fillLineList(fillFlags); });
+    fill(kViewGrouped, [&] { return fillMessageTree(0, fillFlags); });
+    fill(kViewAccessibility, [&] { return fillMessageTree(1, fillFlags); });
+    fill(kViewStyles, [&] { return fillMessageTree(2, fillFlags); });
+    if ((views & kViewLinkSummary) && result >= 0) showLinkSummary(1);
+    if ((views & kViewResultCounts) && result >= 0) form->showResultCounts();
+    updateResultsTabs();
+    // TODO(results navigation): with kResultsShowCounts the window jumps to the selected message (Grouped,
+    // Styles or Accessibility tree, else the active message list).
+    return result;
 }

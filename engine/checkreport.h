@@ -30,6 +30,11 @@ struct CheckMessage {
     std::int32_t id = 0;        ///< stable message ID (see messageids.h)
     std::u16string text;
     std::u16string category;    ///< empty for ordinary errors and warnings
+    std::u16string matchText;   ///< exact text for disabling (12006) when hasMatchText; else the text serves
+    bool hasMatchText = false;
+    bool mayDisable = true;     ///< 15017
+    std::int32_t programFlag = 0;        ///< first tag-name program flag it relates to (15005), 0 none
+    std::int32_t secondProgramFlag = 0;  ///< second program flag (15014), 0 none
 };
 
 /// Link flags ("links_flags").

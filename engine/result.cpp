@@ -28,6 +28,7 @@ constexpr std::int32_t kMessageText = 12001;
 constexpr std::int32_t kStructureText = 12002;
 constexpr std::int32_t kTagName = 12003;
 constexpr std::int32_t kCategory = 12004;
+constexpr std::int32_t kMatchText = 12006;
 constexpr std::int32_t kXmlLines = 12005;
 constexpr std::int32_t kCsvLines = 12007;
 constexpr std::int32_t kType = 15000;
@@ -238,6 +239,9 @@ const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
         return message(index) ? message(index)->text.c_str() : nullptr;
     case kCategory:
         return message(index) ? message(index)->category.c_str() : nullptr;
+    case kMatchText:
+        // Null unless the message has a text of its own for disabling: the message text then serves.
+        return message(index) && message(index)->hasMatchText ? message(index)->matchText.c_str() : nullptr;
     case kStructureText: {
         if (!inRange(report_.structure.size())) return nullptr;
         const StructureLine& line = report_.structure[static_cast<std::size_t>(index)];
@@ -256,7 +260,6 @@ const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
         return inRange(lines.size()) ? lines[static_cast<std::size_t>(index)].c_str() : nullptr;
     }
     default:
-        // 12006 (exact text for disabling) stays null: the message text serves.
         return EngineObject::listTextLocked(id, index);
     }
 }
@@ -273,9 +276,9 @@ std::int32_t Result::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
         case kSpan: return m->span;
         case kGroup: return m->group;
         case kMessageId: return m->id;
-        case kMayDisable: return 1;
-        case kProgramFlag:
-        case kSecondProgramFlag:
+        case kMayDisable: return m->mayDisable ? 1 : 0;
+        case kProgramFlag: return m->programFlag;
+        case kSecondProgramFlag: return m->secondProgramFlag;
         case kCombined: return 0;
         default: return EngineObject::indexedIntegerLocked(id, index);
         }

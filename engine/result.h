@@ -16,7 +16,7 @@ class KXURL;
 namespace engine {
 
 /// A run that has produced nothing yet answers the declared defaults: every count 0, no flags, empty lists.
-class Result final : public EngineObject {
+class Result : public EngineObject {
 public:
     Result() noexcept;
 

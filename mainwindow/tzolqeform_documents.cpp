@@ -173,9 +173,10 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     document->tagCountList = TagCountListView;
     document->linksList = LinksListView;
     document->lineList = ResultsLineListView;
-    if (request.flags & P::kTreatAsHtml) document->fileType = 1;
-    else if (request.flags & P::kForceScript) document->fileType = 13;
-    else if (request.fileType != 0) document->fileType = request.fileType;
+    // A forced type is the document's detected type: the scheme choice falls back on it.
+    if (request.flags & P::kTreatAsHtml) document->detectedFileType = 1;
+    else if (request.flags & P::kForceScript) document->detectedFileType = 13;
+    else if (request.fileType != 0) document->detectedFileType = request.fileType;
 
     bool saved = true;
     if (path) {

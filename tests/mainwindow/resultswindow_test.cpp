@@ -5,7 +5,11 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
 #include "program/checkedengine.h"
+#include "document/msginfoclass.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/tabstrip.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/scriptedengine.h"
 
 #include "engine/include/zolengine_abi.h"
 
@@ -33,9 +37,49 @@ protected:
     QString cell(int row, int column) { return structureList().itemText(row, column); }
 };
 
+/// The results window over results a test writes through the engine's test build.
+class ScriptedResultsWindowTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        script_ = scriptedengine::bind();
+        ASSERT_NE(script_, nullptr);
+        ASSERT_EQ(open({}, 0, &document_), 0);
+        document_->editDocument->setText(u"<p>one\n<p>two\n<p>three\n<p>four\n<p>five\n");
+    }
+    void give(const std::u16string& script) {
+        const std::int32_t handle = script_(script.c_str());
+        ASSERT_GT(handle, 0);
+        document_->setResultHandle(handle, 0);
+    }
+    void activate(QWidget* sheet) { ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet)); }
+    QString caption(QWidget* sheet) {
+        return form().ResultsPageControl->tabs()->tabText(form().ResultsPageControl->indexOf(sheet));
+    }
+    int image(QWidget* sheet) {
+        return form().ResultsPageControl->tabs()->tabImage(form().ResultsPageControl->indexOf(sheet));
+    }
+    static std::vector<QString> column(const ReportListView& list, int column) {
+        std::vector<QString> texts;
+        for (int row = 0; row < list.count(); ++row) texts.push_back(list.itemText(row, column));
+        return texts;
+    }
+    static std::vector<QString> markup(const QTreeWidgetItem* parent, const HtmlTreeView& tree) {
+        std::vector<QString> texts;
+        const int n = parent ? parent->childCount() : tree.topLevelItemCount();
+        for (int i = 0; i < n; ++i) texts.push_back(HtmlTreeView::itemMarkup(parent ? parent->child(i) : tree.topLevelItem(i)));
+        return texts;
+    }
+
+    scriptedengine::ScriptFunction script_ = nullptr;
+    fileinfoclass* document_ = nullptr;
+};
+
+using scriptedengine::message;
+
 }  // namespace
 
-TEST(MessageIconHtml, ImagesAt96DotsAndColouredSquaresElsewhere) {
+TEST(MessageIcon, ImagesAt96DotsAndColouredSquaresElsewhere) {
     const struct {
         int index, dpi;
         const char16_t* markup;
@@ -97,4 +141,77 @@ TEST_F(ResultsWindowTest, TheStructureListsEachElementOfARealCheckOnce) {
     EXPECT_EQ(document->fillStructure(0), 2);  // already shown: nothing refilled
     EXPECT_EQ(document->fillStructure(2), 0);  // forced
     EXPECT_EQ(structureList().count(), rows);
+}
+
+TEST_F(ScriptedResultsWindowTest, UncheckedTabsShowNoCountsAndTheNothingImage) {
+    activate(form().MessagesSheet);
+    EXPECT_EQ(document_->updateResultsWindow(0), 1);
+    EXPECT_FALSE(form().MessagesPanel->isHidden());
+    EXPECT_EQ(caption(form().ErrorsSheet), "Errors");
+    EXPECT_EQ(caption(form().WarningsSheet), "Warnings");
+    for (QWidget* sheet : {form().MessagesSheet, form().ErrorsSheet, form().WarningsSheet, form().GroupedSheet,
+                           form().StylesSheet, form().AccessibilitySheet})
+        EXPECT_EQ(image(sheet), fileinfoclass::kImageNothing);
+    EXPECT_EQ(image(form().LineSheet), -1);
+}
+
+TEST_F(ScriptedResultsWindowTest, ListsTabsAndTreesFollowTheMessages) {
+    give(message(2, 2, 1, 3, 0, 11, u"", u"first warning") + message(2, 2, 4, 1, 0, 12, u"", u"second warning") +
+         message(3, 3, 1, 1, 2, 13, u"Images", u"an alt <b>text</b> & more") +
+         message(4, 4, 1, 1, 1, 14, u"Colors", u"a style note") + message(4, 5, 1, 1, 0, 15, u"Links", u"a link note"));
+    activate(form().ErrorsSheet);
+    EXPECT_EQ(document_->updateResultsWindow(0), 0);
+    EXPECT_EQ(caption(form().ErrorsSheet), "Errors (0)");
+    EXPECT_EQ(image(form().ErrorsSheet), fileinfoclass::kImageNothing);
+    EXPECT_EQ(caption(form().WarningsSheet), "Warnings (2)");
+    EXPECT_EQ(image(form().WarningsSheet), fileinfoclass::kImageWarning);
+    EXPECT_EQ(image(form().StylesSheet), fileinfoclass::kImageMessage);
+    EXPECT_EQ(image(form().AccessibilitySheet), fileinfoclass::kImageComment);
+    EXPECT_EQ(form().ResultsErrorsListView->count(), 0);
+    EXPECT_EQ(document_->updateResultsWindow(0), 2);  // current: nothing refilled
+
+    activate(form().WarningsSheet);
+    document_->updateResultsWindow(0);
+    EXPECT_EQ(column(*form().ResultsWarningsListView, 2), (std::vector<QString>{"first warning", "second warning"}));
+    EXPECT_EQ(column(*form().ResultsWarningsListView, 1), (std::vector<QString>{"2", "2"}));
+
+    // The Line tab lists the caret line's messages with their prefixes, or says there are none.
+    form().ActiveEditView = form().LMDEdit1;
+    form().LMDEdit1->setCaretOffset(document_->editDocument->lineStart(2), true);
+    activate(form().LineSheet);
+    document_->updateResultsWindow(0);
+    EXPECT_EQ(column(*form().ResultsLineListView, 2), (std::vector<QString>{"(Accessibility->Images) an alt <b>text</b> & more"}));
+    form().LMDEdit1->setCaretOffset(0, true);
+    EXPECT_EQ(document_->updateResultsWindow(fileinfoclass::kResultsLineOnly), 0);
+    ASSERT_EQ(form().ResultsLineListView->count(), 1);
+    EXPECT_EQ(form().ResultsLineListView->item(0).caption, "Message");
+    EXPECT_EQ(column(*form().ResultsLineListView, 1), (std::vector<QString>{"1"}));
+    EXPECT_EQ(column(*form().ResultsLineListView, 2), (std::vector<QString>{"No messages for this line."}));
+    EXPECT_EQ(form().LMDResultsMessageEditDoc->lineText(0), u"No messages for this line.");
+
+    // Trees: one heading per category, headed by its most severe icon; texts from the check are escaped.
+    activate(form().AccessibilitySheet);
+    document_->updateResultsWindow(0);
+    const HtmlTreeView& accessibility = *form().AccessibilityTreeView;
+    ASSERT_EQ(accessibility.topLevelItemCount(), 1);
+    StrStoreW comment(u"");
+    getMessageIconHtml(comment, fileinfoclass::kImageComment);
+    const QString icon = QString::fromStdU16String(comment.toU16String());
+    EXPECT_EQ(HtmlTreeView::itemMarkup(accessibility.topLevelItem(0)), icon + "<b>Images</b>");
+    EXPECT_EQ(markup(accessibility.topLevelItem(0), accessibility),
+              (std::vector<QString>{icon + "an alt &lt;b&gt;text&lt;/b&gt; &amp; more"}));
+    EXPECT_FALSE(accessibility.topLevelItem(0)->data(0, Qt::UserRole).isValid());  // headings carry no message
+    EXPECT_TRUE(accessibility.topLevelItem(0)->child(0)->data(0, Qt::UserRole).isValid());
+}
+
+TEST_F(ScriptedResultsWindowTest, ATreeWithoutItsKindOfMessageSaysSo) {
+    give(message(1, 1, 1, 1, 0, 21, u"", u"an error"));
+    activate(form().StylesSheet);
+    EXPECT_EQ(document_->updateResultsWindow(0), 0);
+    StrStoreW grey(u"");
+    getMessageIconHtml(grey, fileinfoclass::kImageNothing);
+    EXPECT_EQ(markup(nullptr, *form().StyleMessagesTreeView),
+              (std::vector<QString>{QString::fromStdU16String(grey.toU16String()) + "<b>No messages here</b>"}));
+    EXPECT_EQ(image(form().MessagesSheet), fileinfoclass::kImageError);
+    EXPECT_EQ(caption(form().ErrorsSheet), "Errors (1)");
 }

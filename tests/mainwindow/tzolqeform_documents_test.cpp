@@ -256,7 +256,7 @@ TEST_F(DocumentTabsTest, OpeningRequestsCopyTextSelectionAndTheOpenDocument) {
     ASSERT_EQ(form().AddNewFileTab(request), 0);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->editDocument->lineText(0), u"template text");
-    EXPECT_EQ(fresh->fileType, 1);
+    EXPECT_EQ(fresh->getFileType(), 1);
     EXPECT_FALSE(fresh->isModified());
 
     script.reply(kIdOk);
@@ -341,11 +341,13 @@ TEST_F(DocumentTabsTest, OpenedRowsShowTheSystemIconOfTheirFileType) {
     EXPECT_EQ(imageOf(0), imageOf(1));  // untitled shows the text-file icon
     EXPECT_EQ(imageOf(2), imageOf(3));  // one image per file type
     EXPECT_LE(form().SystemImageList->count(), 2);
+}
+
 TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
     ASSERT_EQ(addDefaultFileTypes(prg->runtimeState->fileTypes.get()), 0);
     prg->editorConfig->Flags40 &= ~0x200000u;  // no highlighting: the window has no scheme files to load
-    ASSERT_EQ(form().AddNewFileTab(u16(file("b.css", "p { }\n")).c_str()), 0);
-    ASSERT_EQ(form().AddNewFileTab(u16(file("a.htm", "<p>\n")).c_str()), 0);
+    ASSERT_EQ(open(file("b.css", "p { }\n")), 0);
+    ASSERT_EQ(open(file("a.htm", "<p>\n")), 0);
     ReportListView& opened = *form().OpenedListView;
     ASSERT_EQ(opened.count(), 2);
     EXPECT_EQ(opened.item(0).caption, "a.htm");  // by name to start with

@@ -1,0 +1,523 @@
+// fileinfoclass_messages.cpp - the messages of a document's last check: their import from the engine result,
+// categories and counts, the line markers that follow them through edits, the line colours, and showing a
+// message in the editor and the message pane.
+//
+// Positions: a message's line is 1-based and its character 1-based in UTF-16 units of that line, as the engine
+// reports them; the editor document speaks 0-based lines and UTF-16 offsets. Main thread only.
+#include "document/fileinfoclass.h"
+
+#include "core/char16.h"
+#include "core/exception.h"
+#include "core/intstorew.h"
+#include "document/filetypes.h"
+#include "editor/editorfunctions.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/tabcontrol.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+#include "support/filestorew.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace {
+
+// Engine identifiers read here.
+constexpr std::int32_t kResultFlagWord = 3002;
+constexpr std::int32_t kMessageCount = 6003;
+constexpr std::int32_t kMessageText = 12001;
+constexpr std::int32_t kCategoryText = 12004;
+constexpr std::int32_t kMatchText = 12006;
+constexpr std::int32_t kType = 15000;
+constexpr std::int32_t kLine = 15001;
+constexpr std::int32_t kCharacter = 15002;
+constexpr std::int32_t kSpan = 15003;
+constexpr std::int32_t kProgramFlag = 15005;
+constexpr std::int32_t kGroupFlags = 15013;
+constexpr std::int32_t kSecondProgramFlag = 15014;
+constexpr std::int32_t kMessageId = 15015;
+constexpr std::int32_t kMayDisable = 15017;
+constexpr std::int32_t kTypeName = 27000;
+
+/// Result flag: the PHP checker has a tip for the user.
+constexpr std::uint32_t kResultPhpTip = 0x20;
+/// TipFlags: the PHP syntax-check tip is wanted.
+constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
+/// Flags2V45: style, accessibility and grouped messages are also listed in the Main tab; select a message's
+/// span instead of highlighting it.
+constexpr std::uint32_t kMainIncludesGrouped = 0x10;
+constexpr std::uint32_t kMainIncludesStyles = 0x40;
+constexpr std::uint32_t kMainIncludesAccessibility = 0x1000;
+constexpr std::uint32_t kSelectMessageText = 0x2000;
+/// Flags5: the message pane shows every message of the line.
+constexpr std::uint32_t kPaneShowsLineMessages = 0x2000;
+/// Editor option word (Flags40): message line highlighting, and colouring of error, warning and message lines.
+constexpr std::uint32_t kHighlightMessageLines = 0x20000000;
+constexpr std::uint32_t kColorErrorLines = 0x01000000;
+constexpr std::uint32_t kColorWarningLines = 0x02000000;
+constexpr std::uint32_t kColorMessageLines = 0x00100000;
+/// Without an editor configuration every colouring option is at its default: on.
+constexpr std::uint32_t kDefaultLineColorOptions =
+    kHighlightMessageLines | kColorErrorLines | kColorWarningLines | kColorMessageLines;
+/// The interface setting EditorMaxLineLengthToParse when there are no settings.
+constexpr std::uint32_t kDefaultMaxLineLengthToParse = 2000;
+/// Menu refresh after the line colour options changed.
+constexpr std::uint32_t kRefreshMenusLineColors = 0x4000000;
+
+/// Line colour classes.
+constexpr int kLineError = 1;
+constexpr int kLineWarning = 2;
+constexpr int kLineMessage = 3;
+
+/// Category entries: numbers[kCategoryTreeMask] holds the tree mask of the category's messages.
+constexpr std::uint32_t kCategoryNumbers = 5;
+constexpr std::uint32_t kCategoryTreeMask = 3;
+
+const interfaceclass* interfaceOptions() { return prg ? prg->interfaceSettings : nullptr; }
+
+std::uint32_t lineColorOptions() {
+    return prg && prg->editorConfig ? prg->editorConfig->Flags40 : kDefaultLineColorOptions;
+}
+
+/// Once per run of the program: the PHP tip was considered, the too-many-markers message was shown.
+bool& phpTipConsidered() {
+    static bool considered = false;
+    return considered;
+}
+bool& tooManyMarkersShown() {
+    static bool shown = false;
+    return shown;
+}
+
+/// Sets out to the decimal text of a positive value without a detour through a narrow string.
+void setDecimal(StrStoreW& out, std::int32_t value) {
+    std::array<char16_t, 12> digits{};
+    std::size_t at = digits.size() - 1;  // the last unit stays 0: the terminator
+    auto magnitude = static_cast<std::uint32_t>(value);
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    out.setString(&digits[at]);
+}
+
+/// "mark" followed by the decimal number: the name of a message marker.
+std::u16string markerName(std::int32_t number) {
+    std::u16string name = u"mark";
+    name += decimalText(number);
+    return name;
+}
+
+void setText(StrStoreW& out, const char16_t* text) {
+    if (text) out.setString(text);
+    else out.setString(u"");
+}
+
+/// The category entry's tree label: the category in bold, with "&", "<" and ">" as references.
+std::unique_ptr<StrStoreExW> newCategoryEntry(const StrStoreW& category, std::int32_t treeMask) {
+    auto entry = std::make_unique<StrStoreExW>();
+    entry->setString(category.c_str());
+    auto label = std::make_unique<StrStoreW>(u"<b>");
+    StrStoreW escaped(u"");
+    StrStoreW::escapeHtml(escaped, category, nullptr, StrStoreW::kHtmlKeepQuotes);
+    label->append(escaped);
+    label->append(u"</b>");
+    entry->extraLines = std::make_unique<PointerArrayManagerT<StrStoreW>>();
+    entry->extraLines->addPointer(label.get());
+    label.release();
+    entry->numbers = std::make_unique<IntStoreW>(static_cast<int>(kCategoryNumbers), 0);
+    (*entry->numbers)[kCategoryTreeMask] = treeMask;
+    return entry;
+}
+
+/// Categories sort and match ignoring case.
+int compareCategoryKey(const char16_t* key, const StrStoreExW* item) { return -compareCategoryName(item, key); }
+int compareCategories(const StrStoreExW* a, const StrStoreExW* b) { return compareCategoryKey(a->c_str(), b); }
+
+/// Files the message's category: a new entry in sorted place, or the tree mask added to the entry met first.
+void fileCategory(PointerArrayManagerT<StrStoreExW>& categories, const msginfoclass& message) {
+    const std::int32_t mask = message.getTreeMask();
+    const std::int32_t slot = categories.findSorted(message.category.c_str(), &compareCategoryKey);
+    if (slot != PointerArrayBase::kNotFound) {
+        IntStoreW& numbers = *categories.getPointer(static_cast<std::uint32_t>(slot))->numbers;
+        if (numbers[kCategoryTreeMask] != mask) numbers[kCategoryTreeMask] |= mask;
+        return;
+    }
+    std::unique_ptr<StrStoreExW> entry = newCategoryEntry(message.category, mask);
+    categories.addPointer(entry.get(), &compareCategories);
+    entry.release();
+}
+
+/// The type's column among the four counts of a group (error, warning, message, comment); -1 for other types.
+int countColumn(std::int32_t type) {
+    switch (type) {
+    case msginfoclass::kTypeError: return 0;
+    case msginfoclass::kTypeWarning: return 1;
+    case msginfoclass::kTypeMessage: return 2;
+    case msginfoclass::kTypeComment: return 3;
+    default: return -1;
+    }
+}
+
+/// Repaints the views that show document.
+void repaintViews(const EditDocument& document) {
+    for (EditView* view : document.views())
+        if (view && view->viewport()) view->viewport()->update();
+}
+
+/// The message import of importResults (bit 8).
+int importMessages(fileinfoclass& document) {
+    if (document.messages.clean) return fileinfoclass::kImportCurrent;
+    document.deleteMessages();
+    if (!document.isChecked()) {
+        document.messages.clean = 1;
+        return fileinfoclass::kImportNoResult;
+    }
+
+    const EngineEntryPoints& engine = engineEntryPoints();
+    document.resultFlags = engine.ZOLGetFlag ? static_cast<std::uint32_t>(engine.ZOLGetFlag(document.resultHandle, kResultFlagWord, 0)) : 0;
+    if ((document.resultFlags & kResultPhpTip) && !phpTipConsidered()) {
+        phpTipConsidered() = true;
+        const interfaceclass* options = interfaceOptions();
+        if (options && (options->TipFlags & kTipPhpSyntaxCheck) && prg->runtimeState)
+            prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", 2);
+    }
+
+    const std::int32_t count = engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(document.resultHandle, kMessageCount) : -1;
+    document.messages.numbers = new IntStoreW(static_cast<int>(fileinfoclass::kCountEntries), 0);
+    IntStoreW& counts = *document.messages.numbers;
+    counts[fileinfoclass::kCountMessages] = count;
+    const std::uint32_t mainOptions = interfaceOptions() ? interfaceOptions()->Flags2V45 : 0;
+    const auto integer = [&engine, &document](std::int32_t id, std::int32_t i) {
+        return engine.ZOLGetInteger2EZ ? engine.ZOLGetInteger2EZ(document.resultHandle, id, i) : -1;
+    };
+    const auto text = [&engine, &document](std::int32_t id, std::int32_t i) -> const char16_t* {
+        return engine.ZOLGetString2W ? engine.ZOLGetString2W(document.resultHandle, id, i) : nullptr;
+    };
+
+    int result = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        msginfoclass* message = nullptr;
+        try {
+            auto made = std::make_unique<msginfoclass>();
+            document.messages.clean = 0;
+            document.messages.addPointer(made.get());
+            message = made.release();
+        } catch (const Exception&) {
+            result = -1;  // what was read stays; counts and markers are still made
+            break;
+        }
+        message->number = i;
+        message->owner = &document;
+        message->type = integer(kType, i);
+        message->line = integer(kLine, i);
+        message->character = integer(kCharacter, i);
+        message->spanLength = integer(kSpan, i);
+        message->groupFlags = integer(kGroupFlags, i);
+        setText(message->text, text(kMessageText, i));
+        if (const char16_t* match = text(kMatchText, i)) message->matchText = std::make_unique<StrStoreW>(match);
+        message->canDisable = integer(kMayDisable, i) != 0;
+        setText(message->category, text(kCategoryText, i));
+        message->programFlag = integer(kProgramFlag, i);
+        message->secondProgramFlag = integer(kSecondProgramFlag, i);
+        message->messageId = integer(kMessageId, i);
+        setText(message->typeName, engine.ZOLGetString6W ? engine.ZOLGetString6W(kTypeName, message->type) : nullptr);
+
+        const bool style = (message->groupFlags & msginfoclass::kGroupStyle) != 0;
+        const bool accessibility = (message->groupFlags & msginfoclass::kGroupAccessibility) != 0;
+        bool hasCategory = !message->category.isEmpty();
+        if (!hasCategory && (style || accessibility)) {
+            message->category.setString(u"No Category");
+            hasCategory = true;
+        }
+        message->inMainTab = !hasCategory || (style && (mainOptions & kMainIncludesStyles)) ||
+                                     (accessibility && (mainOptions & kMainIncludesAccessibility)) ||
+                                     (!style && !accessibility && (mainOptions & kMainIncludesGrouped))
+                                 ? 1
+                                 : 0;
+        if (hasCategory) fileCategory(document.categories, *message);
+
+        const int column = countColumn(message->type);
+        if (column >= 0) {
+            // Images: 0 error, 1 warning, 2 message, 3 comment; the same order as the count columns.
+            message->imageIndex = column;
+            if (message->type == msginfoclass::kTypeError) ++counts[fileinfoclass::kCountAllErrors];
+            if (message->type == msginfoclass::kTypeWarning) ++counts[fileinfoclass::kCountAllWarnings];
+            const auto c = static_cast<std::uint32_t>(column);
+            if (message->inMainTab) ++counts[fileinfoclass::kCountMain + c];
+            if (style) ++counts[fileinfoclass::kCountStyles + c];
+            else if (accessibility) ++counts[fileinfoclass::kCountAccessibility + c];
+            else if (hasCategory) ++counts[fileinfoclass::kCountGrouped + c];
+        }
+        document.setMessageLineText(message, 1);
+    }
+
+    for (std::uint32_t group = 0; group < 4; ++group) {
+        std::int32_t sum = 0;
+        for (std::uint32_t c = 0; c < 4; ++c) sum += counts[fileinfoclass::kCountMain + 4 * group + c];
+        counts[fileinfoclass::kCountMainTotal + group] = sum;
+    }
+    document.messages.clean = 1;
+    document.setLineMarkers();
+    return result;
+}
+
+}  // namespace
+
+// ---- import ----------------------------------------------------------------------------------------------------
+
+int fileinfoclass::setMessageLineText(msginfoclass* message, std::uint32_t flags) {
+    if (!message) return -1;
+    if (!(flags & 1)) return 0;
+    if (message->line > 0) setDecimal(message->lineText, message->line);
+    else message->lineText.setString(u"");
+    return 0;
+}
+
+void fileinfoclass::deleteMessages() {
+    // The marker set holds the messages' markers alone: emptying it first spares each message the removal of
+    // its own, which would move the markers behind it one by one.
+    if (editDocument) editDocument->clearMarkers();
+    currentMessage = nullptr;
+    messages.deleteAllItems();
+    categories.deleteAllItems();
+}
+
+int fileinfoclass::importResults(std::uint32_t flags) {
+    int result = 0;
+    if (flags & kImportLinks) {
+        // TODO(links): the link import (bits 0x10 and 0x20 with it) gives this result.
+        result = isChecked() ? 0 : 1;
+    }
+    if (flags & kImportSubmitLinks) {
+        if (!isChecked()) return 1;
+        // TODO(links): importResults(kImportLinks), then submitLinksForChecking(links, no batch job) when that
+        // gives 0 or more and the document has a link list; otherwise the result becomes -2.
+    }
+    if (flags & kImportMessages) result = importMessages(*this);
+    if (flags & kImportXhtmlTest) {
+        if (isXhtmlDocument(editDocument)) textFlags |= 0x1;
+        else textFlags &= ~0x1u;
+    }
+    return result;
+}
+
+// ---- markers and line colours ------------------------------------------------------------------------------------
+
+int fileinfoclass::setLineMarkers() {
+    if (!editDocument) return kNoMarkerSet;
+    EditDocument& document = *editDocument;
+    document.clearMarkers();
+    const std::int32_t lines = document.lineCount();
+    const std::int32_t characters = document.charCount();
+    std::int32_t next = 0;
+    for (msginfoclass* message : messages) {
+        if (next > kMaxMarkerIndex && !tooManyMarkersShown()) {
+            tooManyMarkersShown() = true;
+            if (ZOLQEForm)
+                ZOLQEForm->showMessageDialog(
+                    ZOLQEForm,
+                    u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
+                    u"than can be properly bookmarked. Clicking on some messages may not take you to the correct "
+                    u"location in the document. One possible solution to this problem is to reduce the maximum "
+                    u"number of errors and/or warnings Zolvane will generate before aborting. This can be set in "
+                    u"the Validator Engine Options. This message is only displayed once per session.",
+                    u"Zolvane: Maximum Number of Bookmarks Exceeded",
+                    TZOLQEForm::kMessageInformation | TZOLQEForm::kMessageNoStatus, u"Too many bookmarks.", nullptr);
+        }
+        message->markerIndex = -1;
+        if (message->line < 1 || next > kMaxMarkerIndex) continue;
+        std::int32_t line = message->line - 1;
+        std::int32_t offset = document.lineStart(line);
+        if (offset < 0 && message->line > lines && lines > 0) {
+            // A line beyond the end (the text was shortened since the check): the last line, no character.
+            line = lines - 1;
+            offset = document.lineStart(line);
+            message->character = -1;
+        }
+        if (offset >= 0 && message->character > 0) {
+            const std::int32_t lineEnd = offset + document.lineLength(line);
+            offset = std::min(offset + message->character - 1, lineEnd);
+        }
+        if (offset < 0 || offset > characters) continue;
+        if (!document.setMarker(markerName(next), offset)) continue;
+        message->markerIndex = next++;
+    }
+    applyMessageLineColors();
+    return 0;
+}
+
+int fileinfoclass::applyMessageLineColors() {
+    clearLineClasses(0);
+    if (!messages.clean) return 3;
+    const std::uint32_t options = lineColorOptions();
+    if (!(options & kHighlightMessageLines)) return 0;
+    if (messages.numbers && editDocument) {
+        const std::int32_t lines = editDocument->lineCount();
+        for (const msginfoclass* message : messages) {
+            if (message->line < 1 || message->line > lines) continue;
+            const std::int32_t line = message->line - 1;
+            const int current = getLineClass(line);
+            int wanted = current;
+            if (message->type == msginfoclass::kTypeError && (options & kColorErrorLines)) {
+                wanted = kLineError;
+            } else if (message->type == msginfoclass::kTypeWarning && (options & kColorWarningLines) &&
+                       current != kLineError) {
+                wanted = kLineWarning;
+            } else if (message->type == msginfoclass::kTypeMessage && (options & kColorMessageLines) &&
+                       current != kLineError && current != kLineWarning) {
+                wanted = kLineMessage;
+            }
+            if (wanted != current) setLineClass(line, wanted);
+        }
+    }
+    if (editDocument) repaintViews(*editDocument);
+    return 0;
+}
+
+void fileinfoclass::refreshMessageLines() {
+    if (!isChecked()) return;
+    importResults(kImportMessages);
+    const auto setLine = engineEntryPoints().ZOLSetInteger2;
+    bool changed = false;
+    for (msginfoclass* message : messages) {
+        if (message->markerIndex < 0) continue;
+        const int line = getMarkLine(editDocument, message->markerIndex, 0);
+        if (line <= 0 || line == message->line) continue;
+        message->line = line;
+        if (setLine) setLine(resultHandle, kLine, message->number, line);
+        setMessageLineText(message, 1);
+        changed = true;
+    }
+    if (changed) applyMessageLineColors();
+}
+
+void fileinfoclass::applyToAllDocuments(DocumentArray* documents, std::uint32_t flags) {
+    if (!documents) return;
+    for (fileinfoclass* document : *documents) {
+        if (flags == 0) document->applyScheme();
+        if (flags & kApplyMaxLineLength) applyMaxLineLengthToParse(document->editDocument, 1);
+        if (flags & kApplyLineColors) document->applyMessageLineColors();
+    }
+    if ((flags & kApplyLineColors) && editViewWindowHooks().refreshMenus)
+        editViewWindowHooks().refreshMenus(kRefreshMenusLineColors);
+}
+
+void fileinfoclass::applyMaxLineLengthToParse(EditDocument* document, std::uint32_t flags) {
+    if (!(flags & 1) || !document) return;
+    const interfaceclass* options = interfaceOptions();
+    document->maxLineLengthToParse =
+        static_cast<std::int32_t>(options ? options->EditorMaxLineLengthToParse : kDefaultMaxLineLengthToParse);
+}
+
+// ---- showing a message -----------------------------------------------------------------------------------------
+
+void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
+    if (!message) return;
+    TZOLQEForm* form = ZOLQEForm;
+    EditView* view = form ? form->ActiveEditView : nullptr;
+    if (view) {
+        view->setCaretOffset(view->caretOffset(), /*cancelSelection=*/true);
+        if (EditDocument* shown = view->editDocument()) shown->clearHighlightRange();
+    }
+    currentMessage = message;
+    showMessageDetails(message);
+    if (form && form->MainPageControl) {
+        const QWidget* page = form->MainPageControl->activePage();
+        if (page != form->LMDEditorsSheet && page != form->VertPreviewSheet && page != form->HorzPreviewSheet)
+            form->MainPageControl->setActivePage(form->LastEditorSheet ? form->LastEditorSheet : form->LMDEditorsSheet);
+    }
+    if ((options & 1) || message->markerIndex < 0 || !view || !view->editDocument() || !editDocument) return;
+
+    EditDocument& document = *editDocument;
+    const std::int32_t start = document.markerOffset(markerName(message->markerIndex));
+    if (start < 0) return;
+    goToOffset(view, start, kGoFlash | kGoCancelSelection);
+    view->scrollCaretIntoView();
+    view->viewport()->update();
+    if (message->character <= 0 || message->spanLength <= 0) return;
+
+    // The span ends at the end of the marker's line at the latest.
+    const std::int32_t line = document.lineFromOffset(start);
+    const std::int32_t lineStart = document.lineStart(line);
+    const std::int32_t endColumn = std::min(start + message->spanLength - lineStart + 1, document.lineLength(line) + 1);
+    const std::int32_t end = lineStart + endColumn - 1;
+    if (start >= end) {
+        view->setCaretOffset(start, /*cancelSelection=*/true);
+        return;
+    }
+    if (!view->wrapsToWindow()) {
+        // Both ends in sight: the far end first, then back to the start.
+        view->setCaretOffset(end, /*cancelSelection=*/true);
+        view->scrollCaretIntoView();
+        view->setCaretOffset(start, /*cancelSelection=*/true);
+        view->scrollCaretIntoView();
+    }
+    const interfaceclass* settings = interfaceOptions();
+    if (settings && (settings->Flags2V45 & kSelectMessageText)) {
+        view->setSelectionOffsets(start, end);
+    } else {
+        view->setCaretOffset(start, /*cancelSelection=*/true);
+        document.setHighlightRange(start, end - start);
+    }
+}
+
+void fileinfoclass::showMessageDetails(msginfoclass* message) {
+    if (!message) return;
+    FileStoreW lines;
+    const auto addLine = [&lines](const StrStoreW& prefix, const StrStoreW& text) {
+        auto line = std::make_unique<StrStoreW>(prefix);
+        line->append(text);
+        lines.addPointer(line.get());
+        line.release();
+    };
+    const StrStoreW none(u"");
+    const StrStoreW separator(u"---");
+    addLine(none, message->text);
+    addLine(none, separator);
+    const interfaceclass* settings = interfaceOptions();
+    if (settings && (settings->Flags5 & kPaneShowsLineMessages) && message->line > 0) {
+        std::int32_t shown = 1;
+        const StrStoreW styles(u"(Styles) ");
+        const StrStoreW accessibility(u"(Accessibility) ");
+        for (const msginfoclass* other : messages) {
+            if (other == message || other->line != message->line) continue;
+            const StrStoreW& prefix = (other->groupFlags & msginfoclass::kGroupStyle)           ? styles
+                                      : (other->groupFlags & msginfoclass::kGroupAccessibility) ? accessibility
+                                                                                                : none;
+            addLine(prefix, other->text);
+            addLine(none, separator);
+            ++shown;
+        }
+        StrStoreW summary(u"");
+        setDecimal(summary, shown);
+        summary.append(shown == 1 ? u" message for line " : u" messages for line ");
+        summary.append(message->lineText);
+        addLine(none, summary);
+    }
+    if (ZOLQEForm) linesToDocument(ZOLQEForm->LMDResultsMessageEditDoc.get(), lines);
+}
+
+void fileinfoclass::showResultsMessageText(const char16_t* text, std::uint32_t options) {
+    EditDocument* pane = ZOLQEForm ? ZOLQEForm->LMDResultsMessageEditDoc.get() : nullptr;
+    if (!pane) return;
+    std::u16string replacement;
+    if (text && *text) {
+        replacement = text;
+        replacement += u'\n';
+    }
+    replacement += u"---";
+    const bool hold = !(options & 1);
+    if (hold) pane->beginUpdate();
+    {
+        UndoGroup group(*pane);
+        pane->setText(replacement);
+    }
+    if (hold) pane->endUpdate();
+}

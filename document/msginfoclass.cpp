@@ -1,0 +1,34 @@
+// msginfoclass.cpp - one message of a check: its tree mask, prefixed text and marker clean-up.
+#include "document/msginfoclass.h"
+
+#include "document/fileinfoclass.h"
+
+msginfoclass::~msginfoclass() {
+    if (owner && owner->editDocument && markerIndex >= 0)
+        fileinfoclass::getMarkLine(owner->editDocument, markerIndex, /*options=*/1);
+}
+
+std::int32_t msginfoclass::getTreeMask() const noexcept {
+    if (groupFlags & kGroupStyle) return kTreeStyles;
+    if (groupFlags & kGroupAccessibility) return kTreeAccessibility;
+    return kTreeGrouped;
+}
+
+void msginfoclass::getPrefixedText(StrStoreW& out, bool append) const {
+    if (!append) out.setString(u"");
+    const char16_t* group = u"";
+    if (groupFlags & kGroupAccessibility) group = u"Accessibility";
+    else if (groupFlags & kGroupStyle) group = u"Styles";
+    if (!category.isEmpty()) {
+        out.append(u"(");
+        out.append(*group ? group : u"Grouped");
+        out.append(u"->");
+        out.append(category);
+        out.append(u") ");
+    } else if (*group) {
+        out.append(u"(");
+        out.append(group);
+        out.append(u") ");
+    }
+    out.append(text);
+}

@@ -1,0 +1,73 @@
+// msginfoclass.h - msginfoclass, one message of a document's last check, as imported from the engine result.
+//
+// Messages are owned by their document's message list (fileinfoclass::messages); list items, tree nodes and the
+// document's current message only point to them. Main thread only.
+#pragma once
+
+#include "core/strstorew.h"
+
+#include <cstdint>
+#include <memory>
+
+class fileinfoclass;
+
+class msginfoclass {
+public:
+    /// Message types (engine identifier 15000).
+    static constexpr std::int32_t kTypeError = 1;
+    static constexpr std::int32_t kTypeWarning = 2;
+    static constexpr std::int32_t kTypeComment = 3;
+    static constexpr std::int32_t kTypeMessage = 4;
+    /// Group flags (15013): style and accessibility messages; other bits are kept and ignored.
+    static constexpr std::int32_t kGroupStyle = 0x1;
+    static constexpr std::int32_t kGroupAccessibility = 0x2;
+    /// Tree masks (getTreeMask): the results trees a message belongs to.
+    static constexpr std::int32_t kTreeGrouped = 1;
+    static constexpr std::int32_t kTreeAccessibility = 2;
+    static constexpr std::int32_t kTreeStyles = 4;
+
+    /// 1-based character in the line (UTF-16 units); -1 when unknown or the line lies beyond the text's end.
+    std::int32_t character = -1;
+    /// Characters the message refers to from character on.
+    std::int32_t spanLength = -1;
+    /// The message's 1-based index in the engine result.
+    std::int32_t number = -1;
+    /// N of the editor marker "mark"N that follows the message's place; -1 when it has none.
+    std::int32_t markerIndex = -1;
+    StrStoreW_NoPreAlloc text;
+    std::int32_t type = -1;
+    /// Results image: 0 error, 1 warning, 2 message, 3 comment; -1 for any other type.
+    std::int32_t imageIndex = -1;
+    /// 1 when the message is listed in the results window's Main tab.
+    std::int32_t inMainTab = 0;
+    /// 1-based line; 0 or less means none.
+    std::int32_t line = -1;
+    StrStoreW_NoPreAlloc typeName;
+    /// line in decimal when above 0, else empty.
+    StrStoreW_NoPreAlloc lineText;
+    /// The document the message belongs to; borrowed.
+    fileinfoclass* owner = nullptr;
+    std::int32_t groupFlags = 0;
+    /// Above 0 when the message can be retyped or disabled by identifier.
+    std::int32_t messageId = -1;
+    /// "No Category" when the engine gives none for a style or accessibility message.
+    StrStoreW_NoPreAlloc category;
+    std::int32_t programFlag = -1;
+    std::int32_t secondProgramFlag = -1;
+    /// The exact text that disables the message, when the engine gives one; otherwise text serves. Owned.
+    std::unique_ptr<StrStoreW> matchText;
+    bool canDisable = true;
+
+    msginfoclass() = default;
+    /// Removes the message's marker from its document's editor document when both still exist.
+    ~msginfoclass();
+    msginfoclass(const msginfoclass&) = delete;
+    msginfoclass& operator=(const msginfoclass&) = delete;
+
+    /// kTreeStyles with group bit 1, else kTreeAccessibility with bit 2, else kTreeGrouped.
+    std::int32_t getTreeMask() const noexcept;
+    /// The text behind its group prefix: "(Accessibility) ", "(Styles) ", "(Grouped->Links) ",
+    /// "(Styles->Colors) " ... or nothing for a message without category and group bits. Accessibility is
+    /// named first when both group bits are set. Unless append, out is emptied first.
+    void getPrefixedText(StrStoreW& out, bool append) const;
+};
