@@ -121,6 +121,9 @@ void fileinfoclass::retireEditDocument(EditDocument*& document) {
 
 int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     if (!source) return -2;
+    // The links are imported again from the result this copy takes over.
+    links.reset();
+    linkSupport.reset();
     detectedFileType = source->detectedFileType;
     if (source != this) {
         webAddress = source->webAddress;
@@ -408,6 +411,7 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     // window.
     resultsOutdated = 1;
     linkCount = 0;
+    EditorLinkStore::setCounter(links.get(), EditorLinkStore::kStateEntry, 0);
     clearLineClasses(1);
     if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
     resultHandle = -1;

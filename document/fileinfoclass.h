@@ -7,10 +7,12 @@
 
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "document/editorlinkstore.h"
 
 #include <cstdint>
 #include <memory>
 
+class BatchWizardJobClass;
 class EditDocument;
 class ReportListView;
 class TabControl;
@@ -225,6 +227,32 @@ public:
 
     /// The number in this document's preview file name: unique among the documents alive, stable for its life.
     std::uint32_t previewNumber() const noexcept { return previewNumber_; }
+
+    // ---- links of the last check (fileinfoclass_links.cpp) ----
+    /// The occurrences of the links of the result, imported lazily once per result; null until the first import.
+    std::unique_ptr<EditorLinkList> links;
+    /// The text tables of the link records, made with the links.
+    std::unique_ptr<EditorLinkStoreSupport> linkSupport;
+
+    /// Bits of updateLinkArray.
+    static constexpr std::uint32_t kLinksForce = 0x2;
+    /// Callers pass 5 as well as 3 to force a recount.
+    static constexpr std::uint32_t kLinksForceToo = 0x4;
+    static constexpr std::uint32_t kLinksCountOnly = 0x8;
+    /// Imports the links of the result (EditorLinkStore::setString with the web request, linkCount and the
+    /// document's base address); its result: 0 imported, 1 no result handle, 2 already imported.
+    std::int32_t importLinks();
+    /// Recounts the list's statuses into counters 1, 2, 3 and 5 and sets counter 4. Forced by kLinksForce (or
+    /// kLinksForceToo), else only when the list is imported and its counts are not current; unless
+    /// kLinksCountOnly every record is refreshed from the link checker first. Nothing for a null list. Raises
+    /// Exception "fileinfoclass::updateLinkArray(): linklocptr is NULL" (or "linkptr is NULL") for an empty
+    /// slot or an occurrence without a record.
+    static void updateLinkArray(EditorLinkList* links, std::uint32_t flags);
+    /// The same over a batch job's shared records; the refresh passes the job on.
+    static void updateLinkArray(EditorLinkPool* links, BatchWizardJobClass* job, std::uint32_t flags);
+    /// Refreshes every record of the list from the link checker. Raises Exception
+    /// "fileinfoclass::updateLinkArrayFromDLL(): linklocptr is NULL" (or "linkptr is NULL").
+    static void updateLinkArrayFromDLL(EditorLinkList* links);
 
 private:
     std::uint32_t previewNumber_;
