@@ -576,7 +576,12 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
     if (e.ZOLGetInteger3EZ && e.ZOLGetInteger3EZ(kLinkThreads) > 0) return kLinkCheckRunning;
     const std::int32_t job = e.ZOLGetNewHandle ? e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB) : -1;
     if (job < 0) return kLinkCheckNoHandle;
-    if (checkedSetInteger(job, kJobKind, kLinkCheckJobKind) < 0) return kLinkCheckKindRefused;
+    // A job that never reaches the link checker is ours to free.
+    const auto dropJob = [&e, job](std::int32_t answer) {
+        if (e.ZOLFreeHandle) e.ZOLFreeHandle(job, 0);
+        return answer;
+    };
+    if (checkedSetInteger(job, kJobKind, kLinkCheckJobKind) < 0) return dropJob(kLinkCheckKindRefused);
     if (e.ZOLSetFlag) {
         if (flags & 0x8) e.ZOLSetFlag(job, kJobFlags, 0x80000, 1);
         if (flags & 0x20) e.ZOLSetFlag(job, kJobFlags, 0x10000, 1);
@@ -586,7 +591,7 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
     if (flags & 0x10) mode &= ~1;
     // The job handle stays with the engine's link checking, which frees it when the round ends.
     const std::int32_t run = checkedRunJob(engineWindowHandle(window), heldConfigurationHandle(), job, mode);
-    return run < 0 ? kLinkCheckRunFailed : kLinkCheckStarted;
+    return run < 0 ? dropJob(kLinkCheckRunFailed) : kLinkCheckStarted;
 }
 
 // ---- documents into jobs -------------------------------------------------------------------------------------------

@@ -185,8 +185,9 @@ inline constexpr std::int32_t kLinkCheckNoHandle = -1;
 inline constexpr std::int32_t kLinkCheckKindRefused = -2;
 inline constexpr std::int32_t kLinkCheckRunFailed = -3;
 /// Starts the engine's link checking of what was submitted, over window (null: no owner). Flags: 2 mode 3
-/// (else 1), 4 adds mode bit 4, 0x10 removes mode bit 1, 8 job flag 0x80000, 0x20 job flag 0x10000. The job
-/// handle stays with the engine. kLinkCheckRunning when a check already runs. Main thread.
+/// (else 1), 4 adds mode bit 4, 0x10 removes mode bit 1, 8 job flag 0x80000, 0x20 job flag 0x10000. A job that
+/// runs stays with the engine's link checking; one refused before is freed. kLinkCheckRunning when a check already
+/// runs (nothing is made). Main thread.
 std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags);
 
 /// Copies every line of document into job (8002, an empty line as an empty text), after starting a fresh job

@@ -71,8 +71,11 @@ std::int32_t fileinfoclass::importLinks() {
         const std::int32_t array = isChecked() && e.ZOLGetInteger4EZW
                                        ? e.ZOLGetInteger4EZW(resultHandle, kArrayByName, u"basehref")
                                        : -1;
-        if (array >= 0 && e.ZOLGetString4W) {
-            base.setString(e.ZOLGetString4W(resultHandle, kArrayText, array, 0));
+        // A page without a base element has an empty array: no element counts as no array.
+        const char16_t* element = array >= 0 && e.ZOLGetString4W ? e.ZOLGetString4W(resultHandle, kArrayText, array, 0)
+                                                                 : nullptr;
+        if (element) {
+            base.setString(element);
             base.decodeEntities();
         } else if (webRequest && (webRequest->flags & fileinfoextraclass::kRedirected) &&
                    !webRequest->location.isEmpty()) {

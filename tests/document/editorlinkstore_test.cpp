@@ -48,6 +48,8 @@ Sent& sent() {
     return s;
 }
 
+const char16_t* noText(std::int32_t, std::int32_t) { return nullptr; }
+
 std::u16string sentText(std::int32_t id, std::int32_t key) {
     const auto it = sent().texts.find({id, key});
     return it == sent().texts.end() ? u"(not sent)" : it->second;
@@ -237,23 +239,63 @@ TEST_F(LinksTest, ImportHappensOncePerResultUntilANewCheck) {
                  Exception);
 }
 
+TEST_F(LinksTest, TheBaseOfTheLinksIsTheBaseElementThenTheFinalAddress) {
+    struct Case {
+        const char* name;
+        const char16_t* line;
+        const char16_t* redirect;  // null: none
+        bool browserSource;
+        const char16_t* address;
+    };
+    const Case cases[] = {
+        {"base element", u"<base href=\"http://other.example/x/\"><a href=\"a.html\">a</a>", nullptr, false,
+         u"http://other.example/x/a.html"},
+        {"redirected", u"<a href=\"a.html\">a</a>", u"http://moved.example/y/page.html", false,
+         u"http://moved.example/y/a.html"},
+        {"browser source", u"<a href=\"a.html\">a</a>", nullptr, true, u"http://browser.example/z/a.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fileinfoclass document;
+        giveRequest(document, u"http://example.com/dir/page.html");
+        if (c.redirect) {
+            document.webRequest->flags |= fileinfoextraclass::kRedirected;
+            document.webRequest->location.setString(c.redirect);
+        }
+        if (c.browserSource) {
+            document.webAddress.setString(u"http://browser.example/z/");
+            document.setWebBrowserSource(true);
+        }
+        check(document, {c.line}, u"http://example.com/dir/page.html");
+        ASSERT_EQ(document.importLinks(), EditorLinkStore::kImported);
+        ASSERT_EQ(document.links->inarray, 1u);
+        EXPECT_EQ(link(document, 0).toU16String(), c.address);
+    }
+}
+
 TEST_F(LinksTest, LinksWithoutAnAbsoluteAddressAreExplainedAndNeverSubmitted) {
     struct Case {
         const char* name;
         const char16_t* address;  // null: untitled
         const char16_t* link;
+        bool engineExplains;
         std::int8_t status;
-        const char16_t* infoStart;
+        const char16_t* infoStart;  // null: no text
     };
     const Case cases[] = {
-        {"relative, untitled", nullptr, u"x.html", EditorLinkStore_Main::kNotChecked,
+        {"relative, untitled", nullptr, u"x.html", true, EditorLinkStore_Main::kNotChecked,
          u"Info: The document has no address"},
-        {"special scheme, untitled", nullptr, u"http://[bad/", EditorLinkStore_Main::kBad, u"Error(s): "},
-        {"with a base address", u"http://example.com/", u"http://[bad/", EditorLinkStore_Main::kBad,
+        {"relative, untitled, unexplained", nullptr, u"x.html", false, EditorLinkStore_Main::kNotChecked, nullptr},
+        {"special scheme, untitled", nullptr, u"http://[bad/", true, EditorLinkStore_Main::kBad, u"Error(s): "},
+        {"with a base address", u"http://example.com/", u"http://[bad/", true, EditorLinkStore_Main::kBad,
          u"Error(s): \"http://[bad/\" is not a valid address"},
+        {"with a base address, unexplained", u"http://example.com/", u"http://[bad/", false,
+         EditorLinkStore_Main::kBad, u"Check the relative path and make sure that an absolute path can be properly "
+                                     u"computed from it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        engineEntryPoints().ZOLGetStringW = c.engineExplains ? sent().real.ZOLGetStringW : &noText;
         fileinfoclass document;
         if (c.address) giveRequest(document, c.address);
         const std::u16string line = u"<a href=\"" + std::u16string(c.link) + u"\">x</a>";
@@ -263,7 +305,11 @@ TEST_F(LinksTest, LinksWithoutAnAbsoluteAddressAreExplainedAndNeverSubmitted) {
         EXPECT_EQ(l.toU16String(), u"[error computing path] (" + std::u16string(c.link) + u")");
         EXPECT_EQ(l.status, c.status);
         EXPECT_EQ(textOf(l.statusText), u"Can't compute abs path");
-        EXPECT_EQ(textOf(l.checkInfo.get()).rfind(c.infoStart, 0), 0u) << narrow(textOf(l.checkInfo.get()));
+        if (c.infoStart) {
+            EXPECT_EQ(textOf(l.checkInfo.get()).rfind(c.infoStart, 0), 0u) << narrow(textOf(l.checkInfo.get()));
+        } else {
+            EXPECT_EQ(l.checkInfo, nullptr);
+        }
         EXPECT_EQ(l.flags & 0x61u, 0x61u);
         sent().submitted.clear();
         submitLinksForChecking(document.links.get(), nullptr);
@@ -292,12 +338,17 @@ TEST_F(LinksTest, CredentialsGoOnlyToLinksUnderTheRequestsPrefix) {
     };
     std::vector<std::u16string> lines;
     for (const Case& c : cases) lines.push_back(u"<a href=\"" + std::u16string(c.link) + u"\">x</a>");
-    for (const bool wholeSite : {false, true}) {
-        SCOPED_TRACE(wholeSite ? "whole site" : "folder");
+    // The request's own address may be written in any form its server accepts.
+    const std::pair<const char16_t*, bool> requests[] = {
+        {u"http://a.com/dir/page.html", false}, {u"http://a.com/dir/page.html", true},
+        {u"HTTP://A.com:80/dir/page.html", false}};
+    for (const auto& [address, wholeSite] : requests) {
+        SCOPED_TRACE(narrow(address) + (wholeSite ? ", whole site" : ", folder"));
         if (wholeSite) prg->interfaceSettings->Flags2V45 |= 0x1;
+        else prg->interfaceSettings->Flags2V45 &= ~0x1u;
         fileinfoclass document;
-        giveRequest(document, u"http://a.com/dir/page.html", u"ann");
-        check(document, lines, u"http://a.com/dir/page.html");
+        giveRequest(document, address, u"ann");
+        check(document, lines, address);
         ASSERT_EQ(document.importLinks(), EditorLinkStore::kImported);
         ASSERT_EQ(document.links->inarray, std::size(cases));
         const EngineEntryPoints real = sent().real;
@@ -347,7 +398,8 @@ TEST_F(LinksTest, SubmissionSendsEachLinkOnceWithItsRequestTexts) {
 
     submitLinksForChecking(document.links.get(), nullptr);  // already handed over
     EXPECT_EQ(sent().submitted.size(), 2u);
-    for (EditorLinkStore_Loc* occurrence : *document.links) occurrence->link->flags &= ~EditorLinkStore_Main::kSubmitted;
+    for (EditorLinkStore_Loc* occurrence : *document.links)
+        occurrence->link->flags &= ~EditorLinkStore_Main::kSubmitted;
     submitLinksForChecking(document.links.get(), nullptr);  // a new round sends them again
     EXPECT_EQ(sent().submitted.size(), 4u);
     EXPECT_TRUE(script.shown().empty());
@@ -547,6 +599,14 @@ TEST_F(LinksTest, LinkCheckJobModesAndFlags) {
         EXPECT_EQ(sent().jobFlags, c.jobFlags);
     }
     EXPECT_TRUE(script.shown().empty());
+
+    engineEntryPoints().ZOLGetInteger3EZ = [](std::int32_t id) { return id == 16002 ? 1 : -1; };
+    sent().runModes.clear();
+    EXPECT_EQ(startLinkCheckJob(nullptr, 0x31), kLinkCheckRunning);
+    EXPECT_TRUE(sent().runModes.empty());
+    engineEntryPoints().ZOLGetInteger3EZ = sent().real.ZOLGetInteger3EZ;
+    engineEntryPoints().ZOLGetNewHandle = [](std::int32_t) { return -1; };
+    EXPECT_EQ(startLinkCheckJob(nullptr, 0), kLinkCheckNoHandle);
 }
 
 TEST_F(LinksTest, SendingADocumentCopiesEveryLineWithTheLineBreakCode) {
@@ -568,4 +628,29 @@ TEST_F(LinksTest, SendingADocumentCopiesEveryLineWithTheLineBreakCode) {
     EXPECT_EQ(engineLineBreakCode(), 1);
     prg->editorConfig->SaveFileFormat = 1;
     EXPECT_EQ(engineLineBreakCode(), 3);
+}
+
+TEST_F(LinksTest, ABatchJobsSharedRecordsAreCountedTheSameWay) {
+    std::unique_ptr<EditorLinkPool> pool;
+    std::unique_ptr<EditorLinkStoreSupport> support;
+    EditorLinkStore::reset(pool, support);
+    for (const std::int8_t status : {2, 2, 3, 1, -1, 4, 0}) {
+        auto record = std::make_unique<EditorLinkStore_Main>(support.get());
+        record->status = status;
+        record->isLocal = true;  // final: the refresh leaves it alone
+        pool->push(record.release());
+    }
+    fileinfoclass::updateLinkArray(pool.get(), nullptr, 1);  // not imported, not forced: nothing
+    EXPECT_EQ((*pool->numbers)[EditorLinkStore::kCountsCurrentEntry], 0);
+    fileinfoclass::updateLinkArray(pool.get(), nullptr, 3);
+    const IntStoreW& n = *pool->numbers;
+    EXPECT_EQ((std::vector<std::int32_t>{n[1], n[2], n[3], n[4], n[5]}), (std::vector<std::int32_t>{2, 1, 2, 1, 1}));
+
+    pool->replacePointer(nullptr, 0, false, PointerArrayBase::kKeepDense);
+    try {
+        fileinfoclass::updateLinkArray(pool.get(), nullptr, 3);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), u"fileinfoclass::updateLinkArray(): linkptr is NULL");
+    }
 }
