@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -122,6 +123,9 @@ void fileinfoclass::retireEditDocument(EditDocument*& document) {
 
 int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     if (!source) return -2;
+    // The links are imported again from the result this copy takes over.
+    links.reset();
+    linkSupport.reset();
     detectedFileType = source->detectedFileType;
     if (source != this) {
         webAddress = source->webAddress;
@@ -389,7 +393,6 @@ std::uint32_t fileinfoclass::getTabColor() const {
 
 void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) {
     if (handle < 0 || handle == resultHandle) return;
-    // TODO(document model): the link count is taken from the new result, with the messages.
     if ((options & 2) && isChecked()) {
         checkedFreeHandle(handle, 0);  // the old result stays: the new one must not leak in the engine
         return;
@@ -397,6 +400,7 @@ void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) 
     clearResults(1);
     resultHandle = handle;
     resultsOutdated = 0;
+    linkCount = static_cast<std::uint32_t>(std::max(0, getInteger(4)));
     applyScheme();
     flags |= kFreshResults;
 }
@@ -413,6 +417,7 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     resultsOutdated = 1;
     linkCount = 0;
     messages.clean = 0;  // the next reader imports from the next result
+    EditorLinkStore::setCounter(links.get(), EditorLinkStore::kStateEntry, 0);
     clearLineClasses(1);
     if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
     resultHandle = -1;
@@ -615,9 +620,12 @@ const char16_t* fileinfoclass::baseAddress() {
     const std::int32_t array = isChecked() && engine.ZOLGetInteger4EZW
                                    ? engine.ZOLGetInteger4EZW(resultHandle, 23000, u"basehref")
                                    : -1;
-    if (array >= 0) {
-        const char16_t* base = engine.ZOLGetString4W ? engine.ZOLGetString4W(resultHandle, 20000, array, 0) : nullptr;
-        stringResult.setString(base ? base : u"");
+    // The engine names the array for every page; a page without a base element leaves it empty, which counts as
+    // having none.
+    const char16_t* base = array >= 0 && engine.ZOLGetString4W ? engine.ZOLGetString4W(resultHandle, 20000, array, 0)
+                                                              : nullptr;
+    if (base) {
+        stringResult.setString(base);
         stringResult.decodeEntities(nullptr, nullptr, 1);
         return stringResult.c_str();
     }

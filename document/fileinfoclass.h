@@ -9,10 +9,12 @@
 #include "core/strstoreexw.h"
 #include "core/strstorew.h"
 #include "document/msginfoclass.h"
+#include "document/editorlinkstore.h"
 
 #include <cstdint>
 #include <memory>
 
+class BatchWizardJobClass;
 class EditDocument;
 class HtmlTreeView;
 class ReportListView;
@@ -21,7 +23,6 @@ class TabControl;
 class fileinfoextraclass;
 
 /// One open document of the shared document array.
-/// TODO(document model): links and their counters and the code-dependent getInteger values come with the links.
 class fileinfoclass {
 public:
     using DocumentArray = PointerArrayManagerT<fileinfoclass>;
@@ -385,8 +386,61 @@ public:
     static void showResultsMessageText(const char16_t* text, std::uint32_t options);
     /// Deletes every message with the counts, and the categories; the message markers go with them.
     void deleteMessages();
+    // ---- counts of the last check (fileinfoclass_counts.cpp) ----
+    /// A number about the check by getwhat: 1 errors, 2 warnings, 4 links of the result (getLinkCount), 8
+    /// messages, 9-12 Main, grouped, accessibility and style messages, 24 as 8 with the "no messages" notice
+    /// below 1, 32/64/128/1024 good, bad, not-checked and warning links (imported first), 256 comments, 512
+    /// resultsOutdated, 2048 messages of type message, 4096 errors plus warnings, 8192 Main errors plus
+    /// warnings without importing (0 when not checked), 0x4000/0x10000/0x20000 grouped, style and
+    /// accessibility errors plus warnings, 0x8000 the initial message sort key. -1 when not checked or
+    /// missing; any other code shows an error dialog and gives -1.
+    std::int32_t getInteger(std::uint32_t getwhat);
+    /// The number of links of a result with option 4 (0 for a negative handle or no "links" array); -1
+    /// without option 4.
+    static std::int32_t getLinkCount(std::int32_t handle, std::uint32_t options);
+    /// 1 textFlags after the XHTML test, 2 the editor's line count, 3 1 when checked, 4 getConfigIndex; else -1.
+    std::int32_t getInfo(int kind);
+    /// configIndex when set; else the "errors and warnings only" configuration when the interface option
+    /// asks for it and it exists; else configIndex (-1).
+    std::int32_t getConfigIndex() const;
+    /// Kind 4 stores configIndex = value when it differs from getInfo(4); other kinds do nothing. 0.
+    int setInteger(std::int32_t value, int kind);
+    /// Where a line of the structure text points: option 1 the document line, 2 the character (both 1-based);
+    /// -1 when not checked or for other options.
+    std::int32_t getMessageInteger(std::int32_t index, std::uint32_t options) const;
+
+    // ---- links of the last check (fileinfoclass_links.cpp) ----
+    /// The occurrences of the links of the result, imported lazily once per result; null until the first import.
+    std::unique_ptr<EditorLinkList> links;
+    /// The text tables of the link records, made with the links.
+    std::unique_ptr<EditorLinkStoreSupport> linkSupport;
+
+    /// Bits of updateLinkArray.
+    static constexpr std::uint32_t kLinksForce = 0x2;
+    /// Callers pass 5 as well as 3 to force a recount.
+    static constexpr std::uint32_t kLinksForceToo = 0x4;
+    static constexpr std::uint32_t kLinksCountOnly = 0x8;
+    /// Imports the links of the result (EditorLinkStore::setString with the web request, linkCount and the
+    /// document's base address); its result: 0 imported, 1 no result handle, 2 already imported.
+    std::int32_t importLinks();
+    /// Recounts the list's statuses into counters 1, 2, 3 and 5 and sets counter 4. Forced by kLinksForce (or
+    /// kLinksForceToo), else only when the list is imported and its counts are not current; unless
+    /// kLinksCountOnly every record is refreshed from the link checker first. Nothing for a null list. Raises
+    /// Exception "fileinfoclass::updateLinkArray(): linklocptr is NULL" (or "linkptr is NULL") for an empty
+    /// slot or an occurrence without a record.
+    static void updateLinkArray(EditorLinkList* links, std::uint32_t flags);
+    /// The same over a batch job's shared records; the refresh passes the job on.
+    static void updateLinkArray(EditorLinkPool* links, BatchWizardJobClass* job, std::uint32_t flags);
+    /// Refreshes every record of the list from the link checker. Raises Exception
+    /// "fileinfoclass::updateLinkArrayFromDLL(): linklocptr is NULL" (or "linkptr is NULL").
+    static void updateLinkArrayFromDLL(EditorLinkList* links);
 
 private:
+    /// The engine's count id of the result; -1 when not checked.
+    std::int32_t engineCount(std::int32_t id) const;
+    /// A message counter, after the messages import when import; -1 when not checked or missing.
+    std::int32_t messageCounter(std::uint32_t entry, bool import);
+
     std::uint32_t previewNumber_;
 };
 

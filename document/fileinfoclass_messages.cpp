@@ -292,13 +292,18 @@ void fileinfoclass::deleteMessages() {
 int fileinfoclass::importResults(std::uint32_t flags) {
     int result = 0;
     if (flags & kImportLinks) {
-        // TODO(links): the link import (bits 0x10 and 0x20 with it) gives this result.
-        result = isChecked() ? 0 : 1;
+        const bool wanted = !(flags & kImportLinksWhenMissing) || !links ||
+                            EditorLinkStore::counter(links.get(), EditorLinkStore::kStateEntry) == 0;
+        if (wanted) {
+            result = importLinks();
+            if (flags & kImportRefreshLinks) updateLinkArray(links.get(), kLinksForceToo | 1);
+        }
     }
     if (flags & kImportSubmitLinks) {
         if (!isChecked()) return 1;
-        // TODO(links): importResults(kImportLinks), then submitLinksForChecking(links, no batch job) when that
-        // gives 0 or more and the document has a link list; otherwise the result becomes -2.
+        const std::int32_t imported = importResults(kImportLinks);
+        if (imported >= 0 && links) submitLinksForChecking(links.get(), nullptr);
+        else result = -2;
     }
     if (flags & kImportMessages) result = importMessages(*this);
     if (flags & kImportXhtmlTest) {

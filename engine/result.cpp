@@ -364,7 +364,8 @@ std::int32_t Result::arrayIntegerLocked(std::int32_t id, std::int32_t array, std
 bool Result::baseUrl(KXURL& base, std::u16string& why) const {
     const std::u16string* given = values_.text(kBaseAddress);
     if (given && !given->empty()) {
-        if (parseUrl(base, *given, nullptr)) return true;
+        // A local document's base is its path, as the editor names it.
+        if (given->front() == u'/' ? locationUrl(base, *given) : parseUrl(base, *given, nullptr)) return true;
         why = u"The base address \"" + *given + u"\" is not a valid address.";
         return false;
     }

@@ -10,6 +10,7 @@
 #include "engine/engineglobal.h"
 #include "engine/handletable.h"
 #include "engine/job.h"
+#include "engine/mediatypes.h"
 #include "engine/result.h"
 #include "engine/runjob.h"
 #include "engine/threadtexts.h"
@@ -163,19 +164,32 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const cha
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* /*text*/, int32_t* out) {
-    // TODO(link checker): link results by address and media-type classes; until then every link submitted is
-    // "not checked" and nothing else is known.
-    if (id != kLinkStatus || !out) {
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out) {
+    // TODO(link checker): link results by address; until then every link submitted is "not checked" and nothing
+    // else is known of it.
+    if (!out) {
         return kFailed;
     }
-    *out = kLinkNotChecked;
-    return 0;
+    if (id == kLinkStatus) {
+        *out = kLinkNotChecked;
+        return 0;
+    }
+    return abiGuard(kFailed, [&] {
+        const auto value = engine::mediaTypeClass(id, textArgument(text));
+        if (!value) {
+            return kFailed;
+        }
+        *out = *value;
+        return 0;
+    });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* /*text*/) {
-    // TODO(link checker): as ZOLGetInteger5W.
-    return id == kLinkStatus ? kLinkNotChecked : kFailed;
+ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text) {
+    // TODO(link checker): link results by address, as ZOLGetInteger5W.
+    if (id == kLinkStatus) {
+        return kLinkNotChecked;
+    }
+    return abiGuard(kFailed, [&] { return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed); });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t /*handle*/, int32_t /*id*/, int32_t* /*out*/) { return kFailed; }

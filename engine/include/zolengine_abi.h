@@ -182,7 +182,8 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const cha
 
 /// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
 /// success; -1 when unknown or out is null, and *out is left alone. Until links are checked, 25003 (status of a
-/// link) answers 1, not checked.
+/// link) answers 1, not checked. 25009, 25014, 25015 and 25016 answer 1 when the media type in text (parameters
+/// and case ignored) is a JavaScript, image, audio or video type ("application/ogg" is both audio and video), else 0.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out);
 
 /// As ZOLGetInteger5W, answering the value itself; -1 when unknown.

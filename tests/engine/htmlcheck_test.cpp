@@ -380,4 +380,34 @@ TEST(LinkCheckerAnswers, LinksGetIdsAndStayNotCheckedWhileNoThreadRuns) {
     EXPECT_EQ(e.ZOLGetInteger3EZ(16012), 0);
 }
 
+TEST(LinkCheckerAnswers, MediaTypeClassesIgnoreParametersAndCase) {
+    const EngineExports& e = boundEngine();
+    struct Case {
+        const char16_t* type;
+        std::int32_t script, image, audio, video;
+    };
+    const Case cases[] = {
+        {u"text/javascript", 1, 0, 0, 0},
+        {u" Application/JavaScript ; charset=utf-8", 1, 0, 0, 0},
+        {u"text/plain", 0, 0, 0, 0},
+        {u"image/svg+xml", 0, 1, 0, 0},
+        {u"image/", 0, 0, 0, 0},
+        {u"audio/mpeg", 0, 0, 1, 0},
+        {u"application/ogg", 0, 0, 1, 1},
+        {u"VIDEO/mp4", 0, 0, 0, 1},
+        {u"", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.type));
+        EXPECT_EQ(e.ZOLGetInteger5EZW(25009, c.type), c.script);
+        EXPECT_EQ(e.ZOLGetInteger5EZW(25014, c.type), c.image);
+        EXPECT_EQ(e.ZOLGetInteger5EZW(25015, c.type), c.audio);
+        std::int32_t video = -1;
+        EXPECT_EQ(e.ZOLGetInteger5W(25016, c.type, &video), 0);
+        EXPECT_EQ(video, c.video);
+    }
+    EXPECT_EQ(e.ZOLGetInteger5EZW(25010, u"text/css"), -1);
+    EXPECT_EQ(e.ZOLGetInteger5EZW(25014, nullptr), 0);
+}
+
 }  // namespace

@@ -1,0 +1,614 @@
+// editorlinkstore.cpp - link records and their occurrences, the import of a result's links, the hand-over to the
+// engine's link checker, the status refresh with its media-type check, and the copy of a document into a job.
+#include "document/editorlinkstore.h"
+
+#include "batch/batchwizclass.h"
+#include "core/char16.h"
+#include "core/escapes.h"
+#include "core/variablestore.h"
+#include "document/fileinfoclass.h"
+#include "document/fileinfoextraclass.h"
+#include "platform/edit/editdocument.h"
+#include "program/checkedengine.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "support/kxurl.h"
+#include "support/pathreference.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Engine identifiers read and set here.
+constexpr std::int32_t kEditorLinkCheckRound = 4016;
+constexpr std::int32_t kJobKind = 5001;
+constexpr std::int32_t kFreshJobInput = 5003;
+constexpr std::int32_t kJobLineBreak = 5011;
+constexpr std::int32_t kJobFlags = 2000;
+constexpr std::int32_t kJobLine = 8002;
+constexpr std::int32_t kBaseAddress = 9004;
+constexpr std::int32_t kWhyNoAbsoluteAddress = 9006;
+constexpr std::int32_t kArrayLength = 15008;
+constexpr std::int32_t kLinkThreads = 16002;
+constexpr std::int32_t kSubmitLink = 17009;
+constexpr std::int32_t kArrayText = 20000;
+constexpr std::int32_t kArrayByName = 23000;
+constexpr std::int32_t kLinkStatusText = 24000;
+constexpr std::int32_t kLinkCheckInfo = 24001;
+constexpr std::int32_t kLinkContentType = 24004;
+constexpr std::int32_t kLinkStatus = 25003;
+constexpr std::int32_t kLinkBytes = 25007;
+constexpr std::int32_t kIsScriptMediaType = 25009;
+constexpr std::int32_t kIsImageMediaType = 25014;
+constexpr std::int32_t kIsAudioMediaType = 25015;
+constexpr std::int32_t kIsVideoMediaType = 25016;
+constexpr std::int32_t kLinkResponseTime = 25017;
+constexpr std::int32_t kLinkUserName = 28000;
+constexpr std::int32_t kLinkPassword = 28001;
+constexpr std::int32_t kLinkUserAgent = 28002;
+constexpr std::int32_t kLinkAcceptLanguage = 28003;
+constexpr std::int32_t kLinkTypeText = 28004;
+constexpr std::int32_t kLinkFlagWord = 39000;
+constexpr std::int32_t kAbsoluteAddress = 42001;
+constexpr std::int32_t kArrayInteger = 45000;
+constexpr std::int32_t kLinkCheckJobKind = 7;
+
+// Engine link flags ("links_flags").
+constexpr std::int32_t kEngineLocal = 0x1;
+constexpr std::int32_t kEngineKeepReferences = 0x20;
+constexpr std::int32_t kEngineScript = 0x40;
+constexpr std::int32_t kEngineStyleSheet = 0x80;
+constexpr std::int32_t kEngineNoAbsolute = 0x100;
+constexpr std::int32_t kEngineImage = 0x200;
+constexpr std::int32_t kEngineAudio = 0x800;
+constexpr std::int32_t kEngineVideo = 0x1000;
+
+/// Interface option Flags2V45: send credentials to every link of the site, not only below the document's folder.
+constexpr std::uint32_t kFlags2V45CredentialsForDomain = 0x1;
+/// Target-list option: the media-type check of links is off.
+constexpr std::uint32_t kListNoMediaTypeCheck = 0x10000;
+
+constexpr char16_t kNotCheckedText[] = u"[not checked]";
+
+const EngineEntryPoints& engine() { return engineEntryPoints(); }
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (char16ToLower(a[i]) != char16ToLower(b[i])) return false;
+    return true;
+}
+
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) noexcept {
+    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::u16string_view textOf(const char16_t* text) noexcept {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+/// A new owned copy of text, or null for an empty one.
+std::unique_ptr<StrStoreW> copyOrNull(const char16_t* text) {
+    if (!text || !*text) return nullptr;
+    return std::make_unique<StrStoreW>(text);
+}
+
+int compareTexts(const StrStoreW* a, const StrStoreW* b) noexcept {
+    const std::u16string_view x = a ? a->view() : std::u16string_view();
+    const std::u16string_view y = b ? b->view() : std::u16string_view();
+    const int order = x.compare(y);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+/// The named array's identifier of a result; negative when absent or without an engine.
+std::int32_t arrayId(std::int32_t result, const char16_t* name) {
+    return engine().ZOLGetInteger4EZW ? engine().ZOLGetInteger4EZW(result, kArrayByName, name) : -1;
+}
+
+/// A text element of a named array; null when absent.
+const char16_t* arrayText(std::int32_t result, std::int32_t array, std::int32_t element) {
+    if (array < 0 || !engine().ZOLGetString4W) return nullptr;
+    return engine().ZOLGetString4W(result, kArrayText, array, element);
+}
+
+/// An integer element of a named array; -1 when absent.
+std::int32_t arrayInteger(std::int32_t result, std::int32_t array, std::int32_t element) {
+    if (array < 0 || !engine().ZOLGetInteger7EZ) return -1;
+    return engine().ZOLGetInteger7EZ(result, kArrayInteger, array, element);
+}
+
+/// Six zero counters for a new list.
+std::unique_ptr<IntStoreW> newCounters() {
+    return std::make_unique<IntStoreW>(static_cast<int>(EditorLinkStore::kEntryCount), 0);
+}
+
+template <class List>
+IntStoreW& countersOf(List& list) {
+    if (!list.numbers) list.numbers = newCounters().release();
+    list.numbers->fillTo(EditorLinkStore::kEntryCount, 0);
+    return *list.numbers;
+}
+
+/// Where credentials may go: the parsed prefix of the request (its folder, or its site root), compared by
+/// scheme, host and port, then by path segments. A bare text prefix would let "http://a.com" match
+/// "http://a.com.evil/" or "http://a.com@evil/".
+class CredentialsPrefix {
+public:
+    /// False when the request sends no credentials or the prefix is no URL with a host.
+    bool set(const fileinfoextraclass* request) {
+        if (!request || !(request->flags & fileinfoextraclass::kSendCredentials) || request->url.isEmpty())
+            return false;
+        const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+        const bool wholeSite = options && (options->Flags2V45 & kFlags2V45CredentialsForDomain);
+        StrStoreW prefix(u"");
+        resolveRelativeReference(prefix, request->url.c_str(), wholeSite ? u"/" : u"./",
+                                 kRefSlashMode | kRefBaseIsDocument);
+        active_ = !prefix.isEmpty() && url_.parse(prefix.c_str(), nullptr) && url_.host &&
+                  (url_.flags & KXURL::kRelative);
+        return active_;
+    }
+    bool covers(const StrStoreW& address) const {
+        if (!active_) return false;
+        KXURL link;
+        if (!link.parse(address.c_str(), nullptr) || !link.host || !(link.flags & KXURL::kRelative)) return false;
+        if (link.scheme.view() != url_.scheme.view() || link.host->view() != url_.host->view() ||
+            link.port.view() != url_.port.view())
+            return false;
+        // The prefix names a folder: its last segment is empty, and the link's path must run below it.
+        std::uint32_t folderSegments = url_.path.inarray;
+        if (folderSegments > 0 && url_.path[folderSegments - 1]->isEmpty()) --folderSegments;
+        if (link.path.inarray <= folderSegments) return false;
+        for (std::uint32_t i = 0; i < folderSegments; ++i)
+            if (!equalNoCase(link.path[i]->view(), url_.path[i]->view())) return false;
+        return true;
+    }
+
+private:
+    KXURL url_;
+    bool active_ = false;
+};
+
+}  // namespace
+
+// ---- support tables --------------------------------------------------------------------------------------------
+
+const StrStoreW* EditorLinkStoreSupport::intern(StringArrayStoreW& table, std::u16string_view text) {
+    const std::u16string zeroTerminated(text);
+    if (const StringArrayStoreObject* entry = table.findString(zeroTerminated.c_str())) return &entry->text;
+    std::int32_t index = -1;
+    table.addStringEx2(zeroTerminated.c_str(), &index,
+                       StringArrayStoreW::kAppend | StringArrayStoreW::kNoCut | StringArrayStoreW::kAcceptEmpty);
+    return index >= 0 ? table.getString(static_cast<std::uint32_t>(index)) : nullptr;
+}
+
+// ---- records -----------------------------------------------------------------------------------------------------
+
+EditorLinkStore_Main::EditorLinkStore_Main(EditorLinkStoreSupport* owner) : StrStoreW(u""), support(owner) {}
+
+EditorLinkStore_Main::~EditorLinkStore_Main() = default;
+
+EditorLinkStore_Loc::~EditorLinkStore_Loc() {
+    if (ownsLink) delete link;
+}
+
+const StrStoreW* EditorLinkStore_Main::getUserAgent() const {
+    if (userVariables && userVariables->type == VariableStore::kTypeArray) {
+        std::int32_t slot = -1;
+        if (userVariables->data.array->findKey(u"useragent", 0, slot)) {
+            const VariableStore* value =
+                userVariables->data.array->values->getPointer(static_cast<std::uint32_t>(slot));
+            if (value && value->type == VariableStore::kTypeString && value->text) return value->text.get();
+        }
+    }
+    return userAgent;
+}
+
+void EditorLinkStore_Main::getComment(StrStoreW& out) const {
+    out.setString(u"");
+    const bool haveInfo = checkInfo && !checkInfo->isEmpty();
+    const bool haveComment = comment && !comment->isEmpty();
+    if (haveInfo) out = *checkInfo;
+    if (haveInfo && haveComment) out.append(u"; ");
+    if (haveComment) out.append(*comment);
+}
+
+void EditorLinkStore_Main::setDisplayUrl(std::u16string_view text) {
+    if (text == view()) {
+        displayUrl = this;
+        ownedDisplayUrl_.reset();
+    } else {
+        auto copy = std::make_unique<StrStoreW>(text);
+        ownedDisplayUrl_ = std::move(copy);
+        displayUrl = ownedDisplayUrl_.get();
+    }
+    localPath.reset();
+    if (startsWithNoCase(displayUrl->view(), u"file:")) {
+        auto path = std::make_unique<StrStoreW>(displayUrl->view());
+        // A file URL that does not convert leaves an empty path rather than none.
+        if (!fileUrlToPath(*path)) path->setString(u"");
+        localPath = std::move(path);
+    }
+}
+
+void EditorLinkStore_Main::setUserVariables(VariableStore* values) {
+    if (!values) {
+        userVariables.reset();
+        return;
+    }
+    if (!userVariables) userVariables = std::make_unique<VariableStore>();
+    userVariables->moveFrom(*values);
+}
+
+void EditorLinkStore_Main::compact() {
+    const auto fit = [](StrStoreW* text) {
+        if (text && text->capacity > text->length + 1) text->shrinkToFit();
+    };
+    fit(this);
+    fit(ownedDisplayUrl_.get());
+    for (StrStoreW* text : {localPath.get(), acceptLanguage.get(), linkText.get(), checkInfo.get(),
+                            contentType.get(), userName.get(), password.get(), comment.get()})
+        fit(text);
+    if (userVariables) fit(userVariables->text.get());
+}
+
+std::int32_t EditorLinkStore_Main::compare(const EditorLinkStore_Main* a, const EditorLinkStore_Main* b) {
+    if (int order = compareTexts(a, b)) return order;
+    if (int order = compareTexts(a->linkText.get(), b->linkText.get())) return order;
+    if (a->linkType != b->linkType)
+        if (int order = compareTexts(a->linkType, b->linkType)) return order;
+    if (int order = compareTexts(a->displayUrl, b->displayUrl)) return order;
+    if (a->userAgent != b->userAgent)
+        if (int order = compareTexts(a->userAgent, b->userAgent)) return order;
+    if (int order = compareTexts(a->acceptLanguage.get(), b->acceptLanguage.get())) return order;
+    if ((a->flags | b->flags) & kCredentials) {
+        if (int order = compareTexts(a->userName.get(), b->userName.get())) return order;
+        if (int order = compareTexts(a->password.get(), b->password.get())) return order;
+    }
+    return static_cast<std::int32_t>(a->isLocal) - static_cast<std::int32_t>(b->isLocal);
+}
+
+void EditorLinkStore_Main::refreshStatus(const BatchWizardJobClass* job) {
+    if (isLocal || (flags & kStatusFinal)) return;
+    const EngineEntryPoints& e = engine();
+    if (!e.ZOLGetInteger5W || !e.ZOLGetString5W || !e.ZOLGetInteger5EZW) return;
+    std::int32_t value = -1;
+    if (e.ZOLGetInteger5W(kLinkBytes, c_str(), &value) == 0 && value > 0) bytes = value;
+    value = -1;
+    e.ZOLGetInteger5W(kLinkStatus, c_str(), &value);
+    status = value < 0 || value > 127 ? kNotChecked : static_cast<std::int8_t>(value);
+    const std::u16string_view text = textOf(e.ZOLGetString5W(kLinkStatusText, c_str()));
+    if (support)
+        statusText = EditorLinkStoreSupport::intern(support->statusTexts, text.empty() ? kNotCheckedText : text);
+    checkInfo = copyOrNull(e.ZOLGetString5W(kLinkCheckInfo, c_str()));
+    contentType = copyOrNull(e.ZOLGetString5W(kLinkContentType, c_str()));
+    responseTime = e.ZOLGetInteger5EZW(kLinkResponseTime, c_str());
+
+    if (status == kBad || (!expectedMediaType && !(flags & kKindBits)) || !contentType) return;
+    // TODO(batch engine): the job's own target-list options; until the job exists the current list's serve.
+    if (job && currentListOptions() && (currentListOptions()->listOptionFlags & kListNoMediaTypeCheck)) return;
+    checkMediaType(contentType->view());
+}
+
+bool EditorLinkStore_Main::checkMediaType(std::u16string_view contentTypeText) {
+    StrStoreW bare(contentTypeText);
+    bare.truncateAtChar(u';');
+    bare.trim(0);
+    const std::u16string_view a = bare.view();
+    const std::u16string quotedType = u"\"" + std::u16string(contentTypeText) + u"\"";
+    std::u16string complaint;
+    if (expectedMediaType && !expectedMediaType->isEmpty()) {
+        const std::u16string_view expected = expectedMediaType->view();
+        const bool ogg = equalNoCase(a, u"application/ogg") &&
+                         (equalNoCase(expected, u"audio/ogg") || equalNoCase(expected, u"video/ogg"));
+        if (!equalNoCase(contentTypeText, expected) && !equalNoCase(a, expected) && !ogg)
+            complaint = u"Expected media type \"" + std::u16string(expected) + u"\", got " + quotedType;
+    }
+    if (complaint.empty()) {
+        const auto engineSays = [&bare](std::int32_t id) {
+            const auto classify = engine().ZOLGetInteger5EZW;
+            return !classify || classify(id, bare.c_str()) != 0;
+        };
+        if (flags & kStyleSheet) {
+            if (!equalNoCase(a, u"text/css"))
+                complaint = u"Expected a CSS media type like \"text/css\", got " + quotedType +
+                            u" (link was specified as CSS)";
+        } else if (flags & kImage) {
+            if (!engineSays(kIsImageMediaType)) complaint = u"Expected an image media type but got " + quotedType;
+        } else if (flags & kScript) {
+            if (!engineSays(kIsScriptMediaType))
+                complaint = u"Expected a JavaScript media type but got " + quotedType +
+                            u" (link was used as a JavaScript source)";
+        } else if (flags & kAudio) {
+            if (!engineSays(kIsAudioMediaType)) complaint = u"Expected an audio media type but got " + quotedType;
+        } else if (flags & kVideo) {
+            if (!engineSays(kIsVideoMediaType)) complaint = u"Expected a video media type but got " + quotedType;
+        }
+    }
+    if (complaint.empty()) return true;
+    checkInfo = std::make_unique<StrStoreW>(std::u16string_view(complaint));
+    if (support) statusText = EditorLinkStoreSupport::intern(support->statusTexts, u"Check media type");
+    status = kBad;
+    return false;
+}
+
+// ---- import --------------------------------------------------------------------------------------------------------
+
+std::int32_t EditorLinkStore::counter(const EditorLinkList* links, std::uint32_t entry) {
+    if (!links || !links->numbers || entry >= links->numbers->count) return -1;
+    return (*links->numbers)[entry];
+}
+
+void EditorLinkStore::setCounter(EditorLinkList* links, std::uint32_t entry, std::int32_t value) {
+    if (!links || entry >= kEntryCount) return;
+    countersOf(*links)[entry] = value;
+}
+
+void EditorLinkStore::reset(std::unique_ptr<EditorLinkPool>& store, std::unique_ptr<EditorLinkStoreSupport>& support) {
+    auto fresh = std::make_unique<EditorLinkPool>();
+    fresh->numbers = newCounters().release();
+    if (!support) support = std::make_unique<EditorLinkStoreSupport>();
+    store = std::move(fresh);
+}
+
+namespace {
+
+/// What one import reads from the result, found once.
+struct LinkArrays {
+    std::int32_t links = -1, types = -1, characters = -1, lines = -1, comments = -1, flags = -1, localStatus = -1,
+                 localStatusText = -1, mediaType = -1;
+
+    explicit LinkArrays(std::int32_t result)
+        : links(arrayId(result, u"links")), types(arrayId(result, u"linkstypes")),
+          characters(arrayId(result, u"links_char")), lines(arrayId(result, u"links_line")),
+          comments(arrayId(result, u"linkscomments")), flags(arrayId(result, u"links_flags")),
+          localStatus(arrayId(result, u"links_statusint_loc")),
+          localStatusText(arrayId(result, u"links_statusstring_loc")),
+          mediaType(arrayId(result, u"links_expmediatype")) {
+        if (flags < 0) flags = arrayId(result, u"links_islocal");
+    }
+};
+
+std::uint32_t kindBit(std::int32_t engineFlags) {
+    if (engineFlags & kEngineScript) return EditorLinkStore_Main::kScript;
+    if (engineFlags & kEngineStyleSheet) return EditorLinkStore_Main::kStyleSheet;
+    if (engineFlags & kEngineImage) return EditorLinkStore_Main::kImage;
+    if (engineFlags & kEngineAudio) return EditorLinkStore_Main::kAudio;
+    if (engineFlags & kEngineVideo) return EditorLinkStore_Main::kVideo;
+    return 0;
+}
+
+/// The own text is about to be overwritten: a display address pointing at it would silently change with it.
+void checkOwnTextFree(const EditorLinkStore_Main& link) {
+    if (link.displayUrl == &link) throw Exception(u"EditorLinkStore::setString(): 2011020703");
+}
+
+/// Reads element i of the result into a new occurrence; null when the element has no text.
+std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkArrays& arrays, std::int32_t i,
+                                                EditorLinkStoreSupport& support, const fileinfoextraclass* request,
+                                                const CredentialsPrefix& prefix, std::u16string_view base) {
+    const char16_t* element = arrayText(result, arrays.links, i);
+    if (!element) return nullptr;
+    StrStoreW text(element);  // copied at once: the engine reuses the buffer on the next read
+    std::int32_t engineFlags = arrays.flags >= 0 ? arrayInteger(result, arrays.flags, i) : 0;
+    if (engineFlags < 0) engineFlags = 0;
+    StrStoreW inside(u"");
+    if (getUrlFromScriptLink(text.c_str(), inside, kScriptLinkOpenWindow)) text = inside;
+
+    StrStoreW lookup(text);
+    if (!(engineFlags & kEngineKeepReferences)) lookup.decodeEntities();
+    lookup.trim(0);
+    std::u16string absolute;
+    if (!(engineFlags & kEngineNoAbsolute) && engine().ZOLGetString8W)
+        absolute = std::u16string(textOf(engine().ZOLGetString8W(result, kAbsoluteAddress, lookup.c_str())));
+
+    auto occurrence = std::make_unique<EditorLinkStore_Loc>();
+    occurrence->link = new EditorLinkStore_Main(&support);  // owned by the occurrence from here
+    EditorLinkStore_Main& link = *occurrence->link;
+    link.setString(absolute.c_str());
+    link.flags |= kindBit(engineFlags);
+    if (arrays.lines >= 0) {
+        occurrence->line = std::max(arrayInteger(result, arrays.lines, i), 0);
+        occurrence->character = std::max(arrayInteger(result, arrays.characters, i), 0);
+    }
+    link.linkText = std::make_unique<StrStoreW>(text);
+    if (request) {
+        if (request->agent && !request->agent->isEmpty())
+            link.userAgent = EditorLinkStoreSupport::intern(support.userAgents, request->agent->view());
+        link.acceptLanguage = std::make_unique<StrStoreW>(request->acceptLanguage);
+    }
+    const std::u16string_view type = textOf(arrayText(result, arrays.types, i));
+    link.linkType = EditorLinkStoreSupport::intern(support.linkTypes, type.empty() ? u"[not available]" : type);
+    link.comment = copyOrNull(arrayText(result, arrays.comments, i));
+
+    if (engineFlags & kEngineNoAbsolute) {
+        checkOwnTextFree(link);
+        link.setString(u"(NA)");
+    } else if (!absolute.empty()) {
+        if (prefix.covers(link)) {
+            link.flags |= EditorLinkStore_Main::kCredentials;
+            const KXAuthStore* credentials = request->credentials.get();
+            link.userName = std::make_unique<StrStoreW>(credentials ? credentials->userName.c_str() : u"");
+            link.password = std::make_unique<StrStoreW>(credentials ? credentials->password.c_str() : u"");
+        }
+        StrStoreW decoded(absolute);
+        decoded.urlDecode(0);
+        link.setDisplayUrl(decoded.view());
+    } else {
+        checkOwnTextFree(link);
+        link.setString(u"[error computing path] (");
+        link.append(text);
+        link.append(u")");
+        link.flags |= EditorLinkStore_Main::kSubmitted | EditorLinkStore_Main::kNoAbsolute;
+    }
+
+    if (arrays.mediaType >= 0) {
+        StrStoreW expected(arrayText(result, arrays.mediaType, i));
+        expected.truncateAtChar(u';');
+        expected.trim(0);
+        if (!expected.isEmpty())
+            link.expectedMediaType = EditorLinkStoreSupport::intern(support.mediaTypes, expected.view());
+    }
+
+    std::u16string_view status = kNotCheckedText;
+    if (engineFlags & kEngineLocal) {
+        link.isLocal = true;
+        const std::int32_t value = arrays.localStatus >= 0 ? arrayInteger(result, arrays.localStatus, i)
+                                                           : EditorLinkStore_Main::kBad;
+        link.status = static_cast<std::int8_t>(value);
+        const char16_t* localText = arrayText(result, arrays.localStatusText, i);
+        if (localText) status = localText;
+        link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, status);
+    } else if (link.flags & EditorLinkStore_Main::kNoAbsolute) {
+        const bool error = !base.empty() || startsWithSpecialScheme(lookup.c_str());
+        link.status = error ? EditorLinkStore_Main::kBad : EditorLinkStore_Main::kNotChecked;
+        link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, u"Can't compute abs path");
+        const std::u16string_view why =
+            textOf(engine().ZOLGetStringW ? engine().ZOLGetStringW(result, kWhyNoAbsoluteAddress) : nullptr);
+        if (!why.empty()) {
+            link.checkInfo = std::make_unique<StrStoreW>(error ? u"Error(s): " : u"Info: ");
+            link.checkInfo->append(why.data(), static_cast<int>(why.size()));
+        } else if (!base.empty()) {
+            link.checkInfo = std::make_unique<StrStoreW>(
+                u"Check the relative path and make sure that an absolute path can be properly computed from it.");
+        }
+        link.flags |= EditorLinkStore_Main::kStatusFinal;
+    } else {
+        link.status = EditorLinkStore_Main::kNotChecked;
+        link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, status);
+    }
+    return occurrence;
+}
+
+}  // namespace
+
+std::int32_t EditorLinkStore::setString(std::int32_t result, std::unique_ptr<EditorLinkList>* links,
+                                        std::unique_ptr<EditorLinkPool>* pool,
+                                        std::unique_ptr<EditorLinkStoreSupport>* support,
+                                        const fileinfoextraclass* request, std::uint32_t* count,
+                                        const char16_t* base) {
+    if (links && pool) throw Exception(u"2012112900: only one array allowed");
+    // The system imports into occurrence lists only; a pool is filled by the batch job's merge.
+    if (!links || !support) return kNoResult;
+    if (result < 0) {
+        if (*links) {
+            (*links)->deleteAllItems();
+            IntStoreW& counters = countersOf(**links);
+            counters[kStateEntry] = 1;
+            counters[kCountsCurrentEntry] = 0;
+        }
+        return kNoResult;
+    }
+    if (!*links) {
+        auto fresh = std::make_unique<EditorLinkList>();
+        fresh->numbers = newCounters().release();
+        *links = std::move(fresh);
+    } else if (counter(links->get(), kStateEntry) == 1) {
+        return kAlreadyImported;
+    } else {
+        (*links)->deleteAllItems();
+    }
+    if (!*support) *support = std::make_unique<EditorLinkStoreSupport>();
+    EditorLinkList& list = **links;
+
+    if (engine().ZOLSetStringW) engine().ZOLSetStringW(result, kBaseAddress, base);
+    const LinkArrays arrays(result);
+    std::int32_t n = 0;
+    if (arrays.links >= 0 && engine().ZOLGetInteger2EZ)
+        n = std::max(engine().ZOLGetInteger2EZ(result, kArrayLength, arrays.links), 0);
+    if (count) *count = static_cast<std::uint32_t>(n);
+    CredentialsPrefix prefix;
+    prefix.set(request);
+
+    for (std::int32_t i = 0; i < n; ++i) {
+        auto occurrence = importLink(result, arrays, i, **support, request, prefix, textOf(base));
+        if (!occurrence) continue;
+        list.clean = 0;
+        list.push(occurrence.get());
+        occurrence.release();
+    }
+    IntStoreW& counters = countersOf(list);
+    counters[kStateEntry] = 1;
+    counters[kCountsCurrentEntry] = 0;
+    return kImported;
+}
+
+// ---- link checker --------------------------------------------------------------------------------------------------
+
+void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job) {
+    if (!links || links->extent() == 0) return;
+    const EngineEntryPoints& e = engine();
+    if (!job) checkedSetInteger(heldConfigurationHandle(), kEditorLinkCheckRound, 0);
+    for (EditorLinkStore_Loc* occurrence : *links) {
+        EditorLinkStore_Main* link = occurrence->link;
+        if (!link || link->isLocal) continue;
+        if (link->flags & EditorLinkStore_Main::kSubmitted) {
+            // TODO(batch engine): with a job, a link without an absolute address still goes through the job's
+            // link filter for its user-function event.
+            continue;
+        }
+        link->flags |= EditorLinkStore_Main::kSubmitted;
+        // TODO(batch engine): with a job, the job's link filter decides whether the link is checked.
+        const std::int32_t id = checkedSetString3W(kSubmitLink, link->c_str());
+        if (id < 0 || !e.ZOLSetString7W || !e.ZOLSetFlag6) continue;
+        const StrStoreW* agent = link->getUserAgent();
+        e.ZOLSetString7W(kLinkUserAgent, id, agent ? agent->c_str() : nullptr);
+        e.ZOLSetString7W(kLinkAcceptLanguage, id, link->acceptLanguage ? link->acceptLanguage->c_str() : u"");
+        if (job) {
+            // TODO(batch engine): the job's stored credentials for the address; until then none is sent.
+            e.ZOLSetString7W(kLinkUserName, id, u"");
+        } else if (link->flags & EditorLinkStore_Main::kCredentials) {
+            e.ZOLSetString7W(kLinkUserName, id, link->userName ? link->userName->c_str() : u"");
+            e.ZOLSetString7W(kLinkPassword, id, link->password ? link->password->c_str() : u"");
+        } else {
+            e.ZOLSetString7W(kLinkUserName, id, u"");
+        }
+        if (link->linkType && equalNoCase(link->linkType->view(), u"html manifest"))
+            e.ZOLSetString7W(kLinkTypeText, id, link->linkType->c_str());
+        e.ZOLSetFlag6(kLinkFlagWord, id, 0x800, 0);
+    }
+}
+
+std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
+    const EngineEntryPoints& e = engine();
+    if (e.ZOLGetInteger3EZ && e.ZOLGetInteger3EZ(kLinkThreads) > 0) return kLinkCheckRunning;
+    const std::int32_t job = e.ZOLGetNewHandle ? e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB) : -1;
+    if (job < 0) return kLinkCheckNoHandle;
+    // A job that never reaches the link checker is ours to free.
+    const auto dropJob = [&e, job](std::int32_t answer) {
+        if (e.ZOLFreeHandle) e.ZOLFreeHandle(job, 0);
+        return answer;
+    };
+    if (checkedSetInteger(job, kJobKind, kLinkCheckJobKind) < 0) return dropJob(kLinkCheckKindRefused);
+    if (e.ZOLSetFlag) {
+        if (flags & 0x8) e.ZOLSetFlag(job, kJobFlags, 0x80000, 1);
+        if (flags & 0x20) e.ZOLSetFlag(job, kJobFlags, 0x10000, 1);
+    }
+    std::int32_t mode = (flags & 0x2) ? 3 : 1;
+    if (flags & 0x4) mode |= 4;
+    if (flags & 0x10) mode &= ~1;
+    // The job handle stays with the engine's link checking, which frees it when the round ends.
+    const std::int32_t run = checkedRunJob(engineWindowHandle(window), heldConfigurationHandle(), job, mode);
+    return run < 0 ? dropJob(kLinkCheckRunFailed) : kLinkCheckStarted;
+}
+
+// ---- documents into jobs -------------------------------------------------------------------------------------------
+
+std::int32_t engineLineBreakCode() {
+    const std::int32_t format = prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1;
+    if (format == 2) return 2;  // LF
+    if (format == 3) return 1;  // CR
+    return 3;
+}
+
+void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner) {
+    const EngineEntryPoints& e = engine();
+    if (!e.ZOLSetInteger || !e.ZOLSetStringW) return;
+    e.ZOLSetInteger(job, kFreshJobInput, 0);
+    if (owner) e.ZOLSetInteger(job, kJobLineBreak, engineLineBreakCode());
+    if (!document) return;
+    const std::int32_t lines = document->lineCount();
+    for (std::int32_t line = 0; line < lines; ++line) e.ZOLSetStringW(job, kJobLine, document->lineText(line).c_str());
+}
