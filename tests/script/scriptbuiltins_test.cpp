@@ -222,6 +222,23 @@ TEST(ScriptBuiltIns, GateTable) {
     }
 }
 
+// A gated built-in asks the gate: refused while the flag is clear, with the table's value delivered by its kind.
+TEST(ScriptBuiltIns, GateRefusesWhileTheFlagIsClear) {
+    InterpreterW interpreter;
+    auto program = tokenized(u"writeFile readFile");
+    VariableStore result;
+    result.resetToString() = StrStoreW(u"old");
+    BuiltInCall write(interpreter, *program, result, *program->tokenAt(0), u" for writeFile()", BuiltInResult::kInt);
+    EXPECT_TRUE(write.refusedByGate());
+    EXPECT_EQ(write.intValue, 3);
+    BuiltInCall read(interpreter, *program, result, *program->tokenAt(1), u" for readFile()", BuiltInResult::kValue);
+    EXPECT_TRUE(read.refusedByGate());
+    EXPECT_EQ(result.type, VariableStore::kTypeNone);
+    interpreter.destructiveFunctions = 1;
+    EXPECT_FALSE(write.refusedByGate());
+    EXPECT_FALSE(read.refusedByGate());
+}
+
 // Whatever a built-in raises leaves it as one Exception carrying the built-in's id.
 TEST(ScriptBuiltIns, ExceptionsAreWrappedWithTheBuiltInsId) {
     struct Row {

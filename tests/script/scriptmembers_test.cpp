@@ -86,6 +86,9 @@ constexpr ScriptCase kOtherNames[] = {
     {u"$s = 'x'; $n = $s.length();", u"n", u"s:x", 2012101000, u"found unknown function 'length()'"},
     // The member of a function value: called; it yields no value.
     {u"$fv = function() { $hit = 2; }; $v = 1; $v = $fv();", u"hit", u"i:2", 0, nullptr},
+    // A member name or toFloat written as a plain call is a call of a user function of that name.
+    {u"$a[] = 1; $n = arrayLength($a);", u"n", u"none", 99121301, u"call to undefined function 'arrayLength()'"},
+    {u"$n = toFloat('1');", u"n", u"none", 99121301, u"call to undefined function 'toFloat()'"},
     // Without parentheses a name is a key selector, not a member.
     {u"$s = 'abc'; $w = $s.toUpper;", u"s", u"array()", 2012051705, nullptr},
 };
