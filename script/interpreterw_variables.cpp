@@ -88,7 +88,8 @@ VariableStore& ReferencePath::addIndex() {
 }
 
 VariableStore* ReferencePath::walk(const StrStoreW& name, std::int32_t count, bool create) const {
-    VariableStore* value = create ? interpreter_.variables.addValueStr(name) : interpreter_.variables.findValueStr(name);
+    SymbolValueStoreW& variables = interpreter_.variables;
+    VariableStore* value = create ? variables.addValueStr(name) : variables.findValueStr(name);
     for (std::int32_t i = 0; value && i < count; ++i) {
         const VariableStore& index = *interpreter_.tempValues.pool[static_cast<std::uint32_t>(first_ + i)];
         value = create ? value->getOrAddElement(index) : value->findElement(index);

@@ -58,7 +58,8 @@ void hostProgressMessage(BuiltInCall& call) {
     }
     if (!call.rightParen()) return;
     if (!call.interpreter.host) return;
-    call.interpreter.host->addProgressLine(*line, level, (static_cast<std::uint32_t>(flags) & kScriptProgressFlags) | kFromScript);
+    const std::uint32_t lineFlags = (static_cast<std::uint32_t>(flags) & kScriptProgressFlags) | kFromScript;
+    call.interpreter.host->addProgressLine(*line, level, lineFlags);
 }
 
 void hostAddTarget(BuiltInCall& call) {

@@ -105,6 +105,8 @@ constexpr ScriptCase kRemovedOperand[] = {
     // again, which has no value.
     {u"$n = 'b'; $b = 'y'; $a[0] = 'x'; $a[0].setToVar(($n + unDefine('a')));", u"a", u"array()", 2012051705, nullptr},
     {u"$a[0][0] = 'x'; $n = $a[0][unDefine('a')];", u"n", u"none", 2012051705, nullptr},
+    {u"$o['run'] = function() { unDefine('o'); $hit = 1; }; $o.run(); $b = 1;", u"hit", u"i:1", 0, nullptr},
+    {u"$fn = function() { unDefine('fn'); $hit = 1; }; $fn(); $b = 1;", u"b", u"i:1", 0, nullptr},
     {u"$a[0][0] = 'x'; $a[0][unDefine('a')] = 5;", u"a", u"array(array(5))", 0, nullptr},
     {u"$a[0][0] = 'x'; $a[0][($a = 1)] = 5;", u"a", u"array(array(, 5))", 0, nullptr},
 };

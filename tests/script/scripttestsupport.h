@@ -94,7 +94,8 @@ struct ScriptCase {
 inline void runScriptCases(const ScriptCase* cases, std::size_t count, ScriptHost* host = nullptr) {
     for (std::size_t i = 0; i < count; ++i) {
         const ScriptCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << i << ": " << std::string(c.script, c.script + std::char_traits<char16_t>::length(c.script)));
+        const std::u16string script(c.script);
+        SCOPED_TRACE(testing::Message() << i << ": " << std::string(script.begin(), script.end()));
         ScriptRun run(c.script, host);
         EXPECT_EQ(run.var(c.variable), c.value);
         const std::u16string error = run.errorText();
