@@ -606,6 +606,25 @@ bool VariableStore::setContains(const char16_t* wanted) const {
     return false;
 }
 
+namespace {
+
+template <class Set>
+bool insertIntoSet(Set& set, std::u16string_view text) {
+    if (set.find(text) != set.end()) return false;
+    auto copy = guardAllocation(u"VariableStore::setInsert()", [&] { return std::make_unique<StrStoreW>(text); });
+    guardAllocation(u"VariableStore::setInsert()", [&] { set.insert(copy.get()); });
+    copy.release();   // the set owns it from here on
+    return true;
+}
+
+}  // namespace
+
+bool VariableStore::setInsert(std::u16string_view wanted) {
+    if (type == kTypeSetCase) return insertIntoSet(*data.setCase, wanted);
+    if (type == kTypeSetNoCase) return insertIntoSet(*data.setNoCase, wanted);
+    return false;
+}
+
 // ---- display ----------------------------------------------------------------------------------------------
 
 void VariableStore::appendValueText(StrStoreW& out) const {

@@ -211,6 +211,11 @@ public:
     /// True when the value is a set holding text (type 102 exactly, type 103 ignoring case); false for a null
     /// text or another type.
     bool setContains(const char16_t* text) const;
+    /// Adds an exact-size copy of text to a set (type 102 or 103) unless the set already holds it under its
+    /// own comparison (type 103: a text equal but for case is already there). True when the text was added;
+    /// false for a text already present and for every other type (nothing changes). Raises EOutOfMemoryError
+    /// "VariableStore::setInsert()" with the set unchanged when memory runs out.
+    bool setInsert(std::u16string_view text);
 
     // ---- display ----
     /// Appends a short form for messages: a string between apostrophes, an integer ("%d"), a double ("%.2f"),

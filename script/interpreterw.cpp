@@ -25,6 +25,10 @@ bool appendFile(FileStoreW& combined, const char16_t* path, ErrorStoreW& errors)
 
 InterpreterW::~InterpreterW() = default;
 
+void InterpreterW::loadDestructiveFunctionsFlag(std::int32_t jobHandle) {
+    destructiveFunctions = jobHandle >= 0 ? engine->callGetFlag(jobHandle, kFlagDestructiveFunctions, 0) : 0;
+}
+
 void InterpreterW::loadFunctions(ErrorStoreW& errors, const char16_t* path, std::uint32_t flags) {
     program.reset();
     const StrStoreW text(path ? std::u16string_view(path) : std::u16string_view());

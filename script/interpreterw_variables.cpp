@@ -87,18 +87,30 @@ VariableStore& ReferencePath::addIndex() {
     return *value;
 }
 
-VariableStore* ReferencePath::rewalk(const StrStoreW& name) {
-    VariableStore* value = interpreter_.variables.addValueStr(name);
-    for (std::int32_t i = 0; value && i < count_; ++i) {
-        value = value->getOrAddElement(*interpreter_.tempValues.pool[static_cast<std::uint32_t>(first_ + i)]);
+VariableStore* ReferencePath::walk(const StrStoreW& name, std::int32_t count, bool create) const {
+    SymbolValueStoreW& variables = interpreter_.variables;
+    VariableStore* value = create ? variables.addValueStr(name) : variables.findValueStr(name);
+    for (std::int32_t i = 0; value && i < count; ++i) {
+        const VariableStore& index = *interpreter_.tempValues.pool[static_cast<std::uint32_t>(first_ + i)];
+        value = create ? value->getOrAddElement(index) : value->findElement(index);
     }
     return value;
+}
+
+VariableStore* ReferencePath::rewalk(const StrStoreW& name) { return walk(name, count_, /*create=*/true); }
+
+VariableStore* ReferencePath::find(const StrStoreW& name) const { return walk(name, count_, /*create=*/false); }
+
+VariableStore* ReferencePath::containerOfLast(bool create) {
+    if (!name_ || count_ == 0) return nullptr;
+    return walk(*name_, count_ - 1, create);
 }
 
 VariableStore* resolveVariable(InterpreterW& interpreter, StrStoreW& name, KXProgramStore& program, bool create,
                                ReferencePath& path) {
     return guardWith(u"2012053002", [&]() -> VariableStore* {
         if (!readVariableName(interpreter, name, program)) return nullptr;
+        path.setName(name);
         VariableStore* value =
             create ? interpreter.variables.addValueStr(name) : interpreter.variables.findValueStr(name);
         while (isSelector(program.peekToken()) && !hasError(program)) {
@@ -125,8 +137,12 @@ VariableStore* InterpreterW::processVariable_ProcessIndex(VariableStore* contain
             if (!element) reportWithExcerpt(program, ScriptError::kBadIndexKey, u"bad array index ." + key->toU16String());
             return element;
         }
+        const std::uint64_t before = mutations;
         evaluateExpression(*this, index, program, /*valueWanted=*/true);
         if (hasError(program)) return nullptr;
+        // The index expression may have changed or removed the variable ("$a[0][unDefine('a')]"): the
+        // container is then found again from the name rather than used through a pointer to freed memory.
+        if (mutations != before && container) container = path.containerOfLast(create);
         if (index.type == VariableStore::kTypeNone) {
             // "[]": the next free slot, so "$a[] = x" appends.
             std::int32_t slot = 0;
@@ -167,8 +183,14 @@ void InterpreterW::processVariable(VariableStore& result, KXProgramStore& progra
             return;
         }
         if (KXTokenClass* member = nextMemberToken(program)) {
-            // TODO(member calls): members that evaluate arguments must find the variable again by its path.
-            if (memberCall(*this, result, program, *variable, *member)) return;
+            const std::uint64_t before = mutations;
+            if (memberCall(*this, result, program, *variable, *member, &path, name.get())) return;
+            // The members changed the variable or ran script that may have removed it.
+            if (mutations != before) variable = path.rewalk(*name);
+            if (!variable) {
+                empty(result);
+                return;
+            }
         }
         const KXTokenClass* token = program.nextToken();
         const std::int32_t code = token && !token->isStringLiteral() ? token->code : 0;

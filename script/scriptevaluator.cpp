@@ -277,7 +277,7 @@ bool evaluateOperand(InterpreterW& interpreter, VariableStore& result, KXProgram
         interpreter.processVariable(result, program, valueWanted);
         return true;
     case 95:   // isDestructiveFunctionsEnabled
-        setInt(result, (interpreter.destructiveFunctions & 1) ? 1 : 0);
+        setInt(result, isDestructiveFunctionsEnabled(interpreter));
         return true;
     case 126:   // return
         if (result.type != VS::kTypeNone) result.setType(VS::kTypeNone);

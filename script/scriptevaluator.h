@@ -72,9 +72,21 @@ public:
     /// Finds or makes the variable name and each element of the path again (VariableStore::getOrAddElement);
     /// null when an index no longer selects anything.
     VariableStore* rewalk(const StrStoreW& name);
+    /// Finds the variable name and each element of the path again without making anything
+    /// (VariableStore::findElement); null when the variable or an element is gone.
+    VariableStore* find(const StrStoreW& name) const;
+    /// The name the path starts from (resolveVariable sets it; it must outlive the path's use).
+    void setName(const StrStoreW& name) noexcept { name_ = &name; }
+    /// The container of the selector whose index was added last, found again from the name (made as needed
+    /// with create): what an index expression that changed variables may have freed. Null without a name or
+    /// when it is gone.
+    VariableStore* containerOfLast(bool create);
 
 private:
+    VariableStore* walk(const StrStoreW& name, std::int32_t count, bool create) const;
+
     InterpreterW& interpreter_;
+    const StrStoreW* name_ = nullptr;
     std::int32_t first_ = -1;   // pool slot of the first index
     std::int32_t count_ = 0;
 };

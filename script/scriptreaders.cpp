@@ -46,6 +46,15 @@ bool expectToken(KXProgramStore& program, const char16_t* context, std::int32_t 
     return false;
 }
 
+// Consumes the token of code at the cursor when it is there; reports nothing either way.
+bool optionalToken(KXProgramStore& program, std::int32_t code) {
+    if (program.errors && program.errors->hasError) return false;
+    const KXTokenClass* token = program.peekToken();
+    if (!token || token->code != code) return false;
+    ++program.cursor;
+    return true;
+}
+
 void buildExcerpt(const KXProgramStore& program, StrStoreW& out, const KXTokenClass* token, bool frame) {
     if (!token) token = lastTokenRead(program);
     StrStoreW excerpt;
@@ -101,13 +110,15 @@ bool expectEndBracket(KXProgramStore& program, const char16_t* context) {
     return expectToken(program, context, TokenCode::kRightBracket, ScriptError::kEndBracket, u"end bracket");
 }
 
-bool optionalSemicolon(KXProgramStore& program) {
-    if (program.errors && program.errors->hasError) return false;
-    const KXTokenClass* token = program.peekToken();
-    if (!token || token->code != TokenCode::kSemicolon) return false;
-    ++program.cursor;
-    return true;
+bool expectComma(KXProgramStore& program, const char16_t* context) {
+    return expectToken(program, context, TokenCode::kComma, ScriptError::kComma, u"comma");
 }
+
+bool optionalSemicolon(KXProgramStore& program) { return optionalToken(program, TokenCode::kSemicolon); }
+
+bool optionalRightParen(KXProgramStore& program) { return optionalToken(program, TokenCode::kRightParen); }
+
+bool optionalComma(KXProgramStore& program) { return optionalToken(program, TokenCode::kComma); }
 
 bool isVariableMarkerNext(KXProgramStore& program) {
     if (program.errors && program.errors->hasError) return false;

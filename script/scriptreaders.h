@@ -21,6 +21,7 @@ inline constexpr int kLeftParen = 98012902;
 inline constexpr int kRightParen = 98012903;
 inline constexpr int kSemicolon = 98081401;
 inline constexpr int kEndBracket = 99072001;
+inline constexpr int kComma = 98081402;
 }  // namespace ScriptError
 
 /// Modes of reportMisplaced.
@@ -34,6 +35,15 @@ bool expectLeftParen(KXProgramStore& program, const char16_t* context);    ///< 
 bool expectRightParen(KXProgramStore& program, const char16_t* context);   ///< ")", 98012903 "right parenthesis"
 bool expectSemicolon(KXProgramStore& program, const char16_t* context);    ///< ";", 98081401 "semicolon"
 bool expectEndBracket(KXProgramStore& program, const char16_t* context);   ///< "]", 99072001 "end bracket"
+bool expectComma(KXProgramStore& program, const char16_t* context);        ///< ",", 98081402 "comma"
+
+/// Consumes a ")" at the cursor and returns true; otherwise consumes nothing, reports nothing and returns
+/// false (also at the end of the tokens and when the program has an error). Tells an empty argument list.
+bool optionalRightParen(KXProgramStore& program);
+/// Consumes a "," at the cursor and returns true; otherwise consumes nothing and returns false (also at the
+/// end of the tokens and when the program has an error). Introduces an optional argument or a further
+/// candidate.
+bool optionalComma(KXProgramStore& program);
 
 /// Consumes a ";" at the cursor and returns true; otherwise consumes nothing and returns false (also at the
 /// end of the tokens and when the program has an error).

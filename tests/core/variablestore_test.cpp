@@ -559,6 +559,39 @@ TEST(VariableStore, SetContains) {
     EXPECT_FALSE(array.setContains(u"Beta"));
 }
 
+TEST(VariableStore, SetInsertAddsOnceUnderTheSetsComparison) {
+    VS c;
+    c.setType(VS::kTypeSetCase);
+    EXPECT_TRUE(c.setInsert(u"Beta"));
+    EXPECT_FALSE(c.setInsert(u"Beta"));
+    EXPECT_TRUE(c.setInsert(u"beta"));
+    EXPECT_TRUE(c.setInsert(u""));
+    EXPECT_EQ(c.data.setCase->size(), 3u);
+
+    VS n;
+    n.setType(VS::kTypeSetNoCase);
+    EXPECT_TRUE(n.setInsert(u"\u00C9t\u00E9"));
+    EXPECT_FALSE(n.setInsert(u"\u00E9T\u00C9"));
+    EXPECT_EQ(n.data.setNoCase->size(), 1u);
+    EXPECT_TRUE(n.setContains(u"\u00C9T\u00C9"));
+
+    VS array;
+    makeStrings(array, {u"Beta"});
+    EXPECT_FALSE(array.setInsert(u"x"));
+    EXPECT_EQ(array.data.array->nextIndex, 1);
+    VS none;
+    EXPECT_FALSE(none.setInsert(u"x"));
+    EXPECT_EQ(none.type, VS::kTypeNone);
+
+    // Out of memory: the set is as it was.
+    {
+        const KXAllocFailure failure(1);
+        EXPECT_THROW(c.setInsert(u"new"), EOutOfMemoryError);
+    }
+    EXPECT_EQ(c.data.setCase->size(), 3u);
+    EXPECT_FALSE(c.setContains(u"new"));
+}
+
 TEST(VariableStore, DisplayForms) {
     VS v;
     StrStoreW out;

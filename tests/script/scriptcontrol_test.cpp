@@ -29,30 +29,9 @@ private:
     mutable int left_;
 };
 
-struct Case {
-    const char16_t* script;
-    const char16_t* variable;
-    const char16_t* value;
-    int errorId;                 // 0: no error
-    const char16_t* errorPart;   // a part of the full error text; null: not checked
-};
+using Case = ScriptCase;
 
-void runTable(const Case* cases, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << i);
-        ScriptRun run(c.script);
-        EXPECT_EQ(run.var(c.variable), c.value);
-        const std::u16string error = run.errorText();
-        EXPECT_EQ(run.errorId(), c.errorId) << std::string(error.begin(), error.end());
-        if (c.errorPart) {
-            EXPECT_NE(run.errorText().find(c.errorPart), std::u16string::npos);
-        }
-        EXPECT_EQ(run.interpreter.tempStrings.inUse, 0);
-        EXPECT_EQ(run.interpreter.tempValues.inUse, 0);
-        EXPECT_EQ(run.interpreter.nestingDepth, 0);
-    }
-}
+void runTable(const Case* cases, std::size_t count) { runScriptCases(cases, count); }
 
 constexpr Case kIfElse[] = {
     {u"$a = 1; if ($a) $b = 1; else $b = 2;", u"b", u"i:1", 0, nullptr},

@@ -38,6 +38,9 @@ TEST(ScriptReaders, ExpectingReadersReportTheFoundToken) {
          u"(source: ...x( [[[ '%s%n' ]]]  %d)...)"},
         {u"", 0, [](KXProgramStore& p) { return expectSemicolon(p, nullptr); },
          u"98081401: misplaced or missing semicolon where token '(na)' found (source: ......)"},
+        {u"f(1 2)", 3, [](KXProgramStore& p) { return expectComma(p, u" for setInt()"); },
+         u"98081402: misplaced or missing comma where token '2' found for setInt() (source: ...f(1  [[[ 2 ]]] )...)"},
+        {u"f(1, 2)", 3, [](KXProgramStore& p) { return expectComma(p, u" for setInt()"); }, u""},
     };
     for (const ExpectCase& c : cases) {
         SCOPED_TRACE(std::string(c.source, c.source + std::char_traits<char16_t>::length(c.source)));
@@ -75,6 +78,26 @@ TEST(ScriptReaders, OptionalSemicolonAndVariableMarker) {
     EXPECT_FALSE(optionalSemicolon(*program));
     EXPECT_EQ(program->cursor, 5u);
     EXPECT_FALSE(program->errors->hasError);
+}
+
+// The optional readers consume their token when it is next and report nothing either way.
+TEST(ScriptReaders, OptionalRightParenAndComma) {
+    auto program = tokenized(u"f(), 1");
+    program->cursor = 2;
+    EXPECT_FALSE(optionalComma(*program));
+    EXPECT_TRUE(optionalRightParen(*program));
+    EXPECT_FALSE(optionalRightParen(*program));
+    EXPECT_TRUE(optionalComma(*program));
+    EXPECT_EQ(program->cursor, 4u);
+    program->cursor = program->tokenCount;
+    EXPECT_FALSE(optionalRightParen(*program));
+    EXPECT_FALSE(optionalComma(*program));
+    EXPECT_FALSE(program->errors->hasError);
+    program->cursor = 2;
+    program->errors->setError(7, u"earlier");
+    EXPECT_FALSE(optionalRightParen(*program));
+    EXPECT_FALSE(expectComma(*program, u""));
+    EXPECT_EQ(program->cursor, 2u);
 }
 
 TEST(ScriptReaders, MessageFormsKeepSourceTextLiteral) {

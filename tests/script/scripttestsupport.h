@@ -78,3 +78,33 @@ struct ScriptRun {
     std::u16string errorText() const { return errorTextOf(*interpreter.program); }
     int errorId() const { return interpreter.program->errors->id; }
 };
+
+/// One row of a script table: the script, a variable and its expected description, the error id (0: none) and
+/// a part of the full error text (null: not checked).
+struct ScriptCase {
+    const char16_t* script;
+    const char16_t* variable;
+    const char16_t* value;
+    int errorId;
+    const char16_t* errorPart;
+};
+
+/// Runs every row as its own script and checks the variable, the error and that the pools and the nesting
+/// count are back at rest.
+inline void runScriptCases(const ScriptCase* cases, std::size_t count, ScriptHost* host = nullptr) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const ScriptCase& c = cases[i];
+        const std::u16string script(c.script);
+        SCOPED_TRACE(testing::Message() << i << ": " << std::string(script.begin(), script.end()));
+        ScriptRun run(c.script, host);
+        EXPECT_EQ(run.var(c.variable), c.value);
+        const std::u16string error = run.errorText();
+        EXPECT_EQ(run.errorId(), c.errorId) << std::string(error.begin(), error.end());
+        if (c.errorPart) {
+            EXPECT_NE(error.find(c.errorPart), std::u16string::npos) << std::string(error.begin(), error.end());
+        }
+        EXPECT_EQ(run.interpreter.tempStrings.inUse, 0);
+        EXPECT_EQ(run.interpreter.tempValues.inUse, 0);
+        EXPECT_EQ(run.interpreter.nestingDepth, 0);
+    }
+}
