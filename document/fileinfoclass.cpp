@@ -531,8 +531,6 @@ fileinfoclass* fileinfoclass::findDocumentByEditDocument(const DocumentArray* do
     return nullptr;
 }
 
-void fileinfoclass::showLinkSummary(std::uint32_t /*flags*/) {}
-
 // ---- tabs, open-documents rows and the saved state -------------------------------------------------------------
 
 fileinfoclass* fileinfoclass::updateTab(std::uint32_t tabFlags) {

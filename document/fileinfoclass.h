@@ -203,9 +203,6 @@ public:
     static fileinfoclass* findDocumentByEditDocument(const DocumentArray* documents, const EditDocument* document,
                                                      std::uint32_t options);
 
-    /// Shows the numbers of bad, warning, good and not-checked links and their total in the main window's status
-    /// bar. TODO(document model): the counts come with the document's links; until then nothing is shown.
-    void showLinkSummary(std::uint32_t flags);
 
     /// Refreshes this document's tabs when it belongs to a document array (bit 2 passed on to the strips);
     /// returns the strips' answer as UpdateTab's, else this document.
@@ -259,6 +256,16 @@ public:
     std::int32_t fillMessageTree(int kind, std::uint32_t flags);
     /// Sets the results tabs' images and the Errors and Warnings captions from the message counts.
     void updateResultsTabs();
+    /// Fills the Links list from the imported links (only the bad and warning ones above 500 links when the
+    /// interface option says so), sorted by the document's link sort, then shows the link summary. Flag 2
+    /// refills a list that already shows this document. 0 filled, 1 no result, 2 already current, -1 no
+    /// list, -3 the links could not be imported.
+    std::int32_t updateLinksResults(std::uint32_t flags);
+    /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
+    /// links." once the links are imported.
+    void showLinkSummary(std::uint32_t flags);
+    /// Bit 1 sets the Links tab's image from the link counts; with bit 2 the statuses are refreshed first.
+    void updateLinksTabIcon(std::uint32_t flags);
     /// Bits of updateResultsWindow beyond the fill flags.
     static constexpr std::uint32_t kResultsFillLinks = 0x8;    ///< fill the Links list even on another tab
     static constexpr std::uint32_t kResultsShowCounts = 0x10;  ///< then the counts in the status bar

@@ -3,11 +3,14 @@
 #include "document/fileinfoclass.h"
 
 #include "core/char16.h"
+#include "core/exception.h"
 #include "core/intstorew.h"
 #include "core/strstoreexw.h"
 #include "core/strstorew.h"
+#include "document/editorlinkstore.h"
 #include "document/filetypes.h"
 #include "document/msginfoclass.h"
+#include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -26,11 +29,13 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -401,7 +406,7 @@ void fileinfoclass::updateResultsTabs() {
         }
         setTab(t.sheet, image, &caption);
     }
-    // TODO(links): updateLinksTabIcon(1) sets the Links tab's image.
+    updateLinksTabIcon(1);
 }
 
 std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
@@ -422,7 +427,8 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     }
     importResults(kImportLinks | kImportLinksWhenMissing);
     importResults(kImportMessages);
-    // TODO(links): submitLinksForChecking (links, no batch job), then updateLinkArray (3 with bit 0x20, else 5).
+    submitLinksForChecking(links.get(), nullptr);
+    updateLinkArray(links.get(), (flags & kResultsRefreshLinks) ? 3 : 5);
 
     if (form->StructureDockablePanelSPX && form->StructureDockablePanelSPX->isVisible()) views |= kViewStructure;
     if (active == form->LinksSheet || (flags & kResultsFillLinks)) views |= kViewLinks;
@@ -439,7 +445,7 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
         if ((views & view) && result >= 0) result = run();
     };
     fill(kViewStructure, [&] { return fillStructure(flags & kFillForce); });
-    // TODO(links): kViewLinks fills the Links list (updateLinksResults with flags & kFillForce).
+    fill(kViewLinks, [&] { return updateLinksResults(flags & kFillForce); });
     fill(kViewMessageList, [&] {
         if (active == form->ErrorsSheet) return fillMessageList(form->ResultsErrorsListView, fillFlags | kFillErrorsOnly);
         if (active == form->WarningsSheet)
@@ -456,4 +462,153 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     // TODO(results navigation): with kResultsShowCounts the window jumps to the selected message (Grouped,
     // Styles or Accessibility tree, else the active message list).
     return result;
+}
+
+namespace {
+
+/// The link summary's word: "link", or "links" for any number but 1.
+const char16_t* linkWord(std::int64_t n) { return n == 1 ? u"link" : u"links"; }
+
+/// The list image of a link status: bad 0, warning 1, good 3, anything else (not checked) 2.
+int linkImage(std::int8_t status) {
+    switch (status) {
+    case EditorLinkStore_Main::kBad: return kImageError;
+    case EditorLinkStore_Main::kWarning: return kImageWarning;
+    case EditorLinkStore_Main::kGood: return kImageComment;
+    default: return kImageMessage;
+    }
+}
+
+/// Interface Flags4: above 500 links only the problem links are listed.
+constexpr std::uint32_t kOnlyBadLinksAbove500 = 0x40000;
+/// TipFlags bit of the two link-list tips.
+constexpr std::uint32_t kLinkListTip = 0x10000;
+constexpr std::uint32_t kManyLinks = 500;
+
+/// The two link-list tips share one once-per-run flag, set only when a tip is shown.
+bool& linkTipShown() {
+    static bool shown = false;
+    return shown;
+}
+
+}  // namespace
+
+void fileinfoclass::showLinkSummary(std::uint32_t flags) {
+    if (!(flags & 1) || !ZOLQEForm || EditorLinkStore::counter(links.get(), EditorLinkStore::kStateEntry) != 1) return;
+    const std::int32_t bad = EditorLinkStore::counter(links.get(), EditorLinkStore::kBadEntry);
+    const std::int32_t warning = EditorLinkStore::counter(links.get(), EditorLinkStore::kWarningEntry);
+    const std::int32_t good = EditorLinkStore::counter(links.get(), EditorLinkStore::kGoodEntry);
+    const std::int32_t unchecked = EditorLinkStore::counter(links.get(), EditorLinkStore::kNotCheckedEntry);
+    const std::uint32_t total = links->extent();
+    std::u16string text;
+    const auto part = [&text](std::int64_t n, const char16_t* before, const char16_t* after) {
+        text += decimalText(n);
+        text += before;
+        text += linkWord(n);
+        text += after;
+    };
+    part(bad, u" bad ", u", ");
+    part(warning, u" warning ", u", ");
+    part(good, u" good ", u", ");
+    part(unchecked, u" ", u" not checked, ");
+    part(total, u" total ", u".");
+    ZOLQEForm->showStatusMessage(text.c_str(), TZOLQEForm::kStatusResult);
+}
+
+void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!(flags & 1) || !form || !form->ResultsPageControl || !form->LinksSheet) return;
+    if (flags & 2) updateLinkArray(links.get(), 5);
+    int image = kImageNothing;
+    if (isChecked()) {
+        const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
+        if (count(EditorLinkStore::kBadEntry) > 0) image = kImageError;
+        else if (count(EditorLinkStore::kWarningEntry) > 0) image = kImageWarning;
+        else if (count(EditorLinkStore::kNotCheckedEntry) > 0) image = kImageMessage;
+        else if (count(EditorLinkStore::kGoodEntry) > 0) image = kImageComment;
+    }
+    const int index = form->ResultsPageControl->indexOf(form->LinksSheet);
+    if (index >= 0) form->ResultsPageControl->tabs()->setTabImage(index, image);
+}
+
+std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
+    TZOLQEForm* form = ZOLQEForm;
+    ReportListView* view = linksList;
+    if (!view) return -1;
+    if (flags & kFillForce) view->setTag(0);
+    if (view->tag() == tagOf(this)) return 2;
+    // TODO(link commands): the main window's Check Links and Stop Checking Links commands follow the list.
+    view->beginUpdate();
+    if (view->count() > 1000 && form) {
+        WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
+        busy.setScreenCursor(kCursorHourGlass);
+        const std::u16string text = u"Clearing " + decimalText(view->count()) +
+                                    u" links in the 'Links' tab... this could take awhile...";
+        form->showStatusMessage(text.c_str(), 8);
+        view->clear();
+    } else {
+        view->clear();
+    }
+    if (form && form->LinkLabel) form->LinkLabel->setText(QStringLiteral("NA"));
+    if (form && form->AbsoluteLabel) form->AbsoluteLabel->setText(QStringLiteral("NA"));
+    view->setTag(0);
+    showValidatePanel(view);
+    if (!isChecked()) return 1;
+
+    WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
+    if (linkCount > 200) busy.setScreenCursor(kCursorHourGlass);
+    if (importResults(kImportLinks) < 0) {
+        view->endUpdate();
+        return -3;
+    }
+    updateLinkArray(links.get(), 1);
+
+    const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+    const bool onlyBad = options && (options->Flags4 & kOnlyBadLinksAbove500) && linkCount > kManyLinks;
+    if (linkCount > kManyLinks && !linkTipShown() && prg && prg->interfaceSettings &&
+        (prg->interfaceSettings->TipFlags & kLinkListTip)) {
+        const char16_t* tip =
+            onlyBad ? u"Because there are more than 500 links, only the known bad links will be shown. This is to "
+                      u"improve performance when populating the link list.\n\nTo change this so that all links are "
+                      u"shown, uncheck 'Links->Show Only Bad Links When >500' from the Results Window context menu "
+                      u"(but this could cause performance issues)."
+                    : u"There are more than 500 links that will be shown. This could create a slow-down while the "
+                      u"list is populated with all the links.\n\nTo improve performance and show only the known bad "
+                      u"links, select 'Links->Show Only Bad Links When >500' from the Results Window context menu.";
+        if (showTip(nullptr, tip, &prg->interfaceSettings->TipFlags, kLinkListTip, 0)) linkTipShown() = true;
+    }
+    if (linkCount > kManyLinks && !onlyBad && form) {
+        const std::u16string text = u"Populating " + decimalText(linkCount) + u" links... this could take awhile...";
+        form->showStatusMessage(text.c_str(), 40);
+    }
+
+    bool anyComment = false;
+    StrStoreW comment(u"");
+    const std::uint32_t shown = links ? std::min<std::uint32_t>(links->extent(), linkCount) : 0;
+    for (std::uint32_t i = 0; i < shown; ++i) {
+        EditorLinkStore_Loc* place = links->getPointer(i);
+        if (!place || !place->link) throw Exception(u"fileinfoclass::updateLinksResults(): linkptr is NULL");
+        const EditorLinkStore_Main& link = *place->link;
+        if (!link.linkText) continue;
+        if (onlyBad && (link.status == EditorLinkStore_Main::kNotChecked || link.status == EditorLinkStore_Main::kGood))
+            continue;
+        link.getComment(comment);
+        anyComment = anyComment || comment.length > 0;
+        ReportListItem item;
+        item.caption = decimal(static_cast<std::int32_t>(i + 1));
+        item.subItems = {qText(*link.linkText), qText(link),
+                         link.statusText ? qText(*link.statusText) : QStringLiteral("[error]"),
+                         link.linkType ? qText(*link.linkType) : QStringLiteral("[error]"),
+                         link.bytes == 0 ? QStringLiteral("-") : decimal(link.bytes),
+                         link.contentType ? qText(*link.contentType) : QString(), qText(comment)};
+        item.imageIndex = linkImage(link.status);
+        item.data = place;
+        view->addItem(std::move(item));
+    }
+    view->setColumnWidthAt96(7, anyComment ? 600 : 0);
+    view->setTag(tagOf(this));
+    sortLinksColumn(kNoSortColumn, 0);
+    view->endUpdate();
+    showLinkSummary(1);
+    return 0;
 }

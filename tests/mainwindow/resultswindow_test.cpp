@@ -1,17 +1,23 @@
 // resultswindow_test.cpp - tests of the results window's document side: the not-validated panel, the Structure
-// tab filled from a real check, and the icon prefixes of the message trees.
+// tab and the Links list filled from a real check, the message lists, Line list, trees and tab captions over
+// scripted results, and the icon prefixes of the message trees.
+#include "document/editorlinkstore.h"
+#include "document/msginfoclass.h"
+#include "engine/include/zolengine_abi.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/htmltreeview.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
-#include "program/checkedengine.h"
-#include "document/msginfoclass.h"
-#include "platform/ui/htmltreeview.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/tabstrip.h"
+#include "program/checkedengine.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
 
-#include "engine/include/zolengine_abi.h"
+#include <QLabel>
+
+#include <map>
 
 namespace {
 
@@ -34,6 +40,10 @@ protected:
         document.setResultHandle(result, 0);
     }
     ReportListView& structureList() { return *form().TagCountListView; }
+    void activate(QWidget* sheet) { ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet)); }
+    int image(QWidget* sheet) {
+        return form().ResultsPageControl->tabs()->tabImage(form().ResultsPageControl->indexOf(sheet));
+    }
     QString cell(int row, int column) { return structureList().itemText(row, column); }
 };
 
@@ -214,4 +224,52 @@ TEST_F(ScriptedResultsWindowTest, ATreeWithoutItsKindOfMessageSaysSo) {
               (std::vector<QString>{QString::fromStdU16String(grey.toU16String()) + "<b>No messages here</b>"}));
     EXPECT_EQ(image(form().MessagesSheet), fileinfoclass::kImageError);
     EXPECT_EQ(caption(form().ErrorsSheet), "Errors (1)");
+}
+
+TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    ReportListView& list = *form().LinksListView;
+    EXPECT_EQ(document->updateLinksResults(0), 1);  // not checked: the panel
+    EXPECT_EQ(image(form().LinksSheet), fileinfoclass::kImageNothing);
+    check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body>"
+                     u"<a href=\"http://example.invalid/a\">a</a><a href=\"b.htm\">b</a></body></html>");
+    activate(form().LinksSheet);
+    EXPECT_EQ(document->updateResultsWindow(fileinfoclass::kResultsShowCounts), 0);
+    ASSERT_EQ(list.count(), 2);
+    // Sorted by status; the Order column keeps the place in the document.
+    std::map<QString, QString> orderOf;
+    bool anyComment = false;
+    for (int row = 0; row < list.count(); ++row) {
+        orderOf[list.itemText(row, 1)] = list.item(row).caption;
+        anyComment = anyComment || !list.itemText(row, 7).isEmpty();
+    }
+    EXPECT_EQ(orderOf, (std::map<QString, QString>{{"http://example.invalid/a", "1"}, {"b.htm", "2"}}));
+    EXPECT_EQ(list.columnWidth(7) > 0, anyComment);  // the Comment column shows only when a link has one
+    EXPECT_EQ(form().LinkLabel->text(), "NA");
+    EXPECT_EQ(form().StatusTextStatusBarLabel->text().right(14), "2 total links.");
+    EXPECT_EQ(image(form().LinksSheet), list.item(0).imageIndex);
+    EXPECT_EQ(document->updateLinksResults(0), 2);
+}
+
+TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    document->links = std::make_unique<EditorLinkList>();
+    for (int i = 0; i < 13; ++i) {
+        auto place = std::make_unique<EditorLinkStore_Loc>();
+        document->links->addPointer(place.get());
+        place.release();
+    }
+    document->showLinkSummary(1);  // not imported: nothing
+    EXPECT_NE(form().StatusTextStatusBarLabel->text().right(5), "inks.");
+    const std::pair<std::uint32_t, std::int32_t> counts[] = {{EditorLinkStore::kStateEntry, 1},
+                                                            {EditorLinkStore::kBadEntry, 2},
+                                                            {EditorLinkStore::kWarningEntry, 0},
+                                                            {EditorLinkStore::kGoodEntry, 10},
+                                                            {EditorLinkStore::kNotCheckedEntry, 1}};
+    for (const auto& [entry, value] : counts) EditorLinkStore::setCounter(document->links.get(), entry, value);
+    document->showLinkSummary(1);
+    EXPECT_EQ(form().StatusTextStatusBarLabel->text(),
+              "2 bad links, 0 warning links, 10 good links, 1 link not checked, 13 total links.");
 }
