@@ -445,6 +445,9 @@ bool fileinfoclass::setLineClass(std::int32_t line, int lineClass) {
         name[length++] = static_cast<char16_t>(*p);
     const std::u16string_view view(name.data(), length);
     LineMarkSet& marks = editDocument->lineMarks();
+    // Adding fails while the line has its mark: that one goes first. Trying the add first spares the search for
+    // an old mark on the lines a fresh colouring marks.
+    if (marks.add(view, line, lineClass)) return true;
     marks.remove(view);
     return marks.add(view, line, lineClass);
 }

@@ -478,3 +478,15 @@ TEST_F(ScriptedResultsWithSettings, ThePaneShowsTheOtherMessagesOfTheLineAndTheS
     EXPECT_EQ(form.ActiveEditView->caretOffset(), 4);
     form.ActiveEditView->setEditDocument(form.MasterEditDocument.get());
 }
+
+TEST_F(ScriptedResults, TheXhtmlTestAndTheLinkBitsWithoutAResult) {
+    fileinfoclass document;
+    document.editDocument->setText(u"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">");
+    EXPECT_EQ(document.importResults(fileinfoclass::kImportXhtmlTest), 0);
+    EXPECT_EQ(document.textFlags & 1u, 1u);
+    document.editDocument->setText(u"<!DOCTYPE html>\n<html>");
+    document.importResults(fileinfoclass::kImportXhtmlTest);
+    EXPECT_EQ(document.textFlags & 1u, 0u);
+    EXPECT_EQ(document.importResults(fileinfoclass::kImportLinks), 1);
+    EXPECT_EQ(document.importResults(fileinfoclass::kImportSubmitLinks | fileinfoclass::kImportMessages), 1);
+}
