@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -442,11 +443,19 @@ int fileinfoclass::getMarkLine(EditDocument* document, int k, std::uint32_t opti
 
 bool fileinfoclass::setLineClass(std::int32_t line, int lineClass) {
     if (!editDocument || line < 0) return false;
-    StrStoreW name(u"line");
-    appendDecimal(name, static_cast<std::uint32_t>(line));
+    // "line" and the decimal index, built on the stack: whole results are coloured line by line.
+    std::array<char16_t, 16> name{u'l', u'i', u'n', u'e'};
+    std::size_t length = 4;
+    char digits[12];
+    for (const char* p = digits; p != std::to_chars(digits, digits + sizeof digits, line).ptr; ++p)
+        name[length++] = static_cast<char16_t>(*p);
+    const std::u16string_view view(name.data(), length);
     LineMarkSet& marks = editDocument->lineMarks();
-    marks.remove(name.view());
-    return marks.add(name.view(), line, lineClass);
+    // Adding fails while the line has its mark: that one goes first. Trying the add first spares the search for
+    // an old mark on the lines a fresh colouring marks.
+    if (marks.add(view, line, lineClass)) return true;
+    marks.remove(view);
+    return marks.add(view, line, lineClass);
 }
 
 int fileinfoclass::getLineClass(std::int32_t line) const {

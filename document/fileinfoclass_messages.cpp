@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,6 +113,19 @@ std::u16string markerName(std::int32_t number) {
     std::u16string name = u"mark";
     name += decimalText(number);
     return name;
+}
+
+/// The same into a buffer that keeps its room from one marker to the next.
+void setMarkerName(std::u16string& name, std::int32_t number) {
+    name.assign(u"mark");
+    std::array<char16_t, 10> digits{};
+    std::size_t at = digits.size();
+    auto magnitude = static_cast<std::uint32_t>(number);
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    name.append(digits.data() + at, digits.size() - at);
 }
 
 void setText(StrStoreW& out, const char16_t* text) {
@@ -322,6 +336,7 @@ int fileinfoclass::setLineMarkers() {
     const std::int32_t lines = document.lineCount();
     const std::int32_t characters = document.charCount();
     std::int32_t next = 0;
+    std::u16string name;
     for (msginfoclass* message : messages) {
         if (next > kMaxMarkerIndex && !tooManyMarkersShown()) {
             tooManyMarkersShown() = true;
@@ -346,12 +361,16 @@ int fileinfoclass::setLineMarkers() {
             offset = document.lineStart(line);
             message->character = -1;
         }
-        if (offset >= 0 && message->character > 0) {
-            const std::int32_t lineEnd = offset + document.lineLength(line);
-            offset = std::min(offset + message->character - 1, lineEnd);
+        if (offset >= 0 && message->character > 1) {
+            // No further than the line's end. The next line's start is cheaper to learn than the line's length,
+            // and a place two units before it (a CR LF break) is surely inside the line.
+            const std::int32_t wanted = offset + message->character - 1;
+            const std::int32_t nextStart = line + 1 < lines ? document.lineStart(line + 1) : characters + 2;
+            offset = wanted + 2 <= nextStart ? wanted : std::min(wanted, offset + document.lineLength(line));
         }
         if (offset < 0 || offset > characters) continue;
-        if (!document.setMarker(markerName(next), offset)) continue;
+        setMarkerName(name, next);
+        if (!document.setMarker(name, offset)) continue;
         message->markerIndex = next++;
     }
     applyMessageLineColors();
@@ -364,23 +383,27 @@ int fileinfoclass::applyMessageLineColors() {
     const std::uint32_t options = lineColorOptions();
     if (!(options & kHighlightMessageLines)) return 0;
     if (messages.numbers && editDocument) {
+        // The classes are worked out per line first (an O(1) lookup by line index), so each coloured line is
+        // marked once, whatever the number and order of its messages.
         const std::int32_t lines = editDocument->lineCount();
+        std::vector<std::uint8_t> classes;
         for (const msginfoclass* message : messages) {
             if (message->line < 1 || message->line > lines) continue;
-            const std::int32_t line = message->line - 1;
-            const int current = getLineClass(line);
-            int wanted = current;
+            const auto line = static_cast<std::size_t>(message->line - 1);
+            if (classes.empty()) classes.assign(static_cast<std::size_t>(lines), 0);
+            std::uint8_t& current = classes[line];
             if (message->type == msginfoclass::kTypeError && (options & kColorErrorLines)) {
-                wanted = kLineError;
+                current = kLineError;
             } else if (message->type == msginfoclass::kTypeWarning && (options & kColorWarningLines) &&
                        current != kLineError) {
-                wanted = kLineWarning;
+                current = kLineWarning;
             } else if (message->type == msginfoclass::kTypeMessage && (options & kColorMessageLines) &&
                        current != kLineError && current != kLineWarning) {
-                wanted = kLineMessage;
+                current = kLineMessage;
             }
-            if (wanted != current) setLineClass(line, wanted);
         }
+        for (std::size_t line = 0; line < classes.size(); ++line)
+            if (classes[line]) setLineClass(static_cast<std::int32_t>(line), classes[line]);
     }
     if (editDocument) repaintViews(*editDocument);
     return 0;

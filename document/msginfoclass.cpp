@@ -2,9 +2,11 @@
 #include "document/msginfoclass.h"
 
 #include "document/fileinfoclass.h"
+#include "platform/edit/editdocument.h"
 
 msginfoclass::~msginfoclass() {
-    if (owner && owner->editDocument && markerIndex >= 0)
+    // After an import's clean-up the marker set is already empty: nothing to look for.
+    if (owner && owner->editDocument && markerIndex >= 0 && owner->editDocument->markerCount() > 0)
         fileinfoclass::getMarkLine(owner->editDocument, markerIndex, /*options=*/1);
 }
 

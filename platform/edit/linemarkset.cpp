@@ -15,24 +15,23 @@ constexpr int markerOf(int slot) { return kLineMarkMarkerBase + slot; }
 
 bool LineMarkSet::add(std::u16string_view name, std::int32_t line, int kind) {
     if (line < 0 || line >= editor_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
-    if (contains(name)) return false;
+    // The name is entered first (one hash, whether taken or not) and taken out again on any failure after.
+    auto [entry, added] = marks_.try_emplace(std::u16string(name), Mark{-1, -1});
+    if (!added) return false;
     const int slot = slotFor(kind);
-    if (slot < 0) return false;
+    if (slot < 0) {
+        marks_.erase(entry);
+        return false;
+    }
     ++slots_[slot].uses;
-    auto key = std::u16string(name);   // may throw: the slot is given back
     const long handle = editor_.SendScintilla(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line),
                                               static_cast<long>(markerOf(slot)));
     if (handle < 0) {
         release(slot);
+        marks_.erase(entry);
         return false;
     }
-    try {
-        marks_.emplace(std::move(key), Mark{static_cast<int>(handle), slot});
-    } catch (...) {
-        editor_.SendScintilla(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
-        release(slot);
-        throw;
-    }
+    entry->second = Mark{static_cast<int>(handle), slot};
     return true;
 }
 

@@ -5,24 +5,25 @@
 
 bool NamedMarkerSet::set(std::u16string_view name, std::int32_t offset) {
     if (offset < 0) return false;
-    auto found = ids_.find(name);
+    // One hash of the name, whether it is new or known: whole results set thousands of markers at a time.
+    auto [entry, added] = ids_.try_emplace(std::u16string(name), kNoSlot);
     std::uint32_t id;
-    if (found == ids_.end()) {
-        if (!freeIds_.empty()) {
-            id = freeIds_.back();
-            freeIds_.pop_back();
-        } else {
-            id = static_cast<std::uint32_t>(slotOfId_.size());
-            slotOfId_.push_back(kNoSlot);
-        }
+    if (added) {
         try {
-            ids_.emplace(std::u16string(name), id);
+            if (!freeIds_.empty()) {
+                id = freeIds_.back();
+                freeIds_.pop_back();
+            } else {
+                id = static_cast<std::uint32_t>(slotOfId_.size());
+                slotOfId_.push_back(kNoSlot);
+            }
         } catch (...) {
-            freeIds_.push_back(id);
+            ids_.erase(entry);
             throw;
         }
+        entry->second = id;
     } else {
-        id = found->second;
+        id = entry->second;
         if (slotOfId_[id] != kNoSlot) eraseSlots(slotOfId_[id], slotOfId_[id] + 1);
     }
     insertSlot(id, offset);

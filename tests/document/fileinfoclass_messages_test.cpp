@@ -10,6 +10,9 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "tests/testsupport/programtest.h"
 #include "tests/testsupport/scriptedengine.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +26,14 @@ namespace {
 
 using scriptedengine::message;
 
-/// Documents get their results from the scripted engine, bound as the editor binds the real one.
-class ScriptedResults : public ::testing::Test {
-protected:
-    void SetUp() override {
+/// Binds the scripted engine as the editor binds the real one, and gives documents its results.
+class ScriptedEngine {
+public:
+    void bind() {
         script_ = scriptedengine::bind();
         ASSERT_NE(script_, nullptr);
     }
-    void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
+    static void unbind() { engineEntryPoints() = EngineEntryPoints{}; }
 
     /// Gives document the result of script; the document owns the handle from here on.
     void giveResult(fileinfoclass& document, const std::u16string& script) {
@@ -48,6 +51,28 @@ protected:
     }
 
     scriptedengine::ScriptFunction script_ = nullptr;
+};
+
+/// Documents with scripted results and no program object: every option at its default.
+class ScriptedResults : public ::testing::Test, protected ScriptedEngine {
+protected:
+    void SetUp() override { bind(); }
+    void TearDown() override { unbind(); }
+};
+
+/// The same with the program object, whose settings the tests change.
+class ScriptedResultsWithSettings : public ProgramTest, protected ScriptedEngine {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        start();
+        bind();
+    }
+    void TearDown() override {
+        unbind();
+        ProgramTest::TearDown();
+    }
+    interfaceclass& ui() { return *prg->interfaceSettings; }
 };
 
 std::u16string prefixed(const msginfoclass& m) {
@@ -325,4 +350,123 @@ TEST_F(ScriptedResults, TheScriptedResultAnswersNamedArraysAndTextsAndRefusesBad
         SCOPED_TRACE(QString::fromStdU16String(bad).toStdString());
         EXPECT_EQ(script_(bad), -1);
     }
+}
+
+TEST_F(ScriptedResultsWithSettings, MainTabChoicesFollowTheIncludeOptions) {
+    // Rows: the Flags2V45 bits, then whether a grouped, a style and an accessibility message are in Main.
+    struct Case {
+        std::uint32_t bits;
+        int grouped, style, accessibility;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {0x10, 1, 0, 0}, {0x40, 0, 1, 0}, {0x1000, 0, 0, 1}, {0x1050, 1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ui().Flags2V45 = (ui().Flags2V45 & ~0x1050u) | c.bits;
+        fileinfoclass document;
+        giveResult(document, message(1, 1, 1, 0, 0, 1, u"Links", u"grouped") + message(2, 1, 1, 0, 1, 1, u"", u"style") +
+                                 message(4, 1, 1, 0, 2, 1, u"", u"accessibility") + message(3, 1, 1, 0, 0, 1, u"", u"plain"));
+        ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+        const auto list = messagesOf(document);
+        EXPECT_EQ(list[0]->inMainTab, c.grouped);
+        EXPECT_EQ(list[1]->inMainTab, c.style);
+        EXPECT_EQ(list[2]->inMainTab, c.accessibility);
+        EXPECT_EQ(list[3]->inMainTab, 1);
+        EXPECT_EQ(count(document, fileinfoclass::kCountMainTotal), 1 + c.grouped + c.style + c.accessibility);
+    }
+}
+
+TEST_F(ScriptedResultsWithSettings, ThePhpTipIsQueuedOncePerRun) {
+    for (int run = 0; run < 2; ++run) {
+        fileinfoclass document;
+        giveResult(document, u"flags\t0x20\n");
+        ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+        EXPECT_EQ(document.resultFlags, 0x20u);
+    }
+    std::vector<std::u16string> queued;
+    state().commandQueue.copyToStringArray(queued);
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), u"-IFACETIPFLAGPHPSYNTAXCHECK"), 1);
+}
+
+TEST_F(ScriptedResultsWithSettings, LineColourOptions) {
+    // Rows: the editor option bits switched off, then the classes of the error, warning and message lines.
+    struct Case {
+        std::uint32_t off;
+        int error, warning, message;
+    };
+    const Case cases[] = {{0, 1, 2, 3},           {0x20000000, 0, 0, 0}, {0x01000000, 0, 2, 3},
+                          {0x02000000, 1, 0, 3},  {0x00100000, 1, 2, 0}};
+    fileinfoclass document;
+    document.editDocument->setText(u"e\nw\nm");
+    giveResult(document, message(1, 1, 1, 0, 0, 1, u"", u"e") + message(2, 2, 1, 0, 0, 1, u"", u"w") +
+                             message(4, 3, 1, 0, 0, 1, u"", u"m"));
+    ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    const std::uint32_t defaults = prg->editorConfig->Flags40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.off);
+        prg->editorConfig->Flags40 = defaults & ~c.off;
+        EXPECT_EQ(document.applyMessageLineColors(), 0);
+        EXPECT_EQ(document.getLineClass(0), c.error);
+        EXPECT_EQ(document.getLineClass(1), c.warning);
+        EXPECT_EQ(document.getLineClass(2), c.message);
+    }
+    // A list under import colours nothing.
+    document.messages.clean = 0;
+    EXPECT_EQ(document.applyMessageLineColors(), 3);
+    EXPECT_EQ(document.getLineClass(0), 0);
+
+    // The whole array at once, and the longest line to parse from the settings.
+    document.messages.clean = 1;
+    ui().EditorMaxLineLengthToParse = 777;
+    fileinfoclass::DocumentArray documents(/*owning=*/false);
+    documents.addPointer(&document);
+    fileinfoclass::applyToAllDocuments(&documents, fileinfoclass::kApplyMaxLineLength | fileinfoclass::kApplyLineColors);
+    EXPECT_EQ(document.editDocument->maxLineLengthToParse, 777);
+    EXPECT_EQ(document.getLineClass(0), 1);
+}
+
+TEST_F(ScriptedResultsWithSettings, ThePaneShowsTheOtherMessagesOfTheLineAndTheSelectOptionSelects) {
+    state().primaryLibraryName.setString(u"" ZOL_TEST_SCRIPTED_ENGINE);  // the window loads the engine
+    TZOLQEForm form;
+    fileinfoclass document;
+    document.editDocument->setText(u"abcdef\nsecond");
+    form.ActiveEditView->setEditDocument(document.editDocument);
+    ui().Flags5 |= 0x2000;
+    ui().Flags2V45 |= 0x2000;
+    giveResult(document, message(1, 1, 2, 3, 0, 1, u"", u"first") + message(2, 1, 1, 0, 1, 1, u"", u"style one") +
+                             message(2, 1, 1, 0, 2, 1, u"", u"access one") + message(4, 2, 1, 0, 0, 1, u"", u"alone") +
+                             message(4, 0, 0, 0, 0, 1, u"", u"nowhere"));
+    ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    const auto list = messagesOf(document);
+    const std::u16string pane[] = {
+        u"first\n---\n(Styles) style one\n---\n(Accessibility) access one\n---\n3 messages for line 1",
+        u"style one\n---\nfirst\n---\n(Accessibility) access one\n---\n3 messages for line 1",
+        u"access one\n---\nfirst\n---\n(Styles) style one\n---\n3 messages for line 1",
+        u"alone\n---\n1 message for line 2",
+        u"nowhere\n---"};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        document.showMessageDetails(list[i]);
+        EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), pane[i]);
+    }
+    document.gotoMessage(list[0], 0);
+    EXPECT_EQ(form.ActiveEditView->anchorOffset(), 1);
+    EXPECT_EQ(form.ActiveEditView->caretOffset(), 4);
+    EXPECT_EQ(document.editDocument->highlightLength(), 0);
+    // Option 1 shows the message without moving the caret.
+    document.gotoMessage(list[3], 1);
+    EXPECT_EQ(document.currentMessage, list[3]);
+    EXPECT_EQ(form.ActiveEditView->caretOffset(), 4);
+    form.ActiveEditView->setEditDocument(form.MasterEditDocument.get());
+}
+
+TEST_F(ScriptedResults, TheXhtmlTestAndTheLinkBitsWithoutAResult) {
+    fileinfoclass document;
+    document.editDocument->setText(u"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">");
+    EXPECT_EQ(document.importResults(fileinfoclass::kImportXhtmlTest), 0);
+    EXPECT_EQ(document.textFlags & 1u, 1u);
+    document.editDocument->setText(u"<!DOCTYPE html>\n<html>");
+    document.importResults(fileinfoclass::kImportXhtmlTest);
+    EXPECT_EQ(document.textFlags & 1u, 0u);
+    EXPECT_EQ(document.importResults(fileinfoclass::kImportLinks), 1);
+    EXPECT_EQ(document.importResults(fileinfoclass::kImportSubmitLinks | fileinfoclass::kImportMessages), 1);
 }
