@@ -47,6 +47,11 @@ const parserclass* noExtensionRecord() {
     return findFileType(fileTypeList(), 1, 0, config->NoExtensionFileTypeID.c_str());
 }
 
+/// Makes name the active syntax scheme; the views choose their lexer again only when it changes.
+void setSyntaxScheme(EditDocument& document, std::u16string_view name) {
+    if (document.activeSyntaxScheme() != name) document.setActiveSyntaxScheme(name);
+}
+
 /// A scheme is made active only when the document's collection holds it, as the editor component requires:
 /// a missing one means the scheme files are not installed. The empty name (no scheme) is always accepted.
 void activateScheme(EditDocument& document, bool color, std::u16string_view name) {
@@ -62,7 +67,7 @@ void activateScheme(EditDocument& document, bool color, std::u16string_view name
         }
     }
     if (color) document.setActiveColorScheme(name);
-    else document.setActiveSyntaxScheme(name);
+    else setSyntaxScheme(document, name);
 }
 
 /// The scheme error, shown once per run of the program.
@@ -130,14 +135,14 @@ void fileinfoclass::applyScheme() {
             activateScheme(*editDocument, /*color=*/false,
                            record->FileType == kFileTypeTextFile ? std::u16string_view() : record->key.view());
         } catch (const Exception& e) {
-            editDocument->setActiveSyntaxScheme(u"");
+            setSyntaxScheme(*editDocument, u"");
             reportSchemeError(e.message());
         } catch (const std::exception& e) {
-            editDocument->setActiveSyntaxScheme(u"");
+            setSyntaxScheme(*editDocument, u"");
             reportSchemeError(utf8ToUtf16(e.what()));
         }
     } else {
-        editDocument->setActiveSyntaxScheme(u"");
+        setSyntaxScheme(*editDocument, u"");
     }
     if (record) editDocument->wordSeparators = record->Delimiters.toU16String();
 

@@ -153,6 +153,7 @@ int comparePercents(const QString& a, const QString& b, bool ascending) {
     if (readPercent(a, va)) readPercent(b, vb);
     const float difference32 = ascending ? va - vb : vb - va;
     const double difference = std::trunc(static_cast<double>(difference32));
+    if (std::isnan(difference)) return 0;  // two values that overflowed single precision alike
     if (difference >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (difference <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(difference);

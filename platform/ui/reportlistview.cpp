@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -163,7 +164,7 @@ void ReportListView::sortRows(const std::function<bool(int a, int b)>& less) {
     std::vector<ReportListItem>& items = model_->items_;
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), less);
+    std::stable_sort(order.begin(), order.end(), std::cref(less));  // one comparator, never copied
 
     const bool notify = !isUpdating();
     if (notify) emit model_->layoutAboutToBeChanged();

@@ -325,3 +325,17 @@ TEST_F(DocumentFileType, LinkAndElementListsSortByTheClickedColumn) {
     EXPECT_EQ(d->tagCountSortKey, 0x10);
     EXPECT_EQ(column(tags, 0), (QStringList{"p", "a", "div"}));
 }
+
+TEST_F(DocumentFileType, ACheckAndLeavingBrowserSourceChooseTheTypeAgain) {
+    auto d = fileDocument(u"/w/a.css");
+    d->setResultHandle(5, 0);
+    EXPECT_EQ(d->fileType, 11);
+    d->setWebBrowserSource(true);
+    d->applyScheme();
+    EXPECT_EQ(d->fileType, 1);
+    EXPECT_EQ(d->editDocument->activeSyntaxScheme(), u"HTML");
+    d->setWebBrowserSource(false);
+    EXPECT_EQ(d->fileType, 11);
+    EXPECT_EQ(d->editDocument->activeSyntaxScheme(), u"CSS");
+    d->clearResults(1 | 8);  // the handle was never the engine's
+}

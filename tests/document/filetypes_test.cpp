@@ -221,6 +221,8 @@ TEST(ResultsComparators, ElementCountAndOpenedDocumentRows) {
         {row("p", {"", "", "", "12.50"}), row("q", {"", "", "", "12.51"}), 0x10, 1},
         {row("p", {"", "", "", "0.001"}), row("q", {"", "", "", "0.002"}), 0x11, 0},  // truncated to 0
         {row("p", {"", "", "", "-"}), row("q", {"", "", "", "0.00"}), 0x11, -1},
+        {row("p", {"", "", "", "1e38"}), row("q", {"", "", "", "2e38"}), 0x11, 0},  // both overflow
+        {row("p", {"", "", "", "1e38"}), row("q", {"", "", "", "5"}), 0x11, 1},
     });
     expectOrders(&compareOpenedRows, {
         {row("a.htm", {}), row("b.htm", {}), 0x3, -1},

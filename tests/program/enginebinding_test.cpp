@@ -243,3 +243,29 @@ TEST_F(EngineBindingTest, AConfigurationFileThatDoesNotLoadIsReportedAndTheHandl
     EXPECT_EQ(state().errorsAndWarningsOnlyIndex, -1);
     EXPECT_EQ(prg->updateCheck->configVersion.toU16String(), u"NA");
 }
+
+namespace {
+
+/// A configuration 3 with four validation types (the engine answers a fifth name past the count).
+std::int32_t fakeValidationTypeCount(std::int32_t handle, std::int32_t id) {
+    return handle == 3 && id == 4005 ? 4 : -1;
+}
+
+const char16_t* fakeValidationTypeName(std::int32_t handle, std::int32_t id, std::int32_t index) {
+    static const char16_t* const kNames[] = {u"errors and warnings only", u"Full", u"ERRORS AND WARNINGS ONLY",
+                                             u"Errors and Warnings Only", u"errors and warnings only"};
+    return handle == 3 && id == 11000 && index >= 0 && index < 5 ? kNames[index] : nullptr;
+}
+
+}  // namespace
+
+TEST_F(EngineBindingTest, ErrorsAndWarningsOnlyIsTheLastMatchingTypeFromTheSecondOn) {
+    engineEntryPoints().ZOLGetIntegerEZ = &fakeValidationTypeCount;
+    engineEntryPoints().ZOLGetString2W = &fakeValidationTypeName;
+    state().configurationHandle = 3;
+    state().findErrorsAndWarningsOnlyConfig();
+    EXPECT_EQ(state().errorsAndWarningsOnlyIndex, 3);  // not 0, not 4 (past the count)
+    state().configurationHandle = -1;
+    state().findErrorsAndWarningsOnlyConfig();
+    EXPECT_EQ(state().errorsAndWarningsOnlyIndex, -1);
+}
