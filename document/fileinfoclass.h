@@ -17,6 +17,7 @@
 class BatchWizardJobClass;
 class EditDocument;
 class HtmlTreeView;
+class QObject;
 class ReportListView;
 class Splitter;
 class TabControl;
@@ -266,6 +267,10 @@ public:
     void showLinkSummary(std::uint32_t flags);
     /// Bit 1 sets the Links tab's image from the link counts; with bit 2 the statuses are refreshed first.
     void updateLinksTabIcon(std::uint32_t flags);
+    /// After a check, while the editor page shows: goes to the first error or warning of the active Errors or
+    /// Warnings tab, else of the first of Main, Grouped, Styles and Accessibility that has one (a hidden tab is
+    /// passed), through the main window's next-message step with flags added; clears kFreshResults.
+    void selectResultsPage(QObject* sender, std::uint32_t flags);
     /// Bits of updateResultsWindow beyond the fill flags.
     static constexpr std::uint32_t kResultsFillLinks = 0x8;    ///< fill the Links list even on another tab
     static constexpr std::uint32_t kResultsShowCounts = 0x10;  ///< then the counts in the status bar

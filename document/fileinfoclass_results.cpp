@@ -459,8 +459,26 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     if ((views & kViewLinkSummary) && result >= 0) showLinkSummary(1);
     if ((views & kViewResultCounts) && result >= 0) form->showResultCounts();
     updateResultsTabs();
-    // TODO(results navigation): with kResultsShowCounts the window jumps to the selected message (Grouped,
-    // Styles or Accessibility tree, else the active message list).
+    if (flags & kResultsShowCounts) {
+        // The message selected in the view just filled is shown again.
+        const auto selectedIn = [](ReportListView* list) -> msginfoclass* {
+            const int row = list ? list->selectedIndex() : -1;
+            return row >= 0 ? static_cast<msginfoclass*>(list->item(row).data) : nullptr;
+        };
+        const auto selectedNode = [](HtmlTreeView* tree) -> msginfoclass* {
+            const QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
+            return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
+        };
+        msginfoclass* selected = nullptr;
+        if (views & kViewGrouped) selected = selectedNode(form->ResultsTreeViewNew);
+        else if (views & kViewStyles) selected = selectedNode(form->StyleMessagesTreeView);
+        else if (views & kViewAccessibility) selected = selectedNode(form->AccessibilityTreeView);
+        else if (views & kViewMessageList)
+            selected = selectedIn(active == form->ErrorsSheet     ? form->ResultsErrorsListView
+                                  : active == form->WarningsSheet ? form->ResultsWarningsListView
+                                                                  : mainList);
+        if (selected) form->jumpToSelectedMessage(selected, TZOLQEForm::kJumpActiveTab);
+    }
     return result;
 }
 
@@ -611,4 +629,27 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
     view->endUpdate();
     showLinkSummary(1);
     return 0;
+}
+
+void fileinfoclass::selectResultsPage(QObject* sender, std::uint32_t flags) {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!form || !form->ResultsPageControl || !form->MainPageControl) return;
+    const QWidget* editorPage = form->MainPageControl->activePage();
+    if (editorPage != form->LMDEditorsSheet && editorPage != form->VertPreviewSheet &&
+        editorPage != form->HorzPreviewSheet)
+        return;
+    const QWidget* active = form->ResultsPageControl->activePage();
+    const auto pageVisible = [form](QWidget* sheet) { return sheet && form->ResultsPageControl->isPageVisible(sheet); };
+    if ((active == form->ErrorsSheet && engineCount(6000) > 0) || (active == form->WarningsSheet && engineCount(6001) > 0)) {
+        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings);
+    } else if (getInteger(8192) > 0) {
+        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextMainTab);
+    } else if (getInteger(0x4000) > 0 && pageVisible(form->GroupedSheet)) {
+        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextGroupedTab);
+    } else if (getInteger(0x10000) > 0 && pageVisible(form->StylesSheet)) {
+        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextStylesTab);
+    } else if (getInteger(0x20000) > 0 && pageVisible(form->AccessibilitySheet)) {
+        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextAccessibilityTab);
+    }
+    this->flags &= ~kFreshResults;
 }

@@ -112,6 +112,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     buildStatusBar();
     buildEditorArea();
     buildResultsWindow();
+    connectMessageSelection();
     buildDockablePanels();
     connectSortColumnClicks();
 

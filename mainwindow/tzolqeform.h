@@ -44,6 +44,7 @@ class StringArrayStoreW;
 class TabControl;
 class ZolTimer;
 class fileinfoclass;
+class msginfoclass;
 
 // Member tables: X(type, name) per control. Later work adds rows here; the constructor builds each row.
 
@@ -388,6 +389,29 @@ public:
     /// once the document is modified.
     void documentModifiedChange(EditDocument* document, std::uint32_t changes);
 
+    /// Bits of NextResultMessage.
+    static constexpr std::uint32_t kNextFromCommand = 0x1;
+    static constexpr std::uint32_t kNextErrorsAndWarnings = 0x2;  ///< stop only at errors and warnings
+    static constexpr std::uint32_t kNextMainTab = 0x4;            ///< move to the tab first when visible
+    static constexpr std::uint32_t kNextGroupedTab = 0x8;
+    static constexpr std::uint32_t kNextStylesTab = 0x10;
+    static constexpr std::uint32_t kNextAccessibilityTab = 0x20;
+    static constexpr std::uint32_t kNextKeepFocus = 0x40;
+    /// Bits of jumpToSelectedMessage.
+    static constexpr std::uint32_t kJumpGroupedTree = 0x1;
+    static constexpr std::uint32_t kJumpActiveTab = 0x2;
+    static constexpr std::uint32_t kJumpNoCaretMove = 0x8;
+    static constexpr std::uint32_t kJumpLineListWins = 0x40;
+    /// Selects the next message of the active results tab (a list or a tree), after moving to the tab the first
+    /// tab bit names; with kNextErrorsAndWarnings only errors and warnings; wraps to the first; the selection
+    /// then jumps to the message. Without messages the "no messages" notice. Unless kNextKeepFocus the current
+    /// edit view takes the focus.
+    /// TODO(validate commands): an unchecked document is checked instead.
+    void NextResultMessage(QObject* sender, std::uint32_t flags);
+    /// Shows message (its document's place and text); kJumpNoCaretMove makes it current without moving the
+    /// caret. Nothing for null.
+    void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags);
+
     /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them (adding a
     /// row when it has none), 8 sorts the list; in that order, in one update of the list.
     void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags);
@@ -425,6 +449,12 @@ private:
     int askSaveChanges(fileinfoclass& document, bool offerSaveAll);
     /// Saves document for closing: 0 saved, 1 not saved (untitled for now), -3 the save failed.
     std::int32_t saveForClose(fileinfoclass& document);
+    /// Selecting a message in a results list or tree jumps to it.
+    void connectMessageSelection();
+    /// Makes sheet the active results tab and refreshes the results window for document.
+    void showResultsTab(fileinfoclass* document, QWidget* sheet);
+    void nextMessageInList(ReportListView* list, std::uint32_t flags);
+    void nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags);
 };
 
 /// The main window; null before it is created and after it is destroyed.

@@ -273,3 +273,30 @@ TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
     EXPECT_EQ(form().StatusTextStatusBarLabel->text(),
               "2 bad links, 0 warning links, 10 good links, 1 link not checked, 13 total links.");
 }
+
+TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNextGoesOn) {
+    give(message(4, 1, 1, 1, 0, 31, u"", u"a note") + message(2, 2, 4, 3, 0, 32, u"", u"a warning") +
+         message(1, 4, 2, 1, 0, 33, u"", u"an error"));
+    form().ActiveEditView = form().LMDEdit1;
+    form().LMDEdit1->setEditDocument(document_->editDocument);
+    activate(form().LineSheet);
+    EXPECT_TRUE(document_->flags & fileinfoclass::kFreshResults);
+    document_->updateResultsWindow(0);  // a check refreshes the window, then chooses the tab
+    document_->selectResultsPage(nullptr, 0);
+    EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+    EXPECT_FALSE(document_->flags & fileinfoclass::kFreshResults);
+    const auto caretLine = [this] {
+        return document_->editDocument->lineFromOffset(form().LMDEdit1->caretOffset()) + 1;
+    };
+    ReportListView& main = *form().ResultsListView;
+    ASSERT_GE(main.selectedIndex(), 0);
+    EXPECT_EQ(main.itemText(main.selectedIndex(), 2), "a warning");
+    EXPECT_EQ(caretLine(), 2);
+    EXPECT_EQ(document_->currentMessage, main.item(main.selectedIndex()).data);
+
+    form().NextResultMessage(nullptr, TZOLQEForm::kNextErrorsAndWarnings);
+    EXPECT_EQ(main.itemText(main.selectedIndex(), 2), "an error");
+    EXPECT_EQ(caretLine(), 4);
+    form().NextResultMessage(nullptr, 0);  // past the last: back to the first, notes included
+    EXPECT_EQ(main.selectedIndex(), 0);
+}
