@@ -194,9 +194,17 @@ void writeJsonValue(JsonWriter& out, const VariableStore& value) {
     out.put(u"null");
 }
 
+// White space as isSpaceChar tells it; below 128 that is tab to carriage return and the space, answered here
+// without the character table.
 const char16_t* skipSpace(const char16_t* p) noexcept {
-    while (*p && isSpaceChar(*p)) ++p;
-    return p;
+    for (;; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c == u' ' || (c >= 9 && c <= 13)) continue;
+            return p;
+        }
+        if (!isSpaceChar(c)) return p;
+    }
 }
 
 bool isNumberChar(char16_t c) noexcept {
@@ -251,11 +259,17 @@ public:
 
 private:
     StrStoreW name_;   // the member name being read; copied into the key list before the member's value
+    StrStoreW text_;   // a string value being read, then copied into a block of the value's own
 
-    static bool readString(VariableStore& value, const char16_t*& p) {
-        StrStoreW& target = value.resetToString();
+    // The text is read into the reader's scratch and then given one block with the string object, exactly its
+    // size: one allocation a string where a string grown from empty costs two. A string that fails keeps what
+    // was read of it, as the reading leaves it.
+    bool readString(VariableStore& value, const char16_t*& p) {
         const char16_t* end = nullptr;
-        if (!readJsonString(&target, p, &end, nullptr)) return false;
+        const bool ok = readJsonString(&text_, p, &end, nullptr) != 0;
+        value.text.reset(StrStoreW::newWithInlineText(text_.view()));
+        value.setType(VariableStore::kTypeString);
+        if (!ok) return false;
         p = end;
         return true;
     }
