@@ -90,8 +90,8 @@ bool startsReference(char16_t c) noexcept {
 }
 
 // Copies t[i] up to the next "&" (or t[n]) to o, four units a step while no "&" is among them, and returns the
-// index of that "&" (n when none); o is moved past what was copied. o must not run ahead of t + i, as it
-// never does when decoding into a block of the text's size.
+// index of that "&" (n when none); o is moved past what was copied, so it needs room for the n - i units.
+// A unit is "&" exactly when it is zero after an exclusive or with "&": the test below finds a zero unit.
 std::size_t copyToAmpersand(const char16_t* t, std::size_t i, std::size_t n, char16_t*& o) noexcept {
     constexpr std::uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
     constexpr std::uint64_t kAmpersands = kOnes * u'&';
