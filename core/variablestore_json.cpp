@@ -238,6 +238,17 @@ private:
     std::unordered_map<std::u16string_view, std::int32_t> index_;
 };
 
+// An object's key list, read whole, rarely grows again, so it keeps exactly its keys: the growth room of its
+// first block (30 slots) is a good part of a small object's memory. Giving it back is optional: when the smaller
+// block cannot be had, the list keeps the one it has.
+void keepExactly(PointerArrayManagerT<StrStoreExW>& keys) {
+    try {
+        keys.shrinkArrayLength();
+    } catch (const EOutOfMemoryError&) {
+        // the list is as it was
+    }
+}
+
 class JsonReader {
 public:
     // Reads one value at p into value; p moves past it on success.
@@ -345,6 +356,7 @@ private:
             ++p;
         }
         ++p;
+        if (value.data.array->keys) keepExactly(*value.data.array->keys);
         return true;
     }
 };
