@@ -96,43 +96,60 @@ public:
         for (const Html4Entity& e : kHtml4Entities) add(View(e.name, e.length));
     }
 
-    bool find(View name, char16_t* character) const noexcept {
-        for (std::size_t slot = hash(name) & kMask;; slot = (slot + 1) & kMask) {
+    /// name with its hash (nameHash): the name scan of decodeEntityAt hashes as it reads.
+    bool find(View name, std::uint32_t nameHash, char16_t* character) const noexcept {
+        for (std::size_t slot = slotOf(nameHash);; slot = (slot + 1) & kMask) {
             const Entry& e = entries_[slot];
             if (!e.name) return false;
-            if (e.length == name.size() && View(e.name, e.length) == name) {
+            if (e.hash == nameHash && e.length == name.size() && View(e.name, e.length) == name) {
                 if (e.found && character) *character = e.character;
                 return e.found;
             }
         }
     }
 
+    // A rotate and an exclusive or a character (two cycles where a multiply a character costs four); the
+    // multiply of slotOf mixes the bits once at the end.
+    static constexpr std::uint32_t kHashStart = 0;
+    static constexpr std::uint32_t hashStep(std::uint32_t h, char16_t c) noexcept {
+        return ((h << 5) | (h >> 27)) ^ c;
+    }
+    static std::uint32_t hash(View name) noexcept {
+        std::uint32_t h = kHashStart;
+        for (const char16_t c : name) h = hashStep(h, c);
+        return h;
+    }
+
 private:
     static constexpr std::size_t kSlots = 8192;  // more than three times the names, so probes stay short
     static constexpr std::size_t kMask = kSlots - 1;
+    static constexpr int kSlotBits = 13;
+    static_assert(kSlots == std::size_t{1} << kSlotBits);
+
+    static std::size_t slotOf(std::uint32_t nameHash) noexcept {
+        return (nameHash * 0x9E3779B1u) >> (32 - kSlotBits);
+    }
     static_assert(kSlots > 2 * (kHtml4EntityCount + kHtml5EntityCount));
 
+    // The hash is kept beside the name, so a probe that meets another name mostly ends without comparing.
     struct Entry {
         const char16_t* name = nullptr;
+        std::uint32_t hash = 0;
         std::uint8_t length = 0;
         bool found = false;
         char16_t character = 0;
     };
 
-    static std::size_t hash(View name) noexcept {
-        std::uint32_t h = 2166136261u;
-        for (const char16_t c : name) h = (h ^ c) * 16777619u;
-        return h;
-    }
-
     void add(View name) {
-        std::size_t slot = hash(name) & kMask;
+        const std::uint32_t nameHash = hash(name);
+        std::size_t slot = slotOf(nameHash);
         while (entries_[slot].name) {
             if (View(entries_[slot].name, entries_[slot].length) == name) return;  // a name met before
             slot = (slot + 1) & kMask;
         }
         Entry& e = entries_[slot];
         e.name = name.data();
+        e.hash = nameHash;
         e.length = static_cast<std::uint8_t>(name.size());
         e.found = lookupHtml4(name, &e.character) || lookupHtml5(name, &e.character);
     }
@@ -140,11 +157,15 @@ private:
     Entry entries_[kSlots];
 };
 
+// Built on first use; a function-local static is safe when several threads ask first at once.
+const NameIndex& nameIndex() {
+    static const NameIndex index;
+    return index;
+}
+
 bool lookupName(View name, char16_t* character) noexcept {
     if (name.empty() || name.size() > kEntityNameMaxLength) return false;
-    // Built on first use; a function-local static is safe when several threads ask first at once.
-    static const NameIndex index;
-    return index.find(name, character);
+    return nameIndex().find(name, NameIndex::hash(name), character);
 }
 
 // "#" digits ";" or "#x" hexdigits ";" at text (after the "&"): the value, 0 when not of that form or out of
@@ -217,10 +238,14 @@ char16_t decodeEntityAt(const char16_t* text, int* length, flags_t flags) noexce
     // kEntityNameMaxLength characters, so a name holding anything else, or a longer one, cannot match and
     // the scan stops there.
     std::size_t n = 0;
-    while (n <= kEntityNameMaxLength && isAsciiAlnum(text[n])) ++n;
-    if (text[n] != u';') return 0;
+    std::uint32_t nameHash = NameIndex::kHashStart;
+    while (n <= kEntityNameMaxLength && isAsciiAlnum(text[n])) {
+        nameHash = NameIndex::hashStep(nameHash, text[n]);
+        ++n;
+    }
+    if (n == 0 || n > kEntityNameMaxLength || text[n] != u';') return 0;
     char16_t c = 0;
-    if (!lookupName(View(text, n), &c)) return 0;
+    if (!nameIndex().find(View(text, n), nameHash, &c)) return 0;
     *length = static_cast<int>(n + 1);
     return c;
 }

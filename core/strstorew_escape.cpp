@@ -83,8 +83,29 @@ View htmlEntityFor(char16_t c) noexcept {
 
 // ---- character references ----
 
+// ASCII is answered here: the character tables agree with isAsciiAlnum below 128.
 bool startsReference(char16_t c) noexcept {
-    return c == u'#' || charHasType(c, kCharTypeAlpha | kCharTypeDigit) != 0;
+    if (c < 0x80) return c == u'#' || isAsciiAlnum(c);
+    return charHasType(c, kCharTypeAlpha | kCharTypeDigit) != 0;
+}
+
+// Copies t[i] up to the next "&" (or t[n]) to o, four units a step while no "&" is among them, and returns the
+// index of that "&" (n when none); o is moved past what was copied, so it needs room for the n - i units.
+// A unit is "&" exactly when it is zero after an exclusive or with "&": the test below finds a zero unit.
+std::size_t copyToAmpersand(const char16_t* t, std::size_t i, std::size_t n, char16_t*& o) noexcept {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+    constexpr std::uint64_t kAmpersands = kOnes * u'&';
+    char16_t* out = o;
+    for (; i + 4 <= n; i += 4, out += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, t + i, sizeof w);
+        const std::uint64_t x = w ^ kAmpersands;  // a zero unit where t holds "&"
+        if ((x - kOnes) & ~x & kHigh) break;
+        std::memcpy(out, &w, sizeof w);
+    }
+    for (; i < n && t[i] != u'&'; ++i) *out++ = t[i];
+    o = out;
+    return i;
 }
 
 // Position of the next ";" after a position, found by a scan that only moves forward, so all the lookups of one
@@ -310,10 +331,8 @@ int StrStoreW::decodeEntities(EntityCallback callback, void* userValue, flags_t 
     char16_t* o = put(out.buffer, text.substr(0, i));
     int decoded = 0, unresolved = 0;
     while (i < text.size()) {
-        const std::size_t amp = text.find(u'&', i);
-        const std::size_t runEnd = amp == View::npos ? text.size() : amp;
-        o = put(o, text.substr(i, runEnd - i));
-        if (amp == View::npos) break;
+        const std::size_t amp = copyToAmpersand(t, i, text.size(), o);
+        if (amp == text.size()) break;
         i = amp + 1;
         *o++ = u'&';
         if (!startsReference(t[i])) continue;

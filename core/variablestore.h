@@ -245,7 +245,6 @@ public:
 private:
     void releasePayload() noexcept;
     std::int32_t findTextInArray(std::u16string_view text, std::uint32_t start, bool caseSensitive);
-    void writeJson(StrStoreW& out, StrStoreW& scratch) const;
 };
 
 /// The payload of an array.

@@ -12,10 +12,12 @@
 #include "platform/base/charclass.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -23,60 +25,186 @@ namespace {
 // Characters the JSON reader refuses raw and addEscapes leaves as they are.
 bool needsUnicodeEscape(char16_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Room for at least more characters after the text, the capacity grown by half at a time: the writer's many
-// small appends would otherwise regrow a long result by the append slack, a copy of the whole result every
-// 100,000 characters. Growing ahead is optional: when it fails, the appends grow the string or report it.
-void reserveRoom(StrStoreW& out, std::size_t more) {
-    const std::uint64_t needed = std::uint64_t{out.length} + more + 1;
-    if (needed <= out.capacity || out.capacity == 0) return;
-    const std::uint64_t target = std::max<std::uint64_t>(needed, std::uint64_t{out.capacity} + out.capacity / 2);
-    if (target >= std::numeric_limits<std::uint32_t>::max()) return;
-    const std::uint32_t length = out.length;
-    try {
-        out.setStringLength(static_cast<unsigned>(target), nullptr);
-    } catch (const EOutOfMemoryError&) {
-        return;  // the string is as it was
+// Writes JSON text straight into a string's buffer through a pointer, growing the buffer by half at a time, so
+// a value costs a few stores instead of an append call per piece. The string's length is brought up to date
+// before every growth and when the writer goes, so the string holds whatever was written so far even when a
+// growth fails (EOutOfMemoryError).
+class JsonWriter {
+public:
+    explicit JsonWriter(StrStoreW& out) : out_(out) { resume(); }
+    ~JsonWriter() { commit(); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    /// Room for n more characters; returns the write position, to be moved on with advanceTo.
+    char16_t* room(std::size_t n) {
+        if (static_cast<std::size_t>(limit_ - p_) < n) grow(n);
+        return p_;
     }
-    out.removeLastChars(static_cast<int>(out.length - length));
+    void advanceTo(char16_t* p) noexcept { p_ = p; }
+
+    void put(char16_t c) { *room(1) = c; ++p_; }
+    void put(std::u16string_view text) {
+        char16_t* p = room(text.size());
+        std::copy(text.begin(), text.end(), p);
+        p_ = p + text.size();
+    }
+
+private:
+    void commit() noexcept {
+        if (!out_.buffer) return;
+        out_.length = static_cast<std::uint32_t>(p_ - out_.buffer);
+        out_.buffer[out_.length] = 0;
+    }
+    void resume() noexcept {
+        p_ = out_.buffer ? out_.buffer + out_.length : nullptr;
+        limit_ = out_.buffer ? out_.buffer + out_.capacity - 1 : nullptr;  // the terminator's place stays free
+    }
+    void grow(std::size_t n) {
+        commit();
+        const std::uint32_t length = out_.length;
+        const std::uint64_t needed = std::uint64_t{length} + n + 1;
+        const std::uint64_t target = std::max<std::uint64_t>(needed, std::uint64_t{out_.capacity} + out_.capacity / 2);
+        if (target >= std::numeric_limits<std::uint32_t>::max()) {
+            throw EOutOfMemoryError(u"VariableStore::toJson(): text too long, " + decimalText(needed) + u" characters");
+        }
+        out_.setStringLength(static_cast<unsigned>(target), nullptr);  // the string is as it was when this fails
+        out_.length = length;
+        out_.buffer[length] = 0;
+        resume();
+    }
+
+    StrStoreW& out_;
+    char16_t* p_ = nullptr;
+    char16_t* limit_ = nullptr;
+};
+
+// The JSON form of one character: the backslash escapes of addEscapes, \u00XX for the control characters the
+// reader refuses raw, or 0 when the character is written as it is.
+char16_t escapeLetter(char16_t c) noexcept {
+    switch (c) {
+    case u'\\': return u'\\';
+    case 8: return u'b';
+    case 12: return u'f';
+    case 10: return u'n';
+    case 13: return u'r';
+    case 9: return u't';
+    case u'"': return u'"';
+    case u'/': return u'/';
+    default: return needsUnicodeEscape(c) ? u'u' : 0;
+    }
 }
 
-// True when addEscapes and the \u00XX escapes below leave the text as it is.
-bool needsNoEscape(std::u16string_view text) noexcept {
-    bool escape = false;
-    for (const char16_t c : text) {
-        escape |= c < 0x20 || c == u'"' || c == u'\\' || c == u'/' || (c >= 0x7F && c <= 0x9F);
+// A string between double quotes. A character takes at most six, so room is asked once for each piece of
+// kPiece characters: enough for any text, and never six times a long one.
+void writeJsonString(JsonWriter& out, std::u16string_view text) {
+    constexpr std::size_t kPiece = 4096;
+    out.put(u'"');
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        const std::u16string_view piece = text.substr(at, kPiece);
+        char16_t* p = out.room(piece.size() * 6);
+        for (const char16_t c : piece) {
+            if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\' && c != u'/') {
+                *p++ = c;
+                continue;
+            }
+            const char16_t letter = escapeLetter(c);
+            if (!letter) {
+                *p++ = c;
+                continue;
+            }
+            *p++ = u'\\';
+            *p++ = letter;
+            if (letter == u'u') {
+                *p++ = u'0';
+                *p++ = u'0';
+                *p++ = lowerHexDigit(c >> 4);
+                *p++ = lowerHexDigit(c);
+            }
+        }
+        out.advanceTo(p);
     }
-    return !escape;
+    out.put(u'"');
 }
 
-void appendJsonString(StrStoreW& out, std::u16string_view text, StrStoreW& scratch) {
-    reserveRoom(out, text.size() + 2);
-    if (needsNoEscape(text)) {
-        out.append(u"\"");
-        out.append(text.data(), static_cast<int>(text.size()));
-        out.append(u"\"");
+void writeJsonInt(JsonWriter& out, std::int32_t value) {
+    char16_t* p = out.room(kDecimalUnitsMax);
+    out.advanceTo(writeDecimal(p, value));
+}
+
+// A finite double as "%.15g" writes it (StrStoreW::setFormatted): the shortest of fixed and scientific with
+// 15 significant digits, at least two exponent digits.
+void writeJsonDouble(JsonWriter& out, double value) {
+    char digits[32];
+    const auto res = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    std::string_view number(digits, static_cast<std::size_t>(res.ptr - digits));
+    char16_t* p = out.room(number.size() + 1);
+    const std::size_t e = number.find('e');
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        *p++ = static_cast<char16_t>(number[i]);
+        if (e != std::string_view::npos && i == e + 1 && number.size() - (e + 2) < 2) *p++ = u'0';
+    }
+    out.advanceTo(p);
+}
+
+void writeJsonValue(JsonWriter& out, const VariableStore& value) {
+    switch (value.type) {
+    case VariableStore::kTypeString:
+        writeJsonString(out, value.text ? value.text->view() : std::u16string_view());
+        return;
+    case VariableStore::kTypeInt:
+        writeJsonInt(out, value.data.i);
+        return;
+    case VariableStore::kTypeDouble:
+        if (!std::isfinite(value.data.d)) break;
+        writeJsonDouble(out, value.data.d);
+        return;
+    case VariableStore::kTypeArray: {
+        const VariableStore::ArrayData& array = *value.data.array;
+        if (array.keys) {
+            out.put(u'{');
+            bool first = true;
+            for (const StrStoreExW* key : *array.keys) {
+                if (!first) out.put(u',');
+                first = false;
+                writeJsonString(out, key->view());
+                out.put(u':');
+                const std::int32_t slot = key->values[0];
+                const VariableStore* element =
+                    slot >= 0 ? array.values->getPointer(static_cast<std::uint32_t>(slot)) : nullptr;
+                if (element) writeJsonValue(out, *element);
+                else out.put(u"null");
+            }
+            out.put(u'}');
+            return;
+        }
+        out.put(u'[');
+        for (std::int32_t slot = 0; slot < array.nextIndex; ++slot) {
+            if (slot > 0) out.put(u',');
+            const VariableStore* element = array.values->getPointer(static_cast<std::uint32_t>(slot));
+            if (element) writeJsonValue(out, *element);
+            else out.put(u"null");
+        }
+        out.put(u']');
         return;
     }
-    scratch.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
-    scratch.addEscapes(0);
-    out.append(u"\"");
-    const std::u16string_view escaped = scratch.view();
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        const char16_t c = escaped[i];
-        if (!needsUnicodeEscape(c)) continue;
-        out.append(escaped.data() + run, static_cast<int>(i - run));
-        const char16_t unit[] = {u'\\', u'u', u'0', u'0', lowerHexDigit(c >> 4), lowerHexDigit(c)};
-        out.append(unit, 6);
-        run = i + 1;
+    default:
+        break;
     }
-    out.append(escaped.data() + run, static_cast<int>(escaped.size() - run));
-    out.append(u"\"");
+    out.put(u"null");
 }
 
+// White space as isSpaceChar tells it; below 128 that is tab to carriage return and the space, answered here
+// without the character table.
 const char16_t* skipSpace(const char16_t* p) noexcept {
-    while (*p && isSpaceChar(*p)) ++p;
-    return p;
+    for (;; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c == u' ' || (c >= 9 && c <= 13)) continue;
+            return p;
+        }
+        if (!isSpaceChar(c)) return p;
+    }
 }
 
 bool isNumberChar(char16_t c) noexcept {
@@ -110,6 +238,17 @@ private:
     std::unordered_map<std::u16string_view, std::int32_t> index_;
 };
 
+// An object's key list, read whole, rarely grows again, so it keeps exactly its keys: the growth room of its
+// first block (30 slots) is a good part of a small object's memory. Giving it back is optional: when the smaller
+// block cannot be had, the list keeps the one it has.
+void keepExactly(PointerArrayManagerT<StrStoreExW>& keys) {
+    try {
+        keys.shrinkArrayLength();
+    } catch (const EOutOfMemoryError&) {
+        // the list is as it was
+    }
+}
+
 class JsonReader {
 public:
     // Reads one value at p into value; p moves past it on success.
@@ -131,11 +270,17 @@ public:
 
 private:
     StrStoreW name_;   // the member name being read; copied into the key list before the member's value
+    StrStoreW text_;   // a string value being read, then copied into a block of the value's own
 
-    static bool readString(VariableStore& value, const char16_t*& p) {
-        StrStoreW& target = value.resetToString();
+    // The text is read into the reader's scratch and then given one block with the string object, exactly its
+    // size: one allocation a string where a string grown from empty costs two. A string that fails keeps what
+    // was read of it, as the reading leaves it.
+    bool readString(VariableStore& value, const char16_t*& p) {
         const char16_t* end = nullptr;
-        if (!readJsonString(&target, p, &end, nullptr)) return false;
+        const bool ok = readJsonString(&text_, p, &end, nullptr) != 0;
+        value.text.reset(StrStoreW::newWithInlineText(text_.view()));
+        value.setType(VariableStore::kTypeString);
+        if (!ok) return false;
         p = end;
         return true;
     }
@@ -211,6 +356,7 @@ private:
             ++p;
         }
         ++p;
+        if (value.data.array->keys) keepExactly(*value.data.array->keys);
         return true;
     }
 };
@@ -218,66 +364,20 @@ private:
 }  // namespace
 
 void VariableStore::toJson(StrStoreW& out, bool append) const {
-    StrStoreW scratch;
     if (&out == text.get()) {
         // Writing a value into its own text: build aside so the text is read whole before it changes.
         StrStoreW built(out, kStrExactSize);
         if (!append) built.setString(nullptr);
-        writeJson(built, scratch);
+        {
+            JsonWriter writer(built);
+            writeJsonValue(writer, *this);
+        }
         out = std::move(built);
         return;
     }
     if (!append) out.setString(nullptr);
-    writeJson(out, scratch);
-}
-
-void VariableStore::writeJson(StrStoreW& out, StrStoreW& scratch) const {
-    reserveRoom(out, 64);  // punctuation, a number
-    switch (type) {
-    case kTypeString:
-        appendJsonString(out, text ? text->view() : std::u16string_view(), scratch);
-        return;
-    case kTypeInt:
-        appendDecimal(out, data.i);
-        return;
-    case kTypeDouble:
-        if (!std::isfinite(data.d)) break;
-        scratch.setFormatted(data.d, u"%.15g");
-        out.append(scratch);
-        return;
-    case kTypeArray: {
-        const ArrayData& array = *data.array;
-        if (array.keys) {
-            out.append(u"{");
-            bool first = true;
-            for (const StrStoreExW* key : *array.keys) {
-                if (!first) out.append(u",");
-                first = false;
-                appendJsonString(out, key->view(), scratch);
-                out.append(u":");
-                const std::int32_t slot = key->values[0];
-                const VariableStore* element =
-                    slot >= 0 ? array.values->getPointer(static_cast<std::uint32_t>(slot)) : nullptr;
-                if (element) element->writeJson(out, scratch);
-                else out.append(u"null");
-            }
-            out.append(u"}");
-            return;
-        }
-        out.append(u"[");
-        for (std::int32_t slot = 0; slot < array.nextIndex; ++slot) {
-            if (slot > 0) out.append(u",");
-            const VariableStore* element = array.values->getPointer(static_cast<std::uint32_t>(slot));
-            if (element) element->writeJson(out, scratch);
-            else out.append(u"null");
-        }
-        out.append(u"]");
-        return;
-    }
-    default:
-        break;
-    }
-    out.append(u"null");
+    JsonWriter writer(out);
+    writeJsonValue(writer, *this);
 }
 
 bool VariableStore::fromJson(const char16_t* input, const char16_t** end) {

@@ -37,6 +37,18 @@ constexpr EnclosedKind kCData = {u"<![CDATA[", u"]]>", KXNodeClassW::kFlagCData,
                                  u"KXNodeClassW::loadNodeTree(): missing ']]>' after '<![CDATA['",
                                  KXNodeClassW::kLoadOpenCData};
 
+// A list read whole rarely grows again, so it keeps exactly its entries: the room a first block leaves for
+// growth (30 slots) is a large part of a small node's memory. Giving it back is optional: when the smaller
+// block cannot be had, the list keeps the one it has.
+template <class T>
+void fitToEntries(PointerArrayManagerT<T>& list) {
+    try {
+        list.shrinkArrayLength();
+    } catch (const EOutOfMemoryError&) {
+        // the list is as it was
+    }
+}
+
 }  // namespace
 
 ErrorStoreW& KXNodeClassW::errorStore() {
@@ -133,8 +145,10 @@ int KXNodeClassW::loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int de
         }
         setType(kTypeTextMulti);
         textMulti_->lines = std::make_unique<FileStoreW>();
-        if (source.readToString(textMulti_->lines.get(), kind->end, FileStoreW::kOnCursorLine) ==
-            FileStoreW::kReadRanOut) {
+        const bool ranOut = source.readToString(textMulti_->lines.get(), kind->end, FileStoreW::kOnCursorLine) ==
+                            FileStoreW::kReadRanOut;
+        fitToEntries(*textMulti_->lines);
+        if (ranOut) {
             recordError(kind->errorId, kind->errorText);
             return kind->result;
         }
@@ -154,6 +168,7 @@ int KXNodeClassW::loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int de
         setType(kTypeTextMulti);
         textMulti_->lines = std::make_unique<FileStoreW>();
         source.readToChar(textMulti_->lines.get(), u'<', FileStoreW::kOnCursorLine | FileStoreW::kAddDecodeEntities);
+        fitToEntries(*textMulti_->lines);
         return kLoadRead;
     }
 
@@ -184,9 +199,13 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth) {
                 const std::u16string text = u"KXNodeClassW::loadNodeTree(): missing '>' after '/'" + nearLine(source);
                 recordError(kErrSlashWithoutGt, text.c_str());
             }
+            fitToEntries(tag_->attributes);
             return kLoadRead;
         }
-        if (tokenIs(token, u'>')) break;
+        if (tokenIs(token, u'>')) {
+            fitToEntries(tag_->attributes);
+            break;
+        }
         name = token;
         source.readToken(token, FileStoreW::kTokenPlainName);
         if (!tokenIs(token, u'=')) {

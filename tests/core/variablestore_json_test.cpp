@@ -1,11 +1,14 @@
 // variablestore_json_test.cpp - tests of the typed value's JSON writer and reader.
 #include "core/variablestore.h"
 
+#include "core/char16.h"
+
 #include "tests/testsupport/valuetest.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -111,6 +114,44 @@ TEST(VariableStoreJson, WritesStringsItsReaderAccepts) {
         std::u16string expected = c.text;
         std::erase(expected, u'\0');   // a \u0000 escape reads as nothing
         EXPECT_EQ(back.text->toU16String(), expected);
+    }
+}
+
+// The writer fills its buffer itself; these compare it with the string operations it stands for, on every
+// code unit (a text longer than the writer's pieces) and on doubles of random bit patterns.
+TEST(VariableStoreJson, WriterAgreesWithTheStringOperations) {
+    std::u16string every(0x10000, u' ');
+    for (std::size_t c = 0; c < every.size(); ++c) every[c] = static_cast<char16_t>(c);
+    StrStoreW escaped;
+    escaped.setStringAndStringLength(every.c_str(), static_cast<int>(every.size()));
+    escaped.addEscapes(0);
+    std::u16string expected = u"\"";
+    for (const char16_t c : escaped.view()) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            const char16_t hex[] = {lowerHexDigit(c >> 4), lowerHexDigit(c), 0};
+            expected += u"\\u00" + std::u16string(hex);
+        } else {
+            expected += c;
+        }
+    }
+    expected += u'"';
+    VS v;
+    v.resetToString().setStringAndStringLength(every.c_str(), static_cast<int>(every.size()));
+    EXPECT_EQ(json(v), expected);
+
+    std::uint64_t bits = 0x243F6A8885A308D3ull;
+    StrStoreW formatted;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (i % 4 == 1) d = static_cast<double>(static_cast<std::int64_t>(bits) >> (bits % 60));  // integral values
+        if (i % 4 == 2) d = std::ldexp(static_cast<double>(bits >> 40), -static_cast<int>(bits % 64));  // exponent of
+                                                                                                      // two digits
+        if (!std::isfinite(d)) continue;
+        setDouble(v, d);
+        formatted.setFormatted(d, u"%.15g");
+        ASSERT_EQ(json(v), formatted.toU16String()) << i;
     }
 }
 
