@@ -443,6 +443,10 @@ public:
     static void updateLinkArray(EditorLinkList* links, std::uint32_t flags);
     /// The same over a batch job's shared records; the refresh passes the job on.
     static void updateLinkArray(EditorLinkPool* links, BatchWizardJobClass* job, std::uint32_t flags);
+    /// Lets every link that was handed to the link checker (local ones excepted) be handed over again.
+    void resetLinkCheckMarks();
+    /// resetLinkCheckMarks for every document of documents (null: nothing).
+    static void resetLinkCheckMarks(DocumentArray* documents);
     /// Refreshes every record of the list from the link checker. Raises Exception
     /// "fileinfoclass::updateLinkArrayFromDLL(): linklocptr is NULL" (or "linkptr is NULL").
     static void updateLinkArrayFromDLL(EditorLinkList* links);

@@ -93,3 +93,15 @@ void fileinfoclass::updateLinkArrayFromDLL(EditorLinkList* list) {
     for (std::uint32_t i = 0; i < list->extent(); ++i)
         recordAt(*list, i, u"fileinfoclass::updateLinkArrayFromDLL()").refreshStatus(nullptr);
 }
+
+void fileinfoclass::resetLinkCheckMarks() {
+    if (!links) return;
+    for (EditorLinkStore_Loc* place : *links)
+        if (place && place->link && !place->link->isLocal) place->link->flags &= ~EditorLinkStore_Main::kSubmitted;
+}
+
+void fileinfoclass::resetLinkCheckMarks(DocumentArray* documents) {
+    if (!documents) return;
+    for (fileinfoclass* document : *documents)
+        if (document) document->resetLinkCheckMarks();
+}

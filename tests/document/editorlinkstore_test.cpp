@@ -398,8 +398,9 @@ TEST_F(LinksTest, SubmissionSendsEachLinkOnceWithItsRequestTexts) {
 
     submitLinksForChecking(document.links.get(), nullptr);  // already handed over
     EXPECT_EQ(sent().submitted.size(), 2u);
-    for (EditorLinkStore_Loc* occurrence : *document.links)
-        occurrence->link->flags &= ~EditorLinkStore_Main::kSubmitted;
+    fileinfoclass::DocumentArray documents(/*owning=*/false);
+    documents.push(&document);
+    fileinfoclass::resetLinkCheckMarks(&documents);
     submitLinksForChecking(document.links.get(), nullptr);  // a new round sends them again
     EXPECT_EQ(sent().submitted.size(), 4u);
     EXPECT_TRUE(script.shown().empty());

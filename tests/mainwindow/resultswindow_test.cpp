@@ -5,6 +5,7 @@
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_abi.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
@@ -15,8 +16,11 @@
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -299,4 +303,29 @@ TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNex
     EXPECT_EQ(caretLine(), 4);
     form().NextResultMessage(nullptr, 0);  // past the last: back to the first, notes included
     EXPECT_EQ(main.selectedIndex(), 0);
+}
+
+TEST_F(ScriptedResultsWindowTest, AScreenshotShowsTheFilledResultsWindow) {
+    form().resize(1100, 700);
+    give(message(1, 1, 1, 3, 0, 41, u"", u"The IMG element requires an ALT attribute.") +
+         message(2, 2, 4, 3, 0, 42, u"", u"The P element is not closed.") +
+         message(4, 4, 1, 3, 0, 46, u"", u"The document is HTML5.") +
+         message(1, 5, 1, 3, 0, 47, u"Elements", u"The element \"blink\" is not defined.") +
+         message(4, 3, 1, 1, 0, 43, u"Links", u"A link to <b>another</b> page.") +
+         message(3, 4, 1, 1, 2, 44, u"Images", u"Describe the image.") + message(4, 5, 1, 1, 1, 45, u"Colors", u"Low contrast."));
+    for (QWidget* sheet : {form().GroupedSheet, form().MessagesSheet}) {
+        activate(sheet);
+        ASSERT_EQ(document_->updateResultsWindow(0), 0);
+    }
+    form().ResultsListView->setSelectedIndex(1);
+    form().show();
+    waitForEvents(50);
+    const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow.png");
+    const QImage shot = form().grab().toImage();
+    ASSERT_TRUE(shot.save(path));
+    std::printf("results window screenshot: %s\n", path.toUtf8().constData());
+    activate(form().GroupedSheet);
+    waitForEvents(50);
+    ASSERT_TRUE(form().ResultsPanel->grab().toImage().save(
+        QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow-grouped.png")));
 }

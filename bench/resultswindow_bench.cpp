@@ -1,0 +1,162 @@
+// resultswindow_bench.cpp - a refresh of the results window for a checked document with many links and messages:
+// the import of both, the Main message list and the Links list filled, tabs and status bar set. Run at 10,000 and
+// 20,000 links and messages to show it grows linearly; each run also reports the engine calls made per link.
+//
+// The result comes from the engine's test build (ZOLTestScriptedResult), which the window loads as its engine.
+// Warm: the window, the document and its text exist before timing; each timed refresh starts from a fresh copy of
+// the result (a new check), made outside the timed region, so every refresh imports again.
+#include "bench/benchsupport.h"
+#include "document/addnewfiletabparmclass.h"
+#include "document/fileinfoclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/tabcontrol.h"
+#include "program/enginebinding.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+namespace {
+
+using ScriptFunction = std::int32_t (*)(const char16_t*);
+
+std::u16string decimal(int value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+/// A result with n messages over n lines and n links, as a long page's check reports them.
+std::u16string resultScript(int n) {
+    std::u16string script;
+    for (int i = 0; i < n; ++i)
+        script += u"message\t" + decimal(1 + i % 4) + u"\t" + decimal(1 + i) + u"\t1\t4\t0\t" + decimal(100 + i % 50) +
+                  u"\t0\t0\t1\t\t-\tElement \"p\" is not closed before line " + decimal(i + 2) + u".\n";
+    std::u16string links = u"texts\tlinks", types = u"texts\tlinkstypes", lines = u"integers\tlinks_line",
+                   characters = u"integers\tlinks_char";
+    for (int i = 0; i < n; ++i) {
+        links += u"\thttp://example.invalid/page" + decimal(i % 2000) + u".html";
+        types += i % 3 == 0 ? u"\timg src" : u"\ta href";
+        lines += u"\t" + decimal(1 + i);
+        characters += u"\t5";
+    }
+    return script + links + u"\n" + types + u"\n" + lines + u"\n" + characters + u"\n";
+}
+
+/// Counts every call the editor makes into the engine while counting is on.
+long engineCalls = 0;
+template <class F, class Tag>
+struct Counted;
+template <class R, class... A, class Tag>
+struct Counted<R (*)(A...), Tag> {
+    static inline R (*real)(A...) = nullptr;
+    static R call(A... arguments) {
+        ++engineCalls;
+        return real(arguments...);
+    }
+};
+#define ZOL_BENCH_TAG(name) struct name##Tag {};
+ZOLENGINE_EXPORT_LIST(ZOL_BENCH_TAG)
+#undef ZOL_BENCH_TAG
+
+void countEngineCalls() {
+    EngineEntryPoints& e = engineEntryPoints();
+#define ZOL_BENCH_COUNT(name)                                                    \
+    if (e.name) {                                                                \
+        using Slot = Counted<decltype(EngineEntryPoints::name), name##Tag>;      \
+        Slot::real = e.name;                                                     \
+        e.name = &Slot::call;                                                    \
+    }
+    ZOLENGINE_EXPORT_LIST(ZOL_BENCH_COUNT)
+#undef ZOL_BENCH_COUNT
+}
+
+struct Window {
+    BenchFolder folder{"zolresultsbench"};
+    std::unique_ptr<prgclass> program;
+    std::unique_ptr<TZOLQEForm> form;
+    ScriptFunction script = nullptr;
+    fileinfoclass* document = nullptr;
+
+    Window() {
+        const std::string base = folder.path.string();
+        setenv("ZOLVANE_REGISTRY_DB", (base + "/registry.sqlite").c_str(), 1);
+        setenv("ZOLVANE_SCRAMBLE_KEY", (base + "/scramble.key").c_str(), 1);
+        setenv("TMPDIR", base.c_str(), 1);
+        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        program = std::make_unique<prgclass>(prg);
+        prg->runtimeState->primaryLibraryName.setString(u"" ZOL_BENCH_SCRIPTED_ENGINE);
+        form = std::make_unique<TZOLQEForm>();
+        void* library = dlopen(ZOL_BENCH_SCRIPTED_ENGINE, RTLD_NOW | RTLD_LOCAL);
+        if (!library || initDLLPointers(library) != 0) {
+            std::fprintf(stderr, "cannot bind %s\n", ZOL_BENCH_SCRIPTED_ENGINE);
+            std::exit(1);
+        }
+        script = reinterpret_cast<ScriptFunction>(dlsym(library, "ZOLTestScriptedResult"));
+        AddNewFileTabParmClass request;
+        request.outDocument = &document;
+        if (form->AddNewFileTab(request) != 0 || !document || !script) {
+            std::fprintf(stderr, "cannot open a document\n");
+            std::exit(1);
+        }
+        form->ResultsPageControl->setActivePage(form->MessagesSheet);
+    }
+    ~Window() {
+        form.reset();
+        program.reset();
+    }
+};
+
+Window* theWindow = nullptr;
+
+void BM_ResultsRefresh(benchmark::State& state) {
+    Window& window = *theWindow;
+    fileinfoclass& document = *window.document;
+    const int n = static_cast<int>(state.range(0));
+    std::u16string text;
+    for (int i = 0; i < n; ++i) text += u"<p>Line " + decimal(i) + u" <a href=\"page.html\">link</a>\n";
+    document.editDocument->setText(text);
+    const std::u16string script = resultScript(n);
+    constexpr std::uint32_t kRefresh = fileinfoclass::kFillForce | fileinfoclass::kResultsFillLinks;
+    long callsPerRefresh = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.setResultHandle(window.script(script.c_str()), 0);
+        const long before = engineCalls;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(document.updateResultsWindow(kRefresh));
+        callsPerRefresh = engineCalls - before;
+    }
+    if (window.form->ResultsListView->count() != n || window.form->LinksListView->count() != n)
+        state.SkipWithError("the refresh did not list every message and link");
+    state.counters["engine calls per link or message"] = static_cast<double>(callsPerRefresh) / (2.0 * n);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ResultsRefresh)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<Window>();
+    theWindow = window.get();
+    countEngineCalls();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theWindow = nullptr;
+    window.reset();
+    return 0;
+}
