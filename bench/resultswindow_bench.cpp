@@ -1,6 +1,6 @@
 // resultswindow_bench.cpp - a refresh of the results window for a checked document with many links and messages:
-// the import of both, the Main message list and the Links list filled, tabs and status bar set. Run at 10,000 and
-// 20,000 links and messages to show it grows linearly; each run also reports the engine calls made per link.
+// the import of both, the Main message list and the Links list filled, tabs and status bar set. 10,000 messages with
+// 10,000 and 20,000 links show it grows linearly; each run also reports the engine calls made per link or message.
 //
 // The result comes from the engine's test build (ZOLTestScriptedResult), which the window loads as its engine.
 // Warm: the window, the document and its text exist before timing; each timed refresh starts from a fresh copy of
@@ -13,6 +13,7 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -37,10 +39,13 @@ std::u16string decimal(int value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-/// A result with n messages over n lines and n links, as a long page's check reports them.
+/// 10,000 messages in every run (the editor marks at most 10,001 message lines); the links vary.
+constexpr int kMessages = 10000;
+
+/// A result with kMessages messages and n links, as a long page's check reports them.
 std::u16string resultScript(int n) {
     std::u16string script;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < kMessages; ++i)
         script += u"message\t" + decimal(1 + i % 4) + u"\t" + decimal(1 + i) + u"\t1\t4\t0\t" + decimal(100 + i % 50) +
                   u"\t0\t0\t1\t\t-\tElement \"p\" is not closed before line " + decimal(i + 2) + u".\n";
     std::u16string links = u"texts\tlinks", types = u"texts\tlinkstypes", lines = u"integers\tlinks_line",
@@ -111,6 +116,8 @@ struct Window {
             std::exit(1);
         }
         form->ResultsPageControl->setActivePage(form->MessagesSheet);
+        // Every link is listed: above 500 links the default lists only the known bad ones.
+        prg->interfaceSettings->Flags4 &= ~0x40000u;
     }
     ~Window() {
         form.reset();
@@ -125,7 +132,7 @@ void BM_ResultsRefresh(benchmark::State& state) {
     fileinfoclass& document = *window.document;
     const int n = static_cast<int>(state.range(0));
     std::u16string text;
-    for (int i = 0; i < n; ++i) text += u"<p>Line " + decimal(i) + u" <a href=\"page.html\">link</a>\n";
+    for (int i = 0; i < std::max(n, kMessages); ++i) text += u"<p>Line " + decimal(i) + u" <a href=\"page.html\">link</a>\n";
     document.editDocument->setText(text);
     const std::u16string script = resultScript(n);
     constexpr std::uint32_t kRefresh = fileinfoclass::kFillForce | fileinfoclass::kResultsFillLinks;
@@ -138,9 +145,12 @@ void BM_ResultsRefresh(benchmark::State& state) {
         benchmark::DoNotOptimize(document.updateResultsWindow(kRefresh));
         callsPerRefresh = engineCalls - before;
     }
-    if (window.form->ResultsListView->count() != n || window.form->LinksListView->count() != n)
-        state.SkipWithError("the refresh did not list every message and link");
-    state.counters["engine calls per link or message"] = static_cast<double>(callsPerRefresh) / (2.0 * n);
+    if (window.form->ResultsListView->count() != kMessages || window.form->LinksListView->count() != n) {
+        const std::string why = "the refresh listed " + std::to_string(window.form->ResultsListView->count()) +
+                                " messages and " + std::to_string(window.form->LinksListView->count()) + " links";
+        state.SkipWithError(why.c_str());
+    }
+    state.counters["engine calls per link or message"] = static_cast<double>(callsPerRefresh) / (kMessages + n);
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ResultsRefresh)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
