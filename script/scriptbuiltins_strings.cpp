@@ -10,7 +10,6 @@
 #include "core/escapes.h"
 #include "core/strstorew.h"
 #include "core/variablestore.h"
-#include "platform/base/charclass.h"
 #include "script/interpreterw.h"
 #include "script/kxtokenclass.h"
 #include "support/pathreference.h"
