@@ -7,9 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 /// A new folder below the system's temporary folder, named from prefix, removed with its files at the end.
 /// A benchmark cannot go on without it, so a failure ends the program.
@@ -57,4 +64,31 @@ inline std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char1
         }
     }
     return o;
+}
+
+/// Runs a peer interpreter (program, found on the PATH) on script, written to a file with extension in
+/// folder, with count as its one argument; no shell is involved and its output goes to a file. Returns the
+/// number it printed (nanoseconds per operation), or -1 when it is not installed or failed.
+inline double runPeerScript(const std::filesystem::path& folder, const char* program, const std::string& script,
+                            const char* extension, long count) {
+    const std::filesystem::path file = folder / (std::string("peer.") + extension);
+    const std::filesystem::path output = folder / "peer.out";
+    std::ofstream(file) << script;
+    const std::string fileText = file.string();
+    const std::string countText = std::to_string(count);
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(fileText.c_str()),
+                    const_cast<char*>(countText.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    std::ifstream in(output);
+    double ns = -1;
+    if (!(in >> ns)) return -1;
+    return ns;
 }

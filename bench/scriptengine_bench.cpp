@@ -6,7 +6,8 @@
 // operation counted by this program's operator new, so allocation in steady state shows as a nonzero
 // allocs_per_op. The peers are separate processes that time their own loop and print nanoseconds per
 // operation, so their figures exclude the process start; a peer that is not installed is skipped with a note.
-// Until the loop statements land, the counting loop is a chain of 1,000 statements in one function body.
+// The loop benchmarks run one function whose body holds the whole loop (the loop's own test and step count
+// in each operation); allocs_per_op is counted from the second call on, so warm-up allocations do not show.
 #include "bench/benchsupport.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
@@ -28,13 +29,6 @@
 #include <string>
 #include <unordered_map>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 std::atomic<std::uint64_t> allocations{0};
 }
@@ -52,6 +46,16 @@ namespace {
 
 constexpr int kChain = 1000;   // statements or calls per function body
 
+// The loops of the control-flow benchmarks; each name is run whole and its count is the operations per call.
+constexpr const char16_t* kLoopFunctions =
+    u"function forLoop() { for ($i = 0; $i < 1000000; $i++) { } }\n"
+    u"function whileIf() { $i = 0; $k = 0; while ($i < 1000000) { if ($i < 500000) { $k++; } else { $k--; } $i++; } }\n"
+    u"function evalLoop() { for ($i = 0; $i < 10000; $i++) { $v = eval('1 + 2'); } }\n"
+    u"function trimUpper() { for ($i = 0; $i < 100000; $i++) { $s = '  some text  '; $u = $s.trim().toUpper(); } }\n"
+    u"function valueCalls() { $fn = function() { }; for ($i = 0; $i < 100000; $i++) { $fn(); } }\n"
+    u"function setIntHasValue() { $a[0] = 'x'; $a[1] = 'y';"
+    u" for ($i = 0; $i < 100000; $i++) { setInt('v', $i); $n = $a.hasValue('z', 'y'); } }\n";
+
 std::u16string repeated(std::u16string_view piece, int times) {
     std::u16string text;
     for (int i = 0; i < times; ++i) text += piece;
@@ -65,7 +69,7 @@ InterpreterW& loadedInterpreter() {
         const std::u16string source = u"function count() {" + repeated(u" $n = $n + 1;", kChain) + u" }\n" +
                                       u"function empty() { }\n" +
                                       u"function calls() {" + repeated(u" empty();", kChain) + u" }\n" +
-                                      u"function hook() { $a = $in + 1; $b = 'done'; }\n";
+                                      u"function hook() { $a = $in + 1; $b = 'done'; }\n" + kLoopFunctions;
         StrStoreExW text;
         text.setStringAndStringLength(source.data(), static_cast<int>(source.size()));
         interpreter.program = std::make_unique<KXProgramStore>();
@@ -81,7 +85,7 @@ void setPerOperation(benchmark::State& state, double operations, std::uint64_t a
         static_cast<double>(allocations.load(std::memory_order_relaxed) - allocationsBefore) / total;
 }
 
-void runFunction(benchmark::State& state, const char16_t* name) {
+void runFunction(benchmark::State& state, const char16_t* name, double operations = kChain) {
     InterpreterW& interpreter = loadedInterpreter();
     ErrorStoreW errors;
     VariableStore result;
@@ -94,7 +98,7 @@ void runFunction(benchmark::State& state, const char16_t* name) {
     for (auto _ : state) {
         interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);
     }
-    setPerOperation(state, kChain, before);
+    setPerOperation(state, operations, before);
 }
 
 void BM_CountingChain(benchmark::State& state) { runFunction(state, u"count"); }
@@ -102,6 +106,19 @@ BENCHMARK(BM_CountingChain);
 
 void BM_ScriptToScriptCalls(benchmark::State& state) { runFunction(state, u"calls"); }
 BENCHMARK(BM_ScriptToScriptCalls);
+
+void BM_ForLoop(benchmark::State& state) { runFunction(state, u"forLoop", 1000000); }
+void BM_WhileWithIf(benchmark::State& state) { runFunction(state, u"whileIf", 1000000); }
+void BM_EvalOnePlusTwo(benchmark::State& state) { runFunction(state, u"evalLoop", 10000); }
+void BM_TrimToUpperMembers(benchmark::State& state) { runFunction(state, u"trimUpper", 100000); }
+void BM_FunctionValueCalls(benchmark::State& state) { runFunction(state, u"valueCalls", 100000); }
+void BM_SetIntAndHasValue(benchmark::State& state) { runFunction(state, u"setIntHasValue", 100000); }
+BENCHMARK(BM_ForLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhileWithIf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalOnePlusTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrimToUpperMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionValueCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetIntAndHasValue)->Unit(benchmark::kMillisecond);
 
 // The host sets $in, calls the hook the way the batch job does and reads $a back.
 void BM_HostToScriptCalls(benchmark::State& state) {
@@ -149,35 +166,10 @@ const BenchFolder& folder() {
     return f;
 }
 
-// Runs program with the script file and the count (no shell), its output going to a file; the number it
-// printed (nanoseconds per operation), or -1 when it could not be run.
-double runPeer(const char* program, const std::string& script, const char* extension, long count) {
-    const std::filesystem::path file = folder().path / (std::string("peer.") + extension);
-    const std::filesystem::path output = folder().path / "peer.out";
-    std::ofstream(file) << script;
-    const std::string fileText = file.string();
-    const std::string countText = std::to_string(count);
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>(fileText.c_str()),
-                    const_cast<char*>(countText.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    std::ifstream in(output);
-    double ns = -1;
-    if (!(in >> ns)) return -1;
-    return ns;
-}
-
 void peer(benchmark::State& state, const char* program, const char* extension, const std::string& script,
           long count) {
     double ns = -1;
-    for (auto _ : state) ns = runPeer(program, script, extension, count);
+    for (auto _ : state) ns = runPeerScript(folder().path, program, script, extension, count);
     if (ns < 0) {
         state.SkipWithError((std::string(program) + " not installed or failed; peer skipped").c_str());
         return;
@@ -218,6 +210,67 @@ $N = (int)$argv[1]; $t = hrtime(true);
 for ($i = 0; $i < $N; $i++) { $in = $i; hook(); $r = $a; }
 printf("%.3f\n", (hrtime(true) - $t) / $N);)";
 
+// The loops of the control-flow benchmarks in each peer language (the count is the loop's length).
+const std::string kLuaFor = R"(local N = tonumber(arg[1]); local t = os.clock(); for i = 0, N - 1 do end
+print(string.format("%.3f", (os.clock() - t) * 1e9 / N)))";
+const std::string kLuaWhileIf = R"(local N = tonumber(arg[1]); local t = os.clock(); i = 0; k = 0
+while i < N do if i < N / 2 then k = k + 1 else k = k - 1 end i = i + 1 end
+print(string.format("%.3f", (os.clock() - t) * 1e9 / N)))";
+const std::string kLuaEval = R"(local N = tonumber(arg[1]); local t = os.clock()
+for i = 1, N do v = load("return 1 + 2")() end
+print(string.format("%.3f", (os.clock() - t) * 1e9 / N)))";
+const std::string kLuaTrimUpper = R"(local N = tonumber(arg[1]); local t = os.clock()
+for i = 1, N do s = "  some text  "; r = s:match("^%s*(.-)%s*$"):upper() end
+print(string.format("%.3f", (os.clock() - t) * 1e9 / N)))";
+const std::string kLuaValueCalls = R"(local N = tonumber(arg[1]); local fn = function() end; local t = os.clock()
+for i = 1, N do fn() end
+print(string.format("%.3f", (os.clock() - t) * 1e9 / N)))";
+const std::string kLuaSetHas = R"(local N = tonumber(arg[1]); a = {"x", "y"}; local t = os.clock()
+for i = 1, N do v = i; local n = 0; for j, c in ipairs({"z", "y"}) do
+  for _, e in ipairs(a) do if e == c then n = j break end end if n > 0 then break end end end
+print(string.format("%.3f", (os.clock() - t) * 1e9 / N)))";
+
+const std::string kTclFor = R"(set N [lindex $argv 0]
+proc run {N} { for {set i 0} {$i < $N} {incr i} { } }
+puts [format %.3f [expr {[lindex [time {run $N} 1] 0] * 1000.0 / $N}]])";
+const std::string kTclWhileIf = R"(set N [lindex $argv 0]
+proc run {N} { set i 0; set k 0; set h [expr {$N / 2}]
+  while {$i < $N} { if {$i < $h} { incr k } else { incr k -1 }; incr i } }
+puts [format %.3f [expr {[lindex [time {run $N} 1] 0] * 1000.0 / $N}]])";
+const std::string kTclEval = R"(set N [lindex $argv 0]
+proc run {N} { for {set i 0} {$i < $N} {incr i} { set v [eval {expr {1 + 2}}] } }
+puts [format %.3f [expr {[lindex [time {run $N} 1] 0] * 1000.0 / $N}]])";
+const std::string kTclTrimUpper = R"(set N [lindex $argv 0]
+proc run {N} { for {set i 0} {$i < $N} {incr i} { set s "  some text  "; set t [string toupper [string trim $s]] } }
+puts [format %.3f [expr {[lindex [time {run $N} 1] 0] * 1000.0 / $N}]])";
+const std::string kTclValueCalls = R"(set N [lindex $argv 0]
+proc run {N} { set fn {{} {}}; for {set i 0} {$i < $N} {incr i} { apply $fn } }
+puts [format %.3f [expr {[lindex [time {run $N} 1] 0] * 1000.0 / $N}]])";
+const std::string kTclSetHas = R"(set N [lindex $argv 0]
+proc run {N} { set a {x y}; for {set i 0} {$i < $N} {incr i} { set v $i
+  set n 0; set p 1; foreach c {z y} { if {[lsearch -exact $a $c] >= 0} { set n $p; break }; incr p } } }
+puts [format %.3f [expr {[lindex [time {run $N} 1] 0] * 1000.0 / $N}]])";
+
+const std::string kPhpFor = R"(<?php $N = (int)$argv[1]; $t = hrtime(true);
+for ($i = 0; $i < $N; $i++) { }
+printf("%.3f\n", (hrtime(true) - $t) / $N);)";
+const std::string kPhpWhileIf = R"(<?php $N = (int)$argv[1]; $t = hrtime(true); $i = 0; $k = 0; $h = $N / 2;
+while ($i < $N) { if ($i < $h) { $k++; } else { $k--; } $i++; }
+printf("%.3f\n", (hrtime(true) - $t) / $N);)";
+const std::string kPhpEval = R"(<?php $N = (int)$argv[1]; $t = hrtime(true);
+for ($i = 0; $i < $N; $i++) { $v = eval('return 1 + 2;'); }
+printf("%.3f\n", (hrtime(true) - $t) / $N);)";
+const std::string kPhpTrimUpper = R"(<?php $N = (int)$argv[1]; $t = hrtime(true);
+for ($i = 0; $i < $N; $i++) { $s = '  some text  '; $r = strtoupper(trim($s)); }
+printf("%.3f\n", (hrtime(true) - $t) / $N);)";
+const std::string kPhpValueCalls = R"(<?php $N = (int)$argv[1]; $fn = function() { }; $t = hrtime(true);
+for ($i = 0; $i < $N; $i++) { $fn(); }
+printf("%.3f\n", (hrtime(true) - $t) / $N);)";
+const std::string kPhpSetHas = R"(<?php $N = (int)$argv[1]; $a = ['x', 'y']; $t = hrtime(true);
+for ($i = 0; $i < $N; $i++) { $v = $i; $n = 0; foreach (['z', 'y'] as $j => $c) {
+  if (in_array($c, $a, true)) { $n = $j + 1; break; } } }
+printf("%.3f\n", (hrtime(true) - $t) / $N);)";
+
 void BM_PeerLuaCountingLoop(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaCount, 1000000); }
 void BM_PeerLuaCalls(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaCalls, 100000); }
 void BM_PeerLuaHook(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaHook, 100000); }
@@ -227,6 +280,42 @@ void BM_PeerTclHook(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclHook, 100
 void BM_PeerPhpCountingLoop(benchmark::State& s) { peer(s, "php", "php", kPhpCount, 1000000); }
 void BM_PeerPhpCalls(benchmark::State& s) { peer(s, "php", "php", kPhpCalls, 100000); }
 void BM_PeerPhpHook(benchmark::State& s) { peer(s, "php", "php", kPhpHook, 100000); }
+void BM_PeerLuaFor(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaFor, 1000000); }
+void BM_PeerLuaWhileIf(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaWhileIf, 1000000); }
+void BM_PeerLuaEval(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaEval, 10000); }
+void BM_PeerLuaTrimUpper(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaTrimUpper, 100000); }
+void BM_PeerLuaValueCalls(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaValueCalls, 100000); }
+void BM_PeerLuaSetHas(benchmark::State& s) { peer(s, "lua5.4", "lua", kLuaSetHas, 100000); }
+void BM_PeerTclFor(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclFor, 1000000); }
+void BM_PeerTclWhileIf(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclWhileIf, 1000000); }
+void BM_PeerTclEval(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclEval, 10000); }
+void BM_PeerTclTrimUpper(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclTrimUpper, 100000); }
+void BM_PeerTclValueCalls(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclValueCalls, 100000); }
+void BM_PeerTclSetHas(benchmark::State& s) { peer(s, "tclsh", "tcl", kTclSetHas, 100000); }
+void BM_PeerPhpFor(benchmark::State& s) { peer(s, "php", "php", kPhpFor, 1000000); }
+void BM_PeerPhpWhileIf(benchmark::State& s) { peer(s, "php", "php", kPhpWhileIf, 1000000); }
+void BM_PeerPhpEval(benchmark::State& s) { peer(s, "php", "php", kPhpEval, 10000); }
+void BM_PeerPhpTrimUpper(benchmark::State& s) { peer(s, "php", "php", kPhpTrimUpper, 100000); }
+void BM_PeerPhpValueCalls(benchmark::State& s) { peer(s, "php", "php", kPhpValueCalls, 100000); }
+void BM_PeerPhpSetHas(benchmark::State& s) { peer(s, "php", "php", kPhpSetHas, 100000); }
+BENCHMARK(BM_PeerLuaFor)->Iterations(3);
+BENCHMARK(BM_PeerLuaWhileIf)->Iterations(3);
+BENCHMARK(BM_PeerLuaEval)->Iterations(3);
+BENCHMARK(BM_PeerLuaTrimUpper)->Iterations(3);
+BENCHMARK(BM_PeerLuaValueCalls)->Iterations(3);
+BENCHMARK(BM_PeerLuaSetHas)->Iterations(3);
+BENCHMARK(BM_PeerTclFor)->Iterations(3);
+BENCHMARK(BM_PeerTclWhileIf)->Iterations(3);
+BENCHMARK(BM_PeerTclEval)->Iterations(3);
+BENCHMARK(BM_PeerTclTrimUpper)->Iterations(3);
+BENCHMARK(BM_PeerTclValueCalls)->Iterations(3);
+BENCHMARK(BM_PeerTclSetHas)->Iterations(3);
+BENCHMARK(BM_PeerPhpFor)->Iterations(3);
+BENCHMARK(BM_PeerPhpWhileIf)->Iterations(3);
+BENCHMARK(BM_PeerPhpEval)->Iterations(3);
+BENCHMARK(BM_PeerPhpTrimUpper)->Iterations(3);
+BENCHMARK(BM_PeerPhpValueCalls)->Iterations(3);
+BENCHMARK(BM_PeerPhpSetHas)->Iterations(3);
 BENCHMARK(BM_PeerLuaCountingLoop)->Iterations(3);
 BENCHMARK(BM_PeerLuaCalls)->Iterations(3);
 BENCHMARK(BM_PeerLuaHook)->Iterations(3);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -67,7 +68,7 @@ struct DoubleConversion {
     bool alt = false;    // "#": a point even without decimals
     int width = 0;
     int precision = -1;  // -1: none given
-    char16_t letter = 0; // f, F, e, E, g or G
+    char16_t letter = 0; // f, F, e, E, g, G, a or A
     std::chars_format format = std::chars_format::fixed;
 };
 
@@ -95,6 +96,7 @@ bool parseConversion(const char16_t*& p, DoubleConversion& conv) {
     case u'f': case u'F': conv.format = std::chars_format::fixed; break;
     case u'e': case u'E': conv.format = std::chars_format::scientific; break;
     case u'g': case u'G': conv.format = std::chars_format::general; break;
+    case u'a': case u'A': conv.format = std::chars_format::hex; break;
     default: return false;
     }
     ++p;
@@ -108,8 +110,14 @@ std::string formatNumber(double value, const DoubleConversion& conv) {
     if ((conv.letter == u'g' || conv.letter == u'G') && precision == 0) precision = 1;
     // 1e308 fixed with 340 decimals fits: sign, 309 digits, point, decimals.
     char digits[700];
-    const auto res = std::to_chars(digits, digits + sizeof digits, value, conv.format, precision);
+    // Hexadecimal without a precision is exact, as printf writes it; the other forms default to six digits.
+    const auto res = conv.format == std::chars_format::hex && conv.precision < 0
+                         ? std::to_chars(digits, digits + sizeof digits, value, conv.format)
+                         : std::to_chars(digits, digits + sizeof digits, value, conv.format, precision);
     std::string number(digits, res.ptr);
+    if (conv.format == std::chars_format::hex && std::isfinite(value)) {
+        number.insert(number[0] == '-' ? 1 : 0, "0x");
+    }
     if (number == "inf" || number == "-inf" || number == "nan" || number == "-nan") {
         // keep as produced, like the runtime's own text
     } else if (conv.format == std::chars_format::scientific || conv.format == std::chars_format::general) {
@@ -120,7 +128,7 @@ std::string formatNumber(double value, const DoubleConversion& conv) {
         }
     }
     if (conv.alt && conv.format == std::chars_format::fixed && precision == 0) number.push_back('.');
-    if (conv.letter == u'E' || conv.letter == u'G' || conv.letter == u'F') {
+    if (conv.letter == u'E' || conv.letter == u'G' || conv.letter == u'F' || conv.letter == u'A') {
         for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
     return number;

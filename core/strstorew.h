@@ -116,7 +116,7 @@ public:
     /// first n - 1 characters are set to *fill when given. Without a fill the kept characters stay and new
     /// ones are zero.
     void setStringLength(unsigned n, const char16_t* fill);
-    /// The text of one number written with a printf-style format for a double ("%.2lf", "%e", "%g", with
+    /// The text of one number written with a printf-style format for a double ("%.2lf", "%e", "%g", "%a", with
     /// flags, width and precision, and literal text around it); "%%" is a percent sign. Locale-independent.
     void setFormatted(double value, const char16_t* format);
     /// Takes over a block from kxMalloc that holds length characters and a terminating zero; the old buffer

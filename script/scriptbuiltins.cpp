@@ -40,6 +40,40 @@ constexpr BuiltInEntry kBuiltIns[] = {
     {129, BuiltInResult::kInt, builtInSetInt, u" for setInt()", u"2011041290", 0},
     {149, BuiltInResult::kNone, builtInUnDefine, u" for unDefine()", u"2011041270", 0},
     {150, BuiltInResult::kNone, builtInUnset, u" for unset()", nullptr, 0},
+    // Text.
+    {59, BuiltInResult::kInt, builtInBeginsWith, u" for beginsWith()", u"2011041222", 0},
+    {60, BuiltInResult::kInt, builtInBeginsWith, u" for beginsWith()", u"2011041222", 0},
+    {75, BuiltInResult::kInt, builtInEndsWith, u" for endsWith()", u"2012030602", 0},
+    {76, BuiltInResult::kInt, builtInEndsWith, u" for endsWith()", u"2012030602", 0},
+    {109, BuiltInResult::kInt, builtInMatchCase, u" for matchCase()", u"2011041251", 0},
+    {110, BuiltInResult::kInt, builtInMatchNoCase, u" for matchNoCase()", u"2011052300", 0},
+    {111, BuiltInResult::kInt, builtInMatchNumber, u" for matchNumber()", u"2011041252", 0},
+    {133, BuiltInResult::kInt, builtInStrcmp, u" for str[ni]cmp()", u"2011041285", 0},
+    {134, BuiltInResult::kInt, builtInStrcmp, u" for str[ni]cmp()", u"2011041285", 0},
+    {138, BuiltInResult::kInt, builtInStrcmp, u" for str[ni]cmp()", u"2011041285", 0},
+    {139, BuiltInResult::kInt, builtInStrcmp, u" for str[ni]cmp()", u"2011041285", 0},
+    {140, BuiltInResult::kInt, builtInStrpos, u" for strpos()", u"2013090300", 0},
+    {136, BuiltInResult::kInt, builtInStripos, u" for stripos()", u"2011041255", 0},
+    {137, BuiltInResult::kInt, builtInStrlen, u" for strlen()", u"2011041284", -1},
+    {84, BuiltInResult::kText, builtInGetMidString, u" for getMidString()", nullptr, 0},
+    {148, BuiltInResult::kValue, builtInTrim, u" for trim()", u"2012122700", 0},
+    {108, BuiltInResult::kValue, builtInTrim, u" for ltrim()", u"2012122701", 0},
+    {127, BuiltInResult::kValue, builtInTrim, u" for rtrim()", u"2012122702", 0},
+    {144, BuiltInResult::kValue, builtInChangeCase, u" for toLower()", u"2011041276", 0},
+    {147, BuiltInResult::kValue, builtInChangeCase, u" for toUpper()", u"2011041273", 0},
+    {143, BuiltInResult::kInt, builtInToInt, u" for toInt()", u"2012052301", 0},
+    {145, BuiltInResult::kText, builtInToString, u" for toString()", u"2011041275", 0},
+    {146, BuiltInResult::kValue, builtInToStringF, u" for toStringF()", u"2011041274", 0},
+    {118, BuiltInResult::kText, builtInReplaceString, u" for replaceString[No]Case()", u"2011071803", 0},
+    {119, BuiltInResult::kText, builtInReplaceString, u" for replaceString[No]Case()", u"2011071803", 0},
+    {114, BuiltInResult::kText, builtInPluralize, u" for pluralize()", u"2011041266", 0},
+    {66, BuiltInResult::kText, builtInConvertString, u" for process_convertString()", u"2011041233", 0},
+    {67, BuiltInResult::kText, builtInConvertStringEx, u" for process_convertStringEx()", u"2011041234", 0},
+    {71, BuiltInResult::kValue, builtInDissect, u" for dissect()", u"2013020100", 0},
+    // HTML value checks.
+    {61, BuiltInResult::kInt, builtInCheckArray, u" for checkArray()", u"2013070501", 0},
+    {62, BuiltInResult::kInt, builtInCheckString, u" for checkString()", u"2011041224", 0},
+    {63, BuiltInResult::kInt, builtInCheckStringEx, u" for checkStringEx()", u"2011041225", 0},
     // Host functions of the batch job.
     {TokenCode::kCurrentTarget, BuiltInResult::kValue, hostCurrentTarget, u" for CurrentTarget()", nullptr, 0},
     {TokenCode::kCurrentTargetWithRedirect, BuiltInResult::kValue, hostCurrentTargetWithRedirect,
@@ -263,7 +297,7 @@ bool evaluateBuiltIn(InterpreterW& interpreter, VariableStore& result, KXProgram
                      const KXTokenClass& token, bool) {
     const BuiltInEntry* entry = findBuiltIn(token.code);
     if (!entry) {
-        // TODO(built-ins): the string, date, file, URL, JSON and regular-expression families; until their rows
+        // TODO(built-ins): the date, file, URL, JSON and regular-expression families; until their rows
         // land each of them is reported like a token without a handler.
         if (!program.errors) return false;
         std::u16string message = u"bad token '";

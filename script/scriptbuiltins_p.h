@@ -13,6 +13,7 @@
 #include "core/variablestore.h"
 #include "script/interpreterw.h"
 
+class ErrorStoreW;
 class KXProgramStore;
 class ReferencePath;
 class StrStoreW;
@@ -146,6 +147,44 @@ void memberInsert(InterpreterW& interpreter, KXProgramStore& program, const KXTo
                   MemberTarget& target);
 void memberSetToVar(InterpreterW& interpreter, KXProgramStore& program, const KXToken::KXTokenClass& member,
                     MemberTarget& target);
+
+// ---- handlers: text (scriptbuiltins_strings.cpp) ---------------------------------------------------------
+void builtInBeginsWith(BuiltInCall& call);
+void builtInEndsWith(BuiltInCall& call);
+void builtInMatchCase(BuiltInCall& call);
+void builtInMatchNoCase(BuiltInCall& call);
+void builtInMatchNumber(BuiltInCall& call);
+void builtInStrcmp(BuiltInCall& call);
+void builtInStrpos(BuiltInCall& call);
+void builtInStripos(BuiltInCall& call);
+void builtInStrlen(BuiltInCall& call);
+void builtInGetMidString(BuiltInCall& call);
+void builtInTrim(BuiltInCall& call);
+void builtInChangeCase(BuiltInCall& call);
+void builtInToInt(BuiltInCall& call);
+void builtInToString(BuiltInCall& call);
+void builtInToStringF(BuiltInCall& call);
+void builtInReplaceString(BuiltInCall& call);
+void builtInPluralize(BuiltInCall& call);
+void builtInConvertString(BuiltInCall& call);
+void builtInConvertStringEx(BuiltInCall& call);
+void builtInDissect(BuiltInCall& call);
+
+// ---- handlers and rules: HTML value checks (scriptbuiltins_html.cpp) ---------------------------------------
+void builtInCheckArray(BuiltInCall& call);
+void builtInCheckString(BuiltInCall& call);
+void builtInCheckStringEx(BuiltInCall& call);
+/// The rule of checkArray: mode 1 duplicates, 9 distinct values, 11 an autocomplete token list, 12 "reversed"
+/// and a start number; other modes 0. A value that is no array records 2006051203 in errors (may be null) and
+/// gives 0. Writes the mode's result variables into the interpreter's variables.
+std::int32_t checkArrayRP(InterpreterW& interpreter, ErrorStoreW* errors, std::uint32_t flags, std::int32_t mode,
+                          const VariableStore& value);
+/// The bit-coded tests of checkString on text; bit 0x40000 asks the engine table (0 without an engine).
+std::int32_t checkStringRP(InterpreterW& interpreter, ErrorStoreW* errors, std::uint32_t flags, const StrStoreW& text);
+/// The rule of checkStringEx for mode on text (null: empty). aux is passed on and read by no rule; with both
+/// null, 2006051203 is recorded in errors (may be null) and the result is 1.
+std::int32_t checkStringExRP(InterpreterW& interpreter, ErrorStoreW* errors, std::uint32_t flags, std::int32_t mode,
+                             const StrStoreW* text, const void* aux);
 
 // ---- handlers: the host functions (scriptbuiltins_host.cpp) ----------------------------------------------
 void hostCurrentTarget(BuiltInCall& call);
