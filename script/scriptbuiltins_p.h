@@ -147,6 +147,28 @@ void memberInsert(InterpreterW& interpreter, KXProgramStore& program, const KXTo
 void memberSetToVar(InterpreterW& interpreter, KXProgramStore& program, const KXToken::KXTokenClass& member,
                     MemberTarget& target);
 
+// ---- handlers: date, time, numbers and host values (scriptbuiltins_time.cpp) ----------------------------
+void builtInDate(BuiltInCall& call);
+void builtInTime(BuiltInCall& call);
+void builtInRandom(BuiltInCall& call);
+void builtInSleep(BuiltInCall& call);
+void builtInSetPriority(BuiltInCall& call);
+void builtInCheckVersion(BuiltInCall& call);
+void builtInGetValueInt(BuiltInCall& call);
+void builtInGetValueFloat(BuiltInCall& call);
+void builtInGetValueString(BuiltInCall& call);
+
+// ---- handlers: files, folders, programs and sounds (scriptbuiltins_files.cpp) ---------------------------
+void builtInReadFile(BuiltInCall& call);
+void builtInWriteFile(BuiltInCall& call);
+void builtInDeleteFile(BuiltInCall& call);
+void builtInExistsFile(BuiltInCall& call);
+void builtInExistsFolder(BuiltInCall& call);
+void builtInGetFileInfo(BuiltInCall& call);
+void builtInGetSourceLine(BuiltInCall& call);
+void builtInShellExecute(BuiltInCall& call);
+void builtInPlaySound(BuiltInCall& call);
+
 // ---- handlers: the host functions (scriptbuiltins_host.cpp) ----------------------------------------------
 void hostCurrentTarget(BuiltInCall& call);
 void hostCurrentTargetWithRedirect(BuiltInCall& call);
