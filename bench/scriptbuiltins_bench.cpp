@@ -3,7 +3,8 @@
 // doing the same work directly (the clock read and the picture formatted; the file read and decoded).
 //
 // The call figures are per call (ns_per_op) over chains of 1,000 calls in one function body; the file figure
-// is a throughput (bytes_per_second) of one pass over the file, warm in the page cache.
+// is a throughput (bytes_per_second) of one pass over the file, warm in the page cache, beside a 20 MB read
+// that shows the cost grows linearly.
 #include "bench/benchsupport.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
@@ -39,27 +40,33 @@ const BenchFolder& folder() {
     return f;
 }
 
-// A 10 MB text of lines of 79 ASCII characters with a non-ASCII letter in each, written once.
+// A text of lines of 80 bytes with a non-ASCII letter in each, of bytes in all, written under name.
+std::string writeTextFile(const char* name, std::size_t bytes) {
+    const std::string path = (folder().path / name).string();
+    std::string line = "Zolvane reads this line \xC3\xA4 ";
+    line.resize(79, 'x');
+    line += '\n';
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t written = 0; written < bytes; written += line.size()) out << line;
+    return path;
+}
+
+// The 10 MB file, written once.
 const std::string& bigFile() {
-    static const std::string path = [] {
-        const std::string name = (folder().path / "big.txt").string();
-        std::string line = "Zolvane reads this line \xC3\xA4 ";
-        line.resize(79, 'x');
-        line += '\n';
-        std::ofstream out(name, std::ios::binary);
-        for (std::size_t written = 0; written < kFileBytes; written += line.size()) out << line;
-        return name;
-    }();
+    static const std::string path = writeTextFile("big.txt", kFileBytes);
     return path;
 }
 
 InterpreterW& loadedInterpreter() {
     static InterpreterW interpreter;
     if (!interpreter.program) {
-        std::u16string path(bigFile().begin(), bigFile().end());
+        const std::u16string path(bigFile().begin(), bigFile().end());
+        const std::string twice = writeTextFile("double.txt", 2 * kFileBytes);
+        const std::u16string doublePath(twice.begin(), twice.end());
         const std::u16string source = u"function values() {" + repeated(u" $n = getValueInt(104);", kChain) +
                                       u" }\nfunction dates() {" + repeated(u" $d = date();", kChain) +
-                                      u" }\nfunction file() { $t = readFile('" + path + u"'); }\n";
+                                      u" }\nfunction readBig() { $text = readFile('" + path + u"'); }\n" +
+                                      u"function readDouble() { $text = readFile('" + doublePath + u"'); }\n";
         StrStoreExW text;
         text.setStringAndStringLength(source.data(), static_cast<int>(source.size()));
         interpreter.program = std::make_unique<KXProgramStore>();
@@ -122,10 +129,17 @@ void BM_PlainBaselineFormatDate(benchmark::State& state) {
 BENCHMARK(BM_PlainBaselineFormatDate);
 
 void BM_ReadFile10MB(benchmark::State& state) {
-    runFunction(state, u"file", 1);
+    runFunction(state, u"readBig", 1);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileBytes));
 }
 BENCHMARK(BM_ReadFile10MB)->Unit(benchmark::kMillisecond);
+
+// Twice the bytes in twice the time shows the read is linear.
+void BM_ReadFile20MB(benchmark::State& state) {
+    runFunction(state, u"readDouble", 1);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * static_cast<std::int64_t>(kFileBytes));
+}
+BENCHMARK(BM_ReadFile20MB)->Unit(benchmark::kMillisecond);
 
 // The file read in one block and decoded by the plainest decoder.
 void BM_PlainBaselineReadAndDecode(benchmark::State& state) {

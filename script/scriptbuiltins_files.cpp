@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <string>
 
 namespace {
@@ -172,7 +173,13 @@ void builtInReadFile(BuiltInCall& call) {
     // The loader reads regular files only and never waits on a FIFO or device.
     FileStoreW lines;
     if (loadFileEx(lines, name->c_str(), u"rb", 65001, FileStoreW::kLoadSniffCharset) != 1) return;
-    lines.joinLines(call.result.resetToString(), 0);
+    // Room for every line and its LF first: the text's own growth adds a bounded slack, which would make
+    // joining a large file quadratic.
+    std::uint64_t units = 1;
+    for (const StrStoreW* line : lines) units += std::uint64_t{line->length} + 1;
+    StrStoreW& text = call.result.resetToString();
+    if (units <= std::numeric_limits<std::uint32_t>::max()) text.setStringLength(static_cast<unsigned>(units), nullptr);
+    lines.joinLines(text, 0);
 }
 
 void builtInWriteFile(BuiltInCall& call) {

@@ -57,7 +57,8 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name along PATH that is an executable regular file; empty when none is.
+}  // namespace
+
 std::string findOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (!path || name.empty()) return {};
@@ -75,6 +76,8 @@ std::string findOnPath(const std::string& name) {
         rest.remove_prefix(colon + 1);
     }
 }
+
+namespace {
 
 // "https:", "mailto:": a scheme of two or more characters (one letter would be a drive).
 bool hasScheme(std::string_view text) {

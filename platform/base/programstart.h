@@ -19,6 +19,10 @@ enum class ChildWait {
 int startProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& directory, ChildWait wait);
 
+/// The first executable regular file named name in the folders of PATH (an empty entry is the current
+/// folder); empty when there is none or name is empty.
+std::string findOnPath(const std::string& name);
+
 /// Splits a parameter text into arguments by the Windows command-line rules: blanks and tabs separate
 /// arguments outside double quotes; a double quote starts or ends a quoted stretch; inside one, two double
 /// quotes give one; 2n backslashes before a double quote give n backslashes (the quote keeps its meaning), 2n+1

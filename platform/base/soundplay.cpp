@@ -7,29 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <string_view>
-
 namespace {
 
 bool isReadableFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
-}
-
-bool onPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string_view rest(path);
-    while (true) {
-        const std::size_t colon = rest.find(':');
-        std::string folder(rest.substr(0, colon));
-        if (folder.empty()) folder = ".";
-        if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
-        if (colon == std::string_view::npos) return false;
-        rest.remove_prefix(colon + 1);
-    }
 }
 
 }  // namespace
@@ -40,9 +22,10 @@ bool playSoundFile(const std::u16string& file, bool wait) {
     // A name starting with "-" would reach the player as an option.
     if (path[0] == '-') path = "./" + path;
     for (const char* player : kSoundPlayers) {
-        if (!onPath(player)) continue;
-        return startProgram(player, {player, path}, {}, wait ? ChildWait::kWaitForExit : ChildWait::kReapInBackground) ==
-               0;
+        const std::string program = findOnPath(player);
+        if (program.empty()) continue;
+        const ChildWait until = wait ? ChildWait::kWaitForExit : ChildWait::kReapInBackground;
+        return startProgram(program, {player, path}, {}, until) == 0;
     }
     return false;
 }
