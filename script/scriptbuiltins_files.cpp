@@ -63,7 +63,7 @@ void setNone(VariableStore& value) {
 
 std::string pathOf(const StrStoreW& name) { return utf16ToUtf8(name.view()); }
 
-// The text form of a value as a line of writeFile (Part of the argument rules): a text as is, a number in
+// The text form of a value as a line of writeFile, as text arguments are read: a text as is, a number in
 // its text form, anything else empty.
 void appendLineText(VariableStore& value, std::string& out) {
     if (value.type == VS::kTypeString) out += utf16ToUtf8(value.text->view());
