@@ -185,6 +185,27 @@ std::int32_t checkStringRP(InterpreterW& interpreter, ErrorStoreW* errors, std::
 /// null, 2006051203 is recorded in errors (may be null) and the result is 1.
 std::int32_t checkStringExRP(InterpreterW& interpreter, ErrorStoreW* errors, std::uint32_t flags, std::int32_t mode,
                              const StrStoreW* text, const void* aux);
+// ---- handlers: date, time, numbers and host values (scriptbuiltins_time.cpp) ----------------------------
+void builtInDate(BuiltInCall& call);
+void builtInTime(BuiltInCall& call);
+void builtInRandom(BuiltInCall& call);
+void builtInSleep(BuiltInCall& call);
+void builtInSetPriority(BuiltInCall& call);
+void builtInCheckVersion(BuiltInCall& call);
+void builtInGetValueInt(BuiltInCall& call);
+void builtInGetValueFloat(BuiltInCall& call);
+void builtInGetValueString(BuiltInCall& call);
+
+// ---- handlers: files, folders, programs and sounds (scriptbuiltins_files.cpp) ---------------------------
+void builtInReadFile(BuiltInCall& call);
+void builtInWriteFile(BuiltInCall& call);
+void builtInDeleteFile(BuiltInCall& call);
+void builtInExistsFile(BuiltInCall& call);
+void builtInExistsFolder(BuiltInCall& call);
+void builtInGetFileInfo(BuiltInCall& call);
+void builtInGetSourceLine(BuiltInCall& call);
+void builtInShellExecute(BuiltInCall& call);
+void builtInPlaySound(BuiltInCall& call);
 
 // ---- handlers: the host functions (scriptbuiltins_host.cpp) ----------------------------------------------
 void hostCurrentTarget(BuiltInCall& call);
