@@ -40,6 +40,14 @@ constexpr BuiltInEntry kBuiltIns[] = {
     {129, BuiltInResult::kInt, builtInSetInt, u" for setInt()", u"2011041290", 0},
     {149, BuiltInResult::kNone, builtInUnDefine, u" for unDefine()", u"2011041270", 0},
     {150, BuiltInResult::kNone, builtInUnset, u" for unset()", nullptr, 0},
+    // URL, JSON, regular expressions and cookies.
+    {65, BuiltInResult::kNone, builtInClearCookies, u" for clearCookies()", u"2011041291", 0},
+    {69, BuiltInResult::kText, builtInDecodeUrl, u" for decodeUrl()", u"2012053103", 0},
+    {74, BuiltInResult::kText, builtInEncodeUrl, u" for encodeUrl()", u"2012053102", 0},
+    {105, BuiltInResult::kValue, builtInJsonDecode, u" for json_decode()", u"2014040403", 0},
+    {106, BuiltInResult::kValue, builtInJsonEncode, u" for json_encode()", u"2014040401", 0},
+    {112, BuiltInResult::kInt, builtInMatchRegEx, u" for matchRegEx()", u"2011071700", 0},
+    {117, BuiltInResult::kText, builtInReplaceRegEx, u" for replaceRegEx()", u"2011071700", 0},
     // Host functions of the batch job.
     {TokenCode::kCurrentTarget, BuiltInResult::kValue, hostCurrentTarget, u" for CurrentTarget()", nullptr, 0},
     {TokenCode::kCurrentTargetWithRedirect, BuiltInResult::kValue, hostCurrentTargetWithRedirect,
@@ -263,7 +271,7 @@ bool evaluateBuiltIn(InterpreterW& interpreter, VariableStore& result, KXProgram
                      const KXTokenClass& token, bool) {
     const BuiltInEntry* entry = findBuiltIn(token.code);
     if (!entry) {
-        // TODO(built-ins): the string, date, file, URL, JSON and regular-expression families; until their rows
+        // TODO(built-ins): the string, date and file families; until their rows
         // land each of them is reported like a token without a handler.
         if (!program.errors) return false;
         std::u16string message = u"bad token '";
