@@ -37,14 +37,14 @@ void builtInEncodeUrl(BuiltInCall& call) {
     if (!call.leftParen()) return;
     call.readText(*text);
     if (!call.rightParen()) return;
-    call.text->urlEncode(text->c_str(), 0);
+    call.text->urlEncode(text->c_str(), /*flags=*/0);
 }
 
 void builtInDecodeUrl(BuiltInCall& call) {
     if (!call.leftParen()) return;
     call.readText(*call.text);
     if (!call.rightParen()) return;
-    call.text->urlDecode(0);
+    call.text->urlDecode(/*flags=*/0);
 }
 
 void builtInJsonEncode(BuiltInCall& call) {
