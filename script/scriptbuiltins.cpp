@@ -94,6 +94,14 @@ constexpr BuiltInEntry kBuiltIns[] = {
     {85, BuiltInResult::kValue, builtInGetSourceLine, u" for getSourceLine()", u"2012101500", 0},
     {53, BuiltInResult::kInt, builtInShellExecute, u" for ShellExecute()", u"2012062001", -1},
     {113, BuiltInResult::kInt, builtInPlaySound, u" for playSound()", u"2011041265", 0},
+    // URL, JSON, regular expressions and cookies.
+    {65, BuiltInResult::kNone, builtInClearCookies, u" for clearCookies()", u"2011041291", 0},
+    {69, BuiltInResult::kText, builtInDecodeUrl, u" for decodeUrl()", u"2012053103", 0},
+    {74, BuiltInResult::kText, builtInEncodeUrl, u" for encodeUrl()", u"2012053102", 0},
+    {105, BuiltInResult::kValue, builtInJsonDecode, u" for json_decode()", u"2014040403", 0},
+    {106, BuiltInResult::kValue, builtInJsonEncode, u" for json_encode()", u"2014040401", 0},
+    {112, BuiltInResult::kInt, builtInMatchRegEx, u" for matchRegEx()", u"2011071700", 0},
+    {117, BuiltInResult::kText, builtInReplaceRegEx, u" for replaceRegEx()", u"2011071700", 0},
     // Host functions of the batch job.
     {TokenCode::kCurrentTarget, BuiltInResult::kValue, hostCurrentTarget, u" for CurrentTarget()", nullptr, 0},
     {TokenCode::kCurrentTargetWithRedirect, BuiltInResult::kValue, hostCurrentTargetWithRedirect,
@@ -317,8 +325,7 @@ bool evaluateBuiltIn(InterpreterW& interpreter, VariableStore& result, KXProgram
                      const KXTokenClass& token, bool) {
     const BuiltInEntry* entry = findBuiltIn(token.code);
     if (!entry) {
-        // TODO(built-ins): the date, file, URL, JSON and regular-expression families; until their rows
-        // land each of them is reported like a token without a handler.
+        // A catalogued built-in without a row is reported like a token without a handler.
         if (!program.errors) return false;
         std::u16string message = u"bad token '";
         message += token.view();

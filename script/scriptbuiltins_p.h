@@ -213,6 +213,15 @@ void hostCurrentTargetWithRedirect(BuiltInCall& call);
 void hostProgressMessage(BuiltInCall& call);
 void hostAddTarget(BuiltInCall& call);
 
+// ---- handlers: URL, JSON, regular expressions and cookies (scriptbuiltins_web.cpp) -------------------------
+void builtInEncodeUrl(BuiltInCall& call);
+void builtInDecodeUrl(BuiltInCall& call);
+void builtInJsonEncode(BuiltInCall& call);
+void builtInJsonDecode(BuiltInCall& call);
+void builtInMatchRegEx(BuiltInCall& call);
+void builtInReplaceRegEx(BuiltInCall& call);
+void builtInClearCookies(BuiltInCall& call);
+
 // ---- templates ------------------------------------------------------------------------------------------
 
 template <class Match>

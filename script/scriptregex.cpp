@@ -1,0 +1,302 @@
+// scriptregex.cpp - compiled patterns on PCRE2's 16-bit library, the replace-all loop and the replacement
+// expander.
+//
+// Offsets are UTF-16 units throughout: the library works on char16_t text directly. The cache holds the last
+// few patterns per thread, so a script that matches the same pattern in a loop compiles it once.
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include "script/scriptregex.h"
+
+#include "core/char16.h"
+#include "platform/base/charclass.h"
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using CaseChange = RegexReplacement::CaseChange;
+
+constexpr std::size_t kCacheSize = 16;
+constexpr std::int32_t kFlagMask = ScriptRegex::kCaseless | ScriptRegex::kMultiline | ScriptRegex::kDotAll;
+
+std::u16string libraryMessage(int code) {
+    PCRE2_UCHAR16 buffer[256];
+    const int length = pcre2_get_error_message(code, buffer, std::size(buffer));
+    if (length < 0) return u"regular-expression library error " + utf8ToUtf16(std::to_string(code));
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
+}
+
+[[noreturn]] void throwLibraryError(int code) {
+    if (code == PCRE2_ERROR_NOMEMORY) throw EOutOfMemoryError(u"ScriptRegex: " + libraryMessage(code));
+    throw ERegularExpressionError(libraryMessage(code));
+}
+
+bool isHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The offset one character after at: a surrogate pair and CR LF (a line end in the newline convention) are
+// stepped over whole.
+std::size_t nextCharacter(std::u16string_view text, std::size_t at) noexcept {
+    if (at + 1 < text.size()) {
+        if (isHighSurrogate(text[at]) && isLowSurrogate(text[at + 1])) return at + 2;
+        if (text[at] == u'\r' && text[at + 1] == u'\n') return at + 2;
+    }
+    return at + 1;
+}
+
+// Changes out[from, out.size()) by change. first: whether the scope's first character is still to come (kFirst);
+// scopeStart: where a word may begin without a letter before it (kInitials).
+void changeCase(std::u16string& out, std::size_t from, CaseChange change, bool& first, std::size_t scopeStart) {
+    for (std::size_t i = from; i < out.size(); ++i) {
+        char16_t& c = out[i];
+        switch (change) {
+        case CaseChange::kNone: return;
+        case CaseChange::kUpper: c = char16ToUpper(c); break;
+        case CaseChange::kLower: c = char16ToLower(c); break;
+        case CaseChange::kFirst:
+            c = first ? char16ToUpper(c) : char16ToLower(c);
+            first = false;
+            break;
+        case CaseChange::kInitials: {
+            const bool wordStart = i == scopeStart || !isCharAlpha(out[i - 1]);
+            c = wordStart ? char16ToUpper(c) : char16ToLower(c);
+            break;
+        }
+        }
+    }
+}
+
+CaseChange caseEscape(char16_t c, bool& scope) noexcept {
+    scope = c == u'U' || c == u'L' || c == u'F' || c == u'I';
+    switch (c) {
+    case u'U': case u'u': return CaseChange::kUpper;
+    case u'L': case u'l': return CaseChange::kLower;
+    case u'F': case u'f': return CaseChange::kFirst;
+    case u'I': case u'i': return CaseChange::kInitials;
+    default: return CaseChange::kNone;
+    }
+}
+
+bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+
+// Reads the decimal group number at text[at]; every digit is consumed, a number too large for any group is -1.
+std::int64_t readGroupNumber(std::u16string_view text, std::size_t& at) noexcept {
+    std::int64_t number = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        if (number >= 0) number = number * 10 + (text[at] - u'0');
+        if (number > 65535) number = -1;   // PCRE2 allows at most 65535 groups
+    }
+    return number;
+}
+
+struct CacheEntry {
+    std::u16string pattern;
+    std::int32_t flags;
+    std::shared_ptr<ScriptRegex> regex;
+};
+
+}  // namespace
+
+// ---- the replacement --------------------------------------------------------------------------------------
+
+void RegexReplacement::addLiteral(char16_t c, bool alone) {
+    // A character right after an item escape stands alone, and nothing joins it later.
+    const bool extend = !alone && !items_.empty() && items_.back().kind == Kind::kLiteral &&
+                        !(items_.size() >= 2 && items_[items_.size() - 2].kind == Kind::kNext);
+    literals_.push_back(c);
+    if (extend) {
+        ++items_.back().length;
+        return;
+    }
+    items_.push_back({Kind::kLiteral, CaseChange::kNone, literals_.size() - 1, 1, 0});
+}
+
+RegexReplacement::RegexReplacement(std::u16string_view text,
+                                   const std::function<int(std::u16string_view)>& groupNumber) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        const char16_t next = i + 1 < text.size() ? text[i + 1] : u'\0';
+        const bool nextPending = !items_.empty() && items_.back().kind == Kind::kNext;
+        if ((c == u'$' || c == u'\\') && isDigit(next)) {
+            ++i;
+            items_.push_back({Kind::kGroup, CaseChange::kNone, 0, 0, readGroupNumber(text, i)});
+            continue;
+        }
+        if ((c == u'$' && next == u'$') || (c == u'\\' && (next == u'$' || next == u'\\'))) {
+            addLiteral(next, nextPending);
+            i += 2;
+            continue;
+        }
+        if (c == u'\\' && next == u'g' && i + 2 < text.size() && text[i + 2] == u'<') {
+            const std::size_t close = text.find(u'>', i + 3);
+            if (close != std::u16string_view::npos) {
+                const int number = groupNumber(text.substr(i + 3, close - i - 3));
+                items_.push_back({Kind::kGroup, CaseChange::kNone, 0, 0, number < 0 ? -1 : number});
+                i = close + 1;
+                continue;
+            }
+        }
+        bool scope = false;
+        const CaseChange change = c == u'\\' ? caseEscape(next, scope) : CaseChange::kNone;
+        if (change != CaseChange::kNone) {
+            items_.push_back({scope ? Kind::kScope : Kind::kNext, change, 0, 0, 0});
+            i += 2;
+            continue;
+        }
+        addLiteral(c, nextPending);
+        ++i;
+    }
+}
+
+void RegexReplacement::expand(std::u16string_view subject, const std::size_t* groups, std::size_t pairs,
+                              std::u16string& out) const {
+    CaseChange scope = CaseChange::kNone;
+    CaseChange next = CaseChange::kNone;
+    bool scopeFirst = true;
+    std::size_t scopeStart = out.size();
+    for (const Item& item : items_) {
+        const std::size_t from = out.size();
+        switch (item.kind) {
+        case Kind::kScope:
+            scope = item.change;
+            scopeFirst = true;
+            scopeStart = out.size();
+            next = CaseChange::kNone;
+            continue;
+        case Kind::kNext:
+            next = item.change;
+            continue;
+        case Kind::kLiteral:
+            out.append(literals_, item.begin, item.length);
+            break;
+        case Kind::kGroup: {
+            if (item.group < 0 || static_cast<std::size_t>(item.group) >= pairs) break;
+            const std::size_t start = groups[2 * item.group];
+            const std::size_t end = groups[2 * item.group + 1];
+            if (start <= end && end <= subject.size()) out.append(subject.substr(start, end - start));
+            break;
+        }
+        }
+        if (next != CaseChange::kNone) {
+            // The item escape wins for this item; it still counts as the scope's first character.
+            bool itemFirst = true;
+            changeCase(out, from, next, itemFirst, from);
+            if (out.size() > from) scopeFirst = false;
+            next = CaseChange::kNone;
+        } else {
+            changeCase(out, from, scope, scopeFirst, scopeStart);
+        }
+    }
+}
+
+// ---- the compiled pattern ---------------------------------------------------------------------------------
+
+ScriptRegex::ScriptRegex(std::u16string_view pattern, std::int32_t flags) {
+    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (flags & kCaseless) options |= PCRE2_CASELESS;
+    if (flags & kMultiline) options |= PCRE2_MULTILINE;
+    if (flags & kDotAll) options |= PCRE2_DOTALL;
+
+    pcre2_compile_context_16* compileContext = pcre2_compile_context_create(nullptr);
+    if (!compileContext) throw EOutOfMemoryError(u"ScriptRegex: no memory for a compile context");
+    pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(), options, &error, &offset,
+                          compileContext);
+    pcre2_compile_context_free(compileContext);
+    if (!code_) {
+        if (error == PCRE2_ERROR_NOMEMORY) throwLibraryError(error);
+        throw ERegularExpressionError(libraryMessage(error) + u" at offset " + utf8ToUtf16(std::to_string(offset)));
+    }
+    data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+    context_ = pcre2_match_context_create(nullptr);
+    if (!data_ || !context_) {
+        release();
+        throw EOutOfMemoryError(u"ScriptRegex: no memory for the match data");
+    }
+    pcre2_set_match_limit(context_, kMatchLimit);
+    pcre2_set_depth_limit(context_, kDepthLimit);
+    pcre2_set_heap_limit(context_, kHeapLimitKiB);
+}
+
+ScriptRegex::~ScriptRegex() { release(); }
+
+void ScriptRegex::release() noexcept {
+    pcre2_match_context_free(context_);
+    pcre2_match_data_free(data_);
+    pcre2_code_free(code_);
+    context_ = nullptr;
+    data_ = nullptr;
+    code_ = nullptr;
+}
+
+std::shared_ptr<ScriptRegex> ScriptRegex::cached(std::u16string_view pattern, std::int32_t flags) {
+    // Most recently used first. Entries are shared, so a caller keeps its pattern when script it runs meanwhile
+    // pushes it out of the cache.
+    thread_local std::vector<CacheEntry> cache;
+    flags &= kFlagMask;
+    const auto found = std::find_if(cache.begin(), cache.end(), [&](const CacheEntry& entry) {
+        return entry.flags == flags && entry.pattern == pattern;
+    });
+    if (found != cache.end()) {
+        std::rotate(cache.begin(), found, found + 1);
+        return cache.front().regex;
+    }
+    auto regex = std::make_shared<ScriptRegex>(pattern, flags);
+    if (cache.size() == kCacheSize) cache.pop_back();
+    cache.insert(cache.begin(), CacheEntry{std::u16string(pattern), flags, regex});
+    return regex;
+}
+
+bool ScriptRegex::match(std::u16string_view text, std::size_t start, std::uint32_t options, int& pairs) {
+    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR16>(text.data()), text.size(), start, options,
+                               data_, context_);
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc < 0) throwLibraryError(rc);
+    pairs = rc;
+    return true;
+}
+
+bool ScriptRegex::search(std::u16string_view text) {
+    int pairs = 0;
+    return match(text, 0, 0, pairs);
+}
+
+void ScriptRegex::replaceAll(std::u16string_view text, const RegexReplacement& replacement, std::u16string& out) {
+    out.clear();
+    std::size_t copied = 0;
+    std::size_t start = 0;
+    std::uint32_t options = 0;
+    while (start <= text.size()) {
+        int pairs = 0;
+        if (!match(text, start, options, pairs)) {
+            if (options == 0) break;
+            // No non-empty match where the empty one was: go on one character later.
+            options = 0;
+            start = nextCharacter(text, start);
+            continue;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
+        if (ovector[1] < ovector[0] || ovector[0] < copied) {
+            throw ERegularExpressionError(u"\\K made a match end before its start");
+        }
+        out.append(text.substr(copied, ovector[0] - copied));
+        replacement.expand(text, ovector, static_cast<std::size_t>(pairs), out);
+        copied = ovector[1];
+        start = ovector[1];
+        options = ovector[0] == ovector[1] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    }
+    out.append(text.substr(copied));
+}
+
+int ScriptRegex::groupNumber(std::u16string_view name) const {
+    // The library wants a terminated name.
+    const std::u16string terminated(name);
+    const int number = pcre2_substring_number_from_name(code_, reinterpret_cast<PCRE2_SPTR16>(terminated.c_str()));
+    return number < 0 ? -1 : number;
+}
