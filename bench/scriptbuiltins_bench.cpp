@@ -6,6 +6,7 @@
 // is a throughput (bytes_per_second) of one pass over the file, warm in the page cache, beside a 20 MB read
 // that shows the cost grows linearly.
 #include "bench/benchsupport.h"
+#include "bench/scriptbenchsupport.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
 #include "core/strstoreexw.h"
@@ -77,18 +78,7 @@ InterpreterW& loadedInterpreter() {
 }
 
 void runFunction(benchmark::State& state, const char16_t* name, int callsPerRun) {
-    InterpreterW& interpreter = loadedInterpreter();
-    ErrorStoreW errors;
-    VariableStore result;
-    const StrStoreW function(name);
-    const std::int32_t index = interpreter.program->findFunction(function, 0);
-    interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);   // warm
-    if (errors.hasError) state.SkipWithError("script error");
-    for (auto _ : state) {
-        for (int run = 0; run < callsPerRun; ++run) {
-            interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);
-        }
-    }
+    runScriptFunction(state, loadedInterpreter(), name, callsPerRun);
 }
 
 void perCall(benchmark::State& state, double callsPerIteration) {

@@ -9,6 +9,7 @@
 // The loop benchmarks run one function whose body holds the whole loop (the loop's own test and step count
 // in each operation); allocs_per_op is counted from the second call on, so warm-up allocations do not show.
 #include "bench/benchsupport.h"
+#include "bench/scriptbenchsupport.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
 #include "core/strstoreexw.h"
@@ -87,17 +88,11 @@ void setPerOperation(benchmark::State& state, double operations, std::uint64_t a
 
 void runFunction(benchmark::State& state, const char16_t* name, double operations = kChain) {
     InterpreterW& interpreter = loadedInterpreter();
-    ErrorStoreW errors;
-    VariableStore result;
-    const StrStoreW function(name);
-    const std::int32_t index = interpreter.program->findFunction(function, 0);
     interpreter.variables.addValue(u"n")->setType(VariableStore::kTypeInt);
-    interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);   // warm
-    if (errors.hasError) state.SkipWithError("script error");
-    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
-    for (auto _ : state) {
-        interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);
-    }
+    std::uint64_t before = 0;
+    if (!runScriptFunction(state, interpreter, name, 1,
+                           [&before] { before = allocations.load(std::memory_order_relaxed); }))
+        return;
     setPerOperation(state, operations, before);
 }
 

@@ -5,6 +5,7 @@
 // Each benchmark runs one function whose loop makes all its calls; ns_per_op is per built-in call, the loop's
 // own statements included. The peers time their own loop and print nanoseconds per operation.
 #include "bench/benchsupport.h"
+#include "bench/scriptbenchsupport.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
 #include "core/strstoreexw.h"
@@ -63,19 +64,7 @@ InterpreterW& loadedInterpreter() {
 }
 
 void runFunction(benchmark::State& state, const char16_t* name, double calls) {
-    InterpreterW& interpreter = loadedInterpreter();
-    ErrorStoreW errors;
-    VariableStore result;
-    const StrStoreW function(name);
-    const std::int32_t index = interpreter.program->findFunction(function, 0);
-    interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);   // warm
-    if (errors.hasError) {
-        state.SkipWithError("script error");
-        return;
-    }
-    for (auto _ : state) {
-        interpreter.callUserFunction(result, errors, function, index, InterpreterW::kCallKeepErrors);
-    }
+    if (!runScriptFunction(state, loadedInterpreter(), name, 1)) return;
     state.counters["ns_per_op"] = benchmark::Counter(static_cast<double>(state.iterations()) * calls,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

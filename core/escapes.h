@@ -9,6 +9,9 @@
 /// themselves, a bell (7), b backspace (8), f form feed (12), n line feed (10), r carriage return (13),
 /// t tab (9). 0 for any other letter.
 char16_t getEscapedChar(char16_t letter) noexcept;
+/// The letter written after a backslash for c (backslash, b, f, n, r, t, and the double quote and "/" unless
+/// withBell, which writes the bell as a instead), or 0 when c is written as it is.
+char16_t escapeLetterFor(char16_t c, bool withBell) noexcept;
 /// The escapes inside single quotes: the apostrophe and the backslash stand for themselves; 0 for others.
 char16_t getEscapedCharSingleQuoted(char16_t letter) noexcept;
 

@@ -159,21 +159,6 @@ void encodeNumericEntitiesOf(StrStoreW& target, View text, int* count, flags_t f
 
 // ---- backslash escapes ----
 
-// The letter written after a backslash for c, or 0 when c is written as it is.
-char16_t escapeLetterFor(char16_t c, bool withBell) noexcept {
-    switch (c) {
-    case u'\\': return u'\\';
-    case 8: return u'b';
-    case 12: return u'f';
-    case 10: return u'n';
-    case 13: return u'r';
-    case 9: return u't';
-    case u'"': return withBell ? 0 : u'"';
-    case u'/': return withBell ? 0 : u'/';
-    case 7: return withBell ? u'a' : 0;
-    default: return 0;
-    }
-}
 
 // ---- URLs ----
 
@@ -577,4 +562,19 @@ void StrStoreW::unscrambleString(StrStoreW& target) const {
     }
     if (!lengthAgrees) plain.clear();
     target.setStringAndStringLength(plain.c_str(), static_cast<int>(plain.size()));
+}
+
+char16_t escapeLetterFor(char16_t c, bool withBell) noexcept {
+    switch (c) {
+    case u'\\': return u'\\';
+    case 8: return u'b';
+    case 12: return u'f';
+    case 10: return u'n';
+    case 13: return u'r';
+    case 9: return u't';
+    case u'"': return withBell ? 0 : u'"';
+    case u'/': return withBell ? 0 : u'/';
+    case 7: return withBell ? u'a' : 0;
+    default: return 0;
+    }
 }

@@ -82,17 +82,8 @@ private:
 // The JSON form of one character: the backslash escapes of addEscapes, \u00XX for the control characters the
 // reader refuses raw, or 0 when the character is written as it is.
 char16_t escapeLetter(char16_t c) noexcept {
-    switch (c) {
-    case u'\\': return u'\\';
-    case 8: return u'b';
-    case 12: return u'f';
-    case 10: return u'n';
-    case 13: return u'r';
-    case 9: return u't';
-    case u'"': return u'"';
-    case u'/': return u'/';
-    default: return needsUnicodeEscape(c) ? u'u' : 0;
-    }
+    if (const char16_t letter = escapeLetterFor(c, /*withBell=*/false)) return letter;
+    return needsUnicodeEscape(c) ? u'u' : 0;
 }
 
 // A string between double quotes. A character takes at most six, so room is asked once for each piece of
