@@ -164,7 +164,9 @@ void ReportListView::sortRows(const std::function<bool(int a, int b)>& less) {
     std::vector<ReportListItem>& items = model_->items_;
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), std::cref(less));  // one comparator, never copied
+    // The comparator is held by reference and never copied; a std::cref of the std::function does not compile
+    // with clang on libstdc++ 12 (the fuzz build).
+    std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(a, b); });
 
     const bool notify = !isUpdating();
     if (notify) emit model_->layoutAboutToBeChanged();
