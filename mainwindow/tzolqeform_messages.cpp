@@ -37,7 +37,9 @@ void TZOLQEForm::connectMessageSelection() {
         std::uint32_t flags;
     } lists[] = {{ResultsListView, kJumpActiveTab}, {ResultsLineListView, kJumpLineListWins},
                  {ResultsErrorsListView, 0}, {ResultsWarningsListView, 0}};
-    for (const auto& [list, flags] : lists) {
+    for (const auto& entry : lists) {
+        ReportListView* list = entry.list;
+        const std::uint32_t flags = entry.flags;
         if (!list) continue;
         connect(list, &ReportListView::selectedIndexChanged, this, [this, list, flags](int row) {
             if (shuttingDown() || row < 0 || row >= list->count()) return;
