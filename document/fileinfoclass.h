@@ -230,6 +230,24 @@ public:
     /// The engine's error (1) or warning (2) count of the result; -1 when not checked or unknown.
     std::int32_t resultCount(int which) const;
 
+    // ---- encoding, loading, saving and reloading (fileinfoclass_io.cpp) ----
+    /// Without force acts only while codePage is -1 and the editor document uses its default (code page 0): then
+    /// the editor document's code page and codePage become value, and saveCodePage too when force is given or
+    /// saveCodePage is -1.
+    void setCodePage(std::int32_t value, bool force);
+    /// False without an editor document; true when its code page is 1200, 1201, 12000, 12001, 65000 or 65001.
+    bool hasUnicodeCodePage() const;
+    /// Passes the save code page, whether it is a Unicode one, the byte-order-mark kind and the web request's
+    /// HTTP facts to job. Nothing for a negative job.
+    void setJobOptions(std::int32_t job) const;
+    /// Options of setTextFromEngine.
+    static constexpr std::uint32_t kEngineTextModified = 0x1;  ///< mark the document modified
+    static constexpr std::uint32_t kEngineTextStructure = 0x2; ///< build the structure text once per result
+    static constexpr std::uint32_t kEngineTextKeep = 0x4;      ///< leave the editor text as it is
+    /// Puts the result's text into the editor document (in the save encoding when one is set) and, with
+    /// kEngineTextStructure, builds the structure document from the result's structure lines.
+    void setTextFromEngine(std::int32_t result, std::uint32_t options);
+
     // ---- results window (fileinfoclass_results.cpp) ----
     /// Images of the results lists, trees and tabs.
     static constexpr int kImageError = 0;
