@@ -342,7 +342,9 @@ void TZOLQEForm::buildMenusAndToolbars() {
     EditorToolbarDock = EditorToolbarSPX;  // the editor toolbar's row of the top area
     ValidateBigBtn = MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
-    // TODO(validate commands): ToolsValidateClick and the Validate menu's items come with the validate commands.
+    connect(ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
+    // TODO(menus): the menu builder (updateMenus bit 0x20) builds the Validate menu; until then it is built here.
+    buildValidateMenu();
 }
 
 void TZOLQEForm::buildStatusBar() {

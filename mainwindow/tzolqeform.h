@@ -406,11 +406,35 @@ public:
     /// tab bit names; with kNextErrorsAndWarnings only errors and warnings; wraps to the first; the selection
     /// then jumps to the message. Without messages the "no messages" notice. Unless kNextKeepFocus the current
     /// edit view takes the focus.
-    /// TODO(validate commands): an unchecked document is checked instead.
+    /// An unchecked current document is checked instead (ValidateIt).
     void NextResultMessage(QObject* sender, std::uint32_t flags);
     /// Shows message (its document's place and text); kJumpNoCaretMove makes it current without moving the
     /// caret. Nothing for null.
     void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags);
+
+    // ---- validate commands (tzolqeform_validate.cpp) ----
+    /// Bits of ValidateIt.
+    static constexpr std::uint32_t kValidateCurrent = 0x1;
+    static constexpr std::uint32_t kValidateGiven = 0x2;
+    static constexpr std::uint32_t kValidateMoreOptions = 0x4;  ///< with kValidateCurrent: job flags 96, not 64
+    static constexpr std::uint32_t kValidateEvenIfCurrent = 0x8;
+    static constexpr std::uint32_t kValidateKeepFocus = 0x40;   ///< passed on to the results refresh
+    /// The F6 command: after start-up has finished, noteBeginnerMode and a check of the current document.
+    void ToolsValidateClick();
+    /// Checks the current document (kValidateCurrent) or document (kValidateGiven) with validation type type
+    /// (-1 the document's own). -2 while the program closes, 1 when the current document is blank (the user
+    /// is asked to open one, or told to choose another), else 0. Raises Exception for kValidateGiven without a
+    /// document.
+    int ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type);
+    /// Counts the checks of this run and shows the beginner-mode tip at the third.
+    void noteBeginnerMode();
+    /// While the results window shows: refreshes it for document (null: the current one) with the mode's
+    /// fill bits (0x27), then goes to the first error or warning of fresh results when the option asks for it.
+    void refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump);
+    /// Shows the results window and remembers that it is shown.
+    void ViewResultsClick();
+    /// Adds the fixed items of the Validate menu, once per run.
+    void buildValidateMenu();
 
     /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them (adding a
     /// row when it has none), 8 sorts the list; in that order, in one update of the list.
@@ -444,6 +468,8 @@ private:
     /// Closes the placeholder document of a strip that now holds two tabs, unless it was edited (its flag is
     /// then dropped). openFlags: the opening request's flags.
     void closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags);
+    /// After a check: leaves the Styles, Accessibility or Grouped page for Main when it has nothing to show.
+    void keepResultsPageWithMessages(fileinfoclass& document);
     /// Asks whether to save document before it closes; returns the answer (kSaveAnswer, kDontSaveAnswer,
     /// kSaveAllAnswer, else cancelled).
     int askSaveChanges(fileinfoclass& document, bool offerSaveAll);

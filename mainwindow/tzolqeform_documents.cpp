@@ -1,6 +1,7 @@
 // tzolqeform_documents.cpp - TZOLQEForm's open documents: the two document tab strips, selecting, opening and
 // closing documents, their saved state, the open-documents list and the last open files.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/mainwindowstate_p.h"
 
 #include "core/pointerarraymanagert.h"
 #include "document/addnewfiletabparmclass.h"
@@ -33,12 +34,6 @@
 #include <memory>
 
 namespace {
-
-bool closingDown() {
-    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return true;
-    const ZolApplication* app = ZolApplication::instance();
-    return app && app->isTerminating();
-}
 
 fileinfoclass::DocumentArray* documentArray() {
     return prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
@@ -128,7 +123,7 @@ void TZOLQEForm::TabControlChange(TabControl* control) {
 
 fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** strip) const {
     if (strip) *strip = getCurrentTabControl();
-    if (closingDown() || !path || !*path) return nullptr;
+    if (programClosing() || !path || !*path) return nullptr;
     const std::u16string_view wanted(path);
     if (fileinfoclass::DocumentArray* documents = documentArray())
         for (std::uint32_t i = 0; i < documents->extent(); ++i)
@@ -139,7 +134,7 @@ fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** s
 
 std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     using P = AddNewFileTabParmClass;
-    if (closingDown()) return 3;
+    if (programClosing()) return 3;
     FocusEditorOnTabChange = (request.flags & P::kNoFocus) ? 0 : 1;
     std::uint32_t selection = 0;
     if (request.flags & P::kNoPreview) selection |= 0x4;
@@ -270,7 +265,7 @@ std::int32_t TZOLQEForm::saveForClose(fileinfoclass& document) {
 }
 
 std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
-    if (closingDown()) return 2;
+    if (programClosing()) return 2;
     tabinfoclass::Strips* strips = tabStrips();
     if (!strips || strips->inarray == 0) return reportFunctionError(1, u"CloseALLFiles", u"tabinfoarray is NULL");
     fileinfoclass::DocumentArray* documents = documentArray();
@@ -315,7 +310,7 @@ std::int32_t TZOLQEForm::saveLastOpenFiles(std::uint32_t /*flags*/) {
 }
 
 void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t changes) {
-    if (closingDown() || !document || !(changes & kChangeModifiedState)) return;
+    if (programClosing() || !document || !(changes & kChangeModifiedState)) return;
     if (!ActiveEditView || ActiveEditView->editDocument() != document) return;
     auto* info = reinterpret_cast<fileinfoclass*>(document->tag);
     const bool modified = document->isModified();

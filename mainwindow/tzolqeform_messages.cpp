@@ -1,6 +1,7 @@
 // tzolqeform_messages.cpp - TZOLQEForm's way through the messages of the results window: the next message of the
 // active results tab, the jump to a chosen message, and the selection events that jump.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/mainwindowstate_p.h"
 
 #include "document/fileinfoclass.h"
 #include "document/msginfoclass.h"
@@ -27,8 +28,6 @@ msginfoclass* messageOfNode(const QTreeWidgetItem* node) {
     return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
 
-bool shuttingDown() { return !prg || !prg->runtimeState || prg->runtimeState->closing; }
-
 }  // namespace
 
 void TZOLQEForm::connectMessageSelection() {
@@ -42,7 +41,7 @@ void TZOLQEForm::connectMessageSelection() {
         const std::uint32_t flags = entry.flags;
         if (!list) continue;
         connect(list, &ReportListView::selectedIndexChanged, this, [this, list, flags](int row) {
-            if (shuttingDown() || row < 0 || row >= list->count()) return;
+            if (programClosing() || row < 0 || row >= list->count()) return;
             jumpToSelectedMessage(static_cast<msginfoclass*>(list->item(row).data), flags);
         });
     }
@@ -67,7 +66,8 @@ void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
     fileinfoclass* document = getCurrentFileInfo();
     if (!document || !ResultsPageControl) return;
     if (document->getInteger(8) == -1) {
-        // TODO(validate commands): the check runs instead (ValidateIt with 65 under kNextKeepFocus, else 1).
+        ValidateIt(sender, nullptr, (flags & kNextKeepFocus) ? kValidateCurrent | kValidateKeepFocus : kValidateCurrent,
+                   -1);
         return;
     }
     // Only the first tab bit counts: callers name one tab, and two would hand the choice back and forth.

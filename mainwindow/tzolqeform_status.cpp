@@ -1,5 +1,6 @@
 // tzolqeform_status.cpp - TZOLQEForm: the status text, message dialogs, notices and result counts.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/mainwindowstate_p.h"
 
 #include "core/strstorew.h"
 #include "document/fileinfoclass.h"
@@ -42,14 +43,6 @@ struct StatusGate {
 StatusGate& statusGate() {
     static StatusGate gate;
     return gate;
-}
-
-/// True while the program is closing: no program object, no run-time state, its closing flag, or the
-/// application terminating.
-bool programClosing() {
-    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return true;
-    const ZolApplication* app = ZolApplication::instance();
-    return app && app->isTerminating();
 }
 
 void appendCount(std::u16string& out, std::int32_t count, const char16_t* word) {
@@ -216,4 +209,10 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
         StatusBarStateTag = 0;
         if (DocModifiedStatusBarLabel) DocModifiedStatusBarLabel->setCaption(QString());
     }
+}
+
+bool programClosing() {
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return true;
+    const ZolApplication* app = ZolApplication::instance();
+    return app && app->isTerminating();
 }
