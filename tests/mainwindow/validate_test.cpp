@@ -1,0 +1,140 @@
+// validate_test.cpp - the validate command end to end with the real engine: F6 on an HTML file with faults fills
+// the status bar, the results lists and the line markers, a chosen message lands on its UTF-16 place, and an
+// edit, a save and a second F6 give the new results. Also the commands' refusals (before start-up, blank
+// documents) and a screenshot of a checked document.
+#include "document/msginfoclass.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/statuslabel.h"
+#include "tests/mainwindow/documentwindowtest.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+
+namespace {
+
+/// A page whose third line holds text outside the basic plane before a misnested end tag, so a jump that counted
+/// bytes or code points instead of UTF-16 units would land in the wrong place.
+constexpr char kFaultyPage[] =
+    "<!DOCTYPE html>\n"
+    "<html><head><title>Faults</title></head><body>\n"
+    "<p>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 <b>bold <i>text</b></i></p>\n"
+    "<p><img src=\"a.png\"></p>\n"
+    "</body></html>\n";
+
+class ValidateCommandTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        prg->runtimeState->startupFinished = 1;
+        form().resize(1100, 700);
+    }
+    fileinfoclass* openChecked(const std::string& text) {
+        fileinfoclass* document = nullptr;
+        EXPECT_EQ(open(file("page.html", text), 0, &document), 0);
+        return document;
+    }
+    QString status() { return form().StatusTextStatusBarLabel->caption(); }
+    std::int32_t engineCount(const fileinfoclass& document, std::int32_t id) {
+        return engineEntryPoints().ZOLGetIntegerEZ(document.resultHandle, id);
+    }
+    std::string countsText(const fileinfoclass& document) {
+        const std::u16string text = TZOLQEForm::resultCountsText(engineCount(document, 6000), engineCount(document, 6001),
+                                                                 engineCount(document, 6007), engineCount(document, 6008));
+        return QString::fromStdU16String(text).toStdString();
+    }
+};
+
+TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Place) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().ToolsValidateClick();
+
+    ASSERT_TRUE(document->isChecked());
+    ASSERT_GT(engineCount(*document, 6000) + engineCount(*document, 6001), 0);
+    EXPECT_EQ(status().toStdString(), countsText(*document));
+
+    ReportListView& main = *form().ResultsListView;
+    ASSERT_GT(main.count(), 0);
+    EXPECT_EQ(main.count(), document->messages.count());
+    // Every message of the page has its marker on its own line.
+    for (std::uint32_t i = 0; i < document->messages.count(); ++i) {
+        const msginfoclass* message = document->messages.getPointer(i);
+        if (message->line < 1 || message->markerIndex < 0) continue;
+        EXPECT_EQ(fileinfoclass::getMarkLine(document->editDocument, message->markerIndex, 0), message->line) << i;
+    }
+
+    // The misnested end tag on line 3: choosing its message puts the editor's highlight on "</b>" itself.
+    const std::u16string line3 = document->editDocument->lineText(2);
+    const std::int32_t endTag = static_cast<std::int32_t>(line3.find(u"</b>"));
+    ASSERT_GT(endTag, 0);
+    msginfoclass* misnested = nullptr;
+    for (std::uint32_t i = 0; i < document->messages.count(); ++i) {
+        msginfoclass* message = document->messages.getPointer(i);
+        if (message->line == 3 && message->character - 1 == endTag) misnested = message;
+    }
+    ASSERT_NE(misnested, nullptr) << "no message at the end tag of line 3";
+    form().jumpToSelectedMessage(misnested, 0);
+    EditDocument& text = *document->editDocument;
+    EXPECT_EQ(text.highlightOffset(), text.lineStart(2) + endTag);
+    EXPECT_EQ(text.text().substr(static_cast<std::size_t>(text.highlightOffset()), 2), u"</");
+
+    form().show();
+    waitForEvents(50);
+    const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("validate-f6.png");
+    ASSERT_TRUE(form().grab().toImage().save(shot));
+    std::printf("checked document screenshot: %s\n", shot.toUtf8().constData());
+}
+
+TEST_F(ValidateCommandTest, AnEditSavedAndCheckedAgainGivesTheNewResults) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().ToolsValidateClick();
+    ASSERT_TRUE(document->isChecked());
+    const std::int32_t errorsBefore = engineCount(*document, 6000) + engineCount(*document, 6001);
+
+    // Mend the misnesting and the missing alternative text, save, check again.
+    EditDocument& text = *document->editDocument;
+    std::u16string fixed = text.text();
+    const std::size_t bad = fixed.find(u"</b></i>");
+    ASSERT_NE(bad, std::u16string::npos);
+    fixed.replace(bad, 8, u"</i></b>");
+    fixed.replace(fixed.find(u"<img src=\"a.png\">"), 17, u"<img src=\"a.png\" alt=\"A\">");
+    text.setText(fixed);
+    ASSERT_TRUE(document->isModified());
+    ASSERT_EQ(document->save(), 0);
+    EXPECT_FALSE(document->isModified());
+    EXPECT_NE(contentOf(QString::fromStdU16String(document->path.view().data()).toStdString()).find("alt=\"A\""),
+              std::string::npos);
+
+    form().ToolsValidateClick();
+    EXPECT_LT(engineCount(*document, 6000) + engineCount(*document, 6001), errorsBefore);
+    EXPECT_EQ(status().toStdString(), countsText(*document));
+    EXPECT_EQ(form().ResultsListView->count(), document->messages.count());
+}
+
+TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
+    prg->runtimeState->startupFinished = 0;
+    fileinfoclass* document = openChecked(kFaultyPage);
+    form().ToolsValidateClick();
+    EXPECT_FALSE(document->isChecked());
+
+    // One blank document: the user is asked whether to open one; two: told to choose another.
+    prg->runtimeState->startupFinished = 1;
+    fileinfoclass* blank = nullptr;
+    ASSERT_EQ(open({}, 0, &blank), 0);
+    blank->editDocument->setText(u"  \n\t\n");
+    script.reply(kIdNo);
+    EXPECT_EQ(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateCurrent, -1), 1);
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Empty Document");
+    EXPECT_FALSE(blank->isChecked());
+
+    EXPECT_THROW(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateGiven, -1), Exception);
+}
+
+}  // namespace
