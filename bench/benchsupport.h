@@ -66,6 +66,20 @@ inline std::size_t naiveUtf8ToUtf16(const unsigned char* p, std::size_t n, char1
     return o;
 }
 
+/// A generated page of about 30 MB as UTF-8: sections with links, images, tables and a few faults each. The
+/// engine's benchmark checks it alone and the editor's benchmark through the validate command.
+inline std::string bigBenchPageText() {
+    std::string text = "<!DOCTYPE html><html><head><title>Big</title></head><body>\n";
+    for (int i = 0; text.size() < 30u * 1024 * 1024; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<div class=\"c\"><h2>Section " + n + "</h2><p>Text \xC3\xA9 with <a href=\"p" + n +
+                ".htm\">a link</a> and <b>bold <i>text</b></i> &amp; more.</p><img src=\"i" + n +
+                ".png\"><table><tr><td>1<td>2</table></div>\n";
+    }
+    text += "</body></html>";
+    return text;
+}
+
 /// Runs a peer interpreter (program, found on the PATH) on script, written to a file with extension in
 /// folder, with count as its one argument; no shell is involved and its output goes to a file. Returns the
 /// number it printed (nanoseconds per operation), or -1 when it is not installed or failed.

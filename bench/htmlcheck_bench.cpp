@@ -8,6 +8,7 @@
 //
 // Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
 // size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
+#include "bench/benchsupport.h"
 #include "core/char16.h"
 #include "engine/include/zolengine_abi.h"
 
@@ -91,19 +92,9 @@ const std::vector<Page>& corpus() {
     return pages;
 }
 
-/// A generated page of about 30 MB: sections with links, images, tables and a few faults each.
+/// The generated 30 MB page.
 const std::vector<Page>& bigPage() {
-    static const std::vector<Page> page = [] {
-        std::string text = "<!DOCTYPE html><html><head><title>Big</title></head><body>\n";
-        for (int i = 0; text.size() < 30u * 1024 * 1024; ++i) {
-            const std::string n = std::to_string(i);
-            text += "<div class=\"c\"><h2>Section " + n + "</h2><p>Text \xC3\xA9 with <a href=\"p" + n +
-                    ".htm\">a link</a> and <b>bold <i>text</b></i> &amp; more.</p><img src=\"i" + n +
-                    ".png\"><table><tr><td>1<td>2</table></div>\n";
-        }
-        text += "</body></html>";
-        return std::vector<Page>{pageFromText(u"/tmp/big.htm", text)};
-    }();
+    static const std::vector<Page> page{pageFromText(u"/tmp/big.htm", bigBenchPageText())};
     return page;
 }
 

@@ -5,17 +5,10 @@
 // The result comes from the engine's test build (ZOLTestScriptedResult), which the window loads as its engine.
 // Warm: the window, the document and its text exist before timing; each timed refresh starts from a fresh copy of
 // the result (a new check), made outside the timed region, so every refresh imports again.
-#include "bench/benchsupport.h"
-#include "document/addnewfiletabparmclass.h"
-#include "document/fileinfoclass.h"
-#include "mainwindow/tzolqeform.h"
+#include "bench/benchwindow.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/reportlistview.h"
-#include "platform/ui/tabcontrol.h"
-#include "program/enginebinding.h"
 #include "program/interfaceclass.h"
-#include "program/prgclass.h"
-#include "program/volatileclass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,41 +80,17 @@ void countEngineCalls() {
 #undef ZOL_BENCH_COUNT
 }
 
-struct Window {
-    BenchFolder folder{"zolresultsbench"};
-    std::unique_ptr<prgclass> program;
-    std::unique_ptr<TZOLQEForm> form;
+struct Window : BenchWindow {
     ScriptFunction script = nullptr;
-    fileinfoclass* document = nullptr;
 
-    Window() {
-        const std::string base = folder.path.string();
-        setenv("ZOLVANE_REGISTRY_DB", (base + "/registry.sqlite").c_str(), 1);
-        setenv("ZOLVANE_SCRAMBLE_KEY", (base + "/scramble.key").c_str(), 1);
-        setenv("TMPDIR", base.c_str(), 1);
-        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-        program = std::make_unique<prgclass>(prg);
-        prg->runtimeState->primaryLibraryName.setString(u"" ZOL_BENCH_SCRIPTED_ENGINE);
-        form = std::make_unique<TZOLQEForm>();
-        void* library = dlopen(ZOL_BENCH_SCRIPTED_ENGINE, RTLD_NOW | RTLD_LOCAL);
-        if (!library || initDLLPointers(library) != 0) {
-            std::fprintf(stderr, "cannot bind %s\n", ZOL_BENCH_SCRIPTED_ENGINE);
-            std::exit(1);
-        }
+    Window() : BenchWindow("zolresultsbench", ZOL_BENCH_SCRIPTED_ENGINE) {
         script = reinterpret_cast<ScriptFunction>(dlsym(library, "ZOLTestScriptedResult"));
-        AddNewFileTabParmClass request;
-        request.outDocument = &document;
-        if (form->AddNewFileTab(request) != 0 || !document || !script) {
-            std::fprintf(stderr, "cannot open a document\n");
+        if (!script) {
+            std::fprintf(stderr, "cannot find the scripted results\n");
             std::exit(1);
         }
-        form->ResultsPageControl->setActivePage(form->MessagesSheet);
         // Every link is listed: above 500 links the default lists only the known bad ones.
         prg->interfaceSettings->Flags4 &= ~0x40000u;
-    }
-    ~Window() {
-        form.reset();
-        program.reset();
     }
 };
 

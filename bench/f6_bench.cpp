@@ -1,0 +1,92 @@
+// f6_bench.cpp - the validate command (F6) on the generated 30 MB page, from the command to a filled results
+// window (the check with the document's text handed to the engine, the messages imported with their markers and
+// line colours, the Main list filled and sorted, the first error shown, the counts in the status bar), beside the
+// engine's check of the same page alone in the same run: a job, the page's lines in, the run, the handles freed.
+//
+// Warm: the window, the document and its text exist before timing, and the page's lines for the engine alone are
+// decoded before timing. Dialogs (the once-per-run notice about too many message markers) are answered by a
+// reply script instead of waiting for a user.
+#include "bench/benchwindow.h"
+#include "core/char16.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/reportlistview.h"
+#include "program/prgclass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+BenchWindow* theWindow = nullptr;
+std::vector<std::u16string>* thePageLines = nullptr;
+
+std::vector<std::u16string> linesOf(const std::u16string& text) {
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void BM_EngineCheckAlone(benchmark::State& state) {
+    const EngineEntryPoints& e = engineEntryPoints();
+    const std::int32_t configuration = heldConfigurationHandle();
+    std::int64_t messages = 0;
+    for (auto _ : state) {
+        const std::int32_t job = e.ZOLGetNewHandle(2);
+        e.ZOLSetInteger(job, 5001, 6);
+        e.ZOLSetFlag(job, 2000, 0x4000, 1);
+        e.ZOLSetFlag(job, 2000, 0x8000, 1);
+        for (const std::u16string& line : *thePageLines) e.ZOLSetStringW(job, 8002, line.c_str());
+        e.ZOLSetFlag(job, 2000, 0x2000, 1);
+        e.ZOLSetStringW(job, 8000, u"big.htm");
+        const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+        messages = e.ZOLGetIntegerEZ(result, 6003);
+        e.ZOLFreeHandle(result, 0);
+        e.ZOLFreeHandle(job, 0);
+    }
+    state.counters["messages"] = static_cast<double>(messages);
+}
+BENCHMARK(BM_EngineCheckAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void BM_F6(benchmark::State& state) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;  // the marker notice is answered, not waited for
+    for (auto _ : state) window.form->ToolsValidateClick();
+    state.counters["messages"] = static_cast<double>(window.document->messages.count());
+    state.counters["listed"] = window.form->ResultsListView->count();
+    if (!window.document->isChecked() || window.form->ResultsListView->count() == 0)
+        state.SkipWithError("the check did not fill the results window");
+}
+BENCHMARK(BM_F6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<BenchWindow>("zolf6bench", ZOL_BENCH_ENGINE_LIBRARY);
+    theWindow = window.get();
+    prg->runtimeState->startupFinished = 1;
+    const std::u16string text = utf8ToUtf16(bigBenchPageText());
+    window->document->editDocument->setText(text);
+    auto lines = std::make_unique<std::vector<std::u16string>>(linesOf(text));
+    thePageLines = lines.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    thePageLines = nullptr;
+    theWindow = nullptr;
+    window.reset();
+    return 0;
+}
