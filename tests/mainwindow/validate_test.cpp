@@ -68,20 +68,21 @@ TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Plac
         EXPECT_EQ(fileinfoclass::getMarkLine(document->editDocument, message->markerIndex, 0), message->line) << i;
     }
 
-    // The misnested end tag on line 3: choosing its message puts the editor's highlight on "</b>" itself.
+    // The misnesting on line 3 is reported at the "<i>" after the emoji: choosing its message puts the editor's
+    // highlight on that tag itself.
     const std::u16string line3 = document->editDocument->lineText(2);
-    const std::int32_t endTag = static_cast<std::int32_t>(line3.find(u"</b>"));
+    const std::int32_t endTag = static_cast<std::int32_t>(line3.find(u"<i>"));
     ASSERT_GT(endTag, 0);
     msginfoclass* misnested = nullptr;
     for (std::uint32_t i = 0; i < document->messages.count(); ++i) {
         msginfoclass* message = document->messages.getPointer(i);
         if (message->line == 3 && message->character - 1 == endTag) misnested = message;
     }
-    ASSERT_NE(misnested, nullptr) << "no message at the end tag of line 3";
+    ASSERT_NE(misnested, nullptr) << "no message at the <i> of line 3";
     form().jumpToSelectedMessage(misnested, 0);
     EditDocument& text = *document->editDocument;
     EXPECT_EQ(text.highlightOffset(), text.lineStart(2) + endTag);
-    EXPECT_EQ(text.text().substr(static_cast<std::size_t>(text.highlightOffset()), 2), u"</");
+    EXPECT_EQ(text.text().substr(static_cast<std::size_t>(text.highlightOffset()), 3), u"<i>");
 
     form().show();
     waitForEvents(50);
