@@ -1,25 +1,122 @@
-// enginejobs.cpp - engine jobs on documents: checks, processing tools, jobs on bare editor documents.
+// enginejobs.cpp - engine jobs on documents: checks, processing tools, jobs on bare editor documents, downloaded
+// bytes into a job, and the validating status.
 #include "program/enginejobs.h"
 
+#include "core/char16.h"
+#include "core/charsets.h"
+#include "core/codepoints.h"
+#include "core/strstoreexw.h"
 #include "core/strstorew.h"
 #include "document/editorlinkstore.h"
 #include "document/fileinfoclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/net/bytestream.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/statuslabel.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/windowcontrol.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
-#include "mainwindow/tzolqeform.h"
+#include "program/tabinfoclass.h"
+#include "program/toolsclass.h"
+#include "program/volatileclass.h"
+#include "support/filestorew.h"
+
+#include <QLabel>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
+// Job values.
+constexpr std::int32_t kJobFlags = 2000;
+constexpr std::int32_t kJobFlags2002 = 2002;
+constexpr std::int32_t kJobMarkKind = 2003;
+constexpr std::int32_t kJobInputMode = 5000;
 constexpr std::int32_t kJobKind = 5001;
+constexpr std::int32_t kFreshJobInput = 5003;
+constexpr std::int32_t kJobConfiguration = 5004;
 constexpr std::int32_t kJobName = 8000;
+constexpr std::int32_t kJobLine = 8002;
+constexpr std::int32_t kJobAddress = 8004;
+// Bits of 2000.
+constexpr std::uint32_t kFlagReadNamedFile = 0x10;
+constexpr std::uint32_t kFlagFileMode2 = 0x2;
+constexpr std::uint32_t kFlagFileMode800 = 0x800;
+constexpr std::uint32_t kFlagLinesGiven = 0x2000;
+constexpr std::uint32_t kFlagGatherDocumentData = 0x4000;
+constexpr std::uint32_t kFlag8000 = 0x8000;
+constexpr std::uint32_t kFlag40000 = 0x40000;
+constexpr std::uint32_t kFlag100000 = 0x100000;
+constexpr std::uint32_t kFlag40000000 = 0x40000000;
+constexpr std::uint32_t kFlag2002x20 = 0x20;
+/// Bits of the interface option word Flags3.
+constexpr std::uint32_t kFlags3JobFlag100000 = 0x800;
+/// Input mode of a hand-over of lines.
+constexpr std::int32_t kInputLines = 2;
+/// Byte-order-mark kinds (2003).
+constexpr std::uint32_t kMarkUtf8 = 1;
+constexpr std::uint32_t kMarkUtf16BE = 2;
+constexpr std::uint32_t kMarkUtf16LE = 4;
+constexpr std::uint32_t kMarkNone = 8;
+
+// Job kinds.
+constexpr std::int32_t kKindCheckHtml = 6;
+constexpr std::int32_t kKindExtractLinks = 8;
+constexpr std::int32_t kKindCheckCss = 10;
+constexpr std::int32_t kKindCheckScript = 14;
+constexpr std::int32_t kKindCheckType39 = 20;
+constexpr std::int32_t kToolConvert = 5;
+constexpr std::int32_t kToolQuote = 11;
+constexpr std::int32_t kToolTidy = 12;
+constexpr std::int32_t kToolTidyQuietly = 13;
+
+// File types.
+constexpr int kFileTypeCss = 11;
+constexpr int kFileTypeScript = 13;
+constexpr int kFileType39 = 39;
+
+// Result values.
 constexpr std::int32_t kResultLineCount = 6002;
 constexpr std::int32_t kResultCodePage = 6023;
 constexpr std::int32_t kResultHasBom = 6024;
 constexpr std::int32_t kResultLine = 12000;
+constexpr std::int32_t kResultToolFlags = 3000;
 constexpr std::int32_t kResultRunFlags = 3001;
+constexpr std::int32_t kResultQuoteCount = 15016;
+constexpr std::uint32_t kToolNoText = 0x1;
+constexpr std::uint32_t kToolUnchanged = 0x10;
 constexpr std::uint32_t kRunDropText = 0x2;
+
+// Engine texts and questions.
+constexpr std::int32_t kToolNames = 27002;
+constexpr std::int32_t kConfirmTidy = 34003;
+
+/// getName bits: the display name, the name a check reports under, a tool's path.
+constexpr std::uint32_t kDisplayName = fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress;
+constexpr std::uint32_t kCheckName = fileinfoclass::kNameNoModifiedMark | fileinfoclass::kNameFinalAddress |
+                                     fileinfoclass::kNameWebAddress | fileinfoclass::kNamePath;
+constexpr std::uint32_t kToolPath = fileinfoclass::kNameNoUntitled | fileinfoclass::kNamePath;
+
+/// copyFrom options of a tool's new document, which starts without a result and outside the array.
+constexpr std::uint32_t kCopyKeepingPosition = 7;
+constexpr std::uint32_t kCopyMovingPosition = 15;
+/// UpdateForFileInfoChange code of a tool's new document: the array slot and the tabs, no selection.
+constexpr std::uint32_t kSwapForTool = tabinfoclass::kReplaceInArray | tabinfoclass::kRefreshTabs | tabinfoclass::kNoSelect;
+
+constexpr char16_t kReplacementChar = 0xFFFD;
 
 const EngineEntryPoints& engine() { return engineEntryPoints(); }
 
@@ -28,7 +125,340 @@ std::intptr_t ownerHandle(QWidget* owner) {
     return engineWindowHandle(owner ? owner : static_cast<QWidget*>(ZOLQEForm));
 }
 
+volatileclass* runtimeState() { return prg ? prg->runtimeState : nullptr; }
+toolsclass* toolSettings() { return prg ? prg->toolSettings : nullptr; }
+
+void showStatus(const char16_t* text, std::uint32_t options) {
+    if (ZOLQEForm) ZOLQEForm->showStatusMessage(text, options);
+}
+
+/// The hourglass while a job runs, over the main window's status-bar label; restored when it goes.
+class BusyStatusLabel {
+public:
+    BusyStatusLabel() : control_(WindowControl::kSaveScreenCursor, ZOLQEForm ? ZOLQEForm->StatusTextStatusBarLabel : nullptr) {
+        control_.setScreenCursor(kCursorHourGlass);
+    }
+
+private:
+    WindowControl control_;
+};
+
+/// Frees a job handle on every way out of a scope.
+class JobGuard {
+public:
+    explicit JobGuard(std::int32_t job) noexcept : job_(job) {}
+    ~JobGuard() { free(); }
+    JobGuard(const JobGuard&) = delete;
+    JobGuard& operator=(const JobGuard&) = delete;
+    std::int32_t get() const noexcept { return job_; }
+    /// Frees the handle now (once).
+    void free() { checkedFreeHandleAndReset(&job_, 0); }
+
+private:
+    std::int32_t job_;
+};
+
+/// The job kind a check of document runs: by file type, or link extraction for kValidateLinksOnly.
+std::int32_t checkKindOf(fileinfoclass* document, std::int32_t configuration) {
+    if (configuration == kValidateLinksOnly) return kKindExtractLinks;
+    if (!document) return kKindCheckHtml;
+    switch (document->resolveFileType(fileinfoclass::kResolveWhenUnset | fileinfoclass::kResolveWhenAutomatic)) {
+    case kFileTypeCss: return kKindCheckCss;
+    case kFileTypeScript: return kKindCheckScript;
+    case kFileType39: return kKindCheckType39;
+    default: return kKindCheckHtml;
+    }
+}
+
+/// Sets the job flags of a check in their order; false at the first refusal.
+bool setCheckFlags(std::int32_t job, std::uint32_t options) {
+    if ((options & kValidateJobFlag2002x20) && checkedSetFlag(job, kJobFlags2002, kFlag2002x20, 1) < 0) return false;
+    if ((options & kValidateNoJobFlag2000x40000) && checkedSetFlag(job, kJobFlags, kFlag40000, 0) < 0) return false;
+    if (checkedSetFlag(job, kJobFlags, kFlagGatherDocumentData, 1) < 0) return false;
+    if (checkedSetFlag(job, kJobFlags, kFlag8000, 1) < 0) return false;
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (settings && (settings->Flags3 & kFlags3JobFlag100000) && checkedSetFlag(job, kJobFlags, kFlag100000, 1) < 0)
+        return false;
+    return true;
+}
+
+/// Names the tool input file as the job's file and switches the job to reading it; false at the first refusal.
+bool setFileMode(std::int32_t job) {
+    const volatileclass* state = runtimeState();
+    const char16_t* file = state ? state->toolInputFile.c_str() : u"";
+    return checkedSetStringW(job, kJobName, file) >= 0 &&
+           checkedSetFlag(job, kJobFlags, kFlagReadNamedFile | kFlagFileMode800 | kFlagFileMode2, 1) >= 0;
+}
+
+/// The text of a check: a document's lines, or its file in file mode; false at the first refusal.
+bool setCheckText(std::int32_t job, fileinfoclass* document, bool fileMode) {
+    if (fileMode) return setFileMode(job);
+    sendDocumentToEngine(document->editDocument, job, document);
+    if (checkedSetFlag(job, kJobFlags, kFlagLinesGiven, 1) < 0) return false;
+    StrStoreW name;
+    document->getName(name, kCheckName);
+    if (name.isEmpty()) name.setString(u"Not Available");
+    return checkedSetStringW(job, kJobName, name.c_str()) >= 0;
+}
+
+/// The remembered top line and caret of the view that shows a document a tool replaces, with the view's
+/// painting held until restore (or the end of the scope, whatever happens between).
+class ViewPositionHold {
+public:
+    explicit ViewPositionHold(EditView* view) : view_(view) {
+        if (!view_) return;
+        topLine_ = view_->topScreenLine();
+        caret_ = view_->caretOffset();
+        view_->setUpdatesEnabled(false);
+    }
+    ~ViewPositionHold() {
+        if (view_) view_->setUpdatesEnabled(true);
+    }
+    ViewPositionHold(const ViewPositionHold&) = delete;
+    ViewPositionHold& operator=(const ViewPositionHold&) = delete;
+
+    /// Puts the view back at the remembered place (it now shows the new document) and lets it paint.
+    void restore() {
+        if (!view_) return;
+        view_->setCaretOffset(caret_, /*cancelSelection=*/true);
+        view_->setTopScreenLine(topLine_);
+        view_->setUpdatesEnabled(true);
+        view_ = nullptr;
+    }
+
+private:
+    EditView* view_;
+    std::int32_t topLine_ = 0;
+    std::int32_t caret_ = 0;
+};
+
+/// Replaces old by a new document object holding the tool's result text, as one undoable major change: old
+/// becomes the undo copy of the new one, which takes its array slot and tabs. Null (nothing changed) when old is
+/// not in a document array.
+fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std::int32_t toolKind,
+                                   const StrStoreW& toolName) {
+    fileinfoclass::DocumentArray* documents = old.owner;
+    // The swap below must find old in its array; a document outside one has no tab to swap.
+    if (!documents || documents->indexOf(&old) < 0) return nullptr;
+    const bool keepPosition = toolKind == 1 || toolKind == 2 || toolKind == 4 || toolKind == kToolQuote;
+    EditView* view = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
+    if (!keepPosition || !view || !old.editDocument || view->editDocument() != old.editDocument) view = nullptr;
+    ViewPositionHold hold(view);
+
+    auto fresh = std::make_unique<fileinfoclass>(documents);
+    fresh->copyFrom(&old, keepPosition ? kCopyKeepingPosition : kCopyMovingPosition);
+    fresh->setTextFromEngine(result, fileinfoclass::kEngineTextModified);
+    fileinfoclass* created = fresh.release();  // old goes to it next; the array takes it below
+    created->setUndoCopy(&old, toolName.c_str());
+    created->setSaved(false);
+    if (toolKind == kToolTidy || toolKind == kToolTidyQuietly) created->flags |= fileinfoclass::kDetectEncodingAgain;
+
+    volatileclass* state = runtimeState();
+    tabinfoclass::UpdateForFileInfoChange(state ? state->tabStrips.get() : nullptr, created, &old, documents,
+                                          kSwapForTool);
+    created->applyScheme();
+    old.updateOpenedListItem(2);
+    if (ZOLQEForm) ZOLQEForm->selectTab(ZOLQEForm->getCurrentTabControl(), created, nullptr, 0);
+    hold.restore();
+    return created;
+}
+
+/// The status text after a tool run.
+void showToolOutcome(int answer, bool changed, std::int32_t toolKind, std::int32_t result, const StrStoreW& toolName) {
+    std::u16string text;
+    if (answer < 0) {
+        text = toolName.toU16String() + u" processing encountered an error.";
+        showStatus(text.c_str(), TZOLQEForm::kStatusError);
+        return;
+    }
+    if (!changed) {
+        text = toolName.toU16String() + u" did not change anything.";
+    } else if (toolKind == kToolQuote) {
+        const std::int32_t count = engine().ZOLGetInteger2EZ ? engine().ZOLGetInteger2EZ(result, kResultQuoteCount, 0) : -1;
+        text = decimalText(count) + u" attribute " + (count == 1 ? u"value" : u"values") + u" quoted or changed.";
+    } else {
+        text = toolName.toU16String() + u" processing completed successfully.";
+    }
+    showStatus(text.c_str(), TZOLQEForm::kStatusResult);
+}
+
+/// Decodes UTF-16 bytes (little-endian, or big-endian when swap) into text. An odd last byte is half a unit: it
+/// becomes U+FFFD, as the file reader makes it, and is never read as part of a unit.
+void decodeUtf16(StrStoreW& text, std::span<const std::uint8_t> bytes, bool bigEndian) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const unsigned first = bytes[i];
+        const unsigned second = bytes[i + 1];
+        units.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : first | (second << 8)));
+    }
+    if (bytes.size() % 2 != 0) units.push_back(kReplacementChar);
+    text.setStringAndStringLength(units.c_str(), static_cast<int>(units.size()));
+}
+
+/// Whether a space occurs among the first units of bytes read as UTF-16 little-endian.
+bool hasSpaceAsUtf16LE(std::span<const std::uint8_t> bytes) {
+    std::u16string units;
+    const std::size_t count = std::min<std::size_t>(bytes.size() / 2, 1024);
+    units.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        units.push_back(static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    return hasSpaceInFirst1024Chars(units.c_str(), units.size(), nullptr);
+}
+
+/// The code page a charset the bytes declare names (mode: the sniffer's mode), or -1. The sniffer reads a
+/// zero-terminated text, which downloaded bytes are not: it reads a terminated copy.
+int declaredCodePage(std::span<const std::uint8_t> bytes, std::int32_t mode) {
+    std::vector<char> text(bytes.begin(), bytes.end());
+    text.push_back(0);
+    text.push_back(0);
+    return detectCharsetOfBuffer(text.data(), mode);
+}
+
 }  // namespace
+
+bool checkLogFileExists(const char16_t* path) {
+    struct stat info {};
+    if (path && *path && ::stat(utf16ToUtf8(path).c_str(), &info) == 0) return true;
+    if (ZOLQEForm) {
+        ZOLQEForm->showMessageDialog(nullptr, u"There is currently no log file on disk.",
+                                     u"Zolvane: No Log File On Disk", TZOLQEForm::kMessageInformation,
+                                     u"No log file.", nullptr);
+    }
+    return false;
+}
+
+int validateDocument(fileinfoclass* document, std::int32_t configuration, std::uint32_t options) {
+    const bool fileMode = (options & kValidateFileMode) != 0;
+    const bool quiet = (options & kValidateQuiet) != 0;
+    if (!fileMode && !document) return kJobNoDocument;
+    volatileclass* state = runtimeState();
+    if (!quiet) {
+        StrStoreW name;
+        if (fileMode) {
+            if (state) name = state->toolInputFile;
+        } else {
+            document->getName(name, kDisplayName);
+        }
+        const std::u16string text = u"Validating " + name.toU16String() + u"...";
+        showStatus(text.c_str(), TZOLQEForm::kStatusResult);
+    }
+    BusyStatusLabel busy;
+    const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
+    if (newJob < 0) return kJobNoHandle;
+    JobGuard job(newJob);
+    if (document) document->setJobOptions(job.get());
+
+    if (checkedSetInteger(job.get(), kJobKind, checkKindOf(document, configuration)) < 0) return kJobKindRefused;
+    if (configuration == kValidateOwnConfiguration && document) {
+        const std::int32_t own = document->getInfo(4);
+        if (own >= 0) configuration = own;
+    }
+    if (configuration >= 0) {
+        if (checkedSetInteger(job.get(), kJobConfiguration, configuration) < 0) return kJobKindRefused;
+        if (document) document->setInteger(configuration, 4);
+    }
+    if (!setCheckFlags(job.get(), options) || !setCheckText(job.get(), document, fileMode)) return kJobParameterRefused;
+    if ((options & kValidateJobFlag2000x40000000) && checkedSetFlag(job.get(), kJobFlags, kFlag40000000, 1) < 0)
+        return kJobParameterRefused;
+
+    const std::int32_t result = checkedRunJob(ownerHandle(nullptr), heldConfigurationHandle(), job.get(), 0);
+    if (result < 0) {
+        if (!quiet) showStatus(u"Validation failed.", TZOLQEForm::kStatusError);
+        return kJobRunFailed;
+    }
+    if (toolsclass* tools = toolSettings()) {
+        if (fileMode) {
+            if (state) tools->LastValidateToolFile = state->toolInputFile;
+        } else if (document->hasFile) {
+            tools->LastValidateToolFile = document->path;
+        }
+    }
+    if (fileMode) {
+        checkedFreeHandle(result, 0);
+    } else {
+        document->setResultHandle(result, 0);
+    }
+    job.free();
+    if (!(options & (kValidateQuiet | kValidateNoCounts)) && ZOLQEForm) ZOLQEForm->showResultCounts();
+    if (document) document->applyScheme();
+    return kJobDone;
+}
+
+int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t options) {
+    const bool quiet = (options & kToolQuiet) != 0;
+    const bool fileMode = (options & kToolFileMode) != 0;
+    StrStoreW toolName;
+    if (engine().ZOLGetString6W) toolName.setString(engine().ZOLGetString6W(kToolNames, toolKind));
+    if (!quiet) showStatus(u"Processing...", 0);
+    fileinfoclass* document = ZOLQEForm ? ZOLQEForm->getCurrentFileInfo() : nullptr;
+    if (!document) return kJobNoCurrentDocument;
+    if ((toolKind == kToolTidy || toolKind == kToolTidyQuietly) && !fileMode && !document->canRunTools()) {
+        const std::int32_t answer = engine().ZOLDisplayMessage ? engine().ZOLDisplayMessage(0, kConfirmTidy, 0) : 0;
+        if (answer != 1) {
+            if (!quiet) showStatus(u"Processing not done.", TZOLQEForm::kStatusError);
+            return kJobDeclined;
+        }
+    }
+
+    BusyStatusLabel busy;
+    const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
+    if (newJob < 0) return kJobNoHandle;
+    JobGuard job(newJob);
+    if (checkedSetInteger(job.get(), kJobKind, toolKind) < 0) return kJobKindRefused;
+    document->setJobOptions(job.get());
+    if (fileMode) {
+        // The job reads the chosen file: naming the current document here would make it read that instead.
+        if (!setFileMode(job.get())) return kJobParameterRefused;
+    } else {
+        sendDocumentToEngine(document->editDocument, job.get(), document);
+        StrStoreW name;
+        if (document->hasFile) {
+            if (checkedSetStringW(job.get(), kJobName, document->getName(name, kToolPath).c_str()) < 0)
+                return kJobParameterRefused;
+        } else if (!document->getName(name, fileinfoclass::kNameWebAddress).isEmpty()) {
+            if (checkedSetStringW(job.get(), kJobAddress, name.c_str()) < 0) return kJobParameterRefused;
+        }
+    }
+
+    const std::int32_t result = checkedRunJob(ownerHandle(owner), heldConfigurationHandle(), job.get(), 0);
+    if (result < 0) {
+        if (!quiet) showStatus(u"Processing not done.", TZOLQEForm::kStatusError);
+        return kJobRunFailed;
+    }
+    if (toolKind == kToolConvert && fileMode) {
+        if (toolsclass* tools = toolSettings(); tools && runtimeState()) tools->LastToolFile = runtimeState()->toolInputFile;
+    }
+    const bool unchanged = checkedGetFlag(result, kResultToolFlags, kToolUnchanged) > 0;
+    fileinfoclass* created = nullptr;
+    if ((options & kToolReplaceText) && !unchanged && checkedGetFlag(result, kResultToolFlags, kToolNoText) <= 0)
+        created = replaceByToolResult(*document, result, toolKind, toolName);
+
+    int answer = kJobDone;
+    if (checkedGetFlag(result, kResultRunFlags, kRunDropText) > 0) answer = kJobNoDocument;
+    const bool changed = answer >= 0 && !unchanged;
+    if (changed && created) created->clearResults(3);
+    if (!quiet) showToolOutcome(answer, changed, toolKind, result, toolName);
+    job.free();
+    checkedFreeHandle(result, 0);
+    return answer;
+}
+
+int runJobOnDocument(QWidget* owner, EditDocument* document, const StrStoreW* path, std::int32_t jobKind) {
+    const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
+    if (newJob < 0) return kJobNoHandle;
+    JobGuard job(newJob);
+    if (checkedSetInteger(job.get(), kJobKind, jobKind) < 0) return kJobKindRefused;
+    sendDocumentToEngine(document, job.get(), nullptr);
+    if (path) checkedSetStringW(job.get(), kJobName, path->c_str());
+    const std::int32_t result = checkedRunJob(ownerHandle(owner), heldConfigurationHandle(), job.get(), 0);
+    if (result < 0) return kJobRunFailed;
+    loadDocumentFromEngine(document, nullptr, result);
+    const int answer = checkedGetFlag(result, kResultRunFlags, kRunDropText) > 0 ? kJobNoDocument : kJobDone;
+    job.free();
+    checkedFreeHandle(result, 0);
+    return answer;
+}
 
 bool loadDocumentFromEngine(EditDocument* document, fileinfoclass* owner, std::int32_t result) {
     if (!document) return false;
@@ -51,7 +481,7 @@ bool loadDocumentFromEngine(EditDocument* document, fileinfoclass* owner, std::i
     std::u16string text;
     bool complete = true;
     for (std::int32_t i = 0; i < count; ++i) {
-        const char16_t* line = e.ZOLGetString2W(result, kResultLine, i);
+        const char16_t* line = e.ZOLGetString2W ? e.ZOLGetString2W(result, kResultLine, i) : nullptr;
         if (!line) {
             complete = false;
             break;
@@ -67,24 +497,96 @@ bool loadDocumentFromEngine(EditDocument* document, fileinfoclass* owner, std::i
     return complete;
 }
 
-int runJobOnDocument(QWidget* owner, EditDocument* document, const StrStoreW* path, std::int32_t jobKind) {
-    std::int32_t job = checkedGetNewHandle(2);
-    if (job < 0) return kJobNoHandle;
-    if (checkedSetInteger(job, kJobKind, jobKind) < 0) {
-        checkedFreeHandle(job, 0);
-        return kJobKindRefused;
+void sendStreamToEngine(const MemoryStream* stream, std::int32_t job, const char16_t* charset, std::int32_t fileType) {
+    if (!stream) return;
+    sendStreamToEngine(std::span<const std::uint8_t>(stream->bytes()), job, charset, fileType);
+}
+
+void sendStreamToEngine(std::span<const std::uint8_t> bytes, std::int32_t job, const char16_t* charset,
+                        std::int32_t fileType) {
+    const EngineEntryPoints& e = engine();
+    if (job < 0 || !e.ZOLSetInteger || !e.ZOLSetFlag || !e.ZOLSetStringW) return;
+    e.ZOLSetInteger(job, kJobInputMode, kInputLines);
+    e.ZOLSetInteger(job, kFreshJobInput, 0);
+
+    const auto startsWith = [&bytes](std::initializer_list<std::uint8_t> mark) {
+        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+    };
+    std::size_t skip = 0;
+    int markPage = -1;
+    std::uint32_t markKind = kMarkNone;
+    if (startsWith({0xEF, 0xBB, 0xBF})) {
+        skip = 3;
+        markPage = kCodePageUtf8;
+        markKind = kMarkUtf8;
+    } else if (startsWith({0xFF, 0xFE})) {
+        skip = 2;
+        markPage = kCodePageUtf16LE;
+        markKind = kMarkUtf16LE;
+    } else if (startsWith({0xFE, 0xFF})) {
+        skip = 2;
+        markPage = kCodePageUtf16BE;
+        markKind = kMarkUtf16BE;
     }
-    sendDocumentToEngine(document, job, nullptr);
-    if (path) checkedSetStringW(job, kJobName, path->c_str());
-    const std::int32_t result = checkedRunJob(ownerHandle(owner), heldConfigurationHandle(), job, 0);
-    if (result < 0) {
-        checkedFreeHandle(job, 0);
-        return kJobRunFailed;
+    e.ZOLSetFlag(job, kJobMarkKind, markKind, 1);
+    const std::span<const std::uint8_t> body = bytes.subspan(skip);
+
+    int codePage = -1;
+    if (!charset || !*charset) {
+        codePage = markPage >= 0 ? markPage : declaredCodePage(bytes, fileType);
+    } else if (char16CompareNoCase(charset, u"utf-16") == 0) {
+        if (markPage == kCodePageUtf16LE || markPage == kCodePageUtf16BE) codePage = markPage;
+        else codePage = hasSpaceAsUtf16LE(body) ? kCodePageUtf16LE : kCodePageUtf16BE;
+    } else if (char16CompareNoCase(charset, u"utf-8") == 0) {
+        codePage = kCodePageUtf8;
+    } else {
+        codePage = getCodePageFromCharset(charset);
+        if (codePage < 0) codePage = markPage;
     }
-    int answer = 0;
-    loadDocumentFromEngine(document, nullptr, result);
-    if (checkedGetFlag(result, kResultRunFlags, kRunDropText) > 0) answer = kJobNoDocument;
-    checkedFreeHandle(job, 0);
-    checkedFreeHandle(result, 0);
-    return answer;
+
+    StrStoreExW text;
+    const auto* first = reinterpret_cast<const char*>(body.data());
+    const auto count = static_cast<std::int64_t>(body.size());
+    if (codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE) {
+        decodeUtf16(text, body, /*bigEndian=*/codePage == kCodePageUtf16BE);
+    } else {
+        text.setStringFromCodePage(first, count, codePage < 0 ? kCodePageAnsi : codePage, 0);
+    }
+    if (codePage >= 0) setJobCodePage(job, codePage);
+
+    StrStoreW line;
+    std::uint32_t breakKind = 0;
+    while (text.getNextLine(line, breakKind) != 0) e.ZOLSetStringW(job, kJobLine, line.c_str());
+}
+
+int revalidateLastDocument() {
+    toolsclass* tools = toolSettings();
+    volatileclass* state = runtimeState();
+    if (tools && state && !tools->LastValidateToolFile.isEmpty()) {
+        state->toolInputFile = tools->LastValidateToolFile;
+        validateDocument(nullptr, 0, kValidateFileMode);
+        return 0;
+    }
+    if (ZOLQEForm) {
+        ZOLQEForm->showMessageDialog(nullptr,
+                                     u"There is no previous document to validate. Please validate a document first.",
+                                     u"Zolvane: No Previous Document", TZOLQEForm::kMessageInformation,
+                                     u"Validate a document first.", nullptr);
+    }
+    return 1;
+}
+
+void showValidatingStatus(QWidget* control, std::uint32_t options) {
+    QWidget* target = control;
+    if (options & kValidatingInMessagesPanel) target = ZOLQEForm ? ZOLQEForm->MessagesPanel : nullptr;
+    if (!target) return;
+    const QString text = (options & kValidatingFailed) ? QStringLiteral("A problem occurred.") : QStringLiteral("Validating...");
+    if (auto* panel = qobject_cast<Panel*>(target)) {
+        panel->setCaption(text);
+    } else if (auto* label = qobject_cast<QLabel*>(target)) {
+        label->setText(text);
+    } else {
+        return;
+    }
+    target->repaint();
 }
