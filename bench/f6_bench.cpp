@@ -63,7 +63,7 @@ void BM_F6(benchmark::State& state) {
     BenchWindow& window = *theWindow;
     ModalReplyScript replies;  // the marker notice is answered, not waited for
     for (auto _ : state) window.form->ToolsValidateClick();
-    state.counters["messages"] = static_cast<double>(window.document->messages.count());
+    state.counters["messages"] = static_cast<double>(window.document->messages.inarray);
     state.counters["listed"] = window.form->ResultsListView->count();
     if (!window.document->isChecked() || window.form->ResultsListView->count() == 0)
         state.SkipWithError("the check did not fill the results window");

@@ -43,9 +43,12 @@ constexpr const char16_t* kBeginnerModeTip =
 interfaceclass* settings() { return prg ? prg->interfaceSettings : nullptr; }
 
 int openDocumentCount() {
-    return prg && prg->runtimeState && prg->runtimeState->documents
-               ? static_cast<int>(prg->runtimeState->documents->count())
-               : 0;
+    const fileinfoclass::DocumentArray* documents =
+        prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
+    int count = 0;
+    for (std::uint32_t i = 0; documents && i < documents->extent(); ++i)
+        if (documents->getPointer(i)) ++count;
+    return count;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
         EXPECT_EQ(open(file("page.html", text), 0, &document), 0);
         return document;
     }
-    QString status() { return form().StatusTextStatusBarLabel->caption(); }
+    QString status() { return form().StatusTextStatusBarLabel->text(); }
     std::int32_t engineCount(const fileinfoclass& document, std::int32_t id) {
         return engineEntryPoints().ZOLGetIntegerEZ(document.resultHandle, id);
     }
@@ -60,9 +60,9 @@ TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Plac
 
     ReportListView& main = *form().ResultsListView;
     ASSERT_GT(main.count(), 0);
-    EXPECT_EQ(main.count(), document->messages.count());
+    EXPECT_EQ(main.count(), document->messages.inarray);
     // Every message of the page has its marker on its own line.
-    for (std::uint32_t i = 0; i < document->messages.count(); ++i) {
+    for (std::uint32_t i = 0; i < document->messages.inarray; ++i) {
         const msginfoclass* message = document->messages.getPointer(i);
         if (message->line < 1 || message->markerIndex < 0) continue;
         EXPECT_EQ(fileinfoclass::getMarkLine(document->editDocument, message->markerIndex, 0), message->line) << i;
@@ -74,7 +74,7 @@ TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Plac
     const std::int32_t endTag = static_cast<std::int32_t>(line3.find(u"<i>"));
     ASSERT_GT(endTag, 0);
     msginfoclass* misnested = nullptr;
-    for (std::uint32_t i = 0; i < document->messages.count(); ++i) {
+    for (std::uint32_t i = 0; i < document->messages.inarray; ++i) {
         msginfoclass* message = document->messages.getPointer(i);
         if (message->line == 3 && message->character - 1 == endTag) misnested = message;
     }
@@ -115,7 +115,7 @@ TEST_F(ValidateCommandTest, AnEditSavedAndCheckedAgainGivesTheNewResults) {
     form().ToolsValidateClick();
     EXPECT_LT(engineCount(*document, 6000) + engineCount(*document, 6001), errorsBefore);
     EXPECT_EQ(status().toStdString(), countsText(*document));
-    EXPECT_EQ(form().ResultsListView->count(), document->messages.count());
+    EXPECT_EQ(form().ResultsListView->count(), document->messages.inarray);
 }
 
 TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
