@@ -17,6 +17,7 @@
 class BatchWizardJobClass;
 class EditDocument;
 class HtmlTreeView;
+class QFileDialog;
 class QObject;
 class ReportListView;
 class Splitter;
@@ -231,6 +232,45 @@ public:
     std::int32_t resultCount(int which) const;
 
     // ---- encoding, loading, saving and reloading (fileinfoclass_io.cpp) ----
+    /// Option 1 sets the current code page and mark (codePage, hasBom); otherwise the save ones (saveCodePage,
+    /// saveHasBom). Returns this document.
+    fileinfoclass& setEncoding(std::int32_t value, bool bom, std::uint32_t options);
+    /// The code page the text declares in its first 2048 UTF-8 bytes (XML declaration, "@charset" or meta
+    /// element, sniffed for the document's file type). False when the encoding came from a file
+    /// (kEncodingFromFile), when saveCodePage is set, or when nothing is declared.
+    bool detectDeclaredCodePage(std::int32_t& out) const;
+    /// When detectDeclaredCodePage finds a code page: stores it in out (when given) and applies it with
+    /// setCodePage (no force).
+    void applyDeclaredCodePage(std::int32_t* out);
+    /// Option 4 names codePage, otherwise saveCodePage, by the editor's list of encodings: the name, or with
+    /// option 1 " [name]"; option 8 then appends "." in every case. Unless option 2 out is emptied first; a
+    /// code page the list lacks adds no name. Returns out.
+    StrStoreW& getEncodingName(StrStoreW& out, std::uint32_t options) const;
+    /// Loads path again: with the encoding detected afresh once after kDetectEncodingAgain, else in
+    /// saveCodePage. The editor document's code page and mark become the current and save ones, the document
+    /// is marked saved and the file time taken. Browser source drops its results. 0, or -1 with lastError set.
+    int reload(const StrStoreW& path);
+    /// With a file: reload(path), 1 or -1. A web-only document downloads its address again into the private
+    /// temporary folder and reloads from there: 2, or -2 when the download or the reload failed. 0 for
+    /// anything else. The results are dropped unless the result is negative.
+    int reloadFromWeb();
+    /// saveDocument(this, path, saveCodePage, saveHasBom, 0); then the save encoding becomes the current one
+    /// when only the save one is known.
+    int save();
+    /// Remembers the file's last-write time and size (fileTimeKnown). A file that cannot be opened clears
+    /// them and shows "fileinfoclass::setFileTime() failed" in the status bar.
+    void setFileTime(const StrStoreW& file);
+    /// Whether path changed on disk since its time was taken: 0 no (also without a file), 1 time or size
+    /// differ, -1 cannot tell, 2 the file is gone. With option 1 a gone file clears the remembered time, marks
+    /// the document modified and gives 2 once; then 0.
+    int checkFileChanged(std::uint32_t options);
+    /// Gives a save dialog the interface settings' file filters and preselects saveFilterIndex, or the
+    /// index for the document's file type and path when that is 0. Nothing for null.
+    void setSaveDialogFilter(QFileDialog* dialog) const;
+    /// Whether the first deciding line of the text starts with an at-rule of a style sheet ("@charset",
+    /// "@font-face", "@import", "@media", "@namespace", "@page", "@phonetic-alphabet"); a line starting with
+    /// "function" or any other text decides false, blank lines decide nothing.
+    bool startsWithCssAtRule() const;
     /// Without force acts only while codePage is -1 and the editor document uses its default (code page 0): then
     /// the editor document's code page and codePage become value, and saveCodePage too when force is given or
     /// saveCodePage is -1.
@@ -477,6 +517,30 @@ private:
 
     std::uint32_t previewNumber_;
 };
+
+/// Options of saveDocument.
+inline constexpr std::uint32_t kSaveDocumentCopy = 0x2;     ///< write a copy to the path
+inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy the browser preview shows
+
+/// Reads path into editDocument (document may be null): in codePage when it is 0 or more, else in the
+/// detected one, else 0; the byte-order-mark kind goes to the document's bomKind and kEncodingFromFile is
+/// set. A request of 1200 or 1201 for a document whose web reply said "utf-16" only lets the file decide the
+/// byte order. The current editor view keeps its top line and caret. 0; -1 with the reason in the
+/// document's lastError; -2 without an editor document; -3 when the file does not exist.
+int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocument* editDocument,
+                     std::int32_t codePage);
+/// Saves document (lastError emptied first), every write through a temporary copy renamed into place, with
+/// the line break of the editor configuration. A codePage of -1 takes the charset the text declares.
+/// Options 0: the document itself to path (codePage < 0 keeps the editor document's own encoding); marked
+/// saved, browser-source mode ended and the file time taken only when the write succeeded; a failure appends
+/// its reason to lastError. kSaveDocumentCopy: a copy to path. kSaveBrowserCopy: the browser copy to path,
+/// or when path is null or empty beside the preview file (getName kNamePreviewFile) as "~zol_wb_" + its
+/// name, numbered "~zol_wb1_", "~zol_wb2_" ... while a name is taken; the previous browser copy is deleted
+/// first. Copies are written in codePage, or UTF-8 with a mark when it is negative; a failed copy shows the
+/// "Can't save." error. 0; 1 when the previous browser copy cannot be deleted; -1 a failed write; -2 no
+/// editor document; -3 no path.
+int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t codePage, bool bom,
+                 std::uint32_t options);
 
 /// Appends the icon prefix of a message-tree node for the results image imageIndex: at 96 dots per inch an
 /// image of the tree's image list ("<img src=\"idx:N\"> "), at any other resolution a coloured square (indexes

@@ -1,16 +1,41 @@
 // fileinfoclass_io.cpp - a document's encoding, and moving its text between the editor document and files, the
-// web and engine results.
+// web and engine results; the file time that tells when the file changed on disk.
 #include "document/fileinfoclass.h"
 
+#include "core/char16.h"
+#include "core/datetime.h"
+#include "core/errorstorew.h"
+#include "core/exception.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/editorfunctions.h"
+#include "editor/flashlineclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/widgethelpers.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/enginejobs.h"
+#include "program/errorreports.h"
+#include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+#include "support/filestorew.h"
+#include "web/openfromweb.h"
 
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +45,13 @@ constexpr std::int32_t kJobBomKind = 5013;
 constexpr std::int32_t kResultStructureLineCount = 6004;
 constexpr std::int32_t kResultStructureLine = 12002;
 constexpr std::uint32_t kTextStructureBuilt = 0x2;
+/// Engine job kind that maps a text's paths for the browser.
+constexpr std::int32_t kJobMapPaths = 16;
+/// Interface option Flags5: map paths for the browser preview, and only the navigated address.
+constexpr std::uint32_t kFlags5PathMapping = 0x400;
+constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
+/// A declared charset is looked for in this many UTF-8 bytes of the text.
+constexpr std::size_t kDeclaredCharsetBytes = 2048;
 
 bool isUnicodeCodePage(int codePage) {
     switch (codePage) {
@@ -43,7 +75,146 @@ std::u16string structureTextOf(std::int32_t result) {
     return text;
 }
 
+std::string utf8Path(const StrStoreW& path) { return utf16ToUtf8(path.view()); }
+
+/// Whether anything stands at path: a file, a folder, or a link (dangling ones too).
+bool pathTaken(const StrStoreW& path) {
+    struct stat info {};
+    return ::lstat(utf8Path(path).c_str(), &info) == 0;
+}
+
+/// The program's private temporary folder (mode 0700, no trailing "/"); empty when there is none.
+std::u16string temporaryFolder() {
+    if (prg && prg->runtimeState && !prg->runtimeState->tempFolder.isEmpty())
+        return prg->runtimeState->tempFolder.toU16String();
+    return privateTempFolder();
+}
+
+/// The line break the editor configuration writes on save: 1 CR LF, 2 LF, 3 CR, anything else CR LF.
+const char16_t* saveLineBreak() {
+    const std::int32_t format = prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1;
+    if (format == 2) return u"\n";
+    if (format == 3) return u"\r";
+    return u"\r\n";
+}
+
+/// Holds painting of the views of a document for its scope, when there is one to hold.
+class UpdateHold {
+public:
+    explicit UpdateHold(EditDocument* document) : document_(document) {
+        if (document_) document_->beginUpdate();
+    }
+    ~UpdateHold() { release(); }
+    UpdateHold(const UpdateHold&) = delete;
+    UpdateHold& operator=(const UpdateHold&) = delete;
+    void release() {
+        if (document_) document_->endUpdate();
+        document_ = nullptr;
+    }
+
+private:
+    EditDocument* document_;
+};
+
+/// Shows the main window's "Can't save." error for a copy that could not be written.
+void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
+    if (!ZOLQEForm) return;
+    std::u16string quoted = u"\"";
+    quoted += name.view();
+    quoted += u"\"";
+    ErrorStoreW reason;
+    reason.setError(0, error.message().c_str());
+    KXTDInfo info(ZOLQEForm);
+    StrStoreW text(u"");
+    buildSaveErrorText(text, quoted.c_str(), &info, &reason);
+    ZOLQEForm->showMessageDialog(ZOLQEForm, text.c_str(), u"Zolvane: Save Failed", TZOLQEForm::kMessageError,
+                                 u"Can't save.", &info);
+}
+
+/// The browser copy's name beside the preview file: "~zol_wb_" + its name, else "~zol_wb<k>_" + its name for
+/// the first k from 1 that is free. Empty when the document has no preview name.
+StrStoreW browserCopyNameFor(const fileinfoclass& document) {
+    StrStoreW preview(u"");
+    document.getName(preview, fileinfoclass::kNamePreviewFile);
+    const std::u16string_view full = preview.view();
+    const auto slash = full.rfind(u'/');
+    if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return StrStoreW(u"");
+    const std::u16string folder(full.substr(0, slash + 1));
+    const std::u16string name(full.substr(slash + 1));
+    StrStoreW candidate((folder + u"~zol_wb_" + name).c_str());
+    for (unsigned k = 1; pathTaken(candidate); ++k) {
+        const std::string digits = std::to_string(k);
+        candidate.setString((folder + u"~zol_wb" + utf8ToUtf16(digits) + u"_" + name).c_str());
+    }
+    return candidate;
+}
+
+/// Writes copy to target through a new temporary file in target's folder that is then renamed over target,
+/// so whatever stands at target (a link included) is replaced, never written through. Throws Exception.
+void writeCopyInPlace(EditDocument* copy, const StrStoreW& target, int codePage, bool bom) {
+    const std::string name = utf8Path(target);
+    const auto slash = name.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "~zol_XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw Exception(u"cannot create a temporary file beside \"" + target.toU16String() + u"\"");
+    ::close(fd);
+    const StrStoreW temporary(utf8ToUtf16(pattern).c_str());
+    try {
+        KXSaveToFile(copy, temporary, codePage, bom, nullptr);
+        if (::rename(pattern.c_str(), name.c_str()) != 0) {
+            const int error = errno;
+            throw Exception(u"cannot rename the copy to \"" + target.toU16String() + u"\": " +
+                            utf8ToUtf16(std::strerror(error)));
+        }
+    } catch (...) {
+        ::unlink(pattern.c_str());
+        throw;
+    }
+}
+
+/// Writes a copy of document's text (saveDocument options kSaveDocumentCopy and kSaveBrowserCopy).
+int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_t codePage, bool bom,
+                     std::uint32_t options) {
+    const bool browserCopy = (options & kSaveBrowserCopy) != 0;
+    StrStoreW target(u"");
+    if (browserCopy) {
+        if (!document.browserCopyName.isEmpty()) {
+            // Only the document's own last copy is removed; one that cannot go stays and nothing is written.
+            if (::unlink(utf8Path(document.browserCopyName).c_str()) != 0 && errno != ENOENT) return 1;
+            document.browserCopyName.setString(u"");
+        }
+        target = path && !path->isEmpty() ? *path : browserCopyNameFor(document);
+        if (target.isEmpty()) return -3;
+        document.browserCopyName = target;
+    } else {
+        if (!path || path->isEmpty()) return -3;
+        target = *path;
+    }
+
+    auto copy = std::make_unique<EditDocument>();
+    copy->setText(document.editDocument->text());
+    copy->setSaveLineBreak(document.editDocument->saveLineBreak());
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (browserCopy && settings && (settings->Flags5 & kFlags5PathMapping) &&
+        !(settings->Flags5 & kFlags5MapNavigatedUrlOnly))
+        runJobOnDocument(nullptr, copy.get(), &target, kJobMapPaths);
+    const int page = codePage < 0 ? 65001 : codePage;
+    const bool mark = codePage < 0 ? true : bom;
+    try {
+        if (browserCopy) writeCopyInPlace(copy.get(), target, page, mark);
+        else KXSaveToFile(copy.get(), target, page, mark, nullptr);
+    } catch (const Exception& error) {
+        showCopySaveFailed(target, error);
+        return -1;
+    }
+    return 0;
+}
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
+
 }  // namespace
+
+// ---- encoding ----------------------------------------------------------------------------------------------------
 
 void fileinfoclass::setCodePage(std::int32_t value, bool force) {
     if (!force && !(codePage == -1 && editDocument && editDocument->codePage() == 0)) return;
@@ -52,9 +223,53 @@ void fileinfoclass::setCodePage(std::int32_t value, bool force) {
     if (force || saveCodePage == -1) saveCodePage = value;
 }
 
+fileinfoclass& fileinfoclass::setEncoding(std::int32_t value, bool bom, std::uint32_t options) {
+    if (options & 1) {
+        codePage = value;
+        hasBom = bom ? 1 : 0;
+    } else {
+        saveCodePage = value;
+        saveHasBom = bom ? 1 : 0;
+    }
+    return *this;
+}
+
+bool fileinfoclass::detectDeclaredCodePage(std::int32_t& out) const {
+    if ((flags & kEncodingFromFile) || saveCodePage != -1 || !editDocument) return false;
+    std::string head;
+    const std::int32_t lines = editDocument->lineCount();
+    for (std::int32_t line = 0; line < lines && head.size() <= kDeclaredCharsetBytes; ++line)
+        head += utf16ToUtf8(editDocument->lineText(line));
+    const int found = detectCharsetOfBufferOrNone(head.c_str(), getFileType());
+    if (found < 0) return false;
+    out = found;
+    return true;
+}
+
+void fileinfoclass::applyDeclaredCodePage(std::int32_t* out) {
+    std::int32_t found = -1;
+    if (!detectDeclaredCodePage(found)) return;
+    if (out) *out = found;
+    setCodePage(found, false);
+}
+
+StrStoreW& fileinfoclass::getEncodingName(StrStoreW& out, std::uint32_t options) const {
+    if (!(options & 2)) out.setString(u"");
+    const std::int32_t page = (options & 4) ? codePage : saveCodePage;
+    if (const EditEncoding* encoding = findEditorEncoding(page)) {
+        if (options & 1) out.append(u" [");
+        out.append(encoding->name.c_str());
+        if (options & 1) out.append(u"]");
+    }
+    if (options & 8) out.append(u".");
+    return out;
+}
+
 bool fileinfoclass::hasUnicodeCodePage() const {
     return editDocument && isUnicodeCodePage(editDocument->codePage());
 }
+
+// ---- engine jobs and results -------------------------------------------------------------------------------------
 
 void fileinfoclass::setJobOptions(std::int32_t job) const {
     if (job < 0) return;
@@ -84,4 +299,222 @@ void fileinfoclass::setTextFromEngine(std::int32_t result, std::uint32_t options
     }
     structureDocument = structure.release();  // retired like editDocument, never deleted here
     textFlags |= kTextStructureBuilt;
+}
+
+// ---- loading and reloading ---------------------------------------------------------------------------------------
+
+int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocument* editDocument,
+                     std::int32_t codePage) {
+    if (!editDocument) return -2;
+    if (!pathTaken(path)) return -3;
+
+    EditView* view = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
+    if (view && view->editDocument() != editDocument) view = nullptr;
+    const std::int32_t topLine = view ? view->topScreenLine() : 0;
+    const CaretPosition caret = getCaretPosition(view);
+    UpdateHold hold(view ? editDocument : nullptr);
+
+    if (prg && prg->runtimeState && prg->runtimeState->lineFlashes)
+        removeForDocument(*prg->runtimeState->lineFlashes, editDocument);
+
+    const bool utf16Hint = (codePage == 1200 || codePage == 1201) && document &&
+                           !(document->flags & fileinfoclass::kEncodingFromFile) && document->webRequest &&
+                           asciiEqualNoCase(document->webRequest->charset.view(), u"utf-16");
+    int kind = 0;
+    const int detected = detectFileEncoding(path.c_str(), kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
+    if (document) document->bomKind = static_cast<std::uint32_t>(kind);
+    int used = 0;
+    if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
+    else if (codePage >= 0) used = codePage;
+    else if (detected >= 0) used = detected;
+    if (document) document->flags |= fileinfoclass::kEncodingFromFile;
+
+    bool failed = false;
+    std::u16string failure;
+    try {
+        failed = editDocument->loadFromFile(path, used) == EditDocument::kLoadFailed;
+        if (failed) failure = editDocument->lastError();
+    } catch (const Exception& error) {
+        failed = true;
+        failure = error.message();
+    }
+    if (failed) {
+        hold.release();
+        if (document) document->lastError.setString(failure.c_str());
+        return -1;
+    }
+    if (view) {
+        setTopLine(view, topLine);
+        goToLineColumn(view, caret.column, caret.line, 0);
+    }
+    return 0;
+}
+
+int fileinfoclass::reload(const StrStoreW& file) {
+    lastError.setString(u"");
+    std::int32_t requested = saveCodePage;
+    if (flags & kDetectEncodingAgain) {
+        requested = -1;
+        flags &= ~kDetectEncodingAgain;
+    }
+    if (loadDocumentFile(this, file, editDocument, requested) < 0) return -1;
+    if (editDocument) {
+        codePage = saveCodePage = editDocument->codePage();
+        hasBom = saveHasBom = editDocument->writeBom() != 0 ? 1 : 0;
+    }
+    setSaved(true);
+    setFileTime(file);
+    if (isBrowserSource()) clearResults(1 | 2 | 0x10);
+    return 0;
+}
+
+int fileinfoclass::reloadFromWeb() {
+    int result = 0;
+    if (hasFile) {
+        try {
+            result = reload(path) < 0 ? -1 : 1;
+        } catch (const Exception& error) {
+            lastError.setString(error.message().c_str());
+            result = -1;
+        }
+    } else if (webRequest && !webRequest->url.isEmpty()) {
+        const std::u16string folder = temporaryFolder();
+        if (folder.empty()) {
+            lastError.setString(u"There is no private temporary folder to download into.");
+            return -2;
+        }
+        const StrStoreW download((folder + u"/ZOLReloadFromWeb.txt").c_str());
+        webRequest->localPath = download;
+        webRequest->transferMode = fileinfoextraclass::kTransferToFile;
+        result = 2;
+        try {
+            if (openFromWeb(webRequest) < 0) {
+                result = -2;
+            } else {
+                saveCodePage = webRequest->getCodePage(saveCodePage);
+                adoptSaveEncoding();
+                if (reload(download) < 0) result = -2;
+            }
+        } catch (const Exception& error) {
+            lastError.setString(error.message().c_str());
+            result = -2;
+        }
+        ::unlink(utf8Path(download).c_str());
+    }
+    if (result >= 0) clearResults(3);
+    return result;
+}
+
+// ---- saving ------------------------------------------------------------------------------------------------------
+
+int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t codePage, bool bom,
+                 std::uint32_t options) {
+    if (!document || !document->editDocument) return -2;
+    document->lastError.setString(u"");
+    document->editDocument->setSaveLineBreak(saveLineBreak());
+    if (codePage == -1) document->applyDeclaredCodePage(&codePage);
+    if (options & (kSaveDocumentCopy | kSaveBrowserCopy)) return saveDocumentCopy(*document, path, codePage, bom, options);
+
+    if (!path || path->isEmpty()) return -3;
+    try {
+        if (codePage < 0) {
+            KXSaveToFile(document->editDocument, *path, -1, false, nullptr);
+        } else {
+            int kind = 0;
+            KXSaveToFile(document->editDocument, *path, codePage, bom, &kind);
+            document->bomKind = static_cast<std::uint32_t>(kind);
+        }
+    } catch (const Exception& error) {
+        if (!document->lastError.isEmpty()) document->lastError.append(u", ");
+        document->lastError.append(error.message().c_str());
+        return -1;
+    }
+    // Marked saved only once the file is whole on disk: a failed save leaves the document modified.
+    document->setSaved(true);
+    document->setWebBrowserSource(false);
+    document->flags &= ~fileinfoclass::kDetachedBrowserSource;
+    std::uint64_t size = 0;
+    bool known = false;
+    document->fileTime = getFileTimeAndSize(path->c_str(), &size, &known).value();
+    document->fileSize = static_cast<std::uint32_t>(size);
+    document->fileTimeKnown = known ? 1 : 0;
+    return 0;
+}
+
+int fileinfoclass::save() {
+    const int result = saveDocument(this, &path, saveCodePage, saveHasBom != 0, 0);
+    if (result >= 0) adoptSaveEncoding();
+    return result;
+}
+
+// ---- file time ---------------------------------------------------------------------------------------------------
+
+void fileinfoclass::setFileTime(const StrStoreW& file) {
+    std::uint64_t size = 0;
+    bool opened = false;
+    const FileTime time = getFileTimeAndSize(file.c_str(), &size, &opened);
+    if (opened) {
+        fileTime = time.value();
+        fileSize = static_cast<std::uint32_t>(size);
+        fileTimeKnown = 1;
+        return;
+    }
+    if (ZOLQEForm) {
+        ZOLQEForm->showMessageDialog(ZOLQEForm, u"fileinfoclass::setFileTime() failed", nullptr,
+                                     TZOLQEForm::kMessageError | TZOLQEForm::kMessageNoDialog, nullptr, nullptr);
+    }
+    fileTime = 0;
+    fileSize = 0;
+    fileTimeKnown = 0;
+}
+
+int fileinfoclass::checkFileChanged(std::uint32_t options) {
+    if (!hasFile) return 0;
+    const bool exists = pathTaken(path);
+    if (!fileTimeKnown && !((options & 1) && !exists)) return -1;
+    if (exists) {
+        std::uint64_t size = 0;
+        bool opened = false;
+        const FileTime time = getFileTimeAndSize(path.c_str(), &size, &opened);
+        if (!opened) return -1;
+        return time.value() != fileTime || static_cast<std::uint32_t>(size) != fileSize ? 1 : 0;
+    }
+    if (!(options & 1)) return 2;
+    if (fileSize == 0 && !fileTimeKnown) return 0;
+    fileTime = 0;
+    fileSize = 0;
+    fileTimeKnown = 0;
+    setSaved(false);
+    return 2;
+}
+
+// ---- save dialog and content tests -------------------------------------------------------------------------------
+
+void fileinfoclass::setSaveDialogFilter(QFileDialog* dialog) const {
+    if (!dialog) return;
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return;
+    const std::int32_t index = saveFilterIndex != 0 ? saveFilterIndex : settings->getFilterIndex(fileType, path);
+    setFileDialogFilter(dialog, settings->fileFilterText.c_str(), index);
+}
+
+bool fileinfoclass::startsWithCssAtRule() const {
+    static constexpr std::u16string_view kAtRules[] = {u"charset", u"font-face", u"import", u"media",
+                                                       u"namespace", u"page", u"phonetic-alphabet"};
+    if (!editDocument) return false;
+    const std::int32_t lines = editDocument->lineCount();
+    for (std::int32_t index = 0; index < lines; ++index) {
+        const std::u16string line = editDocument->lineText(index);
+        std::u16string_view text(line);
+        while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+        if (text.empty()) continue;
+        if (text.size() >= 8 && asciiEqualNoCase(text.substr(0, 8), u"function")) return false;
+        if (text.front() != u'@') return false;
+        text.remove_prefix(1);
+        for (const std::u16string_view rule : kAtRules) {
+            if (text.size() >= rule.size() && asciiEqualNoCase(text.substr(0, rule.size()), rule)) return true;
+        }
+        return false;
+    }
+    return false;
 }

@@ -299,7 +299,9 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
         return kLoadFailed;
     }
     FileStoreW store;
-    const int read = loadWholeFile(store, file, codePage, 0);
+    // A page the caller names is used as named (a mark aside): the Unicode test would turn a big-endian
+    // UTF-16 file, or any text with zero bytes, into little-endian UTF-16.
+    const int read = loadWholeFile(store, file, codePage, codePage >= 0 ? FileStoreW::kLoadNoUnicodeTest : 0);
     std::fclose(file);
     if (read != 1) {
         lastError_ = store.errors ? std::u16string(store.errors->getErrorText().view()) : u"cannot read the file";
@@ -324,12 +326,29 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
     return 1;
 }
 
+std::u16string EditDocument::textWithSaveBreaks() const {
+    std::u16string whole = text();
+    if (saveLineBreak_.empty()) return whole;
+    std::u16string out;
+    out.reserve(whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const char16_t c = whole[i];
+        if (c != u'\r' && c != u'\n') {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < whole.size() && whole[i + 1] == u'\n') ++i;  // CR LF is one break
+        out += saveLineBreak_;
+    }
+    return out;
+}
+
 void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
     FileStoreW store;
     store.codePage = codePage_;
     store.writeBom = static_cast<std::uint8_t>(writeBom_ != 0);
     {
-        auto whole = std::make_unique<StrStoreW>(std::u16string_view(text()));
+        auto whole = std::make_unique<StrStoreW>(std::u16string_view(textWithSaveBreaks()));
         store.push(whole.get());
         whole.release();
     }

@@ -68,7 +68,7 @@ public:
     /// point; sets codePage() and writeBom(). Returns 1, or kLoadFailed with the reason in lastError() and the
     /// text unchanged.
     int loadFromFile(const StrStoreW& name, int codePage);
-    /// Writes the text (line breaks as they are) in codePage (negative: the document's own) with a mark when
+    /// Writes the text (line breaks as saveLineBreak says) in codePage (negative: the document's own) with a mark when
     /// bom is not 0 and the page is UTF-8 or UTF-16, through a temporary copy renamed over the file. Throws
     /// Exception with the store's error text on failure; the old file is then left whole.
     void saveToFile(const StrStoreW& name, int codePage, int bom);
@@ -76,6 +76,10 @@ public:
     void setCodePage(int codePage) noexcept { codePage_ = codePage; }
     int writeBom() const noexcept { return writeBom_; }
     void setWriteBom(int bom) noexcept { writeBom_ = bom; }
+    /// The break saveToFile writes in place of every CR LF, CR or LF of the text (the text itself is not
+    /// changed); empty keeps the breaks as they are.
+    void setSaveLineBreak(std::u16string_view lineBreak) { saveLineBreak_ = lineBreak; }
+    const std::u16string& saveLineBreak() const noexcept { return saveLineBreak_; }
     const std::u16string& lastError() const noexcept { return lastError_; }
 
     // ---- undo, save point, read-only ----
@@ -164,6 +168,7 @@ private:
     NamedMarkerSet markers_;
     std::vector<std::int32_t> flashLines_;
     std::u16string lastError_;
+    std::u16string saveLineBreak_;
     bool forcedModified_ = false;  ///< modified by setModified, whatever the editor's save point says
     std::u16string activeColorScheme_;
     std::u16string activeSyntaxScheme_;
@@ -182,6 +187,8 @@ private:
     void textInserted(std::int32_t offset, std::int32_t units);
     void textDeleted(std::int32_t offset, std::int32_t units);
     void setUtf8Text(const char* bytes, std::size_t length);
+    /// The text with every break replaced by saveLineBreak_ (as it is while that is empty).
+    std::u16string textWithSaveBreaks() const;
     void attach(EditView* view);
     void detach(EditView* view) noexcept;
     /// Gives a Scintilla editor (the worker or a view) the marker and indicator styles of this document.

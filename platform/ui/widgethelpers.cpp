@@ -10,7 +10,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -126,6 +128,24 @@ void setFileDialogPath(QFileDialog* dialog, const char16_t* path, std::uint32_t 
         }
     }
     dialog->setDirectory(toQString(folder));
+}
+
+void setFileDialogFilter(QFileDialog* dialog, const char16_t* filterText, std::int32_t filterIndex) {
+    if (!dialog) return;
+    const QStringList parts = QString::fromUtf16(filterText ? filterText : u"").split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts[i];
+        if (const qsizetype open = label.indexOf(QLatin1Char('(')); open >= 0) label.truncate(open);
+        QStringList patterns = parts[i + 1].split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+        }
+        filters << label.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    dialog->setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size()) dialog->selectNameFilter(filters[filterIndex - 1]);
 }
 
 void safeSetFocus(QWidget* control) {

@@ -54,6 +54,11 @@ inline constexpr std::uint32_t kFileDialogFolderOnly = 0x2;   ///< leave the fil
 /// initial folder the path without its last segment; an empty path empties both. Nothing for null.
 void setFileDialogPath(QFileDialog* dialog, const char16_t* path, std::uint32_t flags);
 
+/// Gives a file dialog the filters of a "name|pattern|name|pattern..." text, each name shown with its patterns
+/// in Qt's form ("*.c;*.h" and "*.xml,*.xsd" become blank-separated, "*.*" becomes "*"), and selects the
+/// filterIndex-th (1-based) when there is one. Nothing for null.
+void setFileDialogFilter(QFileDialog* dialog, const char16_t* filterText, std::int32_t filterIndex);
+
 /// Focuses control unless the application is terminating, and only when it is visible, enabled and takes the
 /// focus. Errors during the change are swallowed. Nothing for null.
 void safeSetFocus(QWidget* control);

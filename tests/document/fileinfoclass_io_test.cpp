@@ -1,0 +1,615 @@
+// fileinfoclass_io_test.cpp - tests of a document's encoding, loading, saving, browser copies, reloading from
+// disk and the web, the file time, the save dialog's filters, and the job and result-text operations.
+#include "document/fileinfoclass.h"
+
+#include "core/char16.h"
+#include "document/fileinfoextraclass.h"
+#include "editor/editorfunctions.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/base/folders.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/modalreply.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+StrStoreW nameOf(const fs::path& path) { return StrStoreW(utf8ToUtf16(path.string()).c_str()); }
+
+fs::path pathOf(const StrStoreW& name) { return fs::path(utf16ToUtf8(name.view())); }
+
+void giveRequest(fileinfoclass& document, const std::string& url, const char16_t* charset) {
+    auto* request = new fileinfoextraclass();
+    request->url.setString(utf8ToUtf16(url).c_str());
+    if (charset) request->charset.setString(charset);
+    document.setWebRequest(request, 2);
+}
+
+/// A document of its own file, its text loaded from bytes.
+struct FileDocument {
+    fileinfoclass document;
+    fs::path file;
+    FileDocument(const TempFolder& folder, const char* name, const std::string& bytes) : file(folder.file(name)) {
+        writeBytes(file, bytes);
+        document.hasFile = 1;
+        document.path = nameOf(file);
+    }
+};
+
+/// The program object (settings, private temporary folder) without a main window.
+class DocumentIo : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        start();
+        ASSERT_TRUE(folder_.ok());
+    }
+    void TearDown() override {
+        engineEntryPoints() = EngineEntryPoints{};
+        ProgramTest::TearDown();
+    }
+    TempFolder folder_;
+};
+
+// ---- a fake engine that records what a job is given ----
+
+struct JobCall {
+    std::int32_t id;
+    std::int64_t value;
+};
+std::vector<JobCall>& jobCalls() {
+    static std::vector<JobCall> calls;
+    return calls;
+}
+std::int32_t recordInteger(std::int32_t, std::int32_t id, std::int32_t value) {
+    jobCalls().push_back({id, value});
+    return 0;
+}
+std::int32_t recordFlag(std::int32_t, std::int32_t id, std::uint32_t mask, std::int32_t on) {
+    jobCalls().push_back({id, on ? static_cast<std::int64_t>(mask) : 0});
+    return 0;
+}
+std::int32_t structureCount(std::int32_t, std::int32_t id) { return id == 6004 ? 3 : -1; }
+const char16_t* structureLine(std::int32_t, std::int32_t id, std::int32_t index) {
+    static const char16_t* const lines[] = {u"html", u"", u"  body"};
+    return id == 12002 && index < 3 ? lines[index] : nullptr;
+}
+
+}  // namespace
+
+// ---- loading ------------------------------------------------------------------------------------------------------
+
+TEST(DocumentLoad, TheCodePageComesFromTheRequestTheHintOrTheFile) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::int32_t requested;
+        const char16_t* replyCharset;  ///< null: no web request
+        int codePage;
+        std::u16string text;
+        std::uint32_t bomKind;
+    };
+    const Case cases[] = {
+        {"utf-16 reply, big-endian mark", "\xFE\xFF\0<\0a"s, 1200, u"UTF-16", 1201, u"<a", 2},
+        {"utf-16 reply, no mark", "\0<\0a\0>"s, 1200, u"utf-16", 1201, u"<a>", 8},
+        {"no hint without the reply charset", "<\0a\0"s, 1200, u"iso-8859-1", 1200, u"<a", 8},
+        {"nothing detectable uses 0", "caf\xE9", -1, nullptr, 0, u"caf\u00E9", 8},
+        {"a mark is detected", "\xEF\xBB\xBFx", -1, nullptr, 65001, u"x", 1},
+        {"a declared charset is detected", "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\xB3", -1, nullptr,
+         28592, u"<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\u0142", 8},
+        {"the request beats the declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\xE9", 1252, nullptr, 1252,
+         u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\u00E9", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fileinfoclass document;
+        if (c.replyCharset) giveRequest(document, "http://example.com/a", c.replyCharset);
+        writeBytes(folder.file("in.txt"), c.bytes);
+        ASSERT_EQ(loadDocumentFile(&document, nameOf(folder.file("in.txt")), document.editDocument, c.requested), 0);
+        EXPECT_EQ(document.editDocument->codePage(), c.codePage);
+        EXPECT_EQ(document.editDocument->text(), c.text);
+        EXPECT_EQ(document.bomKind, c.bomKind);
+        EXPECT_TRUE(document.flags & fileinfoclass::kEncodingFromFile);
+    }
+}
+
+TEST(DocumentLoad, Failures) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    fileinfoclass document;
+    document.editDocument->setText(u"kept");
+    EXPECT_EQ(loadDocumentFile(&document, nameOf(folder.file("in.txt")), nullptr, -1), -2);
+    EXPECT_EQ(loadDocumentFile(&document, nameOf(folder.file("missing.txt")), document.editDocument, -1), -3);
+    EXPECT_EQ(loadDocumentFile(&document, nameOf(folder.path()), document.editDocument, -1), -1);
+    EXPECT_FALSE(document.lastError.isEmpty());
+    EXPECT_EQ(document.editDocument->text(), u"kept");
+    // Without a document the reason has nowhere to go, and nothing breaks.
+    EXPECT_EQ(loadDocumentFile(nullptr, nameOf(folder.path()), document.editDocument, -1), -1);
+}
+
+// ---- encoding -----------------------------------------------------------------------------------------------------
+
+TEST(DocumentEncoding, DeclaredCodePages) {
+    const std::u16string filler(2100, u'x');
+    struct Case {
+        const char* label;
+        std::u16string text;
+        std::uint32_t flags;
+        std::int32_t saveCodePage;
+        bool found;
+        std::int32_t codePage;
+    };
+    const Case cases[] = {
+        {"xml declaration", u"<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<a/>", 0, -1, true, 1250},
+        {"meta element", u"<html>\n<head><meta charset=\"iso-8859-2\">", 0, -1, true, 28592},
+        {"nothing declared", u"<p>plain</p>", 0, -1, false, -1},
+        {"loaded from a file", u"<?xml version=\"1.0\" encoding=\"windows-1250\"?>", fileinfoclass::kEncodingFromFile,
+         -1, false, -1},
+        {"save code page set", u"<?xml version=\"1.0\" encoding=\"windows-1250\"?>", 0, 65001, false, -1},
+        {"declared past the first 2048 bytes", u"<html>" + filler + u"\n<meta charset=\"iso-8859-2\">", 0, -1,
+         false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fileinfoclass document;
+        document.editDocument->setText(c.text);
+        document.flags = c.flags;
+        document.saveCodePage = c.saveCodePage;
+        std::int32_t out = -1;
+        EXPECT_EQ(document.detectDeclaredCodePage(out), c.found);
+        EXPECT_EQ(out, c.codePage);
+    }
+}
+
+TEST(DocumentEncoding, ADocumentLoadedFromAFileLooksForNoDeclaration) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    writeBytes(folder.file("a.xml"), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><a/>");
+    fileinfoclass document;
+    ASSERT_EQ(loadDocumentFile(&document, nameOf(folder.file("a.xml")), document.editDocument, -1), 0);
+    std::int32_t out = -1;
+    EXPECT_FALSE(document.detectDeclaredCodePage(out));
+}
+
+TEST(DocumentEncoding, SetAndApplyCodePages) {
+    fileinfoclass document;
+    document.editDocument->setText(u"<?xml version=\"1.0\" encoding=\"windows-1250\"?>");
+    // Without force only a document whose editor uses its default (0) and whose code page is unknown changes.
+    document.setCodePage(1252, false);
+    EXPECT_EQ(document.codePage, -1);
+    document.editDocument->setCodePage(0);
+    std::int32_t applied = -1;
+    document.applyDeclaredCodePage(&applied);
+    EXPECT_EQ(applied, 1250);
+    EXPECT_EQ(document.codePage, 1250);
+    EXPECT_EQ(document.saveCodePage, 1250);
+    EXPECT_EQ(document.editDocument->codePage(), 1250);
+    // Forced: the save code page follows even when set.
+    document.setCodePage(65001, true);
+    EXPECT_EQ(document.saveCodePage, 65001);
+    EXPECT_TRUE(document.hasUnicodeCodePage());
+    document.editDocument->setCodePage(1252);
+    EXPECT_FALSE(document.hasUnicodeCodePage());
+
+    document.setEncoding(1200, true, 1).setEncoding(1201, false, 0);
+    EXPECT_EQ(document.codePage, 1200);
+    EXPECT_EQ(document.hasBom, 1);
+    EXPECT_EQ(document.saveCodePage, 1201);
+    EXPECT_EQ(document.saveHasBom, 0);
+}
+
+TEST(DocumentEncoding, EncodingNames) {
+    loadEditorEncodings();
+    const EditEncoding* utf8 = findEditorEncoding(65001);
+    ASSERT_NE(utf8, nullptr);
+    const std::u16string name = utf8->name;
+    fileinfoclass document;
+    document.codePage = 65001;
+    document.saveCodePage = 999999;
+    struct Case {
+        std::uint32_t options;
+        std::u16string expected;
+    };
+    const Case cases[] = {{1 | 4 | 8, u" [" + name + u"]."},
+                          {4, name},
+                          {1 | 8, u"."},
+                          {0, u""},
+                          {2 | 4, u"before" + name}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        StrStoreW out(u"before");
+        EXPECT_EQ(document.getEncodingName(out, c.options).toU16String(), c.expected);
+    }
+}
+
+// ---- saving -------------------------------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, SavesInTheChosenEncodingAndLineBreak) {
+    struct Case {
+        const char* label;
+        std::u16string text;
+        int editorCodePage;
+        std::int32_t codePage;
+        bool bom;
+        std::int32_t saveFormat;
+        std::string bytes;
+        std::uint32_t bomKind;  ///< 99: left as it was
+    };
+    const Case cases[] = {
+        {"-1 without a declaration keeps the editor's code page", u"\u00E9\r\nx", 1252, -1, false, 1, "\xE9\r\nx",
+         99},
+        {"-1 takes the declared charset", u"<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\u0142", 65001, -1, true,
+         1, "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\xB3", 0},
+        {"UTF-8 with a mark, LF", u"a\r\nb\rc\n", 1252, 65001, true, 2, "\xEF\xBB\xBF" "a\nb\nc\n", 1},
+        {"UTF-16 LE with a mark, CR", u"a\nb", 65001, 1200, true, 3, "\xFF\xFE" "a\0\r\0b\0"s, 4},
+        {"UTF-16 BE without a mark, CR LF", u"a\nb", 65001, 1201, false, 7, "\0a\0\r\0\n\0b"s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prg->editorConfig->SaveFileFormat = c.saveFormat;
+        fileinfoclass document;
+        document.editDocument->setText(c.text);
+        document.editDocument->setCodePage(c.editorCodePage);
+        document.bomKind = 99;
+        const StrStoreW target = nameOf(folder_.file("out.txt"));
+        ASSERT_EQ(saveDocument(&document, &target, c.codePage, c.bom, 0), 0);
+        EXPECT_EQ(readBytes(folder_.file("out.txt")), c.bytes);
+        EXPECT_EQ(document.bomKind, c.bomKind);
+        EXPECT_EQ(document.editDocument->text(), c.text);  // the breaks change in the file only
+    }
+}
+
+TEST_F(DocumentIo, ASuccessfulSaveMarksSavedAndEndsBrowserSource) {
+    fileinfoclass document;
+    document.setWebBrowserSource(true);
+    document.flags |= fileinfoclass::kDetachedBrowserSource;
+    document.editDocument->setText(u"<p>x</p>");
+    const StrStoreW target = nameOf(folder_.file("page.html"));
+    ASSERT_EQ(saveDocument(&document, &target, 65001, false, 0), 0);
+    EXPECT_FALSE(document.isModified());
+    EXPECT_FALSE(document.isBrowserSource());
+    EXPECT_FALSE(document.flags & fileinfoclass::kDetachedBrowserSource);
+    EXPECT_EQ(document.fileTimeKnown, 1);
+    EXPECT_EQ(document.fileSize, 8u);
+}
+
+TEST_F(DocumentIo, AFailedSaveLeavesTheDocumentModifiedAndTheFileWhole) {
+    fileinfoclass document;
+    document.editDocument->setText(u"new");
+    ASSERT_TRUE(document.isModified());
+    const StrStoreW missing = nameOf(folder_.file("no/such/folder/a.txt"));
+    EXPECT_EQ(saveDocument(&document, &missing, 65001, false, 0), -1);
+    EXPECT_FALSE(document.lastError.isEmpty());
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(document.fileTimeKnown, 0);
+
+    // A target that is a folder cannot be replaced: it stays, and so does an old file beside it.
+    writeBytes(folder_.file("old.txt"), "old");
+    fs::create_directory(folder_.file("dir"));
+    const StrStoreW dir = nameOf(folder_.file("dir"));
+    EXPECT_EQ(saveDocument(&document, &dir, 65001, false, 0), -1);
+    EXPECT_TRUE(fs::is_directory(folder_.file("dir")));
+    EXPECT_EQ(readBytes(folder_.file("old.txt")), "old");
+    EXPECT_TRUE(document.isModified());
+
+    const StrStoreW empty(u"");
+    EXPECT_EQ(saveDocument(&document, &empty, 65001, false, 0), -3);
+    EXPECT_EQ(saveDocument(&document, nullptr, 65001, false, kSaveDocumentCopy), -3);
+    EXPECT_EQ(saveDocument(nullptr, &missing, 65001, false, 0), -2);
+}
+
+TEST_F(DocumentIo, SaveTakesTheSaveEncodingAsTheCurrentOne) {
+    fileinfoclass document;
+    document.editDocument->setText(u"\u00E9");
+    document.path = nameOf(folder_.file("a.txt"));
+    document.setEncoding(65001, true, 0);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(folder_.file("a.txt")), "\xEF\xBB\xBF\xC3\xA9");
+    EXPECT_EQ(document.codePage, 65001);
+    EXPECT_EQ(document.hasBom, 1);
+}
+
+TEST_F(DocumentIo, ACopyLeavesTheDocumentAsItWas) {
+    fileinfoclass document;
+    document.editDocument->setText(u"\u00E9");
+    document.path.setString(u"/somewhere/own.txt");
+    const StrStoreW target = nameOf(folder_.file("copy.txt"));
+    ASSERT_EQ(saveDocument(&document, &target, -1, false, kSaveDocumentCopy), 0);
+    EXPECT_EQ(readBytes(folder_.file("copy.txt")), "\xEF\xBB\xBF\xC3\xA9");  // negative: UTF-8 with a mark
+    ASSERT_EQ(saveDocument(&document, &target, 1252, false, kSaveDocumentCopy), 0);
+    EXPECT_EQ(readBytes(folder_.file("copy.txt")), "\xE9");
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(document.path.toU16String(), u"/somewhere/own.txt");
+    EXPECT_EQ(document.fileTimeKnown, 0);
+}
+
+TEST_F(DocumentIo, BrowserCopiesAreNumberedBesideTheFileAndReused) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> foreign;  ///< files already beside page.html
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"free", {}, "~zol_wb_page.html"},
+        {"taken once", {"~zol_wb_page.html"}, "~zol_wb1_page.html"},
+        {"taken twice", {"~zol_wb_page.html", "~zol_wb1_page.html"}, "~zol_wb2_page.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        ASSERT_TRUE(folder.ok());
+        for (const char* name : c.foreign) writeBytes(folder.file(name), "foreign");
+        {
+            FileDocument page(folder, "page.html", "");
+            page.document.editDocument->setText(u"<p>\u00E9</p>");
+            for (int round = 0; round < 2; ++round) {  // a second preview reuses the document's own copy
+                ASSERT_EQ(saveDocument(&page.document, nullptr, -1, false, kSaveBrowserCopy), 0);
+                EXPECT_EQ(pathOf(page.document.browserCopyName), folder.file(c.copy));
+                EXPECT_EQ(readBytes(folder.file(c.copy)), "\xEF\xBB\xBF<p>\xC3\xA9</p>");
+            }
+            for (const char* name : c.foreign) EXPECT_EQ(readBytes(folder.file(name)), "foreign");
+            EXPECT_TRUE(page.document.isModified());
+        }
+        EXPECT_FALSE(fs::exists(folder.file(c.copy)));  // the document takes its copy along
+    }
+}
+
+TEST_F(DocumentIo, BrowserCopiesOfUntitledDocumentsStayInThePrivateFolder) {
+    fileinfoclass document;
+    document.editDocument->setText(u"x");
+    ASSERT_EQ(saveDocument(&document, nullptr, 65001, false, kSaveBrowserCopy), 0);
+    const fs::path copy = pathOf(document.browserCopyName);
+    EXPECT_EQ(copy.parent_path(), pathOf(state().tempFolder));
+    EXPECT_EQ(copy.filename().string().rfind("~zol_wb_", 0), 0u);
+    EXPECT_EQ(readBytes(copy), "x");
+    EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(DocumentIo, ALinkAtTheBrowserCopysNameIsReplacedNotFollowed) {
+    writeBytes(folder_.file("victim.txt"), "victim");
+    fs::create_symlink(folder_.file("victim.txt"), folder_.file("copy.html"));
+    fileinfoclass document;
+    document.editDocument->setText(u"x");
+    const StrStoreW target = nameOf(folder_.file("copy.html"));
+    ASSERT_EQ(saveDocument(&document, &target, 65001, false, kSaveBrowserCopy), 0);
+    EXPECT_EQ(readBytes(folder_.file("victim.txt")), "victim");
+    EXPECT_FALSE(fs::is_symlink(folder_.file("copy.html")));
+    EXPECT_EQ(readBytes(folder_.file("copy.html")), "x");
+    // No temporary copy is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 2);
+}
+
+TEST(DocumentSaveDialog, AFailedCopyShowsTheSaveError) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    TZOLQEForm form;
+    ModalReplyScript replies;
+    replies.reply(0);
+    fileinfoclass document;
+    document.editDocument->setText(u"x");
+    const StrStoreW target = nameOf(folder.file("none/copy.txt"));
+    EXPECT_EQ(saveDocument(&document, &target, 65001, false, kSaveDocumentCopy), -1);
+    ASSERT_EQ(replies.shown().size(), 1u);
+    const ModalDialogRecord& shown = replies.shown()[0];
+    EXPECT_EQ(shown.caption, u"Zolvane: Save Failed");
+    EXPECT_EQ(shown.instruction, u"Can't save.");
+    const std::u16string expected = u"Error saving \"" + target.toU16String() + u"\".\n\nMore info: ";
+    EXPECT_EQ(shown.text.substr(0, expected.size()), expected);
+    EXPECT_GT(shown.text.size(), expected.size());
+}
+
+// ---- reloading ----------------------------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, ReloadTakesTheFilesEncodingAndDetectsAgainOnlyOnce) {
+    FileDocument page(folder_, "page.html", "<html><meta charset=\"utf-8\">\xC3\xA9");
+    fileinfoclass& document = page.document;
+    document.editDocument->setText(u"edited");
+    document.setEncoding(1252, false, 0);
+    document.flags |= fileinfoclass::kDetectEncodingAgain;
+    ASSERT_EQ(document.reload(document.path), 0);
+    EXPECT_EQ(document.editDocument->text(), u"<html><meta charset=\"utf-8\">\u00E9");
+    EXPECT_EQ(document.codePage, 65001);
+    EXPECT_EQ(document.saveCodePage, 65001);
+    EXPECT_FALSE(document.flags & fileinfoclass::kDetectEncodingAgain);
+    EXPECT_FALSE(document.isModified());
+    EXPECT_EQ(document.fileTimeKnown, 1);
+
+    // The next reload reads in the save code page again.
+    document.setEncoding(1252, false, 0);
+    ASSERT_EQ(document.reload(document.path), 0);
+    EXPECT_EQ(document.editDocument->text(), u"<html><meta charset=\"utf-8\">\u00C3\u00A9");
+    EXPECT_EQ(document.codePage, 1252);
+
+    EXPECT_EQ(document.reload(nameOf(folder_.file("gone.html"))), -1);
+    EXPECT_EQ(document.reloadFromWeb(), 1);
+    fs::remove(page.file);
+    EXPECT_EQ(document.reloadFromWeb(), -1);
+}
+
+TEST_F(DocumentIo, ReloadFromTheWebDownloadsIntoThePrivateFolder) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html; charset=iso-8859-2"};
+    page.body = "<p>\xB3</p>";
+    server.route("/page.html", page);
+    LoopbackRoute missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    missing.body = "gone";
+    server.route("/missing.html", missing);
+
+    fileinfoclass document;
+    giveRequest(document, server.url("/page.html"), nullptr);
+    ASSERT_EQ(document.reloadFromWeb(), 2);
+    EXPECT_EQ(document.editDocument->text(), u"<p>\u0142</p>");
+    EXPECT_EQ(document.saveCodePage, 28592);
+    EXPECT_EQ(document.codePage, 28592);
+    const fs::path download = pathOf(document.webRequest->localPath);
+    EXPECT_EQ(download, pathOf(state().tempFolder) / "ZOLReloadFromWeb.txt");
+    EXPECT_FALSE(fs::exists(download));
+
+    // A failed download is a failure, and the text stays.
+    fileinfoclass failing;
+    failing.editDocument->setText(u"kept");
+    giveRequest(failing, server.url("/missing.html"), nullptr);
+    EXPECT_EQ(failing.reloadFromWeb(), -2);
+    EXPECT_EQ(failing.editDocument->text(), u"kept");
+    EXPECT_FALSE(fs::exists(download));
+
+    fileinfoclass neither;
+    EXPECT_EQ(neither.reloadFromWeb(), 0);
+}
+
+// ---- file time ----------------------------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, FileChangesOnDisk) {
+    FileDocument page(folder_, "a.txt", "one");
+    fileinfoclass& document = page.document;
+    document.editDocument->setSavePoint();
+    EXPECT_EQ(document.checkFileChanged(0), -1);  // time not known yet
+    document.setFileTime(document.path);
+    ASSERT_EQ(document.fileTimeKnown, 1);
+    EXPECT_EQ(document.fileSize, 3u);
+    EXPECT_EQ(document.checkFileChanged(1), 0);
+    writeBytes(page.file, "three");
+    EXPECT_EQ(document.checkFileChanged(0), 1);
+    document.setFileTime(document.path);
+
+    fs::remove(page.file);
+    EXPECT_EQ(document.checkFileChanged(0), 2);
+    EXPECT_EQ(document.fileTimeKnown, 1);  // without option 1 nothing is forgotten
+    EXPECT_FALSE(document.isModified());
+    EXPECT_EQ(document.checkFileChanged(1), 2);
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(document.fileTimeKnown, 0);
+    EXPECT_EQ(document.checkFileChanged(1), 0);  // told once
+
+    document.setFileTime(document.path);  // a missing file clears the time
+    EXPECT_EQ(document.fileTimeKnown, 0);
+    document.hasFile = 0;
+    EXPECT_EQ(document.checkFileChanged(1), 0);
+}
+
+// ---- save dialog and content tests --------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, TheSaveDialogGetsTheFiltersAndTheTypesIndex) {
+    interfaceclass& settings = *prg->interfaceSettings;
+    settings.fileFilterText.setString(u"Web Files (*.htm;*.html)|*.htm;*.html|C Files (*.c,*.h)|*.c,*.h|All Files "
+                                      u"(*.*)|*.*");
+    settings.htmlFilesFilterIndex = 1;
+    settings.webFilesFilterIndex = 3;
+    QFileDialog dialog;
+    fileinfoclass document;
+    document.fileType = 1;
+    document.path.setString(u"/w/a.html");
+    document.setSaveDialogFilter(&dialog);
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{QStringLiteral("Web Files (*.htm *.html)"),
+                                                 QStringLiteral("C Files (*.c *.h)"), QStringLiteral("All Files (*)")}));
+    EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("Web Files (*.htm *.html)"));
+    document.saveFilterIndex = 2;
+    document.setSaveDialogFilter(&dialog);
+    EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("C Files (*.c *.h)"));
+    document.setSaveDialogFilter(nullptr);
+}
+
+TEST(DocumentContent, StartsWithACssAtRule) {
+    struct Case {
+        std::u16string text;
+        bool css;
+    };
+    const Case cases[] = {{u"\n  \t@charset \"utf-8\";", true},
+                          {u"@MEDIA print {}", true},
+                          {u"@phonetic-alphabet x", true},
+                          {u"@font-face {}", true},
+                          {u"@keyframes x {}", false},
+                          {u"Function f() {}\n@import url(a.css);", false},
+                          {u"body {}\n@import url(a.css);", false},
+                          {u"\n \n", false},
+                          {u"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.text));
+        fileinfoclass document;
+        document.editDocument->setText(c.text);
+        EXPECT_EQ(document.startsWithCssAtRule(), c.css);
+    }
+}
+
+// ---- engine jobs and results --------------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, JobOptionsCarryTheEncodingFacts) {
+    engineEntryPoints().ZOLSetInteger = &recordInteger;
+    engineEntryPoints().ZOLSetFlag = &recordFlag;
+    fileinfoclass document;
+    document.saveCodePage = 1201;
+    document.editDocument->setCodePage(1201);
+    document.bomKind = 2;
+    jobCalls().clear();
+    document.setJobOptions(7);
+    ASSERT_EQ(jobCalls().size(), 3u);
+    EXPECT_EQ(jobCalls()[0].id, 5008);
+    EXPECT_EQ(jobCalls()[0].value, 1201);
+    EXPECT_EQ(jobCalls()[1].id, 2000);
+    EXPECT_EQ(jobCalls()[1].value, 0x800000);
+    EXPECT_EQ(jobCalls()[2].id, 5013);
+    EXPECT_EQ(jobCalls()[2].value, 2);
+
+    document.saveCodePage = -1;
+    document.editDocument->setCodePage(1252);
+    document.bomKind = 0;
+    jobCalls().clear();
+    document.setJobOptions(7);
+    ASSERT_EQ(jobCalls().size(), 2u);
+    EXPECT_EQ(jobCalls()[0].value, -1);  // automatic
+    EXPECT_EQ(jobCalls()[1].value, 0);
+    jobCalls().clear();
+    document.setJobOptions(-1);
+    EXPECT_TRUE(jobCalls().empty());
+}
+
+TEST_F(DocumentIo, TheStructureTextIsBuiltOncePerResult) {
+    engineEntryPoints().ZOLGetIntegerEZ = &structureCount;
+    engineEntryPoints().ZOLGetString2W = &structureLine;
+    fileinfoclass document;
+    document.editDocument->setText(u"kept");
+    document.editDocument->setSavePoint();
+    document.setTextFromEngine(5, fileinfoclass::kEngineTextKeep | fileinfoclass::kEngineTextStructure);
+    ASSERT_NE(document.structureDocument, nullptr);
+    EXPECT_EQ(document.structureDocument->text(), u"html\n\n  body");
+    EXPECT_EQ(document.editDocument->text(), u"kept");
+    EXPECT_FALSE(document.isModified());
+    const EditDocument* built = document.structureDocument;
+    document.setTextFromEngine(5, fileinfoclass::kEngineTextKeep | fileinfoclass::kEngineTextStructure |
+                                      fileinfoclass::kEngineTextModified);
+    EXPECT_EQ(document.structureDocument, built);
+    EXPECT_TRUE(document.isModified());
+}
