@@ -218,7 +218,8 @@ protected:
 
 const char* const kPageWithErrors =
     "<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n<p>one<foo>two</foo></p>\n</body></html>\n";
-const char* const kCleanPage = "<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n<p>one</p>\n</body></html>\n";
+const char* const kCleanPage =
+    "<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n<p>one</p>\n</body></html>\n";
 
 }  // namespace
 
@@ -408,7 +409,9 @@ TEST_F(EngineJobsTest, AToolRunReplacesTheDocumentOrSaysWhatHappened) {
         ASSERT_NE(old, nullptr);
         resetRecord();
         calls().runAnswer = kFakeResult;
-        calls().result = FakeResult{.toolFlags = c.toolFlags, .runFlags = c.runFlags, .lines = {u"<p>one</p>", u"<p>two</p>"},
+        calls().result = FakeResult{.toolFlags = c.toolFlags,
+                                    .runFlags = c.runFlags,
+                                    .lines = {u"<p>one</p>", u"<p>two</p>"},
                                     .quoteCount = c.quoteCount};
 
         EXPECT_EQ(runToolOnDocument(nullptr, c.kind, kToolReplaceText), c.answer);
