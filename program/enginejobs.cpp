@@ -78,6 +78,9 @@ constexpr std::int32_t kKindExtractLinks = 8;
 constexpr std::int32_t kKindCheckCss = 10;
 constexpr std::int32_t kKindCheckScript = 14;
 constexpr std::int32_t kKindCheckType39 = 20;
+constexpr std::int32_t kToolLowerCase = 1;
+constexpr std::int32_t kToolUpperCase = 2;
+constexpr std::int32_t kToolTemplate = 4;
 constexpr std::int32_t kToolConvert = 5;
 constexpr std::int32_t kToolQuote = 11;
 constexpr std::int32_t kToolTidy = 12;
@@ -114,7 +117,8 @@ constexpr std::uint32_t kToolPath = fileinfoclass::kNameNoUntitled | fileinfocla
 constexpr std::uint32_t kCopyKeepingPosition = 7;
 constexpr std::uint32_t kCopyMovingPosition = 15;
 /// UpdateForFileInfoChange code of a tool's new document: the array slot and the tabs, no selection.
-constexpr std::uint32_t kSwapForTool = tabinfoclass::kReplaceInArray | tabinfoclass::kRefreshTabs | tabinfoclass::kNoSelect;
+constexpr std::uint32_t kSwapForTool =
+    tabinfoclass::kReplaceInArray | tabinfoclass::kRefreshTabs | tabinfoclass::kNoSelect;
 
 constexpr char16_t kReplacementChar = 0xFFFD;
 
@@ -135,7 +139,8 @@ void showStatus(const char16_t* text, std::uint32_t options) {
 /// The hourglass while a job runs, over the main window's status-bar label; restored when it goes.
 class BusyStatusLabel {
 public:
-    BusyStatusLabel() : control_(WindowControl::kSaveScreenCursor, ZOLQEForm ? ZOLQEForm->StatusTextStatusBarLabel : nullptr) {
+    BusyStatusLabel()
+        : control_(WindowControl::kSaveScreenCursor, ZOLQEForm ? ZOLQEForm->StatusTextStatusBarLabel : nullptr) {
         control_.setScreenCursor(kCursorHourGlass);
     }
 
@@ -240,7 +245,9 @@ fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std:
     fileinfoclass::DocumentArray* documents = old.owner;
     // The swap below must find old in its array; a document outside one has no tab to swap.
     if (!documents || documents->indexOf(&old) < 0) return nullptr;
-    const bool keepPosition = toolKind == 1 || toolKind == 2 || toolKind == 4 || toolKind == kToolQuote;
+    // The tools that change text in place keep the view where it was.
+    const bool keepPosition = toolKind == kToolLowerCase || toolKind == kToolUpperCase || toolKind == kToolTemplate ||
+                              toolKind == kToolQuote;
     EditView* view = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
     if (!keepPosition || !view || !old.editDocument || view->editDocument() != old.editDocument) view = nullptr;
     ViewPositionHold hold(view);
@@ -274,7 +281,8 @@ void showToolOutcome(int answer, bool changed, std::int32_t toolKind, std::int32
     if (!changed) {
         text = toolName.toU16String() + u" did not change anything.";
     } else if (toolKind == kToolQuote) {
-        const std::int32_t count = engine().ZOLGetInteger2EZ ? engine().ZOLGetInteger2EZ(result, kResultQuoteCount, 0) : -1;
+        const auto countOf = engine().ZOLGetInteger2EZ;
+        const std::int32_t count = countOf ? countOf(result, kResultQuoteCount, 0) : -1;
         text = decimalText(count) + u" attribute " + (count == 1 ? u"value" : u"values") + u" quoted or changed.";
     } else {
         text = toolName.toU16String() + u" processing completed successfully.";
@@ -282,7 +290,7 @@ void showToolOutcome(int answer, bool changed, std::int32_t toolKind, std::int32
     showStatus(text.c_str(), TZOLQEForm::kStatusResult);
 }
 
-/// Decodes UTF-16 bytes (little-endian, or big-endian when swap) into text. An odd last byte is half a unit: it
+/// Decodes UTF-16 bytes (little-endian, or big-endian with bigEndian) into text. An odd last byte is half a unit: it
 /// becomes U+FFFD, as the file reader makes it, and is never read as part of a unit.
 void decodeUtf16(StrStoreW& text, std::span<const std::uint8_t> bytes, bool bigEndian) {
     std::u16string units;
@@ -427,7 +435,8 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
         return kJobRunFailed;
     }
     if (toolKind == kToolConvert && fileMode) {
-        if (toolsclass* tools = toolSettings(); tools && runtimeState()) tools->LastToolFile = runtimeState()->toolInputFile;
+        toolsclass* tools = toolSettings();
+        if (tools && runtimeState()) tools->LastToolFile = runtimeState()->toolInputFile;
     }
     const bool unchanged = checkedGetFlag(result, kResultToolFlags, kToolUnchanged) > 0;
     fileinfoclass* created = nullptr;
@@ -580,7 +589,8 @@ void showValidatingStatus(QWidget* control, std::uint32_t options) {
     QWidget* target = control;
     if (options & kValidatingInMessagesPanel) target = ZOLQEForm ? ZOLQEForm->MessagesPanel : nullptr;
     if (!target) return;
-    const QString text = (options & kValidatingFailed) ? QStringLiteral("A problem occurred.") : QStringLiteral("Validating...");
+    const QString text =
+        (options & kValidatingFailed) ? QStringLiteral("A problem occurred.") : QStringLiteral("Validating...");
     if (auto* panel = qobject_cast<Panel*>(target)) {
         panel->setCaption(text);
     } else if (auto* label = qobject_cast<QLabel*>(target)) {
