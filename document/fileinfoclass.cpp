@@ -9,6 +9,8 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
 #include "program/checkedengine.h"
@@ -412,20 +414,43 @@ int fileinfoclass::setResultsOutdated(int value, std::uint32_t options) {
 }
 
 int fileinfoclass::clearResults(std::uint32_t options) {
-    if (!(options & 1)) return 0;
-    // TODO(document model): the results lists and trees that show this document are emptied with the results
-    // window.
-    resultsOutdated = 1;
-    linkCount = 0;
-    messages.clean = 0;  // the next reader imports from the next result
-    EditorLinkStore::setCounter(links.get(), EditorLinkStore::kStateEntry, 0);
-    clearLineClasses(1);
-    if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
-    resultHandle = -1;
-    textFlags &= ~0x2u;
-    retireEditDocument(structureDocument);
-    updateTab(0);
-    return 0;
+    TZOLQEForm* form = ZOLQEForm;
+    const std::intptr_t self = reinterpret_cast<std::intptr_t>(this);
+    const std::intptr_t mainListTag = form && form->ResultsListView ? form->ResultsListView->tag() : 0;
+    if (options & 2) options |= 4;
+    int result = 0;
+    if (options & 1) {
+        bool emptiedShown = false;
+        if (form) {
+            const auto empty = [self](auto* view) {
+                if (!view || view->tag() != self) return false;
+                view->clear();
+                view->setTag(0);
+                return true;
+            };
+            for (ReportListView* list : {form->ResultsListView, form->ResultsErrorsListView,
+                                         form->ResultsWarningsListView, form->ResultsLineListView})
+                emptiedShown |= empty(list);
+            for (HtmlTreeView* tree : {form->ResultsTreeViewNew, form->AccessibilityTreeView, form->StyleMessagesTreeView})
+                emptiedShown |= empty(tree);
+            empty(form->TagCountListView);
+            empty(form->LinksListView);
+        }
+        resultsOutdated = 1;
+        linkCount = 0;
+        messages.clean = 0;  // the next reader imports from the next result
+        EditorLinkStore::setCounter(links.get(), EditorLinkStore::kStateEntry, 0);
+        if (emptiedShown) showResultsMessageText(nullptr, 0);
+        clearLineClasses(1);
+        if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
+        resultHandle = -1;
+        textFlags &= ~0x2u;
+        retireEditDocument(structureDocument);
+        updateTab(0);
+    }
+    if ((options & 2) && !((options & 0x10) && mainListTag != self))
+        result = updateResultsWindow((options & 4) ? 4 : 0);
+    return result;
 }
 
 // ---- markers ---------------------------------------------------------------------------------------------------

@@ -175,8 +175,10 @@ public:
     void setResultHandle(std::int32_t handle, std::uint32_t options);
     /// Option 1: resultsOutdated = value != 0. Returns 0.
     int setResultsOutdated(int value, std::uint32_t options);
-    /// Option 1 drops the result (option 8 keeps the engine handle alive), clears the line classes and
-    /// retires the structure document. Returns 0.
+    /// Option 1 drops the result (option 8 keeps the engine handle alive): the results lists and trees showing
+    /// this document are emptied (the message pane then shows "---"), the line classes cleared and the structure
+    /// document retired. Option 2 then refreshes the results window (with its option 4), unless option 0x10 is
+    /// given and the Main list showed another document; its result is returned. Else 0.
     int clearResults(std::uint32_t options);
 
     /// The 1-based line of the message marker k, -1 when there is none; option 1 removes it.

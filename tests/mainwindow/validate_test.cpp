@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
+#include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         prg->runtimeState->startupFinished = 1;
+        prg->interfaceSettings->Flags3 &= ~0x800u;  // no beginner-mode tip at the third check of the run
         form().resize(1100, 700);
     }
     fileinfoclass* openChecked(const std::string& text) {
@@ -39,6 +41,12 @@ protected:
         return document;
     }
     QString status() { return form().StatusTextStatusBarLabel->text(); }
+    /// The messages the Main list shows.
+    static std::int32_t mainMessages(fileinfoclass& document) {
+        std::int32_t count = 0;
+        for (std::uint32_t i = 0; i < document.messages.inarray; ++i) count += document.messages.getPointer(i)->inMainTab;
+        return count;
+    }
     std::int32_t engineCount(const fileinfoclass& document, std::int32_t id) {
         return engineEntryPoints().ZOLGetIntegerEZ(document.resultHandle, id);
     }
@@ -60,7 +68,7 @@ TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Plac
 
     ReportListView& main = *form().ResultsListView;
     ASSERT_GT(main.count(), 0);
-    EXPECT_EQ(main.count(), document->messages.inarray);
+    EXPECT_EQ(main.count(), mainMessages(*document));
     // Every message of the page has its marker on its own line.
     for (std::uint32_t i = 0; i < document->messages.inarray; ++i) {
         const msginfoclass* message = document->messages.getPointer(i);
@@ -115,7 +123,7 @@ TEST_F(ValidateCommandTest, AnEditSavedAndCheckedAgainGivesTheNewResults) {
     form().ToolsValidateClick();
     EXPECT_LT(engineCount(*document, 6000) + engineCount(*document, 6001), errorsBefore);
     EXPECT_EQ(status().toStdString(), countsText(*document));
-    EXPECT_EQ(form().ResultsListView->count(), document->messages.inarray);
+    EXPECT_EQ(form().ResultsListView->count(), mainMessages(*document));
 }
 
 TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
