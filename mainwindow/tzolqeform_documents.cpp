@@ -177,15 +177,17 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     if (path) {
         const bool copy = (request.flags & P::kCopy) != 0;
         StrStoreW source(path);
-        const int read = document->editDocument ? document->editDocument->loadFromFile(source, request.codePage) : -1;
+        const int read = loadDocumentFile(document.get(), source, document->editDocument, request.codePage);
         if (read < 0) {
             // TODO(opening documents): the error dialog with "&Try Again" and the recent-list answers.
             // A file that vanished, turned unreadable or became a folder gets no tab; the user is told.
             std::u16string text = u"Cannot open \"";
             text += source.view();
             text += u"\".";
-            if (document->editDocument && !document->editDocument->lastError().empty())
-                text += u" " + document->editDocument->lastError();
+            if (!document->lastError.isEmpty()) {
+                text += u" ";
+                text += document->lastError.view();
+            }
             showMessageDialog(this, text.c_str(), u"Zolvane: Open Failed", kMessageError, nullptr, nullptr);
             if (request.outDocument) *request.outDocument = nullptr;
             return -6;

@@ -22,7 +22,7 @@ namespace {
 /// bytes or code points instead of UTF-16 units would land in the wrong place.
 constexpr char kFaultyPage[] =
     "<!DOCTYPE html>\n"
-    "<html><head><title>Faults</title></head><body>\n"
+    "<html><head><meta charset=\"utf-8\"><title>Faults</title></head><body>\n"
     "<p>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 <b>bold <i>text</b></i></p>\n"
     "<p><img src=\"a.png\"></p>\n"
     "</body></html>\n";
