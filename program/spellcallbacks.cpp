@@ -1,24 +1,213 @@
 // spellcallbacks.cpp - the two callbacks through which the checking engine uses the editor's spell checker.
+//
+// The word parser's state is thread-local: the engine spell-checks on the main thread and on a batch thread at
+// the same time, and one shared parser would hand each thread the other's words (and free them under it).
 #include "program/spellcallbacks.h"
+
+#include "core/strstorew.h"
+#include "platform/base/charclass.h"
+#include "platform/spell/spellchecker.h"
+#include "platform/spell/spellwordparser.h"
+#include "platform/ui/zolapplication.h"
+
+#include <QApplication>
+
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace {
 
+constexpr std::int32_t kWordAcceptable = 1;
+constexpr std::int32_t kSetupDialog = 2;
+constexpr std::int32_t kIgnoreAfterCheck = 4;
 constexpr std::int32_t kStartParsing = 8;
-constexpr std::int32_t kStartParsingAndCount = 72;
+constexpr std::int32_t kFreeParser = 16;
+constexpr std::int32_t kNextWord = 32;
+constexpr std::int32_t kCountWhileParsing = 64;
+constexpr std::int32_t kStartParsingAndCount = kStartParsing | kCountWhileParsing;
+constexpr std::int32_t kNonLetterCount = 128;
+constexpr std::int32_t kPreviousJoinerCount = 256;
+constexpr std::int32_t kClearDictionaries = 512;
+constexpr std::int32_t kCountDictionaries = 1024;
+constexpr std::int32_t kAddDictionary = 2048;
 constexpr std::int32_t kRemoveDictionary = 4096;
+constexpr std::int32_t kHasDictionary = 8192;
 
-}  // namespace
+constexpr std::int32_t kDictionaryNameSelector = 1;
 
-std::intptr_t spellCallback(const char16_t* /*text*/, std::int32_t request) {
-    switch (request) {
-    case kStartParsing:
-    case kStartParsingAndCount:
-        return -1;  // no parser object
-    case kRemoveDictionary:
-        return -1;  // no such dictionary
+// One thread's word parser and counts. The string source and the parsing engine are one SpellWordParser here,
+// which keeps its own copy of the text.
+struct ParserState {
+    std::unique_ptr<SpellWordParser> parser;
+    StrStoreW currentWord;
+    std::int32_t nonLetterCount = 0;
+    std::int32_t previousJoinerCount = 0;
+    std::int32_t joinerCount = 0;
+};
+
+ParserState& parserState() {
+    thread_local ParserState state;
+    return state;
+}
+
+// The text of the last dictionary name handed out on this thread.
+StrStoreW& dictionaryName() {
+    thread_local StrStoreW name;
+    return name;
+}
+
+std::mutex& checkerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<SpellChecker>& checkerSlot() {
+    static std::shared_ptr<SpellChecker> checker;
+    return checker;
+}
+
+// The counting handler: white space ends a run of joined words, letters count for nothing, anything else is a
+// non-letter, and "-" and "_" are joiners as well.
+void countCharacter(ParserState& state, char16_t c) {
+    switch (c) {
+    case u'\t':
+    case u'\n':
+    case u'\f':
+    case u'\r':
+    case u' ':
+        state.joinerCount = 0;
+        return;
     default:
-        return 0;  // not acceptable, not ignored, no next word, no dictionaries; nothing to set up
+        break;
+    }
+    if (isCharAlpha(c)) return;
+    ++state.nonLetterCount;
+    if (c == u'-' || c == u'_') ++state.joinerCount;
+}
+
+std::intptr_t startParsing(std::u16string_view text, bool count) {
+    ParserState& state = parserState();
+    if (!state.parser) {
+        state.parser = std::make_unique<SpellWordParser>();
+        state.parser->addNotAllowedInWord(u'&');
+        // The checker is looked up per word, so the parser never keeps a checker the window has let go.
+        state.parser->setPreCheckIgnore([](std::u16string_view parsed, std::size_t position) -> std::size_t {
+            const std::shared_ptr<SpellChecker> checker = engineSpellChecker();
+            return checker ? checker->preCheckIgnoreLength(parsed, position) : 0;
+        });
+    }
+    state.joinerCount = 0;
+    state.previousJoinerCount = 0;
+    state.parser->start(text);
+    if (count)
+        state.parser->setCharacterObserver([&state](char16_t c) { countCharacter(state, c); });
+    else
+        state.parser->setCharacterObserver({});
+    return 1;
+}
+
+std::intptr_t nextWord() {
+    ParserState& state = parserState();
+    if (!state.parser) return 0;
+    state.nonLetterCount = 0;
+    state.previousJoinerCount = state.joinerCount;
+    state.joinerCount = 0;
+    state.currentWord = StrStoreW(state.parser->nextWord());
+    return reinterpret_cast<std::intptr_t>(state.currentWord.c_str());
+}
+
+// The set-up dialog shows windows, so it runs on the main thread only; the engine asks for it there.
+std::intptr_t runSetupDialog(SpellChecker& checker) {
+    if (!isMainThread() || !QApplication::instance()) return 0;
+    checker.showSetupDialog(QApplication::activeWindow());
+    checker.saveConfiguration();
+    checker.announceConfigurationChanged();
+    return 0;
+}
+
+std::intptr_t checkerRequest(std::u16string_view text, std::int32_t request) {
+    const std::shared_ptr<SpellChecker> checker = engineSpellChecker();
+    if (!checker) return request == kRemoveDictionary ? -1 : 0;
+    switch (request) {
+    case kWordAcceptable:
+        return checker->isWordAcceptable(text) ? 1 : 0;
+    case kSetupDialog:
+        return runSetupDialog(*checker);
+    case kIgnoreAfterCheck:
+        return checker->isIgnoredAfterCheck(text) ? 1 : 0;
+    case kClearDictionaries:
+        checker->clearMainDictionaries();
+        return 0;
+    case kCountDictionaries:
+        return checker->mainDictionaryCount();
+    case kAddDictionary:
+        return checker->addMainDictionary(text);
+    case kRemoveDictionary:
+        return checker->removeMainDictionary(text);
+    case kHasDictionary:
+        return checker->hasMainDictionary(text) ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
-const char16_t* dictionaryNamesCallback(std::int32_t /*selector*/, std::int32_t /*index*/) { return nullptr; }
+std::intptr_t failureAnswer(std::int32_t request) {
+    return request == kStartParsing || request == kStartParsingAndCount || request == kRemoveDictionary ? -1 : 0;
+}
+
+}  // namespace
+
+void setEngineSpellChecker(std::shared_ptr<SpellChecker> checker) {
+    std::shared_ptr<SpellChecker> old;
+    {
+        std::lock_guard lock(checkerMutex());
+        old = std::exchange(checkerSlot(), std::move(checker));
+    }
+    // old goes here, outside the lock: a checker's end never runs under it.
+}
+
+std::shared_ptr<SpellChecker> engineSpellChecker() {
+    std::lock_guard lock(checkerMutex());
+    return checkerSlot();
+}
+
+std::intptr_t spellCallback(const char16_t* text, std::int32_t request) {
+    // No exception may unwind into the engine: a failure answers as the request fails.
+    try {
+        const std::u16string_view view = text ? std::u16string_view(text) : std::u16string_view();
+        switch (request) {
+        case kStartParsing:
+        case kStartParsingAndCount:
+            return startParsing(view, (request & kCountWhileParsing) != 0);
+        case kFreeParser:
+            parserState().parser.reset();
+            return 0;
+        case kNextWord:
+            return nextWord();
+        case kNonLetterCount:
+            return parserState().nonLetterCount;
+        case kPreviousJoinerCount:
+            return parserState().previousJoinerCount;
+        default:
+            return checkerRequest(view, request);
+        }
+    } catch (...) {
+        return failureAnswer(request);
+    }
+}
+
+const char16_t* dictionaryNamesCallback(std::int32_t selector, std::int32_t index) {
+    if (selector != kDictionaryNameSelector) return nullptr;
+    try {
+        const std::shared_ptr<SpellChecker> checker = engineSpellChecker();
+        if (!checker) return nullptr;
+        const std::optional<std::u16string> name = checker->mainDictionary(index);
+        if (!name) return nullptr;
+        dictionaryName() = StrStoreW(std::u16string_view(*name));
+        return dictionaryName().c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}

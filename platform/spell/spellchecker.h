@@ -1,0 +1,123 @@
+// spellchecker.h - SpellChecker, the editor's spell checker: main dictionaries, word tests, ignore tests, the
+// user's word file and the set-up dialog.
+//
+// Main dictionaries are named by the base name of a Hunspell ".aff"/".dic" pair in the dictionary folders
+// ("en_US" for /usr/share/hunspell/en_US.aff and .dic). A word is acceptable when one of the loaded main
+// dictionaries or the user's word list holds it. The user's word list is a plain UTF-8 file, one word a line.
+//
+// Threads: the main thread and batch threads use one checker at once. Every member takes one mutex, so the
+// configuration and the Hunspell objects (which are not thread-safe) are only ever touched under it; the
+// set-up dialog runs on the main thread without holding it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Hunspell;
+class QWidget;
+
+class SpellChecker {
+public:
+    // Bits of Configuration::ignoreOptions: what the ignore tests pass over.
+    static constexpr std::uint32_t kIgnoreWordsWithDigits = 0x1;    ///< "mp3", "html5"
+    static constexpr std::uint32_t kIgnoreAllCaps = 0x2;            ///< "HTML": letters, none of them lower case
+    static constexpr std::uint32_t kIgnoreInternetAddresses = 0x4;  ///< "http://...", "www....", "a@b.c"
+    static constexpr std::uint32_t kDefaultIgnoreOptions =
+        kIgnoreWordsWithDigits | kIgnoreAllCaps | kIgnoreInternetAddresses;
+
+    /// Where the configuration is kept: below the program's settings key in the user's registry.
+    static constexpr const char16_t* kRegistrySubkey = u"Spelling";
+
+    struct Configuration {
+        std::vector<std::u16string> mainDictionaries;  ///< in order, without repeats
+        std::uint32_t ignoreOptions = kDefaultIgnoreOptions;
+        std::u16string userWordFile;  ///< the user's word file; empty: no user words
+        bool operator==(const Configuration&) const = default;
+    };
+
+    /// A checker that looks for dictionaries in folders (defaultDictionaryFolders() in the program), with the
+    /// default configuration. Nothing is loaded yet.
+    explicit SpellChecker(std::vector<std::u16string> folders = defaultDictionaryFolders());
+    ~SpellChecker();
+    SpellChecker(const SpellChecker&) = delete;
+    SpellChecker& operator=(const SpellChecker&) = delete;
+
+    /// The folders Debian installs Hunspell dictionaries to.
+    static std::vector<std::u16string> defaultDictionaryFolders();
+    /// Main dictionary "en_US", the default ignore options and "userwords.txt" in the user's data folder.
+    static Configuration defaultConfiguration();
+
+    // Configuration.
+    Configuration configuration() const;
+    /// Takes a new configuration (repeated dictionary names are dropped): the main dictionaries load again on
+    /// the next word test and the user's word file is read again now (a missing file means no words).
+    void setConfiguration(Configuration configuration);
+    /// Reads the configuration from the registry; values that are not there keep their defaults. False when
+    /// the registry cannot be read (the configuration is then the default one).
+    bool loadConfiguration();
+    /// Writes the configuration to the registry; false when it cannot be written.
+    bool saveConfiguration() const;
+    /// The handler told by announceConfigurationChanged (an empty function removes it). It runs on the
+    /// announcing thread without the checker's lock, so it may call the checker.
+    void setConfigurationChangedHandler(std::function<void()> handler);
+    /// Tells the handler that the configuration changed.
+    void announceConfigurationChanged();
+
+    // The list of main dictionaries. Names compare case-sensitively, as file names do here.
+    void clearMainDictionaries();
+    int mainDictionaryCount() const;
+    /// Appends name and returns its index; a name already listed keeps its place and gives that index. An
+    /// empty name, or one holding "/", names no dictionary file and gives -1.
+    int addMainDictionary(std::u16string_view name);
+    /// Removes name; its former index, or -1 when it was not listed.
+    int removeMainDictionary(std::u16string_view name);
+    bool hasMainDictionary(std::u16string_view name) const;
+    /// The name at index (from 0); nothing outside the list.
+    std::optional<std::u16string> mainDictionary(int index) const;
+    /// The names of the dictionaries installed in the folders (both files present), sorted, without repeats.
+    std::vector<std::u16string> availableDictionaries() const;
+
+    // Word tests.
+    /// Whether a main dictionary or the user's word list holds word. Loads the main dictionaries first when
+    /// the list changed; a listed dictionary that is not installed is left out. An empty word is not
+    /// acceptable.
+    bool isWordAcceptable(std::u16string_view word);
+    /// The post-check ignore test: whether word, found wanting, is to be passed over all the same, by the
+    /// ignore options (digits, all capitals, internet address).
+    bool isIgnoredAfterCheck(std::u16string_view word) const;
+    /// The pre-check ignore test of the word parser: with kIgnoreInternetAddresses, the length of the internet
+    /// address that starts at position of text (up to the next white space), else 0.
+    std::size_t preCheckIgnoreLength(std::u16string_view text, std::size_t position) const;
+
+    // The user's words.
+    bool isUserWord(std::u16string_view word) const;
+    /// Adds word to the user's list and rewrites the user's word file (its folder made when missing). True
+    /// when the word is in the file afterwards; false for an empty word or one holding a line break, without a
+    /// word file, or when the file cannot be written (the list then stays as it was).
+    bool addUserWord(std::u16string_view word);
+
+    /// Shows the set-up dialog (dictionaries and ignore options) through the modal-reply layer and takes the
+    /// chosen configuration when the user accepts. Main thread only: on another thread, or without an
+    /// application object, nothing is shown. True when accepted.
+    bool showSetupDialog(QWidget* owner);
+
+private:
+    void loadDictionariesLocked();
+    void readUserWordsLocked();
+
+    mutable std::mutex mutex_;
+    std::vector<std::u16string> folders_;
+    Configuration configuration_;
+    std::vector<std::unique_ptr<Hunspell>> dictionaries_;
+    bool dictionariesCurrent_ = false;
+    std::set<std::u16string, std::less<>> userWords_;
+    std::function<void()> changedHandler_;
+};
