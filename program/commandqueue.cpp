@@ -350,6 +350,9 @@ int processCommandQueue() {
     if (TBatchWizardForm* wizard = BatchWizardForm) {
         if (wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy)) return 0;
     }
+    // Held while a modal window is open: idle calls from its nested loop (a command's own dialog among them)
+    // would otherwise run the queue inside it, and the dispatcher lock lets this thread in again.
+    if (QApplication::activeModalWidget()) return 0;
     std::unique_lock<std::recursive_mutex> dispatcher(prg->dispatcherLock, std::try_to_lock);
     if (!dispatcher.owns_lock()) return 0;
 

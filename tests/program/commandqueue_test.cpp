@@ -10,6 +10,8 @@
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 
+#include <QDialog>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -92,7 +94,7 @@ TEST_F(CommandQueueTest, FrontAndOnceFlagsDecideTheOrder) {
     EXPECT_EQ(queued(), Texts{});
 }
 
-TEST_F(CommandQueueTest, NothingRunsWhileTheWizardWorksOrAnotherThreadDispatches) {
+TEST_F(CommandQueueTest, NothingRunsWhileTheWizardWorksAModalWindowIsOpenOrAnotherThreadDispatches) {
     queue({u"-Quit"});
     std::promise<void> locked;
     std::promise<void> release;
@@ -105,6 +107,14 @@ TEST_F(CommandQueueTest, NothingRunsWhileTheWizardWorksOrAnotherThreadDispatches
     EXPECT_EQ(processCommandQueue(), 0);
     release.set_value();
     holder.join();
+    EXPECT_EQ(queued(), Texts{u"-Quit"});
+
+    {
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        EXPECT_EQ(processCommandQueue(), 0);
+    }
     EXPECT_EQ(queued(), Texts{u"-Quit"});
 
     auto* wizard = new TBatchWizardForm();
