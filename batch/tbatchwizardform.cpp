@@ -1,7 +1,9 @@
 // tbatchwizardform.cpp - TBatchWizardForm, the batch wizard window.
 #include "batch/tbatchwizardform.h"
 
+#include "batch/batchwizclass.h"
 #include "batch/batchwiztargetclass.h"
+#include "editor/controlhelpers.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
@@ -20,3 +22,28 @@ TBatchWizardForm::~TBatchWizardForm() {
 }
 
 void TBatchWizardForm::CallUpdateWindowState() {}
+
+std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags) {
+    (void)sender;
+    if (job.load()) return -3;
+    if (!(flags & kOpenGivenFile) || !file || !*file) return -1;
+    TargetListFile.setString(file);
+    return 0;
+}
+
+void TBatchWizardForm::FileStartProcessingClick(QObject* sender) { (void)sender; }
+
+void TBatchWizardForm::OptionsWizardClick(QObject* sender) { (void)sender; }
+
+void TBatchWizardForm::RestoreWindow(std::uint32_t flags) {
+    CallUpdateWindowState();
+    if ((flags & 1) && isMinimized()) setFormWindowState(this, 0);
+}
+
+void TBatchWizardForm::UpdateStatusBar(const char16_t* text, std::uint32_t flags) {
+    if ((flags & 1) && prg && prg->batchSettings) {
+        StrStoreW name;
+        StatusBarTexts[0] = prg->batchSettings->getJobTypeName(name).view();
+    }
+    if (flags & 2) StatusBarTexts[2] = text ? text : u"";
+}

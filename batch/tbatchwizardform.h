@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
+#include "core/strstorew.h"
 #include "support/stringarraystorew.h"
 
 class BatchWizardJobClass;
@@ -40,6 +42,30 @@ public:
     /// Makes the recorded window state (normal, minimised, maximised) match the real window. Qt keeps a
     /// window's state current at all times, so there is nothing to bring up to date.
     void CallUpdateWindowState();
+
+    /// Flags of OpenTargetListFile.
+    static constexpr std::uint32_t kOpenLastList = 0x2;   ///< without a file: reopen the batch settings' last list
+    static constexpr std::uint32_t kOpenGivenFile = 0x4;  ///< load the file given
+    /// Opens a target list into the wizard: 0 when it was loaded, -3 while a job runs.
+    /// TODO(batch wizard): reading the list comes with the batch wizard; until then the file given with
+    /// kOpenGivenFile becomes TargetListFile and counts as loaded, and other calls load nothing (-1).
+    std::int32_t OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags);
+    /// The target list's file name; empty when none is loaded.
+    StrStoreW TargetListFile;
+    /// Starts (or resumes) processing of the loaded target list.
+    /// TODO(batch wizard): jobs come with the batch wizard.
+    void FileStartProcessingClick(QObject* sender);
+    /// Opens the batch wizard options dialog.
+    /// TODO(batch wizard): the options dialog comes with the batch wizard.
+    void OptionsWizardClick(QObject* sender);
+    /// Updates the window state and restores the wizard when it is minimised (flags 1).
+    void RestoreWindow(std::uint32_t flags);
+    /// Flag 1 shows the job type's name in status-bar item 0; flag 2 shows text (null: none) in item 2.
+    /// TODO(batch wizard): the status bar's items come with the batch wizard; until then the texts are kept in
+    /// StatusBarTexts.
+    void UpdateStatusBar(const char16_t* text, std::uint32_t flags);
+    /// What status-bar items 0 and 2 show.
+    std::u16string StatusBarTexts[3];
 };
 
 /// The batch wizard window; null while it does not exist.

@@ -448,6 +448,27 @@ public:
     /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
     void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument, std::uint32_t flags);
 
+    // Commands the command queue runs (tzolqeform_commands.cpp).
+    /// Enables Check Links or Stop Checking Links from the current document's links and the engine's running
+    /// link checks. TODO(link check commands): the menu items come with the results window's commands.
+    void updateLinkCheckItems();
+    /// After start-up has finished: the engine's configuration editor over the main window.
+    void OptionsHTMLConfigurationEditorClick(QObject* sender);
+    /// The editor options dialog (showEditorOptions at page 0).
+    void OptionsEditorOptionsClick(QObject* sender);
+    /// Opens the editor options dialog on a page; page 1 is the File Types page.
+    /// TODO(editor options): the dialog comes with the editor dialogs.
+    void showEditorOptions(QObject* sender, int page);
+    /// Checks the open documents for changes on disk or deletion and asks to reload each; result 0 nothing to
+    /// do. TODO(changed-on-disk check): comes with the documents' file times.
+    std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut);
+    /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).
+    /// TODO(update check): comes with the web access.
+    void StartUpdateCheck(QObject* sender, std::uint32_t flags);
+    /// Maximises the docked browser panel within its dock.
+    /// TODO(browser panel): comes with the browser preview.
+    void maximizeWebBrowserPanel();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,14 +1,42 @@
-// commandqueue.cpp - the command queue's view of the batch wizard.
+// commandqueue.cpp - the command dispatcher and the window helpers its commands use.
+//
+// The queue is shared with other threads (a batch job adds to it), so each text is taken out under the queue's
+// lock and run without it: a command may queue further commands, and one queued at the front runs next.
 #include "program/commandqueue.h"
 
+#include "batch/batchwizclass.h"
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"
+#include "core/numbercheck.h"
+#include "core/strstorew.h"
+#include "document/addnewfiletabparmclass.h"
+#include "document/fileinfoclass.h"
+#include "editor/controlhelpers.h"
+#include "editor/fileassociations.h"
+#include "editor/tkxtipform.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/base/charclass.h"
+#include "platform/base/fileurl.h"
+#include "program/enginebinding.h"
+#include "program/enginewindows.h"
+#include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
 #include "program/prgclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
+#include "web/httpclientsetup.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdlib>
 #include <mutex>
+#include <random>
 #include <string>
-#include <vector>
+#include <string_view>
+
+std::int32_t LastLinkCheckProgress = 0;
 
 bool batchWizardIsBusy() {
     TBatchWizardForm* wizard = BatchWizardForm;
@@ -18,16 +46,296 @@ bool batchWizardIsBusy() {
     return wizard->commandQueue.count() != 0;
 }
 
+void bringFormForward(QWidget* form, std::uint32_t flags) {
+    if (!form) return;
+    if (flags & kBringUsual) {
+        flags |= 0x6E;
+        if (flags & kBringKeepApp) flags &= ~kBringRestoreApp;
+    }
+    if ((flags & kBringRestoreApp) && ZOLQEForm && ZOLQEForm->isMinimized()) setFormWindowState(ZOLQEForm, 0);
+    if ((flags & kBringRestoreForm) && form->isMinimized()) setFormWindowState(form, 0);
+    if (flags & kBringShow) form->show();
+    if (flags & kBringForeground) {
+        form->raise();
+        form->activateWindow();
+    }
+    if (flags & kBringFocus) form->setFocus();
+    if (flags & kBringActivate) form->activateWindow();
+}
+
+void showBatchWizard(QObject* sender, std::uint32_t flags) {
+    const bool created = !BatchWizardForm;
+    if (created) new TBatchWizardForm(ZOLQEForm);  // owned by the main window; BatchWizardForm points at it
+    TBatchWizardForm* wizard = BatchWizardForm;
+    if (!wizard) return;
+    if (flags & (kWizardGivenFile | kWizardNoAutoAdd)) wizard->state.fetch_or(TBatchWizardForm::kStateNoAutoAddTargets);
+    wizard->RestoreWindow(1);
+    const bool minimisedStart = prg && prg->runtimeState && (prg->runtimeState->runFlags.load() & volatileclass::kRunMinimised);
+    if (created && minimisedStart) {
+        wizard->showMinimized();
+    } else {
+        wizard->show();
+    }
+    if (created && !(flags & kWizardGivenFile)) wizard->OpenTargetListFile(sender, nullptr, TBatchWizardForm::kOpenLastList);
+}
+
 namespace {
 
-/// The command word: the text up to the first blank.
-std::u16string_view commandWord(std::u16string_view text) {
-    const std::size_t end = text.find_first_of(u" \t");
-    return text.substr(0, end);
-}
+/// What one command asks of the dispatcher's loop.
+enum class After { Next, Stop };
+
+constexpr char16_t upperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+/// The next word of rest (quotes hold spaces and are removed); rest keeps what follows.
+StrStoreW nextWord(StrStoreW& rest) {
+    StrStoreW word;
+    word.getFirstWord(rest, 7);
+    return word;
+}
+
+void showStatus(const std::u16string& text, std::uint32_t options) {
+    if (ZOLQEForm) ZOLQEForm->showStatusMessage(text.c_str(), options);
+}
+
+/// Puts the window that was in the foreground when the dispatcher started back there.
+void restoreForeground(const QPointer<QWidget>& remembered) {
+    if (!remembered) return;
+    remembered->raise();
+    remembered->activateWindow();
+}
+
+void linkCheckMessage(StrStoreW& rest) {
+    const StrStoreW argument = nextWord(rest);
+    std::u16string text = u"Checking links... ";
+    fileinfoclass* document = ZOLQEForm ? ZOLQEForm->getCurrentFileInfo() : nullptr;
+    if (argument.view() != u"101") {
+        const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
+        if (std::llabs(static_cast<long long>(value) - LastLinkCheckProgress) >= 25) {
+            if (document) document->updateLinksTabIcon(3);
+            LastLinkCheckProgress = value;
+        }
+        text += argument.view();
+        text += u"%";
+    } else {
+        LastLinkCheckProgress = 0;
+        if (document) {
+            document->updateLinksTabIcon(3);
+            document->updateLinksResults(42);
+        }
+        if (ZOLQEForm) ZOLQEForm->updateLinkCheckItems();
+        text += u"completed.";
+    }
+    showStatus(text, TZOLQEForm::kStatusResult);
+    TBatchWizardForm* wizard = BatchWizardForm;
+    if (wizard && (wizard->state.load() & TBatchWizardForm::kStateBusy)) wizard->UpdateStatusBar(text.c_str(), 2);
+}
+
+/// "-b", "-b0" to "-b9", each with an optional "X": shows the wizard, sets the job type, opens the target list
+/// given and starts it unless "X" was given.
+After batchRun(const StrStoreW& word, StrStoreW& rest, volatileclass& state) {
+    state.runFlags.fetch_or(volatileclass::kRunQuiet);
+    const StrStoreW file = nextWord(rest);
+    const bool existed = BatchWizardForm != nullptr;
+    showBatchWizard(nullptr, file.isEmpty() ? 0 : kWizardGivenFile);
+    TBatchWizardForm* wizard = BatchWizardForm;
+    if (existed || !(state.runFlags.load() & volatileclass::kRunMinimised)) bringFormForward(wizard, 0x81);
+    if (!wizard) return After::Next;
+    const std::u16string_view text = word.view();
+    const char16_t digit = text.size() > 2 ? upperAscii(text[2]) : u'\0';
+    const bool loadOnly = digit != u'\0' && !isSpaceChar(digit) && text.size() > 3 && upperAscii(text[3]) == u'X';
+    if (digit != u'0') {
+        const std::uint32_t jobType = (digit >= u'1' && digit <= u'9') ? static_cast<std::uint32_t>(digit - u'0') : 1;
+        if (prg && prg->batchSettings) prg->batchSettings->jobType = jobType;
+    }
+    wizard->UpdateStatusBar(nullptr, 1);
+    if (file.isEmpty()) return After::Next;
+    if (wizard->OpenTargetListFile(nullptr, file.c_str(), TBatchWizardForm::kOpenGivenFile) != 0 || loadOnly) return After::Next;
+    wizard->FileStartProcessingClick(nullptr);
+    return After::Stop;
+}
+
+void showTipBit(const char16_t* text, std::uint32_t bit) {
+    if (!prg || !prg->interfaceSettings) return;
+    showTip(nullptr, text, &prg->interfaceSettings->TipFlags, bit, 0);
+}
+
+constexpr const char16_t* kTipResultsTabs =
+    u"The 'Main' tab (in the Results Window) may not contain all validator messages. Some messages may be in other "
+    u"tabs, like the 'Grouped', 'Accessibility', or 'Styles' tab.\n\nTo quickly see all the errors or all the "
+    u"warnings, select the 'Errors' or 'Warnings' tab.";
+constexpr const char16_t* kTipFullScreen =
+    u"The editor is starting in full screen mode. Because of this, the window title bar, status bar, and other "
+    u"components may not be visible. To toggle full screen mode, select 'View->Full Screen' or press F10.";
+constexpr const char16_t* kTipBrowserModes =
+    u"It is important to know that the integrated web browser operates in one of two modes, browse or "
+    u"preview.\n\nIn browse mode, you can browse the web and validate the HTML source of the pages (useful for "
+    u"checking ASP and PHP pages).\n\nIn preview mode, you can preview how the currently selected document (the one "
+    u"being edited) will look. You can toggle the mode from the options button on the browser toolbar. See help for "
+    u"more information.";
+constexpr const char16_t* kTipBrowserDocking =
+    u"The integrated web browser can be docked and undocked. Consider undocking it and making it larger for a bigger "
+    u"browser window.\n\nOn a multi-monitor system, it can be undocked and moved to another monitor.";
+constexpr const char16_t* kTipPhpChecker =
+    u"PHP syntax checking messages can be included in the validator messages with an optional free download.\n\nSee "
+    u"the 'PHP Checker' page in the 'Validator Engine Options' or the documentation for more information.";
+
+void browserTip() {
+    if (!prg || !prg->interfaceSettings) return;
+    static std::mt19937 random{std::random_device{}()};
+    const bool modesTip = (prg->interfaceSettings->TipFlags & 0x40) && std::uniform_int_distribution<int>(0, 1)(random) == 0;
+    if (modesTip) {
+        showTipBit(kTipBrowserModes, 0x40);
+    } else {
+        showTipBit(kTipBrowserDocking, 0x100);
+    }
+}
+
+void checkForUpdatesQuestion(volatileclass& state) {
+    KXTDInfo info(ZOLQEForm);
+    info.setFooterInformation(
+        u"If you don't want to be asked this again, then you can disable the option to periodically ask to check for "
+        u"a new version. This option is in the 'Startup' page at 'Options->Editor Options'.",
+        0);
+    const int answer = showTaskDialog(
+        ZOLQEForm,
+        u"We recommend that you check for an update to Zolvane v16.03. An Internet connection is required.\n\nDo you "
+        u"want to check for an update (or new version) now? (Recommended)",
+        u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
+    if (answer == 6) {
+        if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x60);
+    } else if (state.engineAccepted && engineEntryPoints().ZOLSetInteger3) {
+        engineEntryPoints().ZOLSetInteger3(16017, 16);
+    }
+    state.runFlags.fetch_and(~volatileclass::kRunSuggestUpdateCheck);
+}
+
+void importEngineOptionsFile(StrStoreW& rest, volatileclass& state) {
+    state.runFlags.fetch_or(volatileclass::kRunQuiet);
+    const StrStoreW path = nextWord(rest);
+    if (path.isEmpty()) return;
+    std::u16string status = u"Importing VEO file \"";
+    status += path.view();
+    status += u"\".";
+    showStatus(status, 8);
+    const std::int32_t handle = heldConfigurationHandle();
+    if (auto setString = engineEntryPoints().ZOLSetStringW) setString(handle, 7114, path.c_str());
+}
+
+/// The word and the words after it are documents to open in new tabs of the current strip.
+void openDocuments(StrStoreW name, StrStoreW& rest) {
+    StrStoreW first(name);
+    first.trim();
+    if (first.isEmpty()) return;
+    bringFormForward(ZOLQEForm, kBringUsual);
+    while (!name.isEmpty()) {
+        std::u16string path(name.view());
+        std::u16string local;
+        if (startsWithNoCase(path, u"file:") && pathFromFileUrl(local, path)) path = local;
+        StrStoreW full(std::u16string_view{path});
+        expandFilePath(full);
+        if (ZOLQEForm) {
+            AddNewFileTabParmClass request;
+            request.path = full.c_str();
+            request.flags = AddNewFileTabParmClass::kFetchHttpPaths;
+            ZOLQEForm->AddNewFileTab(request);
+        }
+        name = nextWord(rest);
+    }
+}
+
+/// Runs one command text; After::Stop ends the dispatcher's call.
+After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWidget>& remembered) {
+    StrStoreW rest(text);
+    const StrStoreW word = nextWord(rest);
+    const std::u16string_view w = word.view();
+    auto is = [w](std::u16string_view name) { return asciiEqualNoCase(w, name); };
+
+    if (is(u"-LinkCheckMessage")) {
+        linkCheckMessage(rest);
+    } else if (is(u"-1")) {
+        bringFormForward(ZOLQEForm, kBringUsual);
+        openValidatorOptions(ZOLQEForm, 1);
+        restoreForeground(remembered);
+    } else if (is(u"-2")) {
+        bringFormForward(ZOLQEForm, kBringUsual);
+        if (ZOLQEForm) ZOLQEForm->OptionsHTMLConfigurationEditorClick(nullptr);
+        restoreForeground(remembered);
+    } else if (is(u"-3")) {
+        showBatchWizard(nullptr, kWizardGivenFile);
+        if (TBatchWizardForm* wizard = BatchWizardForm) {
+            bringFormForward(wizard, 0x81);
+            wizard->OptionsWizardClick(nullptr);
+        }
+        restoreForeground(remembered);
+    } else if (is(u"-4")) {
+        bringFormForward(ZOLQEForm, kBringUsual);
+        if (ZOLQEForm) ZOLQEForm->OptionsEditorOptionsClick(nullptr);
+        restoreForeground(remembered);
+    } else if (is(u"-6")) {
+        addFileAssociations(ZOLQEForm, 1, 0);
+    } else if (is(u"-BringToFront")) {
+        bringFormForward(ZOLQEForm, kBringUsual);
+    } else if (is(u"-x")) {
+        removeFileAssociations(nullptr, 0);
+        restoreSourceViewer(nullptr, 1);
+    } else if (startsWithNoCase(w, u"-b")) {
+        return batchRun(word, rest, state);
+    } else if (startsWithNoCase(w, u"-Quit")) {
+        state.runFlags.fetch_or(volatileclass::kRunQuiet | volatileclass::kRunQuit);
+        return After::Stop;
+    } else if (w == u"-IFACETIPFLAGRESULTSMESSAGETAB") {
+        showTipBit(kTipResultsTabs, 0x4);
+    } else if (is(u"-IFACETIPFLAGFULLSCREEN")) {
+        showTipBit(kTipFullScreen, 0x20);
+    } else if (is(u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
+        browserTip();
+    } else if (is(u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
+        if (prg->interfaceSettings && (prg->interfaceSettings->TipFlags & 0x4000)) showTipBit(kTipPhpChecker, 0x4000);
+    } else if (is(u"-PAUSE")) {
+        return After::Stop;
+    } else if (is(u"-ShowStartupTips")) {
+        // TODO(start-up): showTipsWindow(0) of the start-up steps shows the tips window here.
+    } else if (is(u"-CheckForUpdates")) {
+        checkForUpdatesQuestion(state);
+    } else if (is(u"-CheckForUpdates2")) {
+        if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x40);
+    } else if (is(u"-CheckForUpdates3")) {
+        if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x43);
+    } else if (is(u"-CheckForFileTimeChange")) {
+        if (ZOLQEForm) ZOLQEForm->checkFileTimeChange(100, nullptr);
+    } else if (is(u"-EditorOptionsOpenFileTypesPage")) {
+        if (ZOLQEForm) ZOLQEForm->showEditorOptions(nullptr, 1);
+    } else if (is(u"-MaximizeWebBrowserPanelSPX")) {
+        if (ZOLQEForm) ZOLQEForm->maximizeWebBrowserPanel();
+    } else if (startsWithNoCase(w, u"-veofile")) {
+        importEngineOptionsFile(rest, state);
+    } else {
+        openDocuments(word, rest);
+    }
+    return After::Next;
+}
+
+/// Takes the first queued text out; false when the queue is empty.
+bool takeFirst(volatileclass& state, StrStoreW& text) {
+    std::lock_guard<std::mutex> lock(state.commandQueueLock);
+    if (state.commandQueue.count() == 0) return false;
+    text = *state.commandQueue.getString(0);
+    state.commandQueue.removeAt(0);
+    return true;
+}
+
+/// A text that arrives while the wizard works waits in its queue, once (compared with case).
+void parkInWizardQueue(const StrStoreW& text) {
+    TBatchWizardForm* wizard = BatchWizardForm;
+    if (!wizard) return;
+    std::lock_guard<std::mutex> lock(wizard->commandQueueLock);
+    if (!wizard->commandQueue.isInArray(text.c_str(), /*caseSensitive=*/1)) {
+        wizard->commandQueue.addStringEx2(text, nullptr, StringArrayStoreW::kAppend);
+    }
 }
 
 }  // namespace
@@ -35,44 +343,30 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 int processCommandQueue() {
     if (!prg || !prg->runtimeState) return 0;
     volatileclass& state = *prg->runtimeState;
-    if (batchWizardIsBusy()) return 0;
-    std::unique_lock<std::recursive_mutex> dispatcher(prg->dispatcherLock, std::try_to_lock);
-    if (!dispatcher.owns_lock()) return 0;
-
-    std::vector<std::u16string> texts;
     {
         std::lock_guard<std::mutex> lock(state.commandQueueLock);
         if (state.commandQueue.count() == 0) return 0;
-        state.commandQueue.copyToStringArray(texts);
-        state.commandQueue.clear();
     }
+    if (TBatchWizardForm* wizard = BatchWizardForm) {
+        if (wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy)) return 0;
+    }
+    // Held while a modal window is open: idle calls from its nested loop (a command's own dialog among them)
+    // would otherwise run the queue inside it, and the dispatcher lock lets this thread in again.
+    if (QApplication::activeModalWidget()) return 0;
+    std::unique_lock<std::recursive_mutex> dispatcher(prg->dispatcherLock, std::try_to_lock);
+    if (!dispatcher.owns_lock()) return 0;
+
+    const QPointer<QWidget> remembered = QApplication::activeWindow();
     int ran = 0;
-    bool stop = false;
-    std::vector<std::u16string> kept;
-    for (std::u16string& text : texts) {
-        if (stop) {
-            kept.push_back(std::move(text));
+    StrStoreW text;
+    while (takeFirst(state, text)) {
+        if (text.isEmpty()) continue;
+        if (batchWizardIsBusy()) {
+            parkInWizardQueue(text);
             continue;
         }
-        if (text.empty()) continue;
-        const std::u16string_view word = commandWord(text);
-        if (startsWithNoCase(word, u"-Quit")) {
-            state.runFlags.fetch_or(volatileclass::kRunQuiet | volatileclass::kRunQuit);
-            stop = true;
-            ++ran;
-        } else if (asciiEqualNoCase(word, u"-PAUSE")) {
-            stop = true;
-            ++ran;
-        } else {
-            kept.push_back(std::move(text));
-        }
+        ++ran;
+        if (runCommand(text, state, remembered) == After::Stop) break;
     }
-    if (kept.empty()) return ran;
-    // What was not run goes back to the front, ahead of anything queued meanwhile.
-    std::lock_guard<std::mutex> lock(state.commandQueueLock);
-    std::vector<std::u16string> queued;
-    state.commandQueue.copyToStringArray(queued);
-    kept.insert(kept.end(), queued.begin(), queued.end());
-    state.commandQueue.setFromStringArray(kept);
     return ran;
 }

@@ -1,16 +1,56 @@
-// commandqueue.h - the command queue's view of the batch wizard: while the wizard works, commands wait in its
-// own queue.
+// commandqueue.h - the command dispatcher: the texts queued with volatileclass::addCommand run here, on the main
+// thread, from the main window's idle handler; and the window helpers its commands use.
+//
+// A command text is a command word, optionally followed by white space and arguments; a word (and an argument)
+// may be put in double quotes to hold spaces. The words, tested in this order (ignoring case unless said):
+// "-LinkCheckMessage" progress, "-1" validator options, "-2" configuration editor, "-3" batch options, "-4"
+// editor options, "-6" add the shell registration, "-BringToFront", "-x" remove the shell registration, "-b..."
+// (prefix) batch run, "-Quit..." (prefix) end the run, the tips "-IFACETIPFLAGRESULTSMESSAGETAB" (with case),
+// "-IFACETIPFLAGFULLSCREEN", "-IFACETIPFLAGINTEGRATEDBROWSER", "-IFACETIPFLAGPHPSYNTAXCHECK", "-PAUSE",
+// "-ShowStartupTips", "-CheckForUpdates", "-CheckForUpdates2", "-CheckForUpdates3", "-CheckForFileTimeChange",
+// "-EditorOptionsOpenFileTypesPage", "-MaximizeWebBrowserPanelSPX", "-veofile..." (prefix) import an engine
+// options file; any other word starts a list of documents to open.
 #pragma once
+
+#include <cstdint>
+
+class QObject;
+class QWidget;
 
 /// True when the batch wizard window exists and holds a running job, or its busy bit is set, or its own
 /// command queue is not empty; false without a wizard window. May be called from any thread.
-/// TODO(command dispatcher): bringFormForward and showBatchWizard come with the dispatcher.
 bool batchWizardIsBusy();
 
-/// Runs the queued commands on the main thread, first to last, until the queue is empty or a command stops the
-/// run. Nothing without a program object, while the batch wizard is busy or while another thread holds the
-/// dispatcher lock. Returns the number of commands run. "-Quit" sets run flags 0x40 and 0x8 and stops; "-PAUSE"
-/// stops; empty texts are dropped.
-/// TODO(command dispatcher): the other command words stay queued, in order, until the dispatcher's table runs
-/// them.
+/// Runs the queued commands on the main thread, first to last; a command queued meanwhile at the front runs
+/// next. Nothing without a program object or run-time state, with an empty queue, while the batch wizard holds a
+/// job or is busy, while a modal window is open, or while another thread holds the dispatcher lock (tried,
+/// never waited for). "-PAUSE",
+/// "-Quit..." and a started batch run end the call early and the rest stays queued for the next one; empty
+/// texts are dropped; a text that arrives while the wizard turns busy moves to the wizard's queue (unless an
+/// equal text, with case, waits there). Returns the number of commands run. Main thread only.
 int processCommandQueue();
+
+/// Bits of bringFormForward, acting in the order listed.
+inline constexpr std::uint32_t kBringUsual = 0x1;          ///< stands for 0x6E
+inline constexpr std::uint32_t kBringRestoreApp = 0x40;    ///< restore the minimised main window
+inline constexpr std::uint32_t kBringRestoreForm = 0x20;   ///< restore the form when minimised
+inline constexpr std::uint32_t kBringShow = 0x2;
+inline constexpr std::uint32_t kBringForeground = 0x8;     ///< raise it and make it the active window
+inline constexpr std::uint32_t kBringFocus = 0x4;
+inline constexpr std::uint32_t kBringActivate = 0x10;
+inline constexpr std::uint32_t kBringKeepApp = 0x80;       ///< with kBringUsual: 0x40 is dropped
+/// Brings form forward as the bits say; nothing for a null form.
+void bringFormForward(QWidget* form, std::uint32_t flags);
+
+/// Bits of showBatchWizard.
+inline constexpr std::uint32_t kWizardGivenFile = 0x1;  ///< a target list is coming: do not reopen the last one
+inline constexpr std::uint32_t kWizardNoAutoAdd = 0x2;
+/// Shows the batch wizard window, creating it (owned by the main window) when missing. Flags 1 or 2 keep it
+/// from opening its add-target dialog by itself while its list is empty. A minimised window is restored; a new
+/// one starts minimised under run flag 0x200 and shown otherwise. A new window without flag 1 reopens the batch
+/// settings' last target list.
+void showBatchWizard(QObject* sender, std::uint32_t flags);
+
+/// The "-LinkCheckMessage" progress for which the Links tab image was last refreshed; 0 at start and after
+/// the progress 101 (done).
+extern std::int32_t LastLinkCheckProgress;

@@ -198,8 +198,11 @@ TEST_F(MainWindowTest, EveryMemberMayBeNull) {
     form.ActiveEditView = nullptr;
     form.MasterEditDocument.reset();
     state().addCommand(u"page.html", 0);
+    script.reply(kIdOk);  // the queued document has no tab strip to open in: reported
     form.ApplicationEvents1Idle();
     form.ApplicationEvents1Idle();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane Error");
     form.Timer1Timer();
     form.AppHint();
     EXPECT_EQ(form.showStatusMessage(u"text", TZOLQEForm::kStatusError), 1);
@@ -222,9 +225,9 @@ TEST_F(MainWindowTest, IdleRunsTheFirstStageThenTheQueueAndClosesOnQuit) {
 
     state().addCommand(u"-Quit", 0);
     state().addCommand(u"later.html", 0);
-    form.ApplicationEvents1Idle();  // runs the queue: "-Quit" stops it
+    form.ApplicationEvents1Idle();  // runs the queue: "-ShowStartupTips", then "-Quit" stops it
     EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQuit);
-    EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-ShowStartupTips", u"later.html"}));
+    EXPECT_EQ(queue(), (std::vector<std::u16string>{u"later.html"}));
     EXPECT_TRUE(form.isVisible());  // closing waits for the next idle call or timer tick
 
     form.Timer1Timer();

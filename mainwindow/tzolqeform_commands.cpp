@@ -1,0 +1,33 @@
+// tzolqeform_commands.cpp - TZOLQEForm: the commands the command queue runs in the main window.
+#include "mainwindow/tzolqeform.h"
+
+#include "program/enginewindows.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+void TZOLQEForm::updateLinkCheckItems() {}
+
+void TZOLQEForm::OptionsHTMLConfigurationEditorClick(QObject* sender) {
+    if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
+    openConfigurationEditor(sender, 0, kOwnerMainWindow);
+}
+
+void TZOLQEForm::OptionsEditorOptionsClick(QObject* sender) { showEditorOptions(sender, 0); }
+
+void TZOLQEForm::showEditorOptions(QObject* sender, int page) {
+    (void)sender;
+    (void)page;
+}
+
+std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) {
+    (void)flags;
+    (void)inOut;
+    return 0;
+}
+
+void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
+    (void)sender;
+    (void)flags;
+}
+
+void TZOLQEForm::maximizeWebBrowserPanel() {}

@@ -1,0 +1,118 @@
+// instancechannel.h - the channel between running instances: per-user local sockets, one per message-window
+// caption, through which a later instance, or any thread of this one, hands a command text to the running one.
+//
+// The sockets live in one folder of this user (mode 0700): "zolvane-instances" below $XDG_RUNTIME_DIR when that
+// is set, else "instances" inside the private temporary folder. Each receiver binds the socket of its caption;
+// a sender connects to it and writes one command: a header (a fixed mark and the text's length in UTF-16 units)
+// and the units themselves, so any length arrives whole or not at all. The receiver takes commands only from
+// processes of its own user (the peer's credentials, SO_PEERCRED); another user's connection is closed unread.
+// A socket file whose receiver is gone (a crashed run) refuses connections and is removed by whoever meets it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/base/uniquefd.h"
+
+/// The longest command text a receiver accepts, in UTF-16 units (8 MB); a longer announced text is dropped.
+inline constexpr std::uint32_t kInstanceCommandMaxUnits = 1u << 22;
+
+/// The folder of the channel's sockets, created with mode 0700 when missing. Empty when there is none: no
+/// usable base folder, or what stands there is not a folder of this user with mode 0700 (a symbolic link is
+/// refused, not followed). UTF-8 path without a trailing "/".
+std::string instanceChannelFolder();
+
+/// The socket path of a caption inside the channel folder: the caption's UTF-8 bytes with every byte but
+/// letters, digits, "-" and "_" written as "%" and two hex digits, or, when that path would not fit a socket
+/// address, a name made from a 64-bit hash of the caption. Empty when there is no channel folder.
+std::string instanceSocketPath(std::u16string_view caption);
+
+/// True when fd is a connected local socket whose peer runs as uid (its SO_PEERCRED credentials); false for
+/// another user, for a descriptor that is no socket and for -1.
+bool instancePeerIsUser(int fd, uid_t uid) noexcept;
+
+/// A connection from this process to a running receiver: the "window" a later instance has found. Move-only;
+/// closing it without a send leaves the receiver as it was.
+class InstanceConnection {
+public:
+    InstanceConnection() noexcept = default;
+    explicit InstanceConnection(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+
+    /// Connects to the receiver of caption, or with a null caption to any receiver in the channel folder (the
+    /// first by socket name that answers). Socket files met on the way whose receiver is gone are removed.
+    /// Returns an invalid connection when no receiver answers or there is no channel folder.
+    static InstanceConnection find(const char16_t* caption);
+
+    bool valid() const noexcept { return fd_.valid(); }
+    /// Writes text as one whole command and closes the connection (one command per connection). True when
+    /// every byte was written; false for an invalid connection, a text above kInstanceCommandMaxUnits, or a
+    /// write that failed or stalled for 10 s (the receiver not reading).
+    bool send(std::u16string_view text);
+
+private:
+    UniqueFd fd_;
+};
+
+/// Finds the receiver of caption (null: any) and sends text to it. False when no receiver answers or the text
+/// could not be written whole. Any thread and any process of this user may call it.
+bool postInstanceCommand(const char16_t* caption, std::u16string_view text);
+
+/// The receiving side of one caption. It never blocks: an event loop watches listenFd() and the descriptors
+/// acceptConnections() returns and calls the matching member when one is readable; processEvents does the
+/// same with poll for callers without an event loop. One thread only (the main thread in the program).
+class InstanceChannelReceiver {
+public:
+    /// Called with each complete command text, on the thread that reads it.
+    using CommandHandler = std::function<void(std::u16string text)>;
+
+    // Results of listen.
+    static constexpr int kListening = 0;
+    static constexpr int kNoFolder = -1;     ///< no channel folder, or the caption's path does not fit
+    static constexpr int kInUse = -2;        ///< a live receiver holds the caption
+    static constexpr int kSocketError = -3;  ///< a socket call failed (errno tells)
+
+    /// allowedUid: the user whose processes may send; others are refused at the socket.
+    explicit InstanceChannelReceiver(CommandHandler handler, uid_t allowedUid = geteuid());
+    /// Closes every connection and removes the socket file when it is still this receiver's.
+    ~InstanceChannelReceiver();
+    InstanceChannelReceiver(const InstanceChannelReceiver&) = delete;
+    InstanceChannelReceiver& operator=(const InstanceChannelReceiver&) = delete;
+
+    /// Starts listening under caption; a stale socket file there is replaced. Once only. Returns a result
+    /// above.
+    int listen(std::u16string_view caption);
+    /// The listening socket; -1 before listen succeeded.
+    int listenFd() const noexcept { return listen_.get(); }
+    /// The socket file; empty before listen succeeded.
+    const std::string& socketPath() const noexcept { return path_; }
+
+    /// Accepts every waiting connection. A peer of another user is closed at once and never read. Returns the
+    /// descriptors of the new connections, to be watched for reading until readConnection says done.
+    std::vector<int> acceptConnections();
+    /// Reads what connection fd has. A complete command goes to the handler; a connection that ended early,
+    /// sent a bad header or announced too long a text is dropped. True when the connection is finished and
+    /// closed (the caller stops watching fd), false while more is awaited. Unknown descriptors give true.
+    bool readConnection(int fd);
+    /// For callers without an event loop: waits up to timeoutMs for activity on the listening socket and the
+    /// open connections and handles it (one round). Returns the number of commands delivered.
+    int processEvents(int timeoutMs);
+
+private:
+    struct Connection;
+
+    CommandHandler handler_;
+    uid_t allowedUid_;
+    UniqueFd listen_;
+    std::string path_;
+    ino_t inode_ = 0;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    int delivered_ = 0;
+};

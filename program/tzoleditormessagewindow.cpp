@@ -1,0 +1,67 @@
+// tzoleditormessagewindow.cpp - the message window and the hand-over to a running instance.
+#include "program/tzoleditormessagewindow.h"
+
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <QSocketNotifier>
+
+#include <utility>
+
+TZOLEditorMessageWindow* ZOLEditorMessageWindow = nullptr;
+
+TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner) : QObject(owner) {
+    ZOLEditorMessageWindow = this;
+    const StrStoreW* given = prg && prg->runtimeState ? prg->runtimeState->messageWindowCaption.get() : nullptr;
+    caption_ = given ? std::u16string(given->view()) : std::u16string(kDefaultCaption);
+    receiver_ = std::make_unique<InstanceChannelReceiver>(&TZOLEditorMessageWindow::receiveCommand);
+    listening_ = receiver_->listen(caption_) == InstanceChannelReceiver::kListening;
+    if (!listening_) return;
+    listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
+    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
+}
+
+TZOLEditorMessageWindow::~TZOLEditorMessageWindow() {
+    // The notifiers are children and go after this body; they must not watch closed descriptors meanwhile.
+    for (const auto& entry : connectionNotifiers_) entry.second->setEnabled(false);
+    if (listenNotifier_) listenNotifier_->setEnabled(false);
+    receiver_.reset();
+    if (ZOLEditorMessageWindow == this) ZOLEditorMessageWindow = nullptr;
+}
+
+void TZOLEditorMessageWindow::receiveCommand(std::u16string text) {
+    if (text.empty()) return;
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return;
+    prg->runtimeState->addCommand(text.c_str(), 0);
+}
+
+void TZOLEditorMessageWindow::acceptConnections() {
+    for (const int fd : receiver_->acceptConnections()) {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connectionNotifiers_[fd] = notifier;
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { readConnection(fd); });
+        // Data that came with the connection is read now; the notifier reports what follows.
+        readConnection(fd);
+    }
+}
+
+void TZOLEditorMessageWindow::readConnection(int fd) {
+    const auto it = connectionNotifiers_.find(fd);
+    if (it == connectionNotifiers_.end()) return;
+    if (!receiver_->readConnection(fd)) return;
+    // The descriptor is closed: its notifier stops now and goes once its own signal has returned.
+    QSocketNotifier* notifier = it->second;
+    connectionNotifiers_.erase(it);
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+}
+
+InstanceConnection findRunningInstance(const StrStoreW* caption) {
+    return InstanceConnection::find(caption ? caption->c_str() : nullptr);
+}
+
+bool sendToRunningInstance(InstanceConnection* window, const char16_t* text) {
+    if (!window || !window->valid()) return false;
+    window->send(text && *text ? std::u16string_view(text) : std::u16string_view(u"-BringToFront"));
+    return true;
+}

@@ -1,0 +1,71 @@
+// tzoleditormessagewindow.h - the message window through which later instances (and outside senders) hand
+// command texts to this instance, and the hand-over of a later instance's command line to the running one.
+//
+// The "window" is the receiving end of the instance channel (platform/base/instancechannel.h) under the
+// window's caption; it is never shown. It reads on the main thread's event loop and only queues what arrives
+// (volatileclass::addCommand); the command queue runs it later from the idle handler.
+//
+// Start-up uses it so:
+//   - the single-instance check, before any window exists: `InstanceConnection window =
+//     findRunningInstance(state.messageWindowCaption.get());` when window.valid(), the command line (or
+//     "-BringToFront") goes over with `sendToRunningInstance(&window, text)` and the run ends with exit code 7;
+//   - once the main window exists (finishStartup): `new TZOLEditorMessageWindow(ZOLQEForm)`, owned by the main
+//     window, which deletes it; it keeps itself in ZOLEditorMessageWindow.
+#pragma once
+
+#include "core/strstorew.h"
+#include "platform/base/instancechannel.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+class TZOLEditorMessageWindow : public QObject {
+    Q_OBJECT
+
+public:
+    /// The caption when the msgwindow switch gave none.
+    static constexpr const char16_t* kDefaultCaption = u"ZOL Editor Message Window";
+
+    /// Makes the window, captioned with the run-time state's message-window caption when one was given, else
+    /// kDefaultCaption, and starts receiving. It becomes ZOLEditorMessageWindow. When its caption is held by a
+    /// live instance already (or the channel folder cannot be used), it receives nothing: isListening() false.
+    explicit TZOLEditorMessageWindow(QObject* owner);
+    /// Stops receiving (the socket file goes) and clears ZOLEditorMessageWindow when it points here.
+    ~TZOLEditorMessageWindow() override;
+
+    const std::u16string& caption() const noexcept { return caption_; }
+    bool isListening() const noexcept { return listening_; }
+
+    /// The receiver of one command text: queued at the end of the command queue (addCommand flags 0) while the
+    /// program object and its run-time state exist and the run is not closing; dropped otherwise. An empty
+    /// text changes nothing.
+    static void receiveCommand(std::u16string text);
+
+private:
+    void acceptConnections();
+    void readConnection(int fd);
+
+    std::u16string caption_;
+    bool listening_ = false;
+    std::unique_ptr<InstanceChannelReceiver> receiver_;
+    QSocketNotifier* listenNotifier_ = nullptr;            ///< child of this window
+    std::map<int, QSocketNotifier*> connectionNotifiers_;  ///< children of this window, by descriptor
+};
+
+/// The message window; null before finishStartup made it and after the main window deleted it.
+extern TZOLEditorMessageWindow* ZOLEditorMessageWindow;
+
+/// The running instance's message window: the one with caption, or with any caption for null. An invalid
+/// connection when none runs (a stale socket file of a crashed run met on the way is removed).
+InstanceConnection findRunningInstance(const StrStoreW* caption);
+
+/// Hands text to the window found by findRunningInstance; an empty or null text becomes "-BringToFront". The
+/// whole text is delivered, whatever its length. False only for a null or invalid window: a text that could
+/// not be written still counts as handed over.
+bool sendToRunningInstance(InstanceConnection* window, const char16_t* text);

@@ -1,0 +1,132 @@
+// tzoleditormessagewindow_test.cpp - tests of the message window and of the hand-over from a later instance:
+// what reaches the running instance's queue, captions that keep instances apart, long command lines and
+// commands arriving while closing.
+#include "program/tzoleditormessagewindow.h"
+
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Texts = std::vector<std::u16string>;
+
+/// One process stands for both instances: the message window is the running one, and the test sends as a later
+/// instance would.
+class MessageWindowTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        runtimeDir_.emplace("XDG_RUNTIME_DIR", runtime_.path().c_str());
+        start();
+    }
+    void TearDown() override {
+        window_.reset();
+        runtimeDir_.reset();
+        ProgramTest::TearDown();
+    }
+    TZOLEditorMessageWindow& openWindow(const char16_t* caption) {
+        state().messageWindowCaption = caption ? std::make_unique<StrStoreW>(caption) : nullptr;
+        window_ = std::make_unique<TZOLEditorMessageWindow>(nullptr);
+        return *window_;
+    }
+    Texts queued() {
+        Texts texts;
+        std::lock_guard<std::mutex> lock(state().commandQueueLock);
+        state().commandQueue.copyToStringArray(texts);
+        return texts;
+    }
+    /// Runs the event loop until n texts are queued (bounded by waitUntil's time-out).
+    Texts waitForQueued(std::size_t n) {
+        waitUntil([&] { return queued().size() >= n; });
+        return queued();
+    }
+
+    TempFolder runtime_;
+    std::optional<EnvGuard> runtimeDir_;
+    std::unique_ptr<TZOLEditorMessageWindow> window_;
+};
+
+TEST_F(MessageWindowTest, HandedOverTextsAreQueuedAtTheEnd) {
+    const struct {
+        const char16_t* sent;
+        const char16_t* queued;
+    } cases[] = {
+        {u"a.htm \"b c.htm\"", u"a.htm \"b c.htm\""},
+        {u"", u"-BringToFront"},
+        {nullptr, u"-BringToFront"},
+    };
+    openWindow(nullptr);
+    ASSERT_TRUE(window_->isListening());
+    EXPECT_EQ(window_->caption(), TZOLEditorMessageWindow::kDefaultCaption);
+    EXPECT_EQ(ZOLEditorMessageWindow, window_.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.queued));
+        state().commandQueue.clear();
+        state().addCommand(u"-ShowStartupTips", 0);
+        InstanceConnection window = findRunningInstance(state().messageWindowCaption.get());
+        EXPECT_TRUE(sendToRunningInstance(&window, c.sent));
+        EXPECT_EQ(waitForQueued(2), (Texts{u"-ShowStartupTips", c.queued}));
+    }
+    window_.reset();
+    EXPECT_EQ(ZOLEditorMessageWindow, nullptr);
+    EXPECT_FALSE(findRunningInstance(nullptr).valid());
+}
+
+TEST_F(MessageWindowTest, CaptionsKeepInstancesApart) {
+    openWindow(u"first editor");
+    ASSERT_TRUE(window_->isListening());
+    const StrStoreW second(u"second editor");
+    const StrStoreW first(u"first editor");
+    EXPECT_FALSE(findRunningInstance(&second).valid());
+    EXPECT_TRUE(findRunningInstance(&first).valid());
+    // Without a caption any running instance is found.
+    InstanceConnection any = findRunningInstance(nullptr);
+    EXPECT_TRUE(sendToRunningInstance(&any, u"x.htm"));
+    EXPECT_EQ(waitForQueued(1), Texts{u"x.htm"});
+    // A second window under a caption in use receives nothing.
+    state().messageWindowCaption = std::make_unique<StrStoreW>(u"first editor");
+    TZOLEditorMessageWindow duplicate(nullptr);
+    EXPECT_FALSE(duplicate.isListening());
+}
+
+TEST_F(MessageWindowTest, LongCommandLinesArriveWholeAndClosingDropsThem) {
+    openWindow(nullptr);
+    std::u16string longLine = u"-b1 \"";
+    longLine.append(100 * 1024, u'\u00E9');
+    longLine += u"\"";
+    // The later instance writes from its own thread here, since both ends share this thread's loop.
+    std::thread later([&] {
+        InstanceConnection found = findRunningInstance(nullptr);
+        EXPECT_TRUE(sendToRunningInstance(&found, longLine.c_str()));
+    });
+    const Texts got = waitForQueued(1);
+    later.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], longLine);
+
+    InstanceConnection none;
+    EXPECT_FALSE(sendToRunningInstance(&none, u"x"));
+    EXPECT_FALSE(sendToRunningInstance(nullptr, u"x"));
+
+    state().commandQueue.clear();
+    TZOLEditorMessageWindow::receiveCommand(u"");
+    state().closing = 1;
+    TZOLEditorMessageWindow::receiveCommand(u"late.htm");
+    EXPECT_EQ(queued(), Texts{});
+    state().closing = 0;
+    TZOLEditorMessageWindow::receiveCommand(u"in time.htm");
+    EXPECT_EQ(queued(), Texts{u"in time.htm"});
+}
+
+}  // namespace
