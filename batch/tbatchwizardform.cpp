@@ -20,3 +20,7 @@ TBatchWizardForm::~TBatchWizardForm() {
 }
 
 void TBatchWizardForm::CallUpdateWindowState() {}
+
+std::int32_t TBatchWizardForm::QuerySaveTargetList() { return 0; }
+
+void TBatchWizardForm::FileExitClick(QObject* /*sender*/) { hide(); }

@@ -40,6 +40,12 @@ public:
     /// Makes the recorded window state (normal, minimised, maximised) match the real window. Qt keeps a
     /// window's state current at all times, so there is nothing to bring up to date.
     void CallUpdateWindowState();
+    /// Asks to save a modified target list and saves it: 0 the caller may go on, 1 it must abandon its action (the
+    /// user cancelled or the save failed). Least form: 0, as there is no target list to save yet.
+    /// TODO(batch wizard): the target list's question and save come with the wizard's list commands.
+    std::int32_t QuerySaveTargetList();
+    /// The menu item "E&xit": the wizard is hidden (sender may be null).
+    void FileExitClick(QObject* sender);
 };
 
 /// The batch wizard window; null while it does not exist.
