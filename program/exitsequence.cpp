@@ -57,10 +57,10 @@ constexpr std::uint32_t kInformationDialog = 0x10040;
 constexpr std::uint32_t kYesNoQuestion = 0x10024;
 constexpr int kYes = 6;
 
-/// Bits of CloseALLFiles used here: ask about each modified document without closing any (kAskOnly), the same
-/// asking nothing, and closing every document without questions.
-constexpr std::uint32_t kCloseAskOnly = TZOLQEForm::kCloseAskOnly | TZOLQEForm::kCloseNoPlaceholder;
-constexpr std::uint32_t kCloseAskNothing = kCloseAskOnly | TZOLQEForm::kCloseNoQuestions;
+/// Flags of CloseALLFiles used here: ask about each modified document without closing any (0x18), the same
+/// asking nothing (0x1A), and closing every document without questions (0x0B).
+constexpr std::uint32_t kCloseCheckEach = TZOLQEForm::kCloseAskOnly | TZOLQEForm::kCloseNoPlaceholder;
+constexpr std::uint32_t kCloseCheckQuietly = kCloseCheckEach | TZOLQEForm::kCloseNoQuestions;
 constexpr std::uint32_t kCloseAllQuietly = 0x0B;
 constexpr std::int32_t kCloseCancelled = 1;
 
@@ -145,7 +145,7 @@ bool engineAllowsExit(const volatileclass& state) {
 bool documentsAllowExit(bool interactive) {
     TZOLQEForm* form = ZOLQEForm;
     if (!form) return true;
-    if (form->CloseALLFiles(interactive ? kCloseAskOnly : kCloseAskNothing) == kCloseCancelled) return false;
+    if (form->CloseALLFiles(interactive ? kCloseCheckEach : kCloseCheckQuietly) == kCloseCancelled) return false;
     if (!interactive) return true;  // the documents stay open and are deleted at the end
     form->saveLastOpenFiles(0);
     return form->CloseALLFiles(kCloseAllQuietly) != kCloseCancelled;
