@@ -47,3 +47,6 @@ void TBatchWizardForm::UpdateStatusBar(const char16_t* text, std::uint32_t flags
     }
     if (flags & 2) StatusBarTexts[2] = text ? text : u"";
 }
+std::int32_t TBatchWizardForm::QuerySaveTargetList() { return 0; }
+
+void TBatchWizardForm::FileExitClick(QObject* /*sender*/) { hide(); }

@@ -66,6 +66,12 @@ public:
     void UpdateStatusBar(const char16_t* text, std::uint32_t flags);
     /// What status-bar items 0 and 2 show.
     std::u16string StatusBarTexts[3];
+    /// Asks to save a modified target list and saves it: 0 the caller may go on, 1 it must abandon its action (the
+    /// user cancelled or the save failed). Least form: 0, as there is no target list to save yet.
+    /// TODO(batch wizard): the target list's question and save come with the wizard's list commands.
+    std::int32_t QuerySaveTargetList();
+    /// The menu item "E&xit": the wizard is hidden (sender may be null).
+    void FileExitClick(QObject* sender);
 };
 
 /// The batch wizard window; null while it does not exist.

@@ -16,6 +16,7 @@
 
 class BatchWizardJobClass;
 class EditDocument;
+class FileStoreW;
 class HtmlTreeView;
 class QFileDialog;
 class QObject;
@@ -511,6 +512,40 @@ public:
     /// "fileinfoclass::updateLinkArrayFromDLL(): linklocptr is NULL" (or "linkptr is NULL").
     static void updateLinkArrayFromDLL(EditorLinkList* links);
 
+    // ---- exports of messages and links (fileinfoclass_export.cpp) ----
+    /// Options of the exports.
+    static constexpr std::uint32_t kExportLinks = 0x1;            ///< exportLinks acts only with this bit
+    static constexpr std::uint32_t kExportBadLinksOnly = 0x2;     ///< links: only those with status kBad
+    static constexpr std::uint32_t kExportXml = 0x2;              ///< messages: the engine's XML lines
+    static constexpr std::uint32_t kExportSelectedMessage = 0x8;  ///< messages: currentMessage only
+    static constexpr std::uint32_t kExportCsv = 0x20;
+    static constexpr std::uint32_t kExportToDocument = 0x40;      ///< the caller's mark for a new document tab
+    /// Nothing without target or without kExportLinks. Imports the links first, then appends to target, in one
+    /// compound edit whose undo history is cleared afterwards: with kExportCsv the CSV export (exportLinksCsv),
+    /// else the text export (a heading, "Absolute URLs:" with each link's address, "Links as used in the
+    /// document:" with each link's text, an empty line for a link without one). kExportBadLinksOnly skips the
+    /// links whose status is not kBad.
+    void exportLinks(EditDocument* target, std::uint32_t options);
+    /// Appends the header "Order,Link,Absolute URL,Status,Type,Bytes,Content-Type,Comment" and one row per link
+    /// of the list (kExportBadLinksOnly: bad ones only): the 1-based position in the list, the quoted link text,
+    /// address, status text and type, the byte count, the quoted content type and comment. Every double quote
+    /// inside a quoted field is doubled. Nothing without target.
+    void exportLinksCsv(EditDocument* target, std::uint32_t options);
+    /// buildMessageExport; when it succeeds the lines replace target's text, or without target they are joined
+    /// with CR LF and put on the clipboard. Nothing when it fails.
+    void exportMessages(EditDocument* target, std::uint32_t options);
+    /// Replaces lines by an export of the messages: kExportXml the engine's XML lines, else kExportCsv its CSV
+    /// lines (both false without a result); else the text export after importing the messages: with
+    /// kExportSelectedMessage only currentMessage's line (false when it is not one of the messages), else a
+    /// heading and every message's numbered line, each followed by an empty line. True when lines were made.
+    bool buildMessageExport(FileStoreW& lines, std::uint32_t options);
+    /// out = the message's line: with index 0 or more "index + 1. " first; the type name, " in line L" and
+    /// " at character C" for a line and character above 0, ": ", the group prefix and the text; then "\n\n"
+    /// (with an index) or "\n" (index -1). A null message empties out.
+    static void formatMessage(const msginfoclass* message, StrStoreW& out, std::int32_t index);
+    /// Whether message is one of this document's messages (false for null).
+    bool hasMessage(const msginfoclass* message) const;
+
 private:
     /// The engine's count id of the result; -1 when not checked.
     std::int32_t engineCount(std::int32_t id) const;
@@ -550,3 +585,11 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
 void getMessageIconHtml(StrStoreW& out, int imageIndex, int dotsPerInch);
 /// getMessageIconHtml at the screen's resolution.
 void getMessageIconHtml(StrStoreW& out, int imageIndex);
+
+/// Kinds of getResultLines.
+inline constexpr int kResultLinesXml = 1;
+inline constexpr int kResultLinesCsv = 2;
+/// Replaces lines by the lines of an engine result's message export: kResultLinesXml the XML lines,
+/// kResultLinesCsv the CSV lines, one line per text the engine gives; another kind leaves lines empty. -2 for a
+/// negative handle (with or without lines), -1 without lines; else 0.
+int getResultLines(FileStoreW* lines, std::int32_t handle, int kind);

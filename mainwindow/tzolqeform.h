@@ -468,6 +468,20 @@ public:
     /// Maximises the docked browser panel within its dock.
     /// TODO(browser panel): comes with the browser preview.
     void maximizeWebBrowserPanel();
+    // ---- what the exit sequence stores (tzolqeform_layout.cpp) ----
+    /// When start-up has finished, the application is not terminating, the window is visible, the run-time
+    /// state's full-screen state is not 1 and the window is neither minimised nor maximised: its left, top, width
+    /// and height become the run-time state's normal placement, marked valid. Otherwise nothing.
+    void saveWindowPlacement();
+    /// Stores which Links list columns are visible as setting bits. Least form: nothing is stored.
+    /// TODO(links columns): the column bits come with the Links list's column menu.
+    void saveLinksColumns();
+    /// Writes the find (bit 1) and replace (bit 2) histories to the registry. Least form: nothing is written.
+    /// TODO(find and replace): the histories come with the search dialogs.
+    void saveFindReplaceHistory(std::uint32_t which);
+    /// Stores the toolbar and panel positions under the Interface key. Least form: nothing is stored.
+    /// TODO(toolbar layout): the layout record comes with the toolbars and docks.
+    void saveToolbarLayout(std::uint32_t flags);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,22 +1,251 @@
-// exitsequence.cpp - the exit sequence.
+// exitsequence.cpp - the exit sequence: the refusals first (a busy batch run, a running update download, the
+// engine's own veto, unsaved target lists and documents), then, once nothing can refuse any more, link checking
+// stopped and waited for and everything the next run reads stored.
 #include "program/exitsequence.h"
 
+#include "batch/batchwizclass.h"
 #include "batch/tbatchwizardform.h"
+#include "document/fileinfoclass.h"
+#include "editor/editorfunctions.h"
+#include "editor/flashlineclass.h"
+#include "editor/inserterclass.h"
+#include "editor/tdragdropform.h"
 #include "mainwindow/tzolqeform.h"
+#include "platform/base/tickcount.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/windowcontrol.h"
 #include "platform/ui/zoltimer.h"
+#include "program/editorsettings.h"
+#include "program/enginebinding.h"
+#include "program/formplacement.h"
+#include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
 #include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/spellcallbacks.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
+#include "support/globalconfigclass.h"
+#include "support/kxregistryexw.h"
+#include "web/accesscontrolw_editor.h"
+#include "web/topenfromwebform.h"
+
+#include <QFont>
+#include <QMenuBar>
+#include <QObject>
+#include <QRect>
+
+#include <memory>
+#include <string>
 
 namespace {
+
+// Engine identifiers used here.
+constexpr std::int32_t kEngineFlags = 26000;
+constexpr std::uint32_t kStopLinkChecking = 1;
+constexpr std::uint32_t kForceShutdown = 64;
+constexpr std::int32_t kLinkCheckThreads = 16002;
+/// Configuration operation: the editor is closing; an answer of 1 keeps it open.
+constexpr std::int32_t kConfigMayClose = 256;
+
+/// Task dialog types: information, and a Yes/No question (both in the foreground).
+constexpr std::uint32_t kInformationDialog = 0x10040;
+constexpr std::uint32_t kYesNoQuestion = 0x10024;
+constexpr int kYes = 6;
+
+/// Flags of CloseALLFiles used here: ask about each modified document without closing any (0x18), the same
+/// asking nothing (0x1A), and closing every document without questions (0x0B).
+constexpr std::uint32_t kCloseCheckEach = TZOLQEForm::kCloseAskOnly | TZOLQEForm::kCloseNoPlaceholder;
+constexpr std::uint32_t kCloseCheckQuietly = kCloseCheckEach | TZOLQEForm::kCloseNoQuestions;
+constexpr std::uint32_t kCloseAllQuietly = 0x0B;
+constexpr std::int32_t kCloseCancelled = 1;
+
+// Interface option bits.
+constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;
+constexpr std::uint32_t kFlags40FullScreen = 0x800;
+constexpr std::uint32_t kFlags40DragDropPlace = 0x1000;
+constexpr std::uint32_t kFlags40Maximised = 0x4000;
+/// Update record: the download runs.
+constexpr std::uint32_t kUpdateDownloading = 0x1;
+
+constexpr const char16_t* kBatchRecentListsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\BatchWizard\\Reopen";
+constexpr const char16_t* kRecentFilesKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Reopen";
+constexpr const char16_t* kRecentFoldersKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders";
+constexpr int kRecentListEntries = 15;
 
 bool batchWizardWorks() {
     const TBatchWizardForm* wizard = BatchWizardForm;
     return wizard && (wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy));
 }
 
+void showStatus(const char16_t* text, std::uint32_t options) {
+    if (ZOLQEForm) ZOLQEForm->showStatusMessage(text, options);
+}
+
+std::int32_t engineInteger(std::int32_t id) {
+    const auto get = engineEntryPoints().ZOLGetInteger3EZ;
+    return get ? get(id) : -1;
+}
+
+void setEngineFlag(std::uint32_t mask) {
+    if (const auto set = engineEntryPoints().ZOLSetFlag2) set(kEngineFlags, mask, 1);
+}
+
+/// Refuses while a batch run works: with the quit flag the status bar says the quit waits for it, else the
+/// wizard is shown and a dialog says so. Clears interactive for a quit that may go on.
+bool batchRunAllowsExit(volatileclass& state, bool& interactive) {
+    if (state.runFlags.load() & volatileclass::kRunQuit) {
+        if (batchWizardWorks()) {
+            showStatus(u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...", 8);
+            return false;
+        }
+        interactive = false;
+        showStatus(u"Quit signal received--exiting--unsaved changes will be lost.", 2);
+    }
+    if (!batchWizardWorks()) return true;
+    BatchWizardForm->show();
+    showTaskDialog(nullptr,
+                   u"The Ruzoz Adurod is processing. Before exiting, the Ruzoz Adurod must finish.\n\nPlease stop the "
+                   u"Ruzoz Adurod processing if you still want to exit.",
+                   u"Zolvane: Ruzoz Adurod is Processing.", kInformationDialog,
+                   u"Zolvane: The Ruzoz Adurod is still processing.", nullptr);
+    return false;
+}
+
+/// A running update download is cancelled only when the user agrees; its partly written file goes with it.
+bool updateDownloadAllowsExit() {
+    AccessControlW_Editor* updates = prg->updateCheck;
+    AccessControlW_Editor::AutoUpdateClass* pending = updates ? updates->pendingUpdate.get() : nullptr;
+    if (!pending || !(pending->flags & kUpdateDownloading) || !pending->client) return true;
+    if (showTaskDialog(nullptr, nullptr, u"Zolvane: Exit?", kYesNoQuestion,
+                       u"An update is currently being downloaded. Do you still want to exit?", nullptr) != kYes) {
+        return false;
+    }
+    // The client owns the progress timer; deleting it ends the transfer.
+    delete pending->client;
+    pending->client = nullptr;
+    pending->timer = nullptr;
+    deleteOwnDownloadFile(pending->localFile.c_str());
+    updates->pendingUpdate.reset();
+    return true;
+}
+
+/// The engine may keep the program open (its configuration editor has unsaved changes, for one).
+bool engineAllowsExit(const volatileclass& state) {
+    const auto configure = engineEntryPoints().ZOLHTMLConfiguration;
+    if (!configure || !state.engineAccepted) return true;
+    const std::int32_t configuration = heldConfigurationHandle();
+    return configure(engineWindowHandle(ZOLQEForm), configuration, kConfigMayClose) != 1;
+}
+
+bool documentsAllowExit(bool interactive) {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!form) return true;
+    if (form->CloseALLFiles(interactive ? kCloseCheckEach : kCloseCheckQuietly) == kCloseCancelled) return false;
+    if (!interactive) return true;  // the documents stay open and are deleted at the end
+    form->saveLastOpenFiles(0);
+    return form->CloseALLFiles(kCloseAllQuietly) != kCloseCancelled;
+}
+
+/// The window's part of the settings and lists, stored before the window and its documents go.
+void storeWindowState(TZOLQEForm& form, interfaceclass* settings) {
+    if (settings) settings->EditorSearchDlgOptions.setIntList(form.SearchDlgOptions);
+    form.saveFindReplaceHistory(3);
+    form.saveToolbarLayout(1);
+}
+
+void disableWindows(TZOLQEForm* form) {
+    if (form) {
+        form->showStatusMessage(u"Exiting...", 4);
+        form->setWindowTitle(toQString(u"Zolvane - Exiting..."));
+        form->setEnabled(false);
+        if (form->EditorMainMenuSPX) form->EditorMainMenuSPX->setEnabled(false);
+        // The edit views paint line colours from their documents' classes: there is no callback to take away.
+    }
+    if (BatchWizardForm) BatchWizardForm->setEnabled(false);
+    // TODO(editor options): the editor options window, when one exists, is deleted here.
+}
+
+/// The main window's normal placement goes into the interface settings: the recorded one for a maximised or
+/// full-screen window (when one was recorded), else the window's own.
+void storePlacement(TZOLQEForm& form, interfaceclass& settings, const volatileclass& state) {
+    form.saveWindowPlacement();
+    const bool fullScreen = (settings.Flags40 & kFlags40FullScreen) != 0;
+    if (fullScreen || form.isMaximized()) {
+        if (!state.normalPlacementValid) return;
+        settings.MainFormLeft = state.normalLeft;
+        settings.MainFormTop = state.normalTop;
+        settings.MainFormHeight = state.normalHeight;
+        settings.MainFormWidth = state.normalWidth;
+        return;
+    }
+    const QRect bounds = form.geometry();
+    settings.MainFormLeft = bounds.x();
+    settings.MainFormTop = bounds.y();
+    settings.MainFormHeight = bounds.height();
+    settings.MainFormWidth = bounds.width();
+}
+
+void storeBatchWizard(interfaceclass* settings) {
+    if (!BatchWizardForm) return;
+    if (prg->batchSettings)
+        prg->batchSettings->recentLists.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser,
+                                                       kBatchRecentListsKey, kRecentListEntries, 1);
+    if (settings) saveFormPlacement(settings->BatchWizardFormPosition, BatchWizardForm, 0);
+    // TODO(batch wizard): the target-properties window's placement, when that window exists.
+    delete BatchWizardForm;  // clears BatchWizardForm
+}
+
+void storeRecentLists(interfaceclass& settings) {
+    KXRegistryExW* registry = prg->globalConfig.registry.get();
+    settings.recentFiles.saveToRegistry(registry, RegistryRoot::CurrentUser, kRecentFilesKey, kRecentListEntries, 3);
+    settings.recentFolders.saveToRegistry(registry, RegistryRoot::CurrentUser, kRecentFoldersKey, kRecentListEntries,
+                                          3);
+    if (registry) registry->close();
+}
+
 }  // namespace
+
+ExitSequenceClock& exitSequenceClock() {
+    static ExitSequenceClock clock;
+    return clock;
+}
+
+int waitForLinkCheckThreads() {
+    if (engineInteger(kLinkCheckThreads) <= 0) return 0;
+    showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>", 40);
+    const ExitSequenceClock& clock = exitSequenceClock();
+    const auto now = [&clock] { return clock.now ? clock.now() : getTickCount64(); };
+    const std::uint64_t start = now();
+    int questions = 0;
+    while (engineInteger(kLinkCheckThreads) > 0) {
+        if (clock.waitForEvents) clock.waitForEvents(kLinkCheckPollMs);
+        else waitForEvents(kLinkCheckPollMs);
+        const std::uint64_t elapsed = now() - start;
+        if ((elapsed > kFirstForceQuestionMs && questions == 0) || (elapsed > kSecondForceQuestionMs && questions < 2)) {
+            ++questions;
+            KXTDInfo info;
+            info.footerText = std::make_unique<StrStoreW>(
+                u"In most cases, it should be OK to force a shutdown while link checker threads are still active.");
+            const int answer = showTaskDialog(
+                nullptr,
+                u"Some link checker threads are still active.\n\nDo you want to force a shutdown anyway? If 'No', "
+                u"then Zolvane will continue waiting for up to 10 minutes.",
+                u"Zolvane: Force Shutdown?", kYesNoQuestion, u"Do you want to force a shutdown?", &info);
+            if (answer == kYes) {
+                setEngineFlag(kForceShutdown);
+                break;
+            }
+        } else if (elapsed > kLinkCheckWaitLimitMs) {
+            break;
+        }
+    }
+    return questions;
+}
 
 bool runExitSequencePausingTimer() {
     ZolTimer* timer = ZOLQEForm ? ZOLQEForm->DynamicHelpTimer : nullptr;
@@ -30,33 +259,76 @@ bool runExitSequencePausingTimer() {
 }
 
 bool runExitSequence() {
+    // TODO(tips window): the tips window, when one exists, is deleted here.
     if (!prg || !prg->runtimeState || !prg->runtimeState->engineLibrary) return true;
     volatileclass& state = *prg->runtimeState;
-    if (state.runFlags.load() & volatileclass::kRunQuit) {
-        if (batchWizardWorks()) {
-            if (ZOLQEForm)
-                ZOLQEForm->showStatusMessage(
-                    u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...", 8);
-            return false;
-        }
-        if (ZOLQEForm)
-            ZOLQEForm->showStatusMessage(u"Quit signal received--exiting--unsaved changes will be lost.", 2);
+    TZOLQEForm* form = ZOLQEForm;
+    // TODO(update check): the full and the quick update check's HTTP clients are freed here.
+    bool interactive = true;
+    if (!batchRunAllowsExit(state, interactive)) return false;
+    if (!updateDownloadAllowsExit()) return false;
+    setEngineFlag(kStopLinkChecking);
+    if (interactive && !engineAllowsExit(state)) return false;
+    if (BatchWizardForm && interactive) {
+        if (BatchWizardForm->QuerySaveTargetList() == 1) return false;
+        BatchWizardForm->FileExitClick(nullptr);
     }
-    if (batchWizardWorks()) {
-        BatchWizardForm->show();
-        showTaskDialog(nullptr,
-                       u"The Ruzoz Adurod is processing. Before exiting, the Ruzoz Adurod must finish.\n\nPlease stop "
-                       u"the Ruzoz Adurod processing if you still want to exit.",
-                       u"Zolvane: Ruzoz Adurod is Processing.", 0x10040,
-                       u"Zolvane: The Ruzoz Adurod is still processing.", nullptr);
-        return false;
+    if (form && form->LMDEdit1 && prg->editorConfig)
+        *prg->editorConfig->editorFont = form->LMDEdit1->textFont();
+    if (!documentsAllowExit(interactive)) return false;
+
+    // Nothing refuses from here on.
+    WindowControl hourglass(WindowControl::kSaveScreenCursor, form);
+    hourglass.setScreenCursor(kCursorHourGlass);
+    interfaceclass* settings = prg->interfaceSettings;
+    // TODO(update check): the update check's time-out timer is deleted here.
+    if (form) {
+        delete form->DynamicHelpTimer;
+        form->DynamicHelpTimer = nullptr;
+        storeWindowState(*form, settings);
     }
-    state.closing = 1;
-    if (ZOLQEForm) ZOLQEForm->freePendingEditDocuments();
+    state.closing = 1;  // forwarded command lines are dropped from now on
+    if (form) form->freePendingEditDocuments();
     state.freeClosedWindows();
-    if (ZOLQEForm) {
-        ZOLQEForm->showStatusMessage(u"Exiting...", 4);
-        ZOLQEForm->setWindowTitle(toQString(u"Zolvane - Exiting..."));
+    state.storePrinterOptions();
+    disableWindows(form);
+
+    waitForLinkCheckThreads();
+
+    if (form) {
+        form->saveLinksColumns();
+        // TODO(shell panes): the shell lists' column widths (ShellList1ColumnWidths, ShellList2ColumnWidths) are
+        // stored here once the shell panes hold their list views.
     }
+    state.lineFlashes.reset();
+    // TODO(browser preview): the integrated web browser control is deleted here.
+    fileinfoclass::deleteLastMajorChangeCopies(state.documents.get());
+    saveScratchPads();
+    if (settings && form && form->ResultsPanel && form->ResultsPanel->isVisible())
+        settings->HorzSplit1Position = form->ResultsPanel->height();
+    if (settings && (settings->Flags3 & kFlags3ForgetPasswords))
+        deleteOpenFromWebCredentials(form, kCredentialsPasswords, 0);
+    if (settings && form) storePlacement(*form, *settings, state);
+    storeBatchWizard(settings);
+    if (settings) {
+        if (form && form->isMaximized()) settings->Flags40 |= kFlags40Maximised;
+        else settings->Flags40 &= ~kFlags40Maximised;
+        if (DragDropForm && (settings->Flags40 & kFlags40DragDropPlace)) {
+            settings->DragDropWindowTop = DragDropForm->y();
+            settings->DragDropWindowLeft = DragDropForm->x();
+        }
+        // TODO(shell panes): the shell trees' selected folders (SelectedFolder, SelectedFolder2) are stored here.
+        storeRecentLists(*settings);
+        if (form && form->StructureSplitter) settings->StructureSplitPositionV16 = form->StructureSplitter->percent();
+        if (form && form->ScratchSplitter) settings->ScratchPadSplitPositionV16 = form->ScratchSplitter->percent();
+    }
+    if (state.inserters) state.inserters->deleteAllItems();  // each takes its toolbar with it
+    writeEditorSettings();
+    if (state.configurationHandle >= 0 && engineEntryPoints().ZOLWriteToRegistry)
+        engineEntryPoints().ZOLWriteToRegistry(engineWindowHandle(form), state.configurationHandle, 0);
+    spellCallback(nullptr, 16);
+    state.deleteAllDocuments();
+    // The engine's help-system cookie (16010) needs no release: help opens the maker's web pages, and no help
+    // system is initialised for it.
     return true;
 }

@@ -178,3 +178,11 @@ void volatileclass::requestQuit() {
 
 void volatileclass::freeClosedWindows() { retiredWindows->deleteAllItems(); }
 
+void volatileclass::deleteAllDocuments() {
+    if (!documents) return;
+    documents->deleteAllItems();
+    documents->shrinkArrayLength();  // an empty dense array: the pointer block goes too
+}
+
+void volatileclass::storePrinterOptions() {}
+

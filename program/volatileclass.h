@@ -119,6 +119,12 @@ public:
     void requestQuit();
     /// Deletes the retired progress windows.
     void freeClosedWindows();
+    /// Deletes every document of the shared document array and frees the array's pointer block, leaving it empty;
+    /// nothing without the array.
+    void deleteAllDocuments();
+    /// Stores the printer settings (the editor printing's own, flag 0). Least form: nothing is stored.
+    /// TODO(printing): the printer's stored settings come with printing.
+    void storePrinterOptions();
 
     // Results of loadDLL.
     static constexpr int kLoadNoLibrary = -1;      ///< neither library file loads

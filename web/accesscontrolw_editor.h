@@ -44,3 +44,19 @@ public:
     /// Called by the main window on every idle event; does nothing.
     void onIdle() noexcept {}
 };
+
+/// Bit of deleteDownloadedUpdate's flags: the caller holds the settings key open in the settings registry object.
+inline constexpr std::uint32_t kUpdateKeyOpen = 0x1;
+
+/// Deletes a downloaded installer (deleteOwnDownloadFile; null or an empty name: no file) and the values
+/// "AutoUpdateFilename" and "AutoUpdateVersion" of the settings key in the settings registry object. Unless
+/// kUpdateKeyOpen, the key "Software\Brackenfold\Zolvane v4" is opened (created when missing) first and closed
+/// afterwards; with it the values are deleted from the key the caller has open. The values go even when the file
+/// is refused. Nothing is deleted from the registry without a program object.
+void deleteDownloadedUpdate(const char16_t* file, std::uint32_t flags);
+
+/// Deletes file only when it is a regular file directly inside the program's own download folder (the run-time
+/// state's private temporary folder): a name in another folder, with a "." or ".." step, naming a symbolic link
+/// or anything but a regular file is left alone, since the name comes from the registry and any process of the
+/// user can write it there. True when the file was deleted.
+bool deleteOwnDownloadFile(const char16_t* file);

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
 class QCheckBox;
 
 /// The open-from-web window, reached through OpenFromWebForm while it exists.
@@ -22,3 +24,14 @@ public:
 
 /// The open-from-web window; null while it does not exist.
 extern TOpenFromWebForm* OpenFromWebForm;
+
+/// Which credentials deleteOpenFromWebCredentials deletes.
+inline constexpr int kCredentialsAll = 1;        ///< user names and passwords
+inline constexpr int kCredentialsPasswords = 2;  ///< passwords only
+/// Flag of deleteOpenFromWebCredentials: report the result of kCredentialsAll in a dialog over owner.
+inline constexpr std::uint32_t kCredentialsReport = 0x1;
+/// Deletes the keys "OpenFromWebUsernames" (kCredentialsAll) and "OpenFromWebPasswords" (kCredentialsAll or
+/// kCredentialsPasswords) below "Software\Brackenfold\Zolvane v4\Editor" of HKEY_CURRENT_USER through the settings
+/// registry object and closes it; any other which does nothing. With kCredentialsAll and kCredentialsReport a
+/// dialog reports success or failure. Returns true when every deletion and the closing succeeded.
+bool deleteOpenFromWebCredentials(QWidget* owner, int which, std::uint32_t flags);

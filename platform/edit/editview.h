@@ -101,6 +101,8 @@ public:
     /// Font, text colour and background of the text; kept across lexer changes (a lexer's styles take them,
     /// syntax colours other than the default stay the lexer's).
     void setTextFontAndColors(const QFont& font, const QColor& text, const QColor& background);
+    /// The text font last given by setTextFontAndColors; the widget's own font before that.
+    QFont textFont() const { return look_ ? look_->font : font(); }
     /// Shows the gutter bars; the line-number bar is as wide as the numbers of the last line plus the paddings.
     void setGutterBars(const GutterBars& bars);
     const GutterBars& gutterBars() const noexcept { return gutterBars_; }

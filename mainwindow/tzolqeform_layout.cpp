@@ -1,0 +1,30 @@
+// tzolqeform_layout.cpp - TZOLQEForm: what the exit sequence stores of the window: its normal placement, the Links
+// list's columns, the search histories and the toolbar layout.
+#include "mainwindow/tzolqeform.h"
+
+#include "platform/ui/zolapplication.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <QRect>
+
+void TZOLQEForm::saveWindowPlacement() {
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!state || !state->startupFinished) return;
+    if (const ZolApplication* app = ZolApplication::instance(); app && app->isTerminating()) return;
+    if (!isVisible() || state->fullScreenState == 1) return;
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    // The same rectangle the start-up gives the window back (setFormBoundsOnScreen sets the geometry).
+    const QRect bounds = geometry();
+    state->normalLeft = bounds.x();
+    state->normalTop = bounds.y();
+    state->normalWidth = bounds.width();
+    state->normalHeight = bounds.height();
+    state->normalPlacementValid = 1;
+}
+
+void TZOLQEForm::saveLinksColumns() {}
+
+void TZOLQEForm::saveFindReplaceHistory(std::uint32_t /*which*/) {}
+
+void TZOLQEForm::saveToolbarLayout(std::uint32_t /*flags*/) {}

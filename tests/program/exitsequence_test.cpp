@@ -1,0 +1,269 @@
+// exitsequence_test.cpp - tests of the exit sequence: the refusals (a busy batch run, a running update download,
+// the engine's veto, a cancelled save question), a quit that asks nothing, what a completed sequence stores, and the
+// link-check wait's questions after 5 and 60 seconds and its end after 600, on a clock the test drives.
+#include "program/exitsequence.h"
+
+#include "batch/tbatchwizardform.h"
+#include "core/char16.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/statuslabel.h"
+#include "program/interfaceclass.h"
+#include "support/globalconfigclass.h"
+#include "support/kxregistryexw.h"
+#include "tests/mainwindow/documentwindowtest.h"
+#include "web/accesscontrolw_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace {
+
+/// What the engine's stand-in entries report and record.
+struct FakeEngine {
+    std::int32_t threads = 0;           ///< link-check threads (16002)
+    std::uint64_t threadsStopAt = 0;    ///< the fake time from which no thread runs (0: never)
+    std::int32_t closeAnswer = 0;       ///< answer to configuration operation 256
+    std::vector<std::uint32_t> flagsSet;  ///< masks set in flag word 26000, in order
+    int closeQueries = 0;
+    std::uint64_t now = 1000000;        ///< the test's clock, in milliseconds
+};
+FakeEngine fake;
+
+std::int32_t fakeInteger3(std::int32_t id) {
+    if (id != 16002) return -1;
+    return fake.threadsStopAt != 0 && fake.now >= fake.threadsStopAt ? 0 : fake.threads;
+}
+std::int32_t fakeSetFlag2(std::int32_t id, std::uint32_t mask, std::int32_t on) {
+    if (id == 26000 && on) fake.flagsSet.push_back(mask);
+    return 0;
+}
+std::int32_t fakeConfiguration(std::intptr_t, std::int32_t, std::int32_t operation) {
+    if (operation != 256) return -1;
+    ++fake.closeQueries;
+    return fake.closeAnswer;
+}
+
+/// The main window on the test engine, with the engine's link checking, its close question and its flag word
+/// answered by FakeEngine, and the sequence's clock on the test's time.
+class ExitSequenceTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        fake = FakeEngine{};
+        EngineEntryPoints& entries = engineEntryPoints();
+        entries.ZOLGetInteger3EZ = fakeInteger3;
+        entries.ZOLSetFlag2 = fakeSetFlag2;
+        entries.ZOLHTMLConfiguration = fakeConfiguration;
+        // A configuration of its own, so the sequence does not load the stored one (whose file tests lack).
+        state().configurationHandle = entries.ZOLGetNewHandle(1);
+        ASSERT_GE(state().configurationHandle, 0);
+        exitSequenceClock() = {[] { return fake.now; }, [](int ms) { fake.now += static_cast<std::uint64_t>(ms); }};
+    }
+    void TearDown() override {
+        wizard_.reset();
+        exitSequenceClock() = {};
+        DocumentWindowTest::TearDown();
+    }
+    void quit() { state().runFlags.fetch_or(volatileclass::kRunQuit); }
+    TBatchWizardForm& busyWizard() {
+        wizard_ = std::make_unique<TBatchWizardForm>();
+        wizard_->state = TBatchWizardForm::kStateBusy;
+        return *wizard_;
+    }
+    /// A reply that notes the fake time at which its dialog was shown.
+    ModalReply timedReply(int result) {
+        ModalReply reply;
+        reply.result = result;
+        reply.fill = [this](QDialog&) { askedAt.push_back(fake.now); };
+        return reply;
+    }
+    /// A text value below the settings key; none when the key or the value is missing.
+    std::optional<std::u16string> registryText(const char16_t* key, const char16_t* name) {
+        KXRegistryExW registry(false);
+        const std::u16string path = std::u16string(u"\\") + GlobalConfigClass::kSettingsKey + u"\\" + key;
+        if (!registry.keyExists(path.c_str())) return std::nullopt;
+        registry.openKey(path.c_str(), /*canCreate=*/false);
+        if (!registry.valueExists(name)) return std::nullopt;
+        StrStoreW value(u"");
+        registry.readString(name, value, 0);
+        return value.toU16String();
+    }
+    /// An integer value below the settings key; -1 when missing.
+    std::int32_t registryInteger(const char16_t* key, const char16_t* name) {
+        KXRegistryExW registry(false);
+        const std::u16string path = std::u16string(u"\\") + GlobalConfigClass::kSettingsKey + u"\\" + key;
+        std::int32_t value = -1;
+        if (registry.keyExists(path.c_str()) && registry.openKey(path.c_str(), /*canCreate=*/false))
+            registry.readInteger(name, value, 0);
+        return value;
+    }
+    std::u16string statusText() { return fromQString(form().StatusTextStatusBarLabel->text()); }
+
+    std::unique_ptr<TBatchWizardForm> wizard_;
+    std::vector<std::uint64_t> askedAt;
+};
+
+}  // namespace
+
+TEST_F(ExitSequenceTest, LinkCheckWaitAsksAfterFiveAndSixtySecondsAndGivesUpAfterTenMinutes) {
+    struct Case {
+        std::vector<int> answers;      ///< to the force questions, in order
+        std::uint64_t threadsStopAt;   ///< ms after the start; 0: the threads never stop
+        std::vector<std::uint64_t> asked;  ///< ms after the start at which the questions came
+        bool forced;
+        std::uint64_t endsAt;          ///< ms after the start at which the wait ended
+    };
+    const Case cases[] = {
+        {{kIdNo, kIdNo}, 0, {5500, 60500}, false, 600500},
+        {{kIdYes}, 0, {5500}, true, 5500},
+        {{kIdNo, kIdYes}, 0, {5500, 60500}, true, 60500},
+        {{}, 3000, {}, false, 3000},
+        {{kIdNo}, 20000, {5500}, false, 20000},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        ModalReplyScript replies;
+        askedAt.clear();
+        fake.flagsSet.clear();
+        fake.threads = 2;
+        const std::uint64_t start = fake.now;
+        fake.threadsStopAt = c.threadsStopAt ? start + c.threadsStopAt : 0;
+        for (const int answer : c.answers) replies.reply(timedReply(answer));
+        EXPECT_EQ(waitForLinkCheckThreads(), static_cast<int>(c.asked.size()));
+        std::vector<std::uint64_t> asked;
+        for (const std::uint64_t at : askedAt) asked.push_back(at - start);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(fake.now - start, c.endsAt);
+        EXPECT_EQ(fake.flagsSet, c.forced ? std::vector<std::uint32_t>{64} : std::vector<std::uint32_t>{});
+        for (const ModalDialogRecord& shown : replies.shown()) {
+            EXPECT_EQ(shown.caption, u"Zolvane: Force Shutdown?");
+            EXPECT_EQ(shown.instruction, u"Do you want to force a shutdown?");
+            EXPECT_EQ(shown.footer,
+                      u"In most cases, it should be OK to force a shutdown while link checker threads are still active.");
+        }
+    }
+    // No thread running: no wait, no status text.
+    fake.threads = 0;
+    const std::uint64_t before = fake.now;
+    EXPECT_EQ(waitForLinkCheckThreads(), 0);
+    EXPECT_EQ(fake.now, before);
+}
+
+TEST_F(ExitSequenceTest, ABusyBatchRunKeepsTheProgramOpenAndAQuitWaitsForIt) {
+    TBatchWizardForm& wizard = busyWizard();
+    script.reply(kIdOk);
+    EXPECT_FALSE(runExitSequence());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Ruzoz Adurod is Processing.");
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(state().closing, 0);
+    EXPECT_TRUE(fake.flagsSet.empty());  // link checking goes on
+
+    quit();
+    EXPECT_FALSE(runExitSequence());
+    EXPECT_EQ(script.shown().size(), 1u);  // no dialog for a quit
+    EXPECT_EQ(statusText(), u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...");
+
+    wizard.state = 0;  // the run ended: the next attempt closes
+    EXPECT_TRUE(runExitSequence());
+    EXPECT_EQ(state().closing, 1);
+    EXPECT_EQ(BatchWizardForm, nullptr);  // stored and deleted
+    wizard_.release();
+}
+
+TEST_F(ExitSequenceTest, CancellingASaveQuestionKeepsEveryDocumentAndAQuitAsksNothing) {
+    const std::string path = file("a.htm", "a");
+    open(path);
+    modify(document(0));
+    script.reply(kIdCancel);
+    EXPECT_FALSE(runExitSequence());
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Save Changes?");
+    EXPECT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(state().closing, 0);
+    EXPECT_EQ(fake.closeQueries, 1);
+    EXPECT_EQ(fake.flagsSet, std::vector<std::uint32_t>{1});  // link checking was told to stop all the same
+
+    // A quit: no question, nothing saved, the engine not asked, every document deleted.
+    quit();
+    EXPECT_TRUE(runExitSequence());
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(fake.closeQueries, 1);
+    EXPECT_EQ(contentOf(path), "a");
+    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_EQ(statusText(), u"Quit signal received--exiting--unsaved changes will be lost.");
+    EXPECT_FALSE(form().isEnabled());
+}
+
+TEST_F(ExitSequenceTest, TheEngineCanKeepTheProgramOpen) {
+    fake.closeAnswer = 1;
+    EXPECT_FALSE(runExitSequence());
+    EXPECT_EQ(fake.closeQueries, 1);
+    EXPECT_EQ(state().closing, 0);
+    EXPECT_TRUE(form().isEnabled());
+    fake.closeAnswer = 0;
+    EXPECT_TRUE(runExitSequence());
+}
+
+TEST_F(ExitSequenceTest, ARunningUpdateDownloadIsCancelledOnlyWhenTheUserAgrees) {
+    const std::string partial = utf16ToUtf8(state().tempFolder.view()) + "/setup-partial.bin";
+    std::ofstream(partial) << "part";
+    auto& pending = prg->updateCheck->pendingUpdate;
+    pending = std::make_unique<AccessControlW_Editor::AutoUpdateClass>();
+    pending->localFile.setString(u16(partial).c_str());
+    pending->flags = 1;
+    QPointer<QObject> client = new QObject;
+    pending->client = client;
+
+    script.reply(kIdNo);
+    EXPECT_FALSE(runExitSequence());
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Exit?");
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_TRUE(client);
+
+    script.reply(kIdYes);
+    EXPECT_TRUE(runExitSequence());
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_FALSE(client);
+    EXPECT_EQ(prg->updateCheck->pendingUpdate, nullptr);
+}
+
+TEST_F(ExitSequenceTest, ACompletedSequenceStoresTheListsAndSettings) {
+    prg->interfaceSettings->recentFiles.addStringEx2(StrStoreW(u"/site/recent.htm"), nullptr, 0);
+    prg->interfaceSettings->Flags40 |= 0x4000;  // maximised at the last exit; not now
+    form().resize(640, 480);
+    form().show();
+    fake.threads = 1;
+    fake.threadsStopAt = fake.now + 1200;  // the link check stops while the sequence waits
+    EXPECT_TRUE(runExitSequence());
+    EXPECT_EQ(fake.flagsSet, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(state().closing, 1);
+    EXPECT_EQ(form().windowTitle(), "Zolvane - Exiting...");
+    EXPECT_FALSE(form().isEnabled());
+    EXPECT_EQ(registryText(u"Editor\\Reopen", u"String0"), u"/site/recent.htm");
+    EXPECT_EQ(prg->interfaceSettings->Flags40 & 0x4000, 0u);
+    EXPECT_EQ(prg->interfaceSettings->MainFormWidth, 640);
+    EXPECT_EQ(prg->interfaceSettings->MainFormHeight, 480);
+    EXPECT_EQ(registryInteger(u"Editor\\Interface", u"MainFormWidth"), 640);  // the settings were written
+}
+
+TEST_F(ExitSequenceTest, WithoutAnEngineLibraryTheWindowClosesAtOnceAndNothingIsStored) {
+    form_.reset();
+    program_.reset();
+    start();
+    ASSERT_EQ(state().engineLibrary, nullptr);
+    prg->interfaceSettings->recentFiles.addStringEx2(StrStoreW(u"/site/recent.htm"), nullptr, 0);
+    EXPECT_TRUE(runExitSequence());
+    EXPECT_EQ(state().closing, 0);
+    EXPECT_FALSE(registryText(u"Editor\\Reopen", u"String0").has_value());
+    EXPECT_TRUE(fake.flagsSet.empty());
+}
