@@ -77,6 +77,18 @@ std::int64_t fileNodes() {
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
+// Resident bytes of the process after the allocator gave back what it could. The lines of a large file are
+// carved out of shared blocks outside the heap, so what a store holds shows here and not in heapInUse.
+std::size_t residentBytes() {
+    malloc_trim(0);
+    std::size_t pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 void perNode(benchmark::State& state) {
     const std::int64_t nodes = fileNodes();
     state.SetItemsProcessed(state.iterations() * nodes);
@@ -107,10 +119,14 @@ BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond);
 void BM_LoadLines(benchmark::State& state) {
     std::size_t held = 0;
     for (auto _ : state) {
-        const std::size_t before = heapInUse();
+        state.PauseTiming();
+        const std::size_t before = residentBytes();
+        state.ResumeTiming();
         FileStoreW store;
         loadFileEx(store, listFile().c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset);
-        held = heapInUse() - before;
+        state.PauseTiming();
+        held = residentBytes() - before;
+        state.ResumeTiming();
         benchmark::DoNotOptimize(store.inarray);
     }
     perNode(state);

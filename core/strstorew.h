@@ -74,8 +74,8 @@ public:
     /// be handed over. Raises EOutOfMemoryError.
     static StrStoreW* newWithInlineText(std::u16string_view text);
     /// Strings on the heap are allocated and freed through these, so one made by newWithInlineText is freed
-    /// whole with its text (the block is freed without its size). The nothrow and placement forms are the
-    /// usual ones.
+    /// whole with its text (the block is freed without its size), and one carved by StrStoreWCarver goes back
+    /// to its shared block. The nothrow and placement forms are the usual ones.
     static void* operator new(std::size_t bytes);
     static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t, void* where) noexcept { return where; }
@@ -493,6 +493,11 @@ public:
     void removeDotSegments(int mode, int* status);
 
 protected:
+    friend class StrStoreWCarver;
+    /// Constructs a string at where, which has room for it and text.size() + 1 units behind it, with a copy
+    /// of text held inline there (the layout of newWithInlineText).
+    static StrStoreW* placeWithInlineText(void* where, std::u16string_view text) noexcept;
+
     struct NoBuffer {};
     /// Constructs with no buffer (null, 0, 0).
     explicit StrStoreW(NoBuffer) noexcept {}
