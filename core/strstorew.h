@@ -195,7 +195,10 @@ public:
     /// one that cannot be decoded stays as written and, when a ";" follows it, its name is offered to the
     /// callback (may be null) with userValue; those neither decoded nor accepted are unresolved. Returns the
     /// unresolved count with kEntitiesCountUnresolved, else the decoded count with kEntitiesCountDecoded,
-    /// else 1. Other flag bits are ignored. Time is linear in the length.
+    /// else 1. Other flag bits are ignored. Time is linear in the length. A text of 65,536 characters or more
+    /// is decoded in its own block, which keeps its capacity (the text only shrinks); a shorter one is built
+    /// aside, which raises EOutOfMemoryError when no block can be had. The callback may read the text ahead
+    /// of the reference it is shown, never what came before it.
     int decodeEntities(EntityCallback callback, void* userValue, flags_t flags);
     /// decodeEntities without a callback.
     int decodeEntities(flags_t flags = 0) { return decodeEntities(nullptr, nullptr, flags); }
