@@ -6,6 +6,7 @@
 // resident size before the operation.
 #include "core/char16.h"
 #include "core/strstoreexw.h"
+#include "core/strstorewcarver.h"
 #include "platform/base/folders.h"
 #include "support/filestorew.h"
 #include "bench/benchsupport.h"
@@ -44,9 +45,10 @@ long statusKilobytes(const char* field) {
 }
 
 // Resets the high-water mark to the current resident size; returns that size in bytes. Freed memory the
-// allocator still holds is returned first, so it cannot hide a rise.
+// allocator and the line carver still hold is returned first, so it cannot hide a rise.
 double startPeak() {
     malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
     std::ofstream("/proc/self/clear_refs") << "5";
     return statusKilobytes("VmRSS:") * 1024.0;
 }

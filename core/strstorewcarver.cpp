@@ -2,8 +2,8 @@
 //
 // Each block starts with a header: the number of holds on it (one for each live string carved from it, one
 // for the carver while it carves there) and the link of the pool's free list. The block is released by
-// whoever drops the last hold, on whatever thread. Released blocks give their pages back (MADV_DONTNEED),
-// so a reused block starts zeroed and costs no memory until written again.
+// whoever drops the last hold, on whatever thread. Up to 64 released blocks keep their pages for reuse; the
+// others give them back (MADV_DONTNEED) and cost no memory until written again.
 #include "core/strstorewcarver.h"
 
 #include "core/kxalloc.h"
@@ -32,19 +32,24 @@
 namespace {
 
 constexpr std::size_t kBlockBytes = StrStoreWCarver::kBlockBytes;
-// Addresses reserved for blocks: 65,536 blocks of 1 MiB. Reserving them costs no memory; beyond them strings
-// come from the heap.
-constexpr std::size_t kRangeBytes = std::size_t{1} << 36;
+// Addresses reserved for blocks: 65,536 blocks of 1 MiB, or as many as the process may reserve down to 1,024
+// (a limit on its address space, a tool running it). Reserving them costs no memory; beyond them strings come
+// from the heap.
+constexpr std::size_t kMostRangeBytes = std::size_t{1} << 36;
+constexpr std::size_t kLeastRangeBytes = std::size_t{1} << 30;
 
 struct BlockHeader {
     std::atomic<std::uint32_t> holds;
+    std::uint32_t warm;  // 1 on the free list while the block keeps its pages
     BlockHeader* nextFree;
 };
 // Strings follow the header and keep the alignment of a pointer.
 constexpr std::size_t kHeaderBytes = (sizeof(BlockHeader) + alignof(StrStoreW) - 1) & ~(alignof(StrStoreW) - 1);
 
-// Start of the reserved range, 0 until it is reserved. Read without the lock by every delete of a string.
+// Start and size of the reserved range, 0 until it is reserved; the size is stored before the start is
+// published. Read without the lock by every delete of a string.
 constinit std::atomic<std::uintptr_t> rangeStart{0};
+constinit std::atomic<std::size_t> rangeBytes{0};
 
 // The pool, changed only under its lock.
 struct Pool {
@@ -52,7 +57,20 @@ struct Pool {
     char* fresh = nullptr;  // the next block never used yet
     char* limit = nullptr;  // end of the range
     BlockHeader* freeList = nullptr;
+    std::size_t warmBlocks = 0;  // blocks on the free list that keep their pages
 };
+
+// Released blocks that keep their pages, as the heap keeps freed memory: a file loaded again, or one loaded
+// after another was closed, reuses them without a fresh page fault for every 4 KiB. Beyond them a released
+// block gives its pages back at once.
+constexpr std::size_t kMostWarmBlocks = 64;
+
+// Gives a free block's pages back; its header then reads zero, so its link is written again.
+void coolBlock(BlockHeader* header) noexcept {
+    BlockHeader* const next = header->nextFree;
+    madvise(header, kBlockBytes, MADV_DONTNEED);
+    header->nextFree = next;
+}
 
 std::mutex& poolLock() {
     static std::mutex lock;
@@ -67,16 +85,20 @@ Pool& pool() {
 // Reserves the range, aligned to a block so that a string's block is found by rounding its address down.
 void reserveRange(Pool& p) noexcept {
     p.reserveTried = true;
-    void* reserved = mmap(nullptr, kRangeBytes + kBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                          -1, 0);
-    if (reserved == MAP_FAILED) return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(reserved) + kBlockBytes - 1) & ~(kBlockBytes - 1);
-    p.fresh = reinterpret_cast<char*>(start);
-    p.limit = p.fresh + kRangeBytes;
+    for (std::size_t bytes = kMostRangeBytes; bytes >= kLeastRangeBytes; bytes /= 2) {
+        void* reserved = mmap(nullptr, bytes + kBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                              -1, 0);
+        if (reserved == MAP_FAILED) continue;
+        const auto start = (reinterpret_cast<std::uintptr_t>(reserved) + kBlockBytes - 1) & ~(kBlockBytes - 1);
+        p.fresh = reinterpret_cast<char*>(start);
+        p.limit = p.fresh + bytes;
 #ifdef ZOL_SCAN_BLOCKS_FOR_LEAKS
-    __lsan_register_root_region(p.fresh, kRangeBytes);  // only its readable pages are scanned
+        __lsan_register_root_region(p.fresh, bytes);  // only its readable pages are scanned
 #endif
-    rangeStart.store(start, std::memory_order_release);
+        rangeBytes.store(bytes, std::memory_order_relaxed);
+        rangeStart.store(start, std::memory_order_release);
+        return;
+    }
 }
 
 // A block with one hold (the carver's), or null when none can be had.
@@ -88,6 +110,7 @@ char* takeBlock() noexcept {
     if (p.freeList) {
         block = reinterpret_cast<char*>(p.freeList);
         ASAN_UNPOISON_MEMORY_REGION(block, kBlockBytes);
+        p.warmBlocks -= p.freeList->warm;
         p.freeList = p.freeList->nextFree;
     } else if (p.fresh && p.fresh != p.limit) {
         if (mprotect(p.fresh, kBlockBytes, PROT_READ | PROT_WRITE) != 0) return nullptr;
@@ -98,19 +121,25 @@ char* takeBlock() noexcept {
     }
     auto* header = new (block) BlockHeader;
     header->holds.store(1, std::memory_order_relaxed);
+    header->warm = 0;
     header->nextFree = nullptr;
     return block;
 }
 
-// Drops one hold on the block; the last one gives its pages back and puts it on the free list.
+// Drops one hold on the block; the last one puts it on the free list, warm or with its pages given back.
 void dropHold(char* block) noexcept {
     auto* header = reinterpret_cast<BlockHeader*>(block);
     if (header->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    madvise(block, kBlockBytes, MADV_DONTNEED);
     const std::lock_guard<std::mutex> guard(poolLock());
     Pool& p = pool();
     header->nextFree = p.freeList;
     p.freeList = header;
+    if (p.warmBlocks < kMostWarmBlocks) {
+        header->warm = 1;
+        ++p.warmBlocks;
+    } else {
+        coolBlock(header);
+    }
     // The strings' memory may not be touched again until the block is taken anew.
     ASAN_POISON_MEMORY_REGION(block + kHeaderBytes, kBlockBytes - kHeaderBytes);
 }
@@ -118,6 +147,16 @@ void dropHold(char* block) noexcept {
 }  // namespace
 
 StrStoreWCarver::~StrStoreWCarver() { letGoOfBlock(); }
+
+void StrStoreWCarver::releaseSpareBlocks() noexcept {
+    const std::lock_guard<std::mutex> guard(poolLock());
+    Pool& p = pool();
+    for (BlockHeader* header = p.freeList; header && p.warmBlocks > 0; header = header->nextFree) {
+        if (!header->warm) continue;
+        coolBlock(header);
+        --p.warmBlocks;
+    }
+}
 
 void StrStoreWCarver::letGoOfBlock() noexcept {
     if (!block_) return;
@@ -153,7 +192,7 @@ StrStoreW* StrStoreWCarver::newWithInlineText(std::u16string_view text) {
 bool StrStoreWCarver::isCarved(const void* object) noexcept {
     const std::uintptr_t start = rangeStart.load(std::memory_order_acquire);
     const auto at = reinterpret_cast<std::uintptr_t>(object);
-    return start != 0 && at >= start && at - start < kRangeBytes;
+    return start != 0 && at >= start && at - start < rangeBytes.load(std::memory_order_relaxed);
 }
 
 bool StrStoreWCarver::releaseIfCarved(void* object) noexcept {

@@ -9,7 +9,8 @@
 // The blocks come from one range of addresses reserved once per process (reserved, not committed: a page
 // costs memory only once it is written). StrStoreW::operator delete recognises a carved string by its address
 // and drops its block's count of live strings instead of freeing it. A block whose last string is deleted
-// after its carver has moved on gives its pages back to the system and is reused. Strings may outlive their
+// after its carver has moved on is reused; the first 64 such blocks keep their pages for that, as the heap
+// keeps freed memory, and the others give their pages back to the system. Strings may outlive their
 // carver and be deleted on any thread; one carver is used by one thread at a time.
 #pragma once
 
@@ -42,6 +43,9 @@ public:
 
     /// True when object lies in the blocks' range (a carved string, live or deleted).
     static bool isCarved(const void* object) noexcept;
+    /// Gives back the pages of the released blocks kept for reuse (up to 64 MiB), as malloc_trim does for the
+    /// heap; they cost no memory until carved again.
+    static void releaseSpareBlocks() noexcept;
     /// For StrStoreW::operator delete: true when object was carved, and then its block's count of live
     /// strings has been dropped (the block released when that was the last hold); false for any other
     /// address, which the caller frees as usual.

@@ -119,7 +119,9 @@ TEST(StrStoreWCarver, BlocksAreReleasedWhenTheirLastStringGoesOnAnyThread) {
         for (const auto& s : beside) blocks.insert(blockOf(s.get()));
         other.join();
     }
-    // Every block went back, last of all, so the strings of the first carver fit in them again.
+    // Every block went back, last of all, so the strings of the first carver fit in them again, also once
+    // their pages were given back.
+    StrStoreWCarver::releaseSpareBlocks();
     for (const auto& s : carve(100'000)) {
         if (!blocks.count(blockOf(s.get()))) {
             ADD_FAILURE() << "a block was not released";
