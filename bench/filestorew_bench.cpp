@@ -6,6 +6,7 @@
 // resident size before the operation.
 #include "core/char16.h"
 #include "core/strstoreexw.h"
+#include "core/strstorewcarver.h"
 #include "platform/base/folders.h"
 #include "support/filestorew.h"
 #include "bench/benchsupport.h"
@@ -44,9 +45,10 @@ long statusKilobytes(const char* field) {
 }
 
 // Resets the high-water mark to the current resident size; returns that size in bytes. Freed memory the
-// allocator still holds is returned first, so it cannot hide a rise.
+// allocator and the line carver still hold is returned first, so it cannot hide a rise.
 double startPeak() {
     malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
     std::ofstream("/proc/self/clear_refs") << "5";
     return statusKilobytes("VmRSS:") * 1024.0;
 }
@@ -131,11 +133,9 @@ std::string wordListFile() { return repeatedLineFile("words.txt", "abcdefgh\n", 
 constexpr std::size_t kEmptyLinesBytes = 20u * 1000 * 1000;
 std::string emptyLinesFile() { return repeatedLineFile("empty-lines.txt", "\n", kEmptyLinesBytes); }
 
-// Heap bytes in use (the allocator's count, so freed memory it keeps does not count).
-double heapInUse() { return static_cast<double>(mallinfo2().uordblks) + static_cast<double>(mallinfo2().hblkhd); }
-
 // loadFileEx of the file at path. Only the load is timed: the peak's reset before it and the store's deletion
-// after it are not.
+// after it are not. What the store holds is the rise of the resident size, not of the heap: lines carved out
+// of shared blocks (StrStoreWCarver) lie outside the heap.
 void loadFile(benchmark::State& state, const std::string& path8) {
     const std::u16string path = utf8ToUtf16(path8);
     const double bytes = static_cast<double>(fileBytes(path8));
@@ -145,7 +145,6 @@ void loadFile(benchmark::State& state, const std::string& path8) {
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<FileStoreW>();
-        const double heapBefore = heapInUse();
         const double start = startPeak();
         state.ResumeTiming();
         if (loadFileEx(*store, path.c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset) != 1) {
@@ -154,7 +153,8 @@ void loadFile(benchmark::State& state, const std::string& path8) {
         }
         state.PauseTiming();
         peak = peakSince(start);
-        held = heapInUse() - heapBefore;
+        malloc_trim(0);
+        held = statusKilobytes("VmRSS:") * 1024.0 - start;
         lines = store->inarray;
         store.reset();
         state.ResumeTiming();

@@ -6,6 +6,7 @@
 // nodes: 200,002 nodes in all. Every figure is also given per node (time_per_node), and the tree's memory as
 // the heap bytes it holds once read (tree_bytes_per_node). The file lives in a private temporary folder.
 #include "core/char16.h"
+#include "core/strstorewcarver.h"
 #include "support/filestorew.h"
 #include "support/kxnodeclassw.h"
 #include "bench/benchsupport.h"
@@ -77,6 +78,19 @@ std::int64_t fileNodes() {
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
+// Resident bytes of the process after the allocator gave back what it could. The lines of a large file are
+// carved out of shared blocks outside the heap, so what a store holds shows here and not in heapInUse.
+std::size_t residentBytes() {
+    malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
+    std::size_t pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 void perNode(benchmark::State& state) {
     const std::int64_t nodes = fileNodes();
     state.SetItemsProcessed(state.iterations() * nodes);
@@ -107,11 +121,16 @@ BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond);
 void BM_LoadLines(benchmark::State& state) {
     std::size_t held = 0;
     for (auto _ : state) {
-        const std::size_t before = heapInUse();
         FileStoreW store;
         loadFileEx(store, listFile().c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset);
-        held = heapInUse() - before;
         benchmark::DoNotOptimize(store.inarray);
+    }
+    {
+        // Measured once after the timed loads, which each start from the memory the last one gave back.
+        const std::size_t before = residentBytes();
+        FileStoreW store;
+        loadFileEx(store, listFile().c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset);
+        held = residentBytes() - before;
     }
     perNode(state);
     state.counters["store_bytes_per_node"] = static_cast<double>(held) / static_cast<double>(fileNodes());

@@ -32,6 +32,8 @@ void* kxNewBlock(std::size_t bytes) noexcept {
     return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
 }
 
+bool kxCarveAllowed() noexcept { return !injectFailure(); }
+
 void kxFailAllocationAfter(std::uint32_t n) noexcept { failCountdown = n; }
 
 std::uint64_t kxAllocationCount() noexcept { return allocations; }

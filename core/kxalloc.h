@@ -16,6 +16,10 @@ void kxFree(void* block) noexcept;
 /// that holds more than its type, such as a string with its text behind it). Null on failure.
 void* kxNewBlock(std::size_t bytes) noexcept;
 
+/// Counts a piece carved out of a block already held (a string of StrStoreWCarver) as one allocation of the
+/// seam: false when the failure plan refuses it, so the callers' out-of-memory paths stay testable.
+bool kxCarveAllowed() noexcept;
+
 /// Frees a block from kxMalloc or kxRealloc (null: nothing); the deleter of KxBlock.
 struct KxFreeDeleter {
     void operator()(void* block) const noexcept { kxFree(block); }

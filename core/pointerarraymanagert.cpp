@@ -46,8 +46,15 @@ void PointerArrayBase::updateArrayLength(std::uint32_t expandto) { growTo(expand
 // beyond kMaxSlots fails like a refused allocation instead of growing to a wrapped, too small size.
 void PointerArrayBase::growTo(std::uint64_t expandto) {
     if (allocated >= expandto) return;
+    growBlock((expandto + 10) * 3 / 2);   // (expandto + 10) * 1.5, truncated
+}
+
+void PointerArrayBase::reserveExactly(std::uint32_t slots) {
+    if (allocated < slots) growBlock(slots);
+}
+
+void PointerArrayBase::growBlock(std::uint64_t wanted) {
     guardWith(kGuardGrow, [&] {
-        const std::uint64_t wanted = (expandto + 10) * 3 / 2;   // (expandto + 10) * 1.5, truncated
         void** block = nullptr;
         if (wanted <= kMaxSlots) {
             block = static_cast<void**>(kxRealloc(items, static_cast<std::size_t>(wanted) * sizeof(void*)));

@@ -51,6 +51,9 @@ public:
     /// left as it was and a plain Exception "20120817124: EOutOfMemoryError:
     /// PointerArrayManagerT<T>::updateArrayLength(): failed to allocate memory, expandto: <new size>" raised.
     void updateArrayLength(std::uint32_t expandto);
+    /// Grows the block to exactly slots when allocated is below it, for an array whose size is known ahead;
+    /// never shrinks. New slots are null. Fails as updateArrayLength, naming slots as the new size.
+    void reserveExactly(std::uint32_t slots);
     /// Dense arrays only: reallocates the block to exactly inarray slots and returns true; false when sparse
     /// or when allocated already equals inarray. Throws Exception "PointerArrayManagerT<T>::shrinkArrayLength():
     /// allocated<inarray" when allocated is below inarray, and EOutOfMemoryError
@@ -103,6 +106,7 @@ protected:
 
 private:
     void growTo(std::uint64_t expandto);
+    void growBlock(std::uint64_t wanted);
     void closeGap(std::uint32_t index) noexcept;
     std::int32_t bisect(const void* key, CompareFn compare, void* context, bool* equal) const;
 

@@ -3,6 +3,7 @@
 
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "core/strstorewcarver.h"
 #include "platform/base/codepage.h"
 
 #include <algorithm>
@@ -318,21 +319,26 @@ void* StrStoreW::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
     return ::operator new(bytes, std::nothrow);
 }
 
-void StrStoreW::operator delete(void* block) noexcept { ::operator delete(block); }
+void StrStoreW::operator delete(void* block) noexcept {
+    if (!StrStoreWCarver::releaseIfCarved(block)) ::operator delete(block);
+}
 
-void StrStoreW::operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+void StrStoreW::operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 
 StrStoreW* StrStoreW::newWithInlineText(std::u16string_view text) {
     if (text.size() >= kReuseCapacity) return new StrStoreW(text);
-    const std::size_t units = text.size() + 1;
-    void* block = kxNewBlock(sizeof(StrStoreW) + units * sizeof(char16_t));
+    void* block = kxNewBlock(sizeof(StrStoreW) + (text.size() + 1) * sizeof(char16_t));
     if (!block) throwOutOfMemory(u"StrStoreW::newWithInlineText()");
-    auto* s = new (block) StrStoreW(NoBuffer{});
+    return placeWithInlineText(block, text);
+}
+
+StrStoreW* StrStoreW::placeWithInlineText(void* where, std::u16string_view text) noexcept {
+    auto* s = new (where) StrStoreW(NoBuffer{});
     s->buffer = reinterpret_cast<char16_t*>(s + 1);
     if (!text.empty()) std::memcpy(s->buffer, text.data(), text.size() * sizeof(char16_t));
     s->buffer[text.size()] = 0;
     s->length = static_cast<std::uint32_t>(text.size());
-    s->capacity = static_cast<std::uint32_t>(units);
+    s->capacity = static_cast<std::uint32_t>(text.size() + 1);
     return s;
 }
 

@@ -74,8 +74,8 @@ public:
     /// be handed over. Raises EOutOfMemoryError.
     static StrStoreW* newWithInlineText(std::u16string_view text);
     /// Strings on the heap are allocated and freed through these, so one made by newWithInlineText is freed
-    /// whole with its text (the block is freed without its size). The nothrow and placement forms are the
-    /// usual ones.
+    /// whole with its text (the block is freed without its size), and one carved by StrStoreWCarver goes back
+    /// to its shared block. The nothrow and placement forms are the usual ones.
     static void* operator new(std::size_t bytes);
     static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t, void* where) noexcept { return where; }
@@ -195,7 +195,10 @@ public:
     /// one that cannot be decoded stays as written and, when a ";" follows it, its name is offered to the
     /// callback (may be null) with userValue; those neither decoded nor accepted are unresolved. Returns the
     /// unresolved count with kEntitiesCountUnresolved, else the decoded count with kEntitiesCountDecoded,
-    /// else 1. Other flag bits are ignored. Time is linear in the length.
+    /// else 1. Other flag bits are ignored. Time is linear in the length. A text of 65,536 characters or more
+    /// is decoded in its own block, which keeps its capacity (the text only shrinks); a shorter one is built
+    /// aside, which raises EOutOfMemoryError when no block can be had. The callback may read the text ahead
+    /// of the reference it is shown, never what came before it.
     int decodeEntities(EntityCallback callback, void* userValue, flags_t flags);
     /// decodeEntities without a callback.
     int decodeEntities(flags_t flags = 0) { return decodeEntities(nullptr, nullptr, flags); }
@@ -493,6 +496,11 @@ public:
     void removeDotSegments(int mode, int* status);
 
 protected:
+    friend class StrStoreWCarver;
+    /// Constructs a string at where, which has room for it and text.size() + 1 units behind it, with a copy
+    /// of text held inline there (the layout of newWithInlineText).
+    static StrStoreW* placeWithInlineText(void* where, std::u16string_view text) noexcept;
+
     struct NoBuffer {};
     /// Constructs with no buffer (null, 0, 0).
     explicit StrStoreW(NoBuffer) noexcept {}

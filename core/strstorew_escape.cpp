@@ -27,6 +27,11 @@ namespace {
 
 using View = std::u16string_view;
 
+// Texts from this length on have their references decoded in place: the text only shrinks, and a second
+// block as large as the text would cost a fresh page for every 2,048 characters, more than the decoding.
+// Shorter texts are built aside in a block the allocator has at hand.
+constexpr std::size_t kDecodeInPlaceFrom = 64 * 1024;
+
 // An empty string with room for n characters and the terminator; EOutOfMemoryError naming the operation.
 StrStoreW newText(std::uint64_t n, const char16_t* what) {
     if (n >= std::numeric_limits<std::uint32_t>::max()) {
@@ -305,41 +310,53 @@ int StrStoreW::decodeEntities(EntityCallback callback, void* userValue, flags_t 
     const int plainResult = (flags & (kEntitiesCountUnresolved | kEntitiesCountDecoded)) ? 0 : 1;
     const View text = view();
     const char16_t* t = c_str();  // t[length] is the terminator, so t[i + 1] is always readable
-    std::size_t i = text.find(u'&');
-    while (i != View::npos && !startsReference(t[i + 1])) i = text.find(u'&', i + 1);
-    if (i == View::npos) return plainResult;
+    std::size_t first = text.find(u'&');
+    while (first != View::npos && !startsReference(t[first + 1])) first = text.find(u'&', first + 1);
+    if (first == View::npos) return plainResult;
 
     const flags_t atFlags = (flags & kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
     SemicolonFinder semicolons(text);
-    // Every reference is at least three characters and decodes to one, so the text can only shrink.
-    StrStoreW out = newText(text.size(), u"StrStoreW::decodeEntities()");
-    char16_t* o = put(out.buffer, text.substr(0, i));
     int decoded = 0, unresolved = 0;
-    while (i < text.size()) {
-        const std::size_t amp = copyToAmpersand(t, i, text.size(), o);
-        if (amp == text.size()) break;
-        i = amp + 1;
-        *o++ = u'&';
-        if (!startsReference(t[i])) continue;
-        int referenceLength = 0;
-        if (char16_t c = decodeEntityAt(t + i, &referenceLength, atFlags)) {
-            if (c == 0xA0 && (flags & kEntitiesNbspAsSpace)) c = u' ';
-            o[-1] = c;
-            i += static_cast<std::size_t>(referenceLength);
-            ++decoded;
-            continue;
-        }
-        // Not decoded: the reference stays, read on as plain text from the character after the "&".
-        bool accepted = false;
-        if (callback) {
-            const std::size_t semicolon = semicolons.after(amp);
-            if (semicolon != View::npos) {
-                accepted = callback(t + i, static_cast<int>(semicolon - i), userValue) != 0;
+    // Writes the text from the first reference on at o and returns the end. o never runs ahead of the
+    // reading (every reference is at least three characters and decodes to one), so o may lie in the text
+    // itself: what is still to be read, and what the callback is shown, is never overwritten.
+    const auto decodeFrom = [&](char16_t* o) {
+        std::size_t i = first;
+        while (i < text.size()) {
+            const std::size_t amp = copyToAmpersand(t, i, text.size(), o);
+            if (amp == text.size()) break;
+            i = amp + 1;
+            *o++ = u'&';
+            if (!startsReference(t[i])) continue;
+            int referenceLength = 0;
+            if (char16_t c = decodeEntityAt(t + i, &referenceLength, atFlags)) {
+                if (c == 0xA0 && (flags & kEntitiesNbspAsSpace)) c = u' ';
+                o[-1] = c;
+                i += static_cast<std::size_t>(referenceLength);
+                ++decoded;
+                continue;
             }
+            // Not decoded: the reference stays, read on as plain text from the character after the "&".
+            bool accepted = false;
+            if (callback) {
+                const std::size_t semicolon = semicolons.after(amp);
+                if (semicolon != View::npos) {
+                    accepted = callback(t + i, static_cast<int>(semicolon - i), userValue) != 0;
+                }
+            }
+            if (!accepted) ++unresolved;
         }
-        if (!accepted) ++unresolved;
+        return o;
+    };
+    if (text.size() >= kDecodeInPlaceFrom) {
+        const char16_t* end = decodeFrom(buffer + first);
+        length = static_cast<std::uint32_t>(end - buffer);
+        buffer[length] = 0;
+    } else {
+        StrStoreW out = newText(text.size(), u"StrStoreW::decodeEntities()");
+        const char16_t* end = decodeFrom(put(out.buffer, text.substr(0, first)));
+        if (decoded) finishText(*this, out, end);
     }
-    if (decoded) finishText(*this, out, o);
     if (flags & kEntitiesCountUnresolved) return unresolved;
     if (flags & kEntitiesCountDecoded) return decoded;
     return 1;

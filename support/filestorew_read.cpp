@@ -20,6 +20,7 @@
 #include "core/charsets.h"
 #include "core/codepoints.h"
 #include "core/kxalloc.h"
+#include "core/strstorewcarver.h"
 #include "core/textsearch.h"
 #include "platform/base/codepage.h"
 #include "platform/base/uniquefd.h"
@@ -46,6 +47,15 @@ constexpr std::size_t kSniffBytes = 1024;
 constexpr std::uint32_t kGiveBackChars = 1u << 20;
 // Bytes of the file given back at a time while it is decoded into lines.
 constexpr std::size_t kGiveBackBytes = 2u << 20;
+// Files from this size on (in bytes, or in units of their decoded text) have their short lines carved out of
+// shared blocks (StrStoreWCarver). A smaller file keeps a heap block a line: a shared block stays while any of its lines lives, which a few
+// lines are not worth.
+constexpr std::uint64_t kCarveFromSize = 64u << 10;
+
+// A line of a file as a string of its own, carved when a carver is given.
+StrStoreW* newLine(StrStoreWCarver* carver, std::u16string_view text) {
+    return carver ? carver->newWithInlineText(text) : StrStoreW::newWithInlineText(text);
+}
 // Largest file read: its text must fit one string.
 constexpr std::int64_t kMaxFileBytes = INT_MAX - 2;
 // Bytes the file's buffer holds beyond the file: two zero bytes end the sniffer's text tests, and a UTF-16
@@ -434,8 +444,9 @@ constexpr std::size_t kStackLineUnits = 1024;
 // One line of the page's bytes as a new string of exactly its length (capacity length + 1, as
 // splitTextIntoLines makes them). replaced gains the U+FFFD the decoding made (those the bytes spell out as
 // EF BF BD not counted).
-std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page, std::int64_t& replaced) {
-    if (n == 0) return std::unique_ptr<StrStoreW>(StrStoreW::newWithInlineText({}));
+std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page, std::int64_t& replaced,
+                                      StrStoreWCarver* carver) {
+    if (n == 0) return std::unique_ptr<StrStoreW>(newLine(carver, {}));
     const std::uint32_t flags = page == kCodePageUtf8 ? 0 : kMbPrecomposed;
     const auto count = static_cast<std::int64_t>(n);
     const auto noteReplacements = [&](const char16_t* units, std::int64_t got) {
@@ -452,8 +463,7 @@ std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page
         char16_t units[kStackLineUnits];
         const std::int64_t got = kxMultiByteToWide(page, flags, bytes, count, units, count);
         noteReplacements(units, got);
-        return std::unique_ptr<StrStoreW>(
-            StrStoreW::newWithInlineText(std::u16string_view(units, static_cast<std::size_t>(got))));
+        return std::unique_ptr<StrStoreW>(newLine(carver, std::u16string_view(units, static_cast<std::size_t>(got))));
     }
     // A long line is decoded into its own block, a unit per byte, then trimmed to its length.
     auto line = std::make_unique<StrStoreW>(0, n + 1);
@@ -477,7 +487,9 @@ void decodeIntoLines(Store& store, FileBytes& file, std::int64_t skip, int page)
                                 decimalText(count.lines));
     }
     const auto lines = static_cast<std::uint32_t>(count.lines);
-    store.updateArrayLength(lines);
+    store.reserveExactly(lines);
+    StrStoreWCarver carver;
+    StrStoreWCarver* const lineCarver = n >= kCarveFromSize ? &carver : nullptr;
 
     // Lines made so far stand beyond inarray, where no clearing of the array looks; a failure deletes them.
     struct Unfinished {
@@ -507,7 +519,7 @@ void decodeIntoLines(Store& store, FileBytes& file, std::int64_t skip, int page)
     for (std::uint32_t i = lines; i-- > 0;) {
         const char* b = file.buffer.get() + skip;
         const std::size_t start = lineStart(b, end);
-        auto line = decodeLine(b + start, end - start, page, replaced);
+        auto line = decodeLine(b + start, end - start, page, replaced, lineCarver);
         units += line->length;
         lineBytes += end - start;
         store.items[i] = line.release();
@@ -721,7 +733,9 @@ void FileStoreW::splitTextIntoLines() {
         }
     });
     const auto count = static_cast<std::uint32_t>(spans.size());
-    updateArrayLength(count);
+    reserveExactly(count);
+    StrStoreWCarver carver;
+    StrStoreWCarver* const lineCarver = text.length >= kCarveFromSize ? &carver : nullptr;
 
     // The lines are made from the last to the first, and the text behind them is given back as they are:
     // the file is held as text or as lines, never wholly as both.
@@ -743,7 +757,7 @@ void FileStoreW::splitTextIntoLines() {
     std::uint32_t keptUpTo = text.length;
     for (std::uint32_t i = count; i-- > 0;) {
         const Span span = spans[i];
-        items[i] = StrStoreW::newWithInlineText(std::u16string_view(text.c_str() + span.start, span.length));
+        items[i] = newLine(lineCarver, std::u16string_view(text.c_str() + span.start, span.length));
         if (keptUpTo - span.start >= kGiveBackChars) {
             text.removeLastChars(static_cast<int>(text.length - span.start));
             text.shrinkToFit();

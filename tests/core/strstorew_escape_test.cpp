@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,31 @@ TEST(StrStoreW, DecodeEntitiesOnLongTextsWithoutSemicolons) {
     EXPECT_EQ(s.decodeEntities(callback, &calls, StrStoreW::kEntitiesCountUnresolved), 20000);
     EXPECT_EQ(calls, 20000);
     EXPECT_EQ(s.toU16String(), text);
+}
+
+TEST(StrStoreW, DecodeEntitiesOfALongTextAsOfItsPieces) {
+    // A long text is decoded in its own block, a short one built aside: pieces of every kind decoded one by
+    // one must join to what the long text gives, with the same counts.
+    using S = StrStoreW;
+    const std::u16string pieces[] = {u"&amp;",  u"&eacute;", u"&#65;", u"&#x20AC;", u"&NotEqualTilde;",
+                                     u"&bogus;", u"&#0;",    u"&nbsp;", u"plain",   u"&",
+                                     u"&&lt;",   u"&#x;",    u"&a",     u"\u00E9&rarr;x", u"&amp;lt;"};
+    for (const flags_t flags : {S::kEntitiesCountDecoded | S::kEntitiesNbspAsSpace, S::kEntitiesCountUnresolved}) {
+        SCOPED_TRACE(flags);
+        std::mt19937 random(7);
+        std::u16string text, expected;
+        int count = 0;
+        while (text.size() < 100'000) {
+            const std::u16string& piece = pieces[random() % std::size(pieces)];
+            StrStoreW one{std::u16string_view(piece)};
+            count += one.decodeEntities(flags);
+            text += piece + u' ';
+            expected += one.toU16String() + u' ';
+        }
+        StrStoreW s{std::u16string_view(text)};
+        EXPECT_EQ(s.decodeEntities(flags), count);
+        EXPECT_EQ(s.toU16String(), expected);
+    }
 }
 
 TEST(StrStoreW, EncodeNumericEntities) {
