@@ -8,6 +8,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -96,6 +97,7 @@ std::int32_t recordFlag(std::int32_t, std::int32_t id, std::uint32_t mask, std::
     jobCalls().push_back({id, on ? static_cast<std::int64_t>(mask) : 0});
     return 0;
 }
+std::int32_t freeHandle(std::int32_t, std::int32_t) { return 0; }
 std::int32_t structureCount(std::int32_t, std::int32_t id) { return id == 6004 ? 3 : -1; }
 const char16_t* structureLine(std::int32_t, std::int32_t id, std::int32_t index) {
     static const char16_t* const lines[] = {u"html", u"", u"  body"};
@@ -154,6 +156,31 @@ TEST(DocumentLoad, Failures) {
     EXPECT_EQ(document.editDocument->text(), u"kept");
     // Without a document the reason has nowhere to go, and nothing breaks.
     EXPECT_EQ(loadDocumentFile(nullptr, nameOf(folder.path()), document.editDocument, -1), -1);
+}
+
+TEST(DocumentLoad, TheEditorViewKeepsItsPlace) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    TZOLQEForm form;
+    ASSERT_NE(form.ActiveEditView, nullptr);
+    std::string bytes;
+    for (int line = 0; line < 200; ++line) bytes += "line " + std::to_string(line) + "\n";
+    FileDocument page(folder, "long.txt", bytes);
+    ASSERT_EQ(loadDocumentFile(&page.document, page.document.path, page.document.editDocument, -1), 0);
+    EditView& view = *form.ActiveEditView;
+    view.resize(400, 200);
+    setViewDocument(&view, page.document.editDocument);
+    setTopLine(&view, 50);
+    goToLineColumn(&view, 3, 60, 0);
+    const std::int32_t top = view.topScreenLine();
+    writeBytes(page.file, "changed\n" + bytes);
+    ASSERT_EQ(loadDocumentFile(&page.document, page.document.path, page.document.editDocument, -1), 0);
+    EXPECT_EQ(page.document.editDocument->lineText(0), u"changed");
+    EXPECT_EQ(getCaretPosition(&view).line, 60);
+    EXPECT_EQ(getCaretPosition(&view).column, 3);
+    EXPECT_EQ(view.topScreenLine(), top);
+    EXPECT_FALSE(page.document.editDocument->isUpdating());
+    setViewDocument(&view, form.MasterEditDocument.get());
 }
 
 // ---- encoding -----------------------------------------------------------------------------------------------------
@@ -453,6 +480,19 @@ TEST_F(DocumentIo, ReloadTakesTheFilesEncodingAndDetectsAgainOnlyOnce) {
     EXPECT_EQ(document.reloadFromWeb(), 1);
     fs::remove(page.file);
     EXPECT_EQ(document.reloadFromWeb(), -1);
+}
+
+TEST_F(DocumentIo, ReloadingBrowserSourceDropsItsResult) {
+    engineEntryPoints().ZOLFreeHandle = &freeHandle;
+    for (const bool browserSource : {false, true}) {
+        SCOPED_TRACE(browserSource);
+        FileDocument page(folder_, "source.html", "<p>");
+        page.document.setWebBrowserSource(browserSource);
+        page.document.setResultHandle(4, 0);
+        ASSERT_EQ(page.document.reload(page.document.path), 0);
+        EXPECT_EQ(page.document.isChecked(), !browserSource);
+        page.document.clearResults(1);
+    }
 }
 
 TEST_F(DocumentIo, ReloadFromTheWebDownloadsIntoThePrivateFolder) {
