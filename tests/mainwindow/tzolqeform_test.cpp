@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -254,8 +255,9 @@ TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerR
     TZOLQEForm& form = build();
     form.DynamicHelpTimer = new ZolTimer(&form, 1000);
     form.DynamicHelpTimer->setEnabled(true);
-    TBatchWizardForm wizard;
-    wizard.state |= TBatchWizardForm::kStateBusy;
+    // A close that goes through stores and deletes the wizard window.
+    QPointer<TBatchWizardForm> wizard = new TBatchWizardForm;
+    wizard->state |= TBatchWizardForm::kStateBusy;
 
     script.reply(kIdOk);
     EXPECT_FALSE(form.close());
@@ -269,9 +271,11 @@ TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerR
     EXPECT_EQ(statusText(), "Quit signal received--waiting for Ruzoz Adurod to finish before exiting...");
     EXPECT_EQ(script.shown().size(), 1u);
 
-    wizard.state = 0;
+    wizard->state = 0;
     form.Timer1Timer();
     EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(wizard.isNull());
+    delete wizard;  // nothing once the sequence deleted it
 }
 
 TEST_F(MainWindowTest, StatusTextsHaveTheirColoursAndAPlainTextDoesNotHideAColouredOne) {
