@@ -7,6 +7,7 @@
 #include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/spell/spellchecker.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/imagelist.h"
@@ -27,6 +28,7 @@
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/spellcallbacks.h"
 #include "program/tabinfoclass.h"
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
@@ -188,6 +190,10 @@ void TZOLQEForm::constructFromSettings() {
     // Each document strip gets its record, kept in the control's tag and owned by the run-time state's list.
     buildDocumentStrips();
 
+    SpellCheck = std::make_shared<SpellChecker>();
+    SpellCheck->loadConfiguration();
+    setEngineSpellChecker(SpellCheck);
+
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
     // TODO(file types): the built-in and stored file types and their schemes loaded into MasterEditDocument;
@@ -244,6 +250,7 @@ TZOLQEForm::~TZOLQEForm() {
         app->setHintHandler({});
     }
     editViewWindowHooks() = EditViewWindowHooks{};
+    if (SpellCheck && engineSpellChecker() == SpellCheck) setEngineSpellChecker(nullptr);
     // TODO(encodings, recent folders): the encodings list and the recent-folder submenus are emptied here.
     ActiveEditView = nullptr;
     // Tearing down the pages must not reach the results code.

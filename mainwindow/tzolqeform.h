@@ -38,6 +38,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class ReportListView;
+class SpellChecker;
 class Splitter;
 class StatusLabel;
 class StringArrayStoreW;
@@ -255,6 +256,9 @@ public:
     std::unique_ptr<StrStoreW> UltraEditPath;
     /// Bits set once per run (kOnce...).
     std::uint32_t OnceFlags = 0;
+    /// The spell checker of the editor and of the engine's spelling callbacks, with its configuration from the
+    /// registry. Shared with the callbacks, which a batch thread may be running while the window goes.
+    std::shared_ptr<SpellChecker> SpellCheck;
 
     // Members whose use comes with later work; created empty.
     /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
