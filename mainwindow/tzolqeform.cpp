@@ -190,9 +190,9 @@ void TZOLQEForm::constructFromSettings() {
     // Each document strip gets its record, kept in the control's tag and owned by the run-time state's list.
     buildDocumentStrips();
 
-    SpellCheck = std::make_shared<SpellChecker>();
-    SpellCheck->loadConfiguration();
-    setEngineSpellChecker(SpellCheck);
+    AddictSpell = std::make_shared<SpellChecker>();
+    AddictSpell->loadConfiguration();
+    setEngineSpellChecker(AddictSpell);
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
@@ -250,7 +250,7 @@ TZOLQEForm::~TZOLQEForm() {
         app->setHintHandler({});
     }
     editViewWindowHooks() = EditViewWindowHooks{};
-    if (SpellCheck && engineSpellChecker() == SpellCheck) setEngineSpellChecker(nullptr);
+    if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
     // TODO(encodings, recent folders): the encodings list and the recent-folder submenus are emptied here.
     ActiveEditView = nullptr;
     // Tearing down the pages must not reach the results code.

@@ -258,7 +258,7 @@ public:
     std::uint32_t OnceFlags = 0;
     /// The spell checker of the editor and of the engine's spelling callbacks, with its configuration from the
     /// registry. Shared with the callbacks, which a batch thread may be running while the window goes.
-    std::shared_ptr<SpellChecker> SpellCheck;
+    std::shared_ptr<SpellChecker> AddictSpell;
 
     // Members whose use comes with later work; created empty.
     /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
