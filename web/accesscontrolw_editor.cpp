@@ -14,3 +14,5 @@ void AccessControlW_Editor::setPendingUpdate(const char16_t* file, std::int32_t 
     record->flags = 2;
     pendingUpdate = std::move(record);
 }
+
+bool offerDownloadedUpdate(int /*which*/) { return false; }

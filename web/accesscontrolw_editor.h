@@ -44,3 +44,9 @@ public:
     /// Called by the main window on every idle event; does nothing.
     void onIdle() noexcept {}
 };
+
+/// Offers the pending downloaded update (which: 1 after a download, 2 at start-up, 4 before a full check) and
+/// starts its installer when the user agrees; true when the installer was started.
+/// TODO(update check): the signature test, the "Update Now?" question with its "Delete Update" answer and the
+/// installer's start come with the web access; until then no update counts as valid and the result is false.
+bool offerDownloadedUpdate(int which);
