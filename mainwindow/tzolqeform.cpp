@@ -31,6 +31,7 @@
 #include "program/spellcallbacks.h"
 #include "program/tabinfoclass.h"
 #include "program/toolsclass.h"
+#include "program/tsplashform.h"
 #include "program/volatileclass.h"
 #include "support/stringarraystorew.h"
 
@@ -105,9 +106,9 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     WindowControl busy(WindowControl::kSaveScreenCursor, this);
     busy.setScreenCursor(kCursorHourGlass);
     if (state) state->runFlags.fetch_or(volatileclass::kRunBuildingMainWindow);
-    // TODO(start-up): the splash window and its texts ("Entering main form constructor...", "Initializing
-    // editors and other controls...", "Initializing syntax parsers...", "Initializing other properties...",
-    // "Updating menus...") come with the start-up window.
+    // The splash (when start-up showed one) follows the construction.
+    showStartupStatus(u"Entering main form constructor...", 0);
+    showStartupStatus(u"Initializing editors and other controls...", 0);
 
     buildTimersAndImages();
     buildMenusAndToolbars();
@@ -194,13 +195,16 @@ void TZOLQEForm::constructFromSettings() {
     AddictSpell->loadConfiguration();
     setEngineSpellChecker(AddictSpell);
 
+    showStartupStatus(u"Initializing syntax parsers...", 0);
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
     // TODO(file types): the built-in and stored file types and their schemes loaded into MasterEditDocument;
     // TODO(find and replace): SearchDlgOptions from EditorSearchDlgOptions; TODO(menus): updateMenus, the
     // inserters, the toolbar layout and the recent-file menus.
 
+    showStartupStatus(u"Initializing other properties...", 0);
     if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
+    showStartupStatus(u"Updating menus...", 0);
     state.mainWindowReady = 1;
     applySettings(kApplyLayout | kApplyViews);
     Timer1->setInterval(2000);

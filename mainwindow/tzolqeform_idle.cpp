@@ -6,6 +6,7 @@
 #include "program/exitsequence.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
+#include "program/tsplashform.h"
 #include "program/volatileclass.h"
 
 #include <QCloseEvent>
@@ -62,9 +63,11 @@ void TZOLQEForm::ApplicationEvents1Idle() {
 void TZOLQEForm::FinishStartup() {
     volatileclass* state = runningState();
     if (!state) return;
+    showStartupStatus(u"Finishing up...", 0);  // the splash's last text, before the status bar takes them
     state->startupFinished = 1;
-    // TODO(idle handler): reopening the last documents, the menu hints, the five-minute timer and closing the
-    // splash window come with the staged start-up.
+    closeSplash();
+    // TODO(idle handler): reopening the last documents, the menu hints and the five-minute timer come with the
+    // staged start-up.
 }
 
 void TZOLQEForm::Timer1Timer() {

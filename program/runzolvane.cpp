@@ -1,18 +1,126 @@
-// runzolvane.cpp - entry point of the program.
+// runzolvane.cpp - the entry of the zolvane program: the application object, the start-up, the message loop and
+// the end of the run.
 #include "program/runzolvane.h"
 
-#include <csignal>
-#include <cstdio>
+#include "core/char16.h"
+#include "core/codepoints.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/ui/widgethelpers.h"
+#include "platform/ui/zolapplication.h"
+#include "program/prgclass.h"
+#include "program/startupchecks.h"
+#include "program/tsplashform.h"
+#include "program/volatileclass.h"
 
-#include "zolvane_version.h"
+#include <QApplication>
+#include <QEvent>
+
+#include <csignal>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+bool holdsWhiteSpace(std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f') return true;
+    }
+    return false;
+}
+
+/// The application's own message loop: it ends when the main window has closed (also one that never showed
+/// because its engine did not load), as the last window of the application.
+void runApplicationLoop() { QApplication::exec(); }
+
+}  // namespace
 
 void prepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
-int runZolvane(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    prepareProcess();
-    // TODO(start-up): start-up and the main window; until then the program names its version.
-    std::printf("Zolvane %s\n", zolversion::kVersionTextA);
-    return 0;
+std::u16string joinCommandLine(int argc, char** argv) {
+    std::u16string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i]) continue;
+        const std::u16string argument = utf8ToUtf16(argv[i]);
+        if (!line.empty()) line += u' ';
+        if (argument.empty() || holdsWhiteSpace(argument)) {
+            line += u'"' + argument + u'"';
+        } else {
+            line += argument;
+        }
+    }
+    return line;
 }
+
+int processExitStatus(int exitCode) noexcept { return static_cast<int>(static_cast<unsigned>(exitCode) & 0xFFu); }
+
+int runZolvane(int argc, char** argv) {
+    prepareProcess();
+    const std::u16string commandLine = joinCommandLine(argc, argv);
+    std::optional<ZolApplication> application;
+    if (!QCoreApplication::instance()) application.emplace(argc, argv);
+    return runProgram(commandLine, runApplicationLoop);
+}
+
+int runProgram(const std::u16string& commandLine, const std::function<void()>& messageLoop) {
+    int exitCode = kExitRun;
+    std::uint8_t refuse = 1;
+    bool loopRan = false;
+    std::unique_ptr<prgclass> program;
+    std::unique_ptr<TZOLQEForm> mainWindow;
+    try {
+        program = std::make_unique<prgclass>(prg);
+        program->runtimeState->commandLine.setString(commandLine.c_str());
+        parseStartupSwitches();
+        QCoreApplication::setApplicationName(QStringLiteral("Zolvane"));
+        // TODO(help): the help file, "Documentation/zolvane.chm" below the program's folder, is set here once
+        // the help viewer exists.
+        initCharacterTables();
+        readEarlyInterfaceFlags();
+        exitCode = runStartupChecks(refuse);
+        if (refuse == 0) {
+            // The splash shows first and follows the main window's construction, which loads the engine library.
+            showSplash();
+            mainWindow = std::make_unique<TZOLQEForm>();
+            // TODO(file-encoding dialog): TFileEncodingDlg is created here.
+            finishStartup();
+            showStartupStatus(u"Running...", 0);
+            loopRan = true;
+            messageLoop();
+        }
+    } catch (...) {
+        ZolApplication::showException(std::current_exception());
+        // A start-up that failed must not end as a successful run.
+        if (!loopRan && exitCode == kExitRun) exitCode = kExitSettingsUnreadable;
+    }
+    closeSplash();
+    if (!loopRan) {
+        // No window of this run is left to show; what the start-up left for later deletion goes now.
+        try {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } catch (...) {
+            ZolApplication::showException(std::current_exception());
+        }
+    }
+    mainWindow.reset();  // frees the run-time state and most settings objects of the program object
+    program.reset();
+    return exitCode;
+}
+
+void finishStartup() {
+    TZOLQEForm* form = ZOLQEForm;
+    if (!form) return;
+    // TODO(single instance): the hidden message window (TZOLEditorMessageWindow) is created here, owned by the
+    // main window and kept in its global pointer, so later instances find this one from now on.
+    // TODO(file-encoding dialog): the editor's encodings (availableEditEncodings) fill the dialog's list here.
+    if (isScreenDpiAbove96()) form->setWindowIcon(QApplication::windowIcon());
+    form->refreshTitleAndSettings(0);
+    // TODO(toolbars): updateToolbarButtons sets the view toggle buttons here once they exist.
+    // The results views took their image lists in the main window's constructor, and the editor options and
+    // drag-and-drop windows' global pointers start null.
+    // TODO(dropped files): the main window's drop handling opens what this lets through.
+    form->setAcceptDrops(true);
+}
+
+void showTipsWindow(std::uint32_t /*flags*/) {}

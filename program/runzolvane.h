@@ -1,8 +1,40 @@
-// runzolvane.h - entry point of the zolvane program, called by main().
+// runzolvane.h - the entry of the zolvane program, called by main(): the application object, the start-up, the
+// message loop and the end of the run, with the set-up that needs the main window.
 #pragma once
 
-/// Runs the program and returns its exit code.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+/// Runs the program with its arguments and returns its exit code in full (kExit... of startupchecks.h); main()
+/// hands processExitStatus of it to the system. Settles the process (prepareProcess), joins the arguments into
+/// the raw command line (joinCommandLine), creates the application object when there is none yet and runs
+/// runProgram with the application's own message loop.
 int runZolvane(int argc, char** argv);
+
+/// The raw command line: the arguments after the program's name, joined with single spaces; an argument that
+/// is empty or holds white space is put in double quotes, so it stays one word. Arguments are UTF-8 (invalid
+/// bytes become U+FFFD). Empty for no arguments.
+std::u16string joinCommandLine(int argc, char** argv);
+
+/// What of an exit code reaches the system: its low 8 bits (kExitInstallUpdate, 2014090500, gives 4).
+int processExitStatus(int exitCode) noexcept;
+
+/// One run of the program on the application object that exists, for a raw command line: the program object,
+/// the start-up switches, the early interface flags and the start-up checks; when they let the run go on, the
+/// main window, finishStartup, the status "Running..." and messageLoop, which returns when the run is over.
+/// Afterwards the splash, the main window and the program object are deleted, in that order. Returns the start-up
+/// checks' exit code; an exception that escapes the start-up is shown in an error box and gives
+/// kExitSettingsUnreadable unless the run had started.
+int runProgram(const std::u16string& commandLine, const std::function<void()>& messageLoop);
+
+/// The set-up that needs the main window, run right after it was built: its title and settings applied, its
+/// icon on screens above 96 dots per inch, and dropped files accepted. Nothing without a main window.
+void finishStartup();
+
+/// Shows the start-up tips window: flag 1 even when the tips are switched off, flag 2 activated.
+/// TODO(tips window): the window TKXTipForm comes with the editor dialogs; until then nothing is shown.
+void showTipsWindow(std::uint32_t flags);
 
 /// What start-up settles for the whole process before anything else; runZolvane calls it first. A write
 /// beyond the file-size limit (ulimit -f) fails with EFBIG instead of ending the program with SIGXFSZ, so

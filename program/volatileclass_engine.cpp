@@ -15,6 +15,7 @@
 #include "program/prgclass.h"
 #include "program/spellcallbacks.h"
 #include "program/taskdialogs.h"
+#include "program/tsplashform.h"
 #include "web/accesscontrolw_editor.h"
 
 #include "zolvane_version.h"
@@ -70,9 +71,11 @@ std::u16string bothNames(const StrStoreW& primary, const StrStoreW& fallback) {
 int volatileclass::loadDLL(QWidget* owner, int /*options*/) {
     int result = kLoadException;
     try {
-        // TODO(start-up): while the splash window shows, it shows the loading steps instead of the busy cursor.
+        // While the splash shows, it names the loading steps; otherwise the busy cursor shows.
         std::optional<WindowControl> busy;
-        if (ZOLQEForm) {
+        if (SplashForm) {
+            showStartupStatus(u"Loading DLL...", 0);
+        } else if (ZOLQEForm) {
             busy.emplace(WindowControl::kSaveScreenCursor, ZOLQEForm);
             busy->setScreenCursor(kCursorHourGlass);
         }
@@ -100,6 +103,7 @@ int volatileclass::loadAndBindEngine(QWidget* owner) {
         return kLoadNoLibrary;
     }
 
+    if (SplashForm) showStartupStatus(u"Initializing DLL pointers...", 0);
     if (initDLLPointers(engineLibrary) != 0) {
         const std::u16string text = u"Cannot initialize DLL pointers. This is usually caused by an older version of " +
                                     names +

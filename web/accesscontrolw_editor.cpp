@@ -73,3 +73,4 @@ void deleteDownloadedUpdate(const char16_t* file, std::uint32_t flags) {
     registry->deleteValue(u"AutoUpdateVersion");
     if (!(flags & kUpdateKeyOpen)) registry->closeKey();
 }
+bool offerDownloadedUpdate(int /*which*/) { return false; }

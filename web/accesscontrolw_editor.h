@@ -60,3 +60,8 @@ void deleteDownloadedUpdate(const char16_t* file, std::uint32_t flags);
 /// or anything but a regular file is left alone, since the name comes from the registry and any process of the
 /// user can write it there. True when the file was deleted.
 bool deleteOwnDownloadFile(const char16_t* file);
+/// Offers the pending downloaded update (which: 1 after a download, 2 at start-up, 4 before a full check) and
+/// starts its installer when the user agrees; true when the installer was started.
+/// TODO(update check): the signature test, the "Update Now?" question with its "Delete Update" answer and the
+/// installer's start come with the web access; until then no update counts as valid and the result is false.
+bool offerDownloadedUpdate(int which);

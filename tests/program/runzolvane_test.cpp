@@ -1,9 +1,27 @@
-// runzolvane_test.cpp - tests of the program's start-up settings for the whole process.
+// runzolvane_test.cpp - tests of the program's start-up: the raw command line and the exit status, the start-up
+// switches, the hand-over to a running instance, whole runs offscreen with their exit codes, and the process-wide
+// settings.
 #include "program/runzolvane.h"
 
 #include "core/char16.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/startupchecks.h"
+#include "program/tsplashform.h"
+#include "program/volatileclass.h"
 #include "support/filestorew.h"
+#include "support/kxregistryexw.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/programtest.h"
+#include "web/accesscontrolw_editor.h"
+
+#include <QLabel>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +30,272 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
+
+namespace {
+
+struct JoinCase {
+    std::vector<std::string> arguments;  ///< after the program's name
+    std::u16string line;
+};
+
+TEST(RunZolvane, ArgumentsJoinIntoTheRawCommandLine) {
+    const JoinCase cases[] = {
+        {{}, u""},
+        {{"a.htm"}, u"a.htm"},
+        {{"a.htm", "-b1", "jobs.txt"}, u"a.htm -b1 jobs.txt"},
+        {{"/tmp/my page.htm"}, u"\"/tmp/my page.htm\""},
+        {{"-msgwindow", "two\twords", "x.css"}, u"-msgwindow \"two\twords\" x.css"},
+        {{"-msgwindow", "", "x.css"}, u"-msgwindow \"\" x.css"},
+        {{"line\nbreak"}, u"\"line\nbreak\""},
+        {{"caf\xC3\xA9.htm"}, u"caf\u00E9.htm"},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.line));
+        std::vector<char*> argv{const_cast<char*>("zolvane")};
+        for (const std::string& argument : c.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(joinCommandLine(static_cast<int>(argv.size()) - 1, argv.data()), c.line);
+    }
+}
+
+TEST(RunZolvane, TheSystemKeepsTheLowEightBitsOfTheExitCode) {
+    const int cases[][2] = {{kExitRun, 0},
+                            {kExitSettingsUnreadable, 1},
+                            {kExitCommandLineDone, 6},
+                            {kExitHandedOver, 7},
+                            {kExitEngineWindowOpen, 10},
+                            {kExitInstallUpdate, 4}};
+    for (const auto& c : cases) EXPECT_EQ(processExitStatus(c[0]), c[1]) << c[0];
+    EXPECT_EQ(kExitInstallUpdate, 2014090500);
+}
+
+/// The program object on a private registry, for the start-up steps.
+class StartupTest : public ProgramTest {
+protected:
+    void TearDown() override {
+        closeSplash();
+        ProgramTest::TearDown();
+    }
+    std::vector<std::u16string> queue() {
+        std::vector<std::u16string> texts;
+        state().commandQueue.copyToStringArray(texts);
+        return texts;
+    }
+    ModalReplyScript script;
+};
+
+struct SwitchCase {
+    const char16_t* line;
+    const char16_t* rest;
+    const char16_t* caption;  ///< null: none
+    bool quiet;
+    bool minimised;
+};
+
+TEST_F(StartupTest, StartUpSwitchesAreTakenOutOfTheCommandLine) {
+    const SwitchCase cases[] = {
+        {u"a.htm", u"a.htm", nullptr, false, false},
+        {u"  ", u"", nullptr, false, false},
+        {u"-quietstart a.htm", u"a.htm", nullptr, true, false},
+        {u"a.htm -MINIMIZE b.htm", u"a.htm b.htm", nullptr, false, true},
+        // Only at the start, each with its value; an unquoted second word stays.
+        {u"-msgwindow one two", u"two", u"one", false, false},
+        {u"-inifile \"my settings.ini\" -msgwindow 'Test Window' a.htm", u"a.htm", u"Test Window", false, false},
+        {u"a.htm -msgwindow one", u"a.htm -msgwindow one", nullptr, false, false},
+        // Batch switches stay and make a quiet start, but only as words of the list.
+        {u"-b1 jobs.txt", u"-b1 jobs.txt", nullptr, true, false},
+        {u"-B jobs.txt", u"-B jobs.txt", nullptr, true, false},
+        {u"-b1x jobs.txt", u"-b1x jobs.txt", nullptr, false, false},
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.line));
+        start();
+        state().commandLine.setString(c.line);
+        parseStartupSwitches();
+        EXPECT_EQ(state().commandLine.toU16String(), c.rest);
+        EXPECT_EQ(state().hasCommandLine, *c.rest ? 1 : 0);
+        ASSERT_EQ(state().messageWindowCaption != nullptr, c.caption != nullptr);
+        if (c.caption) {
+            EXPECT_EQ(state().messageWindowCaption->toU16String(), c.caption);
+        }
+        EXPECT_EQ((state().runFlags.load() & volatileclass::kRunQuiet) != 0, c.quiet);
+        EXPECT_EQ((state().runFlags.load() & volatileclass::kRunMinimised) != 0, c.minimised);
+    }
+}
+
+TEST_F(StartupTest, TheCommandLineIsQueuedFirstUnlessItRemovesTheShellRegistration) {
+    const struct {
+        const char16_t* text;
+        int result;
+    } cases[] = {{u"-x", 0}, {u"-Xuninstall", 0}, {u"a.htm -x", 1}, {u"-1", 1}, {u"-", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.text));
+        start();
+        state().addCommand(u"-ShowStartupTips", 0);
+        EXPECT_EQ(runCommandLine(nullptr, c.text), c.result);
+        EXPECT_EQ(state().hasCommandLine, 1);
+        if (c.result == 1) {
+            EXPECT_EQ(queue(), (std::vector<std::u16string>{c.text, u"-ShowStartupTips"}));
+        } else {
+            EXPECT_EQ(queue(), std::vector<std::u16string>{u"-ShowStartupTips"});
+        }
+    }
+}
+
+struct HandOverCase {
+    const char16_t* commandLine;
+    bool ask;                 ///< Flags2V45 bit 0x10000000
+    int reply;                ///< the answer to the question; kIdNone when none is asked
+    const char16_t* handed;   ///< null: nothing handed over
+    int exitCode;
+};
+
+TEST_F(StartupTest, ARunningInstanceTakesTheCommandLineOrIsBroughtForward) {
+    const HandOverCase cases[] = {
+        {u"a.htm", true, kIdNone, u"a.htm", kExitHandedOver},
+        {u"", false, kIdNone, u"-BringToFront", kExitHandedOver},
+        {u"", true, kIdNo, u"-BringToFront", kExitHandedOver},
+        {u"", true, kIdYes, nullptr, kExitRun},
+    };
+    for (const HandOverCase& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.commandLine) + (c.ask ? " asking" : "") + " " + std::to_string(c.reply));
+        start();
+        state().commandLine.setString(c.commandLine);
+        std::uint32_t& flags = prg->interfaceSettings->Flags2V45;
+        flags = c.ask ? (flags | 0x10000000u) : (flags & ~0x10000000u);
+        const std::size_t dialogs = script.shown().size();
+        if (c.reply != kIdNone) script.reply(c.reply);
+        std::vector<std::u16string> handed;
+        EXPECT_EQ(handOverToRunningInstance([&](const char16_t* text) {
+                      handed.emplace_back(text);
+                      return true;
+                  }),
+                  c.exitCode);
+        EXPECT_EQ(handed, c.handed ? std::vector<std::u16string>{c.handed} : std::vector<std::u16string>{});
+        ASSERT_EQ(script.shown().size(), dialogs + (c.reply != kIdNone ? 1 : 0));
+        if (c.reply != kIdNone) {
+            EXPECT_EQ(script.shown().back().caption, u"Zolvane: Run Another Instance?");
+        }
+        EXPECT_EQ(SplashForm != nullptr, c.exitCode == kExitRun) << "the splash shows when start-up goes on";
+        closeSplash();
+    }
+}
+
+/// Whole runs of the program on this process's application object, with the engine found beside the test
+/// executable as the program finds it beside its own. The message loop is the test's: it looks at the running
+/// program, drives its idle handler and closes the main window.
+class ProgramRunTest : public StartupTest {
+protected:
+    void TearDown() override {
+        engineEntryPoints() = EngineEntryPoints{};
+        StartupTest::TearDown();
+    }
+    int run(const std::u16string& commandLine, const std::function<void()>& whileRunning = {}) {
+        loopRan_ = false;
+        const int exitCode = runProgram(commandLine, [&] {
+            loopRan_ = true;
+            if (whileRunning) whileRunning();
+            ZOLQEForm->close();
+        });
+        EXPECT_EQ(ZOLQEForm, nullptr);
+        EXPECT_EQ(prg, nullptr);
+        EXPECT_EQ(SplashForm, nullptr);
+        return exitCode;
+    }
+    void putInteger(const char16_t* key, const char16_t* name, std::int32_t value) {
+        KXRegistryExW registry(/*fallback=*/false);
+        ASSERT_TRUE(registry.openKey(key, /*canCreate=*/true));
+        ASSERT_TRUE(registry.writeInteger(name, value));
+    }
+    void putText(const char16_t* key, const char16_t* name, const std::u16string& text) {
+        KXRegistryExW registry(/*fallback=*/false);
+        ASSERT_TRUE(registry.openKey(key, /*canCreate=*/true));
+        ASSERT_TRUE(registry.writeStringValue(name, text));
+    }
+    std::string file(const std::string& name) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path) << "<p>text</p>\n";
+        return path;
+    }
+
+    bool loopRan_ = false;
+};
+
+constexpr const char16_t* kProductKey = u"Software\\Brackenfold\\Zolvane v4";
+constexpr const char16_t* kInterfaceKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Interface";
+
+TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst) {
+    putInteger(kInterfaceKey, u"Flags40", static_cast<std::int32_t>(0x0DC2018Fu | 0x800u));  // full screen
+    const std::string path = file("my page.htm");
+    std::vector<char*> argv{const_cast<char*>("zolvane"), const_cast<char*>(path.c_str()), nullptr};
+    const std::u16string line = joinCommandLine(2, argv.data());
+
+    const int exitCode = run(line, [&] {
+        ASSERT_NE(ZOLQEForm, nullptr);
+        EXPECT_TRUE(ZOLQEForm->isVisible());
+        EXPECT_TRUE(ZOLQEForm->acceptDrops());
+        EXPECT_EQ(state().programRuns, 1);
+        EXPECT_EQ(prg->interfaceSettings->Flags40 & 0x800u, 0u) << "never starts in full-screen mode";
+        ASSERT_NE(SplashForm, nullptr);
+        EXPECT_EQ(SplashForm->StatusLabel->text(), QStringLiteral("Running..."));
+        EXPECT_EQ(SplashForm->LoadingLabel->text(), QStringLiteral("Loading Zolvane v16.0304"));
+        // Ahead of what the main window's constructor queued.
+        ASSERT_FALSE(queue().empty());
+        EXPECT_EQ(queue().front(), u"\"" + utf8ToUtf16(path) + u"\"");
+
+        ZOLQEForm->ApplicationEvents1Idle();  // the first start-up stage
+        EXPECT_TRUE(state().startupFinished);
+        EXPECT_EQ(SplashForm, nullptr);
+    });
+    EXPECT_TRUE(loopRan_);
+    EXPECT_EQ(exitCode, kExitRun);
+}
+
+TEST_F(ProgramRunTest, RunsThatEndAtStartUpGiveTheirExitCode) {
+    EXPECT_EQ(run(u"-x"), kExitCommandLineDone);
+    EXPECT_FALSE(loopRan_);
+    EXPECT_EQ(run(u"-quietstart -X"), kExitCommandLineDone);
+    EXPECT_FALSE(loopRan_);
+    EXPECT_EQ(run(u"a.htm -x"), kExitRun);
+    EXPECT_TRUE(loopRan_);
+
+    QWidget options;
+    options.setObjectName(QStringLiteral("TValOptionsForm"));
+    options.setWindowTitle(QStringLiteral("Validator Engine Options - Zolvane 16.03"));
+    script.reply(kIdOk);
+    EXPECT_EQ(run(u""), kExitEngineWindowOpen);
+    EXPECT_FALSE(loopRan_);
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Close Window First");
+    EXPECT_EQ(script.shown().back().text,
+              u"Before running Zolvane, both the options dialog box and Configuration Editor must be closed.");
+}
+
+TEST_F(ProgramRunTest, ADownloadedUpdateIsRecordedOnlyWhenNewerAndPresent) {
+    const std::string installer = file("setup.run");
+    const struct {
+        std::int32_t version;
+        std::string file;
+        bool recorded;
+    } cases[] = {{160305, installer, true}, {160304, installer, false}, {170000, folder_ + "/gone.run", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        putText(kProductKey, u"AutoUpdateFilename", utf8ToUtf16(c.file));
+        putInteger(kProductKey, u"AutoUpdateVersion", c.version);
+        bool recorded = false;
+        // The offer is declined (no installer can be verified yet), so start-up goes on.
+        EXPECT_EQ(run(u"", [&] { recorded = prg->updateCheck->pendingUpdate != nullptr; }), kExitRun);
+        EXPECT_EQ(recorded, c.recorded);
+    }
+}
+
+}  // namespace
 
 TEST(RunZolvane, ASaveBeyondTheFileSizeLimitFailsCleanly) {
     std::string folder = testing::TempDir() + "zolstartupXXXXXX";

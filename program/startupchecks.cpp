@@ -1,0 +1,211 @@
+// startupchecks.cpp - the start-up steps that decide whether this process runs.
+#include "program/startupchecks.h"
+
+#include "core/char16.h"
+#include "core/strstorew.h"
+#include "core/textsearch.h"
+#include "editor/fileassociations.h"
+#include "platform/ui/messagebox.h"
+#include "program/editorsettings.h"
+#include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
+#include "program/prgclass.h"
+#include "program/taskdialogs.h"
+#include "program/tsplashform.h"
+#include "program/volatileclass.h"
+#include "support/kxregistryexw.h"
+#include "web/accesscontrolw_editor.h"
+
+#include "zolvane_version.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr const char16_t* kProductKey = u"Software\\Brackenfold\\Zolvane v4";
+constexpr const char16_t* kInterfaceKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Interface";
+
+constexpr std::uint32_t kFlags2AskBeforeSecondInstance = 0x10000000;
+constexpr std::uint32_t kFlags40FullScreen = 0x800;
+
+/// The batch switches that make a quiet start, tested as words in this order.
+constexpr const char16_t* kBatchSwitches[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
+                                              u"-b5", u"-b6", u"-b7", u"-b8", u"-b9"};
+/// The switches taken only at the start of the command line, each with its value; the table ends with an empty
+/// text.
+constexpr const char16_t* kLeadingSwitches[] = {u"inifile", u"msgwindow", u""};
+
+volatileclass* runtimeState() { return prg ? prg->runtimeState : nullptr; }
+
+bool containsNoCase(const StrStoreW& text, std::u16string_view part) {
+    const std::u16string_view all = text.view();
+    if (part.size() > all.size()) return false;
+    for (std::size_t at = 0; at + part.size() <= all.size(); ++at) {
+        if (asciiEqualNoCase(all.substr(at, part.size()), part)) return true;
+    }
+    return false;
+}
+
+bool isRegularFile(const StrStoreW& path) {
+    std::error_code error;
+    return !path.isEmpty() && std::filesystem::is_regular_file(utf16ToUtf8(path.view()), error);
+}
+
+/// Row 7 of the checks: a downloaded update recorded in the registry. True when the user lets it be installed
+/// now. An update that is not newer than this program, or whose file is gone, is deleted.
+bool installDownloadedUpdate() {
+    KXRegistryExW registry(/*fallback=*/false);
+    if (!registry.openKey(kProductKey, /*canCreate=*/true) || !registry.valueExists(u"AutoUpdateFilename")) {
+        return false;
+    }
+    showStartupStatus(u"Checking automatic update...", 0);
+    StrStoreW file;
+    registry.readString(u"AutoUpdateFilename", file, 0);
+    std::int32_t version = 0;
+    registry.readInteger(u"AutoUpdateVersion", version, 0);
+    if (version > zolversion::kEngineVersion && isRegularFile(file)) {
+        if (prg->updateCheck) prg->updateCheck->setPendingUpdate(file.c_str(), version);
+        return offerDownloadedUpdate(2);
+    }
+    // TODO(downloaded update): deleteDownloadedUpdate(file.c_str(), 1) removes the file (only inside the
+    // program's download folder) and both values here, on this open key.
+    return false;
+}
+
+}  // namespace
+
+void parseStartupSwitches() {
+    volatileclass* state = runtimeState();
+    if (!state || state->commandLine.isEmpty()) return;
+    StrStoreW& line = state->commandLine;
+    bool quiet = false;
+    bool minimised = false;
+    if (line.view().find(u'-') != std::u16string_view::npos) {
+        if (containsWordNoCase(line.c_str(), u"-quietstart")) {
+            line.removeSwitch(u"-quietstart", 1);
+            quiet = true;
+        }
+        if (containsWordNoCase(line.c_str(), u"-minimize")) {
+            line.removeSwitch(u"-minimize", 1);
+            minimised = true;
+        }
+    }
+    StrStoreW name;
+    StrStoreW value;
+    while (line.getNextSwitch(name, value, kLeadingSwitches, 1) == 1) {
+        // The inifile value has no further effect: the settings live in the registry store.
+        if (asciiEqualNoCase(name.view(), u"msgwindow")) {
+            if (!state->messageWindowCaption) state->messageWindowCaption = std::make_unique<StrStoreW>();
+            state->messageWindowCaption->setString(value.c_str());
+        }
+    }
+    if (!quiet && containsNoCase(line, u"-b")) {
+        for (const char16_t* word : kBatchSwitches) {
+            if (containsWordNoCase(line.c_str(), word)) {
+                quiet = true;
+                break;
+            }
+        }
+    }
+    if (quiet) state->runFlags.fetch_or(volatileclass::kRunQuiet);
+    if (minimised) state->runFlags.fetch_or(volatileclass::kRunMinimised);
+    line.trim();
+    if (!line.isEmpty()) state->hasCommandLine = 1;
+}
+
+void readEarlyInterfaceFlags() {
+    if (!prg || !prg->interfaceSettings) return;
+    interfaceclass& settings = *prg->interfaceSettings;
+    KXRegistryExW registry(/*fallback=*/true);
+    if (!registry.openKey(kInterfaceKey, /*canCreate=*/true)) return;
+    if (registry.valueExists(u"Flags2V45")) registry.readUnsigned(u"Flags2V45", settings.Flags2V45, 0);
+    if (registry.valueExists(u"Flags5")) registry.readUnsigned(u"Flags5", settings.Flags5, 0);
+    registry.closeKey();
+}
+
+int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& send) {
+    volatileclass* state = runtimeState();
+    if (state && !state->commandLine.isEmpty()) {
+        send(state->commandLine.c_str());
+        return kExitHandedOver;
+    }
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (settings && (settings->Flags2V45 & kFlags2AskBeforeSecondInstance)) {
+        KXTDInfo info;
+        info.setFooterInformation(u"This question can be disabled in the 'Startup' page at 'Options->Editor Options'.",
+                                  0);
+        const int answer = showTaskDialog(
+            nullptr,
+            u"Another instance of Zolvane is already running.\n\nNote that running another instance is not "
+            u"recommended due to potential conflicts among running instances when changing program options and/or "
+            u"disabling/enabling flags.\n\nDo you still want to run another instance?",
+            u"Zolvane: Run Another Instance?", kMbSetForeground | kMbIconQuestion | 0x4, u"Run another instance?",
+            &info);
+        if (answer != kIdNo) {
+            showSplash();
+            return kExitRun;
+        }
+    }
+    send(u"-BringToFront");
+    return kExitHandedOver;
+}
+
+QWidget* findEngineWindow() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->objectName() == QLatin1String("TValOptionsForm") &&
+            window->windowTitle() == QLatin1String("Validator Engine Options - Zolvane 16.03"))
+            return window;
+    }
+    for (QWidget* window : windows) {
+        if (window->windowTitle() == QLatin1String("Zolvane Configuration Editor")) return window;
+    }
+    return nullptr;
+}
+
+int runCommandLine(QWidget* window, const char16_t* text) {
+    volatileclass* state = runtimeState();
+    if (state) state->hasCommandLine = 1;
+    if (!text) return 1;
+    if (text[0] == u'-' && (text[1] == u'x' || text[1] == u'X')) {
+        removeFileAssociations(window, 0);
+        return 0;
+    }
+    if (state) state->addCommand(text, volatileclass::kCommandFront);
+    return 1;
+}
+
+int runStartupChecks(std::uint8_t& refuse) {
+    refuse = 1;
+    volatileclass* state = runtimeState();
+    if (!state) return kExitSettingsUnreadable;
+    // TODO(single instance): first, when the message window of a running instance is found (with the
+    // message-window caption when one was given, else with any caption), the run ends with
+    // handOverToRunningInstance(<that instance's sendToRunningInstance>) unless it gives kExitRun.
+    if (QWidget* window = findEngineWindow()) {
+        showTaskDialog(nullptr,
+                       u"Before running Zolvane, both the options dialog box and Configuration Editor must be closed.",
+                       u"Zolvane: Close Window First", kMbSetForeground | kMbIconInformation, u"Please close window.",
+                       nullptr);
+        window->raise();
+        window->activateWindow();
+        return kExitEngineWindowOpen;
+    }
+    if (state->hasCommandLine && runCommandLine(nullptr, state->commandLine.c_str()) != 1) return kExitCommandLineDone;
+    showStartupStatus(u"Reading registry...", 0);
+    if (!readEditorSettings()) return kExitSettingsUnreadable;
+    if (installDownloadedUpdate()) return kExitInstallUpdate;
+
+    ++state->programRuns;
+    // The editor never starts in full-screen mode.
+    if (prg->interfaceSettings) prg->interfaceSettings->Flags40 &= ~kFlags40FullScreen;
+    repaintSplash();
+    refuse = 0;
+    return kExitRun;
+}

@@ -1,0 +1,61 @@
+// startupchecks.h - the start-up steps that decide whether this process runs: the start-up switches of the command
+// line, the interface flags read before the settings, the checks that give the exit code, and the command line of
+// a process that runs.
+//
+// They run on the main thread before the main window exists, on the run-time state's command line, after the
+// program object was made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+/// Exit codes of the start-up checks: the process ends with them (its low 8 bits reach the system).
+inline constexpr int kExitRun = 0;                    ///< started normally and ran to its end
+inline constexpr int kExitSettingsUnreadable = 1;     ///< the settings could not be read
+inline constexpr int kExitCommandLineDone = 6;        ///< the command line was an operation that ends the run
+inline constexpr int kExitHandedOver = 7;             ///< a running instance took the command line over
+inline constexpr int kExitEngineWindowOpen = 10;      ///< the engine's options window or configuration editor is open
+inline constexpr int kExitInstallUpdate = 2014090500; ///< a downloaded update is being installed
+
+/// The version a downloaded update must be above to be offered: the program's own.
+inline constexpr std::int32_t kOwnUpdateVersion = 160304;
+
+/// Takes the start-up switches out of the run-time state's command line. "-quietstart" and "-minimize" anywhere
+/// as words are removed and note a quiet or minimised start; "-inifile" and "-msgwindow" at the start, each with
+/// its value (the next token, quotes removed), are taken out repeatedly; the msgwindow value becomes the
+/// message-window caption. Without a quiet start, the first of the words "-b", "-b0" ... "-b9" found notes one
+/// and stays in the command line. Quiet sets run flag 0x40, minimised 0x200. The rest is trimmed; when anything
+/// is left, the has-command-line byte is set. Nothing for an empty command line or without a run-time state.
+void parseStartupSwitches();
+
+/// Reads "Flags2V45" and "Flags5" of the Interface key (default-user fall-back on; the key is created when
+/// missing) into the interface settings when they exist. Nothing without a program object.
+void readEarlyInterfaceFlags();
+
+/// Decides whether this process runs. refuse is set to 1 first and cleared only when the run goes on normally
+/// (result kExitRun). In this order: the engine's own windows open (a dialog, that window brought forward:
+/// kExitEngineWindowOpen); a command line that was an operation (kExitCommandLineDone); the settings unreadable
+/// (kExitSettingsUnreadable); a downloaded update installed now (kExitInstallUpdate). A normal start counts the
+/// program run, switches full-screen mode off and repaints the splash.
+/// TODO(single instance): the hand-over to a running instance (kExitHandedOver) comes first once the instance
+/// channel exists; handOverToRunningInstance decides it.
+int runStartupChecks(std::uint8_t& refuse);
+
+/// What happens when another instance runs: the command line (when there is one) is handed over by send, else
+/// "-BringToFront" is; with Flags2V45 bit 0x10000000 and an empty command line the user is asked first, and any
+/// answer but No shows the splash and start-up goes on. Returns kExitHandedOver when something was handed over
+/// (whatever send reports: a hand-over counts as done once the instance was found), else kExitRun.
+int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& send);
+
+/// The command line of a process that runs. Sets the has-command-line byte. A text that begins with "-" followed
+/// by "x" or "X" removes the shell registration silently and gives 0 (the run ends with kExitCommandLineDone).
+/// Any other text is queued at the front of the command queue and gives 1. window: the dialogs' owner (may be
+/// null). Null text queues nothing and gives 1.
+int runCommandLine(QWidget* window, const char16_t* text);
+
+/// The engine's options window ("TValOptionsForm" titled "Validator Engine Options - Zolvane 16.03") when it is
+/// open, else a window titled "Zolvane Configuration Editor"; null when neither is.
+/// TODO(engine windows): the windows of other processes are found once the engine's own windows exist.
+QWidget* findEngineWindow();
