@@ -22,6 +22,7 @@
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
+#include "program/runzolvane.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "web/httpclientsetup.h"
@@ -298,7 +299,7 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
     } else if (is(u"-PAUSE")) {
         return After::Stop;
     } else if (is(u"-ShowStartupTips")) {
-        // TODO(start-up): showTipsWindow(0) of the start-up steps shows the tips window here.
+        showTipsWindow(0);
     } else if (is(u"-CheckForUpdates")) {
         checkForUpdatesQuestion(state);
     } else if (is(u"-CheckForUpdates2")) {

@@ -10,6 +10,7 @@
 #include "program/prgclass.h"
 #include "program/startupchecks.h"
 #include "program/tsplashform.h"
+#include "program/tzoleditormessagewindow.h"
 #include "program/volatileclass.h"
 
 #include <QApplication>
@@ -111,8 +112,8 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
 void finishStartup() {
     TZOLQEForm* form = ZOLQEForm;
     if (!form) return;
-    // TODO(single instance): the hidden message window (TZOLEditorMessageWindow) is created here, owned by the
-    // main window and kept in its global pointer, so later instances find this one from now on.
+    // Later instances find this one from now on; the main window owns the message window.
+    new TZOLEditorMessageWindow(form);
     // TODO(file-encoding dialog): the editor's encodings (availableEditEncodings) fill the dialog's list here.
     if (isScreenDpiAbove96()) form->setWindowIcon(QApplication::windowIcon());
     form->refreshTitleAndSettings(0);

@@ -11,6 +11,7 @@
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
+#include "program/tzoleditormessagewindow.h"
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
@@ -73,8 +74,8 @@ bool installDownloadedUpdate() {
         if (prg->updateCheck) prg->updateCheck->setPendingUpdate(file.c_str(), version);
         return offerDownloadedUpdate(2);
     }
-    // TODO(downloaded update): deleteDownloadedUpdate(file.c_str(), 1) removes the file (only inside the
-    // program's download folder) and both values here, on this open key.
+    // Not newer, or gone: the file (only inside the program's own download folder) and both values go.
+    deleteDownloadedUpdate(file.c_str(), 0);
     return false;
 }
 
@@ -185,9 +186,11 @@ int runStartupChecks(std::uint8_t& refuse) {
     refuse = 1;
     volatileclass* state = runtimeState();
     if (!state) return kExitSettingsUnreadable;
-    // TODO(single instance): first, when the message window of a running instance is found (with the
-    // message-window caption when one was given, else with any caption), the run ends with
-    // handOverToRunningInstance(<that instance's sendToRunningInstance>) unless it gives kExitRun.
+    if (InstanceConnection running = findRunningInstance(state->messageWindowCaption.get()); running.valid()) {
+        const int handedOver = handOverToRunningInstance(
+            [&running](const char16_t* text) { return sendToRunningInstance(&running, text); });
+        if (handedOver != kExitRun) return handedOver;
+    }
     if (QWidget* window = findEngineWindow()) {
         showTaskDialog(nullptr,
                        u"Before running Zolvane, both the options dialog box and Configuration Editor must be closed.",

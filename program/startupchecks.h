@@ -35,12 +35,11 @@ void parseStartupSwitches();
 void readEarlyInterfaceFlags();
 
 /// Decides whether this process runs. refuse is set to 1 first and cleared only when the run goes on normally
-/// (result kExitRun). In this order: the engine's own windows open (a dialog, that window brought forward:
+/// (result kExitRun). In this order: another instance running (handOverToRunningInstance); the engine's own
+/// windows open (a dialog, that window brought forward:
 /// kExitEngineWindowOpen); a command line that was an operation (kExitCommandLineDone); the settings unreadable
 /// (kExitSettingsUnreadable); a downloaded update installed now (kExitInstallUpdate). A normal start counts the
 /// program run, switches full-screen mode off and repaints the splash.
-/// TODO(single instance): the hand-over to a running instance (kExitHandedOver) comes first once the instance
-/// channel exists; handOverToRunningInstance decides it.
 int runStartupChecks(std::uint8_t& refuse);
 
 /// What happens when another instance runs: the command line (when there is one) is handed over by send, else
