@@ -4,6 +4,7 @@
 #include "program/runzolvane.h"
 
 #include "core/char16.h"
+#include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
@@ -20,12 +21,18 @@
 #include "tests/testsupport/programtest.h"
 #include "web/accesscontrolw_editor.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +261,61 @@ TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst)
         EXPECT_EQ(SplashForm, nullptr);
     });
     EXPECT_TRUE(loopRan_);
+    EXPECT_EQ(exitCode, kExitRun);
+}
+
+/// The program as its users run it: this process is the first instance, started with a file; it checks it; the
+/// program started again with another file hands that over and ends with 7; started a third time with "-Quit" it
+/// ends the first instance.
+TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
+    const EnvGuard runtimeFolder("XDG_RUNTIME_DIR", folder_.c_str());  // this test's instances only
+    const std::string first = folder_ + "/first page.htm";
+    std::ofstream(first) << "<!DOCTYPE html>\n<html><head><title>First</title></head><body>\n"
+                            "<p><b>bold <i>text</b></i></p>\n<p><img src=\"a.png\"></p>\n</body></html>\n";
+    const std::string second = file("second.htm");
+    std::vector<char*> argv{const_cast<char*>("zolvane"), const_cast<char*>(first.c_str()), nullptr};
+
+    // Another instance of the program, run to its end while this one keeps serving its message window.
+    const auto instance = [](const std::string& argument) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(ZOL_TEST_PROGRAM), {QString::fromStdString(argument)});
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            process.waitForFinished(10);
+        }
+        if (process.state() != QProcess::NotRunning) process.kill();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    // Lets the message window take what arrived, then the idle handler run the queue.
+    const auto serve = [] {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ZOLQEForm->ApplicationEvents1Idle();
+    };
+
+    const int exitCode = run(joinCommandLine(2, argv.data()), [&] {
+        ZOLQEForm->ApplicationEvents1Idle();  // start-up finishes
+        ZOLQEForm->ApplicationEvents1Idle();  // the command line's file opens
+        fileinfoclass* page = ZOLQEForm->findOpenDocument(utf8ToUtf16(first).c_str(), nullptr);
+        ASSERT_NE(page, nullptr);
+        ZOLQEForm->ToolsValidateClick();
+        EXPECT_TRUE(page->isChecked());
+        EXPECT_GT(page->getInteger(2), 0) << "the page's faults are warnings";
+
+        EXPECT_EQ(instance(second), kExitHandedOver);
+        serve();
+        EXPECT_NE(ZOLQEForm->findOpenDocument(utf8ToUtf16(second).c_str(), nullptr), nullptr);
+        ZOLQEForm->selectTab(ZOLQEForm->LMDTabControl1, page, nullptr, 0);
+        const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("running-program.png");
+        EXPECT_TRUE(ZOLQEForm->grab().toImage().save(shot));
+        std::printf("running program screenshot: %s\n", shot.toUtf8().constData());
+
+        EXPECT_EQ(instance("-Quit"), kExitHandedOver);
+        serve();
+        EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit from the third instance closes the first";
+    });
     EXPECT_EQ(exitCode, kExitRun);
 }
 
