@@ -313,7 +313,8 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
         std::printf("running program screenshot: %s\n", shot.toUtf8().constData());
 
         EXPECT_EQ(instance("-Quit"), kExitHandedOver);
-        serve();
+        serve();                              // the queue takes "-Quit"
+        ZOLQEForm->ApplicationEvents1Idle();  // and the next idle call closes the window
         EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit from the third instance closes the first";
     });
     EXPECT_EQ(exitCode, kExitRun);
