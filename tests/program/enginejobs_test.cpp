@@ -319,23 +319,31 @@ TEST_F(EngineJobsTest, DocumentModeWithoutADocumentMakesNoJob) {
     EXPECT_TRUE(calls().jobs.empty());
 }
 
-TEST_F(EngineJobsTest, AFailedRunReturnsMinusThreeWithADialogOnlyForOtherFailures) {
+TEST_F(EngineJobsTest, AFailedCheckOrToolRunReturnsMinusThreeWithADialogOnlyForOtherFailures) {
     struct Case {
+        bool tool;
         std::int32_t run;
         std::size_t dialogs;
     };
-    const Case cases[] = {{-10, 0}, {-20, 0}, {-1, 1}};
+    const Case cases[] = {{false, -10, 0}, {false, -20, 0}, {false, -1, 1},
+                          {true, -10, 0},  {true, -20, 0},  {true, -4, 1}};
     fileinfoclass* d = openFile("fails.htm", kCleanPage);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.run);
+        SCOPED_TRACE(std::to_string(c.run) + (c.tool ? " tool" : " check"));
         resetRecord();
         ModalReplyScript dialogs;
         if (c.dialogs) dialogs.reply(1);
         calls().runAnswer = c.run;
-        EXPECT_EQ(validateDocument(d, 0, 0), kJobRunFailed);
+        if (c.tool) {
+            EXPECT_EQ(runToolOnDocument(nullptr, 1, kToolReplaceText), kJobRunFailed);
+            EXPECT_EQ(status(), "Processing not done.");
+            EXPECT_EQ(form().getCurrentFileInfo(), d);
+        } else {
+            EXPECT_EQ(validateDocument(d, 0, 0), kJobRunFailed);
+            EXPECT_EQ(status(), "Validation failed.");
+            EXPECT_EQ(d->resultHandle, -1);
+        }
         EXPECT_EQ(dialogs.shown().size(), c.dialogs);
-        EXPECT_EQ(status(), "Validation failed.");
-        EXPECT_EQ(d->resultHandle, -1);
         expectJobsFreed();
     }
 }
@@ -450,27 +458,6 @@ TEST_F(EngineJobsTest, AToolThatKeepsThePositionLeavesTheCaretWhereItWas) {
     EXPECT_EQ(form().ActiveEditView->editDocument(), form().getCurrentFileInfo()->editDocument);
     EXPECT_EQ(form().ActiveEditView->caretOffset(), 13);
     EXPECT_TRUE(form().ActiveEditView->updatesEnabled());
-}
-
-TEST_F(EngineJobsTest, AFailedToolRunReturnsMinusThreeWithADialogOnlyForOtherFailures) {
-    struct Case {
-        std::int32_t run;
-        std::size_t dialogs;
-    };
-    const Case cases[] = {{-10, 0}, {-20, 0}, {-4, 1}};
-    fileinfoclass* d = openFile("toolfails.htm", kCleanPage);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.run);
-        resetRecord();
-        ModalReplyScript dialogs;
-        if (c.dialogs) dialogs.reply(1);
-        calls().runAnswer = c.run;
-        EXPECT_EQ(runToolOnDocument(nullptr, 1, kToolReplaceText), kJobRunFailed);
-        EXPECT_EQ(dialogs.shown().size(), c.dialogs);
-        EXPECT_EQ(status(), "Processing not done.");
-        EXPECT_EQ(form().getCurrentFileInfo(), d);
-        expectJobsFreed();
-    }
 }
 
 TEST_F(EngineJobsTest, ATidyRunOnAnotherDocumentTypeNeedsTheEnginesConsent) {
