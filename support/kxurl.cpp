@@ -7,6 +7,7 @@
 #include "support/kxurl_p.h"
 
 #include "core/char16.h"
+#include "core/exception.h"
 #include "platform/base/codepage.h"
 #include "platform/base/fileurl.h"
 
@@ -38,6 +39,9 @@ const SpecialScheme* findSpecialScheme(std::u16string_view scheme) noexcept {
 }
 
 constexpr char16_t kEof = 0;
+
+// Identifier of a failed copy of a base's path segments, at the start of the raised message.
+constexpr std::u16string_view kGuardCopyPath = u"20120817126";
 
 bool isTabOrNewline(char16_t c) noexcept { return c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -72,11 +76,6 @@ void assign(StrStoreW& s, std::u16string_view text) {
     s.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
 }
 
-StrStoreW* cloneSegment(const StrStoreW* segment) { return new StrStoreW(*segment); }
-
-std::unique_ptr<StrStoreW> copyOf(const std::unique_ptr<StrStoreW>& part) {
-    return part ? std::make_unique<StrStoreW>(*part) : nullptr;
-}
 
 // Messages of the parser; those of hosts, IPv6 addresses and domains are in kxurl_host.cpp.
 constexpr char16_t kMsgNoBaseNoScheme[] = u"base URL not available so can't compute URL";
@@ -221,6 +220,7 @@ private:
     bool setHostFromBuffer();
     void copyHostAndPort();
     void copyPath(bool withoutLastSegment);
+    void copyQuery();
     void appendSegment(std::u16string_view text);
     void finishQuery();
     void takeUserinfo();
@@ -263,10 +263,10 @@ bool KXURL::Parser::run() {
             break;
         case State::kSchemeData:
             if (c == u'?') {
-                url_.query = std::make_unique<StrStoreW>();
+                url_.query.setEmpty();
                 state_ = State::kQuery;
             } else if (c == u'#') {
-                url_.fragment = std::make_unique<StrStoreW>();
+                url_.fragment.setEmpty();
                 state_ = State::kFragment;
             } else if (isPlainUrlUnit(c) && c != u'?') {
                 takePlainRun(url_.schemeData, [](char16_t u) { return isPlainUrlUnit(u) && u != u'?'; });
@@ -357,7 +357,7 @@ bool KXURL::Parser::run() {
             if (c == kEof || c == u'#') {
                 finishQuery();
                 if (c == u'#') {
-                    url_.fragment = std::make_unique<StrStoreW>();
+                    url_.fragment.setEmpty();
                     state_ = State::kFragment;
                 }
             } else if (isPlainUrlUnit(c)) {
@@ -427,7 +427,7 @@ bool KXURL::Parser::relativeState(char16_t c) {
     case kEof:
         copyHostAndPort();
         copyPath(/*withoutLastSegment=*/false);
-        url_.query = base_ ? copyOf(base_->query) : nullptr;
+        copyQuery();
         break;
     case u'\\':
         record(kMsgBackslash);
@@ -438,14 +438,14 @@ bool KXURL::Parser::relativeState(char16_t c) {
     case u'?':
         copyHostAndPort();
         copyPath(/*withoutLastSegment=*/false);
-        url_.query = std::make_unique<StrStoreW>();
+        url_.query.setEmpty();
         state_ = State::kQuery;
         break;
     case u'#':
         copyHostAndPort();
         copyPath(/*withoutLastSegment=*/false);
-        url_.query = base_ ? copyOf(base_->query) : nullptr;
-        url_.fragment = std::make_unique<StrStoreW>();
+        copyQuery();
+        url_.fragment.setEmpty();
         state_ = State::kFragment;
         break;
     default:
@@ -498,7 +498,7 @@ void KXURL::Parser::takeUserinfo() {
         if (c != u'%' && !isUrlCodePointAt(info, k)) record(kMsgInvalidChar);
         if (c == u'%' && !kxurl::followedByTwoHex(info, k)) record(kMsgAuthorityPercent);
         if (c == u':' && !url_.password) {
-            url_.password = std::make_unique<StrStoreW>();
+            url_.password.setEmpty();
             continue;
         }
         k += encodeInto(url_.password ? pass : user, info, k, EncodeSet::kDefault) - 1;
@@ -512,7 +512,7 @@ bool KXURL::Parser::setHostFromBuffer() {
     // The host parser speaks to an error holder of its own; the URL's holder keeps only the last message,
     // so handing that one over leaves the same holder as recording each message directly.
     ErrorStoreW messages;
-    if (!url_.host) url_.host = std::make_unique<StrStoreW>();
+    if (!url_.host) url_.host.setEmpty();
     const bool parsed = parseHost(*url_.host, buffer_, &messages);
     if (messages.hasError && messages.message) record(messages.message->c_str());
     buffer_.clear();
@@ -609,7 +609,7 @@ void KXURL::Parser::relativePathState(char16_t c) {
         const bool dotDot = maybeDot && (b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") ||
                                          equalsNoCase(u"%2e%2e"));
         if (dotDot) {
-            if (url_.path.inarray > 0) url_.path.removeAt(url_.path.inarray - 1);
+            url_.path.removeLast();
             if (!slash) appendSegment(u"");
         } else if (dot) {
             if (!slash) appendSegment(u"");
@@ -622,10 +622,10 @@ void KXURL::Parser::relativePathState(char16_t c) {
         }
         buffer_.clear();
         if (c == u'?') {
-            url_.query = std::make_unique<StrStoreW>();
+            url_.query.setEmpty();
             state_ = State::kQuery;
         } else if (c == u'#') {
-            url_.fragment = std::make_unique<StrStoreW>();
+            url_.fragment.setEmpty();
             state_ = State::kFragment;
         }
         return;
@@ -645,12 +645,7 @@ void KXURL::Parser::relativePathState(char16_t c) {
     encodeInput(buffer_, EncodeSet::kDefault);
 }
 
-void KXURL::Parser::appendSegment(std::u16string_view text) {
-    // A segment rarely changes once parsed: its text goes in the string's own block, one allocation.
-    std::unique_ptr<StrStoreW> segment(StrStoreW::newWithInlineText(text));
-    url_.path.push(segment.get());  // may throw: the segment is still ours and freed on unwind
-    segment.release();
-}
+void KXURL::Parser::appendSegment(std::u16string_view text) { url_.path.push(text); }
 
 // The query is encoded once it is complete, TAB, LF and CR already left out, so the halves of a surrogate pair
 // that one of them split come together here (in the other parts they stay two lone surrogates).
@@ -673,7 +668,11 @@ void KXURL::Parser::finishQuery() {
 // A "file" URL takes the base's host but never its port: the file host state reads no port, so a copied one
 // would serialise to a text that no longer parses.
 void KXURL::Parser::copyHostAndPort() {
-    url_.host = base_ ? copyOf(base_->host) : nullptr;
+    if (base_) {
+        url_.host.assign(base_->host);
+    } else {
+        url_.host.reset();
+    }
     if (base_ && !isFile()) {
         url_.port = base_->port;
     } else {
@@ -685,10 +684,43 @@ void KXURL::Parser::copyPath(bool withoutLastSegment) {
     const std::uint32_t count = base_ ? base_->path.inarray : 0;
     const std::uint32_t take = withoutLastSegment && count > 0 ? count - 1 : count;
     if (take == 0) {
-        url_.path.deleteAllItems();
+        url_.path.clear();
         return;
     }
-    url_.path.copyFrom(base_->path, &cloneSegment, take);  // wraps a failure as "20120817126: ..."
+    url_.path.copyFrom(base_->path, take);  // wraps a failure as "20120817126: ..."
+}
+
+void KXURL::Parser::copyQuery() {
+    if (base_) {
+        url_.query.assign(base_->query);
+    } else {
+        url_.query.reset();
+    }
+}
+
+// ---- KXURLPath ----------------------------------------------------------------------------------------------
+
+void KXURLPath::push(std::u16string_view text) {
+    if (inarray < segments_.size()) {
+        StrStoreW& spare = segments_[inarray];
+        spare.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+    } else {
+        guardAllocation(u"KXURLPath::push()", [&] { segments_.emplace_back(text); });
+    }
+    ++inarray;
+}
+
+void KXURLPath::copyFrom(const KXURLPath& source, std::uint32_t count) {
+    assert(count <= source.inarray && "more segments than the source has");
+    clear();
+    guardWith(kGuardCopyPath, [&] {
+        try {
+            for (std::uint32_t k = 0; k < count; ++k) push(source[k]->view());
+        } catch (...) {
+            clear();
+            throw;
+        }
+    });
 }
 
 // ---- KXURL --------------------------------------------------------------------------------------------------
@@ -699,7 +731,7 @@ void KXURL::reset() {
     fragment.reset();
     password.reset();
     query.reset();
-    path.deleteAllItems();
+    path.clear();
     if (host) host->setString(nullptr);
     port.setString(nullptr);
     scheme.setString(nullptr);
@@ -734,7 +766,7 @@ void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
                        schemeData.view().size();
     if (password) size += 1 + password->view().size();
     if (host) size += host->view().size();
-    for (const StrStoreW* segment : path) size += 1 + segment->view().size();
+    for (std::uint32_t k = 0; k < path.inarray; ++k) size += 1 + path[k]->view().size();
     if (query) size += 1 + query->view().size();
     if (fragment) size += 1 + fragment->view().size();
     // The text is gathered in a scratch string of the thread's that keeps its memory from call to call, so a
@@ -761,11 +793,9 @@ void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
             text += port.view();
         }
         text.push_back(u'/');
-        bool first = true;
-        for (const StrStoreW* segment : path) {
-            if (!first) text.push_back(u'/');
-            text += segment->view();
-            first = false;
+        for (std::uint32_t k = 0; k < path.inarray; ++k) {
+            if (k > 0) text.push_back(u'/');
+            text += path[k]->view();
         }
     } else {
         text += schemeData.view();

@@ -7,17 +7,96 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/errorstorew.h"
-#include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
 
 /// Identifier under which the URL messages are recorded; negative, so an error holder's full text is the
 /// message alone.
 inline constexpr int kUrlMessageId = -1;
+
+/// A part of a URL that may be absent (host, query, fragment, password), read like a pointer that is null
+/// when the part is absent. Its string stays with the URL from parse to parse, so a URL object parsed again
+/// and again reuses the part's buffer instead of allocating a new string each time.
+class KXURLOptionalPart {
+public:
+    explicit operator bool() const noexcept { return present_; }
+    /// The part's string; the part must be present.
+    StrStoreW* operator->() noexcept { return &present(); }
+    const StrStoreW* operator->() const noexcept { return &present(); }
+    StrStoreW& operator*() noexcept { return present(); }
+    const StrStoreW& operator*() const noexcept { return present(); }
+    /// The part's string, or null when absent.
+    StrStoreW* get() noexcept { return present_ ? &text_ : nullptr; }
+    const StrStoreW* get() const noexcept { return present_ ? &text_ : nullptr; }
+
+    /// Makes the part present and empty; returns its string.
+    StrStoreW& setEmpty() {
+        text_.setString(nullptr);
+        present_ = true;
+        return text_;
+    }
+    /// Makes the part a copy of other (absent when other is). Raises EOutOfMemoryError and then leaves the
+    /// part as it was.
+    void assign(const KXURLOptionalPart& other) {
+        if (other.present_) text_ = other.text_;
+        present_ = other.present_;
+    }
+    /// Makes the part absent; its buffer is kept for the next parse.
+    void reset() noexcept { present_ = false; }
+
+private:
+    StrStoreW& present() noexcept {
+        assert(present_ && "the part is absent");
+        return text_;
+    }
+    const StrStoreW& present() const noexcept {
+        assert(present_ && "the part is absent");
+        return text_;
+    }
+
+    StrStoreW text_;
+    bool present_ = false;
+};
+
+/// The path segments of a URL, each a string of its own (empty segments allowed). The strings, with their
+/// buffers, stay with the URL when a parse drops them, and the next segments reuse them: a URL object parsed
+/// again and again allocates nothing for its path once it has held as many segments.
+class KXURLPath {
+public:
+    std::uint32_t inarray = 0;  ///< segments in the path
+
+    /// The segment at index i (below inarray).
+    StrStoreW* operator[](std::uint32_t i) noexcept {
+        assert(i < inarray && "segment index past the path");
+        return &segments_[i];
+    }
+    const StrStoreW* operator[](std::uint32_t i) const noexcept {
+        assert(i < inarray && "segment index past the path");
+        return &segments_[i];
+    }
+
+    /// Appends a segment holding text. Raises EOutOfMemoryError and then leaves the path as it was.
+    void push(std::u16string_view text);
+    /// Drops the last segment; nothing when the path is empty.
+    void removeLast() noexcept {
+        if (inarray > 0) --inarray;
+    }
+    /// Drops every segment.
+    void clear() noexcept { inarray = 0; }
+    /// Makes the path the first count segments of source (count at most source.inarray). A failed allocation
+    /// raises Exception "20120817126: ..." and leaves this path empty.
+    void copyFrom(const KXURLPath& source, std::uint32_t count);
+
+private:
+    /// The segments in use, then the spare strings kept for reuse.
+    std::vector<StrStoreW> segments_;
+};
 
 /// A URL held as parts. Every part belongs to the URL.
 class KXURL {
@@ -34,15 +113,17 @@ public:
     std::uint32_t flags = 0;
     /// Created (without the keep-first flag) by the first message of a parse; holds the last message recorded.
     std::unique_ptr<ErrorStoreW> error;
-    std::unique_ptr<StrStoreW> host;      ///< null when absent; an IPv6 host in brackets, canonical form
+    /// Absent until a host is parsed or copied from a base; an IPv6 host in brackets, canonical form. A new
+    /// parse empties a present host but leaves it present.
+    KXURLOptionalPart host;
     StrStoreW port;                       ///< decimal digits; empty for the scheme's default port or none given
     StrStoreW scheme;                     ///< lower case
     StrStoreW schemeData;                 ///< the text after "scheme:" when kRelative is clear
     StrStoreW username;
-    std::unique_ptr<StrStoreW> fragment;  ///< null when there is no "#"
-    std::unique_ptr<StrStoreW> password;  ///< null when the authority had no ":" before its "@"
-    std::unique_ptr<StrStoreW> query;     ///< null when there is no "?"
-    PointerArrayManagerT<StrStoreW> path; ///< one owned string per segment; empty segments allowed
+    KXURLOptionalPart fragment;           ///< absent when there is no "#"
+    KXURLOptionalPart password;           ///< absent when the authority had no ":" before its "@"
+    KXURLOptionalPart query;              ///< absent when there is no "?"
+    KXURLPath path;
 
     KXURL() = default;
     KXURL(const KXURL&) = delete;
