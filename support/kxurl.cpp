@@ -77,6 +77,7 @@ void assign(StrStoreW& s, std::u16string_view text) {
 }
 
 
+
 // Messages of the parser; those of hosts, IPv6 addresses and domains are in kxurl_host.cpp.
 constexpr char16_t kMsgNoBaseNoScheme[] = u"base URL not available so can't compute URL";
 constexpr char16_t kMsgBaseNotRelative[] = u"base URL is not a relative scheme so can't compute URL";
@@ -112,7 +113,6 @@ constexpr char16_t kMsgFragmentPercent[] = u"bad '%' encoding sequence in fragme
 
 enum class State {
     kSchemeStart,
-    kScheme,
     kSchemeData,
     kNoScheme,
     kRelativeOrAuthority,
@@ -171,6 +171,9 @@ public:
     bool run();
 
 private:
+    static constexpr std::size_t kKeptScratch = 4096;
+
+    bool runStates();
     bool isFile() const noexcept { return url_.scheme.view() == u"file"; }
     void record(const char16_t* message) { url_.record(message); }
     bool fail(const char16_t* message) {
@@ -201,14 +204,47 @@ private:
     void encodeInput(Out& out, EncodeSet set) {
         i_ += encodeInto(out, in_, i_, set) - 1;
     }
+    /// The index of the first unit from start on for which plain does not hold, or the input's size.
+    template <class Plain>
+    std::size_t plainRunEnd(std::size_t start, Plain plain) const noexcept {
+        while (start < in_.size() && plain(in_[start])) ++start;
+        return start;
+    }
     /// Appends the run of units from the index on for which plain holds (the unit at the index does) to out
     /// and leaves the index on the run's last unit, which the loop's step then passes.
     template <class Out, class Plain>
     void takePlainRun(Out& out, Plain plain) {
-        std::size_t end = i_ + 1;
-        while (end < in_.size() && plain(in_[end])) ++end;
+        const std::size_t end = plainRunEnd(i_ + 1, plain);
         appendUnits(out, in_.data() + i_, end - i_);
         i_ = end - 1;
+    }
+    /// takePlainRun for the part being collected. A part's first run is only noted as a view of the input:
+    /// most parts are one run, and then they are never copied into the buffer.
+    template <class Plain>
+    void collectPlainRun(Plain plain) {
+        const std::size_t end = plainRunEnd(i_ + 1, plain);
+        const std::u16string_view run = in_.substr(i_, end - i_);
+        i_ = end - 1;
+        if (buffer_.empty() && pending_.empty()) {
+            pending_ = run;
+            return;
+        }
+        takePending();
+        buffer_ += run;
+    }
+    /// Moves a noted run into the buffer; every other addition to the part being collected comes after this.
+    void takePending() {
+        buffer_ += pending_;
+        pending_ = {};
+    }
+    /// The part collected so far: the noted run, or the buffer.
+    std::u16string_view collected() const noexcept {
+        assert((pending_.empty() || buffer_.empty()) && "a noted run is taken before the buffer grows");
+        return pending_.empty() ? std::u16string_view(buffer_) : pending_;
+    }
+    void clearCollected() noexcept {
+        buffer_.clear();
+        pending_ = {};
     }
     /// Records the messages of a URL code point test: a unit that is not one (other than "%") and a "%"
     /// without two hexadecimal digits after it.
@@ -217,17 +253,17 @@ private:
         if (c == u'%' && !followedByTwoHex()) record(percentMessage);
     }
 
-    bool setHostFromBuffer();
+    bool setHostFromCollected();
     void copyHostAndPort();
     void copyPath(bool withoutLastSegment);
     void copyQuery();
     void appendSegment(std::u16string_view text);
     void finishQuery();
-    void takeUserinfo();
+    void takeUserinfo(std::u16string_view info, bool escapedAtFirst);
 
-    bool schemeState(char16_t c);
+    void schemeStartState(char16_t c);
     bool relativeState(char16_t c);
-    bool authorityState(char16_t c);
+    void authorityState();
     bool hostState(char16_t c);
     bool fileHostState(char16_t c);
     bool portState(char16_t c);
@@ -239,27 +275,32 @@ private:
     std::size_t i_ = 0;
     State state_ = State::kSchemeStart;
     bool reprocess_ = false;
-    std::u16string buffer_;
+    /// The part being collected: a run of the input noted as a view, or the units gathered in the buffer.
+    std::u16string_view pending_;
+    std::u16string& buffer_ = scratchBuffer();
+
+    /// The thread's buffer for the part being collected, kept from parse to parse so that a run of URLs
+    /// allocates none; one grown past kKeptScratch is let go after the parse.
+    static std::u16string& scratchBuffer() noexcept {
+        thread_local std::u16string buffer;
+        return buffer;
+    }
 };
 
 bool KXURL::Parser::run() {
-    // One allocation for the part being collected: no part is longer than the input unless escapes grow it.
-    buffer_.reserve(in_.size());
+    clearCollected();
+    const bool parsed = runStates();
+    if (buffer_.capacity() > kKeptScratch) std::u16string().swap(buffer_);
+    return parsed;
+}
+
+bool KXURL::Parser::runStates() {
     for (;;) {
         const char16_t c = i_ < in_.size() ? in_[i_] : kEof;
         reprocess_ = false;
         switch (state_) {
         case State::kSchemeStart:
-            if (isAsciiLetter(c)) {
-                buffer_.push_back(asciiToLower(c));
-                state_ = State::kScheme;
-            } else {
-                state_ = State::kNoScheme;
-                reprocess_ = true;
-            }
-            break;
-        case State::kScheme:
-            if (!schemeState(c)) return false;
+            schemeStartState(c);
             break;
         case State::kSchemeData:
             if (c == u'?') {
@@ -334,8 +375,8 @@ bool KXURL::Parser::run() {
             }
             break;
         case State::kAuthority:
-            if (!authorityState(c)) continue;  // moved back to the host's first unit: process it there
-            break;
+            authorityState();
+            continue;  // the host state reads the unit at the index
         case State::kHost:
             if (!hostState(c)) return false;
             break;
@@ -361,11 +402,12 @@ bool KXURL::Parser::run() {
                     state_ = State::kFragment;
                 }
             } else if (isPlainUrlUnit(c)) {
-                takePlainRun(buffer_, isPlainUrlUnit);
+                collectPlainRun(isPlainUrlUnit);
             } else if (isTabOrNewline(c)) {
                 record(kMsgTabInQuery);
             } else {
                 checkCodePoint(c, kMsgCharInQuery, kMsgQueryPercent);
+                takePending();
                 buffer_.push_back(c);
             }
             break;
@@ -387,21 +429,19 @@ bool KXURL::Parser::run() {
     }
 }
 
-bool KXURL::Parser::schemeState(char16_t c) {
-    if (isAsciiLetter(c) || isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.') {
-        buffer_.push_back(asciiToLower(c));
-        return true;
-    }
-    if (c != u':') {
-        // Not a scheme after all: start again from the first unit without one.
-        buffer_.clear();
+// A scheme is a letter, then letters, digits, "+", "-" and ".", ended by ":"; the whole run is read at once. Without
+// the ":" the input has no scheme and is read again from its first unit.
+void KXURL::Parser::schemeStartState(char16_t c) {
+    const std::size_t end = isAsciiLetter(c) ? plainRunEnd(i_ + 1, [](char16_t u) {
+        return isAsciiAlnum(u) || u == u'+' || u == u'-' || u == u'.';
+    }) : i_;
+    if (end == i_ || end == in_.size() || in_[end] != u':') {
         state_ = State::kNoScheme;
-        i_ = 0;
         reprocess_ = true;
-        return true;
+        return;
     }
-    assign(url_.scheme, buffer_);
-    buffer_.clear();
+    setLowerCase(url_.scheme, in_.substr(i_, end - i_));
+    i_ = end;  // the ":", which the loop's step passes
     if (findSpecialScheme(url_.scheme.view())) url_.flags |= kRelative;
     if (isFile()) {
         state_ = State::kRelative;
@@ -412,7 +452,6 @@ bool KXURL::Parser::schemeState(char16_t c) {
     } else {
         state_ = State::kSchemeData;
     }
-    return true;
 }
 
 // Without a base (only a "file" URL gets here without one) every part copied from it is absent: no host, no
@@ -458,39 +497,43 @@ bool KXURL::Parser::relativeState(char16_t c) {
     return true;
 }
 
-// Returns false after moving the index back to the first unit of the host, which the host state then reads.
-bool KXURL::Parser::authorityState(char16_t c) {
-    if (c == u'@') {
-        if (url_.flags & kAtSeen) {
-            record(kMsgExtraAt);
-            buffer_.insert(0, u"%40");
+// Reads the authority from its first unit: the user information is everything before its last "@", each "@"
+// before that one is kept as "%40", and the host follows the last. Leaves the index on the host's first unit
+// for the host state.
+void KXURL::Parser::authorityState() {
+    const std::size_t end = plainRunEnd(i_, [](char16_t u) {
+        return u != u'/' && u != u'\\' && u != u'?' && u != u'#';
+    });
+    const std::size_t lastAt = in_.substr(0, end).rfind(u'@');
+    if (lastAt != std::u16string_view::npos && lastAt >= i_) {
+        for (std::size_t start = i_;;) {
+            const std::size_t at = in_.find(u'@', start);
+            const bool extra = (url_.flags & kAtSeen) != 0;
+            if (extra) record(kMsgExtraAt);
+            url_.flags |= kAtSeen;
+            takeUserinfo(in_.substr(start, at - start), /*escapedAtFirst=*/extra);
+            if (at == lastAt) break;
+            start = at + 1;
         }
-        url_.flags |= kAtSeen;
-        takeUserinfo();
-        buffer_.clear();
-        return true;
+        i_ = lastAt + 1;
     }
-    auto plain = [](char16_t u) { return isAsciiAlnum(u) || u == u'.' || u == u'-' || u == u':'; };
-    if (plain(c)) {
-        takePlainRun(buffer_, plain);
-        return true;
-    }
-    if (c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#') {
-        i_ -= buffer_.size();
-        buffer_.clear();
-        state_ = State::kHost;
-        return false;
-    }
-    buffer_.push_back(c);
-    return true;
+    state_ = State::kHost;
 }
 
-void KXURL::Parser::takeUserinfo() {
-    const std::u16string_view info = buffer_;
-    std::u16string user;
-    std::u16string pass;
+void KXURL::Parser::takeUserinfo(std::u16string_view info, bool escapedAtFirst) {
+    // The user part is complete before a password exists, so the two never interleave.
+    auto target = [this]() -> StrStoreW& { return url_.password ? *url_.password : url_.username; };
+    if (escapedAtFirst) target().append(u"%40", 3);
+    auto plain = [](char16_t u) { return isPlainUrlUnit(u) && u != u':'; };
     for (std::size_t k = 0; k < info.size(); ++k) {
         const char16_t c = info[k];
+        if (plain(c)) {
+            std::size_t end = k + 1;
+            while (end < info.size() && plain(info[end])) ++end;
+            target().append(info.data() + k, static_cast<int>(end - k));
+            k = end - 1;
+            continue;
+        }
         if (isTabOrNewline(c)) {
             record(kMsgTabInAuthority);
             continue;
@@ -501,21 +544,18 @@ void KXURL::Parser::takeUserinfo() {
             url_.password.setEmpty();
             continue;
         }
-        k += encodeInto(url_.password ? pass : user, info, k, EncodeSet::kDefault) - 1;
+        k += encodeInto(target(), info, k, EncodeSet::kDefault) - 1;
     }
-    // The user part is complete before a password exists, so the two never interleave.
-    url_.username.append(user.data(), static_cast<int>(user.size()));
-    if (url_.password) url_.password->append(pass.data(), static_cast<int>(pass.size()));
 }
 
-bool KXURL::Parser::setHostFromBuffer() {
+bool KXURL::Parser::setHostFromCollected() {
     // The host parser speaks to an error holder of its own; the URL's holder keeps only the last message,
     // so handing that one over leaves the same holder as recording each message directly.
     ErrorStoreW messages;
     if (!url_.host) url_.host.setEmpty();
-    const bool parsed = parseHost(*url_.host, buffer_, &messages);
+    const bool parsed = parseHost(*url_.host, collected(), &messages);
     if (messages.hasError && messages.message) record(messages.message->c_str());
-    buffer_.clear();
+    clearCollected();
     return parsed;
 }
 
@@ -523,11 +563,11 @@ bool KXURL::Parser::hostState(char16_t c) {
     const bool ends = c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#';
     auto plain = [](char16_t u) { return isAsciiAlnum(u) || u == u'.' || u == u'-'; };
     if (plain(c)) {
-        takePlainRun(buffer_, plain);
+        collectPlainRun(plain);
         return true;
     }
     if ((c == u':' && !(url_.flags & kInBrackets)) || ends) {
-        if (!setHostFromBuffer()) return false;
+        if (!setHostFromCollected()) return false;
         state_ = ends ? State::kRelativePathStart : State::kPort;
         reprocess_ = ends;
     } else if (isTabOrNewline(c)) {
@@ -535,6 +575,7 @@ bool KXURL::Parser::hostState(char16_t c) {
     } else {
         if (c == u'[') url_.flags |= kInBrackets;
         if (c == u']') url_.flags &= ~kInBrackets;
+        takePending();
         buffer_.push_back(c);
     }
     return true;
@@ -548,7 +589,7 @@ bool KXURL::Parser::fileHostState(char16_t c) {
         } else if (buffer_.empty()) {
             state_ = State::kRelativePathStart;
         } else {
-            if (!setHostFromBuffer()) return false;
+            if (!setHostFromCollected()) return false;
             // An escaped drive ("C%7C") decodes to a host that would be read back as a drive.
             const std::u16string_view h = url_.host->view();
             if (h.size() == 2 && isAsciiLetter(h[0]) && h[1] == u'|') {
@@ -589,13 +630,13 @@ bool KXURL::Parser::portState(char16_t c) {
 void KXURL::Parser::relativePathState(char16_t c) {
     auto plain = [](char16_t u) { return isPlainUrlUnit(u) && u != u'/' && u != u'?'; };
     if (plain(c)) {
-        takePlainRun(buffer_, plain);
+        collectPlainRun(plain);
         return;
     }
     const bool slash = c == u'/' || c == u'\\';
     if (c == kEof || slash || c == u'?' || c == u'#') {
         if (c == u'\\') record(kMsgBackslashInPath);
-        const std::u16string_view b = buffer_;
+        const std::u16string_view b = collected();
         auto equalsNoCase = [b](std::u16string_view lower) {
             if (b.size() != lower.size()) return false;
             for (std::size_t k = 0; k < b.size(); ++k) {
@@ -613,14 +654,13 @@ void KXURL::Parser::relativePathState(char16_t c) {
             if (!slash) appendSegment(u"");
         } else if (dot) {
             if (!slash) appendSegment(u"");
+        } else if (isFile() && url_.path.inarray == 0 && b.size() == 2 && isAsciiLetter(b[0]) && b[1] == u'|') {
+            const char16_t drive[] = {b[0], u':'};
+            appendSegment(std::u16string_view(drive, 2));
         } else {
-            if (isFile() && url_.path.inarray == 0 && buffer_.size() == 2 && isAsciiLetter(buffer_[0]) &&
-                buffer_[1] == u'|') {
-                buffer_[1] = u':';
-            }
-            appendSegment(buffer_);
+            appendSegment(b);
         }
-        buffer_.clear();
+        clearCollected();
         if (c == u'?') {
             url_.query.setEmpty();
             state_ = State::kQuery;
@@ -642,6 +682,7 @@ void KXURL::Parser::relativePathState(char16_t c) {
         record(kMsgCharInPath);
     }
     if (c == u'%' && !followedByTwoHex()) record(kMsgPathPercent);
+    takePending();
     encodeInput(buffer_, EncodeSet::kDefault);
 }
 
@@ -651,18 +692,15 @@ void KXURL::Parser::appendSegment(std::u16string_view text) { url_.path.push(tex
 // that one of them split come together here (in the other parts they stay two lone surrogates).
 void KXURL::Parser::finishQuery() {
     // Most queries need no escape: then the collected text is the query as it is.
-    const bool plain = std::none_of(buffer_.begin(), buffer_.end(),
-                                    [](char16_t c) { return inEncodeSet(c, EncodeSet::kQuery); });
+    const std::u16string_view text = collected();
+    const bool plain =
+        std::none_of(text.begin(), text.end(), [](char16_t c) { return inEncodeSet(c, EncodeSet::kQuery); });
     if (plain) {
-        url_.query->append(buffer_.data(), static_cast<int>(buffer_.size()));
-        buffer_.clear();
-        return;
+        url_.query->append(text.data(), static_cast<int>(text.size()));
+    } else {
+        for (std::size_t k = 0; k < text.size();) k += encodeInto(*url_.query, text, k, EncodeSet::kQuery);
     }
-    std::u16string encoded;
-    encoded.reserve(buffer_.size() + 16);
-    for (std::size_t k = 0; k < buffer_.size();) k += encodeInto(encoded, buffer_, k, EncodeSet::kQuery);
-    url_.query->append(encoded.data(), static_cast<int>(encoded.size()));
-    buffer_.clear();
+    clearCollected();
 }
 
 // A "file" URL takes the base's host but never its port: the file host state reads no port, so a copied one

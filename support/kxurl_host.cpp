@@ -92,9 +92,29 @@ bool isForbiddenHostUnit(char16_t c) noexcept {
     }
 }
 
+// A name of ASCII letters, digits, "-" and "." whose labels hold 1 to 63 characters, at most 253 in all, is its
+// own ASCII form lower-cased, with nothing to decode and nothing forbidden: most hosts are such names, and they
+// are written at once. Returns false, host untouched, for any other name, which then takes the general steps.
+bool setPlainAsciiHost(StrStoreW& host, std::u16string_view input) {
+    if (input.size() > kMaxDomainLength) return false;
+    std::size_t label = 0;
+    for (const char16_t c : input) {
+        if (c == u'.') {
+            if (label == 0) return false;
+            label = 0;
+        } else if (!(isAsciiAlnum(c) || c == u'-') || ++label > kMaxLabelLength) {
+            return false;
+        }
+    }
+    if (label == 0) return false;
+    setLowerCase(host, input);
+    return true;
+}
+
 }  // namespace
 
 bool parseHost(StrStoreW& host, std::u16string_view input, ErrorStoreW* errors) {
+    if (setPlainAsciiHost(host, input)) return true;
     host.setString(nullptr);
     if (input.empty()) return failWith(errors, kMsgHostMissing);
     if (input[0] == u'[') {

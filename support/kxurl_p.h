@@ -50,6 +50,22 @@ inline constexpr std::size_t kMaxEncodedCodePoint = 12;
 std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u16string_view codePoint,
                                    EncodeSet set) noexcept;
 
+/// Empties a part the parser fills; its buffer stays for the text that follows.
+inline void clearPart(StrStoreW& s) noexcept { s.removeLastChars(static_cast<int>(s.length)); }
+
+/// Sets a part to text, which holds no zero unit (no input does), reusing the part's buffer when it is large
+/// enough.
+inline void setPart(StrStoreW& s, std::u16string_view text) {
+    clearPart(s);
+    s.append(text.data(), static_cast<int>(text.size()));
+}
+
+/// setPart with ASCII letters lower-cased.
+inline void setLowerCase(StrStoreW& s, std::u16string_view text) {
+    setPart(s, text);
+    for (std::uint32_t k = 0; k < s.length; ++k) s.buffer[k] = asciiToLower(s.buffer[k]);
+}
+
 /// The host parser's message for a host character that cannot be written back; the file host state uses it too.
 inline constexpr char16_t kMsgHostInvalid[] = u"host contains invalid character";
 
