@@ -12,7 +12,9 @@
 #include "platform/base/fileurl.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -56,6 +58,41 @@ constexpr bool isPlainUrlUnit(char16_t c) noexcept {
     default:
         return false;
     }
+}
+
+// The runs the states read at once, each a class of ASCII units with a bit in one table, so that a run costs
+// one look-up a unit.
+enum UnitClass : std::uint8_t {
+    kPlain = 1,         ///< isPlainUrlUnit
+    kSegment = 2,       ///< plain units but "/" and "?": the body of a path segment
+    kSchemeData = 4,    ///< plain units but "?"
+    kUserinfo = 8,      ///< plain units but ":"
+    kHostName = 16,     ///< letters, digits, "." and "-"
+    kSchemeName = 32,   ///< letters, digits, "+", "-" and "."
+    kAuthorityEnd = 64, ///< "/", "\\", "?" and "#"
+};
+
+constexpr std::array<std::uint8_t, 128> kUnitClasses = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        const bool plain = isPlainUrlUnit(c);
+        const bool nameUnit = isAsciiAlnum(c) || c == u'-' || c == u'.';
+        std::uint8_t bits = 0;
+        if (plain) bits |= kPlain;
+        if (plain && c != u'/' && c != u'?') bits |= kSegment;
+        if (plain && c != u'?') bits |= kSchemeData;
+        if (plain && c != u':') bits |= kUserinfo;
+        if (nameUnit) bits |= kHostName;
+        if (nameUnit || c == u'+') bits |= kSchemeName;
+        if (c == u'/' || c == u'\\' || c == u'?' || c == u'#') bits |= kAuthorityEnd;
+        table[c] = bits;
+    }
+    return table;
+}();
+
+template <std::uint8_t kClass>
+constexpr bool inClass(char16_t c) noexcept {
+    return c < 128 && (kUnitClasses[c] & kClass) != 0;
 }
 
 // Every unit outside printable ASCII, surrogates included, is in each set, so a pair is never written as it is.
@@ -309,8 +346,8 @@ bool KXURL::Parser::runStates() {
             } else if (c == u'#') {
                 url_.fragment.setEmpty();
                 state_ = State::kFragment;
-            } else if (isPlainUrlUnit(c) && c != u'?') {
-                takePlainRun(url_.schemeData, [](char16_t u) { return isPlainUrlUnit(u) && u != u'?'; });
+            } else if (inClass<kSchemeData>(c)) {
+                takePlainRun(url_.schemeData, inClass<kSchemeData>);
             } else {
                 if (c != kEof && c != u'%' && !isUrlCodePointAt(in_, i_)) record(kMsgSchemeDataChar);
                 if (c == u'%' && !followedByTwoHex()) record(kMsgSchemeDataPercent);
@@ -401,8 +438,8 @@ bool KXURL::Parser::runStates() {
                     url_.fragment.setEmpty();
                     state_ = State::kFragment;
                 }
-            } else if (isPlainUrlUnit(c)) {
-                collectPlainRun(isPlainUrlUnit);
+            } else if (inClass<kPlain>(c)) {
+                collectPlainRun(inClass<kPlain>);
             } else if (isTabOrNewline(c)) {
                 record(kMsgTabInQuery);
             } else {
@@ -413,8 +450,8 @@ bool KXURL::Parser::runStates() {
             break;
         case State::kFragment:
             if (c == kEof) break;
-            if (isPlainUrlUnit(c)) {
-                takePlainRun(*url_.fragment, isPlainUrlUnit);
+            if (inClass<kPlain>(c)) {
+                takePlainRun(*url_.fragment, inClass<kPlain>);
             } else if (isTabOrNewline(c)) {
                 record(kMsgTabInFragment);
             } else {
@@ -432,9 +469,7 @@ bool KXURL::Parser::runStates() {
 // A scheme is a letter, then letters, digits, "+", "-" and ".", ended by ":"; the whole run is read at once. Without
 // the ":" the input has no scheme and is read again from its first unit.
 void KXURL::Parser::schemeStartState(char16_t c) {
-    const std::size_t end = isAsciiLetter(c) ? plainRunEnd(i_ + 1, [](char16_t u) {
-        return isAsciiAlnum(u) || u == u'+' || u == u'-' || u == u'.';
-    }) : i_;
+    const std::size_t end = isAsciiLetter(c) ? plainRunEnd(i_ + 1, inClass<kSchemeName>) : i_;
     if (end == i_ || end == in_.size() || in_[end] != u':') {
         state_ = State::kNoScheme;
         reprocess_ = true;
@@ -501,9 +536,7 @@ bool KXURL::Parser::relativeState(char16_t c) {
 // before that one is kept as "%40", and the host follows the last. Leaves the index on the host's first unit
 // for the host state.
 void KXURL::Parser::authorityState() {
-    const std::size_t end = plainRunEnd(i_, [](char16_t u) {
-        return u != u'/' && u != u'\\' && u != u'?' && u != u'#';
-    });
+    const std::size_t end = plainRunEnd(i_, [](char16_t u) { return !inClass<kAuthorityEnd>(u); });
     const std::size_t lastAt = in_.substr(0, end).rfind(u'@');
     if (lastAt != std::u16string_view::npos && lastAt >= i_) {
         for (std::size_t start = i_;;) {
@@ -524,7 +557,7 @@ void KXURL::Parser::takeUserinfo(std::u16string_view info, bool escapedAtFirst) 
     // The user part is complete before a password exists, so the two never interleave.
     auto target = [this]() -> StrStoreW& { return url_.password ? *url_.password : url_.username; };
     if (escapedAtFirst) target().append(u"%40", 3);
-    auto plain = [](char16_t u) { return isPlainUrlUnit(u) && u != u':'; };
+    auto plain = inClass<kUserinfo>;
     for (std::size_t k = 0; k < info.size(); ++k) {
         const char16_t c = info[k];
         if (plain(c)) {
@@ -561,7 +594,7 @@ bool KXURL::Parser::setHostFromCollected() {
 
 bool KXURL::Parser::hostState(char16_t c) {
     const bool ends = c == kEof || c == u'/' || c == u'\\' || c == u'?' || c == u'#';
-    auto plain = [](char16_t u) { return isAsciiAlnum(u) || u == u'.' || u == u'-'; };
+    auto plain = inClass<kHostName>;
     if (plain(c)) {
         collectPlainRun(plain);
         return true;
@@ -615,7 +648,7 @@ bool KXURL::Parser::portState(char16_t c) {
         buffer_.erase(0, zeros);
         const SpecialScheme* special = findSpecialScheme(url_.scheme.view());
         if (special && special->defaultPort && buffer_ == special->defaultPort) buffer_.clear();
-        assign(url_.port, buffer_);
+        setPart(url_.port, buffer_);
         buffer_.clear();
         state_ = State::kRelativePathStart;
         reprocess_ = true;
@@ -627,63 +660,73 @@ bool KXURL::Parser::portState(char16_t c) {
     return true;
 }
 
+// Reads units of the path for as long as they are segment text and "/", so a path of plain segments takes one
+// round of the state loop; every unit is handled as it would be alone. The index stays on the last unit read.
 void KXURL::Parser::relativePathState(char16_t c) {
-    auto plain = [](char16_t u) { return isPlainUrlUnit(u) && u != u'/' && u != u'?'; };
-    if (plain(c)) {
-        collectPlainRun(plain);
-        return;
-    }
-    const bool slash = c == u'/' || c == u'\\';
-    if (c == kEof || slash || c == u'?' || c == u'#') {
-        if (c == u'\\') record(kMsgBackslashInPath);
-        const std::u16string_view b = collected();
-        auto equalsNoCase = [b](std::u16string_view lower) {
-            if (b.size() != lower.size()) return false;
-            for (std::size_t k = 0; k < b.size(); ++k) {
-                if (asciiToLower(b[k]) != lower[k]) return false;
+    auto plain = inClass<kSegment>;
+    for (;;) {
+        if (plain(c)) {
+            collectPlainRun(plain);
+            // A segment ended by "/" goes on below without a round through the state loop.
+            if (i_ + 1 >= in_.size() || in_[i_ + 1] != u'/') return;
+            c = in_[++i_];
+        }
+        const bool slash = c == u'/' || c == u'\\';
+        if (c == kEof || slash || c == u'?' || c == u'#') {
+            if (c == u'\\') record(kMsgBackslashInPath);
+            const std::u16string_view b = collected();
+            auto equalsNoCase = [b](std::u16string_view lower) {
+                if (b.size() != lower.size()) return false;
+                for (std::size_t k = 0; k < b.size(); ++k) {
+                    if (asciiToLower(b[k]) != lower[k]) return false;
+                }
+                return true;
+            };
+            // Every dot segment is one to six units starting with "." or "%": other segments skip the comparisons.
+            const bool maybeDot = !b.empty() && b.size() <= 6 && (b[0] == u'.' || b[0] == u'%');
+            const bool dot = maybeDot && (b == u"." || equalsNoCase(u"%2e"));
+            const bool dotDot = maybeDot && (b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") ||
+                                             equalsNoCase(u"%2e%2e"));
+            if (dotDot) {
+                url_.path.removeLast();
+                if (!slash) appendSegment(u"");
+            } else if (dot) {
+                if (!slash) appendSegment(u"");
+            } else if (isFile() && url_.path.inarray == 0 && b.size() == 2 && isAsciiLetter(b[0]) && b[1] == u'|') {
+                const char16_t drive[] = {b[0], u':'};
+                appendSegment(std::u16string_view(drive, 2));
+            } else {
+                appendSegment(b);
             }
-            return true;
-        };
-        // Every dot segment is one to six units starting with "." or "%": other segments skip the comparisons.
-        const bool maybeDot = !b.empty() && b.size() <= 6 && (b[0] == u'.' || b[0] == u'%');
-        const bool dot = maybeDot && (b == u"." || equalsNoCase(u"%2e"));
-        const bool dotDot = maybeDot && (b == u".." || equalsNoCase(u".%2e") || equalsNoCase(u"%2e.") ||
-                                         equalsNoCase(u"%2e%2e"));
-        if (dotDot) {
-            url_.path.removeLast();
-            if (!slash) appendSegment(u"");
-        } else if (dot) {
-            if (!slash) appendSegment(u"");
-        } else if (isFile() && url_.path.inarray == 0 && b.size() == 2 && isAsciiLetter(b[0]) && b[1] == u'|') {
-            const char16_t drive[] = {b[0], u':'};
-            appendSegment(std::u16string_view(drive, 2));
-        } else {
-            appendSegment(b);
+            clearCollected();
+            if (c == u'?') {
+                url_.query.setEmpty();
+                state_ = State::kQuery;
+            } else if (c == u'#') {
+                url_.fragment.setEmpty();
+                state_ = State::kFragment;
+            }
+            // After a "/" the next segment's first run is read here too.
+            if (c != u'/' || i_ + 1 >= in_.size() || !plain(in_[i_ + 1])) return;
+            c = in_[++i_];
+            continue;
         }
-        clearCollected();
-        if (c == u'?') {
-            url_.query.setEmpty();
-            state_ = State::kQuery;
-        } else if (c == u'#') {
-            url_.fragment.setEmpty();
-            state_ = State::kFragment;
+        if (isTabOrNewline(c)) {
+            record(kMsgTabInPath);
+            return;
         }
+        if (c == u'<') {
+            record(kMsgLtInPath);
+        } else if (c == u'>') {
+            record(kMsgGtInPath);
+        } else if (c != u'%' && !isUrlCodePointAt(in_, i_)) {
+            record(kMsgCharInPath);
+        }
+        if (c == u'%' && !followedByTwoHex()) record(kMsgPathPercent);
+        takePending();
+        encodeInput(buffer_, EncodeSet::kDefault);
         return;
     }
-    if (isTabOrNewline(c)) {
-        record(kMsgTabInPath);
-        return;
-    }
-    if (c == u'<') {
-        record(kMsgLtInPath);
-    } else if (c == u'>') {
-        record(kMsgGtInPath);
-    } else if (c != u'%' && !isUrlCodePointAt(in_, i_)) {
-        record(kMsgCharInPath);
-    }
-    if (c == u'%' && !followedByTwoHex()) record(kMsgPathPercent);
-    takePending();
-    encodeInput(buffer_, EncodeSet::kDefault);
 }
 
 void KXURL::Parser::appendSegment(std::u16string_view text) { url_.path.push(text); }
@@ -740,8 +783,7 @@ void KXURL::Parser::copyQuery() {
 
 void KXURLPath::push(std::u16string_view text) {
     if (inarray < segments_.size()) {
-        StrStoreW& spare = segments_[inarray];
-        spare.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        setPart(segments_[inarray], text);
     } else {
         guardAllocation(u"KXURLPath::push()", [&] { segments_.emplace_back(text); });
     }
@@ -770,11 +812,11 @@ void KXURL::reset() {
     password.reset();
     query.reset();
     path.clear();
-    if (host) host->setString(nullptr);
-    port.setString(nullptr);
-    scheme.setString(nullptr);
-    schemeData.setString(nullptr);
-    username.setString(nullptr);
+    if (host) clearPart(*host);
+    clearPart(port);
+    clearPart(scheme);
+    clearPart(schemeData);
+    clearPart(username);
 }
 
 void KXURL::record(const char16_t* message) {
@@ -798,56 +840,78 @@ bool KXURL::parse(const char16_t* input, const KXURL* base) {
     return Parser(*this, base, text).run();
 }
 
-void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
-    // Measured first so the text is built in one allocation.
-    std::size_t size = scheme.view().size() + 4 + username.view().size() + port.view().size() +
-                       schemeData.view().size();
-    if (password) size += 1 + password->view().size();
-    if (host) size += host->view().size();
-    for (std::uint32_t k = 0; k < path.inarray; ++k) size += 1 + path[k]->view().size();
-    if (query) size += 1 + query->view().size();
-    if (fragment) size += 1 + fragment->view().size();
-    // The text is gathered in a scratch string of the thread's that keeps its memory from call to call, so a
-    // run of URLs costs no allocation; one grown past kKeptScratch is let go afterwards.
-    constexpr std::size_t kKeptScratch = 4096;
-    thread_local std::u16string text;
-    text.clear();
-    text.reserve(size + 2);
-    text += scheme.view();
-    text.push_back(u':');
-    if (flags & kRelative) {
-        text += u"//";
-        if (!username.isEmpty() || password) {
-            text += username.view();
-            if (password) {
-                text.push_back(u':');
-                text += password->view();
+namespace {
+
+// Calls put with each piece of the URL's text in order; serialize measures with it, then writes.
+template <class Put>
+void forEachPiece(const KXURL& url, flags_t serializeFlags, Put put) {
+    put(url.scheme.view());
+    put(u":");
+    if (url.flags & KXURL::kRelative) {
+        put(u"//");
+        if (!url.username.isEmpty() || url.password) {
+            put(url.username.view());
+            if (url.password) {
+                put(u":");
+                put(url.password->view());
             }
-            text.push_back(u'@');
+            put(u"@");
         }
-        if (host) text += host->view();
-        if (!port.isEmpty()) {
-            text.push_back(u':');
-            text += port.view();
+        if (url.host) put(url.host->view());
+        if (!url.port.isEmpty()) {
+            put(u":");
+            put(url.port.view());
         }
-        text.push_back(u'/');
-        for (std::uint32_t k = 0; k < path.inarray; ++k) {
-            if (k > 0) text.push_back(u'/');
-            text += path[k]->view();
+        put(u"/");
+        for (std::uint32_t k = 0; k < url.path.inarray; ++k) {
+            if (k > 0) put(u"/");
+            put(url.path[k]->view());
         }
     } else {
-        text += schemeData.view();
+        put(url.schemeData.view());
     }
-    if (query && !(serializeFlags & kSerializeNoQuery)) {
-        text.push_back(u'?');
-        text += query->view();
+    if (url.query && !(serializeFlags & KXURL::kSerializeNoQuery)) {
+        put(u"?");
+        put(url.query->view());
     }
-    if (fragment && !(serializeFlags & kSerializeNoFragment)) {
-        text.push_back(u'#');
-        text += fragment->view();
+    if (url.fragment && !(serializeFlags & KXURL::kSerializeNoFragment)) {
+        put(u"#");
+        put(url.fragment->view());
     }
-    assign(out, text);
-    if (text.capacity() > kKeptScratch) std::u16string().swap(text);
+}
+
+// True when s is one of the URL's parts, which serialize must not overwrite while it reads them.
+bool isPartOf(const KXURL& url, const StrStoreW& s) noexcept {
+    if (&s == &url.scheme || &s == &url.schemeData || &s == &url.username || &s == &url.port ||
+        &s == url.host.get() || &s == url.password.get() || &s == url.query.get() || &s == url.fragment.get()) {
+        return true;
+    }
+    for (std::uint32_t k = 0; k < url.path.inarray; ++k) {
+        if (&s == url.path[k]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
+    if (isPartOf(*this, out)) {
+        StrStoreW text;
+        serialize(text, serializeFlags);
+        out = text;
+        return;
+    }
+    // Measured first, then written straight into out's buffer, which a run of URLs reuses.
+    std::uint64_t size = 0;
+    forEachPiece(*this, serializeFlags, [&size](std::u16string_view piece) { size += piece.size(); });
+    if (size >= std::numeric_limits<std::uint32_t>::max()) throw EOutOfMemoryError(u"KXURL::serialize(): text too long");
+    out.setStringLength(static_cast<unsigned>(size) + 1, nullptr);
+    char16_t* p = out.buffer;
+    forEachPiece(*this, serializeFlags, [&p](std::u16string_view piece) {
+        std::copy(piece.begin(), piece.end(), p);
+        p += piece.size();
+    });
+    assert(p == out.buffer + size && "measured and written alike");
 }
 
 // ---- free functions -------------------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ public:
 
     /// Makes the part present and empty; returns its string.
     StrStoreW& setEmpty() {
-        text_.setString(nullptr);
+        text_.removeLastChars(static_cast<int>(text_.length));
         present_ = true;
         return text_;
     }

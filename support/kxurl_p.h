@@ -53,9 +53,12 @@ std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u
 /// Empties a part the parser fills; its buffer stays for the text that follows.
 inline void clearPart(StrStoreW& s) noexcept { s.removeLastChars(static_cast<int>(s.length)); }
 
-/// Sets a part to text, which holds no zero unit (no input does), reusing the part's buffer when it is large
-/// enough.
+/// Sets a part to text, reusing the part's buffer when it is large enough.
 inline void setPart(StrStoreW& s, std::u16string_view text) {
+    if (!text.empty() && text[0] == 0) {  // appending would stop at the zero; no parsed text starts with one
+        s.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        return;
+    }
     clearPart(s);
     s.append(text.data(), static_cast<int>(text.size()));
 }
