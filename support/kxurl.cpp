@@ -536,9 +536,11 @@ bool KXURL::Parser::relativeState(char16_t c) {
 // before that one is kept as "%40", and the host follows the last. Leaves the index on the host's first unit
 // for the host state.
 void KXURL::Parser::authorityState() {
-    const std::size_t end = plainRunEnd(i_, [](char16_t u) { return !inClass<kAuthorityEnd>(u); });
-    const std::size_t lastAt = in_.substr(0, end).rfind(u'@');
-    if (lastAt != std::u16string_view::npos && lastAt >= i_) {
+    std::size_t lastAt = std::u16string_view::npos;
+    for (std::size_t k = i_; k < in_.size() && !inClass<kAuthorityEnd>(in_[k]); ++k) {
+        if (in_[k] == u'@') lastAt = k;
+    }
+    if (lastAt != std::u16string_view::npos) {
         for (std::size_t start = i_;;) {
             const std::size_t at = in_.find(u'@', start);
             const bool extra = (url_.flags & kAtSeen) != 0;

@@ -94,21 +94,23 @@ bool isForbiddenHostUnit(char16_t c) noexcept {
 
 // A name of ASCII letters, digits, "-" and "." whose labels hold 1 to 63 characters, at most 253 in all, is its
 // own ASCII form lower-cased, with nothing to decode and nothing forbidden: most hosts are such names, and they
-// are written at once. Returns false, host untouched, for any other name, which then takes the general steps.
+// are copied and lower-cased in one pass. Returns false for any other name, which then takes the general steps
+// (host then holds part of the name, which they replace).
 bool setPlainAsciiHost(StrStoreW& host, std::u16string_view input) {
-    if (input.size() > kMaxDomainLength) return false;
+    if (input.empty() || input.size() > kMaxDomainLength) return false;
+    setPart(host, input);
     std::size_t label = 0;
-    for (const char16_t c : input) {
+    for (std::uint32_t k = 0; k < host.length; ++k) {
+        const char16_t c = host.buffer[k];
         if (c == u'.') {
             if (label == 0) return false;
             label = 0;
         } else if (!(isAsciiAlnum(c) || c == u'-') || ++label > kMaxLabelLength) {
             return false;
         }
+        host.buffer[k] = asciiToLower(c);
     }
-    if (label == 0) return false;
-    setLowerCase(host, input);
-    return true;
+    return label != 0;
 }
 
 }  // namespace

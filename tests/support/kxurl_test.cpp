@@ -288,6 +288,42 @@ TEST(KXURL, PartsAfterAParse) {
     EXPECT_FALSE(url.parse(nullptr, nullptr));
 }
 
+// Each "@" but the last one in the authority is kept as "%40" in the user information, in the user name or in
+// the password, whichever is being read; the host follows the last.
+TEST(KXURL, UserInformationWithSeveralAts) {
+    const ParseCase cases[] = {
+        {u"http://a:b@c@h/", nullptr, true, u"http://a:b%40c@h/", u"extra '@' in authority"},
+        {u"http://a@b:c@h/", nullptr, true, u"http://a%40b:c@h/", u"extra '@' in authority"},
+        {u"http://@@h/", nullptr, true, u"http://%40@h/", u"extra '@' in authority"},
+        {u"http://a@b@c@h:81/p", nullptr, true, u"http://a%40b%40c@h:81/p", u"extra '@' in authority"},
+        {u"http://a\t@b@h/", nullptr, true, u"http://a%40b@h/", u"extra '@' in authority"},
+        {u"http://a@b\t@h/", nullptr, true, u"http://a%40b@h/", u"invalid TAB, LF, or CR character in authority"},
+        {u"http://u@h@/", nullptr, false, u"", u"host is missing"},
+        {u"http://u@h/a@b?c@d#e@f", nullptr, true, u"http://u@h/a@b?c@d#e@f", u""},
+    };
+    expectParses(cases, std::size(cases));
+}
+
+// One object parsed again and again holds the last parse alone, whatever the ones before left in its strings.
+TEST(KXURL, AReusedUrlHoldsOnlyItsLastParse) {
+    KXURL url;
+    ASSERT_TRUE(url.parse(u"http://user:pw@h/a/b/c/d?q#f", nullptr));
+    ASSERT_TRUE(url.parse(u"http://h/x", nullptr));
+    EXPECT_EQ(serialized(url), u"http://h/x");
+    EXPECT_EQ(url.path.inarray, 1u);
+    EXPECT_FALSE(url.password || url.query || url.fragment);
+    EXPECT_TRUE(url.username.isEmpty());
+
+    ASSERT_TRUE(url.parse(u"https://H/a/b/../longer-segment/%2e/d", nullptr));
+    ASSERT_EQ(url.path.inarray, 3u);
+    EXPECT_EQ(text(*url.path[1]), u"longer-segment");
+    EXPECT_EQ(text(*url.path[2]), u"d");
+
+    // Serialising into one of the URL's own parts reads every part before any is overwritten.
+    url.serialize(*url.path[1], 0);
+    EXPECT_EQ(text(*url.path[1]), u"https://h/a/longer-segment/d");
+}
+
 TEST(KXURL, SerialiseCanLeaveOutQueryAndFragment) {
     KXURL url;
     ASSERT_TRUE(url.parse(u"http://h/p?q#f", nullptr));
@@ -423,6 +459,39 @@ TEST(KXURLHost, ParsesHosts) {
     }
     StrStoreW host;
     EXPECT_FALSE(parseHost(host, u"[::1", nullptr));  // messages may go nowhere
+}
+
+// Names of ASCII letters, digits, "-" and "." at the limits of label and name length.
+TEST(KXURLHost, PlainNamesAtTheLengthLimits) {
+    const std::u16string label63(63, u'a');
+    const std::u16string label64(64, u'a');
+    const std::u16string longSecond = u"x." + label64;
+    const std::u16string name253 = label63 + u"." + label63 + u"." + label63 + u"." + std::u16string(61, u'b');
+    const std::u16string name254 = name253 + u"b";
+    struct HostCase {
+        std::u16string_view input;
+        bool ok;
+        std::u16string host;
+        std::u16string message;
+    };
+    const HostCase cases[] = {
+        {label63, true, label63, u""},
+        {label64, false, u"", u"domain contains a label greater than 63 characters"},
+        {longSecond, false, u"", u"domain contains a label greater than 63 characters"},
+        {name253, true, name253, u""},
+        {name254, false, u"", u"domain length (excluding root label and its dot) exceeds 253 characters"},
+        {u"a.", false, u"", u"domain contains a label of 0 length (perhaps an invalid '..' sequence)"},
+        {u".a", false, u"", u"domain contains a label of 0 length (perhaps an invalid '..' sequence)"},
+        {u"Www.Ex-Ample9.COM", true, u"www.ex-ample9.com", u""},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "host of length " << c.input.size());
+        StrStoreW host(u"old");
+        ErrorStoreW errors;
+        EXPECT_EQ(parseHost(host, c.input, &errors), c.ok);
+        EXPECT_EQ(text(host), c.host);
+        EXPECT_EQ(errors.message ? text(*errors.message) : std::u16string(), c.message);
+    }
 }
 
 TEST(KXURLHost, ParsesAndSerialisesIPv6Addresses) {
