@@ -113,8 +113,6 @@ void assign(StrStoreW& s, std::u16string_view text) {
     s.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
 }
 
-
-
 // Messages of the parser; those of hosts, IPv6 addresses and domains are in kxurl_host.cpp.
 constexpr char16_t kMsgNoBaseNoScheme[] = u"base URL not available so can't compute URL";
 constexpr char16_t kMsgBaseNotRelative[] = u"base URL is not a relative scheme so can't compute URL";
@@ -466,8 +464,8 @@ bool KXURL::Parser::runStates() {
     }
 }
 
-// A scheme is a letter, then letters, digits, "+", "-" and ".", ended by ":"; the whole run is read at once. Without
-// the ":" the input has no scheme and is read again from its first unit.
+// A scheme is a letter, then letters, digits, "+", "-" and ".", ended by ":"; the whole run is read at once.
+// Without the ":" the input has no scheme and is read again from its first unit.
 void KXURL::Parser::schemeStartState(char16_t c) {
     const std::size_t end = isAsciiLetter(c) ? plainRunEnd(i_ + 1, inClass<kSchemeName>) : i_;
     if (end == i_ || end == in_.size() || in_[end] != u':') {
@@ -556,7 +554,7 @@ void KXURL::Parser::authorityState() {
 }
 
 void KXURL::Parser::takeUserinfo(std::u16string_view info, bool escapedAtFirst) {
-    // The user part is complete before a password exists, so the two never interleave.
+    // Units go to the user name until the first ":" makes a password, and to the password from then on.
     auto target = [this]() -> StrStoreW& { return url_.password ? *url_.password : url_.username; };
     if (escapedAtFirst) target().append(u"%40", 3);
     auto plain = inClass<kUserinfo>;
@@ -906,7 +904,9 @@ void KXURL::serialize(StrStoreW& out, flags_t serializeFlags) const {
     // Measured first, then written straight into out's buffer, which a run of URLs reuses.
     std::uint64_t size = 0;
     forEachPiece(*this, serializeFlags, [&size](std::u16string_view piece) { size += piece.size(); });
-    if (size >= std::numeric_limits<std::uint32_t>::max()) throw EOutOfMemoryError(u"KXURL::serialize(): text too long");
+    if (size >= std::numeric_limits<std::uint32_t>::max()) {
+        throw EOutOfMemoryError(u"KXURL::serialize(): the text would be too long");
+    }
     out.setStringLength(static_cast<unsigned>(size) + 1, nullptr);
     char16_t* p = out.buffer;
     forEachPiece(*this, serializeFlags, [&p](std::u16string_view piece) {

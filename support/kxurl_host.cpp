@@ -217,11 +217,14 @@ void serializeIPv6Address(StrStoreW& out, const IPv6Pieces& pieces, flags_t flag
         k = end;
     }
 
-    std::u16string text;
-    if (flags & kIPv6Brackets) text.push_back(u'[');
+    // At most eight pieces of four digits, seven colons and the brackets: written on the stack.
+    char16_t text[8 * 4 + 7 + 2];
+    std::size_t n = 0;
+    if (flags & kIPv6Brackets) text[n++] = u'[';
     for (std::size_t k = 0; k < 8; ++k) {
         if (k == runStart) {
-            text += k == 0 ? u"::" : u":";
+            if (k == 0) text[n++] = u':';
+            text[n++] = u':';
             k += runLength - 1;
             continue;
         }
@@ -231,12 +234,12 @@ void serializeIPv6Address(StrStoreW& out, const IPv6Pieces& pieces, flags_t flag
             const std::uint32_t digit = (piece >> shift) & 15;
             if (digit == 0 && !started && shift > 0) continue;
             started = true;
-            text.push_back(lowerHexDigit(digit));
+            text[n++] = lowerHexDigit(digit);
         }
-        if (k != 7) text.push_back(u':');
+        if (k != 7) text[n++] = u':';
     }
-    if (flags & kIPv6Brackets) text.push_back(u']');
-    out.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+    if (flags & kIPv6Brackets) text[n++] = u']';
+    out.setStringAndStringLength(text, static_cast<int>(n));
 }
 
 void normalizeIPv6Address(StrStoreW& out, std::u16string_view text, flags_t flags) {
