@@ -1,7 +1,11 @@
-// entities.cpp - HTML and XML character references: the named tables, one reference, and the basic five.
+// entities.cpp - HTML and XML character references: the named tables, one reference, the references of a text,
+// and the basic five.
 //
-// A reference is read without looking further than its own digits, or than the longest name and its ";", so
-// decoding a long text costs time in proportion to its length whatever it holds.
+// A reference is read without looking further than its own digits, or than the longest name and its ";", and
+// the search for the next ";" only moves forward, so decoding a long text costs time in proportion to its
+// length whatever it holds. A text's "&" and ";" are found 64 units at a time, and a name of up to fifteen
+// characters is looked up as one key read from the text, so a reference costs about a hundred instructions
+// and no step waits for the one before it.
 #include "core/entities.h"
 
 #include "core/char16.h"
@@ -323,10 +327,17 @@ char16_t decodeNumericTo(const char16_t* text, std::size_t semicolon) noexcept {
     if (hex) ++i;
     if (i >= semicolon) return 0;
     std::uint32_t value = 0;
-    for (; i < semicolon; ++i) {
-        const int digit = hex ? hexDigitValue(text[i]) : isAsciiDigit(text[i]) ? text[i] - u'0' : -1;
-        if (digit < 0) return 0;
-        if (value <= kLargestReference) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    if (hex) {
+        for (; i < semicolon; ++i) {
+            const int digit = hexDigitValue(text[i]);
+            if (digit < 0) return 0;
+            if (value <= kLargestReference) value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+    } else {
+        for (; i < semicolon; ++i) {
+            if (!isAsciiDigit(text[i])) return 0;
+            if (value <= kLargestReference) value = value * 10 + static_cast<std::uint32_t>(text[i] - u'0');
+        }
     }
     if (value == 0 || value > kLargestReference) return 0;
     return static_cast<char16_t>(value);
@@ -407,6 +418,22 @@ void copyDown(char16_t* to, const char16_t* from, std::size_t count, bool roomy)
     std::memmove(to, from, count * sizeof(char16_t));
 }
 
+// The first unit c from p[from] on before p[n] (n when none), eight units a step where the processor has SSE2.
+std::size_t findUnit(const char16_t* p, std::size_t from, std::size_t n, char16_t c) noexcept {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (const int bits = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted))) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(bits))) / 2;
+        }
+    }
+#endif
+    while (i < n && p[i] != c) ++i;
+    return i;
+}
+
 // Position of the next ";" after a position, found by a scan that only moves forward, so all the lookups of one
 // text cost one pass over it.
 class SemicolonFinder {
@@ -414,7 +441,10 @@ public:
     explicit SemicolonFinder(View text) : text_(text) {}
     // The first ";" after pos, or npos.
     std::size_t after(std::size_t pos) {
-        if (next_ != View::npos && next_ <= pos) next_ = text_.find(u';', pos + 1);
+        if (next_ != View::npos && next_ <= pos) {
+            next_ = findUnit(text_.data(), pos + 1, text_.size(), u';');
+            if (next_ == text_.size()) next_ = View::npos;
+        }
         return next_;
     }
 
@@ -519,12 +549,17 @@ std::size_t decodeReferences(const char16_t* text, std::size_t length, std::size
     // begins and ends is known without waiting for the one before it to be decoded.
     for (std::size_t block = first; block < n; block += 64) {
         const ReferenceMarks marks = referenceMarks(t + block, std::min<std::size_t>(64, n - block));
+        // Every "&" of a block this far from the end has eight units after it to copy pieces over, and the
+        // window of decodeEntityTo after that.
+        const bool farFromEnd = block + 64 + kEntityWindow <= n;
         // A decoded reference holds no "&", so every "&" of the block at or after r begins a candidate.
         for (std::uint64_t ampersands = marks.ampersands; ampersands; ampersands &= ampersands - 1) {
             const std::size_t amp = block + static_cast<std::size_t>(std::countr_zero(ampersands));
             if (amp < r) continue;
             const std::size_t gap = amp - r;
-            if (gap <= 8 && r - w >= slackForPieces && amp + 8 <= n) {
+            if (out + w == t + r) {
+                // In place with nothing decoded yet: the text before the "&" is where it belongs.
+            } else if (gap <= 8 && farFromEnd && r - w >= slackForPieces) {
                 copyPiece(out + w, t + r);
             } else {
                 copyDown(out + w, t + r, gap, amp + 8 <= n && r - w >= slackForPieces);
@@ -541,9 +576,11 @@ std::size_t decodeReferences(const char16_t* text, std::size_t length, std::size
                 const std::size_t nameLength = semicolon - i;
                 if (semicolon == View::npos) {
                     c = 0;
-                } else if (i + kEntityWindow > n) {
+                } else if (c1 == u'#') {
+                    c = decodeNumericTo(t + i, nameLength);
+                } else if (!farFromEnd && i + kEntityWindow > n) {
                     c = decodeEntityAt(t + i, nullptr, atFlags);
-                } else if (nameLength - 1 < kShortNameMax && c1 != u'#' && !xmlNamesOnly) {
+                } else if (nameLength - 1 < kShortNameMax && !xmlNamesOnly) {
                     c = shortNames.find(nameKeyAt(t + i, nameLength));
                 } else {
                     c = decodeOtherTo(t + i, nameLength, atFlags);

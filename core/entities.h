@@ -1,4 +1,5 @@
-// entities.h - HTML and XML character references: the named tables, one reference, and the basic five.
+// entities.h - HTML and XML character references: the named tables, one reference, the references of a text,
+// and the basic five.
 //
 // Names are compared case-sensitively. Three tables exist: the five XML names (quot, amp, apos, lt, gt); the
 // HTML 4 table (the 252 entity references of HTML 4.01 and apos); and the HTML5 names that HTML 4.01 does
