@@ -31,6 +31,7 @@ int offer(const char16_t* name, int length, void* decoding) {
 Decoding decodePlainly(const std::u16string& text, flags_t flags) {
     Decoding d;
     const flags_t atFlags = (flags & StrStoreW::kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
+    std::size_t semicolon = 0;  // the first ";" after the last "&" looked at (searched again when passed)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'&' || !startsEntityReference(text[i + 1])) {
             d.text += text[i];
@@ -44,7 +45,7 @@ Decoding decodePlainly(const std::u16string& text, flags_t flags) {
             continue;
         }
         d.text += u'&';
-        const std::size_t semicolon = text.find(u';', i + 1);
+        if (semicolon != std::u16string::npos && semicolon <= i) semicolon = text.find(u';', i + 1);
         if (semicolon != std::u16string::npos && offer(text.c_str() + i + 1, static_cast<int>(semicolon - i - 1), &d)) {
             continue;
         }

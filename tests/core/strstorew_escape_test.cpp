@@ -166,6 +166,7 @@ struct PlainDecoding {
 PlainDecoding decodePlainly(const std::u16string& text, flags_t flags, bool withCallback) {
     PlainDecoding d;
     const flags_t atFlags = (flags & StrStoreW::kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
+    std::size_t semicolon = 0;  // the first ";" after the last "&" looked at (searched again when passed)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'&' || !startsEntityReference(text[i + 1])) {
             d.text += text[i];
@@ -179,7 +180,7 @@ PlainDecoding decodePlainly(const std::u16string& text, flags_t flags, bool with
             continue;
         }
         d.text += u'&';
-        const std::size_t semicolon = text.find(u';', i + 1);
+        if (semicolon != std::u16string::npos && semicolon <= i) semicolon = text.find(u';', i + 1);
         if (withCallback && semicolon != std::u16string::npos) {
             d.offered.push_back(text.substr(i + 1, semicolon - i - 1));
             if (d.offered.back().size() % 2 == 1) continue;  // what the test's callback accepts
