@@ -1,10 +1,12 @@
-// entities.h - HTML and XML character references: the named tables, one reference, and the basic five.
+// entities.h - HTML and XML character references: the named tables, one reference, the references of a text,
+// and the basic five.
 //
 // Names are compared case-sensitively. Three tables exist: the five XML names (quot, amp, apos, lt, gt); the
 // HTML 4 table (the 252 entity references of HTML 4.01 and apos); and the HTML5 names that HTML 4.01 does
 // not define. A name is looked up in the HTML 4 table first, so lang and rang keep their HTML 4 characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/strstorew.h"
@@ -35,6 +37,36 @@ inline constexpr flags_t kEntityXmlNamesOnly = 0x01;
 /// reference (a null text, no ";", a value out of range, an unknown name, or an HTML5 name that stands for
 /// two code points or one above U+FFFF).
 char16_t decodeEntityAt(const char16_t* text, int* length, flags_t flags) noexcept;
+
+/// Characters decodeEntityTo may read, from its text on, whatever the reference's length.
+inline constexpr std::size_t kEntityWindow = 16;
+
+/// decodeEntityAt for a text whose first ";" is known to be text[semicolon], kEntityWindow characters from
+/// text on being readable: the character, the reference being semicolon + 1 characters long, or 0 when there
+/// is no reference. A name that short is read a word at a time, so a reference costs a few dozen
+/// instructions where reading its name a character at a time costs some hundred.
+char16_t decodeEntityTo(const char16_t* text, std::size_t semicolon, flags_t flags) noexcept;
+
+/// True when c may follow the "&" of a reference: "#", or a letter or digit (beyond ASCII by the character
+/// tables).
+bool startsEntityReference(char16_t c) noexcept;
+
+/// What decodeReferences did.
+struct ReferenceCounts {
+    int decoded = 0;     ///< references replaced by their characters
+    int unresolved = 0;  ///< references neither decoded nor accepted by the callback
+};
+
+/// The decoding of StrStoreW::decodeEntities (which see for the callback and the flags) from text[first] on,
+/// where text[length] is the terminator and text[first] is the first "&" followed by what starts a
+/// reference: writes the text from there on, its references decoded, to out[first] on, and returns the
+/// index after the last character written (no terminator is written). out is text itself or a block of at
+/// least length + 1 characters. The writing never runs ahead of the reading (every reference is at least three
+/// characters and decodes to one), so in place what is still to be read, and what the callback is shown, is
+/// never overwritten.
+std::size_t decodeReferences(const char16_t* text, std::size_t length, std::size_t first, char16_t* out,
+                             StrStoreW::EntityCallback callback, void* userValue, flags_t flags,
+                             ReferenceCounts& counts);
 
 /// Looks a zero-terminated name up, case-sensitively, in the HTML 4 table and then in the HTML5 table, where
 /// only names of one code point not above U+FFFF count. True with the character in *character (may be null);

@@ -88,47 +88,6 @@ View htmlEntityFor(char16_t c) noexcept {
 
 // ---- character references ----
 
-// ASCII is answered here: the character tables agree with isAsciiAlnum below 128.
-bool startsReference(char16_t c) noexcept {
-    if (c < 0x80) return c == u'#' || isAsciiAlnum(c);
-    return charHasType(c, kCharTypeAlpha | kCharTypeDigit) != 0;
-}
-
-// Copies t[i] up to the next "&" (or t[n]) to o, four units a step while no "&" is among them, and returns the
-// index of that "&" (n when none); o is moved past what was copied, so it needs room for the n - i units.
-// A unit is "&" exactly when it is zero after an exclusive or with "&": the test below finds a zero unit.
-std::size_t copyToAmpersand(const char16_t* t, std::size_t i, std::size_t n, char16_t*& o) noexcept {
-    constexpr std::uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
-    constexpr std::uint64_t kAmpersands = kOnes * u'&';
-    char16_t* out = o;
-    for (; i + 4 <= n; i += 4, out += 4) {
-        std::uint64_t w;
-        std::memcpy(&w, t + i, sizeof w);
-        const std::uint64_t x = w ^ kAmpersands;  // a zero unit where t holds "&"
-        if ((x - kOnes) & ~x & kHigh) break;
-        std::memcpy(out, &w, sizeof w);
-    }
-    for (; i < n && t[i] != u'&'; ++i) *out++ = t[i];
-    o = out;
-    return i;
-}
-
-// Position of the next ";" after a position, found by a scan that only moves forward, so all the lookups of one
-// text cost one pass over it.
-class SemicolonFinder {
-public:
-    explicit SemicolonFinder(View text) : text_(text) {}
-    // The first ";" after pos, or npos.
-    std::size_t after(std::size_t pos) {
-        if (next_ != View::npos && next_ <= pos) next_ = text_.find(u';', pos + 1);
-        return next_;
-    }
-
-private:
-    View text_;
-    std::size_t next_ = 0;  // a ";" index, npos when none is left; 0 before the first search
-};
-
 // ---- numeric references ----
 
 // See StrStoreW::encodeNumericEntities; text may lie in target.
@@ -311,52 +270,21 @@ int StrStoreW::decodeEntities(EntityCallback callback, void* userValue, flags_t 
     const View text = view();
     const char16_t* t = c_str();  // t[length] is the terminator, so t[i + 1] is always readable
     std::size_t first = text.find(u'&');
-    while (first != View::npos && !startsReference(t[first + 1])) first = text.find(u'&', first + 1);
+    while (first != View::npos && !startsEntityReference(t[first + 1])) first = text.find(u'&', first + 1);
     if (first == View::npos) return plainResult;
 
-    const flags_t atFlags = (flags & kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
-    SemicolonFinder semicolons(text);
-    int decoded = 0, unresolved = 0;
-    // Writes the text from the first reference on at o and returns the end. o never runs ahead of the
-    // reading (every reference is at least three characters and decodes to one), so o may lie in the text
-    // itself: what is still to be read, and what the callback is shown, is never overwritten.
-    const auto decodeFrom = [&](char16_t* o) {
-        std::size_t i = first;
-        while (i < text.size()) {
-            const std::size_t amp = copyToAmpersand(t, i, text.size(), o);
-            if (amp == text.size()) break;
-            i = amp + 1;
-            *o++ = u'&';
-            if (!startsReference(t[i])) continue;
-            int referenceLength = 0;
-            if (char16_t c = decodeEntityAt(t + i, &referenceLength, atFlags)) {
-                if (c == 0xA0 && (flags & kEntitiesNbspAsSpace)) c = u' ';
-                o[-1] = c;
-                i += static_cast<std::size_t>(referenceLength);
-                ++decoded;
-                continue;
-            }
-            // Not decoded: the reference stays, read on as plain text from the character after the "&".
-            bool accepted = false;
-            if (callback) {
-                const std::size_t semicolon = semicolons.after(amp);
-                if (semicolon != View::npos) {
-                    accepted = callback(t + i, static_cast<int>(semicolon - i), userValue) != 0;
-                }
-            }
-            if (!accepted) ++unresolved;
-        }
-        return o;
-    };
+    ReferenceCounts counts;
     if (text.size() >= kDecodeInPlaceFrom) {
-        const char16_t* end = decodeFrom(buffer + first);
-        length = static_cast<std::uint32_t>(end - buffer);
+        length = static_cast<std::uint32_t>(
+            decodeReferences(t, text.size(), first, buffer, callback, userValue, flags, counts));
         buffer[length] = 0;
     } else {
         StrStoreW out = newText(text.size(), u"StrStoreW::decodeEntities()");
-        const char16_t* end = decodeFrom(put(out.buffer, text.substr(0, first)));
-        if (decoded) finishText(*this, out, end);
+        put(out.buffer, text.substr(0, first));
+        const std::size_t end = decodeReferences(t, text.size(), first, out.buffer, callback, userValue, flags, counts);
+        if (counts.decoded) finishText(*this, out, out.buffer + end);
     }
+    const int decoded = counts.decoded, unresolved = counts.unresolved;
     if (flags & kEntitiesCountUnresolved) return unresolved;
     if (flags & kEntitiesCountDecoded) return decoded;
     return 1;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 TEST(EntityTables, SizesAndEveryRowFoundByItsName) {
     // The generator's counts: 93 HTML5 names stand for two code points.
@@ -98,6 +99,33 @@ TEST(DecodeEntityAt, LongDigitRunNeitherOverflowsNorDecodes) {
     int length = 0;
     EXPECT_EQ(decodeEntityAt(zeros.c_str(), &length, 0), u'B');
     EXPECT_EQ(length, static_cast<int>(zeros.size()));
+}
+
+TEST(DecodeEntityTo, AnswersAsDecodeEntityAtForEveryNameAndItsNeighbours) {
+    // Each table name, with a character changed, cut short or added, and numbers, behind and before what
+    // fills the window: the reference's ";" given, the answer is decodeEntityAt's.
+    std::vector<std::u16string> texts = {u"#65;", u"#x20AC;", u"#X41;", u"#;", u"#x;", u"#00000000000065;",
+                                         u"#65536;", u";", u"\u0161mp;", u"\u8061mp;", u"am p;"};
+    texts.emplace_back(u"a\u0000p;", 4);
+    const auto addName = [&](std::u16string name) {
+        texts.push_back(name + u';');
+        texts.push_back(name.substr(1) + u';');
+        texts.push_back(name + u"x;");
+        name.back() ^= 0x20;
+        texts.push_back(name + u';');
+    };
+    for (const Html4Entity& e : kHtml4Entities) addName(e.name);
+    for (const Html5Entity& e : kHtml5Entities) addName(e.name);
+    for (const std::u16string& text : texts) {
+        const std::u16string padded = text + std::u16string(kEntityWindow, u'y');
+        for (const flags_t flags : {flags_t{0}, kEntityXmlNamesOnly}) {
+            int length = 0;
+            const char16_t expected = decodeEntityAt(padded.c_str(), &length, flags);
+            const char16_t c = decodeEntityTo(padded.c_str(), text.size() - 1, flags);
+            if (c != expected) ADD_FAILURE() << dump(text) << " flags " << flags;
+            if (c && length != static_cast<int>(text.size())) ADD_FAILURE() << dump(text) << " length " << length;
+        }
+    }
 }
 
 TEST(UnescapeBasicEntities, ReplacesInFlagOrderOnePassEach) {

@@ -4,6 +4,7 @@
 
 #include "core/base64.h"
 #include "core/char16.h"
+#include "core/entities.h"
 #include "core/kxalloc.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/stringtest.h"
@@ -149,6 +150,85 @@ TEST(StrStoreW, DecodeEntitiesOfALongTextAsOfItsPieces) {
         StrStoreW s{std::u16string_view(text)};
         EXPECT_EQ(s.decodeEntities(flags), count);
         EXPECT_EQ(s.toU16String(), expected);
+    }
+}
+
+namespace {
+
+// decodeEntities the plain way: decodeEntityAt at every "&" that starts a reference, one character at a time.
+struct PlainDecoding {
+    std::u16string text;
+    int decoded = 0;
+    int unresolved = 0;
+    std::vector<std::u16string> offered;
+};
+
+PlainDecoding decodePlainly(const std::u16string& text, flags_t flags, bool withCallback) {
+    PlainDecoding d;
+    const flags_t atFlags = (flags & StrStoreW::kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
+    std::size_t semicolon = 0;  // the first ";" after the last "&" looked at (searched again when passed)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&' || !startsEntityReference(text[i + 1])) {
+            d.text += text[i];
+            continue;
+        }
+        int length = 0;
+        if (char16_t c = decodeEntityAt(text.c_str() + i + 1, &length, atFlags)) {
+            d.text += c == 0xA0 && (flags & StrStoreW::kEntitiesNbspAsSpace) ? u' ' : c;
+            ++d.decoded;
+            i += static_cast<std::size_t>(length);
+            continue;
+        }
+        d.text += u'&';
+        if (semicolon != std::u16string::npos && semicolon <= i) semicolon = text.find(u';', i + 1);
+        if (withCallback && semicolon != std::u16string::npos) {
+            d.offered.push_back(text.substr(i + 1, semicolon - i - 1));
+            if (d.offered.back().size() % 2 == 1) continue;  // what the test's callback accepts
+        }
+        ++d.unresolved;
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST(StrStoreW, DecodeEntitiesAsDecodedOneReferenceAtATime) {
+    // Random texts of reference-like pieces, decoded in place (long) and aside (short), against the plain steps.
+    // The pieces cover names of every length around the word boundaries, units beyond ASCII (and ones that
+    // narrow to a letter's low byte), zero units, numbers, and references cut by the end of the text.
+    const std::u16string pieces[] = {
+        u"&",  u";",  u"#",  u"x",  u"X",  u"0",  u"9",  u"a",  u"Q",  u" ",  u"\u00E9", u"\u0161", u"\u0141",
+        u"\u8061", u"\u00FF", std::u16string(1, u'\0'), u"amp", u"lt", u"eacute", u"nbsp", u"rarr", u"langle",
+        u"ngE", u"Afr", u"#65", u"#x20AC", u"#0000000000000000065", u"#65536", u"NotEqualTilde",
+        u"ContourIntegral", u"DoubleLongLeftArrow", u"CounterClockwiseContourIntegral", u"bogus", u"quot", u"apos",
+    };
+    using S = StrStoreW;
+    std::mt19937 random(11);
+    const flags_t flagSets[] = {0, S::kEntitiesNbspAsSpace, S::kEntitiesXmlOnly};
+    auto accept = [](const char16_t* name, int length, void* offered) {
+        static_cast<std::vector<std::u16string>*>(offered)->emplace_back(name, static_cast<std::size_t>(length));
+        return length % 2;
+    };
+    for (const std::size_t size : {std::size_t{40}, std::size_t{300}, std::size_t{70'000}}) {
+        for (int round = 0; round < 6; ++round) {
+            std::u16string text;
+            while (text.size() < size) text += pieces[random() % std::size(pieces)];
+            const flags_t flags = flagSets[round % 3];
+            const bool withCallback = round >= 3;
+            SCOPED_TRACE(testing::Message() << "size " << size << " round " << round);
+            const PlainDecoding expected = decodePlainly(text, flags, withCallback);
+
+            StrStoreW decoded{std::u16string_view(text)};
+            EXPECT_EQ(decoded.decodeEntities(S::kEntitiesCountDecoded | flags), expected.decoded);
+            EXPECT_EQ(decoded.toU16String(), expected.text);
+            StrStoreW counted{std::u16string_view(text)};
+            std::vector<std::u16string> offered;
+            EXPECT_EQ(counted.decodeEntities(withCallback ? +accept : nullptr, &offered,
+                                             S::kEntitiesCountUnresolved | flags),
+                      expected.unresolved);
+            EXPECT_EQ(counted.toU16String(), expected.text);
+            EXPECT_EQ(offered, expected.offered);
+        }
     }
 }
 
