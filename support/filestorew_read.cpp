@@ -195,6 +195,7 @@ bool growBuffer(FileBytes& file, std::int64_t capacity) {
     if (!block) return false;
     (void)file.buffer.release();  // moved into block by the reallocation
     file.buffer.reset(static_cast<char*>(block));
+    kxAdviseHugePages(file.buffer.get() + file.size, static_cast<std::size_t>(capacity - file.size));
     file.capacity = capacity;
     return true;
 }
