@@ -16,6 +16,11 @@ void kxFree(void* block) noexcept;
 /// that holds more than its type, such as a string with its text behind it). Null on failure.
 void* kxNewBlock(std::size_t bytes) noexcept;
 
+/// Asks the system to back the whole 2 MiB stretches of bytes from block with huge pages, when there are
+/// 32 MiB or more: a block that large is mapped for itself by the allocator, and its first writes then fault
+/// once every 2 MiB instead of every 4 KiB. Only advice; smaller blocks are left alone.
+void kxAdviseHugePages(void* block, std::size_t bytes) noexcept;
+
 /// Counts a piece carved out of a block already held (a string of StrStoreWCarver) as one allocation of the
 /// seam: false when the failure plan refuses it, so the callers' out-of-memory paths stay testable.
 bool kxCarveAllowed() noexcept;

@@ -64,6 +64,7 @@ void PointerArrayBase::growBlock(std::uint64_t wanted) {
                 u"PointerArrayManagerT<T>::updateArrayLength(): failed to allocate memory, expandto: " +
                 decimalText(wanted));
         }
+        kxAdviseHugePages(block + allocated, static_cast<std::size_t>(wanted - allocated) * sizeof(void*));
         std::fill(block + allocated, block + wanted, nullptr);
         items = block;
         allocated = static_cast<std::uint32_t>(wanted);

@@ -333,8 +333,12 @@ StrStoreW* StrStoreW::newWithInlineText(std::u16string_view text) {
 }
 
 StrStoreW* StrStoreW::placeWithInlineText(void* where, std::u16string_view text) noexcept {
+    return placeWithTextAt(where, reinterpret_cast<char16_t*>(static_cast<StrStoreW*>(where) + 1), text);
+}
+
+StrStoreW* StrStoreW::placeWithTextAt(void* where, char16_t* textAt, std::u16string_view text) noexcept {
     auto* s = new (where) StrStoreW(NoBuffer{});
-    s->buffer = reinterpret_cast<char16_t*>(s + 1);
+    s->buffer = textAt;
     if (!text.empty()) std::memcpy(s->buffer, text.data(), text.size() * sizeof(char16_t));
     s->buffer[text.size()] = 0;
     s->length = static_cast<std::uint32_t>(text.size());
@@ -399,6 +403,10 @@ bool StrStoreW::pointsIntoBlock(const void* p) const noexcept {
     if (!buffer || !p) return false;
     const auto* c = static_cast<const char16_t*>(p);
     return std::less_equal<const char16_t*>()(buffer, c) && std::less<const char16_t*>()(c, buffer + capacity);
+}
+
+bool StrStoreW::hasInlineText() const noexcept {
+    return buffer == reinterpret_cast<const char16_t*>(this + 1) || StrStoreWCarver::isCarved(buffer);
 }
 
 void StrStoreW::freeBuffer() noexcept {

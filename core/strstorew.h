@@ -500,6 +500,9 @@ protected:
     /// Constructs a string at where, which has room for it and text.size() + 1 units behind it, with a copy
     /// of text held inline there (the layout of newWithInlineText).
     static StrStoreW* placeWithInlineText(void* where, std::u16string_view text) noexcept;
+    /// Constructs a string at where with a copy of text at textAt, which has room for text.size() + 1 units
+    /// and lies in a carver's block (StrStoreWCarver), so the string holds it as an inline text.
+    static StrStoreW* placeWithTextAt(void* where, char16_t* textAt, std::u16string_view text) noexcept;
 
     struct NoBuffer {};
     /// Constructs with no buffer (null, 0, 0).
@@ -513,10 +516,11 @@ private:
     void replaceBy(StrStoreW& other) noexcept;
     /// Returns a block above 1,024 characters to 1,024 when it can; keeps the large block when it cannot.
     void shrinkForReuse() noexcept;
-    /// True when the text lies in the same block as the string, right behind it (newWithInlineText). No block
-    /// from the allocator can start there for any other string: that address is inside or at the end of the
-    /// string's own storage.
-    bool hasInlineText() const noexcept { return buffer == reinterpret_cast<const char16_t*>(this + 1); }
+    /// True when the text is held with the string instead of in a block of its own: right behind it
+    /// (newWithInlineText), or in a carver's block (StrStoreWCarver). No block from the allocator can start
+    /// at either place: the first is inside or at the end of the string's own storage, the second outside
+    /// the heap.
+    bool hasInlineText() const noexcept;
     /// Frees the buffer unless it is held inline.
     void freeBuffer() noexcept;
     /// Copies an inline text into a block of its own of newCapacity characters; false when it cannot be had.

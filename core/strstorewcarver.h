@@ -1,16 +1,18 @@
 // strstorewcarver.h - short strings carved out of shared blocks, for the many lines of a large text file.
 //
 // A string made by newWithInlineText costs a heap block of its own; millions of short lines pay the allocator's
-// overhead and time for each. A carver instead lays such strings one after another into blocks of 1 MiB, each
-// with its text right behind it, exactly as StrStoreW::newWithInlineText lays out one string in one block.
-// Every string operation therefore treats a carved string like any other (its text moves to a block of its
-// own the first time it must grow), and it is deleted with delete like any other.
+// overhead and time for each. A carver instead packs such strings into blocks of 2 MiB: the string objects one
+// after another from the block's start, their texts one below another from its end, with no padding between
+// them. A carved string's text is held with it, as the text of one made by StrStoreW::newWithInlineText is:
+// every string operation treats it like any other (its text moves to a block of its own the first time it
+// must grow), and it is deleted with delete like any other.
 //
 // The blocks come from one range of addresses reserved once per process (reserved, not committed: a page
-// costs memory only once it is written). StrStoreW::operator delete recognises a carved string by its address
-// and drops its block's count of live strings instead of freeing it. A block whose last string is deleted
-// after its carver has moved on is reused; the first 64 such blocks keep their pages for that, as the heap
-// keeps freed memory, and the others give their pages back to the system. Strings may outlive their
+// costs memory only once it is written), backed by huge pages where the system grants them: a block is then
+// one page, faulted in once instead of 512 times. StrStoreW::operator delete recognises a carved string by
+// its address and drops its block's count of live strings instead of freeing it. A block whose last string
+// is deleted after its carver has moved on is reused; the first 32 such blocks keep their pages for that, as
+// the heap keeps freed memory, and the others give their pages back to the system. Strings may outlive their
 // carver and be deleted on any thread; one carver is used by one thread at a time.
 #pragma once
 
@@ -24,7 +26,7 @@ public:
     /// Texts from this length on are not carved: they go to StrStoreW::newWithInlineText.
     static constexpr std::size_t kMaxCarvedUnits = 1024;
     /// Size and alignment of a block.
-    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 
     /// Holds no block until the first string is carved.
     StrStoreWCarver() noexcept = default;
@@ -41,8 +43,8 @@ public:
     /// EOutOfMemoryError "StrStoreW::newWithInlineText()" when refused.
     StrStoreW* newWithInlineText(std::u16string_view text);
 
-    /// True when object lies in the blocks' range (a carved string, live or deleted).
-    static bool isCarved(const void* object) noexcept;
+    /// True when the address lies in the blocks' range: a carved string (live or deleted) or its text.
+    static bool isCarved(const void* address) noexcept;
     /// Gives back the pages of the released blocks kept for reuse (up to 64 MiB), as malloc_trim does for the
     /// heap; they cost no memory until carved again.
     static void releaseSpareBlocks() noexcept;
@@ -56,6 +58,6 @@ private:
     void letGoOfBlock() noexcept;
 
     char* block_ = nullptr;  ///< the block being carved, held once by the carver; null before the first
-    char* next_ = nullptr;   ///< where the next string goes
-    char* end_ = nullptr;    ///< end of the block
+    char* next_ = nullptr;   ///< where the next string object goes
+    char* texts_ = nullptr;  ///< start of the texts carved so far; the next one ends here
 };

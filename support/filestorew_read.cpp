@@ -48,9 +48,9 @@ constexpr std::uint32_t kGiveBackChars = 1u << 20;
 // Bytes of the file given back at a time while it is decoded into lines.
 constexpr std::size_t kGiveBackBytes = 2u << 20;
 // Files from this size on (in bytes, or in units of their decoded text) have their short lines carved out of
-// shared blocks (StrStoreWCarver). A smaller file keeps a heap block a line: a shared block stays while any of its lines lives, which a few
-// lines are not worth.
-constexpr std::uint64_t kCarveFromSize = 64u << 10;
+// shared blocks (StrStoreWCarver). A smaller file keeps a heap block a line: a shared block is a 2 MiB page
+// that stays while any of its lines lives, which the lines of a smaller file are not worth.
+constexpr std::uint64_t kCarveFromSize = 1u << 20;
 
 // A line of a file as a string of its own, carved when a carver is given.
 StrStoreW* newLine(StrStoreWCarver* carver, std::u16string_view text) {
@@ -195,6 +195,7 @@ bool growBuffer(FileBytes& file, std::int64_t capacity) {
     if (!block) return false;
     (void)file.buffer.release();  // moved into block by the reallocation
     file.buffer.reset(static_cast<char*>(block));
+    kxAdviseHugePages(file.buffer.get() + file.size, static_cast<std::size_t>(capacity - file.size));
     file.capacity = capacity;
     return true;
 }
@@ -379,13 +380,43 @@ bool decodesLineByLine(int page, int flags) {
 
 bool isBreakByte(char c) { return c == '\n' || c == '\r'; }
 
-// True when one of the eight bytes is CR or LF.
-bool hasBreakByte(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    return (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+// Lines are found sixteen bytes at a time, in the compiler's vectors (SSE2 on x86-64, NEON on ARM).
+constexpr std::size_t kScanBytes = 16;
+using ScanBytes = char __attribute__((vector_size(kScanBytes)));
+using ScanWords = std::uint64_t __attribute__((vector_size(kScanBytes)));
+
+// The sixteen bytes at p with every CR and LF as 0xFF and every other byte as 0, in two words.
+ScanWords breakBytes(const char* p) {
+    ScanBytes bytes;
+    std::memcpy(&bytes, p, kScanBytes);
+    return std::bit_cast<ScanWords>((bytes == '\n') | (bytes == '\r'));
+}
+
+// Index of the first CR or LF among the sixteen bytes at p, or kScanBytes when there is none.
+std::size_t firstBreakIn(const char* p) {
+    const ScanWords hits = breakBytes(p);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (hits[0]) return static_cast<std::size_t>(std::countr_zero(hits[0])) / 8;
+        if (hits[1]) return 8 + static_cast<std::size_t>(std::countr_zero(hits[1])) / 8;
+        return kScanBytes;
+    }
+    std::size_t at = 0;
+    while (at < kScanBytes && !isBreakByte(p[at])) ++at;
+    return at;
+}
+
+// Index of the last CR or LF among the sixteen bytes at p, or kScanBytes when there is none.
+std::size_t lastBreakIn(const char* p) {
+    const ScanWords hits = breakBytes(p);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (hits[1]) return 15 - static_cast<std::size_t>(std::countl_zero(hits[1])) / 8;
+        if (hits[0]) return 7 - static_cast<std::size_t>(std::countl_zero(hits[0])) / 8;
+        return kScanBytes;
+    }
+    for (std::size_t at = kScanBytes; at-- > 0;) {
+        if (isBreakByte(p[at])) return at;
+    }
+    return kScanBytes;
 }
 
 // Lines of the bytes as splitTextIntoLines cuts them (CR, LF and CR LF end a line; no empty line after a
@@ -399,13 +430,13 @@ LineCount countLines(const char* b, std::size_t n) {
     LineCount count;
     std::uint64_t breaks = 0;
     for (std::size_t i = 0; i < n;) {
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, b + i, 8);
-            if (!hasBreakByte(word)) {
-                i += 8;
+        if (i + kScanBytes <= n) {
+            const std::size_t at = firstBreakIn(b + i);
+            if (at == kScanBytes) {
+                i += kScanBytes;
                 continue;
             }
+            i += at;
         }
         const char c = b[i++];
         if (!isBreakByte(c)) continue;
@@ -424,13 +455,13 @@ LineCount countLines(const char* b, std::size_t n) {
 std::size_t lineStart(const char* b, std::size_t end) {
     std::size_t i = end;
     while (i > 0) {
-        if (i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, b + i - 8, 8);
-            if (!hasBreakByte(word)) {
-                i -= 8;
+        if (i >= kScanBytes) {
+            const std::size_t at = lastBreakIn(b + i - kScanBytes);
+            if (at == kScanBytes) {
+                i -= kScanBytes;
                 continue;
             }
+            return i - kScanBytes + at + 1;
         }
         if (isBreakByte(b[i - 1])) return i;
         --i;
@@ -451,7 +482,9 @@ std::unique_ptr<StrStoreW> decodeLine(const char* bytes, std::size_t n, int page
     const auto count = static_cast<std::int64_t>(n);
     const auto noteReplacements = [&](const char16_t* units, std::int64_t got) {
         if (page != kCodePageUtf8) return;
-        const auto inText = std::count(units, units + got, kReplacementChar);
+        // A plain loop the compiler turns into vector compares; std::count stays a unit at a time.
+        std::ptrdiff_t inText = 0;
+        for (std::int64_t k = 0; k < got; ++k) inText += units[k] == kReplacementChar;
         if (inText == 0) return;
         constexpr std::string_view kEncoded = "\xEF\xBF\xBD";
         const std::string_view line(bytes, n);

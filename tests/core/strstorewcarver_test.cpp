@@ -120,9 +120,11 @@ TEST(StrStoreWCarver, BlocksAreReleasedWhenTheirLastStringGoesOnAnyThread) {
         other.join();
     }
     // Every block went back, last of all, so the strings of the first carver fit in them again, also once
-    // their pages were given back.
+    // their pages were given back, and hold their texts there.
     StrStoreWCarver::releaseSpareBlocks();
-    for (const auto& s : carve(100'000)) {
+    const Strings again = carve(100'000);
+    expectTexts(again);
+    for (const auto& s : again) {
         if (!blocks.count(blockOf(s.get()))) {
             ADD_FAILURE() << "a block was not released";
             break;

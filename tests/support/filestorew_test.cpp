@@ -485,6 +485,53 @@ TEST_F(FileStoreFiles, SplittingHandsTheTextOverToTheLines) {
     EXPECT_TRUE(store.text.isEmpty());
 }
 
+namespace {
+
+// Lines of ASCII bytes as CR, LF and CR LF cut them, with no empty line after a break at the end, and the
+// kind of the first break (0 without one), one byte at a time.
+Lines splitAtBreaks(const std::string& bytes, std::uint32_t& firstBreakKind) {
+    Lines lines;
+    std::u16string line;
+    firstBreakKind = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            line += static_cast<char16_t>(c);
+            continue;
+        }
+        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (lines.empty()) firstBreakKind = crlf ? 3 : c == '\r' ? 1 : 2;
+        lines.push_back(line);
+        line.clear();
+        if (crlf) ++i;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(FileStoreFiles, LinesAreCutAtBreaksWhereverTheyFall) {
+    // Random runs of text and breaks, so breaks and CR LF pairs fall on and across every offset the file is
+    // scanned in; the last file is large enough for its lines to be carved out of shared blocks.
+    std::mt19937 random(27);
+    for (int round = 0; round < 120; ++round) {
+        const std::size_t size = round == 119 ? (1u << 20) + 4321 : random() % (round < 60 ? 40 : 400);
+        std::string bytes;
+        while (bytes.size() < size) {
+            constexpr const char* kPieces[] = {"\r", "\n", "\r\n", "\n\r", "a", "bcdefgh", "ijklmnopqrstuvw"};
+            bytes += kPieces[random() % std::size(kPieces)];
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << " bytes " << testing::PrintToString(bytes.substr(0, 400)));
+        writeBytes("breaks.txt", bytes);
+        FileStoreW store;
+        ASSERT_EQ(load(store, "breaks.txt", 65001), 1);
+        std::uint32_t firstBreakKind = 0;
+        EXPECT_EQ(linesOf(store), splitAtBreaks(bytes, firstBreakKind));
+        EXPECT_EQ(store.firstBreakKind, firstBreakKind);
+    }
+}
+
 TEST_F(FileStoreFiles, ZeroBytesAreDecodedAndWrittenBack) {
     struct Case {
         int page;
