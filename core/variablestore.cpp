@@ -5,18 +5,24 @@
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "core/kxalloc.h"
 #include "core/kxprogramstore.h"
 #include "core/numbercheck.h"
 #include "platform/base/charclass.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,11 +98,19 @@ Set* copySet(const Set& source) {
     return copy.release();
 }
 
-// A deep copy of an array payload, built completely before anyone sees it.
+// A deep copy of an array payload, built completely before anyone sees it. Shared keys are shared by the copy
+// too: they never change while shared.
 std::unique_ptr<VariableStore::ArrayData> copyArray(const VariableStore::ArrayData& source) {
     auto copy = std::make_unique<VariableStore::ArrayData>();
     copy->values->copyFrom(*source.values, &VariableStore::cloneVariableStore, 0);
-    if (source.keys) {
+    if (source.keys && !source.keys->owns) {
+        copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/false);
+        copy->keys->reserveExactly(source.keys->inarray);
+        for (StrStoreExW* key : *source.keys) {
+            copy->keys->push(key);   // cannot grow: the block holds every key
+            holdSharedKey(*key);
+        }
+    } else if (source.keys) {
         copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
         copy->keys->copyFrom(*source.keys, &VariableStore::cloneStrStoreExW, 0);
     }
@@ -177,6 +191,139 @@ void appendDecimal(StrStoreW& out, std::int32_t value) {
     out.append(digits, static_cast<int>(writeDecimal(digits, value) - digits));
 }
 
+// ---- shared keys --------------------------------------------------------------------------------------------
+
+// The lists holding a shared key may belong to values on different threads (a copy handed to another thread),
+// so the count is atomic.
+void holdSharedKey(StrStoreExW& key) noexcept {
+    std::atomic_ref<std::int32_t>(key.values[1]).fetch_add(1, std::memory_order_relaxed);
+}
+
+void releaseSharedKey(StrStoreExW* key) noexcept {
+    if (std::atomic_ref<std::int32_t>(key->values[1]).fetch_sub(1, std::memory_order_acq_rel) == 1) delete key;
+}
+
+// ---- carved values ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct CarvedBlockHeader {
+    std::atomic<std::uint32_t> holds;
+};
+constexpr std::size_t kCarvedHeaderBytes = 8;
+static_assert(sizeof(CarvedBlockHeader) <= kCarvedHeaderBytes);
+static_assert(alignof(VariableStore) <= 8 && alignof(VariableStore::ArrayData) <= 8);
+static_assert(ValueCarver::kBlockBytes / 8 < 0xFFFF, "a slot must fit its 16 bits");
+
+// Released blocks kept for the next read, up to kMostSpareBlocks (32 MiB). A large document read again, or one
+// read after another was freed, then carves warm memory; and the heap is spared the merging of its free blocks
+// that freeing a run of neighbouring blocks sets off.
+constexpr std::size_t kMostSpareBlocks = 512;
+
+struct SpareBlocks {
+    std::mutex lock;
+    std::vector<char*> blocks;
+};
+
+SpareBlocks& spareBlocks() {
+    static SpareBlocks* spare = new SpareBlocks();   // never destroyed: values may be deleted at exit
+    return *spare;
+}
+
+char* takeCarvingBlock() noexcept {
+    {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> guard(spare.lock);
+        if (!spare.blocks.empty()) {
+            char* const block = spare.blocks.back();
+            spare.blocks.pop_back();
+            ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+            return block;
+        }
+    }
+    return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
+}
+
+void dropCarvedHold(char* block) noexcept {
+    auto* header = reinterpret_cast<CarvedBlockHeader*>(block);
+    if (header->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    header->~CarvedBlockHeader();
+    {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> guard(spare.lock);
+        if (spare.blocks.size() < kMostSpareBlocks) {
+            try {
+                spare.blocks.push_back(block);
+                // Its objects may not be touched again until the block is carved anew.
+                ASAN_POISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+                return;
+            } catch (const std::bad_alloc&) {
+                // not kept: freed below
+            }
+        }
+    }
+    ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+    kxFree(block);
+}
+
+}  // namespace
+
+ValueCarver::~ValueCarver() { letGoOfBlock(); }
+
+void ValueCarver::letGoOfBlock() noexcept {
+    if (!block_) return;
+    char* const block = block_;
+    block_ = next_ = end_ = nullptr;
+    dropCarvedHold(block);
+}
+
+void* ValueCarver::carve(std::size_t bytes, std::uint16_t& slot) {
+    bytes = (bytes + kGrain - 1) & ~(kGrain - 1);
+    if (!kxCarveAllowed()) throw EOutOfMemoryError(u"ValueCarver::carve()");
+    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+        letGoOfBlock();
+        char* const block = takeCarvingBlock();
+        if (!block) throw EOutOfMemoryError(u"ValueCarver::carve()");
+        ::new (block) CarvedBlockHeader{1};
+        block_ = block;
+        next_ = block + kCarvedHeaderBytes;
+        end_ = block + kBlockBytes;
+    }
+    reinterpret_cast<CarvedBlockHeader*>(block_)->holds.fetch_add(1, std::memory_order_relaxed);
+    void* const object = next_;
+    slot = static_cast<std::uint16_t>((next_ - block_) / kGrain + 1);
+    next_ += bytes;
+    return object;
+}
+
+VariableStore* ValueCarver::newValue() {
+    std::uint16_t slot = 0;
+    auto* value = ::new (carve(sizeof(VariableStore), slot)) VariableStore();
+    value->carvedSlot_ = slot;
+    return value;
+}
+
+VariableStore::ArrayData* ValueCarver::newArrayData() {
+    std::uint16_t slot = 0;
+    void* const place = carve(sizeof(VariableStore::ArrayData), slot);
+    VariableStore::ArrayData* array = nullptr;
+    try {
+        array = ::new (place) VariableStore::ArrayData();
+    } catch (...) {
+        release(place, slot);
+        throw;
+    }
+    array->carvedSlot_ = slot;
+    return array;
+}
+
+void ValueCarver::release(void* object, std::uint16_t slot) noexcept {
+    char* const block = static_cast<char*>(object) - std::size_t{slot - 1u} * kGrain;
+    // A deleted object's bytes may not be touched again while its block lives on.
+    ASAN_POISON_MEMORY_REGION(object, kGrain);
+    dropCarvedHold(block);
+}
+
 // ---- set orders -------------------------------------------------------------------------------------------
 
 bool StrStoreW_Ptr_Less_NoCase::less(std::u16string_view a, std::u16string_view b) noexcept {
@@ -193,6 +340,16 @@ bool StrStoreW_Ptr_Less_NoCase::less(std::u16string_view a, std::u16string_view 
 // ---- lifetime and type ------------------------------------------------------------------------------------
 
 VariableStore::~VariableStore() { releasePayload(); }
+
+void* VariableStore::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void VariableStore::operator delete(void* block) noexcept { ::operator delete(block); }
+
+void VariableStore::operator delete(VariableStore* value, std::destroying_delete_t) noexcept {
+    const std::uint16_t slot = value->carvedSlot_;
+    value->~VariableStore();
+    if (slot) ValueCarver::release(value, slot);
+    else ::operator delete(value);
+}
 
 void VariableStore::releasePayload() noexcept {
     freePayload(type, data);
@@ -690,9 +847,40 @@ void VariableStore::appendValueDebugText(StrStoreW& out, const VariableStore& va
 
 VariableStore::ArrayData::ArrayData() : values(std::make_unique<PointerArrayManagerT<VariableStore>>(true)) {}
 
+VariableStore::ArrayData::~ArrayData() {
+    if (!keys || keys->owns) return;
+    for (StrStoreExW* key : *keys) releaseSharedKey(key);
+}
+
+void* VariableStore::ArrayData::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void VariableStore::ArrayData::operator delete(void* block) noexcept { ::operator delete(block); }
+
+void VariableStore::ArrayData::operator delete(ArrayData* array, std::destroying_delete_t) noexcept {
+    const std::uint16_t slot = array->carvedSlot_;
+    array->~ArrayData();
+    if (slot) ValueCarver::release(array, slot);
+    else ::operator delete(array);
+}
+
+// Replaces shared keys by copies of the array's own, with room for one more; the shared ones are let go.
+void VariableStore::ArrayData::ownKeys() {
+    auto own = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
+    own->reserveExactly(keys->inarray + 1);
+    for (const StrStoreExW* key : *keys) {
+        std::unique_ptr<StrStoreExW> copy(cloneStrStoreExW(key));
+        copy->values[1] = 0;
+        own->push(copy.get());   // cannot grow: the block has room for every key
+        copy.release();
+    }
+    std::unique_ptr<PointerArrayManagerT<StrStoreExW>> shared = std::move(keys);
+    keys = std::move(own);
+    for (StrStoreExW* key : *shared) releaseSharedKey(key);
+}
+
 std::int32_t VariableStore::ArrayData::addKey(StrStoreExW* key) {
     assert(key && "a key list holds no empty keys");
     std::unique_ptr<StrStoreExW> owned(key);
+    if (keys && !keys->owns) ownKeys();
     if (nextIndex == std::numeric_limits<std::int32_t>::max()) {
         throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
     }
@@ -756,3 +944,6 @@ std::int32_t VariableStore::ArrayData::getKeyIndexStr(const StrStoreW& key) {
 // ---- named value ------------------------------------------------------------------------------------------
 
 VariableStoreWithName::VariableStoreWithName(std::u16string_view name) : name(name) {}
+
+void* VariableStoreWithName::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void VariableStoreWithName::operator delete(void* block) noexcept { ::operator delete(block); }

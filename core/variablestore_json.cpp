@@ -9,6 +9,7 @@
 #include "core/char16.h"
 #include "core/escapes.h"
 #include "core/numbercheck.h"
+#include "core/strstorewcarver.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -202,36 +203,79 @@ bool isNumberChar(char16_t c) noexcept {
     return isAsciiDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
 
-// Finds or adds the slot of each member name of one object being read. Small objects use the array's own key
-// search; from kIndexedFrom members on, a hash index of the names read so far keeps a large object (outside data,
-// a million members) from costing a linear key search per member. The index holds views of the keys' own texts,
-// which stay in place while the object is read; it yields the same slot as getKeyIndexStr.
-class MemberSlots {
+// Characters a JSON string may not hold raw (the string reader refuses them), the terminator among them.
+bool isJsonControl(char16_t c) noexcept { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+// The end of the plain run of a string's characters from p: the closing quote, a backslash or a character the
+// string may not hold.
+const char16_t* plainRunEnd(const char16_t* p) noexcept {
+    while (*p != u'"' && *p != u'\\' && !isJsonControl(*p)) ++p;
+    return p;
+}
+
+std::uint32_t hashName(std::u16string_view name) noexcept {
+    std::uint32_t h = 2166136261u;
+    for (const char16_t c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// Finds the members of one large object by name. Small objects search their key list; from kIndexedFrom members
+// on, an open-addressing table of positions in the key list keeps a large object (outside data, a million
+// members) from costing a linear key search per member.
+class MemberIndex {
 public:
-    std::int32_t slotOf(VariableStore::ArrayData& array, const StrStoreW& name) {
-        if (index_.empty() && (!array.keys || array.keys->inarray < kIndexedFrom)) return array.getKeyIndexStr(name);
-        return guardAllocation(u"VariableStore::fromJson(): member index", [&] {
-            if (index_.empty()) {
-                for (const StrStoreExW* key : *array.keys) index_.emplace(key->view(), key->values[0]);
+    static constexpr std::uint32_t kIndexedFrom = 32;
+
+    /// The slot of the member named name, or -1 when the object has none yet.
+    std::int32_t find(const PointerArrayManagerT<StrStoreExW>& keys, std::u16string_view name) {
+        if (keys.inarray < kIndexedFrom) {
+            for (std::uint32_t i = 0; i < keys.inarray; ++i) {
+                const StrStoreExW* key = keys[i];
+                if (key->length == name.size() && key->view() == name) return key->values[0];
             }
-            if (const auto found = index_.find(name.view()); found != index_.end()) return found->second;
-            auto key = std::make_unique<StrStoreExW>();
-            key->setStringAndStringLength(name.c_str(), static_cast<int>(name.length));
-            const StrStoreExW* added = key.get();
-            const std::int32_t slot = array.addKey(key.release());
-            index_.emplace(added->view(), slot);
-            return slot;
-        });
+            return -1;
+        }
+        if (table_.empty()) {
+            guardAllocation(u"VariableStore::fromJson(): member index", [&] { rebuild(keys, 64); });
+        }
+        const std::uint32_t mask = static_cast<std::uint32_t>(table_.size()) - 1;
+        for (std::uint32_t at = hashName(name) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t entry = table_[at];
+            if (entry == 0) return -1;
+            const StrStoreExW* key = keys[entry - 1];
+            if (key->length == name.size() && key->view() == name) return key->values[0];
+        }
+    }
+
+    /// Records the last key of keys, just added.
+    void added(const PointerArrayManagerT<StrStoreExW>& keys) {
+        if (table_.empty()) return;
+        if ((keys.inarray + 1) * 2 > table_.size()) {
+            guardAllocation(u"VariableStore::fromJson(): member index", [&] { rebuild(keys, table_.size() * 2); });
+            return;
+        }
+        insert(keys, keys.inarray - 1);
     }
 
 private:
-    static constexpr std::uint32_t kIndexedFrom = 32;
-    std::unordered_map<std::u16string_view, std::int32_t> index_;
+    std::vector<std::uint32_t> table_;   // 0: empty; else 1 + a position in the key list
+
+    void rebuild(const PointerArrayManagerT<StrStoreExW>& keys, std::size_t size) {
+        while (size < std::size_t{keys.inarray} * 2) size *= 2;
+        table_.assign(size, 0);
+        for (std::uint32_t i = 0; i < keys.inarray; ++i) insert(keys, i);
+    }
+    void insert(const PointerArrayManagerT<StrStoreExW>& keys, std::uint32_t position) {
+        const std::uint32_t mask = static_cast<std::uint32_t>(table_.size()) - 1;
+        std::uint32_t at = hashName(keys[position]->view()) & mask;
+        while (table_[at] != 0) at = (at + 1) & mask;
+        table_[at] = position + 1;
+    }
 };
 
 // An object's key list, read whole, rarely grows again, so it keeps exactly its keys: the growth room of its
-// first block (30 slots) is a good part of a small object's memory. Giving it back is optional: when the smaller
-// block cannot be had, the list keeps the one it has.
+// first block is a good part of a small object's memory. Giving it back is optional: when the smaller block
+// cannot be had, the list keeps the one it has.
 void keepExactly(PointerArrayManagerT<StrStoreExW>& keys) {
     try {
         keys.shrinkArrayLength();
@@ -240,11 +284,22 @@ void keepExactly(PointerArrayManagerT<StrStoreExW>& keys) {
     }
 }
 
+// Reads one JSON text into values it makes itself: values and array payloads carved side by side in shared
+// blocks, short strings carved likewise, and one key object for the members of the same name in the same slot
+// of every object (the records of a list mostly name the same members in the same order).
 class JsonReader {
 public:
-    // Reads one value at p into value; p moves past it on success.
+    JsonReader() = default;
+    ~JsonReader() {
+        for (StrStoreExW* key : lastKeyAt_) {
+            if (key) releaseSharedKey(key);
+        }
+    }
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // Reads one value at p into value, a value of type 0; p moves past it on success.
     bool readValue(VariableStore& value, const char16_t*& p, int depth) {
-        value.setType(VariableStore::kTypeNone);
         p = skipSpace(p);
         switch (*p) {
         case u'"': return readString(value, p);
@@ -260,20 +315,33 @@ public:
     }
 
 private:
-    StrStoreW name_;   // the member name being read; copied into the key list before the member's value
-    StrStoreW text_;   // a string value being read, then copied into a block of the value's own
+    ValueCarver values_;
+    StrStoreWCarver strings_;
+    StrStoreW name_;   // a member name with escapes, being read
+    StrStoreW text_;   // a string value with escapes, being read
+    // By slot: the key last made for that slot, held once by the reader so the next object can share it.
+    std::vector<StrStoreExW*> lastKeyAt_;
 
-    // The text is read into the reader's scratch and then given one block with the string object, exactly its
-    // size: one allocation a string where a string grown from empty costs two. A string that fails keeps what
-    // was read of it, as the reading leaves it.
+    // A string without escapes is copied once, straight from the text; one with escapes is decoded into the
+    // scratch first. A string that fails keeps what was read of it, as the reading leaves it.
     bool readString(VariableStore& value, const char16_t*& p) {
+        const char16_t* run = plainRunEnd(p + 1);
+        if (*run == u'"') {
+            setText(value, std::u16string_view(p + 1, static_cast<std::size_t>(run - p - 1)));
+            p = run + 1;
+            return true;
+        }
         const char16_t* end = nullptr;
         const bool ok = readJsonString(&text_, p, &end, nullptr) != 0;
-        value.text.reset(StrStoreW::newWithInlineText(text_.view()));
-        value.setType(VariableStore::kTypeString);
+        setText(value, text_.view());
         if (!ok) return false;
         p = end;
         return true;
+    }
+
+    void setText(VariableStore& value, std::u16string_view text) {
+        value.text.reset(strings_.newWithInlineText(text));
+        value.type = VariableStore::kTypeString;
     }
 
     static bool readNumber(VariableStore& value, const char16_t*& p) {
@@ -281,10 +349,10 @@ private:
         const char16_t* q = p + 1;
         for (; isNumberChar(*q); ++q) isDouble = isDouble || !isAsciiDigit(*q);
         if (isDouble) {
-            value.setType(VariableStore::kTypeDouble);
+            value.type = VariableStore::kTypeDouble;
             value.data.d = readDecimalDouble(p);
         } else {
-            value.setType(VariableStore::kTypeInt);
+            value.type = VariableStore::kTypeInt;
             value.data.i = getIntAndEnd(p, nullptr);
         }
         p = q;
@@ -296,20 +364,35 @@ private:
         const std::size_t n = char16Length(word);
         if (char16CompareN(p, word, n) != 0) return false;
         if (intValue >= 0) {
-            value.setType(VariableStore::kTypeInt);
+            value.type = VariableStore::kTypeInt;
             value.data.i = intValue;
         }
         p += n;
         return true;
     }
 
+    VariableStore::ArrayData& makeArray(VariableStore& value) {
+        value.data.array = values_.newArrayData();
+        value.type = VariableStore::kTypeArray;
+        return *value.data.array;
+    }
+
+    // A new element of type 0 in slot nextIndex; null when no slot is left.
+    VariableStore* addElement(VariableStore::ArrayData& array) {
+        if (array.nextIndex == std::numeric_limits<std::int32_t>::max()) return nullptr;
+        std::unique_ptr<VariableStore> element(values_.newValue());
+        array.values->replacePointer(element.get(), static_cast<std::uint32_t>(array.nextIndex), /*grow=*/true, 0);
+        ++array.nextIndex;
+        return element.release();
+    }
+
     bool readArray(VariableStore& value, const char16_t*& p, int depth) {
-        value.setType(VariableStore::kTypeArray);
+        VariableStore::ArrayData& array = makeArray(value);
         ++p;
         for (;;) {
             p = skipSpace(p);
             if (*p == u']') break;
-            VariableStore* element = value.getArrayElement(value.data.array->nextIndex);
+            VariableStore* element = addElement(array);
             if (!element || !readValue(*element, p, depth + 1)) return false;
             p = skipSpace(p);
             if (*p == u']') break;
@@ -320,25 +403,87 @@ private:
         return true;
     }
 
+    // The key for a new member named name in slot: the one the last object had there when the names agree,
+    // else a new one, which the reader keeps for the next object.
+    StrStoreExW* keyFor(std::int32_t slot, std::u16string_view name) {
+        const auto at = static_cast<std::size_t>(slot);
+        if (at < lastKeyAt_.size()) {
+            StrStoreExW* last = lastKeyAt_[at];
+            if (last && last->length == name.size() && last->view() == name) return last;
+        } else {
+            guardAllocation(u"VariableStore::fromJson(): keys", [&] { lastKeyAt_.resize(at + 1, nullptr); });
+        }
+        auto key = std::make_unique<StrStoreExW>();
+        key->setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+        key->values[0] = slot;
+        key->values[1] = 1;   // the reader's hold
+        if (lastKeyAt_[at]) releaseSharedKey(lastKeyAt_[at]);
+        lastKeyAt_[at] = key.release();
+        return lastKeyAt_[at];
+    }
+
+    // Adds a member named name: a shared key for slot nextIndex and a new element there.
+    VariableStore* addMember(VariableStore::ArrayData& array, std::u16string_view name) {
+        if (array.nextIndex == std::numeric_limits<std::int32_t>::max()) {
+            throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
+        }
+        StrStoreExW* key = keyFor(array.nextIndex, name);
+        if (!array.keys) array.keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/false);
+        array.keys->push(key);
+        holdSharedKey(*key);
+        try {
+            return addElement(array);
+        } catch (...) {
+            array.keys->detachAt(array.keys->inarray - 1);
+            releaseSharedKey(key);
+            throw;
+        }
+    }
+
+    // The member name at p, read into a view that stays valid until the next name is read.
+    bool readName(const char16_t*& p, std::u16string_view& name) {
+        if (*p == u'"') {
+            const char16_t* run = plainRunEnd(p + 1);
+            if (*run == u'"') {
+                name = std::u16string_view(p + 1, static_cast<std::size_t>(run - p - 1));
+                p = run + 1;
+                return true;
+            }
+        }
+        const char16_t* end = nullptr;
+        if (!readJsonString(&name_, p, &end, nullptr)) return false;
+        name = name_.view();
+        p = end;
+        return true;
+    }
+
     bool readObject(VariableStore& value, const char16_t*& p, int depth) {
-        value.setType(VariableStore::kTypeArray);
-        MemberSlots slots;
+        VariableStore::ArrayData& array = makeArray(value);
+        MemberIndex index;
         ++p;
         for (;;) {
             p = skipSpace(p);
             if (*p == u'}') break;
-            const char16_t* end = nullptr;
-            if (!readJsonString(&name_, p, &end, nullptr)) return false;
-            p = skipSpace(end);
+            std::u16string_view name;
+            if (!readName(p, name)) return false;
+            p = skipSpace(p);
             if (*p != u':') return false;
             ++p;
-            if (name_.isEmpty()) {
+            if (name.empty()) {
                 // No slot can hold a member without a name: its value is read and dropped.
                 VariableStore dropped;
                 if (!readValue(dropped, p, depth + 1)) return false;
             } else {
-                const std::int32_t slot = slots.slotOf(*value.data.array, name_);
-                VariableStore* element = value.getArrayElement(slot);
+                const std::int32_t slot = array.keys ? index.find(*array.keys, name) : -1;
+                VariableStore* element = nullptr;
+                if (slot >= 0) {
+                    // A repeated name keeps its first slot and takes the later value.
+                    element = array.values->getPointer(static_cast<std::uint32_t>(slot));
+                    element->setType(VariableStore::kTypeNone);
+                } else {
+                    element = addMember(array, name);
+                    if (element) index.added(*array.keys);
+                }
                 if (!element || !readValue(*element, p, depth + 1)) return false;
             }
             p = skipSpace(p);
@@ -347,7 +492,7 @@ private:
             ++p;
         }
         ++p;
-        if (value.data.array->keys) keepExactly(*value.data.array->keys);
+        if (array.keys) keepExactly(*array.keys);
         return true;
     }
 };
@@ -366,7 +511,12 @@ void VariableStore::toJson(StrStoreW& out, bool append) const {
         out = std::move(built);
         return;
     }
-    if (!append) out.setString(nullptr);
+    if (!append && out.buffer) {
+        // Emptied in place: a buffer written before is large enough again, and setString would give a large
+        // one back.
+        out.length = 0;
+        out.buffer[0] = 0;
+    }
     JsonWriter writer(out);
     writeJsonValue(writer, *this);
 }
