@@ -199,8 +199,10 @@ void holdSharedKey(StrStoreExW& key) noexcept {
     std::atomic_ref<std::int32_t>(key.values[1]).fetch_add(1, std::memory_order_relaxed);
 }
 
-void releaseSharedKey(StrStoreExW* key) noexcept {
-    if (std::atomic_ref<std::int32_t>(key->values[1]).fetch_sub(1, std::memory_order_acq_rel) == 1) delete key;
+void releaseSharedKey(StrStoreExW* key, std::int32_t holds) noexcept {
+    if (std::atomic_ref<std::int32_t>(key->values[1]).fetch_sub(holds, std::memory_order_acq_rel) == holds) {
+        delete key;
+    }
 }
 
 // ---- carved values ------------------------------------------------------------------------------------------
@@ -244,9 +246,14 @@ char* takeCarvingBlock() noexcept {
     return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
 }
 
-void dropCarvedHold(char* block) noexcept {
+// The carver's hold on the block it carves: large enough that the objects deleted while it carves never bring
+// the count to zero, so carving needs no count of its own until the carver lets go.
+constexpr std::uint32_t kCarverHolds = std::uint32_t{1} << 30;
+static_assert(ValueCarver::kBlockBytes / 8 < kCarverHolds);
+
+void dropCarvedHolds(char* block, std::uint32_t holds) noexcept {
     auto* header = reinterpret_cast<CarvedBlockHeader*>(block);
-    if (header->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (header->holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
     header->~CarvedBlockHeader();
     {
         SpareBlocks& spare = spareBlocks();
@@ -273,8 +280,11 @@ ValueCarver::~ValueCarver() { letGoOfBlock(); }
 void ValueCarver::letGoOfBlock() noexcept {
     if (!block_) return;
     char* const block = block_;
+    const std::uint32_t carved = carved_;
     block_ = next_ = end_ = nullptr;
-    dropCarvedHold(block);
+    carved_ = 0;
+    // The carver's large hold becomes one hold for each object carved.
+    dropCarvedHolds(block, kCarverHolds - carved);
 }
 
 void* ValueCarver::carve(std::size_t bytes, std::uint16_t& slot) {
@@ -284,12 +294,12 @@ void* ValueCarver::carve(std::size_t bytes, std::uint16_t& slot) {
         letGoOfBlock();
         char* const block = takeCarvingBlock();
         if (!block) throw EOutOfMemoryError(u"ValueCarver::carve()");
-        ::new (block) CarvedBlockHeader{1};
+        ::new (block) CarvedBlockHeader{kCarverHolds};
         block_ = block;
         next_ = block + kCarvedHeaderBytes;
         end_ = block + kBlockBytes;
     }
-    reinterpret_cast<CarvedBlockHeader*>(block_)->holds.fetch_add(1, std::memory_order_relaxed);
+    ++carved_;
     void* const object = next_;
     slot = static_cast<std::uint16_t>((next_ - block_) / kGrain + 1);
     next_ += bytes;
@@ -303,26 +313,46 @@ VariableStore* ValueCarver::newValue() {
     return value;
 }
 
-VariableStore::ArrayData* ValueCarver::newArrayData() {
+namespace {
+
+using ValueList = PointerArrayManagerT<VariableStore>;
+using KeyList = PointerArrayManagerT<StrStoreExW>;
+
+// A carved payload's block: the payload, its slot list, then the room for a key list.
+constexpr std::size_t kValueListOffset = (sizeof(VariableStore::ArrayData) + 7) & ~std::size_t{7};
+constexpr std::size_t kKeyListOffset = kValueListOffset + ((sizeof(ValueList) + 7) & ~std::size_t{7});
+constexpr std::size_t kPayloadWithKeysBytes = kKeyListOffset + sizeof(KeyList);
+static_assert(alignof(ValueList) <= 8 && alignof(KeyList) <= 8);
+
+}  // namespace
+
+VariableStore::ArrayData* ValueCarver::newArrayData(bool withKeyRoom) {
     std::uint16_t slot = 0;
-    void* const place = carve(sizeof(VariableStore::ArrayData), slot);
-    VariableStore::ArrayData* array = nullptr;
-    try {
-        array = ::new (place) VariableStore::ArrayData();
-    } catch (...) {
-        release(place, slot);
-        throw;
-    }
+    char* const place = static_cast<char*>(carve(withKeyRoom ? kPayloadWithKeysBytes : kKeyListOffset, slot));
+    auto* values = ::new (place + kValueListOffset) ValueList(/*owning=*/true);
+    auto* array = ::new (place) VariableStore::ArrayData(values);
     array->carvedSlot_ = slot;
+    if (withKeyRoom) array->carvedLists_ |= VariableStore::ArrayData::kKeyListRoom;
     return array;
 }
 
+void ValueCarver::giveSharedKeyList(VariableStore::ArrayData& array) {
+    if (!(array.carvedLists_ & VariableStore::ArrayData::kKeyListRoom)) {
+        array.keys = std::make_unique<KeyList>(/*owning=*/false);
+        return;
+    }
+    array.carvedLists_ &= static_cast<std::uint8_t>(~VariableStore::ArrayData::kKeyListRoom);
+    array.carvedLists_ |= VariableStore::ArrayData::kCarvedKeys;
+    array.keys.reset(::new (reinterpret_cast<char*>(&array) + kKeyListOffset) KeyList(/*owning=*/false));
+}
+
 void ValueCarver::release(void* object, std::uint16_t slot) noexcept {
-    char* const block = static_cast<char*>(object) - std::size_t{slot - 1u} * kGrain;
     // A deleted object's bytes may not be touched again while its block lives on.
     ASAN_POISON_MEMORY_REGION(object, kGrain);
-    dropCarvedHold(block);
+    dropCarvedHolds(blockOf(object, slot), 1);
 }
+
+void ValueCarver::releaseHolds(char* block, std::uint32_t holds) noexcept { dropCarvedHolds(block, holds); }
 
 // ---- set orders -------------------------------------------------------------------------------------------
 
@@ -847,9 +877,40 @@ void VariableStore::appendValueDebugText(StrStoreW& out, const VariableStore& va
 
 VariableStore::ArrayData::ArrayData() : values(std::make_unique<PointerArrayManagerT<VariableStore>>(true)) {}
 
+VariableStore::ArrayData::ArrayData(PointerArrayManagerT<VariableStore>* carvedValues) noexcept
+    : values(carvedValues), carvedLists_(kCarvedValues) {}
+
 VariableStore::ArrayData::~ArrayData() {
-    if (!keys || keys->owns) return;
-    for (StrStoreExW* key : *keys) releaseSharedKey(key);
+    if (keys && !keys->owns) {
+        for (StrStoreExW* key : *keys) releaseSharedKey(key);
+    }
+    if (values && values->owns) destroyCarvedElements();
+    // Lists in the payload's own block are destroyed in place; the block goes with the payload.
+    if (carvedLists_ & kCarvedKeys) keys.release()->~KeyList();
+    if (carvedLists_ & kCarvedValues) values.release()->~ValueList();
+}
+
+// Carved elements are destroyed here rather than deleted one by one by the list, so that each run of elements
+// from the same block drops its holds at once.
+void VariableStore::ArrayData::destroyCarvedElements() noexcept {
+    char* block = nullptr;
+    std::uint32_t holds = 0;
+    const std::uint32_t end = values->extent();
+    for (std::uint32_t i = 0; i < end; ++i) {
+        auto* element = static_cast<VariableStore*>(values->items[i]);
+        if (!element || !element->carvedSlot_) continue;
+        values->items[i] = nullptr;
+        char* const from = ValueCarver::blockOf(element, element->carvedSlot_);
+        element->~VariableStore();
+        ASAN_POISON_MEMORY_REGION(element, sizeof(VariableStore));
+        if (from != block) {
+            if (block) ValueCarver::releaseHolds(block, holds);
+            block = from;
+            holds = 0;
+        }
+        ++holds;
+    }
+    if (block) ValueCarver::releaseHolds(block, holds);
 }
 
 void* VariableStore::ArrayData::operator new(std::size_t bytes) { return ::operator new(bytes); }
@@ -872,9 +933,15 @@ void VariableStore::ArrayData::ownKeys() {
         own->push(copy.get());   // cannot grow: the block has room for every key
         copy.release();
     }
-    std::unique_ptr<PointerArrayManagerT<StrStoreExW>> shared = std::move(keys);
+    PointerArrayManagerT<StrStoreExW>* const shared = keys.release();
     keys = std::move(own);
     for (StrStoreExW* key : *shared) releaseSharedKey(key);
+    if (carvedLists_ & kCarvedKeys) {
+        carvedLists_ &= static_cast<std::uint8_t>(~kCarvedKeys);
+        shared->~KeyList();
+    } else {
+        delete shared;
+    }
 }
 
 std::int32_t VariableStore::ArrayData::addKey(StrStoreExW* key) {

@@ -266,6 +266,10 @@ private:
 /// members of the same name in the same slot one key object, and a copy of such an array shares its keys too.
 /// A shared key counts the lists holding it in its values[1] and is deleted by the last one to let go; its
 /// text and values[0] never change while it is shared. addKey first gives the array keys of its own.
+///
+/// A payload the JSON reader made keeps its two list objects in its own block (their slot blocks are on the
+/// heap as usual): they grow, shrink and are walked like any other, but are replaced only through the
+/// payload's own members, never by assigning values or keys.
 struct VariableStore::ArrayData {
     std::unique_ptr<PointerArrayManagerT<VariableStore>> values;   ///< owning and sparse; empty slot = missing
     std::unique_ptr<PointerArrayManagerT<StrStoreExW>> keys;       ///< null until the first key; values[0] of a
@@ -299,10 +303,20 @@ struct VariableStore::ArrayData {
 
 private:
     friend class ValueCarver;
-    std::uint16_t carvedSlot_ = 0;   ///< 0: from the heap; else 1 + its place in a ValueCarver block
+    /// carvedLists_ bits: the slot list, the key list or the room for one lie in this payload's own carved
+    /// block, right behind it; they are destroyed in place, never deleted.
+    static constexpr std::uint8_t kCarvedValues = 1;
+    static constexpr std::uint8_t kCarvedKeys = 2;
+    static constexpr std::uint8_t kKeyListRoom = 4;
 
+    std::uint16_t carvedSlot_ = 0;   ///< 0: from the heap; else 1 + its place in a ValueCarver block
+    std::uint8_t carvedLists_ = 0;
+
+    /// A carved payload whose slot list lies right behind it.
+    explicit ArrayData(PointerArrayManagerT<VariableStore>* carvedValues) noexcept;
     bool findKeyView(std::u16string_view text, std::int32_t& slot) const;
     void ownKeys();
+    void destroyCarvedElements() noexcept;
 };
 
 /// A value followed by its name, the entry of a symbol table.

@@ -219,27 +219,28 @@ std::uint32_t hashName(std::u16string_view name) noexcept {
     return h;
 }
 
-// Finds the members of one large object by name. Small objects search their key list; from kIndexedFrom members
-// on, an open-addressing table of positions in the key list keeps a large object (outside data, a million
-// members) from costing a linear key search per member.
+// Finds the members of one object being read by name, in its keys read so far. Small objects search the keys;
+// from kIndexedFrom members on, an open-addressing table of positions keeps a large object (outside data, a
+// million members) from costing a linear key search per member.
 class MemberIndex {
 public:
-    static constexpr std::uint32_t kIndexedFrom = 32;
+    static constexpr std::size_t kIndexedFrom = 32;
 
-    /// The slot of the member named name, or -1 when the object has none yet.
-    std::int32_t find(const PointerArrayManagerT<StrStoreExW>& keys, std::u16string_view name) {
-        if (keys.inarray < kIndexedFrom) {
-            for (std::uint32_t i = 0; i < keys.inarray; ++i) {
-                const StrStoreExW* key = keys[i];
-                if (key->length == name.size() && key->view() == name) return key->values[0];
+    /// The slot of the member named name among keys[0] to keys[count - 1], or -1 when there is none.
+    std::int32_t find(StrStoreExW* const* keys, std::size_t count, std::u16string_view name) {
+        if (count < kIndexedFrom) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (keys[i]->length == name.size() && keys[i]->view() == name) return keys[i]->values[0];
             }
             return -1;
         }
-        if (table_.empty()) {
-            guardAllocation(u"VariableStore::fromJson(): member index", [&] { rebuild(keys, 64); });
+        if ((count + 1) * 2 > table_.size()) {
+            guardAllocation(u"VariableStore::fromJson(): member index", [&] { rebuild(keys, count); });
+        } else {
+            while (indexed_ < count) insert(keys, indexed_++);
         }
-        const std::uint32_t mask = static_cast<std::uint32_t>(table_.size()) - 1;
-        for (std::uint32_t at = hashName(name) & mask;; at = (at + 1) & mask) {
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t at = hashName(name) & mask;; at = (at + 1) & mask) {
             const std::uint32_t entry = table_[at];
             if (entry == 0) return -1;
             const StrStoreExW* key = keys[entry - 1];
@@ -247,53 +248,34 @@ public:
         }
     }
 
-    /// Records the last key of keys, just added.
-    void added(const PointerArrayManagerT<StrStoreExW>& keys) {
-        if (table_.empty()) return;
-        if ((keys.inarray + 1) * 2 > table_.size()) {
-            guardAllocation(u"VariableStore::fromJson(): member index", [&] { rebuild(keys, table_.size() * 2); });
-            return;
-        }
-        insert(keys, keys.inarray - 1);
-    }
-
 private:
-    std::vector<std::uint32_t> table_;   // 0: empty; else 1 + a position in the key list
+    std::vector<std::uint32_t> table_;   // 0: empty; else 1 + a position among the keys
+    std::size_t indexed_ = 0;            // keys entered so far
 
-    void rebuild(const PointerArrayManagerT<StrStoreExW>& keys, std::size_t size) {
-        while (size < std::size_t{keys.inarray} * 2) size *= 2;
+    void rebuild(StrStoreExW* const* keys, std::size_t count) {
+        std::size_t size = 64;
+        while (size < (count + 1) * 4) size *= 2;
         table_.assign(size, 0);
-        for (std::uint32_t i = 0; i < keys.inarray; ++i) insert(keys, i);
+        for (indexed_ = 0; indexed_ < count; ++indexed_) insert(keys, indexed_);
     }
-    void insert(const PointerArrayManagerT<StrStoreExW>& keys, std::uint32_t position) {
-        const std::uint32_t mask = static_cast<std::uint32_t>(table_.size()) - 1;
-        std::uint32_t at = hashName(keys[position]->view()) & mask;
+    void insert(StrStoreExW* const* keys, std::size_t position) {
+        const std::size_t mask = table_.size() - 1;
+        std::size_t at = hashName(keys[position]->view()) & mask;
         while (table_[at] != 0) at = (at + 1) & mask;
-        table_[at] = position + 1;
+        table_[at] = static_cast<std::uint32_t>(position + 1);
     }
 };
 
-// An object's key list, read whole, rarely grows again, so it keeps exactly its keys: the growth room of its
-// first block is a good part of a small object's memory. Giving it back is optional: when the smaller block
-// cannot be had, the list keeps the one it has.
-void keepExactly(PointerArrayManagerT<StrStoreExW>& keys) {
-    try {
-        keys.shrinkArrayLength();
-    } catch (const EOutOfMemoryError&) {
-        // the list is as it was
-    }
-}
-
 // Reads one JSON text into values it makes itself: values and array payloads carved side by side in shared
 // blocks, short strings carved likewise, and one key object for the members of the same name in the same slot
-// of every object (the records of a list mostly name the same members in the same order).
+// of every object (the records of a list mostly name the same members in the same order). The elements of an
+// array are gathered first and then placed in a slot list of exactly their number, so no list grows by steps
+// or keeps growth room.
 class JsonReader {
 public:
     JsonReader() = default;
     ~JsonReader() {
-        for (StrStoreExW* key : lastKeyAt_) {
-            if (key) releaseSharedKey(key);
-        }
+        for (std::size_t at = 0; at < lastKeyAt_.size(); ++at) letGoOfKey(at);
     }
     JsonReader(const JsonReader&) = delete;
     JsonReader& operator=(const JsonReader&) = delete;
@@ -319,8 +301,16 @@ private:
     StrStoreWCarver strings_;
     StrStoreW name_;   // a member name with escapes, being read
     StrStoreW text_;   // a string value with escapes, being read
-    // By slot: the key last made for that slot, held once by the reader so the next object can share it.
+    // By slot: the key last made for that slot, which the next object can share, and the holds of the lists
+    // it went to so far. While the reader keeps a key, it has a large hold on it (kReaderHolds) in place of
+    // those, so giving a list a key costs no count of its own.
     std::vector<StrStoreExW*> lastKeyAt_;
+    std::vector<std::int32_t> listHolds_;
+    static constexpr std::int32_t kReaderHolds = std::int32_t{1} << 30;
+    // Elements and keys of the arrays and objects being read, innermost last, owned here until placed in their
+    // array; each pending key carries the hold of the list it will go to.
+    std::vector<VariableStore*> pending_;
+    std::vector<StrStoreExW*> pendingKeys_;
 
     // A string without escapes is copied once, straight from the text; one with escapes is decoded into the
     // scratch first. A string that fails keeps what was read of it, as the reading leaves it.
@@ -371,36 +361,89 @@ private:
         return true;
     }
 
-    VariableStore::ArrayData& makeArray(VariableStore& value) {
-        value.data.array = values_.newArrayData();
+    VariableStore::ArrayData& makeArray(VariableStore& value, bool isObject) {
+        value.data.array = values_.newArrayData(/*withKeyRoom=*/isObject);
         value.type = VariableStore::kTypeArray;
         return *value.data.array;
     }
 
-    // A new element of type 0 in slot nextIndex; null when no slot is left.
-    VariableStore* addElement(VariableStore::ArrayData& array) {
-        if (array.nextIndex == std::numeric_limits<std::int32_t>::max()) return nullptr;
+    // A new element of type 0 on the pending stack; null when the array has no slot left.
+    VariableStore* newPending(std::size_t base) {
+        if (pending_.size() - base >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
+            return nullptr;
+        }
         std::unique_ptr<VariableStore> element(values_.newValue());
-        array.values->replacePointer(element.get(), static_cast<std::uint32_t>(array.nextIndex), /*grow=*/true, 0);
-        ++array.nextIndex;
+        guardAllocation(u"VariableStore::fromJson()", [&] { pending_.push_back(element.get()); });
         return element.release();
     }
 
-    bool readArray(VariableStore& value, const char16_t*& p, int depth) {
-        VariableStore::ArrayData& array = makeArray(value);
-        ++p;
-        for (;;) {
-            p = skipSpace(p);
-            if (*p == u']') break;
-            VariableStore* element = addElement(array);
-            if (!element || !readValue(*element, p, depth + 1)) return false;
-            p = skipSpace(p);
-            if (*p == u']') break;
-            if (*p != u',') return false;
-            ++p;
+    // Deletes the pending elements from base on and lets go of the pending keys from keyBase on.
+    void dropPending(std::size_t base, std::size_t keyBase) noexcept {
+        for (std::size_t i = base; i < pending_.size(); ++i) delete pending_[i];
+        pending_.resize(base);
+        for (std::size_t i = keyBase; i < pendingKeys_.size(); ++i) releaseSharedKey(pendingKeys_[i]);
+        pendingKeys_.resize(keyBase);
+    }
+
+    // Moves the pending elements from base on into array's slots 0 onwards and the pending keys from keyBase
+    // on into its key list, each list in a block of exactly its size. When a block cannot be had, they are
+    // dropped and the array stays empty (an object then keeps an empty key list).
+    void placePending(VariableStore::ArrayData& array, std::size_t base, std::size_t keyBase) {
+        const std::size_t count = pending_.size() - base;
+        const std::size_t keyCount = pendingKeys_.size() - keyBase;
+        try {
+            if (count > 0) array.values->reserveExactly(static_cast<std::uint32_t>(count));
+            if (keyCount > 0) {
+                ValueCarver::giveSharedKeyList(array);
+                array.keys->reserveExactly(static_cast<std::uint32_t>(keyCount));
+            }
+        } catch (...) {
+            dropPending(base, keyBase);
+            throw;
         }
-        ++p;
-        return true;
+        for (std::size_t i = 0; i < count; ++i) {
+            array.values->setPointer(pending_[base + i], static_cast<std::uint32_t>(i), /*grow=*/false, 0);
+        }
+        array.nextIndex = static_cast<std::int32_t>(count);
+        for (std::size_t i = 0; i < keyCount; ++i) array.keys->push(pendingKeys_[keyBase + i]);
+        pending_.resize(base);
+        pendingKeys_.resize(keyBase);
+    }
+
+    // Reads the elements of an array or object into value, gathered on the pending stack and placed when the
+    // reading ends, well or not.
+    template <class ReadElements>
+    bool readContainer(VariableStore& value, bool isObject, ReadElements readElements) {
+        VariableStore::ArrayData& array = makeArray(value, isObject);
+        const std::size_t base = pending_.size();
+        const std::size_t keyBase = pendingKeys_.size();
+        bool ok = false;
+        try {
+            ok = readElements(base, keyBase);
+        } catch (...) {
+            dropPending(base, keyBase);
+            throw;
+        }
+        placePending(array, base, keyBase);
+        return ok;
+    }
+
+    bool readArray(VariableStore& value, const char16_t*& p, int depth) {
+        return readContainer(value, /*isObject=*/false, [&](std::size_t base, std::size_t) {
+            ++p;
+            for (;;) {
+                p = skipSpace(p);
+                if (*p == u']') break;
+                VariableStore* element = newPending(base);
+                if (!element || !readValue(*element, p, depth + 1)) return false;
+                p = skipSpace(p);
+                if (*p == u']') break;
+                if (*p != u',') return false;
+                ++p;
+            }
+            ++p;
+            return true;
+        });
     }
 
     // The key for a new member named name in slot: the one the last object had there when the names agree,
@@ -411,33 +454,38 @@ private:
             StrStoreExW* last = lastKeyAt_[at];
             if (last && last->length == name.size() && last->view() == name) return last;
         } else {
-            guardAllocation(u"VariableStore::fromJson(): keys", [&] { lastKeyAt_.resize(at + 1, nullptr); });
+            guardAllocation(u"VariableStore::fromJson(): keys", [&] {
+                listHolds_.resize(at + 1, 0);
+                lastKeyAt_.resize(at + 1, nullptr);
+            });
         }
         auto key = std::make_unique<StrStoreExW>();
         key->setStringAndStringLength(name.data(), static_cast<int>(name.size()));
         key->values[0] = slot;
-        key->values[1] = 1;   // the reader's hold
-        if (lastKeyAt_[at]) releaseSharedKey(lastKeyAt_[at]);
+        key->values[1] = kReaderHolds;
+        letGoOfKey(at);
         lastKeyAt_[at] = key.release();
         return lastKeyAt_[at];
     }
 
-    // Adds a member named name: a shared key for slot nextIndex and a new element there.
-    VariableStore* addMember(VariableStore::ArrayData& array, std::u16string_view name) {
-        if (array.nextIndex == std::numeric_limits<std::int32_t>::max()) {
+    // The reader's large hold on the key kept for a slot becomes the holds of the lists it went to.
+    void letGoOfKey(std::size_t at) noexcept {
+        if (!lastKeyAt_[at]) return;
+        releaseSharedKey(lastKeyAt_[at], kReaderHolds - listHolds_[at]);
+        lastKeyAt_[at] = nullptr;
+        listHolds_[at] = 0;
+    }
+
+    // A new member named name: a pending key for the next slot and a pending element for it.
+    VariableStore* addMember(std::size_t base, std::size_t keyBase, std::u16string_view name) {
+        const std::size_t slot = pendingKeys_.size() - keyBase;
+        if (slot >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
             throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
         }
-        StrStoreExW* key = keyFor(array.nextIndex, name);
-        if (!array.keys) array.keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/false);
-        array.keys->push(key);
-        holdSharedKey(*key);
-        try {
-            return addElement(array);
-        } catch (...) {
-            array.keys->detachAt(array.keys->inarray - 1);
-            releaseSharedKey(key);
-            throw;
-        }
+        StrStoreExW* key = keyFor(static_cast<std::int32_t>(slot), name);
+        guardAllocation(u"VariableStore::fromJson(): keys", [&] { pendingKeys_.push_back(key); });
+        ++listHolds_[slot];
+        return newPending(base);   // when this throws, the key goes with the other pending keys
     }
 
     // The member name at p, read into a view that stays valid until the next name is read.
@@ -458,42 +506,42 @@ private:
     }
 
     bool readObject(VariableStore& value, const char16_t*& p, int depth) {
-        VariableStore::ArrayData& array = makeArray(value);
-        MemberIndex index;
-        ++p;
-        for (;;) {
-            p = skipSpace(p);
-            if (*p == u'}') break;
-            std::u16string_view name;
-            if (!readName(p, name)) return false;
-            p = skipSpace(p);
-            if (*p != u':') return false;
+        return readContainer(value, /*isObject=*/true, [&](std::size_t base, std::size_t keyBase) {
+            MemberIndex index;
             ++p;
-            if (name.empty()) {
-                // No slot can hold a member without a name: its value is read and dropped.
-                VariableStore dropped;
-                if (!readValue(dropped, p, depth + 1)) return false;
-            } else {
-                const std::int32_t slot = array.keys ? index.find(*array.keys, name) : -1;
-                VariableStore* element = nullptr;
-                if (slot >= 0) {
-                    // A repeated name keeps its first slot and takes the later value.
-                    element = array.values->getPointer(static_cast<std::uint32_t>(slot));
-                    element->setType(VariableStore::kTypeNone);
+            for (;;) {
+                p = skipSpace(p);
+                if (*p == u'}') break;
+                std::u16string_view name;
+                if (!readName(p, name)) return false;
+                p = skipSpace(p);
+                if (*p != u':') return false;
+                ++p;
+                if (name.empty()) {
+                    // No slot can hold a member without a name: its value is read and dropped.
+                    VariableStore dropped;
+                    if (!readValue(dropped, p, depth + 1)) return false;
                 } else {
-                    element = addMember(array, name);
-                    if (element) index.added(*array.keys);
+                    const std::size_t keyCount = pendingKeys_.size() - keyBase;
+                    const std::int32_t slot = index.find(pendingKeys_.data() + keyBase, keyCount, name);
+                    VariableStore* element = nullptr;
+                    if (slot >= 0) {
+                        // A repeated name keeps its first slot and takes the later value.
+                        element = pending_[base + static_cast<std::size_t>(slot)];
+                        element->setType(VariableStore::kTypeNone);
+                    } else {
+                        element = addMember(base, keyBase, name);
+                    }
+                    if (!element || !readValue(*element, p, depth + 1)) return false;
                 }
-                if (!element || !readValue(*element, p, depth + 1)) return false;
+                p = skipSpace(p);
+                if (*p == u'}') break;
+                if (*p != u',') return false;
+                ++p;
             }
-            p = skipSpace(p);
-            if (*p == u'}') break;
-            if (*p != u',') return false;
             ++p;
-        }
-        ++p;
-        if (array.keys) keepExactly(*array.keys);
-        return true;
+            return true;
+        });
     }
 };
 

@@ -19,14 +19,15 @@ void appendDecimal(StrStoreW& out, std::int32_t value);
 
 /// One more hold on a key of a shared key list (counted in its values[1]).
 void holdSharedKey(StrStoreExW& key) noexcept;
-/// Drops a hold on a shared key; the last one deletes it.
-void releaseSharedKey(StrStoreExW* key) noexcept;
+/// Drops holds on a shared key; the last one deletes it.
+void releaseSharedKey(StrStoreExW* key, std::int32_t holds = 1) noexcept;
 
 /// Lays values and array payloads side by side in blocks of kBlockBytes, so the many small objects of a JSON
 /// read cost one allocation for thousands of them instead of one each.
 ///
-/// Each block counts its holds: one for every live object carved from it and one for the carver while it
-/// carves there; whoever drops the last hold frees the block, on whatever thread. An object remembers its
+/// Each block counts its holds: one for every live object carved from it, and while the carver carves there
+/// one large hold of the carver's that it turns into the count of objects carved when it lets go; whoever
+/// drops the last hold frees the block, on whatever thread. An object remembers its
 /// place in the block (carvedSlot_), so its delete finds the block without a search. The objects are deleted
 /// with delete like any other. One carver is used by one thread at a time.
 class ValueCarver {
@@ -44,12 +45,21 @@ public:
     /// A new value of type 0, owned by the caller. Raises EOutOfMemoryError "ValueCarver::carve()" when no
     /// block can be had (or the allocation seam refuses the carve).
     VariableStore* newValue();
-    /// A new empty array payload (an empty owning slot list, no keys), owned by the caller; fails as newValue,
-    /// or as the payload's own constructor.
-    VariableStore::ArrayData* newArrayData();
+    /// A new empty array payload (an empty owning slot list, no keys), owned by the caller, its slot list in
+    /// the same block; with withKeyRoom also room for a key list there (see keyListOf). Fails as newValue.
+    VariableStore::ArrayData* newArrayData(bool withKeyRoom);
+    /// Gives array an empty key list that does not own its keys, in the room newArrayData left for it, or
+    /// from the heap when there is none.
+    static void giveSharedKeyList(VariableStore::ArrayData& array);
 
     /// For the deletes of the carved types: drops the hold of the object at object, whose carvedSlot_ was slot.
     static void release(void* object, std::uint16_t slot) noexcept;
+    /// The block an object with carvedSlot_ slot was carved from.
+    static char* blockOf(void* object, std::uint16_t slot) noexcept {
+        return static_cast<char*>(object) - std::size_t{slot - 1u} * kGrain;
+    }
+    /// Drops holds objects of one block.
+    static void releaseHolds(char* block, std::uint32_t holds) noexcept;
 
 private:
     static constexpr std::size_t kGrain = 8;   ///< objects start on 8-byte boundaries; a slot counts these
@@ -60,4 +70,5 @@ private:
     char* block_ = nullptr;   ///< the block being carved, held once by the carver
     char* next_ = nullptr;
     char* end_ = nullptr;
+    std::uint32_t carved_ = 0;   ///< objects carved from the block so far
 };

@@ -2,6 +2,8 @@
 #include "core/variablestore.h"
 
 #include "core/char16.h"
+#include "core/exception.h"
+#include "core/kxalloc.h"
 
 #include "tests/testsupport/valuetest.h"
 
@@ -244,6 +246,53 @@ TEST(VariableStoreJson, ManyMembersKeepTheirSlots) {
     std::int32_t slot = -1;
     ASSERT_TRUE(v.data.array->findKey(u"m70", 0, slot));
     EXPECT_EQ(slot, 70);
+}
+
+// Records read together share what they can behind the scenes (key objects, blocks); each must still behave
+// as a value of its own when it is changed, copied, moved out or outlives the rest.
+TEST(VariableStoreJson, ValuesReadTogetherStayApart) {
+    VS v;
+    ASSERT_TRUE(v.fromJson(u"[{\"a\":1,\"b\":2},{\"a\":3,\"b\":4},{\"b\":5,\"a\":6},[7]]"));
+    VS copy, moved, name;
+    copy = *v.getArrayElement(1);
+    moved.moveFrom(*v.getArrayElement(2));
+    setString(name, u"c");
+    setInt(*v.getArrayElement(0)->getOrAddElement(name), 8);
+    EXPECT_EQ(json(v), u"[{\"a\":1,\"b\":2,\"c\":8},{\"a\":3,\"b\":4},null,[7]]");
+
+    v.setType(VS::kTypeNone);
+    EXPECT_EQ(json(copy), u"{\"a\":3,\"b\":4}");
+    EXPECT_EQ(json(moved), u"{\"b\":5,\"a\":6}");
+    setInt(*copy.getOrAddElement(name), 9);
+    EXPECT_EQ(json(copy), u"{\"a\":3,\"b\":4,\"c\":9}");
+    std::int32_t slot = -1;
+    ASSERT_TRUE(moved.data.array->findKey(u"a", 0, slot));
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(moved.findElement(name), nullptr);
+}
+
+// Whichever allocation fails, the read either ends with the whole value or raises EOutOfMemoryError, and
+// leaves a value that can still be written and freed.
+TEST(VariableStoreJson, ReadingSurvivesFailedAllocations) {
+    const std::u16string text = u"[{\"a\":\"x\",\"b\":[1,2.5,{\"c\":null}]},{\"a\":\"y\",\"d\":true},\"s\\n\",[]]";
+    VS whole;
+    ASSERT_TRUE(whole.fromJson(text.c_str()));
+    const std::u16string expected = json(whole);
+    for (std::uint32_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        VS v;
+        bool ok = false;
+        try {
+            const KXAllocFailure failure(n);
+            ok = v.fromJson(text.c_str());
+        } catch (const Exception&) {
+            json(v);
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(json(v), expected);
+        break;
+    }
 }
 
 TEST(VariableStoreJson, EmptyMemberNameIsDropped) {
