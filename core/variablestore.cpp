@@ -155,35 +155,60 @@ void appendFormatted(StrStoreW& out, double value, const char16_t* format) {
 
 // ---- shared number helpers ------------------------------------------------------------------------------
 
+namespace {
+
+// The number text of readDecimalDouble in a C locale's terms, converted. from_chars rounds exactly as strtod_l
+// does; only a number beyond the double range (which from_chars leaves unconverted) goes to strtod_l, for its
+// infinity or 0.
+double convertDecimal(const char* first, const char* last) {
+    const bool negative = *first == '-';
+    const char* digits = (*first == '+' || *first == '-') ? first + 1 : first;
+    double value = 0.0;
+    const auto result = std::from_chars(digits, last, value);
+    if (result.ec == std::errc()) return negative ? -value : value;
+    const std::string number(first, last);
+    if (const locale_t loc = numericCLocale()) return strtod_l(number.c_str(), nullptr, loc);
+    return 0.0;
+}
+
+}  // namespace
+
 double readDecimalDouble(const char16_t* text) {
     if (!text) return 0.0;
     const char16_t* p = text;
     while (*p && isSpaceChar(*p)) ++p;
-    std::string number;
-    if (*p == u'+' || *p == u'-') number.push_back(static_cast<char>(*p++));
+    // The number is copied to 8-bit characters: into a small buffer when it fits, as it nearly always does.
+    char small[64];
+    std::string large;
+    std::size_t n = 0;
+    auto put = [&](char16_t c) {
+        if (n < sizeof small) {
+            small[n++] = static_cast<char>(c);
+            return;
+        }
+        if (large.empty()) large.assign(small, n);
+        large.push_back(static_cast<char>(c));
+        ++n;
+    };
+    if (*p == u'+' || *p == u'-') put(*p++);
     bool anyDigit = false;
-    for (; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+    for (; isAsciiDigit(*p); ++p, anyDigit = true) put(*p);
     if (*p == u'.') {
-        number.push_back('.');
-        for (++p; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+        put(u'.');
+        for (++p; isAsciiDigit(*p); ++p, anyDigit = true) put(*p);
     }
     if (!anyDigit) return 0.0;
     if (*p == u'e' || *p == u'E') {
         const char16_t* q = p + 1;
-        std::string exponent = "e";
-        if (*q == u'+' || *q == u'-') exponent.push_back(static_cast<char>(*q++));
+        if (*q == u'+' || *q == u'-') ++q;
         if (isAsciiDigit(*q)) {
-            for (; isAsciiDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
-            number += exponent;
+            put(u'e');
+            if (q != p + 1) put(p[1]);
+            for (; isAsciiDigit(*q); ++q) put(*q);
         }
     }
-    if (const locale_t loc = numericCLocale()) return strtod_l(number.c_str(), nullptr, loc);
-    // Without a locale object: from_chars, which leaves the value alone when it is out of range.
-    double value = 0.0;
-    const char* first = number.c_str();
-    if (*first == '+') ++first;
-    std::from_chars(first, number.c_str() + number.size(), value);
-    return value;
+    const char* first = large.empty() ? small : large.data();
+    return convertDecimal(first, first + n);
 }
 
 void appendDecimal(StrStoreW& out, std::int32_t value) {

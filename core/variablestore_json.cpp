@@ -8,13 +8,18 @@
 
 #include "core/char16.h"
 #include "core/escapes.h"
+#include "core/kxalloc.h"
 #include "core/numbercheck.h"
 #include "core/strstorewcarver.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -203,14 +208,78 @@ bool isNumberChar(char16_t c) noexcept {
     return isAsciiDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
 
-// Characters a JSON string may not hold raw (the string reader refuses them), the terminator among them.
-bool isJsonControl(char16_t c) noexcept { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+// The characters that end a plain run of a JSON string's characters below 128: the closing quote, the backslash
+// and the characters a string may not hold raw (the terminator among them).
+constexpr auto kEndsPlainRun = [] {
+    std::array<bool, 128> ends{};
+    for (int c = 0; c < 0x20; ++c) ends[c] = true;
+    ends[u'"'] = ends[u'\\'] = ends[0x7F] = true;
+    return ends;
+}();
 
 // The end of the plain run of a string's characters from p: the closing quote, a backslash or a character the
-// string may not hold.
+// string may not hold (C1 controls too).
 const char16_t* plainRunEnd(const char16_t* p) noexcept {
-    while (*p != u'"' && *p != u'\\' && !isJsonControl(*p)) ++p;
-    return p;
+    for (;; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (kEndsPlainRun[c]) return p;
+        } else if (c <= 0x9F) {
+            return p;
+        }
+    }
+}
+
+char16_t jsonEscapedChar(char16_t letter) noexcept {
+    switch (letter) {
+    case u'"': return u'"';
+    case u'/': return u'/';
+    case u'\\': return u'\\';
+    case u'b': return 8;
+    case u'f': return 12;
+    case u'n': return 10;
+    case u'r': return 13;
+    case u't': return 9;
+    default: return 0;
+    }
+}
+
+// Decodes the JSON string whose opening quote is at p into out, as readJsonString reads one: the escapes of
+// JSON, \u0000 dropped, a backslash before any other letter kept as it is. Returns the position after the
+// closing quote, or null when the string is bad (a raw control character, the end of the text, a \u without
+// four hex digits); out then holds what was decoded before.
+const char16_t* decodeJsonString(const char16_t* p, std::u16string& out) {
+    out.clear();
+    ++p;
+    for (;;) {
+        const char16_t* run = p;
+        p = plainRunEnd(p);
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (*p == u'"') return p + 1;
+        if (*p != u'\\') return nullptr;
+        if (const char16_t c = jsonEscapedChar(p[1])) {
+            out.push_back(c);
+            p += 2;
+            continue;
+        }
+        if (p[1] != u'u') {
+            out.push_back(u'\\');   // the letter is read as text next
+            ++p;
+            continue;
+        }
+        int value = 0;
+        for (int k = 2; k < 6; ++k) {
+            const int digit = hexDigitValue(p[k]);
+            if (digit < 0) return nullptr;
+            value = value * 16 + digit;
+        }
+        if (value != 0) out.push_back(static_cast<char16_t>(value));
+        p += 6;
+    }
+}
+
+bool sameText(const StrStoreExW& key, std::u16string_view name) noexcept {
+    return key.length == name.size() && std::memcmp(key.c_str(), name.data(), name.size() * sizeof(char16_t)) == 0;
 }
 
 std::uint32_t hashName(std::u16string_view name) noexcept {
@@ -230,7 +299,7 @@ public:
     std::int32_t find(StrStoreExW* const* keys, std::size_t count, std::u16string_view name) {
         if (count < kIndexedFrom) {
             for (std::size_t i = 0; i < count; ++i) {
-                if (keys[i]->length == name.size() && keys[i]->view() == name) return keys[i]->values[0];
+                if (sameText(*keys[i], name)) return keys[i]->values[0];
             }
             return -1;
         }
@@ -239,18 +308,26 @@ public:
         } else {
             while (indexed_ < count) insert(keys, indexed_++);
         }
+        const std::uint32_t hash = hashName(name);
         const std::size_t mask = table_.size() - 1;
-        for (std::size_t at = hashName(name) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const std::uint32_t entry = table_[at];
-            if (entry == 0) return -1;
+            if (entry == 0) {
+                // The name's key is added next, as key count: its hash is known already.
+                missHash_ = hash;
+                missPosition_ = count;
+                return -1;
+            }
             const StrStoreExW* key = keys[entry - 1];
-            if (key->length == name.size() && key->view() == name) return key->values[0];
+            if (sameText(*key, name)) return key->values[0];
         }
     }
 
 private:
     std::vector<std::uint32_t> table_;   // 0: empty; else 1 + a position among the keys
     std::size_t indexed_ = 0;            // keys entered so far
+    std::uint32_t missHash_ = 0;         // the hash of the last name not found, and the position its key gets
+    std::size_t missPosition_ = SIZE_MAX;
 
     void rebuild(StrStoreExW* const* keys, std::size_t count) {
         std::size_t size = 64;
@@ -260,7 +337,8 @@ private:
     }
     void insert(StrStoreExW* const* keys, std::size_t position) {
         const std::size_t mask = table_.size() - 1;
-        std::size_t at = hashName(keys[position]->view()) & mask;
+        const std::uint32_t hash = position == missPosition_ ? missHash_ : hashName(keys[position]->view());
+        std::size_t at = hash & mask;
         while (table_[at] != 0) at = (at + 1) & mask;
         table_[at] = static_cast<std::uint32_t>(position + 1);
     }
@@ -299,8 +377,8 @@ public:
 private:
     ValueCarver values_;
     StrStoreWCarver strings_;
-    StrStoreW name_;   // a member name with escapes, being read
-    StrStoreW text_;   // a string value with escapes, being read
+    std::u16string escaped_;   // a string or member name with escapes, decoded; a name is used before the next
+                               // string is read
     // By slot: the key last made for that slot, which the next object can share, and the holds of the lists
     // it went to so far. While the reader keeps a key, it has a large hold on it (kReaderHolds) in place of
     // those, so giving a list a key costs no count of its own.
@@ -321,10 +399,9 @@ private:
             p = run + 1;
             return true;
         }
-        const char16_t* end = nullptr;
-        const bool ok = readJsonString(&text_, p, &end, nullptr) != 0;
-        setText(value, text_.view());
-        if (!ok) return false;
+        const char16_t* end = guardAllocation(u"VariableStore::fromJson()", [&] { return decodeJsonString(p, escaped_); });
+        setText(value, escaped_);
+        if (!end) return false;
         p = end;
         return true;
     }
@@ -392,10 +469,10 @@ private:
         const std::size_t count = pending_.size() - base;
         const std::size_t keyCount = pendingKeys_.size() - keyBase;
         try {
-            if (count > 0) array.values->reserveExactly(static_cast<std::uint32_t>(count));
+            if (count > 0) giveExactBlock(*array.values, count);
             if (keyCount > 0) {
                 ValueCarver::giveSharedKeyList(array);
-                array.keys->reserveExactly(static_cast<std::uint32_t>(keyCount));
+                giveExactBlock(*array.keys, keyCount);
             }
         } catch (...) {
             dropPending(base, keyBase);
@@ -408,6 +485,16 @@ private:
         for (std::size_t i = 0; i < keyCount; ++i) array.keys->push(pendingKeys_[keyBase + i]);
         pending_.resize(base);
         pendingKeys_.resize(keyBase);
+    }
+
+    // A new list's slot block, of exactly slots slots, taken straight from the allocation seam the list's own
+    // growth uses (kxFree frees it with the list).
+    static void giveExactBlock(PointerArrayBase& list, std::size_t slots) {
+        assert(!list.items && "a new list");
+        void* const block = kxMalloc(slots * sizeof(void*));
+        if (!block) throw EOutOfMemoryError(u"VariableStore::fromJson(): " + decimalText(slots) + u" slots");
+        list.items = static_cast<void**>(block);
+        list.allocated = static_cast<std::uint32_t>(slots);
     }
 
     // Reads the elements of an array or object into value, gathered on the pending stack and placed when the
@@ -452,7 +539,7 @@ private:
         const auto at = static_cast<std::size_t>(slot);
         if (at < lastKeyAt_.size()) {
             StrStoreExW* last = lastKeyAt_[at];
-            if (last && last->length == name.size() && last->view() == name) return last;
+            if (last && sameText(*last, name)) return last;
         } else {
             guardAllocation(u"VariableStore::fromJson(): keys", [&] {
                 listHolds_.resize(at + 1, 0);
@@ -490,17 +577,16 @@ private:
 
     // The member name at p, read into a view that stays valid until the next name is read.
     bool readName(const char16_t*& p, std::u16string_view& name) {
-        if (*p == u'"') {
-            const char16_t* run = plainRunEnd(p + 1);
-            if (*run == u'"') {
-                name = std::u16string_view(p + 1, static_cast<std::size_t>(run - p - 1));
-                p = run + 1;
-                return true;
-            }
+        if (*p != u'"') return false;
+        const char16_t* run = plainRunEnd(p + 1);
+        if (*run == u'"') {
+            name = std::u16string_view(p + 1, static_cast<std::size_t>(run - p - 1));
+            p = run + 1;
+            return true;
         }
-        const char16_t* end = nullptr;
-        if (!readJsonString(&name_, p, &end, nullptr)) return false;
-        name = name_.view();
+        const char16_t* end = guardAllocation(u"VariableStore::fromJson()", [&] { return decodeJsonString(p, escaped_); });
+        if (!end) return false;
+        name = escaped_;
         p = end;
         return true;
     }
