@@ -343,32 +343,37 @@ namespace {
 using ValueList = PointerArrayManagerT<VariableStore>;
 using KeyList = PointerArrayManagerT<StrStoreExW>;
 
-// A carved payload's block: the payload, its slot list, then the room for a key list.
+// A carved payload's block: the payload, its slot list, then its key list and that list's slots.
 constexpr std::size_t kValueListOffset = (sizeof(VariableStore::ArrayData) + 7) & ~std::size_t{7};
 constexpr std::size_t kKeyListOffset = kValueListOffset + ((sizeof(ValueList) + 7) & ~std::size_t{7});
-constexpr std::size_t kPayloadWithKeysBytes = kKeyListOffset + sizeof(KeyList);
+constexpr std::size_t kKeySlotsOffset = kKeyListOffset + ((sizeof(KeyList) + 7) & ~std::size_t{7});
+// Larger key lists get their slot block from the heap.
+constexpr std::size_t kMostCarvedKeySlots = 512;
 static_assert(alignof(ValueList) <= 8 && alignof(KeyList) <= 8);
+static_assert(kKeySlotsOffset + kMostCarvedKeySlots * sizeof(void*) <= ValueCarver::kBlockBytes / 2);
 
 }  // namespace
 
-VariableStore::ArrayData* ValueCarver::newArrayData(bool withKeyRoom) {
+VariableStore::ArrayData* ValueCarver::newArrayData(std::size_t keySlots) {
+    const bool slotsHere = keySlots > 0 && keySlots <= kMostCarvedKeySlots;
+    const std::size_t bytes = slotsHere ? kKeySlotsOffset + keySlots * sizeof(void*)
+                              : keySlots > 0 ? kKeySlotsOffset
+                                             : kKeyListOffset;
     std::uint16_t slot = 0;
-    char* const place = static_cast<char*>(carve(withKeyRoom ? kPayloadWithKeysBytes : kKeyListOffset, slot));
+    char* const place = static_cast<char*>(carve(bytes, slot));
     auto* values = ::new (place + kValueListOffset) ValueList(/*owning=*/true);
     auto* array = ::new (place) VariableStore::ArrayData(values);
     array->carvedSlot_ = slot;
-    if (withKeyRoom) array->carvedLists_ |= VariableStore::ArrayData::kKeyListRoom;
-    return array;
-}
-
-void ValueCarver::giveSharedKeyList(VariableStore::ArrayData& array) {
-    if (!(array.carvedLists_ & VariableStore::ArrayData::kKeyListRoom)) {
-        array.keys = std::make_unique<KeyList>(/*owning=*/false);
-        return;
+    if (keySlots == 0) return array;
+    auto* keys = ::new (place + kKeyListOffset) KeyList(/*owning=*/false);
+    array->keys.reset(keys);
+    array->carvedLists_ |= VariableStore::ArrayData::kCarvedKeys;
+    if (slotsHere) {
+        keys->items = reinterpret_cast<void**>(place + kKeySlotsOffset);
+        keys->allocated = static_cast<std::uint32_t>(keySlots);
+        array->carvedLists_ |= VariableStore::ArrayData::kCarvedKeySlots;
     }
-    array.carvedLists_ &= static_cast<std::uint8_t>(~VariableStore::ArrayData::kKeyListRoom);
-    array.carvedLists_ |= VariableStore::ArrayData::kCarvedKeys;
-    array.keys.reset(::new (reinterpret_cast<char*>(&array) + kKeyListOffset) KeyList(/*owning=*/false));
+    return array;
 }
 
 void ValueCarver::release(void* object, std::uint16_t slot) noexcept {
@@ -911,8 +916,20 @@ VariableStore::ArrayData::~ArrayData() {
     }
     if (values && values->owns) destroyCarvedElements();
     // Lists in the payload's own block are destroyed in place; the block goes with the payload.
-    if (carvedLists_ & kCarvedKeys) keys.release()->~KeyList();
+    if (carvedLists_ & kCarvedKeys) destroyCarvedKeyList();
     if (carvedLists_ & kCarvedValues) values.release()->~ValueList();
+}
+
+void VariableStore::ArrayData::destroyCarvedKeyList() noexcept {
+    KeyList* const list = keys.release();
+    if (carvedLists_ & kCarvedKeySlots) {
+        // The slot block is part of the payload's block: the list must not free it.
+        list->items = nullptr;
+        list->allocated = 0;
+        list->inarray = 0;
+    }
+    list->~KeyList();
+    carvedLists_ &= static_cast<std::uint8_t>(~(kCarvedKeys | kCarvedKeySlots));
 }
 
 // Carved elements are destroyed here rather than deleted one by one by the list, so that each run of elements
@@ -958,15 +975,9 @@ void VariableStore::ArrayData::ownKeys() {
         own->push(copy.get());   // cannot grow: the block has room for every key
         copy.release();
     }
-    PointerArrayManagerT<StrStoreExW>* const shared = keys.release();
+    for (StrStoreExW* key : *keys) releaseSharedKey(key);
+    if (carvedLists_ & kCarvedKeys) destroyCarvedKeyList();
     keys = std::move(own);
-    for (StrStoreExW* key : *shared) releaseSharedKey(key);
-    if (carvedLists_ & kCarvedKeys) {
-        carvedLists_ &= static_cast<std::uint8_t>(~kCarvedKeys);
-        shared->~KeyList();
-    } else {
-        delete shared;
-    }
 }
 
 std::int32_t VariableStore::ArrayData::addKey(StrStoreExW* key) {

@@ -267,9 +267,10 @@ private:
 /// A shared key counts the lists holding it in its values[1] and is deleted by the last one to let go; its
 /// text and values[0] never change while it is shared. addKey first gives the array keys of its own.
 ///
-/// A payload the JSON reader made keeps its two list objects in its own block (their slot blocks are on the
-/// heap as usual): they grow, shrink and are walked like any other, but are replaced only through the
-/// payload's own members, never by assigning values or keys.
+/// A payload the JSON reader made keeps its two list objects in its own block, and with them the slot block
+/// of a shared key list: the slot list grows, shrinks and is walked like any other, but both lists are
+/// replaced only through the payload's own members, never by assigning values or keys, and a shared key list
+/// is never changed in place (addKey replaces it).
 struct VariableStore::ArrayData {
     std::unique_ptr<PointerArrayManagerT<VariableStore>> values;   ///< owning and sparse; empty slot = missing
     std::unique_ptr<PointerArrayManagerT<StrStoreExW>> keys;       ///< null until the first key; values[0] of a
@@ -307,7 +308,7 @@ private:
     /// block, right behind it; they are destroyed in place, never deleted.
     static constexpr std::uint8_t kCarvedValues = 1;
     static constexpr std::uint8_t kCarvedKeys = 2;
-    static constexpr std::uint8_t kKeyListRoom = 4;
+    static constexpr std::uint8_t kCarvedKeySlots = 4;   ///< the key list's slot block lies there too
 
     std::uint16_t carvedSlot_ = 0;   ///< 0: from the heap; else 1 + its place in a ValueCarver block
     std::uint8_t carvedLists_ = 0;
@@ -317,6 +318,7 @@ private:
     bool findKeyView(std::u16string_view text, std::int32_t& slot) const;
     void ownKeys();
     void destroyCarvedElements() noexcept;
+    void destroyCarvedKeyList() noexcept;
 };
 
 /// A value followed by its name, the entry of a symbol table.

@@ -377,6 +377,7 @@ public:
 private:
     ValueCarver values_;
     StrStoreWCarver strings_;
+    StrStoreExW keyScratch_;   // a new key's text, before it is copied at its exact size
     std::u16string escaped_;   // a string or member name with escapes, decoded; a name is used before the next
                                // string is read
     // By slot: the key last made for that slot, which the next object can share, and the holds of the lists
@@ -438,12 +439,6 @@ private:
         return true;
     }
 
-    VariableStore::ArrayData& makeArray(VariableStore& value, bool isObject) {
-        value.data.array = values_.newArrayData(/*withKeyRoom=*/isObject);
-        value.type = VariableStore::kTypeArray;
-        return *value.data.array;
-    }
-
     // A new element of type 0 on the pending stack; null when the array has no slot left.
     VariableStore* newPending(std::size_t base) {
         if (pending_.size() - base >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
@@ -462,22 +457,23 @@ private:
         pendingKeys_.resize(keyBase);
     }
 
-    // Moves the pending elements from base on into array's slots 0 onwards and the pending keys from keyBase
-    // on into its key list, each list in a block of exactly its size. When a block cannot be had, they are
-    // dropped and the array stays empty (an object then keeps an empty key list).
-    void placePending(VariableStore::ArrayData& array, std::size_t base, std::size_t keyBase) {
+    // Makes value an array of the pending elements from base on (slots 0 onwards) with the pending keys from
+    // keyBase on, each list in a slot block of exactly its size. When no payload or block can be had, the
+    // pending elements and keys are dropped (the value may then be an empty array).
+    void placePending(VariableStore& value, std::size_t base, std::size_t keyBase) {
         const std::size_t count = pending_.size() - base;
         const std::size_t keyCount = pendingKeys_.size() - keyBase;
         try {
-            if (count > 0) giveExactBlock(*array.values, count);
-            if (keyCount > 0) {
-                ValueCarver::giveSharedKeyList(array);
-                giveExactBlock(*array.keys, keyCount);
-            }
+            VariableStore::ArrayData* const array = values_.newArrayData(keyCount);
+            value.data.array = array;
+            value.type = VariableStore::kTypeArray;
+            if (count > 0) giveExactBlock(*array->values, count);
+            if (keyCount > 0 && !array->keys->items) giveExactBlock(*array->keys, keyCount);
         } catch (...) {
             dropPending(base, keyBase);
             throw;
         }
+        VariableStore::ArrayData& array = *value.data.array;
         for (std::size_t i = 0; i < count; ++i) {
             array.values->setPointer(pending_[base + i], static_cast<std::uint32_t>(i), /*grow=*/false, 0);
         }
@@ -500,8 +496,7 @@ private:
     // Reads the elements of an array or object into value, gathered on the pending stack and placed when the
     // reading ends, well or not.
     template <class ReadElements>
-    bool readContainer(VariableStore& value, bool isObject, ReadElements readElements) {
-        VariableStore::ArrayData& array = makeArray(value, isObject);
+    bool readContainer(VariableStore& value, ReadElements readElements) {
         const std::size_t base = pending_.size();
         const std::size_t keyBase = pendingKeys_.size();
         bool ok = false;
@@ -511,12 +506,12 @@ private:
             dropPending(base, keyBase);
             throw;
         }
-        placePending(array, base, keyBase);
+        placePending(value, base, keyBase);
         return ok;
     }
 
     bool readArray(VariableStore& value, const char16_t*& p, int depth) {
-        return readContainer(value, /*isObject=*/false, [&](std::size_t base, std::size_t) {
+        return readContainer(value, [&](std::size_t base, std::size_t) {
             ++p;
             for (;;) {
                 p = skipSpace(p);
@@ -546,8 +541,9 @@ private:
                 lastKeyAt_.resize(at + 1, nullptr);
             });
         }
-        auto key = std::make_unique<StrStoreExW>();
-        key->setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+        // Copied from the scratch key, so the text gets a block of exactly its size.
+        keyScratch_.setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+        auto key = std::make_unique<StrStoreExW>(keyScratch_, kStrExactSize);
         key->values[0] = slot;
         key->values[1] = kReaderHolds;
         letGoOfKey(at);
@@ -592,7 +588,7 @@ private:
     }
 
     bool readObject(VariableStore& value, const char16_t*& p, int depth) {
-        return readContainer(value, /*isObject=*/true, [&](std::size_t base, std::size_t keyBase) {
+        return readContainer(value, [&](std::size_t base, std::size_t keyBase) {
             MemberIndex index;
             ++p;
             for (;;) {

@@ -45,12 +45,11 @@ public:
     /// A new value of type 0, owned by the caller. Raises EOutOfMemoryError "ValueCarver::carve()" when no
     /// block can be had (or the allocation seam refuses the carve).
     VariableStore* newValue();
-    /// A new empty array payload (an empty owning slot list, no keys), owned by the caller, its slot list in
-    /// the same block; with withKeyRoom also room for a key list there (see keyListOf). Fails as newValue.
-    VariableStore::ArrayData* newArrayData(bool withKeyRoom);
-    /// Gives array an empty key list that does not own its keys, in the room newArrayData left for it, or
-    /// from the heap when there is none.
-    static void giveSharedKeyList(VariableStore::ArrayData& array);
+    /// A new empty array payload owned by the caller, with an empty owning slot list in the same block. With
+    /// keySlots above 0 it also gets an empty key list there that does not own its keys, with a slot block of
+    /// exactly keySlots slots there too when that is small, else none (the caller gives it one). Fails as
+    /// newValue.
+    VariableStore::ArrayData* newArrayData(std::size_t keySlots);
 
     /// For the deletes of the carved types: drops the hold of the object at object, whose carvedSlot_ was slot.
     static void release(void* object, std::uint16_t slot) noexcept;
