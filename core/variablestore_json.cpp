@@ -439,13 +439,21 @@ private:
         return true;
     }
 
+    // Room for one more entry on a pending stack, so the push that follows cannot fail.
+    template <class T>
+    static void makeRoom(std::vector<T>& stack) {
+        if (stack.size() < stack.capacity()) return;
+        guardAllocation(u"VariableStore::fromJson()", [&] { stack.reserve(std::max<std::size_t>(64, stack.size() * 2)); });
+    }
+
     // A new element of type 0 on the pending stack; null when the array has no slot left.
     VariableStore* newPending(std::size_t base) {
         if (pending_.size() - base >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
             return nullptr;
         }
         std::unique_ptr<VariableStore> element(values_.newValue());
-        guardAllocation(u"VariableStore::fromJson()", [&] { pending_.push_back(element.get()); });
+        makeRoom(pending_);
+        pending_.push_back(element.get());
         return element.release();
     }
 
@@ -474,8 +482,10 @@ private:
             throw;
         }
         VariableStore::ArrayData& array = *value.data.array;
-        for (std::size_t i = 0; i < count; ++i) {
-            array.values->setPointer(pending_[base + i], static_cast<std::uint32_t>(i), /*grow=*/false, 0);
+        // As setPointer stores them, slot by slot: the list is sparse, its slots addressed by number.
+        if (count > 0) {
+            std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(base), pending_.end(), array.values->items);
+            array.values->sparse = 1;
         }
         array.nextIndex = static_cast<std::int32_t>(count);
         for (std::size_t i = 0; i < keyCount; ++i) array.keys->push(pendingKeys_[keyBase + i]);
@@ -566,7 +576,8 @@ private:
             throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
         }
         StrStoreExW* key = keyFor(static_cast<std::int32_t>(slot), name);
-        guardAllocation(u"VariableStore::fromJson(): keys", [&] { pendingKeys_.push_back(key); });
+        makeRoom(pendingKeys_);
+        pendingKeys_.push_back(key);
         ++listHolds_[slot];
         return newPending(base);   // when this throws, the key goes with the other pending keys
     }
