@@ -251,6 +251,51 @@ void BM_FromJson_StdScanBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_FromJson_StdScanBaseline)->Unit(benchmark::kMillisecond);
 
+// ---- JSON: a 10 MB document of large objects, 5,000 members each, every member name its own ----
+
+constexpr int kManyKeysMembers = 5'000;
+
+const std::u16string& manyKeysDocument() {
+    static const std::u16string text = [] {
+        std::u16string s = u"[";
+        for (int i = 0, member = 0; s.size() < kTextChars - 200'000; ++i) {
+            s += i > 0 ? u",{" : u"{";
+            for (int j = 0; j < kManyKeysMembers; ++j, ++member) {
+                if (j > 0) s += u',';
+                s += u"\"member_" + decimal(member) + u"\":";
+                s += j % 2 ? u"\"v" + decimal(j) + u"\"" : decimal(j);
+            }
+            s += u'}';
+        }
+        return s + u"]";
+    }();
+    return text;
+}
+
+void BM_FromJson_ManyKeys(benchmark::State& state) {
+    const std::u16string& text = manyKeysDocument();
+    VariableStore v;
+    for (auto _ : state) {
+        const bool ok = v.fromJson(text.c_str());
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["objects"] = v.data.array->nextIndex;
+    state.SetBytesProcessed(state.iterations() * utf8Bytes(text));
+}
+BENCHMARK(BM_FromJson_ManyKeys)->Unit(benchmark::kMillisecond);
+
+void BM_FromJson_ManyKeys_StdScanBaseline(benchmark::State& state) {
+    const std::u16string& text = manyKeysDocument();
+    for (auto _ : state) {
+        const auto structural = std::count_if(text.begin(), text.end(), [](char16_t c) {
+            return c == u'{' || c == u'[' || c == u',' || c == u':' || c == u'"';
+        });
+        benchmark::DoNotOptimize(structural);
+    }
+    state.SetBytesProcessed(state.iterations() * utf8Bytes(text));
+}
+BENCHMARK(BM_FromJson_ManyKeys_StdScanBaseline)->Unit(benchmark::kMillisecond);
+
 void BM_ToJson(benchmark::State& state) {
     VariableStore v;
     v.fromJson(jsonDocument().c_str());

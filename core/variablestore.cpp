@@ -5,18 +5,24 @@
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "core/kxalloc.h"
 #include "core/kxprogramstore.h"
 #include "core/numbercheck.h"
 #include "platform/base/charclass.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,11 +98,19 @@ Set* copySet(const Set& source) {
     return copy.release();
 }
 
-// A deep copy of an array payload, built completely before anyone sees it.
+// A deep copy of an array payload, built completely before anyone sees it. Shared keys are shared by the copy
+// too: they never change while shared.
 std::unique_ptr<VariableStore::ArrayData> copyArray(const VariableStore::ArrayData& source) {
     auto copy = std::make_unique<VariableStore::ArrayData>();
     copy->values->copyFrom(*source.values, &VariableStore::cloneVariableStore, 0);
-    if (source.keys) {
+    if (source.keys && !source.keys->owns) {
+        copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/false);
+        copy->keys->reserveExactly(source.keys->inarray);
+        for (StrStoreExW* key : *source.keys) {
+            copy->keys->push(key);   // cannot grow: the block holds every key
+            holdSharedKey(*key);
+        }
+    } else if (source.keys) {
         copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
         copy->keys->copyFrom(*source.keys, &VariableStore::cloneStrStoreExW, 0);
     }
@@ -141,41 +155,234 @@ void appendFormatted(StrStoreW& out, double value, const char16_t* format) {
 
 // ---- shared number helpers ------------------------------------------------------------------------------
 
+namespace {
+
+// The number text of readDecimalDouble in a C locale's terms, converted. from_chars rounds exactly as strtod_l
+// does; only a number beyond the double range (which from_chars leaves unconverted) goes to strtod_l, for its
+// infinity or 0.
+double convertDecimal(const char* first, const char* last) {
+    const bool negative = *first == '-';
+    const char* digits = (*first == '+' || *first == '-') ? first + 1 : first;
+    double value = 0.0;
+    const auto result = std::from_chars(digits, last, value);
+    if (result.ec == std::errc()) return negative ? -value : value;
+    const std::string number(first, last);
+    if (const locale_t loc = numericCLocale()) return strtod_l(number.c_str(), nullptr, loc);
+    return 0.0;
+}
+
+}  // namespace
+
 double readDecimalDouble(const char16_t* text) {
     if (!text) return 0.0;
     const char16_t* p = text;
     while (*p && isSpaceChar(*p)) ++p;
-    std::string number;
-    if (*p == u'+' || *p == u'-') number.push_back(static_cast<char>(*p++));
+    // The number is copied to 8-bit characters: into a small buffer when it fits, as it nearly always does.
+    char small[64];
+    std::string large;
+    std::size_t n = 0;
+    auto put = [&](char16_t c) {
+        if (n < sizeof small) {
+            small[n++] = static_cast<char>(c);
+            return;
+        }
+        if (large.empty()) large.assign(small, n);
+        large.push_back(static_cast<char>(c));
+        ++n;
+    };
+    if (*p == u'+' || *p == u'-') put(*p++);
     bool anyDigit = false;
-    for (; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+    for (; isAsciiDigit(*p); ++p, anyDigit = true) put(*p);
     if (*p == u'.') {
-        number.push_back('.');
-        for (++p; isAsciiDigit(*p); ++p, anyDigit = true) number.push_back(static_cast<char>(*p));
+        put(u'.');
+        for (++p; isAsciiDigit(*p); ++p, anyDigit = true) put(*p);
     }
     if (!anyDigit) return 0.0;
     if (*p == u'e' || *p == u'E') {
         const char16_t* q = p + 1;
-        std::string exponent = "e";
-        if (*q == u'+' || *q == u'-') exponent.push_back(static_cast<char>(*q++));
+        if (*q == u'+' || *q == u'-') ++q;
         if (isAsciiDigit(*q)) {
-            for (; isAsciiDigit(*q); ++q) exponent.push_back(static_cast<char>(*q));
-            number += exponent;
+            put(u'e');
+            if (q != p + 1) put(p[1]);
+            for (; isAsciiDigit(*q); ++q) put(*q);
         }
     }
-    if (const locale_t loc = numericCLocale()) return strtod_l(number.c_str(), nullptr, loc);
-    // Without a locale object: from_chars, which leaves the value alone when it is out of range.
-    double value = 0.0;
-    const char* first = number.c_str();
-    if (*first == '+') ++first;
-    std::from_chars(first, number.c_str() + number.size(), value);
-    return value;
+    const char* first = large.empty() ? small : large.data();
+    return convertDecimal(first, first + n);
 }
 
 void appendDecimal(StrStoreW& out, std::int32_t value) {
     char16_t digits[kDecimalUnitsMax];
     out.append(digits, static_cast<int>(writeDecimal(digits, value) - digits));
 }
+
+// ---- shared keys --------------------------------------------------------------------------------------------
+
+// The lists holding a shared key may belong to values on different threads (a copy handed to another thread),
+// so the count is atomic.
+void holdSharedKey(StrStoreExW& key) noexcept {
+    std::atomic_ref<std::int32_t>(key.values[1]).fetch_add(1, std::memory_order_relaxed);
+}
+
+void releaseSharedKey(StrStoreExW* key, std::int32_t holds) noexcept {
+    if (std::atomic_ref<std::int32_t>(key->values[1]).fetch_sub(holds, std::memory_order_acq_rel) == holds) {
+        delete key;
+    }
+}
+
+// ---- carved values ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct CarvedBlockHeader {
+    std::atomic<std::uint32_t> holds;
+};
+constexpr std::size_t kCarvedHeaderBytes = 8;
+static_assert(sizeof(CarvedBlockHeader) <= kCarvedHeaderBytes);
+static_assert(alignof(VariableStore) <= 8 && alignof(VariableStore::ArrayData) <= 8);
+static_assert(ValueCarver::kBlockBytes / 8 < 0xFFFF, "a slot must fit its 16 bits");
+
+// Released blocks kept for the next read, up to kMostSpareBlocks (32 MiB). A large document read again, or one
+// read after another was freed, then carves warm memory; and the heap is spared the merging of its free blocks
+// that freeing a run of neighbouring blocks sets off.
+constexpr std::size_t kMostSpareBlocks = 512;
+
+struct SpareBlocks {
+    std::mutex lock;
+    std::vector<char*> blocks;
+};
+
+SpareBlocks& spareBlocks() {
+    static SpareBlocks* spare = new SpareBlocks();   // never destroyed: values may be deleted at exit
+    return *spare;
+}
+
+char* takeCarvingBlock() noexcept {
+    {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> guard(spare.lock);
+        if (!spare.blocks.empty()) {
+            char* const block = spare.blocks.back();
+            spare.blocks.pop_back();
+            ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+            return block;
+        }
+    }
+    return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
+}
+
+// The carver's hold on the block it carves: large enough that the objects deleted while it carves never bring
+// the count to zero, so carving needs no count of its own until the carver lets go.
+constexpr std::uint32_t kCarverHolds = std::uint32_t{1} << 30;
+static_assert(ValueCarver::kBlockBytes / 8 < kCarverHolds);
+
+void dropCarvedHolds(char* block, std::uint32_t holds) noexcept {
+    auto* header = reinterpret_cast<CarvedBlockHeader*>(block);
+    if (header->holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
+    header->~CarvedBlockHeader();
+    {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> guard(spare.lock);
+        if (spare.blocks.size() < kMostSpareBlocks) {
+            try {
+                spare.blocks.push_back(block);
+                // Its objects may not be touched again until the block is carved anew.
+                ASAN_POISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+                return;
+            } catch (const std::bad_alloc&) {
+                // not kept: freed below
+            }
+        }
+    }
+    ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+    kxFree(block);
+}
+
+}  // namespace
+
+ValueCarver::~ValueCarver() { letGoOfBlock(); }
+
+void ValueCarver::letGoOfBlock() noexcept {
+    if (!block_) return;
+    char* const block = block_;
+    const std::uint32_t carved = carved_;
+    block_ = next_ = end_ = nullptr;
+    carved_ = 0;
+    // The carver's large hold becomes one hold for each object carved.
+    dropCarvedHolds(block, kCarverHolds - carved);
+}
+
+void* ValueCarver::carve(std::size_t bytes, std::uint16_t& slot) {
+    bytes = (bytes + kGrain - 1) & ~(kGrain - 1);
+    if (!kxCarveAllowed()) throw EOutOfMemoryError(u"ValueCarver::carve()");
+    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+        letGoOfBlock();
+        char* const block = takeCarvingBlock();
+        if (!block) throw EOutOfMemoryError(u"ValueCarver::carve()");
+        ::new (block) CarvedBlockHeader{kCarverHolds};
+        block_ = block;
+        next_ = block + kCarvedHeaderBytes;
+        end_ = block + kBlockBytes;
+    }
+    ++carved_;
+    void* const object = next_;
+    slot = static_cast<std::uint16_t>((next_ - block_) / kGrain + 1);
+    next_ += bytes;
+    return object;
+}
+
+VariableStore* ValueCarver::newValue() {
+    std::uint16_t slot = 0;
+    auto* value = ::new (carve(sizeof(VariableStore), slot)) VariableStore();
+    value->carvedSlot_ = slot;
+    return value;
+}
+
+namespace {
+
+using ValueList = PointerArrayManagerT<VariableStore>;
+using KeyList = PointerArrayManagerT<StrStoreExW>;
+
+// A carved payload's block: the payload, its slot list, then its key list and that list's slots.
+constexpr std::size_t kValueListOffset = (sizeof(VariableStore::ArrayData) + 7) & ~std::size_t{7};
+constexpr std::size_t kKeyListOffset = kValueListOffset + ((sizeof(ValueList) + 7) & ~std::size_t{7});
+constexpr std::size_t kKeySlotsOffset = kKeyListOffset + ((sizeof(KeyList) + 7) & ~std::size_t{7});
+// Larger key lists get their slot block from the heap.
+constexpr std::size_t kMostCarvedKeySlots = 512;
+static_assert(alignof(ValueList) <= 8 && alignof(KeyList) <= 8);
+static_assert(kKeySlotsOffset + kMostCarvedKeySlots * sizeof(void*) <= ValueCarver::kBlockBytes / 2);
+
+}  // namespace
+
+VariableStore::ArrayData* ValueCarver::newArrayData(std::size_t keySlots) {
+    const bool slotsHere = keySlots > 0 && keySlots <= kMostCarvedKeySlots;
+    const std::size_t bytes = slotsHere ? kKeySlotsOffset + keySlots * sizeof(void*)
+                              : keySlots > 0 ? kKeySlotsOffset
+                                             : kKeyListOffset;
+    std::uint16_t slot = 0;
+    char* const place = static_cast<char*>(carve(bytes, slot));
+    auto* values = ::new (place + kValueListOffset) ValueList(/*owning=*/true);
+    auto* array = ::new (place) VariableStore::ArrayData(values);
+    array->carvedSlot_ = slot;
+    if (keySlots == 0) return array;
+    auto* keys = ::new (place + kKeyListOffset) KeyList(/*owning=*/false);
+    array->keys.reset(keys);
+    array->carvedLists_ |= VariableStore::ArrayData::kCarvedKeys;
+    if (slotsHere) {
+        keys->items = reinterpret_cast<void**>(place + kKeySlotsOffset);
+        keys->allocated = static_cast<std::uint32_t>(keySlots);
+        array->carvedLists_ |= VariableStore::ArrayData::kCarvedKeySlots;
+    }
+    return array;
+}
+
+void ValueCarver::release(void* object, std::uint16_t slot) noexcept {
+    // A deleted object's bytes may not be touched again while its block lives on.
+    ASAN_POISON_MEMORY_REGION(object, kGrain);
+    dropCarvedHolds(blockOf(object, slot), 1);
+}
+
+void ValueCarver::releaseHolds(char* block, std::uint32_t holds) noexcept { dropCarvedHolds(block, holds); }
 
 // ---- set orders -------------------------------------------------------------------------------------------
 
@@ -193,6 +400,16 @@ bool StrStoreW_Ptr_Less_NoCase::less(std::u16string_view a, std::u16string_view 
 // ---- lifetime and type ------------------------------------------------------------------------------------
 
 VariableStore::~VariableStore() { releasePayload(); }
+
+void* VariableStore::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void VariableStore::operator delete(void* block) noexcept { ::operator delete(block); }
+
+void VariableStore::operator delete(VariableStore* value, std::destroying_delete_t) noexcept {
+    const std::uint16_t slot = value->carvedSlot_;
+    value->~VariableStore();
+    if (slot) ValueCarver::release(value, slot);
+    else ::operator delete(value);
+}
 
 void VariableStore::releasePayload() noexcept {
     freePayload(type, data);
@@ -690,9 +907,83 @@ void VariableStore::appendValueDebugText(StrStoreW& out, const VariableStore& va
 
 VariableStore::ArrayData::ArrayData() : values(std::make_unique<PointerArrayManagerT<VariableStore>>(true)) {}
 
+VariableStore::ArrayData::ArrayData(PointerArrayManagerT<VariableStore>* carvedValues) noexcept
+    : values(carvedValues), carvedLists_(kCarvedValues) {}
+
+VariableStore::ArrayData::~ArrayData() {
+    if (keys && !keys->owns) {
+        for (StrStoreExW* key : *keys) releaseSharedKey(key);
+    }
+    if (values && values->owns) destroyCarvedElements();
+    // Lists in the payload's own block are destroyed in place; the block goes with the payload.
+    if (carvedLists_ & kCarvedKeys) destroyCarvedKeyList();
+    if (carvedLists_ & kCarvedValues) values.release()->~ValueList();
+}
+
+void VariableStore::ArrayData::destroyCarvedKeyList() noexcept {
+    KeyList* const list = keys.release();
+    if (carvedLists_ & kCarvedKeySlots) {
+        // The slot block is part of the payload's block: the list must not free it.
+        list->items = nullptr;
+        list->allocated = 0;
+        list->inarray = 0;
+    }
+    list->~KeyList();
+    carvedLists_ &= static_cast<std::uint8_t>(~(kCarvedKeys | kCarvedKeySlots));
+}
+
+// Carved elements are destroyed here rather than deleted one by one by the list, so that each run of elements
+// from the same block drops its holds at once.
+void VariableStore::ArrayData::destroyCarvedElements() noexcept {
+    char* block = nullptr;
+    std::uint32_t holds = 0;
+    const std::uint32_t end = values->extent();
+    for (std::uint32_t i = 0; i < end; ++i) {
+        auto* element = static_cast<VariableStore*>(values->items[i]);
+        if (!element || !element->carvedSlot_) continue;
+        values->items[i] = nullptr;
+        char* const from = ValueCarver::blockOf(element, element->carvedSlot_);
+        element->~VariableStore();
+        ASAN_POISON_MEMORY_REGION(element, sizeof(VariableStore));
+        if (from != block) {
+            if (block) ValueCarver::releaseHolds(block, holds);
+            block = from;
+            holds = 0;
+        }
+        ++holds;
+    }
+    if (block) ValueCarver::releaseHolds(block, holds);
+}
+
+void* VariableStore::ArrayData::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void VariableStore::ArrayData::operator delete(void* block) noexcept { ::operator delete(block); }
+
+void VariableStore::ArrayData::operator delete(ArrayData* array, std::destroying_delete_t) noexcept {
+    const std::uint16_t slot = array->carvedSlot_;
+    array->~ArrayData();
+    if (slot) ValueCarver::release(array, slot);
+    else ::operator delete(array);
+}
+
+// Replaces shared keys by copies of the array's own, with room for one more; the shared ones are let go.
+void VariableStore::ArrayData::ownKeys() {
+    auto own = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
+    own->reserveExactly(keys->inarray + 1);
+    for (const StrStoreExW* key : *keys) {
+        std::unique_ptr<StrStoreExW> copy(cloneStrStoreExW(key));
+        copy->values[1] = 0;
+        own->push(copy.get());   // cannot grow: the block has room for every key
+        copy.release();
+    }
+    for (StrStoreExW* key : *keys) releaseSharedKey(key);
+    if (carvedLists_ & kCarvedKeys) destroyCarvedKeyList();
+    keys = std::move(own);
+}
+
 std::int32_t VariableStore::ArrayData::addKey(StrStoreExW* key) {
     assert(key && "a key list holds no empty keys");
     std::unique_ptr<StrStoreExW> owned(key);
+    if (keys && !keys->owns) ownKeys();
     if (nextIndex == std::numeric_limits<std::int32_t>::max()) {
         throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
     }
@@ -756,3 +1047,6 @@ std::int32_t VariableStore::ArrayData::getKeyIndexStr(const StrStoreW& key) {
 // ---- named value ------------------------------------------------------------------------------------------
 
 VariableStoreWithName::VariableStoreWithName(std::u16string_view name) : name(name) {}
+
+void* VariableStoreWithName::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void VariableStoreWithName::operator delete(void* block) noexcept { ::operator delete(block); }

@@ -8,10 +8,16 @@
 //
 // Copying, destruction, the JSON forms and the array walks recurse once per nesting level. JSON read from
 // outside is limited to kMaxJsonDepth levels, so outside data cannot nest deep enough to exhaust the stack.
+//
+// The JSON reader lays the values and array payloads it makes side by side in shared blocks (ValueCarver in
+// variablestore_p.h) and lets arrays read from the same text share their key objects. Both stay invisible
+// behind the usual members: such a value or payload is deleted with delete like any other, and a shared key
+// list is read like any other (see ArrayData).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <set>
 #include <string_view>
 
@@ -100,6 +106,10 @@ public:
     VariableStore() noexcept = default;
     /// Deletes the text and releases the heap payload.
     ~VariableStore();
+    /// A value from the heap, or one carved by ValueCarver, is deleted with delete either way.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
+    static void operator delete(VariableStore* value, std::destroying_delete_t) noexcept;
     /// Copies go through operator= or cloneVariableStore.
     VariableStore(const VariableStore&) = delete;
 
@@ -243,11 +253,24 @@ public:
     bool fromJson(const char16_t* text, const char16_t** end = nullptr);
 
 private:
+    friend class ValueCarver;
+    std::uint16_t carvedSlot_ = 0;   ///< 0: from the heap; else 1 + its place in a ValueCarver block
+
     void releasePayload() noexcept;
     std::int32_t findTextInArray(std::u16string_view text, std::uint32_t start, bool caseSensitive);
 };
 
 /// The payload of an array.
+///
+/// A key list that does not own its keys (owns 0) shares them with other arrays: the JSON reader gives
+/// members of the same name in the same slot one key object, and a copy of such an array shares its keys too.
+/// A shared key counts the lists holding it in its values[1] and is deleted by the last one to let go; its
+/// text and values[0] never change while it is shared. addKey first gives the array keys of its own.
+///
+/// A payload the JSON reader made keeps its two list objects in its own block, and with them the slot block
+/// of a shared key list: the slot list grows, shrinks and is walked like any other, but both lists are
+/// replaced only through the payload's own members, never by assigning values or keys, and a shared key list
+/// is never changed in place (addKey replaces it).
 struct VariableStore::ArrayData {
     std::unique_ptr<PointerArrayManagerT<VariableStore>> values;   ///< owning and sparse; empty slot = missing
     std::unique_ptr<PointerArrayManagerT<StrStoreExW>> keys;       ///< null until the first key; values[0] of a
@@ -256,9 +279,19 @@ struct VariableStore::ArrayData {
 
     /// An empty owning slot list, no keys.
     ArrayData();
+    /// Deletes the elements and the keys it owns, and lets go of the keys it shares.
+    ~ArrayData();
+    ArrayData(const ArrayData&) = delete;
+    ArrayData& operator=(const ArrayData&) = delete;
+    /// A payload from the heap, or one carved by ValueCarver, is deleted with delete either way.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
+    static void operator delete(ArrayData* array, std::destroying_delete_t) noexcept;
 
     /// Takes the key over (it is deleted when it cannot be stored), writes nextIndex into its values[0],
-    /// stores a new empty element in that slot and raises nextIndex by one. Returns the slot.
+    /// stores a new empty element in that slot and raises nextIndex by one. Returns the slot. Shared keys are
+    /// first replaced by copies of the array's own (EOutOfMemoryError: the array is unchanged and the key
+    /// deleted).
     std::int32_t addKey(StrStoreExW* key);
     /// True and the key's slot when a key equals the text (length, then code units); false when there are no
     /// keys, none matches or text is null. length 0 measures the text.
@@ -270,7 +303,22 @@ struct VariableStore::ArrayData {
     std::int32_t getKeyIndexStr(const StrStoreW& key);
 
 private:
+    friend class ValueCarver;
+    /// carvedLists_ bits: the slot list, the key list or the room for one lie in this payload's own carved
+    /// block, right behind it; they are destroyed in place, never deleted.
+    static constexpr std::uint8_t kCarvedValues = 1;
+    static constexpr std::uint8_t kCarvedKeys = 2;
+    static constexpr std::uint8_t kCarvedKeySlots = 4;   ///< the key list's slot block lies there too
+
+    std::uint16_t carvedSlot_ = 0;   ///< 0: from the heap; else 1 + its place in a ValueCarver block
+    std::uint8_t carvedLists_ = 0;
+
+    /// A carved payload whose slot list lies right behind it.
+    explicit ArrayData(PointerArrayManagerT<VariableStore>* carvedValues) noexcept;
     bool findKeyView(std::u16string_view text, std::int32_t& slot) const;
+    void ownKeys();
+    void destroyCarvedElements() noexcept;
+    void destroyCarvedKeyList() noexcept;
 };
 
 /// A value followed by its name, the entry of a symbol table.
@@ -279,4 +327,7 @@ public:
     StrStoreW name;   ///< exact-size copy of the name
 
     explicit VariableStoreWithName(std::u16string_view name);
+    /// Always from the heap; these hide the value's destroying delete, which knows only the value's own part.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
 };

@@ -8,17 +8,23 @@
 
 #include "core/char16.h"
 #include "core/escapes.h"
+#include "core/kxalloc.h"
 #include "core/numbercheck.h"
+#include "core/strstorewcarver.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -202,49 +208,158 @@ bool isNumberChar(char16_t c) noexcept {
     return isAsciiDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
 
-// Finds or adds the slot of each member name of one object being read. Small objects use the array's own key
-// search; from kIndexedFrom members on, a hash index of the names read so far keeps a large object (outside data,
-// a million members) from costing a linear key search per member. The index holds views of the keys' own texts,
-// which stay in place while the object is read; it yields the same slot as getKeyIndexStr.
-class MemberSlots {
-public:
-    std::int32_t slotOf(VariableStore::ArrayData& array, const StrStoreW& name) {
-        if (index_.empty() && (!array.keys || array.keys->inarray < kIndexedFrom)) return array.getKeyIndexStr(name);
-        return guardAllocation(u"VariableStore::fromJson(): member index", [&] {
-            if (index_.empty()) {
-                for (const StrStoreExW* key : *array.keys) index_.emplace(key->view(), key->values[0]);
-            }
-            if (const auto found = index_.find(name.view()); found != index_.end()) return found->second;
-            auto key = std::make_unique<StrStoreExW>();
-            key->setStringAndStringLength(name.c_str(), static_cast<int>(name.length));
-            const StrStoreExW* added = key.get();
-            const std::int32_t slot = array.addKey(key.release());
-            index_.emplace(added->view(), slot);
-            return slot;
-        });
-    }
+// The characters that end a plain run of a JSON string's characters below 128: the closing quote, the backslash
+// and the characters a string may not hold raw (the terminator among them).
+constexpr auto kEndsPlainRun = [] {
+    std::array<bool, 128> ends{};
+    for (int c = 0; c < 0x20; ++c) ends[c] = true;
+    ends[u'"'] = ends[u'\\'] = ends[0x7F] = true;
+    return ends;
+}();
 
-private:
-    static constexpr std::uint32_t kIndexedFrom = 32;
-    std::unordered_map<std::u16string_view, std::int32_t> index_;
-};
-
-// An object's key list, read whole, rarely grows again, so it keeps exactly its keys: the growth room of its
-// first block (30 slots) is a good part of a small object's memory. Giving it back is optional: when the smaller
-// block cannot be had, the list keeps the one it has.
-void keepExactly(PointerArrayManagerT<StrStoreExW>& keys) {
-    try {
-        keys.shrinkArrayLength();
-    } catch (const EOutOfMemoryError&) {
-        // the list is as it was
+// The end of the plain run of a string's characters from p: the closing quote, a backslash or a character the
+// string may not hold (C1 controls too).
+const char16_t* plainRunEnd(const char16_t* p) noexcept {
+    for (;; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (kEndsPlainRun[c]) return p;
+        } else if (c <= 0x9F) {
+            return p;
+        }
     }
 }
 
+char16_t jsonEscapedChar(char16_t letter) noexcept {
+    switch (letter) {
+    case u'"': return u'"';
+    case u'/': return u'/';
+    case u'\\': return u'\\';
+    case u'b': return 8;
+    case u'f': return 12;
+    case u'n': return 10;
+    case u'r': return 13;
+    case u't': return 9;
+    default: return 0;
+    }
+}
+
+// Decodes the JSON string whose opening quote is at p into out, as readJsonString reads one: the escapes of
+// JSON, \u0000 dropped, a backslash before any other letter kept as it is. Returns the position after the
+// closing quote, or null when the string is bad (a raw control character, the end of the text, a \u without
+// four hex digits); out then holds what was decoded before.
+const char16_t* decodeJsonString(const char16_t* p, std::u16string& out) {
+    out.clear();
+    ++p;
+    for (;;) {
+        const char16_t* run = p;
+        p = plainRunEnd(p);
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (*p == u'"') return p + 1;
+        if (*p != u'\\') return nullptr;
+        if (const char16_t c = jsonEscapedChar(p[1])) {
+            out.push_back(c);
+            p += 2;
+            continue;
+        }
+        if (p[1] != u'u') {
+            out.push_back(u'\\');   // the letter is read as text next
+            ++p;
+            continue;
+        }
+        int value = 0;
+        for (int k = 2; k < 6; ++k) {
+            const int digit = hexDigitValue(p[k]);
+            if (digit < 0) return nullptr;
+            value = value * 16 + digit;
+        }
+        if (value != 0) out.push_back(static_cast<char16_t>(value));
+        p += 6;
+    }
+}
+
+bool sameText(const StrStoreExW& key, std::u16string_view name) noexcept {
+    return key.length == name.size() && std::memcmp(key.c_str(), name.data(), name.size() * sizeof(char16_t)) == 0;
+}
+
+std::uint32_t hashName(std::u16string_view name) noexcept {
+    std::uint32_t h = 2166136261u;
+    for (const char16_t c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// Finds the members of one object being read by name, in its keys read so far. Small objects search the keys;
+// from kIndexedFrom members on, an open-addressing table of positions keeps a large object (outside data, a
+// million members) from costing a linear key search per member.
+class MemberIndex {
+public:
+    static constexpr std::size_t kIndexedFrom = 32;
+
+    /// The slot of the member named name among keys[0] to keys[count - 1], or -1 when there is none.
+    std::int32_t find(StrStoreExW* const* keys, std::size_t count, std::u16string_view name) {
+        if (count < kIndexedFrom) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (sameText(*keys[i], name)) return keys[i]->values[0];
+            }
+            return -1;
+        }
+        if ((count + 1) * 2 > table_.size()) {
+            guardAllocation(u"VariableStore::fromJson(): member index", [&] { rebuild(keys, count); });
+        } else {
+            while (indexed_ < count) insert(keys, indexed_++);
+        }
+        const std::uint32_t hash = hashName(name);
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint32_t entry = table_[at];
+            if (entry == 0) {
+                // The name's key is added next, as key count: its hash is known already.
+                missHash_ = hash;
+                missPosition_ = count;
+                return -1;
+            }
+            const StrStoreExW* key = keys[entry - 1];
+            if (sameText(*key, name)) return key->values[0];
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> table_;   // 0: empty; else 1 + a position among the keys
+    std::size_t indexed_ = 0;            // keys entered so far
+    std::uint32_t missHash_ = 0;         // the hash of the last name not found, and the position its key gets
+    std::size_t missPosition_ = SIZE_MAX;
+
+    void rebuild(StrStoreExW* const* keys, std::size_t count) {
+        std::size_t size = 64;
+        while (size < (count + 1) * 4) size *= 2;
+        table_.assign(size, 0);
+        for (indexed_ = 0; indexed_ < count; ++indexed_) insert(keys, indexed_);
+    }
+    void insert(StrStoreExW* const* keys, std::size_t position) {
+        const std::size_t mask = table_.size() - 1;
+        const std::uint32_t hash = position == missPosition_ ? missHash_ : hashName(keys[position]->view());
+        std::size_t at = hash & mask;
+        while (table_[at] != 0) at = (at + 1) & mask;
+        table_[at] = static_cast<std::uint32_t>(position + 1);
+    }
+};
+
+// Reads one JSON text into values it makes itself: values and array payloads carved side by side in shared
+// blocks, short strings carved likewise, and one key object for the members of the same name in the same slot
+// of every object (the records of a list mostly name the same members in the same order). The elements of an
+// array are gathered first and then placed in a slot list of exactly their number, so no list grows by steps
+// or keeps growth room.
 class JsonReader {
 public:
-    // Reads one value at p into value; p moves past it on success.
+    JsonReader() = default;
+    ~JsonReader() {
+        for (std::size_t at = 0; at < lastKeyAt_.size(); ++at) letGoOfKey(at);
+    }
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // Reads one value at p into value, a value of type 0; p moves past it on success.
     bool readValue(VariableStore& value, const char16_t*& p, int depth) {
-        value.setType(VariableStore::kTypeNone);
         p = skipSpace(p);
         switch (*p) {
         case u'"': return readString(value, p);
@@ -260,20 +375,41 @@ public:
     }
 
 private:
-    StrStoreW name_;   // the member name being read; copied into the key list before the member's value
-    StrStoreW text_;   // a string value being read, then copied into a block of the value's own
+    ValueCarver values_;
+    StrStoreWCarver strings_;
+    StrStoreExW keyScratch_;   // a new key's text, before it is copied at its exact size
+    std::u16string escaped_;   // a string or member name with escapes, decoded; a name is used before the next
+                               // string is read
+    // By slot: the key last made for that slot, which the next object can share, and the holds of the lists
+    // it went to so far. While the reader keeps a key, it has a large hold on it (kReaderHolds) in place of
+    // those, so giving a list a key costs no count of its own.
+    std::vector<StrStoreExW*> lastKeyAt_;
+    std::vector<std::int32_t> listHolds_;
+    static constexpr std::int32_t kReaderHolds = std::int32_t{1} << 30;
+    // Elements and keys of the arrays and objects being read, innermost last, owned here until placed in their
+    // array; each pending key carries the hold of the list it will go to.
+    std::vector<VariableStore*> pending_;
+    std::vector<StrStoreExW*> pendingKeys_;
 
-    // The text is read into the reader's scratch and then given one block with the string object, exactly its
-    // size: one allocation a string where a string grown from empty costs two. A string that fails keeps what
-    // was read of it, as the reading leaves it.
+    // A string without escapes is copied once, straight from the text; one with escapes is decoded into the
+    // scratch first. A string that fails keeps what was read of it, as the reading leaves it.
     bool readString(VariableStore& value, const char16_t*& p) {
-        const char16_t* end = nullptr;
-        const bool ok = readJsonString(&text_, p, &end, nullptr) != 0;
-        value.text.reset(StrStoreW::newWithInlineText(text_.view()));
-        value.setType(VariableStore::kTypeString);
-        if (!ok) return false;
+        const char16_t* run = plainRunEnd(p + 1);
+        if (*run == u'"') {
+            setText(value, std::u16string_view(p + 1, static_cast<std::size_t>(run - p - 1)));
+            p = run + 1;
+            return true;
+        }
+        const char16_t* end = guardAllocation(u"VariableStore::fromJson()", [&] { return decodeJsonString(p, escaped_); });
+        setText(value, escaped_);
+        if (!end) return false;
         p = end;
         return true;
+    }
+
+    void setText(VariableStore& value, std::u16string_view text) {
+        value.text.reset(strings_.newWithInlineText(text));
+        value.type = VariableStore::kTypeString;
     }
 
     static bool readNumber(VariableStore& value, const char16_t*& p) {
@@ -281,10 +417,10 @@ private:
         const char16_t* q = p + 1;
         for (; isNumberChar(*q); ++q) isDouble = isDouble || !isAsciiDigit(*q);
         if (isDouble) {
-            value.setType(VariableStore::kTypeDouble);
+            value.type = VariableStore::kTypeDouble;
             value.data.d = readDecimalDouble(p);
         } else {
-            value.setType(VariableStore::kTypeInt);
+            value.type = VariableStore::kTypeInt;
             value.data.i = getIntAndEnd(p, nullptr);
         }
         p = q;
@@ -296,59 +432,209 @@ private:
         const std::size_t n = char16Length(word);
         if (char16CompareN(p, word, n) != 0) return false;
         if (intValue >= 0) {
-            value.setType(VariableStore::kTypeInt);
+            value.type = VariableStore::kTypeInt;
             value.data.i = intValue;
         }
         p += n;
         return true;
     }
 
-    bool readArray(VariableStore& value, const char16_t*& p, int depth) {
-        value.setType(VariableStore::kTypeArray);
-        ++p;
-        for (;;) {
-            p = skipSpace(p);
-            if (*p == u']') break;
-            VariableStore* element = value.getArrayElement(value.data.array->nextIndex);
-            if (!element || !readValue(*element, p, depth + 1)) return false;
-            p = skipSpace(p);
-            if (*p == u']') break;
-            if (*p != u',') return false;
-            ++p;
+    // Room for one more entry on a pending stack, so the push that follows cannot fail.
+    template <class T>
+    static void makeRoom(std::vector<T>& stack) {
+        if (stack.size() < stack.capacity()) return;
+        guardAllocation(u"VariableStore::fromJson()", [&] { stack.reserve(std::max<std::size_t>(64, stack.size() * 2)); });
+    }
+
+    // A new element of type 0 on the pending stack; null when the array has no slot left.
+    VariableStore* newPending(std::size_t base) {
+        if (pending_.size() - base >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
+            return nullptr;
         }
-        ++p;
+        std::unique_ptr<VariableStore> element(values_.newValue());
+        makeRoom(pending_);
+        pending_.push_back(element.get());
+        return element.release();
+    }
+
+    // Deletes the pending elements from base on and lets go of the pending keys from keyBase on.
+    void dropPending(std::size_t base, std::size_t keyBase) noexcept {
+        for (std::size_t i = base; i < pending_.size(); ++i) delete pending_[i];
+        pending_.resize(base);
+        for (std::size_t i = keyBase; i < pendingKeys_.size(); ++i) releaseSharedKey(pendingKeys_[i]);
+        pendingKeys_.resize(keyBase);
+    }
+
+    // Makes value an array of the pending elements from base on (slots 0 onwards) with the pending keys from
+    // keyBase on, each list in a slot block of exactly its size. When no payload or block can be had, the
+    // pending elements and keys are dropped (the value may then be an empty array).
+    void placePending(VariableStore& value, std::size_t base, std::size_t keyBase) {
+        const std::size_t count = pending_.size() - base;
+        const std::size_t keyCount = pendingKeys_.size() - keyBase;
+        try {
+            VariableStore::ArrayData* const array = values_.newArrayData(keyCount);
+            value.data.array = array;
+            value.type = VariableStore::kTypeArray;
+            if (count > 0) giveExactBlock(*array->values, count);
+            if (keyCount > 0 && !array->keys->items) giveExactBlock(*array->keys, keyCount);
+        } catch (...) {
+            dropPending(base, keyBase);
+            throw;
+        }
+        VariableStore::ArrayData& array = *value.data.array;
+        // As setPointer stores them, slot by slot: the list is sparse, its slots addressed by number.
+        if (count > 0) {
+            std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(base), pending_.end(), array.values->items);
+            array.values->sparse = 1;
+        }
+        array.nextIndex = static_cast<std::int32_t>(count);
+        for (std::size_t i = 0; i < keyCount; ++i) array.keys->push(pendingKeys_[keyBase + i]);
+        pending_.resize(base);
+        pendingKeys_.resize(keyBase);
+    }
+
+    // A new list's slot block, of exactly slots slots, taken straight from the allocation seam the list's own
+    // growth uses (kxFree frees it with the list).
+    static void giveExactBlock(PointerArrayBase& list, std::size_t slots) {
+        assert(!list.items && "a new list");
+        void* const block = kxMalloc(slots * sizeof(void*));
+        if (!block) throw EOutOfMemoryError(u"VariableStore::fromJson(): " + decimalText(slots) + u" slots");
+        list.items = static_cast<void**>(block);
+        list.allocated = static_cast<std::uint32_t>(slots);
+    }
+
+    // Reads the elements of an array or object into value, gathered on the pending stack and placed when the
+    // reading ends, well or not.
+    template <class ReadElements>
+    bool readContainer(VariableStore& value, ReadElements readElements) {
+        const std::size_t base = pending_.size();
+        const std::size_t keyBase = pendingKeys_.size();
+        bool ok = false;
+        try {
+            ok = readElements(base, keyBase);
+        } catch (...) {
+            dropPending(base, keyBase);
+            throw;
+        }
+        placePending(value, base, keyBase);
+        return ok;
+    }
+
+    bool readArray(VariableStore& value, const char16_t*& p, int depth) {
+        return readContainer(value, [&](std::size_t base, std::size_t) {
+            ++p;
+            for (;;) {
+                p = skipSpace(p);
+                if (*p == u']') break;
+                VariableStore* element = newPending(base);
+                if (!element || !readValue(*element, p, depth + 1)) return false;
+                p = skipSpace(p);
+                if (*p == u']') break;
+                if (*p != u',') return false;
+                ++p;
+            }
+            ++p;
+            return true;
+        });
+    }
+
+    // The key for a new member named name in slot: the one the last object had there when the names agree,
+    // else a new one, which the reader keeps for the next object.
+    StrStoreExW* keyFor(std::int32_t slot, std::u16string_view name) {
+        const auto at = static_cast<std::size_t>(slot);
+        if (at < lastKeyAt_.size()) {
+            StrStoreExW* last = lastKeyAt_[at];
+            if (last && sameText(*last, name)) return last;
+        } else {
+            guardAllocation(u"VariableStore::fromJson(): keys", [&] {
+                listHolds_.resize(at + 1, 0);
+                lastKeyAt_.resize(at + 1, nullptr);
+            });
+        }
+        // Copied from the scratch key, so the text gets a block of exactly its size.
+        keyScratch_.setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+        auto key = std::make_unique<StrStoreExW>(keyScratch_, kStrExactSize);
+        key->values[0] = slot;
+        key->values[1] = kReaderHolds;
+        letGoOfKey(at);
+        lastKeyAt_[at] = key.release();
+        return lastKeyAt_[at];
+    }
+
+    // The reader's large hold on the key kept for a slot becomes the holds of the lists it went to.
+    void letGoOfKey(std::size_t at) noexcept {
+        if (!lastKeyAt_[at]) return;
+        releaseSharedKey(lastKeyAt_[at], kReaderHolds - listHolds_[at]);
+        lastKeyAt_[at] = nullptr;
+        listHolds_[at] = 0;
+    }
+
+    // A new member named name: a pending key for the next slot and a pending element for it.
+    VariableStore* addMember(std::size_t base, std::size_t keyBase, std::u16string_view name) {
+        const std::size_t slot = pendingKeys_.size() - keyBase;
+        if (slot >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
+            throw EOutOfMemoryError(u"VariableStore::ArrayData::addKey(): no slot left");
+        }
+        StrStoreExW* key = keyFor(static_cast<std::int32_t>(slot), name);
+        makeRoom(pendingKeys_);
+        pendingKeys_.push_back(key);
+        ++listHolds_[slot];
+        return newPending(base);   // when this throws, the key goes with the other pending keys
+    }
+
+    // The member name at p, read into a view that stays valid until the next name is read.
+    bool readName(const char16_t*& p, std::u16string_view& name) {
+        if (*p != u'"') return false;
+        const char16_t* run = plainRunEnd(p + 1);
+        if (*run == u'"') {
+            name = std::u16string_view(p + 1, static_cast<std::size_t>(run - p - 1));
+            p = run + 1;
+            return true;
+        }
+        const char16_t* end = guardAllocation(u"VariableStore::fromJson()", [&] { return decodeJsonString(p, escaped_); });
+        if (!end) return false;
+        name = escaped_;
+        p = end;
         return true;
     }
 
     bool readObject(VariableStore& value, const char16_t*& p, int depth) {
-        value.setType(VariableStore::kTypeArray);
-        MemberSlots slots;
-        ++p;
-        for (;;) {
-            p = skipSpace(p);
-            if (*p == u'}') break;
-            const char16_t* end = nullptr;
-            if (!readJsonString(&name_, p, &end, nullptr)) return false;
-            p = skipSpace(end);
-            if (*p != u':') return false;
+        return readContainer(value, [&](std::size_t base, std::size_t keyBase) {
+            MemberIndex index;
             ++p;
-            if (name_.isEmpty()) {
-                // No slot can hold a member without a name: its value is read and dropped.
-                VariableStore dropped;
-                if (!readValue(dropped, p, depth + 1)) return false;
-            } else {
-                const std::int32_t slot = slots.slotOf(*value.data.array, name_);
-                VariableStore* element = value.getArrayElement(slot);
-                if (!element || !readValue(*element, p, depth + 1)) return false;
+            for (;;) {
+                p = skipSpace(p);
+                if (*p == u'}') break;
+                std::u16string_view name;
+                if (!readName(p, name)) return false;
+                p = skipSpace(p);
+                if (*p != u':') return false;
+                ++p;
+                if (name.empty()) {
+                    // No slot can hold a member without a name: its value is read and dropped.
+                    VariableStore dropped;
+                    if (!readValue(dropped, p, depth + 1)) return false;
+                } else {
+                    const std::size_t keyCount = pendingKeys_.size() - keyBase;
+                    const std::int32_t slot = index.find(pendingKeys_.data() + keyBase, keyCount, name);
+                    VariableStore* element = nullptr;
+                    if (slot >= 0) {
+                        // A repeated name keeps its first slot and takes the later value.
+                        element = pending_[base + static_cast<std::size_t>(slot)];
+                        element->setType(VariableStore::kTypeNone);
+                    } else {
+                        element = addMember(base, keyBase, name);
+                    }
+                    if (!element || !readValue(*element, p, depth + 1)) return false;
+                }
+                p = skipSpace(p);
+                if (*p == u'}') break;
+                if (*p != u',') return false;
+                ++p;
             }
-            p = skipSpace(p);
-            if (*p == u'}') break;
-            if (*p != u',') return false;
             ++p;
-        }
-        ++p;
-        if (value.data.array->keys) keepExactly(*value.data.array->keys);
-        return true;
+            return true;
+        });
     }
 };
 
@@ -366,7 +652,12 @@ void VariableStore::toJson(StrStoreW& out, bool append) const {
         out = std::move(built);
         return;
     }
-    if (!append) out.setString(nullptr);
+    if (!append && out.buffer) {
+        // Emptied in place: a buffer written before is large enough again, and setString would give a large
+        // one back.
+        out.length = 0;
+        out.buffer[0] = 0;
+    }
     JsonWriter writer(out);
     writeJsonValue(writer, *this);
 }

@@ -2,6 +2,9 @@
 #include "core/variablestore.h"
 
 #include "core/char16.h"
+#include "core/escapes.h"
+#include "core/exception.h"
+#include "core/kxalloc.h"
 
 #include "tests/testsupport/valuetest.h"
 
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -244,6 +248,88 @@ TEST(VariableStoreJson, ManyMembersKeepTheirSlots) {
     std::int32_t slot = -1;
     ASSERT_TRUE(v.data.array->findKey(u"m70", 0, slot));
     EXPECT_EQ(slot, 70);
+}
+
+// The reader decodes strings and member names itself; on random strings of escapes, raw controls and plain
+// text it must agree with the string reader: the same result, text, end and partial text.
+TEST(VariableStoreJson, StringsReadAsTheStringReaderReadsThem) {
+    const std::u16string kPieces[] = {u"a",      u"\u00e9",   u"\U0001F600", u"\\n",    u"\\\"",   u"\\/",   u"\\u0041",
+                                      u"\\u0000", u"\\u12g4", u"\\u00",       u"\\q",    u"\\",     u"\x01", u"\u0085",
+                                      u"\u009f", u"\u007f",   u" ",            u"\\\\"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text = u"\"";
+        const int pieces = static_cast<int>(random() % 8);
+        for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
+        if (random() % 4 != 0) text += u"\"";
+        SCOPED_TRACE(::testing::PrintToString(text));
+
+        StrStoreW expected;
+        const char16_t* expectedEnd = nullptr;
+        const bool expectedOk = readJsonString(&expected, text.c_str(), &expectedEnd, nullptr) != 0;
+        VS v;
+        const char16_t* end = nullptr;
+        EXPECT_EQ(v.fromJson(text.c_str(), &end), expectedOk);
+        ASSERT_EQ(v.type, VS::kTypeString);
+        EXPECT_EQ(v.text->toU16String(), expected.toU16String());
+        if (!expectedOk) continue;
+        EXPECT_EQ(end, expectedEnd);
+
+        // The same text as a member name, when it is one string whole.
+        if (expectedEnd != text.c_str() + text.size()) continue;
+        const std::u16string member = u"{" + text + u":1}";
+        VS object;
+        ASSERT_TRUE(object.fromJson(member.c_str()));
+        std::int32_t slot = -1;
+        EXPECT_EQ(object.data.array->findKeyStr(expected, slot), !expected.isEmpty());
+    }
+}
+
+// Records read together share what they can behind the scenes (key objects, blocks); each must still behave
+// as a value of its own when it is changed, copied, moved out or outlives the rest.
+TEST(VariableStoreJson, ValuesReadTogetherStayApart) {
+    VS v;
+    ASSERT_TRUE(v.fromJson(u"[{\"a\":1,\"b\":2},{\"a\":3,\"b\":4},{\"b\":5,\"a\":6},[7]]"));
+    VS copy, moved, name;
+    copy = *v.getArrayElement(1);
+    moved.moveFrom(*v.getArrayElement(2));
+    setString(name, u"c");
+    setInt(*v.getArrayElement(0)->getOrAddElement(name), 8);
+    EXPECT_EQ(json(v), u"[{\"a\":1,\"b\":2,\"c\":8},{\"a\":3,\"b\":4},null,[7]]");
+
+    v.setType(VS::kTypeNone);
+    EXPECT_EQ(json(copy), u"{\"a\":3,\"b\":4}");
+    EXPECT_EQ(json(moved), u"{\"b\":5,\"a\":6}");
+    setInt(*copy.getOrAddElement(name), 9);
+    EXPECT_EQ(json(copy), u"{\"a\":3,\"b\":4,\"c\":9}");
+    std::int32_t slot = -1;
+    ASSERT_TRUE(moved.data.array->findKey(u"a", 0, slot));
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(moved.findElement(name), nullptr);
+}
+
+// Whichever allocation fails, the read either ends with the whole value or raises EOutOfMemoryError, and
+// leaves a value that can still be written and freed.
+TEST(VariableStoreJson, ReadingSurvivesFailedAllocations) {
+    const std::u16string text = u"[{\"a\":\"x\",\"b\":[1,2.5,{\"c\":null}]},{\"a\":\"y\",\"d\":true},\"s\\n\",[]]";
+    VS whole;
+    ASSERT_TRUE(whole.fromJson(text.c_str()));
+    const std::u16string expected = json(whole);
+    for (std::uint32_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        VS v;
+        bool ok = false;
+        try {
+            const KXAllocFailure failure(n);
+            ok = v.fromJson(text.c_str());
+        } catch (const Exception&) {
+            json(v);
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(json(v), expected);
+        break;
+    }
 }
 
 TEST(VariableStoreJson, EmptyMemberNameIsDropped) {

@@ -11,8 +11,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <locale.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,36 @@ TEST(VariableStore, ReadingAsDouble) {
     setInt(seven, 7);
     seven.convertToDouble();
     EXPECT_EQ(seven.data.d, 7.0);
+}
+
+// Decimal texts are converted by a faster routine than the C library's; on random numbers (long mantissas,
+// exponents beyond the double range, subnormals) the result must be the C library's, bit for bit.
+TEST(VariableStore, ReadingAsDoubleRoundsAsTheCLibrary) {
+    const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(cLocale, static_cast<locale_t>(nullptr));
+    std::mt19937 random(11);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+        return d;
+    };
+    for (int round = 0; round < 5000; ++round) {
+        std::string number = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        number += digits(static_cast<int>(random() % (round % 10 == 0 ? 90 : 20)));
+        if (random() % 2) number += "." + digits(static_cast<int>(random() % 25));
+        if (random() % 2) {
+            number += random() % 2 ? "e" : "E";
+            if (random() % 2) number += random() % 2 ? "-" : "+";
+            number += std::to_string(random() % 700);
+        }
+        SCOPED_TRACE(number);
+        const double expected = strtod_l(number.c_str(), nullptr, cLocale);
+        VS v;
+        setString(v, std::u16string(number.begin(), number.end()).c_str());
+        const double got = v.getDoubleValue();
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
+    }
+    freelocale(cLocale);
 }
 
 TEST(VariableStore, TextForms) {
