@@ -141,12 +141,15 @@ BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond);
 void BM_ParseFile(benchmark::State& state) {
     std::size_t held = 0;
     for (auto _ : state) {
+        // mallinfo2 walks the allocator's free lists: it stays outside the timed part.
+        state.PauseTiming();
         const std::size_t before = heapInUse();
+        state.ResumeTiming();
         auto root = std::make_unique<KXNodeClassW>();
         const int result = root->loadFromFile(listFile().c_str(), kDocument);
+        state.PauseTiming();
         held = heapInUse() - before;
         if (result != KXNodeClassW::kLoadAtEnd) state.SkipWithError("the list file did not read");
-        state.PauseTiming();
         root.reset();
         state.ResumeTiming();
     }
