@@ -8,6 +8,8 @@
 #include "platform/base/charclass.h"
 #include "support/filestorew.h"
 
+#include <algorithm>
+#include <cassert>
 #include <new>
 #include <utility>
 
@@ -167,17 +169,42 @@ void KXNodeClassW::setType(std::int32_t newType) {
 }
 
 void KXNodeClassW::adoptPackedTag(const std::uint32_t* lengths, std::uint32_t count, std::u16string_view texts) {
-    TagBlock block(newTagBlock(PackedAttributes::bytesFor(count, texts.size())));
+    assert(count > 0 && lengths[1] == kxnode::kPackedNoValue && "the tag name comes first, without a value");
+    // The tag name stays two bytes a unit, so it can be looked at in place; the other texts of most files are
+    // Latin-1 and take one byte a unit.
+    const std::size_t nameUnits = std::size_t{lengths[0]} + 1;
+    const std::u16string_view rest = texts.substr(nameUnits);
+    const bool narrow = std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c < 0x100; });
+    const std::size_t textBytes = nameUnits * sizeof(char16_t) + rest.size() * (narrow ? 1 : sizeof(char16_t));
+    TagBlock block(newTagBlock(PackedAttributes::bytesFor(count, textBytes)));
     PackedAttributes& record = kxnode::recordOf(*block);
     record.count = count;
+    record.textBytes = static_cast<std::uint32_t>(textBytes);
     record.live = 1;
     record.declaresNamespaces = 1;
+    record.narrow = narrow ? 1 : 0;
     auto* at = reinterpret_cast<char*>(&record + 1);
     std::memcpy(at, lengths, 2 * std::size_t{count} * sizeof(std::uint32_t));
-    if (!texts.empty()) {
-        std::memcpy(at + 2 * std::size_t{count} * sizeof(std::uint32_t), texts.data(),
-                    texts.size() * sizeof(char16_t));
+    at += 2 * std::size_t{count} * sizeof(std::uint32_t);
+    std::memcpy(at, texts.data(), nameUnits * sizeof(char16_t));
+    at += nameUnits * sizeof(char16_t);
+    if (narrow) {
+        for (const char16_t c : rest) *at++ = static_cast<char>(static_cast<unsigned char>(c));
+    } else if (!rest.empty()) {
+        std::memcpy(at, rest.data(), rest.size() * sizeof(char16_t));
     }
+    freePayload();
+    payload_ = reinterpret_cast<std::uintptr_t>(block.release()) | kTypeTag;
+    type = kTypeTag;
+    isTag = 1;
+}
+
+// A copy of a live record; its entries declare no namespaces when built, as copied entries do not.
+void KXNodeClassW::adoptRecordCopy(const void* source) {
+    const auto& from = *static_cast<const PackedAttributes*>(source);
+    TagBlock block(newTagBlock(from.bytes()));
+    std::memcpy(static_cast<void*>(&kxnode::recordOf(*block)), &from, from.bytes());
+    kxnode::recordOf(*block).declaresNamespaces = 0;
     freePayload();
     payload_ = reinterpret_cast<std::uintptr_t>(block.release()) | kTypeTag;
     type = kTypeTag;
@@ -360,10 +387,7 @@ void KXNodeClassW::copyTreeFrom(const KXNodeClassW& source) {
     if (const KXNodeStuff_Tag* sourceTag = source.tagStuff()) {
         const PackedAttributes& record = kxnode::recordOf(*sourceTag);
         if (record.live) {
-            // The copy keeps the record as it is; its entries declare no namespaces when built.
-            adoptPackedTag(record.lengths(), record.count,
-                           std::u16string_view(record.texts(), kxnode::textUnits(record)));
-            kxnode::recordOf(*tagStuff()).declaresNamespaces = 0;
+            adoptRecordCopy(&record);
         } else {
             KXNodeStuff_Tag& t = *tagStuff();
             for (const KXNodeAttributeStoreW* a : sourceTag->attributes) {

@@ -319,6 +319,8 @@ private:
     /// name's and the value's length of each (kPackedNoValue: none), texts every name and value with a zero
     /// behind it. The old payload is freed once the new one is had.
     void adoptPackedTag(const std::uint32_t* lengths, std::uint32_t count, std::u16string_view texts);
+    /// Makes the node a tag holding a copy of another tag's live packed record.
+    void adoptRecordCopy(const void* record);
 
     // The payload kind (the type it was made for: 0, 1, 2 or 3) in the two low bits; above them the block of
     // a tag (its KXNodeStuff_Tag and packed record) or the packed lines of a multi-line text (may be none).

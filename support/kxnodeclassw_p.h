@@ -22,15 +22,18 @@ inline constexpr std::uint32_t kPackedNoValue = 0xFFFFFFFFu;
 
 struct PackedAttributes {
     std::uint32_t count = 0;              ///< entries, the tag name first
+    std::uint32_t textBytes = 0;          ///< bytes of the texts behind the lengths
     std::uint8_t live = 0;                ///< 1 while the entries exist only here
     std::uint8_t declaresNamespaces = 0;  ///< building the entries declares "xmlns" names (read, not copied)
+    std::uint8_t narrow = 0;              ///< 1: the texts after the tag name take one byte a unit
 
     const std::uint32_t* lengths() const noexcept { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+    /// The tag name (count > 0), always two bytes a unit, followed by a zero and the other texts.
     const char16_t* texts() const noexcept { return reinterpret_cast<const char16_t*>(lengths() + 2 * count); }
-    /// Bytes of the header, lengths and texts units (zeros included).
-    static std::size_t bytesFor(std::uint32_t count, std::size_t textUnits) noexcept {
-        return sizeof(PackedAttributes) + 2 * std::size_t{count} * sizeof(std::uint32_t) +
-               textUnits * sizeof(char16_t);
+    /// Bytes of the whole record.
+    std::size_t bytes() const noexcept { return bytesFor(count, textBytes); }
+    static std::size_t bytesFor(std::uint32_t count, std::size_t textBytes) noexcept {
+        return sizeof(PackedAttributes) + 2 * std::size_t{count} * sizeof(std::uint32_t) + textBytes;
     }
 };
 static_assert(sizeof(PackedAttributes) % alignof(std::uint32_t) == 0);
@@ -43,31 +46,33 @@ struct PackedEntry {
     bool hasValue;
 };
 
-/// Calls f(const PackedEntry&) for each entry in order until it returns false.
+/// Calls f(const PackedEntry&) for each entry in order until it returns false. The views of a narrow
+/// record's texts are widened copies that live until f returns.
 template <class F>
 void forEachPacked(const PackedAttributes& record, F f) {
     const std::uint32_t* lengths = record.lengths();
-    const char16_t* text = record.texts();
-    for (std::uint32_t i = 0; i < record.count; ++i) {
-        PackedEntry e{{text, lengths[2 * i]}, {}, lengths[2 * i + 1] != kPackedNoValue};
-        text += e.name.size() + 1;
-        if (e.hasValue) {
-            e.value = {text, lengths[2 * i + 1]};
-            text += e.value.size() + 1;
+    if (record.count == 0) return;
+    const char16_t* name = record.texts();
+    if (!f(PackedEntry{{name, lengths[0]}, {}, lengths[1] != kPackedNoValue})) return;
+    std::u16string wideName, wideValue;
+    auto take = [&](const char*& at, std::uint32_t n, std::u16string& wide) -> std::u16string_view {
+        if (record.narrow) {
+            wide.resize(n);
+            for (std::uint32_t k = 0; k < n; ++k) wide[k] = static_cast<unsigned char>(at[k]);
+            at += n + 1;
+            return wide;
         }
+        const std::u16string_view view(reinterpret_cast<const char16_t*>(at), n);
+        at += (std::size_t{n} + 1) * sizeof(char16_t);
+        return view;
+    };
+    // Entry 0 has no value: the reader never gives the tag name one.
+    const char* at = reinterpret_cast<const char*>(name + lengths[0] + 1);
+    for (std::uint32_t i = 1; i < record.count; ++i) {
+        PackedEntry e{take(at, lengths[2 * i], wideName), {}, lengths[2 * i + 1] != kPackedNoValue};
+        if (e.hasValue) e.value = take(at, lengths[2 * i + 1], wideValue);
         if (!f(e)) return;
     }
-}
-
-/// Units of the texts of a record, their zeros included.
-inline std::size_t textUnits(const PackedAttributes& record) noexcept {
-    std::size_t units = 0;
-    const std::uint32_t* lengths = record.lengths();
-    for (std::uint32_t i = 0; i < record.count; ++i) {
-        units += std::size_t{lengths[2 * i]} + 1;
-        if (lengths[2 * i + 1] != kPackedNoValue) units += std::size_t{lengths[2 * i + 1]} + 1;
-    }
-    return units;
 }
 
 inline PackedAttributes& recordOf(KXNodeClassW::KXNodeStuff_Tag& tag) noexcept {

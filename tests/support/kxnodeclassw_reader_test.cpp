@@ -75,7 +75,7 @@ TEST(KXNodeClassWReader, PackedTreesActAsBuiltOnes) {
     const char16_t* const pieces[] = {
         u"<a>", u"</a>", u"<b x=\"1\" y='a &amp; b'>", u"</b>", u"<c/>", u"<d k=\"&lt;&#65;\" e=\"\" />",
         u"<n xmlns:p=\"urn:&amp;\" xmlns=\"u\" p:q=\"v\">", u"</n>", u"<f g=\"two\nlines\" >", u"</f>",
-        u"<h i>", u"<j =>", u"</zz>", u"<", u"\r\n", u"\n  ", u"\t", u"  ", u"text", u"a &amp; b", u"x\"y>z",
+        u"<h i>", u"<j =>", u"<w v=\"\u20ac\" \u00e9=\"\u00e9\">", u"</w>", u"</zz>", u"<", u"\r\n", u"\n  ", u"\t", u"  ", u"text", u"a &amp; b", u"x\"y>z",
         u"&#10;", u"\u00e9\n", u"<!-- c -->", u"<!-- two\nlines -->", u"<![CDATA[<r>\n]]>", u"\0",
     };
     std::mt19937 random(20261214);
