@@ -149,6 +149,7 @@ KXNodeClassW::KXNodeClassW() = default;
 KXNodeClassW::~KXNodeClassW() { freePayload(); }
 
 void KXNodeClassW::freePayload() noexcept {
+    if (payload_ & kxnode::kInlineLines) payload_ = 0;   // nothing held outside the word
     const std::uintptr_t kind = payload_ & kKindMask;
     void* block = reinterpret_cast<void*>(payload_ & ~kKindMask);
     payload_ = 0;
@@ -216,9 +217,14 @@ KXNodeClassW::KXNodeStuff_Tag* KXNodeClassW::tagStuff() const noexcept {
     return reinterpret_cast<KXNodeStuff_Tag*>(payload_ & ~kKindMask);
 }
 
-const void* KXNodeClassW::packedLines() const noexcept {
-    if ((payload_ & kKindMask) != static_cast<std::uintptr_t>(kTypeTextMulti)) return nullptr;
-    return reinterpret_cast<const void*>(payload_ & ~kKindMask);
+bool KXNodeClassW::hasPackedLines() const noexcept {
+    return (payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextMulti) && (payload_ & ~kKindMask) != 0;
+}
+
+kxnode::LinesView KXNodeClassW::packedLinesView(std::u16string& buffer) const {
+    assert(hasPackedLines() && "a text held packed");
+    if (payload_ & kxnode::kInlineLines) return kxnode::inlineLinesView(payload_, buffer);
+    return reinterpret_cast<const PackedLines*>(payload_ & ~kKindMask)->view();
 }
 
 std::u16string_view KXNodeClassW::tagNameView() const noexcept {
@@ -255,23 +261,26 @@ void KXNodeClassW::unpackAttributes() const {
 }
 
 void KXNodeClassW::unpackLines() const {
-    const auto* packed = static_cast<const PackedLines*>(packedLines());
-    if (!packed) return;
+    if (!hasPackedLines()) return;
+    std::u16string buffer;
+    const kxnode::LinesView packed = packedLinesView(buffer);
     // The calls the reader makes when it reads such a text into a store of its own.
     auto lines = std::make_unique<FileStoreW>();
     lines->clear();
-    packed->forEachPiece([&](std::u16string_view piece, bool last) {
+    packed.forEachPiece([&](std::u16string_view piece, bool last) {
         lines->addTextCopy(piece, FileStoreW::kAddDecodeEntities |
-                                      (last && packed->lastOpen ? FileStoreW::kAddLeaveOpen : 0));
+                                      (last && packed.lastOpen ? FileStoreW::kAddLeaveOpen : 0));
     });
     try {
         lines->shrinkArrayLength();
     } catch (const EOutOfMemoryError&) {
         // the list keeps the block it has
     }
+    // The packed pieces go and the built lines take their place.
+    auto& self = const_cast<KXNodeClassW&>(*this);
+    self.freePayload();
+    self.payload_ = static_cast<std::uintptr_t>(kTypeTextMulti);
     textMulti_.lines = std::move(lines);
-    ::operator delete(const_cast<void*>(static_cast<const void*>(packed)));
-    const_cast<KXNodeClassW*>(this)->payload_ = static_cast<std::uintptr_t>(kTypeTextMulti);
 }
 
 KXNodeClassW::KXNodeStuff_Text_One* KXNodeClassW::textOne() const noexcept {
@@ -396,11 +405,16 @@ void KXNodeClassW::copyTreeFrom(const KXNodeClassW& source) {
         }
     } else if (source.textOne() && source.textOne_.text) {
         textOne_.text = std::make_unique<StrStoreExW>(*source.textOne_.text);
-    } else if (const auto* packed = static_cast<const PackedLines*>(source.packedLines())) {
-        const std::size_t bytes = sizeof(PackedLines) + std::size_t{packed->units} * sizeof(char16_t);
-        void* block = ::operator new(bytes);
-        std::memcpy(block, packed, bytes);
-        payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
+    } else if (source.hasPackedLines()) {
+        if (source.payload_ & kxnode::kInlineLines) {
+            payload_ = source.payload_;
+        } else {
+            const auto* packed = reinterpret_cast<const PackedLines*>(source.payload_ & ~kKindMask);
+            const std::size_t bytes = sizeof(PackedLines) + std::size_t{packed->units} * sizeof(char16_t);
+            void* block = ::operator new(bytes);
+            std::memcpy(block, packed, bytes);
+            payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
+        }
     } else if ((source.payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextMulti) && source.textMulti_.lines) {
         textMulti_.lines = std::make_unique<FileStoreW>();
         *textMulti_.lines = *source.textMulti_.lines;

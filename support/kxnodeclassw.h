@@ -26,6 +26,9 @@
 #include "core/strstorew.h"
 
 class FileStoreW;
+namespace kxnode {
+struct LinesView;
+}
 
 /// One attribute of a tag, or the tag name as entry 0. The located string's text is the attribute's name.
 class KXNodeAttributeStoreW : public StrStoreExW {
@@ -305,7 +308,10 @@ private:
 
     // Payload (kxnodeclassw_p.h has the packed records).
     KXNodeStuff_Tag* tagStuff() const noexcept;
-    const void* packedLines() const noexcept;
+    /// True when the node is a multi-line text held packed (its lines not built).
+    bool hasPackedLines() const noexcept;
+    /// The pieces of a text held packed; buffer may hold them. Call only when hasPackedLines.
+    kxnode::LinesView packedLinesView(std::u16string& buffer) const;
     /// The tag name's text, from the packed record or the entry; empty when the node is not a tag.
     std::u16string_view tagNameView() const noexcept;
     /// Builds the attribute entries of a tag read packed; nothing when they are built already. On failure

@@ -6,7 +6,8 @@
 // are the tag's attributes and the record is only dead room in the block.
 //
 // A multi-line text whose pieces hold no "&" and no line break is one PackedLines block: the pieces joined by
-// LF. Its FileStoreW is built from the pieces by the same calls the reader would have made.
+// LF. Its FileStoreW is built from the pieces by the same calls the reader would have made. The short runs
+// of spaces, tabs and line breaks between tags need no block: two bits a unit in the node's payload word.
 #pragma once
 
 #include "support/kxnodeclassw.h"
@@ -82,23 +83,64 @@ inline const PackedAttributes& recordOf(const KXNodeClassW::KXNodeStuff_Tag& tag
     return *reinterpret_cast<const PackedAttributes*>(&tag + 1);
 }
 
+/// The pieces of a packed multi-line text, joined by LF.
+struct LinesView {
+    std::u16string_view joined;
+    std::uint32_t pieces = 0;   ///< 0 for a text without lines
+    bool lastOpen = false;      ///< the last piece was added open
+
+    /// Calls f(std::u16string_view piece, bool last) for each piece.
+    template <class F>
+    void forEachPiece(F f) const {
+        std::size_t from = 0;
+        for (std::uint32_t i = 0; i < pieces; ++i) {
+            const std::size_t end = i + 1 == pieces ? joined.size() : joined.find(u'\n', from);
+            f(joined.substr(from, end - from), i + 1 == pieces);
+            from = end + 1;
+        }
+    }
+};
+
+// The payload word of a text held in it: kind 2 in bits 0 and 1, kInlineLines, kInlineOpen for the last
+// piece added open, then two bits a unit from bit 4 on (1 space, 2 tab, 3 LF between pieces, 0 past the end).
+// Blocks start at multiples of 16, so a block's word never has bit 2 set.
+inline constexpr std::uintptr_t kInlineLines = 4;
+inline constexpr std::uintptr_t kInlineOpen = 8;
+inline constexpr std::size_t kInlineUnits = (sizeof(std::uintptr_t) * 8 - 4) / 2;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+
+/// The word for at least one piece joined as given, or 0 when they do not fit in it.
+inline std::uintptr_t inlineLinesWord(std::u16string_view joined, bool lastOpen) noexcept {
+    if (joined.size() > kInlineUnits) return 0;
+    std::uintptr_t word = 2 | kInlineLines | (lastOpen ? kInlineOpen : 0);
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        const char16_t c = joined[i];
+        const std::uintptr_t code = c == u' ' ? 1 : c == u'\t' ? 2 : c == u'\n' ? 3 : 0;
+        if (code == 0) return 0;
+        word |= code << (4 + 2 * i);
+    }
+    return word;
+}
+
+/// The view of a word made by inlineLinesWord; buffer holds the joined text.
+inline LinesView inlineLinesView(std::uintptr_t word, std::u16string& buffer) {
+    buffer.clear();
+    std::uint32_t pieces = 1;
+    for (std::uintptr_t units = word >> 4; units != 0; units >>= 2) {
+        const char16_t c = (units & 3) == 1 ? u' ' : (units & 3) == 2 ? u'\t' : u'\n';
+        if (c == u'\n') ++pieces;
+        buffer.push_back(c);
+    }
+    return LinesView{buffer, pieces, (word & kInlineOpen) != 0};
+}
+
 struct PackedLines {
     std::uint32_t units = 0;      ///< units of the pieces joined by LF
     std::uint32_t pieces = 0;     ///< 0 for a text without lines
     std::uint8_t lastOpen = 0;    ///< 1: the last piece was added open
 
     const char16_t* text() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
-    /// Calls f(std::u16string_view piece, bool last) for each piece.
-    template <class F>
-    void forEachPiece(F f) const {
-        const std::u16string_view all(text(), units);
-        std::size_t from = 0;
-        for (std::uint32_t i = 0; i < pieces; ++i) {
-            const std::size_t end = i + 1 == pieces ? all.size() : all.find(u'\n', from);
-            f(all.substr(from, end - from), i + 1 == pieces);
-            from = end + 1;
-        }
-    }
+    LinesView view() const noexcept { return LinesView{{text(), units}, pieces, lastOpen != 0}; }
 };
 
 }  // namespace kxnode

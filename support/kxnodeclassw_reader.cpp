@@ -242,14 +242,21 @@ bool KXNodeClassW::readPackedText(FileStoreW& source) {
         break;
     }
 
-    void* block = ::operator new(sizeof(kxnode::PackedLines) + joined.size() * sizeof(char16_t));
-    auto* packed = new (block) kxnode::PackedLines();
-    packed->units = static_cast<std::uint32_t>(joined.size());
-    packed->pieces = pieces;
-    packed->lastOpen = lastOpen ? 1 : 0;
-    if (!joined.empty()) std::memcpy(reinterpret_cast<char16_t*>(packed + 1), joined.data(), joined.size() * sizeof(char16_t));
-    freePayload();
-    payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
+    if (const std::uintptr_t word = pieces ? kxnode::inlineLinesWord(joined, lastOpen) : 0) {
+        freePayload();
+        payload_ = word;
+    } else {
+        void* block = ::operator new(sizeof(kxnode::PackedLines) + joined.size() * sizeof(char16_t));
+        auto* packed = new (block) kxnode::PackedLines();
+        packed->units = static_cast<std::uint32_t>(joined.size());
+        packed->pieces = pieces;
+        packed->lastOpen = lastOpen ? 1 : 0;
+        if (!joined.empty()) {
+            std::memcpy(reinterpret_cast<char16_t*>(packed + 1), joined.data(), joined.size() * sizeof(char16_t));
+        }
+        freePayload();
+        payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
+    }
     type = kTypeTextMulti;
     isTag = 0;
     source.readToChar(nullptr, u'<', FileStoreW::kOnCursorLine);

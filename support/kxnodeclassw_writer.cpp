@@ -44,14 +44,13 @@ bool hasHtmlSpecialChars(std::u16string_view text) noexcept {
     return text.find_first_of(u"\"&<>") != std::u16string_view::npos;
 }
 
-// appendEscaped for a text that is not held in a string; scratch is work room.
-void appendEscaped(StrStoreW& work, std::u16string_view text, flags_t flags, StrStoreW& scratch) {
+// appendEscaped for a text that is not held in a string.
+void appendEscaped(StrStoreW& work, std::u16string_view text, flags_t flags) {
     if (!hasHtmlSpecialChars(text)) {
         appendView(work, text);
         return;
     }
-    scratch.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
-    appendEscaped(work, scratch, flags);
+    appendEscaped(work, StrStoreW(text), flags);
 }
 
 // Plain text: "&", "<" and ">" escaped, quotes kept.
@@ -127,24 +126,25 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
     }
 
     if (type == kTypeTextMulti) {
-        if (const auto* packed = static_cast<const kxnode::PackedLines*>(packedLines())) {
+        if (hasPackedLines()) {
             // Pieces without "&" or line breaks, printed as the lines they stand for.
-            StrStoreW scratch;
-            const bool lastOpen = packed->pieces == 0 || packed->lastOpen;
-            if (packed->pieces == 0) {
+            std::u16string buffer;
+            const kxnode::LinesView packed = packedLinesView(buffer);
+            const bool lastOpen = packed.pieces == 0 || packed.lastOpen;
+            if (packed.pieces == 0) {
                 work.setString(open);
                 work.append(close);
                 out.addTextCopy(work.view(), FileStoreW::kAddLeaveOpen);
                 return;
             }
             bool first = true;
-            packed->forEachPiece([&](std::u16string_view piece, bool last) {
+            packed.forEachPiece([&](std::u16string_view piece, bool last) {
                 work.setString(first ? open : nullptr);
                 first = false;
                 if (open) {
                     appendView(work, piece);
                 } else {
-                    appendEscaped(work, piece, kTextEscapes, scratch);
+                    appendEscaped(work, piece, kTextEscapes);
                 }
                 if (last) work.append(close);
                 out.addTextCopy(work.view(), last && lastOpen ? FileStoreW::kAddLeaveOpen : 0);
@@ -209,7 +209,6 @@ void KXNodeClassW::printPackedTag(KXNodeprintNodeTreeArgs& args) const {
     work.setString(u"");
     if (args.level > 0 && hasLines) appendIndentation(work, args.level);
     work.append(u"<", 1);
-    StrStoreW scratch;
     bool first = true;
     kxnode::forEachPacked(kxnode::recordOf(*tagStuff()), [&](const kxnode::PackedEntry& e) {
         if (!first) work.append(u" ", 1);
@@ -221,7 +220,7 @@ void KXNodeClassW::printPackedTag(KXNodeprintNodeTreeArgs& args) const {
         }
         work.append(u"=\"", 2);
         if (e.value.find(u'&') == std::u16string_view::npos) {
-            appendEscaped(work, e.value, kValueEscapes, scratch);
+            appendEscaped(work, e.value, kValueEscapes);
         } else {
             // The value with its references decoded, as the entry's getValue gives it.
             StrStoreW decoded(e.value);

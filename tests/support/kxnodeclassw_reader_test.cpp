@@ -69,13 +69,44 @@ std::u16string shown(const KXNodeClassW& node) {
 
 }  // namespace
 
+// A multi-line text holds the lines readToChar gives for it, whether the reader keeps it packed (short runs of
+// white space in the node, longer plain texts in a block) or not.
+TEST(KXNodeClassWReader, MultiLineTextsHoldTheLinesOfTheSource) {
+    const std::u16string texts[] = {
+        u"\n", u"\n  ", u"\r\n\t \n   ", u" \t\n\t", std::u16string(40, u' ') + u"\n ", u"\n" + std::u16string(29, u'\t'),
+        u"one\ntwo ", u"a &amp; b\n", u"x\"y>\n\u20ac", u"\n\n\n",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        const std::u16string document = u"<r>" + text + u"<i/></r>";
+        int result = 0;
+        auto root = readText(document, 0, &result);
+        ASSERT_EQ(result, KXNodeClassW::kLoadRead);
+
+        FileStoreW source, expected;
+        kxnodetest::fillStore(source, document);
+        source.setCursor(1, 4);   // after "<r>"
+        source.readToChar(&expected, u'<', FileStoreW::kOnCursorLine | FileStoreW::kAddDecodeEntities);
+
+        KXNodeClassW copy;
+        copy = *root;   // copied before the lines are built
+        for (const KXNodeClassW* node : {root.get(), &copy}) {
+            const KXNodeClassW::KXNodeStuff_Text_Multi* multi = node->child(0)->textMulti();
+            ASSERT_NE(multi, nullptr);
+            EXPECT_EQ(linesOf(*multi->lines), linesOf(expected));
+            EXPECT_EQ(multi->lines->numbers[FileStoreW::kLastLineOpen], expected.numbers[FileStoreW::kLastLineOpen]);
+        }
+    }
+}
+
 // The reader keeps tags and plain multi-line texts packed until asked for them. Printing and copying the
 // packed tree, and building its entries and lines, must give what the same tree gives once built.
 TEST(KXNodeClassWReader, PackedTreesActAsBuiltOnes) {
     const char16_t* const pieces[] = {
         u"<a>", u"</a>", u"<b x=\"1\" y='a &amp; b'>", u"</b>", u"<c/>", u"<d k=\"&lt;&#65;\" e=\"\" />",
         u"<n xmlns:p=\"urn:&amp;\" xmlns=\"u\" p:q=\"v\">", u"</n>", u"<f g=\"two\nlines\" >", u"</f>",
-        u"<h i>", u"<j =>", u"<w v=\"\u20ac\" \u00e9=\"\u00e9\">", u"</w>", u"</zz>", u"<", u"\r\n", u"\n  ", u"\t", u"  ", u"text", u"a &amp; b", u"x\"y>z",
+        u"<h i>", u"<j =>", u"<w v=\"\u20ac\" \u00e9=\"\u00e9\">", u"</w>", u"</zz>", u"<",
+        u"\r\n", u"\n  ", u"\t", u"  ", u"\n                                ", u"text", u"a &amp; b", u"x\"y>z",
         u"&#10;", u"\u00e9\n", u"<!-- c -->", u"<!-- two\nlines -->", u"<![CDATA[<r>\n]]>", u"\0",
     };
     std::mt19937 random(20261214);
