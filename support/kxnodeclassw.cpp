@@ -61,7 +61,7 @@ using TagBlock = std::unique_ptr<KXNodeClassW::KXNodeStuff_Tag, TagBlockDeleter>
 // An entry as setAttribute makes it from a name and a raw value (none when hasValue is false), at exact size.
 std::unique_ptr<KXNodeAttributeStoreW> packedEntryObject(const PackedEntry& e) {
     auto entry = std::make_unique<KXNodeAttributeStoreW>();
-    // The packed texts are followed by a zero, which setStringAndStringLength copies as the terminator.
+    // setStringAndStringLength takes exactly the units given, zeros among them included, and ends them.
     entry->setStringAndStringLength(e.name.data(), static_cast<int>(e.name.size()));
     entry->setNoValue(!e.hasValue);
     if (e.hasValue) {
@@ -80,7 +80,8 @@ std::unique_ptr<KXNodeNamespaceW> declaredNamespace(KXNodeAttributeStoreW& entry
     if (prefixStart < 0) return nullptr;
     auto declared = std::make_unique<KXNodeNamespaceW>();
     declared->attribute = &entry;
-    declared->prefix.setStringAndStringLength(entry.c_str() + prefixStart, static_cast<int>(entry.length) - prefixStart);
+    declared->prefix.setStringAndStringLength(entry.c_str() + prefixStart,
+                                              static_cast<int>(entry.length) - prefixStart);
     if (const StrStoreW* uri = entry.getValue()) declared->uri = *uri;
     return declared;
 }
@@ -231,7 +232,9 @@ std::u16string_view KXNodeClassW::tagNameView() const noexcept {
     const KXNodeStuff_Tag* t = tagStuff();
     if (!t) return {};
     const PackedAttributes& record = kxnode::recordOf(*t);
-    if (record.live) return record.count ? std::u16string_view(record.texts(), record.lengths()[0]) : std::u16string_view();
+    if (record.live) {
+        return record.count ? std::u16string_view(record.texts(), record.lengths()[0]) : std::u16string_view();
+    }
     return t->tagName ? t->tagName->view() : std::u16string_view();
 }
 
@@ -365,9 +368,9 @@ KXNodeClassW* KXNodeClassW::findChild(const char16_t* name, int exact) const {
         if (!c->tagStuff() || !tagHasName(*c->tagStuff())) continue;
         const std::u16string_view n = c->tagNameView();
         if (n.size() != length) continue;
-        if (exact == 1 ? char16CompareN(n.data(), name, length) == 0 : char16CompareNoCaseN(n.data(), name, length) == 0) {
-            return c;
-        }
+        const int order =
+            exact == 1 ? char16CompareN(n.data(), name, length) : char16CompareNoCaseN(n.data(), name, length);
+        if (order == 0) return c;
     }
     return nullptr;
 }
@@ -415,7 +418,8 @@ void KXNodeClassW::copyTreeFrom(const KXNodeClassW& source) {
             std::memcpy(block, packed, bytes);
             payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
         }
-    } else if ((source.payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextMulti) && source.textMulti_.lines) {
+    } else if ((source.payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextMulti) &&
+               source.textMulti_.lines) {
         textMulti_.lines = std::make_unique<FileStoreW>();
         *textMulti_.lines = *source.textMulti_.lines;
     }

@@ -10,14 +10,15 @@
 // asking for the attribute entries of a tag or the lines of a text that was read may build them (below).
 //
 // Memory of a tree read from a file: a tag keeps its name and attributes as one packed record in the block of
-// its payload, and a multi-line text whose pieces hold no references keeps them in one small block; the
-// attribute entries and the FileStoreW of such a text are built from those records the first time a caller
-// asks for them (tag(), attributes(), tagName(), the attribute calls, textMulti()). The reader, the printer,
-// copying and the searches by tag name work on the records directly.
+// its payload, and a multi-line text whose pieces hold no references keeps them in one small block (a short
+// run of white space in the node itself). The attribute entries and the FileStoreW of such a text are built
+// from those records the first time a caller asks for them (tag(), attributes(), tagName(), the attribute
+// calls, textMulti()). The reader, the printer, copying and the searches by tag name use the records.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/errorstorew.h"
@@ -319,7 +320,7 @@ private:
     void unpackAttributes() const;
     /// Builds the lines of a multi-line text read packed.
     void unpackLines() const;
-    /// Frees the payload and makes the node type 0 with no payload.
+    /// Frees the payload; the node holds none afterwards (type and isTag are left to the caller).
     void freePayload() noexcept;
     /// Makes the node a tag whose entries are held in a packed record of count entries: lengths holds the
     /// name's and the value's length of each (kPackedNoValue: none), texts every name and value with a zero
@@ -329,7 +330,8 @@ private:
     void adoptRecordCopy(const void* record);
 
     // The payload kind (the type it was made for: 0, 1, 2 or 3) in the two low bits; above them the block of
-    // a tag (its KXNodeStuff_Tag and packed record) or the packed lines of a multi-line text (may be none).
+    // a tag (its KXNodeStuff_Tag and packed record) or the packed lines of a multi-line text (may be none),
+    // or for kind 2 the lines themselves when they fit in the word (kxnodeclassw_p.h).
     std::uintptr_t payload_ = 0;
     mutable KXNodeStuff_Text_One textOne_;       ///< used with kind 1
     mutable KXNodeStuff_Text_Multi textMulti_;   ///< used with kind 2

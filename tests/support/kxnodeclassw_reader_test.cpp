@@ -73,7 +73,8 @@ std::u16string shown(const KXNodeClassW& node) {
 // white space in the node, longer plain texts in a block) or not.
 TEST(KXNodeClassWReader, MultiLineTextsHoldTheLinesOfTheSource) {
     const std::u16string texts[] = {
-        u"\n", u"\n  ", u"\r\n\t \n   ", u" \t\n\t", std::u16string(40, u' ') + u"\n ", u"\n" + std::u16string(29, u'\t'),
+        u"\n", u"\n  ", u"\r\n\t \n   ", u" \t\n\t",
+        std::u16string(40, u' ') + u"\n ", u"\n" + std::u16string(29, u'\t'),
         u"one\ntwo ", u"a &amp; b\n", u"x\"y>\n\u20ac", u"\n\n\n",
     };
     for (const std::u16string& text : texts) {
@@ -122,7 +123,9 @@ TEST(KXNodeClassWReader, PackedTreesActAsBuiltOnes) {
         buildAll(*built);
         ASSERT_EQ(packedResult, builtResult);
         EXPECT_EQ(errorText(*packed), errorText(*built));
-        for (const int level : {0, -1, 2}) EXPECT_EQ(kxnodetest::printed(*packed, level), kxnodetest::printed(*built, level));
+        for (const int level : {0, -1, 2}) {
+            EXPECT_EQ(kxnodetest::printed(*packed, level), kxnodetest::printed(*built, level));
+        }
 
         KXNodeClassW copy;
         copy = *packed;   // copied while packed
