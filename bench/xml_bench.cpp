@@ -119,10 +119,11 @@ BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond);
 
 // The file read and decoded into lines, as the reader's first step.
 void BM_LoadLines(benchmark::State& state) {
+    const char16_t* name = listFile().c_str();   // written before the timed loop
     std::size_t held = 0;
     for (auto _ : state) {
         FileStoreW store;
-        loadFileEx(store, listFile().c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset);
+        loadFileEx(store, name, u"rb", -1, FileStoreW::kLoadSniffCharset);
         benchmark::DoNotOptimize(store.inarray);
     }
     {
@@ -139,14 +140,18 @@ BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond);
 
 // loadFromFile: the file read, decoded and parsed into a tree. Freeing the tree is not timed.
 void BM_ParseFile(benchmark::State& state) {
+    const char16_t* name = listFile().c_str();   // written before the timed loop
     std::size_t held = 0;
     for (auto _ : state) {
+        // mallinfo2 walks the allocator's free lists: it stays outside the timed part.
+        state.PauseTiming();
         const std::size_t before = heapInUse();
+        state.ResumeTiming();
         auto root = std::make_unique<KXNodeClassW>();
-        const int result = root->loadFromFile(listFile().c_str(), kDocument);
+        const int result = root->loadFromFile(name, kDocument);
+        state.PauseTiming();
         held = heapInUse() - before;
         if (result != KXNodeClassW::kLoadAtEnd) state.SkipWithError("the list file did not read");
-        state.PauseTiming();
         root.reset();
         state.ResumeTiming();
     }

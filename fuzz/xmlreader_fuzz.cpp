@@ -1,8 +1,9 @@
 // xmlreader_fuzz.cpp - libFuzzer target for the XML reader, fed the way a file reaches it.
 //
 // The input bytes are read as a file (encoding detection and decoding included), parsed as a document, and
-// the tree is then walked the ways its callers walk it: attribute values decoded, copied, printed, and the
-// printed text read again.
+// the tree is then walked the ways its callers walk it: copied and printed while it is still packed, attribute
+// values decoded (which builds the entries and lines), printed again, which must give the same lines, copied,
+// printed, and the printed text read again.
 #include "core/strstorew.h"
 #include "support/filestorew.h"
 #include "support/kxnodeclassw.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -20,7 +22,23 @@ void touchValues(const KXNodeClassW& node) {
         for (const KXNodeAttributeStoreW* a : *attributes) a->getValue();
         node.getAttributeInt(u"version", KXNodeClassW::kFindNoCase);
     }
+    node.textMulti();
     for (std::uint32_t i = 0; i < node.childCount(); ++i) touchValues(*node.child(i));
+}
+
+void print(const KXNodeClassW& node, FileStoreW& out) {
+    KXNodeClassW::KXNodeprintNodeTreeArgs args;
+    args.target = &out;
+    args.flags = KXNodeClassW::KXNodeprintNodeTreeArgs::kPlainDeclaration;
+    node.printNodeTree(args);
+}
+
+bool sameLines(const FileStoreW& a, const FileStoreW& b) {
+    if (a.inarray != b.inarray) return false;
+    for (std::uint32_t i = 0; i < a.inarray; ++i) {
+        if (a[i]->view() != b[i]->view()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -37,16 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     KXNodeClassW root;
     root.loadNodeTree(source, kDocument);
+    KXNodeClassW packedCopy;
+    packedCopy = root;
+    FileStoreW packedPrint;
+    print(root, packedPrint);
     touchValues(root);
+    FileStoreW builtPrint;
+    print(root, builtPrint);
+    if (!sameLines(packedPrint, builtPrint)) std::abort();   // the packed tree printed otherwise
 
     KXNodeClassW copy;
     copy = root;
-
     FileStoreW printed;
-    KXNodeClassW::KXNodeprintNodeTreeArgs args;
-    args.target = &printed;
-    args.flags = KXNodeClassW::KXNodeprintNodeTreeArgs::kPlainDeclaration;
-    copy.printNodeTree(args);
+    print(copy, printed);
+    FileStoreW copyPrint;
+    print(packedCopy, copyPrint);
+    if (!sameLines(printed, copyPrint)) std::abort();
 
     KXNodeClassW again;
     again.loadNodeTree(printed, kDocument);

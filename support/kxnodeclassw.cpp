@@ -1,5 +1,6 @@
 // kxnodeclassw.cpp - the XML node tree: building, copying, attributes and children.
 #include "support/kxnodeclassw.h"
+#include "support/kxnodeclassw_p.h"
 
 #include "core/char16.h"
 #include "core/exception.h"
@@ -7,6 +8,9 @@
 #include "platform/base/charclass.h"
 #include "support/filestorew.h"
 
+#include <algorithm>
+#include <cassert>
+#include <new>
 #include <utility>
 
 namespace {
@@ -26,6 +30,80 @@ int namespacePrefixStart(const StrStoreW& name) noexcept {
     if (name.length < 5 || name.buffer[0] != u'x' || char16CompareNoCaseN(name.c_str(), u"xmlns", 5) != 0) return -1;
     if (name.length == 5) return 5;
     return name.buffer[5] == u':' && name.length >= 7 ? 6 : -1;
+}
+
+using kxnode::PackedAttributes;
+using kxnode::PackedEntry;
+using kxnode::PackedLines;
+
+// The payload kind sits in the low bits of the block's address; blocks from operator new are aligned to more.
+constexpr std::uintptr_t kKindMask = 3;
+static_assert(alignof(std::max_align_t) > kKindMask);
+
+// A tag block: the KXNodeStuff_Tag and behind it a record header with room for recordBytes (header included).
+KXNodeClassW::KXNodeStuff_Tag* newTagBlock(std::size_t recordBytes) {
+    void* block = ::operator new(sizeof(KXNodeClassW::KXNodeStuff_Tag) + recordBytes);
+    auto* tag = new (block) KXNodeClassW::KXNodeStuff_Tag();
+    new (tag + 1) PackedAttributes();
+    return tag;
+}
+
+void deleteTagBlock(KXNodeClassW::KXNodeStuff_Tag* tag) noexcept {
+    tag->~KXNodeStuff_Tag();
+    ::operator delete(tag);
+}
+
+struct TagBlockDeleter {
+    void operator()(KXNodeClassW::KXNodeStuff_Tag* tag) const noexcept { deleteTagBlock(tag); }
+};
+using TagBlock = std::unique_ptr<KXNodeClassW::KXNodeStuff_Tag, TagBlockDeleter>;
+
+// An entry as setAttribute makes it from a name and a raw value (none when hasValue is false), at exact size.
+std::unique_ptr<KXNodeAttributeStoreW> packedEntryObject(const PackedEntry& e) {
+    auto entry = std::make_unique<KXNodeAttributeStoreW>();
+    // setStringAndStringLength takes exactly the units given, zeros among them included, and ends them.
+    entry->setStringAndStringLength(e.name.data(), static_cast<int>(e.name.size()));
+    entry->setNoValue(!e.hasValue);
+    if (e.hasValue) {
+        auto raw = std::make_unique<StrStoreExW>();
+        raw->setStringAndStringLength(e.value.data(), static_cast<int>(e.value.size()));
+        entry->rawValue = std::move(raw);
+    }
+    entry->shrinkToFit();
+    if (entry->rawValue) entry->rawValue->shrinkToFit();
+    return entry;
+}
+
+// The namespace an entry declares, or null.
+std::unique_ptr<KXNodeNamespaceW> declaredNamespace(KXNodeAttributeStoreW& entry) {
+    const int prefixStart = namespacePrefixStart(entry);
+    if (prefixStart < 0) return nullptr;
+    auto declared = std::make_unique<KXNodeNamespaceW>();
+    declared->attribute = &entry;
+    declared->prefix.setStringAndStringLength(entry.c_str() + prefixStart,
+                                              static_cast<int>(entry.length) - prefixStart);
+    if (const StrStoreW* uri = entry.getValue()) declared->uri = *uri;
+    return declared;
+}
+
+// True when the tag has a name: a live record has at least one entry, built entries have entry 0.
+bool tagHasName(const KXNodeClassW::KXNodeStuff_Tag& t) noexcept {
+    const PackedAttributes& record = kxnode::recordOf(t);
+    return record.live ? record.count > 0 : t.tagName != nullptr;
+}
+
+// Appends an entry to a tag; the first becomes its name. A namespace that cannot be recorded leaves the
+// entry in place.
+KXNodeAttributeStoreW* appendEntry(KXNodeClassW::KXNodeStuff_Tag& t, std::unique_ptr<KXNodeAttributeStoreW> entry,
+                                   std::unique_ptr<KXNodeNamespaceW> declared) {
+    t.attributes.push(entry.get());   // may throw: entry is still ours
+    KXNodeAttributeStoreW* added = entry.release();
+    if (!t.tagName) t.tagName = added;
+    if (declared) {
+        t.namespaces.push(declared.get());
+        declared.release();
+    }
+    return added;
 }
 
 }  // namespace
@@ -69,31 +147,169 @@ KXNodeClassW::KXNodeClassW() = default;
 
 // Children are deleted by their array, each destroying its own subtree; the reader keeps trees within
 // kMaxDepth levels, so this recursion has a fixed bound for every tree read from a file.
-KXNodeClassW::~KXNodeClassW() = default;
+KXNodeClassW::~KXNodeClassW() { freePayload(); }
+
+void KXNodeClassW::freePayload() noexcept {
+    if (payload_ & kxnode::kInlineLines) payload_ = 0;   // nothing held outside the word
+    const std::uintptr_t kind = payload_ & kKindMask;
+    void* block = reinterpret_cast<void*>(payload_ & ~kKindMask);
+    payload_ = 0;
+    if (kind == static_cast<std::uintptr_t>(kTypeTag)) deleteTagBlock(static_cast<KXNodeStuff_Tag*>(block));
+    if (kind == static_cast<std::uintptr_t>(kTypeTextMulti) && block) ::operator delete(block);
+    textOne_.text.reset();
+    textMulti_.lines.reset();
+}
 
 void KXNodeClassW::setType(std::int32_t newType) {
-    std::unique_ptr<KXNodeStuff_Text_One> one;
-    std::unique_ptr<KXNodeStuff_Text_Multi> multi;
-    std::unique_ptr<KXNodeStuff_Tag> tagStuff;
-    if (newType == kTypeTextOne) one = std::make_unique<KXNodeStuff_Text_One>();
-    if (newType == kTypeTextMulti) multi = std::make_unique<KXNodeStuff_Text_Multi>();
-    if (newType == kTypeTag) tagStuff = std::make_unique<KXNodeStuff_Tag>();
-    textOne_ = std::move(one);
-    textMulti_ = std::move(multi);
-    tag_ = std::move(tagStuff);
+    TagBlock tagBlock;
+    if (newType == kTypeTag) tagBlock.reset(newTagBlock(sizeof(PackedAttributes)));
+    freePayload();
+    if (newType == kTypeTextOne || newType == kTypeTextMulti) payload_ = static_cast<std::uintptr_t>(newType);
+    if (tagBlock) payload_ = reinterpret_cast<std::uintptr_t>(tagBlock.release()) | kTypeTag;
     type = newType;
     isTag = newType == kTypeTag ? 1 : 0;
 }
 
-KXNodeClassW::KXNodeStuff_Text_One* KXNodeClassW::textOne() const noexcept { return textOne_.get(); }
-KXNodeClassW::KXNodeStuff_Text_Multi* KXNodeClassW::textMulti() const noexcept { return textMulti_.get(); }
-KXNodeClassW::KXNodeStuff_Tag* KXNodeClassW::tag() const noexcept { return tag_.get(); }
-
-PointerArrayManagerT<KXNodeAttributeStoreW>* KXNodeClassW::attributes() const noexcept {
-    return tag_ ? &tag_->attributes : nullptr;
+void KXNodeClassW::adoptPackedTag(const std::uint32_t* lengths, std::uint32_t count, std::u16string_view texts) {
+    assert(count > 0 && lengths[1] == kxnode::kPackedNoValue && "the tag name comes first, without a value");
+    // The tag name stays two bytes a unit, so it can be looked at in place; the other texts of most files are
+    // Latin-1 and take one byte a unit.
+    const std::size_t nameUnits = std::size_t{lengths[0]} + 1;
+    const std::u16string_view rest = texts.substr(nameUnits);
+    const bool narrow = std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c < 0x100; });
+    const std::size_t textBytes = nameUnits * sizeof(char16_t) + rest.size() * (narrow ? 1 : sizeof(char16_t));
+    TagBlock block(newTagBlock(PackedAttributes::bytesFor(count, textBytes)));
+    PackedAttributes& record = kxnode::recordOf(*block);
+    record.count = count;
+    record.textBytes = static_cast<std::uint32_t>(textBytes);
+    record.live = 1;
+    record.declaresNamespaces = 1;
+    record.narrow = narrow ? 1 : 0;
+    auto* at = reinterpret_cast<char*>(&record + 1);
+    std::memcpy(at, lengths, 2 * std::size_t{count} * sizeof(std::uint32_t));
+    at += 2 * std::size_t{count} * sizeof(std::uint32_t);
+    std::memcpy(at, texts.data(), nameUnits * sizeof(char16_t));
+    at += nameUnits * sizeof(char16_t);
+    if (narrow) {
+        for (const char16_t c : rest) *at++ = static_cast<char>(static_cast<unsigned char>(c));
+    } else if (!rest.empty()) {
+        std::memcpy(at, rest.data(), rest.size() * sizeof(char16_t));
+    }
+    freePayload();
+    payload_ = reinterpret_cast<std::uintptr_t>(block.release()) | kTypeTag;
+    type = kTypeTag;
+    isTag = 1;
 }
 
-const KXNodeAttributeStoreW* KXNodeClassW::tagName() const noexcept { return tag_ ? tag_->tagName : nullptr; }
+// A copy of a live record; its entries declare no namespaces when built, as copied entries do not.
+void KXNodeClassW::adoptRecordCopy(const void* source) {
+    const auto& from = *static_cast<const PackedAttributes*>(source);
+    TagBlock block(newTagBlock(from.bytes()));
+    std::memcpy(static_cast<void*>(&kxnode::recordOf(*block)), &from, from.bytes());
+    kxnode::recordOf(*block).declaresNamespaces = 0;
+    freePayload();
+    payload_ = reinterpret_cast<std::uintptr_t>(block.release()) | kTypeTag;
+    type = kTypeTag;
+    isTag = 1;
+}
+
+KXNodeClassW::KXNodeStuff_Tag* KXNodeClassW::tagStuff() const noexcept {
+    if ((payload_ & kKindMask) != static_cast<std::uintptr_t>(kTypeTag)) return nullptr;
+    return reinterpret_cast<KXNodeStuff_Tag*>(payload_ & ~kKindMask);
+}
+
+bool KXNodeClassW::hasPackedLines() const noexcept {
+    return (payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextMulti) && (payload_ & ~kKindMask) != 0;
+}
+
+kxnode::LinesView KXNodeClassW::packedLinesView(std::u16string& buffer) const {
+    assert(hasPackedLines() && "a text held packed");
+    if (payload_ & kxnode::kInlineLines) return kxnode::inlineLinesView(payload_, buffer);
+    return reinterpret_cast<const PackedLines*>(payload_ & ~kKindMask)->view();
+}
+
+std::u16string_view KXNodeClassW::tagNameView() const noexcept {
+    const KXNodeStuff_Tag* t = tagStuff();
+    if (!t) return {};
+    const PackedAttributes& record = kxnode::recordOf(*t);
+    if (record.live) {
+        return record.count ? std::u16string_view(record.texts(), record.lengths()[0]) : std::u16string_view();
+    }
+    return t->tagName ? t->tagName->view() : std::u16string_view();
+}
+
+void KXNodeClassW::unpackAttributes() const {
+    KXNodeStuff_Tag* t = tagStuff();
+    if (!t) return;
+    PackedAttributes& record = kxnode::recordOf(*t);
+    if (!record.live) return;
+    // The entries are built as the reader built them before it kept a record; a failure takes back what was
+    // added, so the record still holds the tag.
+    try {
+        t->attributes.reserveExactly(record.count);
+        kxnode::forEachPacked(record, [&](const PackedEntry& e) {
+            std::unique_ptr<KXNodeAttributeStoreW> entry = packedEntryObject(e);
+            std::unique_ptr<KXNodeNamespaceW> declared =
+                record.declaresNamespaces ? declaredNamespace(*entry) : nullptr;
+            appendEntry(*t, std::move(entry), std::move(declared));
+            return true;
+        });
+    } catch (...) {
+        t->namespaces.deleteAllItems();
+        t->attributes.deleteAllItems();
+        t->tagName = nullptr;
+        throw;
+    }
+    record.live = 0;
+}
+
+void KXNodeClassW::unpackLines() const {
+    if (!hasPackedLines()) return;
+    std::u16string buffer;
+    const kxnode::LinesView packed = packedLinesView(buffer);
+    // The calls the reader makes when it reads such a text into a store of its own.
+    auto lines = std::make_unique<FileStoreW>();
+    lines->clear();
+    packed.forEachPiece([&](std::u16string_view piece, bool last) {
+        lines->addTextCopy(piece, FileStoreW::kAddDecodeEntities |
+                                      (last && packed.lastOpen ? FileStoreW::kAddLeaveOpen : 0));
+    });
+    try {
+        lines->shrinkArrayLength();
+    } catch (const EOutOfMemoryError&) {
+        // the list keeps the block it has
+    }
+    // The packed pieces go and the built lines take their place.
+    auto& self = const_cast<KXNodeClassW&>(*this);
+    self.freePayload();
+    self.payload_ = static_cast<std::uintptr_t>(kTypeTextMulti);
+    textMulti_.lines = std::move(lines);
+}
+
+KXNodeClassW::KXNodeStuff_Text_One* KXNodeClassW::textOne() const noexcept {
+    return (payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextOne) ? &textOne_ : nullptr;
+}
+
+KXNodeClassW::KXNodeStuff_Text_Multi* KXNodeClassW::textMulti() const {
+    if ((payload_ & kKindMask) != static_cast<std::uintptr_t>(kTypeTextMulti)) return nullptr;
+    unpackLines();
+    return &textMulti_;
+}
+
+KXNodeClassW::KXNodeStuff_Tag* KXNodeClassW::tag() const {
+    unpackAttributes();
+    return tagStuff();
+}
+
+PointerArrayManagerT<KXNodeAttributeStoreW>* KXNodeClassW::attributes() const {
+    KXNodeStuff_Tag* t = tag();
+    return t ? &t->attributes : nullptr;
+}
+
+const KXNodeAttributeStoreW* KXNodeClassW::tagName() const {
+    const KXNodeStuff_Tag* t = tag();
+    return t ? t->tagName : nullptr;
+}
 
 // ---- children ------------------------------------------------------------------------------------------
 
@@ -135,7 +351,7 @@ int KXNodeClassW::removeChildren(const char16_t* name) {
     int removed = 0;
     for (std::uint32_t i = 0; i < children->inarray;) {
         KXNodeClassW* c = (*children)[i];
-        if (c->tag_ && c->tag_->tagName && sameName(*c->tag_->tagName, name, length)) {
+        if (c->tagStuff() && tagHasName(*c->tagStuff()) && c->tagNameView() == std::u16string_view(name, length)) {
             removeChild(c);
             ++removed;
         } else {
@@ -149,9 +365,12 @@ KXNodeClassW* KXNodeClassW::findChild(const char16_t* name, int exact) const {
     if (!name || !children) return nullptr;
     const std::size_t length = char16Length(name);
     for (KXNodeClassW* c : *children) {
-        const KXNodeAttributeStoreW* n = c->tagName();
-        if (!n) continue;
-        if (exact == 1 ? sameName(*n, name, length) : sameNameNoCase(*n, name, length)) return c;
+        if (!c->tagStuff() || !tagHasName(*c->tagStuff())) continue;
+        const std::u16string_view n = c->tagNameView();
+        if (n.size() != length) continue;
+        const int order =
+            exact == 1 ? char16CompareN(n.data(), name, length) : char16CompareNoCaseN(n.data(), name, length);
+        if (order == 0) return c;
     }
     return nullptr;
 }
@@ -177,18 +396,32 @@ void KXNodeClassW::copyTreeFrom(const KXNodeClassW& source) {
     flags = source.flags;
     setType(source.type);
     userValue = source.userValue;
-    if (source.tag_) {
-        for (const KXNodeAttributeStoreW* a : source.tag_->attributes) {
-            auto entry = std::make_unique<KXNodeAttributeStoreW>(*a);
-            tag_->attributes.push(entry.get());
-            KXNodeAttributeStoreW* added = entry.release();
-            if (!tag_->tagName) tag_->tagName = added;
+    if (const KXNodeStuff_Tag* sourceTag = source.tagStuff()) {
+        const PackedAttributes& record = kxnode::recordOf(*sourceTag);
+        if (record.live) {
+            adoptRecordCopy(&record);
+        } else {
+            KXNodeStuff_Tag& t = *tagStuff();
+            for (const KXNodeAttributeStoreW* a : sourceTag->attributes) {
+                appendEntry(t, std::make_unique<KXNodeAttributeStoreW>(*a), nullptr);
+            }
         }
-    } else if (source.textOne_ && source.textOne_->text) {
-        textOne_->text = std::make_unique<StrStoreExW>(*source.textOne_->text);
-    } else if (source.textMulti_ && source.textMulti_->lines) {
-        textMulti_->lines = std::make_unique<FileStoreW>();
-        *textMulti_->lines = *source.textMulti_->lines;
+    } else if (source.textOne() && source.textOne_.text) {
+        textOne_.text = std::make_unique<StrStoreExW>(*source.textOne_.text);
+    } else if (source.hasPackedLines()) {
+        if (source.payload_ & kxnode::kInlineLines) {
+            payload_ = source.payload_;
+        } else {
+            const auto* packed = reinterpret_cast<const PackedLines*>(source.payload_ & ~kKindMask);
+            const std::size_t bytes = sizeof(PackedLines) + std::size_t{packed->units} * sizeof(char16_t);
+            void* block = ::operator new(bytes);
+            std::memcpy(block, packed, bytes);
+            payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
+        }
+    } else if ((source.payload_ & kKindMask) == static_cast<std::uintptr_t>(kTypeTextMulti) &&
+               source.textMulti_.lines) {
+        textMulti_.lines = std::make_unique<FileStoreW>();
+        *textMulti_.lines = *source.textMulti_.lines;
     }
     if (!source.children) return;
     for (const KXNodeClassW* c : *source.children) {
@@ -205,9 +438,10 @@ void KXNodeClassW::takeContentOf(KXNodeClassW& other) noexcept {
     attachment = std::move(other.attachment);
     children = std::move(other.children);
     userValue = other.userValue;
-    textOne_ = std::move(other.textOne_);
-    textMulti_ = std::move(other.textMulti_);
-    tag_ = std::move(other.tag_);
+    freePayload();
+    payload_ = std::exchange(other.payload_, 0);
+    textOne_.text = std::move(other.textOne_.text);
+    textMulti_.lines = std::move(other.textMulti_.lines);
     errors = std::move(other.errors);
     if (children) {
         for (KXNodeClassW* c : *children) c->parent = this;
@@ -257,26 +491,11 @@ KXNodeAttributeStoreW* KXNodeClassW::setAttribute(const void* name, int nameKind
     entry->shrinkToFit();
     if (entry->rawValue) entry->rawValue->shrinkToFit();
 
-    std::unique_ptr<KXNodeNamespaceW> declared;
-    if (const int prefixStart = namespacePrefixStart(*entry); prefixStart >= 0) {
-        declared = std::make_unique<KXNodeNamespaceW>();
-        declared->attribute = entry.get();
-        declared->prefix.setStringAndStringLength(entry->c_str() + prefixStart,
-                                                  static_cast<int>(entry->length) - prefixStart);
-        if (const StrStoreW* uri = entry->getValue()) declared->uri = *uri;
-    }
+    std::unique_ptr<KXNodeNamespaceW> declared = declaredNamespace(*entry);
 
     if (!isTag) setType(kTypeTag);
-    KXNodeStuff_Tag& t = *tag_;
-    t.attributes.push(entry.get());   // may throw: entry is still ours
-    KXNodeAttributeStoreW* added = entry.release();
-    if (!t.tagName) t.tagName = added;
-    if (declared) {
-        // A namespace that cannot be recorded leaves the attribute itself in place.
-        t.namespaces.push(declared.get());
-        declared.release();
-    }
-    return added;
+    unpackAttributes();   // the new entry goes behind those read
+    return appendEntry(*tagStuff(), std::move(entry), std::move(declared));
 }
 
 int KXNodeClassW::setAttributeValue(const char16_t* name, const char16_t* value, std::uint32_t flags) {
@@ -294,10 +513,11 @@ int KXNodeClassW::setAttributeValue(const char16_t* name, const char16_t* value,
 }
 
 KXNodeAttributeStoreW* KXNodeClassW::findAttribute(const char16_t* name, std::uint32_t flags) const {
-    if (!name || !tag_) return nullptr;
+    const KXNodeStuff_Tag* t = name ? tag() : nullptr;
+    if (!t) return nullptr;
     const std::size_t length = char16Length(name);
-    for (std::uint32_t i = (flags & kFindSkipTagName) ? 1 : 0; i < tag_->attributes.inarray; ++i) {
-        KXNodeAttributeStoreW* a = tag_->attributes[i];
+    for (std::uint32_t i = (flags & kFindSkipTagName) ? 1 : 0; i < t->attributes.inarray; ++i) {
+        KXNodeAttributeStoreW* a = t->attributes[i];
         if (sameName(*a, name, length)) return a;
     }
     return nullptr;
@@ -307,7 +527,8 @@ bool KXNodeClassW::removeAttribute(const char16_t* name) {
     KXNodeAttributeStoreW* entry = findAttribute(name, kFindSkipTagName);
     if (!entry) return false;
     // A namespace record only borrows its attribute: it goes first, so it never points at a deleted one.
-    PointerArrayManagerT<KXNodeNamespaceW>& spaces = tag_->namespaces;
+    KXNodeStuff_Tag& t = *tagStuff();
+    PointerArrayManagerT<KXNodeNamespaceW>& spaces = t.namespaces;
     for (std::uint32_t i = 0; i < spaces.inarray;) {
         if (spaces[i]->attribute == entry) {
             spaces.removeAt(i);
@@ -315,15 +536,16 @@ bool KXNodeClassW::removeAttribute(const char16_t* name) {
             ++i;
         }
     }
-    tag_->attributes.remove(entry);
+    t.attributes.remove(entry);
     return true;
 }
 
 KXNodeAttributeStoreW* KXNodeClassW::findAttributeNoCase(const char16_t* name, std::uint32_t flags) const {
-    if (!name || !tag_) return nullptr;
+    const KXNodeStuff_Tag* t = name ? tag() : nullptr;
+    if (!t) return nullptr;
     const std::size_t length = char16Length(name);
-    for (std::uint32_t i = (flags & kFindSkipTagName) ? 1 : 0; i < tag_->attributes.inarray; ++i) {
-        KXNodeAttributeStoreW* a = tag_->attributes[i];
+    for (std::uint32_t i = (flags & kFindSkipTagName) ? 1 : 0; i < t->attributes.inarray; ++i) {
+        KXNodeAttributeStoreW* a = t->attributes[i];
         if (!sameNameNoCase(*a, name, length)) continue;
         if (flags & kFindNotBlank) {
             const StrStoreW* v = a->getValue();
@@ -335,9 +557,10 @@ KXNodeAttributeStoreW* KXNodeClassW::findAttributeNoCase(const char16_t* name, s
 }
 
 const char16_t* KXNodeClassW::getAttributeValue(const char16_t* name, int nameLength) const {
-    if (!name || nameLength < 0 || !tag_) return nullptr;
-    for (std::uint32_t i = 1; i < tag_->attributes.inarray; ++i) {
-        const KXNodeAttributeStoreW* a = tag_->attributes[i];
+    const KXNodeStuff_Tag* t = name && nameLength >= 0 ? tag() : nullptr;
+    if (!t) return nullptr;
+    for (std::uint32_t i = 1; i < t->attributes.inarray; ++i) {
+        const KXNodeAttributeStoreW* a = t->attributes[i];
         if (!sameName(*a, name, static_cast<std::size_t>(nameLength))) continue;
         const StrStoreW* v = a->getValue();
         return v ? v->c_str() : nullptr;

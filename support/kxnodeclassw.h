@@ -6,11 +6,20 @@
 // kMaxDepth levels below the root of the tree, so the recursions over a tree that was read (printing,
 // copying, destruction) stay within a fixed stack depth.
 //
-// A tree is used by one thread at a time: reading an attribute's value may fill its decoded-value cache.
+// A tree is used by one thread at a time: reading an attribute's value may fill its decoded-value cache, and
+// asking for the attribute entries of a tag or the lines of a text that was read may build them (below).
+//
+// Memory of a tree read from a file: a tag keeps its name and attributes as one packed record in the block of
+// its payload, and a multi-line text whose pieces hold no references keeps them in one small block (a short
+// run of white space in the node itself). The attribute entries and the FileStoreW of such a text are built
+// from those records the first time a caller asks for them (tag(), attributes(), tagName(), the attribute
+// calls, textMulti()). The reader, the printer, copying and the searches by tag name use the records.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/errorstorew.h"
 #include "core/pointerarraymanagert.h"
@@ -18,6 +27,9 @@
 #include "core/strstorew.h"
 
 class FileStoreW;
+namespace kxnode {
+struct LinesView;
+}
 
 /// One attribute of a tag, or the tag name as entry 0. The located string's text is the attribute's name.
 class KXNodeAttributeStoreW : public StrStoreExW {
@@ -148,11 +160,11 @@ public:
     std::uint8_t isTag = 0;                                             ///< 1 exactly when type is kTypeTag
     std::int32_t type = kTypeNone;
     std::uint32_t flags = 0;                                            ///< kFlag...
+    std::int32_t index = -1;                                            ///< position in the parent's children
     std::unique_ptr<KXNodeAttachment> attachment;                       ///< normally null
     std::unique_ptr<PointerArrayManagerT<KXNodeClassW>> children;       ///< created on the first child
     KXNodeClassW* parent = nullptr;                                     ///< borrowed; null for a root
     std::intptr_t userValue = 0;                                        ///< the caller's; pointer wide
-    std::int32_t index = -1;                                            ///< position in the parent's children
     std::unique_ptr<ErrorStoreW> errors;                                ///< errors of the last read; may be null
 
     /// An empty node: type 0, no payload, no children, no parent, index -1.
@@ -171,15 +183,16 @@ public:
     /// Frees the old payload and sets the type, isTag and a new empty payload for types 1, 2 and 3.
     void setType(std::int32_t newType);
 
-    // Payloads; null when the node is not of that type.
+    // Payloads; null when the node is not of that type. textMulti builds the lines of a text read packed,
+    // and tag the attribute entries of a tag read packed; both raise what that allocation raises.
     KXNodeStuff_Text_One* textOne() const noexcept;
-    KXNodeStuff_Text_Multi* textMulti() const noexcept;
-    KXNodeStuff_Tag* tag() const noexcept;
+    KXNodeStuff_Text_Multi* textMulti() const;
+    KXNodeStuff_Tag* tag() const;
     /// The attribute list of a tag (entry 0 is its name), or null. Remove entries with removeAttribute,
-    /// which also drops the namespace an entry declared.
-    PointerArrayManagerT<KXNodeAttributeStoreW>* attributes() const noexcept;
-    /// The tag name, or null when the node is not a tag.
-    const KXNodeAttributeStoreW* tagName() const noexcept;
+    /// which also drops the namespace an entry declared. Builds the entries of a tag read packed.
+    PointerArrayManagerT<KXNodeAttributeStoreW>* attributes() const;
+    /// The tag name, or null when the node is not a tag. Builds the entries of a tag read packed.
+    const KXNodeAttributeStoreW* tagName() const;
     /// Number of children.
     std::uint32_t childCount() const noexcept { return children ? children->inarray : 0; }
     /// The child at index, or null.
@@ -275,10 +288,14 @@ public:
     int saveToFile(const char16_t* name, int codePage, int bom, int level, std::uint32_t flags) const;
 
 private:
-    int loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int depth);
-    static int loadNodeTreeAsChildrenAt(KXNodeClassW& node, FileStoreW& source, std::uint32_t flags, int depth);
-    int readTag(FileStoreW& source, std::uint32_t flags, int depth);
-    int readEndTag(FileStoreW& source);
+    struct ReadScratch;   // the reader's work strings, shared by every node of one read
+
+    int loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int depth, ReadScratch& scratch);
+    static int loadNodeTreeAsChildrenAt(KXNodeClassW& node, FileStoreW& source, std::uint32_t flags, int depth,
+                                        ReadScratch& scratch);
+    int readTag(FileStoreW& source, std::uint32_t flags, int depth, ReadScratch& scratch);
+    int readEndTag(FileStoreW& source, ReadScratch& scratch);
+    bool readPackedText(FileStoreW& source);
     void addErrorsOf(const KXNodeClassW& child);
     void recordError(int id, const char16_t* text);
     ErrorStoreW& errorStore();
@@ -288,11 +305,36 @@ private:
     void copyTreeFrom(const KXNodeClassW& source);
     void takeContentOf(KXNodeClassW& other) noexcept;
     void printOwnPart(KXNodeprintNodeTreeArgs& args) const;
+    void printPackedTag(KXNodeprintNodeTreeArgs& args) const;
 
-    // One of the three payload structures, matching type; null for types 0 and 4.
-    std::unique_ptr<KXNodeStuff_Text_One> textOne_;
-    std::unique_ptr<KXNodeStuff_Text_Multi> textMulti_;
-    std::unique_ptr<KXNodeStuff_Tag> tag_;
+    // Payload (kxnodeclassw_p.h has the packed records).
+    KXNodeStuff_Tag* tagStuff() const noexcept;
+    /// True when the node is a multi-line text held packed (its lines not built).
+    bool hasPackedLines() const noexcept;
+    /// The pieces of a text held packed; buffer may hold them. Call only when hasPackedLines.
+    kxnode::LinesView packedLinesView(std::u16string& buffer) const;
+    /// The tag name's text, from the packed record or the entry; empty when the node is not a tag.
+    std::u16string_view tagNameView() const noexcept;
+    /// Builds the attribute entries of a tag read packed; nothing when they are built already. On failure
+    /// the record stays and the tag is as it was.
+    void unpackAttributes() const;
+    /// Builds the lines of a multi-line text read packed.
+    void unpackLines() const;
+    /// Frees the payload; the node holds none afterwards (type and isTag are left to the caller).
+    void freePayload() noexcept;
+    /// Makes the node a tag whose entries are held in a packed record of count entries: lengths holds the
+    /// name's and the value's length of each (kPackedNoValue: none), texts every name and value with a zero
+    /// behind it. The old payload is freed once the new one is had.
+    void adoptPackedTag(const std::uint32_t* lengths, std::uint32_t count, std::u16string_view texts);
+    /// Makes the node a tag holding a copy of another tag's live packed record.
+    void adoptRecordCopy(const void* record);
+
+    // The payload kind (the type it was made for: 0, 1, 2 or 3) in the two low bits; above them the block of
+    // a tag (its KXNodeStuff_Tag and packed record) or the packed lines of a multi-line text (may be none),
+    // or for kind 2 the lines themselves when they fit in the word (kxnodeclassw_p.h).
+    std::uintptr_t payload_ = 0;
+    mutable KXNodeStuff_Text_One textOne_;       ///< used with kind 1
+    mutable KXNodeStuff_Text_Multi textMulti_;   ///< used with kind 2
 };
 
 /// The XML declaration: kind 1 "<?xml version=\"1.0\"?>", kind 2 the one naming UTF-8; null for other kinds.

@@ -4,14 +4,21 @@
 // root of the tree, and a tag deeper than kMaxDepth is refused, so a crafted file with a very deep nesting
 // ends in a clear error instead of a stack overflow; the trees it builds can then be printed, copied and
 // destroyed by the recursive walks of the other files within the same bound.
+//
+// A tag's name and attributes are gathered in the read's scratch and kept as one packed record; a multi-line
+// text whose pieces need no decoding is kept packed too (kxnodeclassw_p.h). The tokens are read into strings
+// of the scratch, so reading a tag allocates its node and its block and little else.
 #include "support/kxnodeclassw.h"
+#include "support/kxnodeclassw_p.h"
 
 #include "core/char16.h"
 #include "support/filestorew.h"
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +58,33 @@ void fitToEntries(PointerArrayManagerT<T>& list) {
 
 }  // namespace
 
+struct KXNodeClassW::ReadScratch {
+    // Made on the first tag, so a read that fails before it allocates nothing here.
+    std::optional<StrStoreW> token;
+    std::optional<StrStoreW> name;
+    std::u16string texts;                  ///< the packed texts of the tag being read
+    std::vector<std::uint32_t> lengths;    ///< two a entry: name, value (kPackedNoValue: none)
+
+    StrStoreW& tokenString() {
+        if (!token) token.emplace();
+        return *token;
+    }
+    StrStoreW& nameString() {
+        if (!name) name.emplace();
+        return *name;
+    }
+    void addEntry(const StrStoreW& entryName, const StrStoreW* value) {
+        lengths.push_back(entryName.length);
+        lengths.push_back(value ? value->length : kxnode::kPackedNoValue);
+        texts.append(entryName.view());
+        texts.push_back(0);
+        if (value) {
+            texts.append(value->view());
+            texts.push_back(0);
+        }
+    }
+};
+
 ErrorStoreW& KXNodeClassW::errorStore() {
     if (!errors) errors = std::make_unique<ErrorStoreW>();
     return *errors;
@@ -69,11 +103,13 @@ int KXNodeClassW::depthInTree() const noexcept {
 }
 
 int KXNodeClassW::loadNodeTree(FileStoreW& source, std::uint32_t flags) {
-    return loadNodeTreeAt(source, flags, depthInTree());
+    ReadScratch scratch;
+    return loadNodeTreeAt(source, flags, depthInTree(), scratch);
 }
 
 int KXNodeClassW::loadNodeTreeAsChildren(KXNodeClassW& node, FileStoreW& source, std::uint32_t flags) {
-    return loadNodeTreeAsChildrenAt(node, source, flags, node.depthInTree());
+    ReadScratch scratch;
+    return loadNodeTreeAsChildrenAt(node, source, flags, node.depthInTree(), scratch);
 }
 
 int KXNodeClassW::loadFromFile(const char16_t* name, std::uint32_t flags) {
@@ -86,7 +122,8 @@ int KXNodeClassW::loadFromFile(const char16_t* name, std::uint32_t flags) {
     return loadNodeTree(store, flags | kLoadStart);
 }
 
-int KXNodeClassW::loadNodeTreeAsChildrenAt(KXNodeClassW& node, FileStoreW& source, std::uint32_t flags, int depth) {
+int KXNodeClassW::loadNodeTreeAsChildrenAt(KXNodeClassW& node, FileStoreW& source, std::uint32_t flags, int depth,
+                                           ReadScratch& scratch) {
     flags &= ~kLoadAsChildren;
     KXNodeClassW* last = nullptr;
     int result = kLoadRead;
@@ -102,7 +139,7 @@ int KXNodeClassW::loadNodeTreeAsChildrenAt(KXNodeClassW& node, FileStoreW& sourc
             node.recordError(kErrLoadingChild, u"loadNodeTreeAsChildren(): error loading child");
             return kLoadAddChildFailed;
         }
-        result = last->loadNodeTreeAt(source, flags, depth + 1);
+        result = last->loadNodeTreeAt(source, flags, depth + 1, scratch);
         if (result != kLoadRead) break;
         flags &= ~kLoadStart;
         if (last->type == kTypeSkipped) node.removeChild(last);
@@ -115,8 +152,8 @@ int KXNodeClassW::loadNodeTreeAsChildrenAt(KXNodeClassW& node, FileStoreW& sourc
     return result;
 }
 
-int KXNodeClassW::loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int depth) {
-    if (flags & kLoadAsChildren) return loadNodeTreeAsChildrenAt(*this, source, flags, depth);
+int KXNodeClassW::loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int depth, ReadScratch& scratch) {
+    if (flags & kLoadAsChildren) return loadNodeTreeAsChildrenAt(*this, source, flags, depth, scratch);
     errors.reset();
 
     if (flags & kLoadStart) {
@@ -139,15 +176,15 @@ int KXNodeClassW::loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int de
         // Comment and CDATA text stays raw: no references are decoded.
         if (source.stringLaterOnLine(kind->end, FileStoreW::kOnCursorLine)) {
             setType(kTypeTextOne);
-            textOne_->text = std::make_unique<StrStoreExW>();
-            source.readToStringOnLine(*textOne_->text, kind->end, FileStoreW::kOnCursorLine);
+            textOne_.text = std::make_unique<StrStoreExW>();
+            source.readToStringOnLine(*textOne_.text, kind->end, FileStoreW::kOnCursorLine);
             return kLoadRead;
         }
         setType(kTypeTextMulti);
-        textMulti_->lines = std::make_unique<FileStoreW>();
-        const bool ranOut = source.readToString(textMulti_->lines.get(), kind->end, FileStoreW::kOnCursorLine) ==
+        textMulti_.lines = std::make_unique<FileStoreW>();
+        const bool ranOut = source.readToString(textMulti_.lines.get(), kind->end, FileStoreW::kOnCursorLine) ==
                             FileStoreW::kReadRanOut;
-        fitToEntries(*textMulti_->lines);
+        fitToEntries(*textMulti_.lines);
         if (ranOut) {
             recordError(kind->errorId, kind->errorText);
             return kind->result;
@@ -158,27 +195,77 @@ int KXNodeClassW::loadNodeTreeAt(FileStoreW& source, std::uint32_t flags, int de
     if (source.charAtCursor() != u'<') {
         if (source.charLaterOnLine(u'<', FileStoreW::kOnCursorLine)) {
             setType(kTypeTextOne);
-            textOne_->text = std::make_unique<StrStoreExW>();
-            source.readToCharOnLine(textOne_->text.get(), u'<', FileStoreW::kOnCursorLine);
-            textOne_->text->decodeEntities();
+            textOne_.text = std::make_unique<StrStoreExW>();
+            source.readToCharOnLine(textOne_.text.get(), u'<', FileStoreW::kOnCursorLine);
+            textOne_.text->decodeEntities();
             return kLoadRead;
         }
         // Up to the next "<" across lines; the part before it stays open as the last line. Running into the
         // end of the input is no error for text.
+        if (readPackedText(source)) return kLoadRead;
         setType(kTypeTextMulti);
-        textMulti_->lines = std::make_unique<FileStoreW>();
-        source.readToChar(textMulti_->lines.get(), u'<', FileStoreW::kOnCursorLine | FileStoreW::kAddDecodeEntities);
-        fitToEntries(*textMulti_->lines);
+        textMulti_.lines = std::make_unique<FileStoreW>();
+        source.readToChar(textMulti_.lines.get(), u'<', FileStoreW::kOnCursorLine | FileStoreW::kAddDecodeEntities);
+        fitToEntries(*textMulti_.lines);
         return kLoadRead;
     }
 
     if (source.peekNextChar(FileStoreW::kPeekSkipSpace) == u'/') return kLoadAtEndTag;
-    return readTag(source, flags & ~kLoadStart, depth);
+    return readTag(source, flags & ~kLoadStart, depth, scratch);
+}
+
+// A multi-line text up to the next "<" whose pieces hold no "&" and no line break (the white space between
+// tags, mostly) is kept as a PackedLines block: the pieces are those readToChar would add to a store, found
+// by the same walk, and the cursor is moved by readToChar itself. False, with nothing read, for any other text.
+bool KXNodeClassW::readPackedText(FileStoreW& source) {
+    std::u16string joined;
+    std::uint32_t pieces = 0;
+    bool lastOpen = false;
+    auto addPiece = [&](std::u16string_view piece) {
+        if (pieces++ != 0) joined.push_back(u'\n');
+        joined.append(piece);
+        return piece.find_first_of(u"&\r\n") == std::u16string_view::npos;
+    };
+    std::uint32_t c = source.cursor.column < 1 ? 0 : static_cast<std::uint32_t>(source.cursor.column - 1);
+    for (std::uint32_t l = static_cast<std::uint32_t>(source.cursor.line) - 1; l < source.inarray; ++l, c = 0) {
+        const std::u16string_view line = source[l]->view();
+        c = std::min<std::uint32_t>(c, static_cast<std::uint32_t>(line.size()));
+        const std::size_t at = line.find(u'<', c);
+        if (at == std::u16string_view::npos) {
+            if (!addPiece(line.substr(c))) return false;
+            continue;
+        }
+        if (at != 0) {
+            if (!addPiece(line.substr(c, at - c))) return false;
+            lastOpen = true;
+        }
+        break;
+    }
+
+    if (const std::uintptr_t word = pieces ? kxnode::inlineLinesWord(joined, lastOpen) : 0) {
+        freePayload();
+        payload_ = word;
+    } else {
+        void* block = ::operator new(sizeof(kxnode::PackedLines) + joined.size() * sizeof(char16_t));
+        auto* packed = new (block) kxnode::PackedLines();
+        packed->units = static_cast<std::uint32_t>(joined.size());
+        packed->pieces = pieces;
+        packed->lastOpen = lastOpen ? 1 : 0;
+        if (!joined.empty()) {
+            std::memcpy(reinterpret_cast<char16_t*>(packed + 1), joined.data(), joined.size() * sizeof(char16_t));
+        }
+        freePayload();
+        payload_ = reinterpret_cast<std::uintptr_t>(block) | kTypeTextMulti;
+    }
+    type = kTypeTextMulti;
+    isTag = 0;
+    source.readToChar(nullptr, u'<', FileStoreW::kOnCursorLine);
+    return true;
 }
 
 // The cursor is on the "<" of a start tag.
-int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth) {
-    StrStoreW token;
+int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth, ReadScratch& scratch) {
+    StrStoreW& token = scratch.tokenString();
     source.readToken(token, FileStoreW::kTokenPlainName);   // the "<"
     source.readToken(token, FileStoreW::kTokenXmlName);
     if (depth > kMaxDepth) {
@@ -188,40 +275,51 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth) {
         recordError(kErrTooDeep, text.c_str());
         return kLoadTooDeep;
     }
-    setAttribute(&token, kNameStrStore, nullptr, kAttrNoValue);
+    // The entries are gathered in the scratch and become the tag's packed record once the start tag is read
+    // (or found faulty); the children below read into the same scratch afterwards.
+    scratch.texts.clear();
+    scratch.lengths.clear();
+    scratch.addEntry(token, nullptr);
+    const std::size_t nameUnits = token.length;
+    auto tagNameText = [&scratch, nameUnits] { return scratch.texts.substr(0, nameUnits); };
+    auto keepEntries = [&] {
+        adoptPackedTag(scratch.lengths.data(), static_cast<std::uint32_t>(scratch.lengths.size() / 2),
+                       scratch.texts);
+    };
 
-    StrStoreW name;
+    StrStoreW& name = scratch.nameString();
     for (;;) {
         source.readToken(token, FileStoreW::kTokenXmlName);
         if (tokenIs(token, u'/')) {
+            keepEntries();
             source.readToken(token, FileStoreW::kTokenPlainName);
             if (!tokenIs(token, u'>')) {
                 const std::u16string text = u"KXNodeClassW::loadNodeTree(): missing '>' after '/'" + nearLine(source);
                 recordError(kErrSlashWithoutGt, text.c_str());
             }
-            fitToEntries(tag_->attributes);
             return kLoadRead;
         }
         if (tokenIs(token, u'>')) {
-            fitToEntries(tag_->attributes);
+            keepEntries();
             break;
         }
         name = token;
         source.readToken(token, FileStoreW::kTokenPlainName);
         if (!tokenIs(token, u'=')) {
             const std::u16string text = u"KXNodeClassW::loadNodeTree(): missing '=' for attribute \"" +
-                                        name.toU16String() + u"\" for tag \"" + tag_->tagName->toU16String() +
-                                        u"\"" + nearLine(source);
+                                        name.toU16String() + u"\" for tag \"" + tagNameText() + u"\"" +
+                                        nearLine(source);
+            keepEntries();
             recordError(kErrMissingEquals, text.c_str());
             return kLoadMissingEquals;
         }
         source.readToken(token, FileStoreW::kTokenPlainName);
-        setAttribute(&name, kNameStrStore, &token, kAttrValueStrStore);   // decoded on access
+        scratch.addEntry(name, &token);   // decoded on access
     }
 
     for (;;) {
         auto child = std::make_unique<KXNodeClassW>();
-        const int result = child->loadNodeTreeAt(source, flags, depth + 1);
+        const int result = child->loadNodeTreeAt(source, flags, depth + 1, scratch);
         if (result == kLoadRead) {
             if (child->type != kTypeSkipped) adoptChild(std::move(child));
             continue;
@@ -229,11 +327,11 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth) {
         addErrorsOf(*child);
         if (result == kLoadAtEndTag) {
             child.reset();
-            return readEndTag(source);
+            return readEndTag(source, scratch);
         }
         if (result == kLoadAtEnd) {
             const std::u16string text = u"KXNodeClassW::loadNodeTree(): ran into end of file before end tag for \"" +
-                                        tag_->tagName->toU16String() + u"\".";
+                                        std::u16string(tagNameView()) + u"\".";
             recordError(kErrMissingEndTag, text.c_str());
             return kLoadMissingEndTag;
         }
@@ -245,8 +343,8 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth) {
 }
 
 // The cursor is on the "<" of an end tag; this node is the tag it should close.
-int KXNodeClassW::readEndTag(FileStoreW& source) {
-    StrStoreW token;
+int KXNodeClassW::readEndTag(FileStoreW& source, ReadScratch& scratch) {
+    StrStoreW& token = scratch.tokenString();
     source.readToken(token, FileStoreW::kTokenPlainName);
     if (!tokenIs(token, u'<')) {
         recordError(kErrEndTagNoLt, u"KXNodeClassW::loadNodeTree(): '<' for end tag not found where expected");
@@ -256,8 +354,8 @@ int KXNodeClassW::readEndTag(FileStoreW& source) {
         recordError(kErrEndTagNoSlash, u"KXNodeClassW::loadNodeTree(): '/' for end tag not found where expected");
     }
     source.readToken(token, FileStoreW::kTokenXmlName);
-    const StrStoreW& tagText = *tag_->tagName;
-    if (token.view() == tagText.view()) {
+    const std::u16string_view tagText = tagNameView();
+    if (token.view() == tagText) {
         source.readToken(token, FileStoreW::kTokenPlainName);
         if (!tokenIs(token, u'>')) {
             recordError(kErrEndTagNoGt, u"KXNodeClassW::loadNodeTree(): '>' for end tag not found where expected");
@@ -265,7 +363,7 @@ int KXNodeClassW::readEndTag(FileStoreW& source) {
     } else {
         const std::u16string text = u"KXNodeClassW::loadNodeTree(): found misplaced end tag for \"" +
                                     token.toU16String() + u"\"" + nearLine(source) + u" - end tag for \"" +
-                                    tagText.toU16String() + u"\" should come first";
+                                    std::u16string(tagText) + u"\" should come first";
         recordError(kErrMisplacedEndTag, text.c_str());
     }
     return errors && errors->hasError ? kLoadBadEndTag : kLoadRead;

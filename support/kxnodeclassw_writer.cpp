@@ -4,6 +4,7 @@
 // kAddLeaveOpen so the next piece continues the same line, and indentation is added as "\n" followed by
 // spaces, which closes the current line and opens an indented one.
 #include "support/kxnodeclassw.h"
+#include "support/kxnodeclassw_p.h"
 
 #include "platform/base/codepage.h"
 #include "support/filestorew.h"
@@ -32,6 +33,24 @@ void appendEscaped(StrStoreW& work, const StrStoreW& text, flags_t flags) {
     StrStoreW escaped;
     StrStoreW::escapeHtml(escaped, text, nullptr, flags);
     work.append(escaped);
+}
+
+// StrStoreW::append of a text that may not be followed by a zero: an empty one is not looked at.
+void appendView(StrStoreW& work, std::u16string_view text) {
+    if (!text.empty()) work.append(text.data(), static_cast<int>(text.size()));
+}
+
+bool hasHtmlSpecialChars(std::u16string_view text) noexcept {
+    return text.find_first_of(u"\"&<>") != std::u16string_view::npos;
+}
+
+// appendEscaped for a text that is not held in a string.
+void appendEscaped(StrStoreW& work, std::u16string_view text, flags_t flags) {
+    if (!hasHtmlSpecialChars(text)) {
+        appendView(work, text);
+        return;
+    }
+    appendEscaped(work, StrStoreW(text), flags);
 }
 
 // Plain text: "&", "<" and ">" escaped, quotes kept.
@@ -79,7 +98,7 @@ void KXNodeClassW::printNodeTree(KXNodeprintNodeTreeArgs& args) const {
     work.setString(u"");
     if (!(flags & kFlagKeepLayout) && level >= 0 && !onlyOneLineTexts) appendIndentation(work, level);
     work.append(u"</", 2);
-    if (tag_->tagName) work.append(*tag_->tagName);
+    appendView(work, tagNameView());
     work.append(u">", 1);
     out.addTextCopy(work.view(), FileStoreW::kAddLeaveOpen);
 }
@@ -94,7 +113,7 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
 
     if (type == kTypeTextOne) {
         work.setString(open);
-        if (const StrStoreExW* text = textOne_->text.get()) {
+        if (const StrStoreExW* text = textOne_.text.get()) {
             if (open) {
                 work.append(*text);
             } else {
@@ -107,7 +126,32 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
     }
 
     if (type == kTypeTextMulti) {
-        const FileStoreW* lines = textMulti_->lines.get();
+        if (hasPackedLines()) {
+            // Pieces without "&" or line breaks, printed as the lines they stand for.
+            std::u16string buffer;
+            const kxnode::LinesView packed = packedLinesView(buffer);
+            const bool lastOpen = packed.pieces == 0 || packed.lastOpen;
+            if (packed.pieces == 0) {
+                work.setString(open);
+                work.append(close);
+                out.addTextCopy(work.view(), FileStoreW::kAddLeaveOpen);
+                return;
+            }
+            bool first = true;
+            packed.forEachPiece([&](std::u16string_view piece, bool last) {
+                work.setString(first ? open : nullptr);
+                first = false;
+                if (open) {
+                    appendView(work, piece);
+                } else {
+                    appendEscaped(work, piece, kTextEscapes);
+                }
+                if (last) work.append(close);
+                out.addTextCopy(work.view(), last && lastOpen ? FileStoreW::kAddLeaveOpen : 0);
+            });
+            return;
+        }
+        const FileStoreW* lines = textMulti_.lines.get();
         const std::uint32_t count = lines ? lines->inarray : 0;
         // A text without lines prints as one empty line left open (a comment then as its two markers).
         const bool lastOpen = count == 0 || lines->numbers[FileStoreW::kLastLineOpen] == 1;
@@ -131,7 +175,11 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
     }
 
     if (type != kTypeTag) return;
-    const KXNodeStuff_Tag& t = *tag_;
+    if (kxnode::recordOf(*tagStuff()).live) {
+        printPackedTag(args);
+        return;
+    }
+    const KXNodeStuff_Tag& t = *tagStuff();
     const bool hasLines = out.inarray > 0;
     work.setString(u"");
     if (args.level > 0 && hasLines) appendIndentation(work, args.level);
@@ -148,6 +196,41 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
     }
     work.append(childCount() == 0 ? u" />" : u">");
     // At level 0 a tag starts a line of its own; at level -1 it continues the open line.
+    const bool ownLine = args.level == 0 && hasLines;
+    out.addTextCopy(work.view(),
+             ownLine ? FileStoreW::kAddCloseOpenLine | FileStoreW::kAddLeaveOpen : FileStoreW::kAddLeaveOpen);
+}
+
+// The start tag from the packed record, as printOwnPart prints it from the entries.
+void KXNodeClassW::printPackedTag(KXNodeprintNodeTreeArgs& args) const {
+    FileStoreW& out = *args.target;
+    StrStoreW& work = args.indent;
+    const bool hasLines = out.inarray > 0;
+    work.setString(u"");
+    if (args.level > 0 && hasLines) appendIndentation(work, args.level);
+    work.append(u"<", 1);
+    bool first = true;
+    kxnode::forEachPacked(kxnode::recordOf(*tagStuff()), [&](const kxnode::PackedEntry& e) {
+        if (!first) work.append(u" ", 1);
+        // append takes nothing from a text that starts with a zero, as it does for an entry's string.
+        appendView(work, e.name);
+        if (first || !e.hasValue) {
+            first = false;
+            return true;
+        }
+        work.append(u"=\"", 2);
+        if (e.value.find(u'&') == std::u16string_view::npos) {
+            appendEscaped(work, e.value, kValueEscapes);
+        } else {
+            // The value with its references decoded, as the entry's getValue gives it.
+            StrStoreW decoded(e.value);
+            decoded.decodeEntities();
+            appendEscaped(work, decoded, kValueEscapes);
+        }
+        work.append(u"\"", 1);
+        return true;
+    });
+    work.append(childCount() == 0 ? u" />" : u">");
     const bool ownLine = args.level == 0 && hasLines;
     out.addTextCopy(work.view(),
              ownLine ? FileStoreW::kAddCloseOpenLine | FileStoreW::kAddLeaveOpen : FileStoreW::kAddLeaveOpen);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,102 @@ std::u16string nested(int n) {
     return text;
 }
 
+// Builds every attribute entry and every line store of the tree, as callers that walk it do.
+void buildAll(const KXNodeClassW& node) {
+    node.tag();
+    node.textMulti();
+    for (std::uint32_t i = 0; i < node.childCount(); ++i) buildAll(*node.child(i));
+}
+
+// What a node shows through its entries and lines, its subtree included.
+std::u16string shown(const KXNodeClassW& node) {
+    std::u16string out = u"[" + decimalText(node.type) + u"," + decimalText(static_cast<int>(node.flags));
+    if (const auto* attributes = node.attributes()) {
+        for (const KXNodeAttributeStoreW* a : *attributes) {
+            out += u" " + a->toU16String() + (a->hasNoValue() ? u"!" : u"=");
+            if (a->rawValue) out += a->rawValue->toU16String() + u"|" + a->getValue()->toU16String();
+        }
+        out += u" ns" + decimalText(static_cast<int>(node.tag()->namespaces.inarray));
+    }
+    if (node.textOne() && node.textOne()->text) out += u" one:" + node.textOne()->text->toU16String();
+    if (node.textMulti() && node.textMulti()->lines) {
+        const FileStoreW& lines = *node.textMulti()->lines;
+        for (const std::u16string& line : linesOf(lines)) out += u" line:" + line;
+        out += u" open" + decimalText(lines.numbers[FileStoreW::kLastLineOpen]);
+    }
+    for (std::uint32_t i = 0; i < node.childCount(); ++i) out += shown(*node.child(i));
+    return out + u"]";
+}
+
 }  // namespace
+
+// A multi-line text holds the lines readToChar gives for it, whether the reader keeps it packed (short runs of
+// white space in the node, longer plain texts in a block) or not.
+TEST(KXNodeClassWReader, MultiLineTextsHoldTheLinesOfTheSource) {
+    const std::u16string texts[] = {
+        u"\n", u"\n  ", u"\r\n\t \n   ", u" \t\n\t",
+        std::u16string(40, u' ') + u"\n ", u"\n" + std::u16string(29, u'\t'),
+        u"one\ntwo ", u"a &amp; b\n", u"x\"y>\n\u20ac", u"\n\n\n",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        const std::u16string document = u"<r>" + text + u"<i/></r>";
+        int result = 0;
+        auto root = readText(document, 0, &result);
+        ASSERT_EQ(result, KXNodeClassW::kLoadRead);
+
+        FileStoreW source, expected;
+        kxnodetest::fillStore(source, document);
+        source.setCursor(1, 4);   // after "<r>"
+        source.readToChar(&expected, u'<', FileStoreW::kOnCursorLine | FileStoreW::kAddDecodeEntities);
+
+        KXNodeClassW copy;
+        copy = *root;   // copied before the lines are built
+        for (const KXNodeClassW* node : {root.get(), &copy}) {
+            const KXNodeClassW::KXNodeStuff_Text_Multi* multi = node->child(0)->textMulti();
+            ASSERT_NE(multi, nullptr);
+            EXPECT_EQ(linesOf(*multi->lines), linesOf(expected));
+            EXPECT_EQ(multi->lines->numbers[FileStoreW::kLastLineOpen], expected.numbers[FileStoreW::kLastLineOpen]);
+        }
+    }
+}
+
+// The reader keeps tags and plain multi-line texts packed until asked for them. Printing and copying the
+// packed tree, and building its entries and lines, must give what the same tree gives once built.
+TEST(KXNodeClassWReader, PackedTreesActAsBuiltOnes) {
+    const char16_t* const pieces[] = {
+        u"<a>", u"</a>", u"<b x=\"1\" y='a &amp; b'>", u"</b>", u"<c/>", u"<d k=\"&lt;&#65;\" e=\"\" />",
+        u"<n xmlns:p=\"urn:&amp;\" xmlns=\"u\" p:q=\"v\">", u"</n>", u"<f g=\"two\nlines\" >", u"</f>",
+        u"<h i>", u"<j =>", u"<w v=\"\u20ac\" \u00e9=\"\u00e9\">", u"</w>", u"</zz>", u"<",
+        u"\r\n", u"\n  ", u"\t", u"  ", u"\n                                ", u"text", u"a &amp; b", u"x\"y>z",
+        u"&#10;", u"\u00e9\n", u"<!-- c -->", u"<!-- two\nlines -->", u"<![CDATA[<r>\n]]>", u"\0",
+    };
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 400; ++round) {
+        std::u16string text;
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+
+        int packedResult = 0, builtResult = 0;
+        auto packed = readText(text, kDocument, &packedResult);
+        auto built = readText(text, kDocument, &builtResult);
+        buildAll(*built);
+        ASSERT_EQ(packedResult, builtResult);
+        EXPECT_EQ(errorText(*packed), errorText(*built));
+        for (const int level : {0, -1, 2}) {
+            EXPECT_EQ(kxnodetest::printed(*packed, level), kxnodetest::printed(*built, level));
+        }
+
+        KXNodeClassW copy;
+        copy = *packed;   // copied while packed
+        KXNodeClassW builtCopy;
+        builtCopy = *built;
+        EXPECT_EQ(kxnodetest::printed(copy, 0), kxnodetest::printed(*built, 0));
+        EXPECT_EQ(shown(*packed), shown(*built));
+        EXPECT_EQ(shown(copy), shown(builtCopy));   // copies declare no namespaces either way
+    }
+}
 
 TEST(KXNodeClassWReader, TagWithAttributes) {
     int result = 0;
