@@ -9,7 +9,8 @@ namespace {
 
 bool isJsonControl(char16_t c) noexcept { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-// The JSON escapes other than \u.
+}  // namespace
+
 char16_t jsonEscapedChar(char16_t letter) noexcept {
     switch (letter) {
     case u'"': return u'"';
@@ -23,8 +24,6 @@ char16_t jsonEscapedChar(char16_t letter) noexcept {
     default: return 0;
     }
 }
-
-}  // namespace
 
 char16_t getEscapedChar(char16_t letter) noexcept {
     switch (letter) {

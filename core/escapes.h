@@ -15,6 +15,9 @@ char16_t escapeLetterFor(char16_t c, bool withBell) noexcept;
 /// The escapes inside single quotes: the apostrophe and the backslash stand for themselves; 0 for others.
 char16_t getEscapedCharSingleQuoted(char16_t letter) noexcept;
 
+/// The character a JSON escape other than \u stands for (the letter after the backslash); 0 for others.
+char16_t jsonEscapedChar(char16_t letter) noexcept;
+
 /// Status bits of readJsonString.
 inline constexpr int kJsonStatusBadText = 0x1;    ///< a control character or the end of the text came first
 inline constexpr int kJsonStatusBadEscape = 0x2;  ///< a "\u" without four hexadecimal digits (or, without a

@@ -230,20 +230,6 @@ const char16_t* plainRunEnd(const char16_t* p) noexcept {
     }
 }
 
-char16_t jsonEscapedChar(char16_t letter) noexcept {
-    switch (letter) {
-    case u'"': return u'"';
-    case u'/': return u'/';
-    case u'\\': return u'\\';
-    case u'b': return 8;
-    case u'f': return 12;
-    case u'n': return 10;
-    case u'r': return 13;
-    case u't': return 9;
-    default: return 0;
-    }
-}
-
 // Decodes the JSON string whose opening quote is at p into out, as readJsonString reads one: the escapes of
 // JSON, \u0000 dropped, a backslash before any other letter kept as it is. Returns the position after the
 // closing quote, or null when the string is bad (a raw control character, the end of the text, a \u without

@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "core/strstorew.h"
+#include "tests/testsupport/plainentitydecoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,47 +16,14 @@
 
 namespace {
 
-struct Decoding {
-    std::u16string text;
-    int decoded = 0;
-    int unresolved = 0;
-    std::vector<std::u16string> offered;
-};
-
-// The callback of both ways: notes the name and accepts those of odd length.
+// The callback of the fast way: notes the name and accepts those of odd length, as decodePlainly's does.
 int offer(const char16_t* name, int length, void* decoding) {
-    static_cast<Decoding*>(decoding)->offered.emplace_back(name, static_cast<std::size_t>(length));
+    static_cast<PlainDecoding*>(decoding)->offered.emplace_back(name, static_cast<std::size_t>(length));
     return length % 2;
 }
 
-Decoding decodePlainly(const std::u16string& text, flags_t flags) {
-    Decoding d;
-    const flags_t atFlags = (flags & StrStoreW::kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
-    std::size_t semicolon = 0;  // the first ";" after the last "&" looked at (searched again when passed)
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'&' || !startsEntityReference(text[i + 1])) {
-            d.text += text[i];
-            continue;
-        }
-        int length = 0;
-        if (char16_t c = decodeEntityAt(text.c_str() + i + 1, &length, atFlags)) {
-            d.text += c == 0xA0 && (flags & StrStoreW::kEntitiesNbspAsSpace) ? u' ' : c;
-            ++d.decoded;
-            i += static_cast<std::size_t>(length);
-            continue;
-        }
-        d.text += u'&';
-        if (semicolon != std::u16string::npos && semicolon <= i) semicolon = text.find(u';', i + 1);
-        if (semicolon != std::u16string::npos && offer(text.c_str() + i + 1, static_cast<int>(semicolon - i - 1), &d)) {
-            continue;
-        }
-        ++d.unresolved;
-    }
-    return d;
-}
-
-Decoding decodeFast(const std::u16string& text, flags_t flags) {
-    Decoding d;
+PlainDecoding decodeFast(const std::u16string& text, flags_t flags) {
+    PlainDecoding d;
     StrStoreW s{std::u16string_view(text)};
     d.unresolved = s.decodeEntities(offer, &d, flags | StrStoreW::kEntitiesCountUnresolved);
     d.text = s.toU16String();
@@ -66,8 +34,8 @@ Decoding decodeFast(const std::u16string& text, flags_t flags) {
 }
 
 void check(const std::u16string& text, flags_t flags) {
-    const Decoding plain = decodePlainly(text, flags);
-    const Decoding fast = decodeFast(text, flags);
+    const PlainDecoding plain = decodePlainly(text, flags, true);
+    const PlainDecoding fast = decodeFast(text, flags);
     if (fast.text == plain.text && fast.decoded == plain.decoded && fast.unresolved == plain.unresolved &&
         fast.offered == plain.offered) {
         return;

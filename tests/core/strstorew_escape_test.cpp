@@ -6,6 +6,7 @@
 #include "core/char16.h"
 #include "core/entities.h"
 #include "core/kxalloc.h"
+#include "tests/testsupport/plainentitydecoding.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/stringtest.h"
 #include "tests/testsupport/tempfolder.h"
@@ -152,45 +153,6 @@ TEST(StrStoreW, DecodeEntitiesOfALongTextAsOfItsPieces) {
         EXPECT_EQ(s.toU16String(), expected);
     }
 }
-
-namespace {
-
-// decodeEntities the plain way: decodeEntityAt at every "&" that starts a reference, one character at a time.
-struct PlainDecoding {
-    std::u16string text;
-    int decoded = 0;
-    int unresolved = 0;
-    std::vector<std::u16string> offered;
-};
-
-PlainDecoding decodePlainly(const std::u16string& text, flags_t flags, bool withCallback) {
-    PlainDecoding d;
-    const flags_t atFlags = (flags & StrStoreW::kEntitiesXmlOnly) ? kEntityXmlNamesOnly : 0;
-    std::size_t semicolon = 0;  // the first ";" after the last "&" looked at (searched again when passed)
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'&' || !startsEntityReference(text[i + 1])) {
-            d.text += text[i];
-            continue;
-        }
-        int length = 0;
-        if (char16_t c = decodeEntityAt(text.c_str() + i + 1, &length, atFlags)) {
-            d.text += c == 0xA0 && (flags & StrStoreW::kEntitiesNbspAsSpace) ? u' ' : c;
-            ++d.decoded;
-            i += static_cast<std::size_t>(length);
-            continue;
-        }
-        d.text += u'&';
-        if (semicolon != std::u16string::npos && semicolon <= i) semicolon = text.find(u';', i + 1);
-        if (withCallback && semicolon != std::u16string::npos) {
-            d.offered.push_back(text.substr(i + 1, semicolon - i - 1));
-            if (d.offered.back().size() % 2 == 1) continue;  // what the test's callback accepts
-        }
-        ++d.unresolved;
-    }
-    return d;
-}
-
-}  // namespace
 
 TEST(StrStoreW, DecodeEntitiesAsDecodedOneReferenceAtATime) {
     // Random texts of reference-like pieces, decoded in place (long) and aside (short), against the plain steps.
