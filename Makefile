@@ -38,9 +38,11 @@ release: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF $(CI_OPTIONS)
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zolvane
 
-# Optimised build, then start the program.
+# Optimised build, then start the program. When the program already runs, the new process hands its command
+# line to the running one and ends with 7 (kExitHandedOver in program/startupchecks.h): that is a success too.
 run: release
-	$(RELEASE_DIR)/app/zolvane
+	@$(RELEASE_DIR)/app/zolvane $(ARGS); code=$$?; \
+	if [ $$code -eq 7 ]; then echo "Handed over to the running Zolvane."; code=0; fi; exit $$code
 
 # ThreadSanitizer over the foundation and the engine (no Qt): builds their tests and runs them.
 tsan: deps

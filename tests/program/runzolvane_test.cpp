@@ -18,6 +18,7 @@
 #include "support/filestorew.h"
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/leaksuppressions.h"
 #include "tests/testsupport/programtest.h"
 #include "web/accesscontrolw_editor.h"
 
@@ -262,6 +263,25 @@ TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst)
     });
     EXPECT_TRUE(loopRan_);
     EXPECT_EQ(exitCode, kExitRun);
+}
+
+/// The editor started by a test ignores the same system-library leaks as the test program and no others, so a
+/// leak inside fontconfig in a second instance does not turn its exit code into LeakSanitizer's.
+TEST(RunZolvane, ProgramsStartedByTestsIgnoreTheSameLeaksAsTheTests) {
+    const char* options = std::getenv("LSAN_OPTIONS");
+    ASSERT_NE(options, nullptr);
+    const std::string text = options;
+    const std::size_t at = text.find("suppressions=\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t start = at + std::strlen("suppressions=\"");
+    const std::string file = text.substr(start, text.find('"', start) - start);
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    std::string lines, line;
+    while (std::getline(in, line))
+        if (line.rfind("leak:", 0) == 0) lines += line + "\n";
+    EXPECT_EQ(lines, __lsan_default_suppressions());
+    EXPECT_NE(lines.find("leak:libfontconfig.so\n"), std::string::npos);
 }
 
 /// The program as its users run it: this process is the first instance, started with a file; it checks it; the

@@ -7,6 +7,7 @@
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/zolapplication.h"
+#include "tests/testsupport/leaksuppressions.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -18,9 +19,11 @@
 #include <functional>
 
 /// The body of a GUI test program's main(): the offscreen platform, the one application object, every modal
-/// dialog without a scripted reply failing the test that showed it, then the tests.
+/// dialog without a scripted reply failing the test that showed it, then the tests. The programs a test starts
+/// inherit the platform and the leak suppressions.
 inline int runGuiTests(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    passLeakSuppressionsToChildren();
     ZolApplication app(argc, argv);
     ModalReplyLayer::setUnscriptedHandler([](const ModalDialogRecord& record) {
         ADD_FAILURE() << "unscripted modal dialog: \"" << utf16ToUtf8(record.caption) << "\" "
