@@ -112,9 +112,10 @@ bool mayContinue(InterpreterW& interpreter, KXProgramStore& program) {
     return false;
 }
 
-// Runs a loop body as a statement whose value is discarded, except that a return inside it hands its value on
-// to result: without that a function returning from inside a loop would give no value.
-void runLoopBody(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
+// Runs the statement of a branch or a loop body, whose value is discarded: result keeps what the statements
+// before the if or the loop left, which is the value of a function ending in one. A return inside hands its
+// value on to result, so a function returning from inside a branch or a loop gives that value.
+void runDiscardingValue(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const PooledValue body(interpreter);
     if (body->type != VariableStore::kTypeNone) body->setType(VariableStore::kTypeNone);
     executeStatementInto(interpreter, *body, program, /*valueWanted=*/false);
@@ -124,23 +125,21 @@ void runLoopBody(InterpreterW& interpreter, VariableStore& result, KXProgramStor
 void runIf(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const bool truth = conditionHolds(interpreter, program);
     if (hasError(program) || program.returnFlag) return;
-    // The statement runs into result, so a return inside it hands its value to the function.
-    if (truth) executeStatementInto(interpreter, result, program, /*valueWanted=*/false);
+    if (truth) runDiscardingValue(interpreter, result, program);
     else skipStatement(program);
     if (hasError(program) || program.returnFlag) return;
     if (isCode(program.peekToken(), kCodeElse)) {
         ++program.cursor;
         if (truth) skipStatement(program);
-        else executeStatementInto(interpreter, result, program, /*valueWanted=*/false);
+        else runDiscardingValue(interpreter, result, program);
     }
-    if (!program.returnFlag && result.type != VariableStore::kTypeNone) result.setType(VariableStore::kTypeNone);
 }
 
 void runWhile(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const std::uint32_t condition = program.cursor;
     bool truth = conditionHolds(interpreter, program);
     while (truth) {
-        runLoopBody(interpreter, result, program);
+        runDiscardingValue(interpreter, result, program);
         if (!mayContinue(interpreter, program)) return;
         program.setCursor(condition);
         truth = conditionHolds(interpreter, program);
@@ -152,7 +151,7 @@ void runWhile(InterpreterW& interpreter, VariableStore& result, KXProgramStore& 
 void runDo(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const std::uint32_t body = program.cursor;
     for (;;) {
-        runLoopBody(interpreter, result, program);
+        runDiscardingValue(interpreter, result, program);
         if (hasError(program) || program.returnFlag) return;
         const KXTokenClass* word = program.nextToken();
         if (!word) return;
@@ -191,7 +190,7 @@ void runFor(InterpreterW& interpreter, VariableStore& result, KXProgramStore& pr
 
     const std::uint32_t body = program.cursor;
     while (truth) {
-        runLoopBody(interpreter, result, program);
+        runDiscardingValue(interpreter, result, program);
         if (hasError(program) || program.returnFlag) return;
         if (hasStep) {
             program.setCursor(step);
