@@ -2,6 +2,7 @@
 #include "script/scriptstatements.h"
 
 #include "core/errorstorew.h"
+#include "core/exception.h"
 #include "core/kxprogramstore.h"
 #include "core/variablestore.h"
 #include "script/interpreterw.h"
@@ -294,55 +295,59 @@ void skipStatement(KXProgramStore& program) {
 }
 
 void skipSingleStatement(KXProgramStore& program, const KXTokenClass& first) {
-    if (hasError(program) || !program.errors) return;
-    if (first.isStringLiteral()) {
-        std::u16string message = u"found token '";
-        message += first.view();
-        message += u"' where { expected to start a statement block";
-        errorWithExcerpt(program, *program.errors, ScriptError::kBlockExpected, message.c_str());
-        return;
-    }
-    // Braces are not counted: a skipped statement ends at its first ";" outside parentheses.
-    std::int32_t depth = 0;
-    const KXTokenClass* token = &first;
-    for (;;) {
-        if (isCode(token, TC::kLeftParen)) ++depth;
-        else if (isCode(token, TC::kRightParen) && depth > 0) --depth;
-        else if (isCode(token, TC::kSemicolon) && depth == 0) return;
-        token = program.peekToken();
-        if (!token) break;
-        ++program.cursor;
-    }
-    std::u16string message = u"can't find end of skipped single statement; looking for ';'; inpar is ";
-    for (const char digit : std::to_string(depth)) message += static_cast<char16_t>(digit);
-    setLiteralError(program, ScriptError::kSkipNoEnd, message);
+    guardWith(u"2011041184", [&] {
+        if (hasError(program) || !program.errors) return;
+        if (first.isStringLiteral()) {
+            std::u16string message = u"found token '";
+            message += first.view();
+            message += u"' where { expected to start a statement block";
+            errorWithExcerpt(program, *program.errors, ScriptError::kBlockExpected, message.c_str());
+            return;
+        }
+        // Braces are not counted: a skipped statement ends at its first ";" outside parentheses.
+        std::int32_t depth = 0;
+        const KXTokenClass* token = &first;
+        for (;;) {
+            if (isCode(token, TC::kLeftParen)) ++depth;
+            else if (isCode(token, TC::kRightParen) && depth > 0) --depth;
+            else if (isCode(token, TC::kSemicolon) && depth == 0) return;
+            token = program.peekToken();
+            if (!token) break;
+            ++program.cursor;
+        }
+        std::u16string message = u"can't find end of skipped single statement; looking for ';'; inpar is ";
+        for (const char digit : std::to_string(depth)) message += static_cast<char16_t>(digit);
+        setLiteralError(program, ScriptError::kSkipNoEnd, message);
+    });
 }
 
 void skipBlock(KXProgramStore& program, char16_t closing, char16_t opening) {
-    if (hasError(program)) return;
-    const std::int32_t close = bracketCode(closing);
-    const std::int32_t open = bracketCode(opening);
-    std::int32_t depth = 1;
-    while (const KXTokenClass* token = program.peekToken()) {
-        ++program.cursor;
-        if (isCode(token, open)) ++depth;
-        else if (isCode(token, close) && --depth == 0) return;
-    }
-    std::u16string message = u"ran out of tokens trying to skip a block looking for '";
-    message += closing;
-    message += u"'";
-    setLiteralError(program, ScriptError::kSkipBlockNoEnd, message);
+    guardWith(u"2011041186", [&] {
+        if (hasError(program)) return;
+        const std::int32_t close = bracketCode(closing);
+        const std::int32_t open = bracketCode(opening);
+        std::int32_t depth = 1;
+        while (const KXTokenClass* token = program.peekToken()) {
+            ++program.cursor;
+            if (isCode(token, open)) ++depth;
+            else if (isCode(token, close) && --depth == 0) return;
+        }
+        std::u16string message = u"ran out of tokens trying to skip a block looking for '";
+        message += closing;
+        message += u"'";
+        setLiteralError(program, ScriptError::kSkipBlockNoEnd, message);
+    });
 }
 
 bool evaluateControlWord(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program,
                          const KXTokenClass& keyword, bool) {
     switch (keyword.code) {
-    case kCodeIf: runIf(interpreter, result, program); return false;
-    case kCodeWhile: runWhile(interpreter, result, program); return false;
-    case kCodeDo: runDo(interpreter, result, program); return false;
-    case kCodeFor: runFor(interpreter, result, program); return false;
-    case kCodeEval: runEval(interpreter, result, program); return true;
-    case TC::kFunction: makeFunctionValue(result, program); return true;
+    case kCodeIf: guardWith(u"2011041248", [&] { runIf(interpreter, result, program); }); return false;
+    case kCodeWhile: guardWith(u"2011041271", [&] { runWhile(interpreter, result, program); }); return false;
+    case kCodeDo: guardWith(u"2011041235", [&] { runDo(interpreter, result, program); }); return false;
+    case kCodeFor: guardWith(u"2011041237", [&] { runFor(interpreter, result, program); }); return false;
+    case kCodeEval: guardWith(u"2014052100", [&] { runEval(interpreter, result, program); }); return true;
+    case TC::kFunction: guardWith(u"2014052800", [&] { makeFunctionValue(result, program); }); return true;
     default: break;
     }
     if (!program.errors) return false;
