@@ -185,6 +185,9 @@ void InterpreterW::processVariable(VariableStore& result, KXProgramStore& progra
         if (KXTokenClass* member = nextMemberToken(program)) {
             const std::uint64_t before = mutations;
             if (memberCall(*this, result, program, *variable, *member, &path, name.get())) return;
+            // A member's error ends the statement: reading or assigning the variable now could only report
+            // over it.
+            if (hasError(program)) return;
             // The members changed the variable or ran script that may have removed it.
             if (mutations != before) variable = path.rewalk(*name);
             if (!variable) {

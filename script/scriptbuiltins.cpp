@@ -325,7 +325,7 @@ bool evaluateBuiltIn(InterpreterW& interpreter, VariableStore& result, KXProgram
                      const KXTokenClass& token, bool) {
     const BuiltInEntry* entry = findBuiltIn(token.code);
     if (!entry) {
-        // A catalogued built-in without a row is reported like a token without a handler.
+        // A built-in operand code without a row in the table is reported like a token without a handler.
         if (!program.errors) return false;
         std::u16string message = u"bad token '";
         message += token.view();

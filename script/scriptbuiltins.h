@@ -11,8 +11,8 @@ namespace KXToken {
 class KXTokenClass;
 }
 
-/// True for the codes evaluateBuiltIn handles as an operand: the catalogued plain built-ins and the host
-/// functions (20001-20005). Other catalogued names are member names or user-function calls.
+/// True for the codes evaluateBuiltIn handles as an operand: the plain built-ins of the keyword table and the
+/// host functions (20001-20005). The keyword table's other names are member names or user-function calls.
 bool isBuiltInOperand(std::int32_t code) noexcept;
 
 /// Runs the built-in or host function named by token (the cursor behind it) and fills result by its kind:

@@ -578,7 +578,14 @@ std::int32_t checkStringExRP(InterpreterW& interpreter, ErrorStoreW* errors, std
                            [&](View scheme) { return beginsNoCase(rest, scheme); }) ? 1 : 0;
     }
     case 30: return v.find_first_of(u"\r\n") != View::npos ? 1 : 0;
-    case 31: return s.checkWhiteSpace(5) ? 1 : 0;
+    case 31: {
+        // A run of two or more white-space characters anywhere; StrStoreW::checkWhiteSpace(5) asks for two
+        // words instead, which a single space between them satisfies.
+        const bool run = std::adjacent_find(v.begin(), v.end(), [](char16_t a, char16_t b) {
+            return isHtmlSpace(a) && isHtmlSpace(b);
+        }) != v.end();
+        return run ? 1 : 0;
+    }
     case 33: return trimHtmlSpace(v).empty() ? 1 : 0;
     case 35: return !v.empty() && !s.hasWhiteSpace(8) ? 1 : 0;
     case 36: {

@@ -40,8 +40,8 @@ constexpr flags_t kFindNoCase = 4;   // StrStoreW::findText: ignore case
 constexpr int kMaxFormatDigits = 3;
 constexpr std::size_t kFormatRoom = 1023;
 
-// The text form of a value (Part of the argument rules): a string itself, a number in decimal or "%lf" form,
-// anything else empty. scratch holds the text of a number.
+// The text form of a value, as the text built-ins compare their candidates: a string itself, a number in
+// decimal or "%lf" form, anything else empty. scratch holds the text of a number.
 View textForm(const VariableStore& value, StrStoreW& scratch) {
     switch (value.type) {
     case VS::kTypeString: return value.text->view();

@@ -78,11 +78,10 @@ void builtInMatchRegEx(BuiltInCall& call) {
     call.readText(*pattern);
     if (!call.comma()) return;
     const std::int32_t flags = call.readInt();
-    if (!call.comma()) return;
-    // Compiled when the first text is tested, so a list that tests nothing compiles nothing; the cache keeps it
-    // for the texts after.
+    // Any number of texts follows, none included (nothing matches then). The pattern is compiled when the first
+    // text is tested, so a list that tests nothing compiles nothing; the cache keeps it for the texts after.
     std::shared_ptr<ScriptRegex> regex;
-    call.intValue = call.candidates(/*commaFirst=*/false, call.suffix, [&](const VariableStore& candidate) {
+    call.intValue = call.candidates(/*commaFirst=*/true, call.suffix, [&](const VariableStore& candidate) {
         if (!regex) regex = ScriptRegex::cached(pattern->view(), flags);
         return regex->search(candidateText(candidate));
     });

@@ -374,7 +374,10 @@ void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProg
     // one reported.
     if (hasError(program)) return;
 
-    if (KXTokenClass* member = nextMemberToken(program)) memberCall(interpreter, result, program, result, *member);
+    if (KXTokenClass* member = nextMemberToken(program)) {
+        memberCall(interpreter, result, program, result, *member);
+        if (hasError(program)) return;
+    }
 
     KXTokenClass* op = program.peekToken();
     if (!op || !(op->opFlags & KXTokenClass::kOpBinary)) return;
@@ -386,6 +389,8 @@ void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProg
     const PooledValue right(interpreter);
     if (right->type != VariableStore::kTypeNone) right->setType(VariableStore::kTypeNone);
     evaluateExpression(interpreter, *right, program, valueWanted);
+    // An error of the right side stands: the operator would read its half-made value and might report over it.
+    if (hasError(program)) return;
     applyOperator(result, *right, op->code, program.errors);
 }
 

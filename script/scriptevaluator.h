@@ -38,8 +38,9 @@ inline constexpr int kBadIndexKey = 2012053000;
 /// program's returnFlag is set. valueWanted is set in expression contexts and clear in statement contexts: it
 /// decides whether a variable's value is copied into result and whether a block empties its result. At the
 /// end of the tokens raises KXPrgStore_NoMoreTokens_Exception. Evaluations nested deeper than
-/// InterpreterW::kMaxNestingDepth set ScriptError::kNestingTooDeep and return. Raises Exception "2012051804"
-/// for a token marked binary that is no binary operator.
+/// InterpreterW::kMaxNestingDepth set ScriptError::kNestingTooDeep and return. Once an operand or a member
+/// sets an error, the rest of the expression is left unread, so the first error is the one reported. Raises
+/// Exception "2012051804" for a token marked binary that is no binary operator.
 void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program, bool valueWanted);
 
 /// Evaluates the next expression (value wanted) and moves its text into target: a text as it is, an integer

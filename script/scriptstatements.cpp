@@ -2,6 +2,7 @@
 #include "script/scriptstatements.h"
 
 #include "core/errorstorew.h"
+#include "core/exception.h"
 #include "core/kxprogramstore.h"
 #include "core/variablestore.h"
 #include "script/interpreterw.h"
@@ -112,9 +113,10 @@ bool mayContinue(InterpreterW& interpreter, KXProgramStore& program) {
     return false;
 }
 
-// Runs a loop body as a statement whose value is discarded, except that a return inside it hands its value on
-// to result: without that a function returning from inside a loop would give no value.
-void runLoopBody(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
+// Runs the statement of a branch or a loop body, whose value is discarded: result keeps what the statements
+// before the if or the loop left, which is the value of a function ending in one. A return inside hands its
+// value on to result, so a function returning from inside a branch or a loop gives that value.
+void runDiscardingValue(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const PooledValue body(interpreter);
     if (body->type != VariableStore::kTypeNone) body->setType(VariableStore::kTypeNone);
     executeStatementInto(interpreter, *body, program, /*valueWanted=*/false);
@@ -124,23 +126,21 @@ void runLoopBody(InterpreterW& interpreter, VariableStore& result, KXProgramStor
 void runIf(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const bool truth = conditionHolds(interpreter, program);
     if (hasError(program) || program.returnFlag) return;
-    // The statement runs into result, so a return inside it hands its value to the function.
-    if (truth) executeStatementInto(interpreter, result, program, /*valueWanted=*/false);
+    if (truth) runDiscardingValue(interpreter, result, program);
     else skipStatement(program);
     if (hasError(program) || program.returnFlag) return;
     if (isCode(program.peekToken(), kCodeElse)) {
         ++program.cursor;
         if (truth) skipStatement(program);
-        else executeStatementInto(interpreter, result, program, /*valueWanted=*/false);
+        else runDiscardingValue(interpreter, result, program);
     }
-    if (!program.returnFlag && result.type != VariableStore::kTypeNone) result.setType(VariableStore::kTypeNone);
 }
 
 void runWhile(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const std::uint32_t condition = program.cursor;
     bool truth = conditionHolds(interpreter, program);
     while (truth) {
-        runLoopBody(interpreter, result, program);
+        runDiscardingValue(interpreter, result, program);
         if (!mayContinue(interpreter, program)) return;
         program.setCursor(condition);
         truth = conditionHolds(interpreter, program);
@@ -152,7 +152,7 @@ void runWhile(InterpreterW& interpreter, VariableStore& result, KXProgramStore& 
 void runDo(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program) {
     const std::uint32_t body = program.cursor;
     for (;;) {
-        runLoopBody(interpreter, result, program);
+        runDiscardingValue(interpreter, result, program);
         if (hasError(program) || program.returnFlag) return;
         const KXTokenClass* word = program.nextToken();
         if (!word) return;
@@ -191,7 +191,7 @@ void runFor(InterpreterW& interpreter, VariableStore& result, KXProgramStore& pr
 
     const std::uint32_t body = program.cursor;
     while (truth) {
-        runLoopBody(interpreter, result, program);
+        runDiscardingValue(interpreter, result, program);
         if (hasError(program) || program.returnFlag) return;
         if (hasStep) {
             program.setCursor(step);
@@ -295,55 +295,59 @@ void skipStatement(KXProgramStore& program) {
 }
 
 void skipSingleStatement(KXProgramStore& program, const KXTokenClass& first) {
-    if (hasError(program) || !program.errors) return;
-    if (first.isStringLiteral()) {
-        std::u16string message = u"found token '";
-        message += first.view();
-        message += u"' where { expected to start a statement block";
-        errorWithExcerpt(program, *program.errors, ScriptError::kBlockExpected, message.c_str());
-        return;
-    }
-    // Braces are not counted: a skipped statement ends at its first ";" outside parentheses.
-    std::int32_t depth = 0;
-    const KXTokenClass* token = &first;
-    for (;;) {
-        if (isCode(token, TC::kLeftParen)) ++depth;
-        else if (isCode(token, TC::kRightParen) && depth > 0) --depth;
-        else if (isCode(token, TC::kSemicolon) && depth == 0) return;
-        token = program.peekToken();
-        if (!token) break;
-        ++program.cursor;
-    }
-    std::u16string message = u"can't find end of skipped single statement; looking for ';'; inpar is ";
-    for (const char digit : std::to_string(depth)) message += static_cast<char16_t>(digit);
-    setLiteralError(program, ScriptError::kSkipNoEnd, message);
+    guardWith(u"2011041184", [&] {
+        if (hasError(program) || !program.errors) return;
+        if (first.isStringLiteral()) {
+            std::u16string message = u"found token '";
+            message += first.view();
+            message += u"' where { expected to start a statement block";
+            errorWithExcerpt(program, *program.errors, ScriptError::kBlockExpected, message.c_str());
+            return;
+        }
+        // Braces are not counted: a skipped statement ends at its first ";" outside parentheses.
+        std::int32_t depth = 0;
+        const KXTokenClass* token = &first;
+        for (;;) {
+            if (isCode(token, TC::kLeftParen)) ++depth;
+            else if (isCode(token, TC::kRightParen) && depth > 0) --depth;
+            else if (isCode(token, TC::kSemicolon) && depth == 0) return;
+            token = program.peekToken();
+            if (!token) break;
+            ++program.cursor;
+        }
+        std::u16string message = u"can't find end of skipped single statement; looking for ';'; inpar is ";
+        for (const char digit : std::to_string(depth)) message += static_cast<char16_t>(digit);
+        setLiteralError(program, ScriptError::kSkipNoEnd, message);
+    });
 }
 
 void skipBlock(KXProgramStore& program, char16_t closing, char16_t opening) {
-    if (hasError(program)) return;
-    const std::int32_t close = bracketCode(closing);
-    const std::int32_t open = bracketCode(opening);
-    std::int32_t depth = 1;
-    while (const KXTokenClass* token = program.peekToken()) {
-        ++program.cursor;
-        if (isCode(token, open)) ++depth;
-        else if (isCode(token, close) && --depth == 0) return;
-    }
-    std::u16string message = u"ran out of tokens trying to skip a block looking for '";
-    message += closing;
-    message += u"'";
-    setLiteralError(program, ScriptError::kSkipBlockNoEnd, message);
+    guardWith(u"2011041186", [&] {
+        if (hasError(program)) return;
+        const std::int32_t close = bracketCode(closing);
+        const std::int32_t open = bracketCode(opening);
+        std::int32_t depth = 1;
+        while (const KXTokenClass* token = program.peekToken()) {
+            ++program.cursor;
+            if (isCode(token, open)) ++depth;
+            else if (isCode(token, close) && --depth == 0) return;
+        }
+        std::u16string message = u"ran out of tokens trying to skip a block looking for '";
+        message += closing;
+        message += u"'";
+        setLiteralError(program, ScriptError::kSkipBlockNoEnd, message);
+    });
 }
 
 bool evaluateControlWord(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program,
                          const KXTokenClass& keyword, bool) {
     switch (keyword.code) {
-    case kCodeIf: runIf(interpreter, result, program); return false;
-    case kCodeWhile: runWhile(interpreter, result, program); return false;
-    case kCodeDo: runDo(interpreter, result, program); return false;
-    case kCodeFor: runFor(interpreter, result, program); return false;
-    case kCodeEval: runEval(interpreter, result, program); return true;
-    case TC::kFunction: makeFunctionValue(result, program); return true;
+    case kCodeIf: guardWith(u"2011041248", [&] { runIf(interpreter, result, program); }); return false;
+    case kCodeWhile: guardWith(u"2011041271", [&] { runWhile(interpreter, result, program); }); return false;
+    case kCodeDo: guardWith(u"2011041235", [&] { runDo(interpreter, result, program); }); return false;
+    case kCodeFor: guardWith(u"2011041237", [&] { runFor(interpreter, result, program); }); return false;
+    case kCodeEval: guardWith(u"2014052100", [&] { runEval(interpreter, result, program); }); return true;
+    case TC::kFunction: guardWith(u"2014052800", [&] { makeFunctionValue(result, program); }); return true;
     default: break;
     }
     if (!program.errors) return false;

@@ -48,10 +48,11 @@ void skipStatement(KXProgramStore& program);
 /// including the first ";" outside parentheses. Braces are not counted, so a skipped statement holding a
 /// braced block ends at the block's first ";". A string literal as first token sets
 /// ScriptError::kBlockExpected; running out of tokens sets ScriptError::kSkipNoEnd with the open count.
+/// Exceptions are raised again as "2011041184: <class>: ...".
 void skipSingleStatement(KXProgramStore& program, const KXToken::KXTokenClass& first);
 /// Passes over tokens until the closing bracket at depth 1 has been passed, starting at depth 1 (the opening
 /// bracket already read). Brackets are told by token code, so a string literal "(" counts for nothing.
-/// Running out of tokens sets ScriptError::kSkipBlockNoEnd.
+/// Running out of tokens sets ScriptError::kSkipBlockNoEnd. Exceptions are raised again as "2011041186: <class>: ...".
 void skipBlock(KXProgramStore& program, char16_t closing, char16_t opening);
 
 /// The control words and function values (if/else, while, do/while, for, eval, function), entered by
@@ -59,7 +60,8 @@ void skipBlock(KXProgramStore& program, char16_t closing, char16_t opening);
 /// expression ends here. Every loop asks the host for an abort request at each back-edge and stops with
 /// ScriptError::kAborted when one is made. eval() runs its text in a store of its own that reports into the
 /// program's error holder (a return ends only that text); "function () { ... }" makes a function value that
-/// holds copies of the body's tokens.
+/// holds copies of the body's tokens. Exceptions are raised again with the construct's id in front: "2011041248"
+/// if, "2011041271" while, "2011041235" do, "2011041237" for, "2014052100" eval, "2014052800" function.
 bool evaluateControlWord(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program,
                          const KXToken::KXTokenClass& keyword, bool valueWanted);
 

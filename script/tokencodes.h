@@ -62,7 +62,7 @@ inline constexpr std::int32_t kVariableMarker = 50;   // $ or #
 inline constexpr std::int32_t kVariableRead = 51;     // marker of a plain variable read
 inline constexpr std::int32_t kVariableAssign = 52;   // marker of a plain assignment
 
-// The keywords and built-ins the tokenizer and the catalogue refer to by name.
+// The keywords and built-ins the tokenizer and the built-in table refer to by name.
 inline constexpr std::int32_t kFunction = 81;
 inline constexpr std::int32_t kGetValueInt = 87;
 inline constexpr std::int32_t kGetValueString = 88;

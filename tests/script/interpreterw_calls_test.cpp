@@ -100,6 +100,34 @@ TEST_F(InterpreterCalls, EveryDefinitionOfTheNameRunsInOrder) {
     EXPECT_EQ(var(u"d"), u"1");
 }
 
+// A body ending in an if or a loop keeps the value its earlier statements left: those forms yield none.
+TEST_F(InterpreterCalls, AnIfOrALoopLeavesTheValueAsItWas) {
+    struct ValueCase {
+        const char16_t* body;
+        const char16_t* value;
+    };
+    constexpr ValueCase kCases[] = {
+        {u"$r = 1; if (1) { $r = 2; }", u"1"},
+        {u"$r = 1; if (0) { $r = 2; }", u"1"},
+        {u"$r = 1; if (0) { $r = 2; } else { $r = 3; }", u"1"},
+        {u"$r = 1; if (1) $r = 2; else $r = 3;", u"1"},
+        {u"$i = 0; $r = 1; while ($i < 2) $i++;", u"1"},
+        {u"$r = 1; for ($i = 0; $i < 2; $i++) { $r = 5; }", u"1"},
+        {u"$r = 1; do { $r = 5; } while (0);", u"1"},
+        {u"$r = 1; if (1) { if (1) return 7; }", u"7"},
+        {u"$r = 1; if (0) { } else return 8;", u"8"},
+    };
+    for (const ValueCase& c : kCases) {
+        const std::u16string body(c.body);
+        SCOPED_TRACE(std::string(body.begin(), body.end()));
+        load(u"function last() { " + body + u" }\nfunction g() { $x = last(); }");
+        EXPECT_EQ(call(u"g"), InterpreterW::kCallDone);
+        EXPECT_EQ(errorText(), u"");
+        EXPECT_EQ(var(u"x"), c.value);
+        expectRestored(0);
+    }
+}
+
 TEST_F(InterpreterCalls, UndefinedNamesAndMissingProgram) {
     EXPECT_EQ(call(u"fn"), InterpreterW::kCallNoProgram);
     EXPECT_FALSE(errors.hasError);

@@ -167,6 +167,27 @@ constexpr ScriptCase kCheckStringEx[] = {
 
 TEST(HtmlValueChecks, CheckStringExModes) { runScriptCases(kCheckStringEx, std::size(kCheckStringEx)); }
 
+// Check 31 looks for a run of two or more white-space characters anywhere, not for two words.
+TEST(HtmlValueChecks, CheckStringExWhiteSpaceRun) {
+    struct RunCase {
+        const char16_t* text;
+        std::int32_t result;
+    };
+    constexpr RunCase kCases[] = {
+        {u"a  b", 1},     {u"a\t\nb", 1}, {u"  ", 1},   {u"ab\r\n", 1}, {u"  a", 1}, {u"\f\r", 1},
+        {u"a b", 0},      {u"a b c", 0},  {u" a ", 0},  {u"ab", 0},     {u"", 0},    {u" ", 0},
+        {u"a\u00A0 b", 0}, {u"a\v b", 0},
+    };
+    InterpreterW interpreter;
+    for (const RunCase& c : kCases) {
+        const StrStoreW text(c.text);
+        SCOPED_TRACE(testing::Message() << std::string(text.view().begin(), text.view().end()));
+        ErrorStoreW errors;
+        EXPECT_EQ(checkStringExRP(interpreter, &errors, 0, 31, &text, nullptr), c.result);
+        EXPECT_FALSE(errors.hasError);
+    }
+}
+
 TEST(HtmlValueChecks, CheckStringExWithoutTextOrAux) {
     InterpreterW interpreter;
     ErrorStoreW errors;

@@ -51,7 +51,10 @@ constexpr ScriptCase kRegEx[] = {
     {u"$n = matchRegEx('1', 0, 'x', 51);", u"n", u"i:2", 0, nullptr},
     // After a match the rest of the list is not evaluated; a list that tests nothing compiles nothing.
     {u"$n = matchRegEx('a', 0, 'a', $nosuch[1]);", u"n", u"i:1", 0, nullptr},
-    {u"$n = matchRegEx('a', 0);", u"n", u"i:0", 98081402, u" for matchRegEx()"},
+    // The list of texts may be empty: nothing matches.
+    {u"$n = matchRegEx('a', 0);", u"n", u"i:0", 0, nullptr},
+    {u"$n = matchRegEx('a', 1) + 5;", u"n", u"i:5", 0, nullptr},
+    {u"$n = matchRegEx('a', 0 'a');", u"n", u"i:0", 98012903, u" for matchRegEx()"},
     // Group references: by number in either form, by name, swapped.
     {uR"($s = replaceRegEx('ab-cd', '(\w)(\w)', '$2\1');)", u"s", u"s:ba-dc", 0, nullptr},
     {uR"($s = replaceRegEx('2024-05', '(?<y>\d+)-(?<m>\d+)', '\g<m>/\g<y>');)", u"s", u"s:05/2024", 0, nullptr},

@@ -2,6 +2,7 @@
 // script text -> variables, error id and text.
 #include "script/scriptstatements.h"
 
+#include "core/kxalloc.h"
 #include "core/variablestore.h"
 #include "script/interpreterw.h"
 #include "script/scripthost.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -104,6 +106,70 @@ TEST(ScriptControl, ReturnLeavesLoopsAndBranches) {
     EXPECT_EQ(describe(interpreter.variables.findValue(u"i")), u"i:4");
     EXPECT_EQ(describe(interpreter.variables.findValue(u"after")), u"unset");
     EXPECT_EQ(describe(&result), u"i:4");
+}
+
+// An exception inside a control structure, eval() or a skip names each routine it passed, innermost last.
+std::u16string raisedText(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return u"(nothing raised)";
+}
+
+TEST(ScriptControl, ExceptionsNameTheRoutinesTheyPass) {
+    struct ChainCase {
+        const char16_t* script;
+        const char16_t* start;   // the message's beginning: the ids from the runner inwards
+    };
+    // "$d++" on a double raises inside the statement runner.
+    constexpr ChainCase kCases[] = {
+        {u"$d = 1.5; if (1) $d++;", u"2011041179: Exception: 2011041248: Exception: 2012051810: "},
+        {u"$d = 1.5; if (0) { } else $d++;", u"2011041179: Exception: 2011041248: Exception: 2012051810: "},
+        {u"$d = 1.5; while (1) $d++;", u"2011041179: Exception: 2011041271: Exception: 2012051810: "},
+        {u"$d = 1.5; do $d++; while (1);", u"2011041179: Exception: 2011041235: Exception: 2012051810: "},
+        {u"$d = 1.5; for (; 1; ) $d++;", u"2011041179: Exception: 2011041237: Exception: 2012051810: "},
+        {u"$d = 1.5; for ($d++; 1; ) { }", u"2011041179: Exception: 2011041237: Exception: 2011041180: "},
+        {u"$d = 1.5; eval('$d++;');", u"2011041179: Exception: 2014052100: Exception: 2011041179: "},
+    };
+    for (const ChainCase& c : kCases) {
+        const std::u16string script(c.script);
+        SCOPED_TRACE(std::string(script.begin(), script.end()));
+        const std::u16string text = raisedText([&] { ScriptRun run(c.script); });
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << std::string(text.begin(), text.end());
+    }
+}
+
+// Memory running out while a construct builds its error or its copy is raised through the construct's id.
+TEST(ScriptControl, OutOfMemoryInSkipsAndFunctionValuesNamesTheRoutine) {
+    auto literal = tokenized(u"'text';");
+    literal->setCursor(1);
+    std::u16string text = raisedText([&] {
+        const KXAllocFailure failure(1);
+        skipSingleStatement(*literal, *literal->tokenAt(0));
+    });
+    EXPECT_EQ(text.rfind(u"2011041184: EOutOfMemoryError: ", 0), 0u) << std::string(text.begin(), text.end());
+
+    auto open = tokenized(u"(1");
+    *open->errors = ErrorStoreW();   // the tokenizer's unmatched "(" would stop the skip before it starts
+    open->setCursor(1);
+    text = raisedText([&] {
+        const KXAllocFailure failure(1);
+        skipBlock(*open, u')', u'(');
+    });
+    EXPECT_EQ(text.rfind(u"2011041186: EOutOfMemoryError: ", 0), 0u) << std::string(text.begin(), text.end());
+
+    InterpreterW interpreter;
+    auto value = tokenized(u"function() { $g = 5; }");
+    ASSERT_FALSE(value->errors->hasError);
+    value->setCursor(1);
+    VariableStore result;
+    text = raisedText([&] {
+        const KXAllocFailure failure(1);
+        evaluateControlWord(interpreter, result, *value, *value->tokenAt(0), /*valueWanted=*/true);
+    });
+    EXPECT_EQ(text.rfind(u"2014052800: EOutOfMemoryError: ", 0), 0u) << std::string(text.begin(), text.end());
 }
 
 // skipBlock tells brackets by token code: a literal ")" is passed over, the real one ends the block.

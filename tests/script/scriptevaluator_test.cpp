@@ -91,6 +91,9 @@ constexpr Case kOperators[] = {
     {u"$i = 12; $i /= 5;", u"i", u"i:2", 0},
     {u"$i = 6; $i &= 3; $i |= 8; $i ^= 1;", u"i", u"i:11", 0},
     {u"$x = 1; $x = $x + ;", u"x", u"i:1", 0},
+    // The first error stands: the operator does not run over an error of its operands.
+    {u"$x = 7 / $nosuch;", u"x", u"i:7", 2013101801},
+    {u"$x = 'a'.nosuch() / 0;", u"x", u"s:a", 2012101000},
 };
 
 TEST(ScriptEvaluator, Operators) { runTable(kOperators, std::size(kOperators)); }

@@ -95,6 +95,18 @@ constexpr ScriptCase kOtherNames[] = {
 
 TEST(ScriptMembers, FunctionElementsAndUnknownNames) { runScriptCases(kOtherNames, std::size(kOtherNames)); }
 
+// A member that sets an error ends the statement: the variable it was called on is not read or assigned
+// after it, so the member's error is the one reported.
+constexpr ScriptCase kMemberErrorStays[] = {
+    {u"$b = 1; $a.setToVar($b 1);", u"a", u"none", 98012903, u"misplaced or missing right parenthesis where token '1' found for setToVar"},
+    {u"$a.nosuch(); $b = 1;", u"b", u"unset", 2012101000, u"found unknown function 'nosuch()'"},
+    {u"$a.nosuch() = 5;", u"a", u"none", 2012101000, u"found unknown function 'nosuch()'"},
+};
+
+TEST(ScriptMembers, AMembersErrorEndsTheStatement) {
+    runScriptCases(kMemberErrorStays, std::size(kMemberErrorStays));
+}
+
 // A member on a variable that the member's own argument removes works on nothing and crashes nothing.
 constexpr ScriptCase kRemovedOperand[] = {
     {u"$a = 'x'; $a.resetStringSetCase(); $a.insert(unDefine('a')); $b = 1;", u"a", u"unset", 0, nullptr},
