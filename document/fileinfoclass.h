@@ -166,6 +166,14 @@ public:
     static int isXhtmlDocument(const EditDocument* document);
     /// True when documents is given and none has a modified editor document; a null array is not saved.
     static bool allDocumentsSaved(const DocumentArray* documents);
+    /// The interface setting EditorMaxLineLengthToParse when there are no settings.
+    static constexpr std::uint32_t kDefaultMaxLineLengthToParse = 2000;
+    /// Whether a line of the text is longer (in UTF-16 units) than the interface setting
+    /// EditorMaxLineLengthToParse. The first call scans the lines and keeps the answer in hasLongLines: then
+    /// scanned is true, longestLength and longestLine (1-based) name the first of the longest lines (0 and 0
+    /// without an editor document, which counts as no long lines). Every later call answers from hasLongLines,
+    /// with scanned false and both numbers 0.
+    bool hasLinesTooLongToParse(bool& scanned, std::uint32_t& longestLength, std::uint32_t& longestLine);
 
     /// The tab colour: by result when the interface option to colour tabs by result is on, else tabColor.
     std::uint32_t getTabColor() const;
