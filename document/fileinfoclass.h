@@ -530,7 +530,8 @@ public:
     static constexpr std::uint32_t kExportToDocument = 0x40;      ///< the caller's mark for a new document tab
     /// Nothing without target or without kExportLinks. Imports the links first, then appends to target, in one
     /// compound edit whose undo history is cleared afterwards: with kExportCsv the CSV export (exportLinksCsv),
-    /// else the text export (a heading, "Absolute URLs:" with each link's address, "Links as used in the
+    /// else the text export (a heading naming the document by its path, or a web-only document by its address,
+    /// "Absolute URLs:" with each link's address, "Links as used in the
     /// document:" with each link's text, an empty line for a link without one). kExportBadLinksOnly skips the
     /// links whose status is not kBad.
     void exportLinks(EditDocument* target, std::uint32_t options);
@@ -545,7 +546,8 @@ public:
     /// Replaces lines by an export of the messages: kExportXml the engine's XML lines, else kExportCsv its CSV
     /// lines (both false without a result); else the text export after importing the messages: with
     /// kExportSelectedMessage only currentMessage's line (false when it is not one of the messages), else a
-    /// heading and every message's numbered line, each followed by an empty line. True when lines were made.
+    /// heading naming the document as exportLinks does and every message's numbered line, each followed by an
+    /// empty line. True when lines were made.
     bool buildMessageExport(FileStoreW& lines, std::uint32_t options);
     /// out = the message's line: with index 0 or more "index + 1. " first; the type name, " in line L" and
     /// " at character C" for a line and character above 0, ": ", the group prefix and the text; then "\n\n"
