@@ -474,6 +474,12 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     return result;
 }
 
+void fileinfoclass::freeResults() {
+    clearResults(1);  // empties the views showing the messages and links before they are freed
+    deleteMessages();
+    links.reset();    // imported afresh from the next result, as at the first import
+}
+
 // ---- markers ---------------------------------------------------------------------------------------------------
 
 int fileinfoclass::getMarkLine(EditDocument* document, int k, std::uint32_t options) {

@@ -189,6 +189,10 @@ public:
     /// document retired. Option 2 then refreshes the results window (with its option 4), unless option 0x10 is
     /// given and the Main list showed another document; its result is returned. Else 0.
     int clearResults(std::uint32_t options);
+    /// Drops the result as clearResults option 1 does and frees what was imported from it as well (the messages
+    /// with their markers, the links), which clearResults keeps until the next import. Called before a new
+    /// check, so the new results take the old ones' memory instead of adding to it.
+    void freeResults();
 
     /// The 1-based line of the message marker k, -1 when there is none; option 1 removes it.
     static int getMarkLine(EditDocument* document, int k, std::uint32_t options);
