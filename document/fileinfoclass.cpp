@@ -377,6 +377,27 @@ int fileinfoclass::isXhtmlDocument(const EditDocument* document) {
     return 0;
 }
 
+bool fileinfoclass::hasLinesTooLongToParse(bool& scanned, std::uint32_t& longestLength, std::uint32_t& longestLine) {
+    longestLength = 0;
+    longestLine = 0;
+    if (hasLongLines >= 0) {
+        scanned = false;
+        return hasLongLines == 1;
+    }
+    scanned = true;
+    const interfaceclass* options = interfaceOptions();
+    const std::uint32_t limit = options ? options->EditorMaxLineLengthToParse : kDefaultMaxLineLengthToParse;
+    const std::int32_t lines = editDocument ? editDocument->lineCount() : 0;
+    for (std::int32_t line = 0; line < lines; ++line) {
+        const auto length = static_cast<std::uint32_t>(std::max(0, editDocument->lineLength(line)));
+        if (line > 0 && length <= longestLength) continue;  // the first of equally long lines stays
+        longestLength = length;
+        longestLine = static_cast<std::uint32_t>(line) + 1;
+    }
+    hasLongLines = longestLength > limit ? 1 : 0;
+    return hasLongLines == 1;
+}
+
 bool fileinfoclass::allDocumentsSaved(const DocumentArray* documents) {
     if (!documents) return false;
     for (std::uint32_t i = 0; i < documents->extent(); ++i)
@@ -451,6 +472,12 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     if ((options & 2) && !((options & 0x10) && mainListTag != self))
         result = updateResultsWindow((options & 4) ? 4 : 0);
     return result;
+}
+
+void fileinfoclass::freeResults() {
+    clearResults(1);  // empties the views showing the messages and links before they are freed
+    deleteMessages();
+    links.reset();    // imported afresh from the next result, as at the first import
 }
 
 // ---- markers ---------------------------------------------------------------------------------------------------

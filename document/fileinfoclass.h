@@ -166,6 +166,14 @@ public:
     static int isXhtmlDocument(const EditDocument* document);
     /// True when documents is given and none has a modified editor document; a null array is not saved.
     static bool allDocumentsSaved(const DocumentArray* documents);
+    /// The interface setting EditorMaxLineLengthToParse when there are no settings.
+    static constexpr std::uint32_t kDefaultMaxLineLengthToParse = 2000;
+    /// Whether a line of the text is longer (in UTF-16 units) than the interface setting
+    /// EditorMaxLineLengthToParse. The first call scans the lines and keeps the answer in hasLongLines: then
+    /// scanned is true, longestLength and longestLine (1-based) name the first of the longest lines (0 and 0
+    /// without an editor document, which counts as no long lines). Every later call answers from hasLongLines,
+    /// with scanned false and both numbers 0.
+    bool hasLinesTooLongToParse(bool& scanned, std::uint32_t& longestLength, std::uint32_t& longestLine);
 
     /// The tab colour: by result when the interface option to colour tabs by result is on, else tabColor.
     std::uint32_t getTabColor() const;
@@ -181,6 +189,10 @@ public:
     /// document retired. Option 2 then refreshes the results window (with its option 4), unless option 0x10 is
     /// given and the Main list showed another document; its result is returned. Else 0.
     int clearResults(std::uint32_t options);
+    /// Drops the result as clearResults option 1 does and frees what was imported from it as well (the messages
+    /// with their markers, the links), which clearResults keeps until the next import. Called before a new
+    /// check, so the new results take the old ones' memory instead of adding to it.
+    void freeResults();
 
     /// The 1-based line of the message marker k, -1 when there is none; option 1 removes it.
     static int getMarkLine(EditDocument* document, int k, std::uint32_t options);
@@ -522,7 +534,8 @@ public:
     static constexpr std::uint32_t kExportToDocument = 0x40;      ///< the caller's mark for a new document tab
     /// Nothing without target or without kExportLinks. Imports the links first, then appends to target, in one
     /// compound edit whose undo history is cleared afterwards: with kExportCsv the CSV export (exportLinksCsv),
-    /// else the text export (a heading, "Absolute URLs:" with each link's address, "Links as used in the
+    /// else the text export (a heading naming the document by its path, or a web-only document by its address,
+    /// "Absolute URLs:" with each link's address, "Links as used in the
     /// document:" with each link's text, an empty line for a link without one). kExportBadLinksOnly skips the
     /// links whose status is not kBad.
     void exportLinks(EditDocument* target, std::uint32_t options);
@@ -537,7 +550,8 @@ public:
     /// Replaces lines by an export of the messages: kExportXml the engine's XML lines, else kExportCsv its CSV
     /// lines (both false without a result); else the text export after importing the messages: with
     /// kExportSelectedMessage only currentMessage's line (false when it is not one of the messages), else a
-    /// heading and every message's numbered line, each followed by an empty line. True when lines were made.
+    /// heading naming the document as exportLinks does and every message's numbered line, each followed by an
+    /// empty line. True when lines were made.
     bool buildMessageExport(FileStoreW& lines, std::uint32_t options);
     /// out = the message's line: with index 0 or more "index + 1. " first; the type name, " in line L" and
     /// " at character C" for a line and character above 0, ": ", the group prefix and the text; then "\n\n"
@@ -560,10 +574,12 @@ inline constexpr std::uint32_t kSaveDocumentCopy = 0x2;     ///< write a copy to
 inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy the browser preview shows
 
 /// Reads path into editDocument (document may be null): in codePage when it is 0 or more, else in the
-/// detected one, else 0; the byte-order-mark kind goes to the document's bomKind and kEncodingFromFile is
-/// set. A request of 1200 or 1201 for a document whose web reply said "utf-16" only lets the file decide the
-/// byte order. The current editor view keeps its top line and caret. 0; -1 with the reason in the
-/// document's lastError; -2 without an editor document; -3 when the file does not exist.
+/// detected one (a mark or a declared charset), else in UTF-8 when the file's bytes are well-formed UTF-8 with
+/// a character beyond ASCII (the editor document then writes no mark), else 0; the byte-order-mark kind goes
+/// to the document's bomKind and kEncodingFromFile is set. A request of 1200 or 1201 for a document whose web
+/// reply said "utf-16" only lets the file decide the byte order. The current editor view keeps its top line and
+/// caret. 0; -1 with the reason in the document's lastError; -2 without an editor document; -3 when the file
+/// does not exist.
 int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocument* editDocument,
                      std::int32_t codePage);
 /// Saves document (lastError emptied first), every write through a temporary copy renamed into place, with

@@ -101,8 +101,9 @@ void fileinfoclass::exportLinks(EditDocument* target, std::uint32_t options) {
     }
     const bool badOnly = (options & kExportBadLinksOnly) != 0;
     DocumentLines lines;
+    // The full name (path, or address of a web-only document), not the tab caption with its modified mark.
     StrStoreW name;
-    getName(name, kNameCaption);
+    getName(name, kNamePath | kNameWebAddress);
     lines.add(std::u16string(u"\n") + (badOnly ? u"Error" : u"All") + u" link export for \"" + name.toU16String() +
               u"\":");
     lines.add(kGeneratedBy);
@@ -180,7 +181,7 @@ bool fileinfoclass::buildMessageExport(FileStoreW& lines, std::uint32_t options)
         return true;
     }
     StrStoreW name;
-    getName(name, kNameCaption);
+    getName(name, kNamePath | kNameWebAddress);
     lines.addTextCopy(u"Validator message export for \"" + name.toU16String() + u"\":", 0);
     lines.addTextCopy(std::u16string(kGeneratedBy) + u"\n\n", 0);
     const std::int32_t count =

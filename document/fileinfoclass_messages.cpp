@@ -66,8 +66,6 @@ constexpr std::uint32_t kColorMessageLines = 0x00100000;
 /// Without an editor configuration every colouring option is at its default: on.
 constexpr std::uint32_t kDefaultLineColorOptions =
     kHighlightMessageLines | kColorErrorLines | kColorWarningLines | kColorMessageLines;
-/// The interface setting EditorMaxLineLengthToParse when there are no settings.
-constexpr std::uint32_t kDefaultMaxLineLengthToParse = 2000;
 /// Menu refresh after the line colour options changed.
 constexpr std::uint32_t kRefreshMenusLineColors = 0x4000000;
 

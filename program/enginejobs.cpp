@@ -352,6 +352,9 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         showStatus(text.c_str(), TZOLQEForm::kStatusResult);
     }
     BusyStatusLabel busy;
+    // The old results go before the new check runs: kept until it is done, the memory of a large page's check
+    // would be needed twice over at its peak, and kept by the allocator afterwards.
+    if (!fileMode) document->freeResults();
     const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
     if (newJob < 0) return kJobNoHandle;
     JobGuard job(newJob);

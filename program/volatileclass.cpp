@@ -111,15 +111,15 @@ void volatileclass::createTemporaryPaths() {
 
 void volatileclass::createBuiltInInserters() {
     for (std::uint32_t slot = 0; slot < kInserterSlots; ++slot) {
-        const BuiltInInserter& spec = kBuiltInInserters[slot];
+        const BuiltInInserter& builtIn = kBuiltInInserters[slot];
         auto inserter = std::make_unique<inserterclass>();
-        inserter->kind = spec.kind;
-        inserter->caption.setString(spec.caption);
-        inserter->toolbarName.setString(spec.toolbarName);
-        inserter->registryKeyName.setString(spec.registryKeyName);
-        inserter->top = spec.top;
-        inserter->left = spec.left;
-        inserter->width = spec.width;
+        inserter->kind = builtIn.kind;
+        inserter->caption.setString(builtIn.caption);
+        inserter->toolbarName.setString(builtIn.toolbarName);
+        inserter->registryKeyName.setString(builtIn.registryKeyName);
+        inserter->top = builtIn.top;
+        inserter->left = builtIn.left;
+        inserter->width = builtIn.width;
         if (!inserters || !inserters->setPointer(inserter.get(), slot, /*grow=*/true, 0)) continue;
         inserter.release();
     }

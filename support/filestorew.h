@@ -331,6 +331,11 @@ int detectCharsetOfBufferOrNone(const char* buffer, int mode);
 /// detectCharset on the first 1,024 bytes of the file. kind (may be null) is set to 0 first. Returns the
 /// code page, or -1 when name is null or empty, the file cannot be opened or nothing is found.
 int detectFileEncoding(const char16_t* name, int mode, int* kind, int flags);
+/// True when the file's bytes are all well-formed UTF-8 and hold at least one character beyond ASCII: how a
+/// document with neither a byte-order mark nor a declared charset is told to be UTF-8 rather than in the ANSI
+/// page. The file is read in pieces, never held whole. False when name is null or empty, or the file cannot be
+/// opened (or is not a regular file) or read.
+bool isUtf8FileWithNonAscii(const char16_t* name);
 /// kind = the detectCharset kind of a mark for the code page: 4 for 1200, 2 for 1201, 1 for 65001, else 0.
 /// Returns kind.
 int codePageToEncodingIndex(int codePage, int& kind) noexcept;

@@ -43,6 +43,10 @@ namespace {
 constexpr int kOpenTries = 5;
 // Bytes detectFileEncoding reads.
 constexpr std::size_t kSniffBytes = 1024;
+// Bytes isUtf8FileWithNonAscii reads at a time.
+constexpr std::size_t kUtf8CheckBytes = 64 * 1024;
+// The most bytes of a UTF-8 sequence that a piece can end inside (a four-byte sequence cut after its third).
+constexpr std::size_t kUtf8MaxCarry = 3;
 // Characters of the decoded text given back at a time while it is split into lines.
 constexpr std::uint32_t kGiveBackChars = 1u << 20;
 // Bytes of the file given back at a time while it is decoded into lines.
@@ -860,6 +864,28 @@ int detectFileEncoding(const char16_t* name, int mode, int* kind, int flags) {
     bytes[got + 1] = 0;
     int page = -1;
     return detectCharset(bytes, static_cast<unsigned>(got), page, mode, kind, flags) ? page : -1;
+}
+
+bool isUtf8FileWithNonAscii(const char16_t* name) {
+    if (!name || !*name) return false;
+    int error = 0;
+    std::FILE* file = openForReading(name, u"rb", error);
+    if (!file) return false;
+    StreamCloser closer(&file);
+    std::vector<char> buffer(kUtf8MaxCarry + kUtf8CheckBytes);
+    std::size_t carried = 0;  // the start of a sequence the last piece ended inside, moved to the front
+    bool nonAscii = false;
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data() + carried, 1, kUtf8CheckBytes, file);
+        if (got == 0) return !std::ferror(file) && carried == 0 && nonAscii;
+        const std::size_t n = carried + got;
+        const std::size_t whole = kxUtf8WellFormedLength(buffer.data(), n, &nonAscii);
+        // More than a sequence's start left over is an ill-formed sequence; a shorter rest is checked again
+        // with the next piece, and at the end of the file it is one cut short.
+        if (n - whole > kUtf8MaxCarry) return false;
+        carried = n - whole;
+        std::memmove(buffer.data(), buffer.data() + whole, carried);
+    }
 }
 
 int codePageToEncodingIndex(int codePage, int& kind) noexcept {

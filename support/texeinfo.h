@@ -74,8 +74,8 @@ public:
     /// getComponentVersion as four decimal numbers joined by ".".
     std::u16string Version() const;
 
-    /// Part 0 to 3 of FileVersion; -1 when it is empty or has fewer parts. Raises EConvertError for a part
-    /// that is not a number.
+    /// The first to fourth dot-separated number of FileVersion; -1 when it is empty or has fewer numbers. Raises
+    /// EConvertError for one that is not a number.
     int MajorVersion() const { return splitVersionPart(0); }
     int MinorVersion() const { return splitVersionPart(1); }
     int ReleaseNumber() const { return splitVersionPart(2); }

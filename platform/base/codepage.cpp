@@ -407,6 +407,55 @@ const char* kxIconvNameForCodePage(int codePage) noexcept {
     return nullptr;
 }
 
+std::size_t kxUtf8WellFormedLength(const char* bytes, std::size_t count, bool* nonAscii) noexcept {
+    if (!bytes) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    bool high = false;
+    while (i < count) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= count) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= count) break;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // The same bounds as the decoder: the second byte's range depends on the lead byte.
+        int need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            break;
+        }
+        if (count - i <= static_cast<std::size_t>(need)) break;  // ends inside the sequence
+        bool ok = true;
+        for (int k = 1; k <= need && ok; ++k) {
+            const unsigned char c = p[i + static_cast<std::size_t>(k)];
+            ok = c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF);
+        }
+        if (!ok) break;
+        high = true;
+        i += static_cast<std::size_t>(need) + 1;
+    }
+    if (high && nonAscii) *nonAscii = true;
+    return i;
+}
+
 bool kxIsCodePageSupported(int codePage) noexcept {
     codePage = effectivePage(codePage);
     if (isRefusedPage(codePage)) return false;

@@ -6,6 +6,7 @@
 // own code; every other page goes through iconv under the name kxIconvNameForCodePage gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kCodePageAnsi = 0;
@@ -32,6 +33,13 @@ std::int64_t kxMultiByteToWide(int codePage, std::uint32_t flags, const char* by
 /// too small.
 std::int64_t kxWideToMultiByte(int codePage, const char16_t* text, std::int64_t count, char* out,
                                std::int64_t outCapacity);
+
+/// The length of the longest start of count bytes made of whole, well-formed UTF-8 sequences, by the rules the
+/// UTF-8 decoder keeps (no overlong forms, no encoded surrogates, nothing above U+10FFFF): count when every
+/// byte belongs to one; less when an ill-formed sequence starts there or the bytes end inside a sequence (a
+/// caller reading in pieces carries those last bytes over to the next piece). Sets *nonAscii (may be null) to
+/// true when that start holds a byte above 0x7F, and never sets it to false.
+std::size_t kxUtf8WellFormedLength(const char* bytes, std::size_t count, bool* nonAscii) noexcept;
 
 /// The iconv name of a code page, or null when the page has none (UTF-8, 1252 and refused pages included).
 const char* kxIconvNameForCodePage(int codePage) noexcept;

@@ -3,6 +3,7 @@
 #include "document/fileinfoclass.h"
 
 #include "core/char16.h"
+#include "document/fileinfoextraclass.h"
 #include "document/msginfoclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/qtstrings.h"
@@ -84,11 +85,9 @@ protected:
         document_.linkCount = static_cast<std::uint32_t>(fields.size());
         EditorLinkStore::setCounter(document_.links.get(), EditorLinkStore::kStateEntry, 1);
     }
-    std::u16string name() const {
-        StrStoreW out;
-        document_.getName(out, fileinfoclass::kNameCaption);
-        return out.toU16String();
-    }
+    /// The name the exports' headings give the document: its full path, never the tab caption ("page.htm**"
+    /// while the document is modified, as it is here).
+    static std::u16string name() { return u"/site/page.htm"; }
 
     scriptedengine::ScriptFunction script_ = nullptr;
     fileinfoclass document_;
@@ -182,6 +181,32 @@ TEST_F(ExportTest, LinksAsTextListAddressesThenLinkTexts) {
                                   u"\n\nAbsolute URLs:\n-----\nhttp://x.invalid/a\nhttp://x.invalid/b\n\n"
                                   u"Links as used in the document:\n-----\na\n\n\n");
     EXPECT_FALSE(target_.canUndo());
+}
+
+TEST_F(ExportTest, HeadingsNameTheDocumentByItsPathOrWebAddressNotItsCaption) {
+    giveLinks({{u"u1", u"l1", EditorLinkStore_Main::kGood, nullptr, nullptr, 0, nullptr, nullptr, nullptr}});
+    ASSERT_TRUE(document_.isModified());
+    StrStoreW caption;
+    ASSERT_EQ(document_.getName(caption, fileinfoclass::kNameCaption).toU16String(), u"page.htm**");
+    FileStoreW lines;
+    ASSERT_TRUE(document_.buildMessageExport(lines, 0));
+    EXPECT_EQ(std::u16string(lines.getLine(0)), u"Validator message export for \"/site/page.htm\":");
+    document_.exportLinks(&target_, fileinfoclass::kExportLinks);
+    EXPECT_EQ(target_.lineText(1), u"All link export for \"/site/page.htm\":");
+
+    // A web-only document is named by its address.
+    document_.path.setString(u"");
+    document_.hasFile = 0;
+    auto* request = new fileinfoextraclass();
+    request->url.setString(u"http://x.invalid/dir/page.html?q=1");
+    document_.setWebRequest(request, 0);
+    FileStoreW webLines;
+    ASSERT_TRUE(document_.buildMessageExport(webLines, 0));
+    EXPECT_EQ(std::u16string(webLines.getLine(0)),
+              u"Validator message export for \"http://x.invalid/dir/page.html?q=1\":");
+    EditDocument text;
+    document_.exportLinks(&text, fileinfoclass::kExportLinks);
+    EXPECT_EQ(text.lineText(1), u"All link export for \"http://x.invalid/dir/page.html?q=1\":");
 }
 
 TEST_F(ExportTest, LinkExportNeedsATargetAndTheLinksOption) {

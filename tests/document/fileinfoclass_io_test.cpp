@@ -125,6 +125,11 @@ TEST(DocumentLoad, TheCodePageComesFromTheRequestTheHintOrTheFile) {
         {"utf-16 reply, no mark", "\0<\0a\0>"s, 1200, u"utf-16", 1201, u"<a>", 8},
         {"no hint without the reply charset", "<\0a\0"s, 1200, u"iso-8859-1", 1200, u"<a", 8},
         {"nothing detectable uses 0", "caf\xE9", -1, nullptr, 0, u"caf\u00E9", 8},
+        {"ascii only uses 0", "<p>plain</p>", -1, nullptr, 0, u"<p>plain</p>", 8},
+        {"well-formed UTF-8 beyond ascii", "caf\xC3\xA9 \xE2\x82\xAC", -1, nullptr, 65001, u"caf\u00E9 \u20AC", 8},
+        {"a declared charset beats UTF-8 bytes", "@charset \"windows-1250\";\xC3\xA9", -1, nullptr, 1250,
+         u"@charset \"windows-1250\";\u0102\u00A9", 8},
+        {"a request beats UTF-8 bytes", "caf\xC3\xA9", 1252, nullptr, 1252, u"caf\u00C3\u00A9", 8},
         {"a mark is detected", "\xEF\xBB\xBFx", -1, nullptr, 65001, u"x", 1},
         {"a declared charset is detected", "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\xB3", -1, nullptr,
          28592, u"<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\u0142", 8},
@@ -142,6 +147,27 @@ TEST(DocumentLoad, TheCodePageComesFromTheRequestTheHintOrTheFile) {
         EXPECT_EQ(document.bomKind, c.bomKind);
         EXPECT_TRUE(document.flags & fileinfoclass::kEncodingFromFile);
     }
+}
+
+TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
+    // CR LF: the break the editor configuration writes on save.
+    const std::string bytes = "<p>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80</p>\r\n<p>\xE2\x82\xAC</p>\r\n";
+    FileDocument page(folder_, "page.html", bytes);
+    fileinfoclass& document = page.document;
+    ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, -1), 0);
+    EXPECT_EQ(document.editDocument->text(), u"<p>Gr\u00FC\u00DFe \U0001F600</p>\r\n<p>\u20AC</p>\r\n");
+    EXPECT_EQ(document.editDocument->codePage(), 65001);
+    EXPECT_EQ(document.editDocument->writeBom(), 0);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(page.file), bytes);
+
+    // A reload detects the same, and takes it as the document's encoding: saving writes no mark either.
+    document.flags |= fileinfoclass::kDetectEncodingAgain;
+    ASSERT_EQ(document.reload(document.path), 0);
+    EXPECT_EQ(document.saveCodePage, 65001);
+    EXPECT_EQ(document.saveHasBom, 0);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(page.file), bytes);
 }
 
 TEST(DocumentLoad, Failures) {

@@ -7,6 +7,8 @@
 #include "platform/edit/editdocument.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "tests/testsupport/programtest.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,65 @@ TEST(FileInfoClass, StateChecksByFileTypeAndText) {
     EXPECT_EQ(fileinfoclass::isXhtmlDocument(document.editDocument), 1);
     document.editDocument->setText(u"\n\n<!doctype xhtml>");
     EXPECT_EQ(fileinfoclass::isXhtmlDocument(document.editDocument), 0);
+}
+
+/// Documents under the program object, whose interface settings give the longest line to parse.
+class LongLines : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        start();
+    }
+};
+
+TEST_F(LongLines, TheFirstLongestLineIsFoundOnceAndTheAnswerKept) {
+    prg->interfaceSettings->EditorMaxLineLengthToParse = 300;
+    const std::u16string limit(300, u'x');
+    const std::u16string over(301, u'y');
+    struct Case {
+        std::u16string text;
+        bool tooLong;
+        std::uint32_t length, line;
+    };
+    const Case cases[] = {
+        {u"", false, 0, 1},                                            // one empty line
+        {limit + u"\n" + limit, false, 300, 1},                         // at the limit is not over it
+        {u"ab\r\n" + over + u"\n" + limit + u"\n" + over + u"z", true, 302, 4},
+        {u"ab\n" + over + u"\r\n" + over + u"\n", true, 301, 2},        // an equally long later line does not win
+        {u"\U0001F600" + std::u16string(299, u'e'), true, 301, 1},         // UTF-16 units are counted
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        fileinfoclass document;
+        document.editDocument->setText(c.text);
+        bool scanned = false;
+        std::uint32_t length = 99;
+        std::uint32_t line = 99;
+        EXPECT_EQ(document.hasLinesTooLongToParse(scanned, length, line), c.tooLong);
+        EXPECT_TRUE(scanned);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(document.hasLongLines, c.tooLong ? 1 : 0);
+
+        // Later calls answer from the kept answer, even after the text changed.
+        document.editDocument->setText(c.tooLong ? u"short" : over);
+        EXPECT_EQ(document.hasLinesTooLongToParse(scanned, length, line), c.tooLong);
+        EXPECT_FALSE(scanned);
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(line, 0u);
+    }
+}
+
+TEST(FileInfoClass, LongLinesWithoutSettingsUseTheDefaultLimit) {
+    fileinfoclass document;
+    document.editDocument->setText(std::u16string(fileinfoclass::kDefaultMaxLineLengthToParse, u'a') + u"\n" +
+                                   std::u16string(fileinfoclass::kDefaultMaxLineLengthToParse + 1, u'b'));
+    bool scanned = false;
+    std::uint32_t length = 0;
+    std::uint32_t line = 0;
+    EXPECT_TRUE(document.hasLinesTooLongToParse(scanned, length, line));
+    EXPECT_EQ(line, 2u);
 }
 
 TEST(FileInfoClass, AllDocumentsSavedNeedsAnArray) {

@@ -9,10 +9,12 @@
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/linemarkset.h"
 #include "platform/net/bytestream.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -58,6 +61,7 @@ struct Calls {
     std::multiset<std::int32_t> freed;
     std::vector<std::int32_t> runs;  ///< jobs run
     std::optional<std::int32_t> runAnswer;  ///< what ZOLRunJob answers instead of running
+    std::function<void()> beforeRun;        ///< called as a run starts
     FakeResult result;
     std::int32_t confirmAnswer = 0;  ///< ZOLDisplayMessage
     std::vector<std::int32_t> questions;
@@ -97,6 +101,7 @@ std::int32_t recordSetString(std::int32_t handle, std::int32_t id, const char16_
 }
 std::int32_t recordRun(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
     calls().runs.push_back(job);
+    if (calls().beforeRun) calls().beforeRun();
     if (calls().runAnswer) return *calls().runAnswer;
     return calls().real.ZOLRunJob(owner, configuration, job, mode);
 }
@@ -246,6 +251,52 @@ TEST_F(EngineJobsTest, ACheckOfADocumentSendsItsTextKeepsTheResultAndShowsTheCou
     EXPECT_EQ(calls().jobs.size(), 1u);
     expectJobsFreed();
     EXPECT_EQ(calls().freed.count(d->resultHandle), 0u);  // the document keeps it
+}
+
+TEST_F(EngineJobsTest, ACheckAgainFreesTheOldResultsBeforeItRuns) {
+    // A message and a link on every line, the messages listed with their markers and line colours: all of it is
+    // in memory when the document is checked again, and a large page's results would be held twice at the peak.
+    std::string page = "<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n";
+    for (int i = 0; i < 40; ++i) page += "<p><img src=\"a.png\"><a href=\"p" + std::to_string(i) + ".htm\">l</a></p>\n";
+    fileinfoclass* d = openFile("many.htm", page + "</body></html>\n");
+    ASSERT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
+    ASSERT_EQ(d->fillMessageList(form().ResultsListView, 0), 0);
+    ASSERT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
+    const std::uint32_t messages = d->messages.inarray;
+    ASSERT_GE(messages, 40u);
+    ASSERT_GT(form().ResultsListView->count(), 0);
+    ASSERT_GE(d->links->inarray, 40u);
+    ASSERT_GT(d->editDocument->markerCount(), 0u);
+    ASSERT_GT(d->editDocument->lineMarks().size(), 0u);
+
+    const std::int32_t old = d->resultHandle;
+    resetRecord();
+    struct AtRun {
+        bool oldResultFreed;
+        std::uint32_t messages, links;
+        int rows;
+        std::size_t markers, lineMarks;
+    } atRun{false, 99, 99, 99, 99, 99};
+    calls().beforeRun = [&] {
+        atRun = {calls().freed.count(old) == 1, d->messages.inarray, d->links ? d->links->inarray : 0u,
+                 form().ResultsListView->count(), d->editDocument->markerCount(), d->editDocument->lineMarks().size()};
+    };
+    ASSERT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
+    EXPECT_TRUE(atRun.oldResultFreed);
+    EXPECT_EQ(atRun.messages, 0u);
+    EXPECT_EQ(atRun.links, 0u);
+    EXPECT_EQ(atRun.rows, 0);
+    EXPECT_EQ(atRun.markers, 0u);
+    EXPECT_EQ(atRun.lineMarks, 0u);
+
+    // The new result is imported as the old one was.
+    EXPECT_NE(d->resultHandle, old);
+    EXPECT_EQ(calls().freed.count(old), 1u);
+    ASSERT_EQ(d->fillMessageList(form().ResultsListView, 0), 0);
+    EXPECT_EQ(d->messages.inarray, messages);
+    ASSERT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
+    EXPECT_GE(d->links->inarray, 40u);
+    expectJobsFreed();
 }
 
 TEST_F(EngineJobsTest, TheJobKindFollowsTheFileTypeExceptForALinkRun) {

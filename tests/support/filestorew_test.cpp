@@ -660,6 +660,39 @@ TEST_F(FileStoreFiles, DetectFileEncodingReadsOnlyTheStart) {
     EXPECT_EQ(detectFileEncoding(nullptr, 0, nullptr, 0), -1);
 }
 
+TEST_F(FileStoreFiles, Utf8FilesAreToldByEveryByteNotByTheStart) {
+    // The file is read in 64 KiB pieces: sequences cut by a piece's end are joined again, and a fault found
+    // anywhere (the last bytes too) makes the file not UTF-8.
+    const std::size_t piece = 64 * 1024;
+    const std::string ascii(piece - 2, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"ascii only", "<p>plain</p>", false},
+        {"one character beyond ascii", "caf\xC3\xA9", true},
+        {"latin-1", "caf\xE9", false},
+        {"a sequence across the pieces", ascii + "\xF0\x9F\x98\x80" + ascii, true},
+        {"the only non-ascii late", std::string(3 * piece, 'x') + "\xE2\x82\xAC", true},
+        {"a fault late", "\xC3\xA9" + std::string(2 * piece, 'x') + "\xE9x", false},
+        {"a fault at a piece's end", "\xC3\xA9" + std::string(piece - 3, 'a') + "\xFF" + ascii, false},
+        {"cut short at the end", "\xC3\xA9\xE2\x82", false},
+        {"a mark is read as UTF-8 too", "\xEF\xBB\xBFx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("in.txt", c.bytes);
+        EXPECT_EQ(isUtf8FileWithNonAscii(wide("in.txt").c_str()), c.utf8);
+    }
+    EXPECT_FALSE(isUtf8FileWithNonAscii(wide("missing").c_str()));
+    EXPECT_FALSE(isUtf8FileWithNonAscii(utf8ToUtf16(folder_).c_str()));
+    EXPECT_FALSE(isUtf8FileWithNonAscii(u""));
+    EXPECT_FALSE(isUtf8FileWithNonAscii(nullptr));
+}
+
 TEST_F(FileStoreFiles, NamesInQuotesAndOpenFailures) {
     writeBytes("a b.txt", "x\n");
     FileStoreW store;

@@ -52,6 +52,41 @@ TEST(CodePage, Utf8DecodingReplacesInvalidSequences) {
     }
 }
 
+TEST(CodePage, Utf8WellFormedLengthStopsWhereTheDecoderWouldReplace) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t length;
+        bool nonAscii;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, false},
+        {"ascii beyond eight bytes", "plain text, long enough", 23, false},
+        {"two, three and four bytes", "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z", 11, true},
+        {"highest character", "\xf4\x8f\xbf\xbf", 4, true},
+        {"lone continuation", "abcdefghij\x80z", 10, false},
+        {"overlong", "\xc0\xaf", 0, false},
+        {"overlong three bytes", "\xe0\x9f\xbf", 0, false},
+        {"encoded surrogate", "x\xed\xa0\x80", 1, false},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", 0, false},
+        {"byte FF after a good one", "\xc3\xa9\xff", 2, true},
+        {"ends inside a sequence", "ab\xf0\x9f\x98", 2, false},
+        {"bad second byte", "\xe2\x28\xa1", 0, false},
+        {"cut before ascii", "\xe2\x82x", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool nonAscii = false;
+        EXPECT_EQ(kxUtf8WellFormedLength(c.bytes.data(), c.bytes.size(), &nonAscii), c.length);
+        EXPECT_EQ(nonAscii, c.nonAscii);
+        EXPECT_EQ(kxUtf8WellFormedLength(c.bytes.data(), c.bytes.size(), nullptr), c.length);
+    }
+    bool kept = true;  // never cleared
+    EXPECT_EQ(kxUtf8WellFormedLength("abc", 3, &kept), 3u);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(kxUtf8WellFormedLength(nullptr, 5, &kept), 0u);
+}
+
 TEST(CodePage, Windows1252BothWays) {
     EXPECT_EQ(decode(kCodePageAnsi, "\x80\x81\x8d\x8f\x90\x9d\x9f\xe9", kMbPrecomposed),
               u"€\u0081\u008D\u008F\u0090\u009DŸé");
