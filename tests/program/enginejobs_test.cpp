@@ -9,7 +9,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
-#include "platform/net/bytestream.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
