@@ -1,6 +1,6 @@
 // httptransfer.h - HttpTransfer, one HTTP(S) request on libcurl with the rules every web transfer of the program
-// keeps, without an event loop of its own: the editor's client (platform/net/httpclient.h) and the engine's link
-// checker both stand on it.
+// keeps, without Qt and without an event loop of its own: the editor's client (platform/net/httpclient.h) stands
+// on it, and the engine, which has no Qt, can too.
 //
 // The caller sets the request properties, starts a GET or POST and receives the events through the virtual
 // members; the transfer runs in the HttpMulti it was made with and every event arrives from a drive step of that
