@@ -2,7 +2,7 @@
 // the Qt event loop, and pumped on a thread without one) beside the same requests through bare libcurl multi
 // in the same run. Each run reports the growth of the resident memory across its requests; the counters show
 // the last of three runs, after the first has warmed the memory.
-#include "platform/net/bytestream.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
 #include "tests/testsupport/loopbackserver.h"
 

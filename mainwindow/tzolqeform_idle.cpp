@@ -1,6 +1,7 @@
 // tzolqeform_idle.cpp - TZOLQEForm: the idle handler, the main timer, the close query and applying the settings.
 #include "mainwindow/tzolqeform.h"
 
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/zolapplication.h"
 #include "program/commandqueue.h"
 #include "program/exitsequence.h"
@@ -10,6 +11,7 @@
 #include "program/volatileclass.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -31,9 +33,25 @@ std::uint8_t windowStateCode(const QWidget& window) {
     return 0;
 }
 
+/// Remembers a close of form that arrived during a guarded wait; it runs once the wait is over, once however many
+/// closes arrived meanwhile, and not at all when the program has begun closing by then (the quit flag's close).
+void closeAfterNestedWaits(TZOLQEForm* form) {
+    static QPointer<TZOLQEForm> pending;
+    if (pending == form) return;
+    pending = form;
+    runAfterNestedWaits(form, [form] {
+        pending = nullptr;
+        if (prg && prg->runtimeState && prg->runtimeState->closing) return;
+        form->close();
+    });
+}
+
 }  // namespace
 
 void TZOLQEForm::ApplicationEvents1Idle() {
+    // Inside a guarded wait the quit, the start-up stages and the queue could free what the waiting code uses;
+    // the next idle call after the wait does them.
+    if (NestedWaitGuard::active()) return;
     volatileclass* state = runningState();
     if (!state) return;
     const std::uint32_t flags = state->runFlags.load();
@@ -71,6 +89,7 @@ void TZOLQEForm::FinishStartup() {
 }
 
 void TZOLQEForm::Timer1Timer() {
+    if (NestedWaitGuard::active()) return;  // a later tick closes
     volatileclass* state = runningState();
     if (!state) return;
     if (state->runFlags.load() & volatileclass::kRunQuit) close();
@@ -79,6 +98,12 @@ void TZOLQEForm::Timer1Timer() {
 bool TZOLQEForm::FormCloseQuery() { return runExitSequencePausingTimer(); }
 
 void TZOLQEForm::closeEvent(QCloseEvent* event) {
+    // A close during a guarded wait (the window manager's, or the quit) would free the documents the wait is for.
+    if (NestedWaitGuard::active()) {
+        event->ignore();
+        closeAfterNestedWaits(this);
+        return;
+    }
     if (FormCloseQuery()) {
         event->accept();
     } else {

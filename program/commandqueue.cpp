@@ -17,6 +17,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
+#include "platform/ui/eventwaits.h"
 #include "program/enginebinding.h"
 #include "program/enginewindows.h"
 #include "program/interfaceclass.h"
@@ -354,6 +355,8 @@ int processCommandQueue() {
     // Held while a modal window is open: idle calls from its nested loop (a command's own dialog among them)
     // would otherwise run the queue inside it, and the dispatcher lock lets this thread in again.
     if (QApplication::activeModalWidget()) return 0;
+    // Likewise inside a guarded wait (a fetch waiting for its answer): a command could free what the wait is for.
+    if (NestedWaitGuard::active()) return 0;
     std::unique_lock<std::recursive_mutex> dispatcher(prg->dispatcherLock, std::try_to_lock);
     if (!dispatcher.owns_lock()) return 0;
 

@@ -23,8 +23,8 @@ bool batchWizardIsBusy();
 
 /// Runs the queued commands on the main thread, first to last; a command queued meanwhile at the front runs
 /// next. Nothing without a program object or run-time state, with an empty queue, while the batch wizard holds a
-/// job or is busy, while a modal window is open, or while another thread holds the dispatcher lock (tried,
-/// never waited for). "-PAUSE",
+/// job or is busy, while a modal window is open or a guarded wait runs (NestedWaitGuard), or while another thread
+/// holds the dispatcher lock (tried, never waited for). "-PAUSE",
 /// "-Quit..." and a started batch run end the call early and the rest stays queued for the next one; empty
 /// texts are dropped; a text that arrives while the wizard turns busy moves to the wizard's queue (unless an
 /// equal text, with case, waits there). Returns the number of commands run. Main thread only.

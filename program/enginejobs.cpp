@@ -13,7 +13,7 @@
 #include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
-#include "platform/net/bytestream.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/statuslabel.h"

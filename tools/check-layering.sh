@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # check-layering.sh - fails when a source folder includes what DESIGN.md's layout table does not let it use.
 #
-# Two rules. The Qt-free folders (core/, support/, platform/base/, script/) include no Qt or QScintilla header.
-# And the folders below include headers of our own tree only from the folders they may use. A header of our own
+# Two rules. The Qt-free folders (core/, support/, platform/base/, platform/net/core/, script/) include no Qt or
+# QScintilla header. And the folders below include headers of our own tree only from the folders they may use. A header of our own
 # tree is a quoted include whose path starts with a top-level source folder; generated headers
 # ("zolvane_version.h"), libraries and the standard library are not checked here. Folders that do not exist yet
 # are skipped.
@@ -10,13 +10,14 @@ set -eu
 root=${1:-.}
 failed=0
 
-qtFree="core support platform/base script"
+qtFree="core support platform/base platform/net/core script"
 
 # <folder>|<what it may include: folder prefixes ending in "/", or single headers>
 rules=(
     "core|core/ platform/base/"
     "support|core/ support/ platform/base/"
     "platform/base|platform/base/ core/char16.h core/exception.h"
+    "platform/net/core|core/ platform/base/ platform/net/core/"
     "script|core/ support/ platform/base/ script/"
     "engine|core/ support/ platform/base/ engine/"
 )

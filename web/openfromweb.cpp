@@ -4,22 +4,48 @@
 #include "core/char16.h"
 #include "core/exception.h"
 #include "document/fileinfoextraclass.h"
-#include "platform/net/bytestream.h"
+#include "editor/controlhelpers.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
+#include "platform/ui/eventwaits.h"
 #include "web/httpclientsetup.h"
 
-#include <QEventLoop>
-
 #include <memory>
+#include <optional>
 
 namespace {
+
+/// One step of the wait for the fetch, in milliseconds.
+constexpr int kWaitStepMs = 100;
+
+std::optional<HttpLimits>& testLimits() {
+    static std::optional<HttpLimits> limits;
+    return limits;
+}
 
 int finish(fileinfoextraclass& request, int result) {
     request.result = result;
     return result;
 }
 
+/// The main windows disabled for the time of a wait, so that the user cannot start another command meanwhile.
+class MainWindowsDisabled {
+public:
+    MainWindowsDisabled() { enableMainWindows(false); }
+    ~MainWindowsDisabled() { enableMainWindows(true); }
+    MainWindowsDisabled(const MainWindowsDisabled&) = delete;
+    MainWindowsDisabled& operator=(const MainWindowsDisabled&) = delete;
+};
+
 }  // namespace
+
+void setOpenFromWebLimitsForTests(const HttpLimits* limits) {
+    if (limits) {
+        testLimits() = *limits;
+    } else {
+        testLimits().reset();
+    }
+}
 
 int openFromWeb(fileinfoextraclass* request) {
     if (!request) return -1;
@@ -30,6 +56,7 @@ int openFromWeb(fileinfoextraclass* request) {
     HttpClient client;
     client.setUrl(request->requestUrl.isEmpty() ? request->url.toU16String() : request->requestUrl.toU16String());
     client.setSslContext(getSslContext());
+    if (testLimits()) client.setLimits(*testLimits());
     if (request->agent) client.setAgent(request->agent->toU16String());
     client.setAcceptLanguage(request->acceptLanguage.toU16String());
     client.setReference(request->referrer.toU16String());
@@ -49,13 +76,13 @@ int openFromWeb(fileinfoextraclass* request) {
     }
     if (request->postData) setHttpPostData(&client, request->postData.get());
 
-    QEventLoop loop;
     std::uint16_t errorCode = 0;
-    QObject::connect(&client, &HttpClient::requestDone, &loop, [&](int, std::uint16_t code) {
+    bool done = false;
+    QObject::connect(&client, &HttpClient::requestDone, [&](int, std::uint16_t code) {
         errorCode = code;
-        loop.quit();
+        done = true;
     });
-    QObject::connect(&client, &HttpClient::locationChange, &loop, [&] {
+    QObject::connect(&client, &HttpClient::locationChange, [&] {
         request->flags |= fileinfoextraclass::kRedirected;
         request->location.setString(client.location().c_str());
     });
@@ -65,7 +92,14 @@ int openFromWeb(fileinfoextraclass* request) {
     } catch (const Exception&) {
         return finish(*request, -1);
     }
-    loop.exec();
+    {
+        // The caller (a document reloading itself) waits for the file: the queue, the idle handler, the main
+        // window's timer and a close must not free it meanwhile, so they hold back until the wait is over. The
+        // client's connect time-out, stall rule and size cap end every fetch.
+        const NestedWaitGuard guard;
+        const MainWindowsDisabled disabled;
+        while (!done) waitForEvents(kWaitStepMs);
+    }
 
     request->contentType.setString(client.contentType().c_str());
     request->charset.getCharsetFromContentType(request->contentType.c_str());

@@ -1,121 +1,30 @@
 // httpclient.h - HttpClient, the asynchronous HTTP(S) client through which every web transfer of the editor and
 // the batch engine goes.
 //
-// The caller sets the request properties, connects the events it wants and starts a GET or POST. The transfer
-// runs on the thread that made the client (see netloop_p.h: a thread with a Qt event loop needs nothing more, a
-// thread without one calls pumpHttpClients in its waits), and every event arrives on that thread. What goes on
-// the wire is exactly what the properties say: the request line in HTTP/1.0 or 1.1, Host, and only the headers
-// the caller asked for (an empty agent sends no User-Agent, an empty language no Accept-Language; there is no
-// Accept or Expect). Redirects are followed by the client itself, one request per hop, with the events of each
-// hop; credentials go only to the origin of the first request. TLS always verifies the peer and its host name
-// (TLS 1.2 or later); a refused certificate fails the transfer as a failed handshake.
+// It is the Qt face of the core's HttpTransfer (platform/net/core/httptransfer.h), which holds the request and
+// response properties and every rule of the transfer: the wire format, redirects hop by hop, credentials and the
+// cookie only for their origin, TLS always verified, the connect time-out, the stall rule and the size cap. The
+// client adds the thread it belongs to and Qt signals for the events. The transfer runs on the thread that made
+// the client (see netloop_p.h: a thread with a Qt event loop needs nothing more, a thread without one calls
+// pumpHttpClients in its waits), and every signal is emitted on that thread, never from inside a call of the
+// caller (getASync, abort).
 #pragma once
+
+#include "platform/net/core/httptransfer.h"
 
 #include <QObject>
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <vector>
 
-class ByteStream;
-class MemoryStream;
-class NetLoop;
-class SslContext;
-
-/// The request type a request-done event reports.
-enum HttpRequestType : int { kHttpGet = 0, kHttpPost = 1 };
-
-/// state(): ready when no transfer runs and no request-done event is still to come.
-enum HttpClientState : int { kHttpReady = 0, kHttpBusy = 1 };
-
-class HttpClient : public QObject {
+class HttpClient : public QObject, public HttpTransfer {
     Q_OBJECT
 
 public:
-    /// Most redirects followed for one request; the next one fails it with kHttpErrorTooManyRedirects.
-    static constexpr int kMaxRedirects = 10;
-
     /// A client of the calling thread. Raises Exception when libcurl cannot be set up.
     explicit HttpClient(QObject* parent = nullptr);
     /// A running transfer is dropped without a request-done event.
     ~HttpClient() override;
-
-    // Request properties: read when a request starts, and again at each redirect hop (so a handler of
-    // locationChange or requestHeaderBegin can change the cookie of the next hop).
-    const std::u16string& url() const noexcept { return url_; }
-    void setUrl(std::u16string value) { url_ = std::move(value); }
-    /// User-Agent; empty sends none.
-    void setAgent(std::u16string value) { agent_ = std::move(value); }
-    const std::u16string& agent() const noexcept { return agent_; }
-    /// Accept-Language; empty sends none.
-    void setAcceptLanguage(std::u16string value) { acceptLanguage_ = std::move(value); }
-    /// Connection header; empty sends none (the callers always set "close").
-    void setConnection(std::u16string value) { connection_ = std::move(value); }
-    /// "1.0" gives HTTP/1.0 requests; anything else HTTP/1.1.
-    void setRequestVer(std::u16string_view version) { http10_ = version == u"1.0"; }
-    bool isHttp10() const noexcept { return http10_; }
-    /// Credentials for server authentication (Basic), sent only to the first request's origin. An empty user
-    /// name sends none.
-    void setUsername(std::u16string value) { username_ = std::move(value); }
-    const std::u16string& username() const noexcept { return username_; }
-    void setPassword(std::u16string value) { password_ = std::move(value); }
-    /// The Cookie header text of the next request or hop; empty sends none.
-    void setCookie(std::u16string value) { cookie_ = std::move(value); }
-    const std::u16string& cookie() const noexcept { return cookie_; }
-    /// Referer; empty sends none.
-    void setReference(std::u16string value) { reference_ = std::move(value); }
-    /// Proxy host; empty: a direct connection (the environment's proxy variables are never used here).
-    void setProxy(std::u16string value) { proxy_ = std::move(value); }
-    const std::u16string& proxy() const noexcept { return proxy_; }
-    void setProxyPort(std::u16string value) { proxyPort_ = std::move(value); }
-    const std::u16string& proxyPort() const noexcept { return proxyPort_; }
-    void setProxyUsername(std::u16string value) { proxyUsername_ = std::move(value); }
-    const std::u16string& proxyUsername() const noexcept { return proxyUsername_; }
-    void setProxyPassword(std::u16string value) { proxyPassword_ = std::move(value); }
-    const std::u16string& proxyPassword() const noexcept { return proxyPassword_; }
-    /// Content-Type of a POST; empty sends none.
-    void setContentTypePost(std::u16string value) { contentTypePost_ = std::move(value); }
-    const std::u16string& contentTypePost() const noexcept { return contentTypePost_; }
-    /// The shared TLS settings (borrowed); null uses the system's authorities alone.
-    void setSslContext(SslContext* context) noexcept { sslContext_ = context; }
-    SslContext* sslContext() const noexcept { return sslContext_; }
-    /// Where the final response's body goes (borrowed; null drops it). Bodies of followed redirects are
-    /// never written.
-    void setRcvdStream(ByteStream* stream) noexcept { rcvdStream_ = stream; }
-    ByteStream* rcvdStream() const noexcept { return rcvdStream_; }
-    /// The body of a POST, owned by the client; null sends an empty body.
-    void setSendStream(std::unique_ptr<MemoryStream> stream);
-    MemoryStream* sendStream() const noexcept { return sendStream_.get(); }
-    /// A number or pointer of the caller's, read back in its handlers.
-    void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
-    std::intptr_t tag() const noexcept { return tag_; }
-
-    // Response properties of the response being reported (the final one once the request is done).
-    /// Status code of the status line; 0 before one arrived; 404 when the transfer failed before any.
-    int statusCode() const noexcept { return statusCode_; }
-    /// Reason phrase of the status line, or the failure's reason (httperrors.h).
-    const std::u16string& reasonPhrase() const noexcept { return reasonPhrase_; }
-    const std::u16string& contentType() const noexcept { return contentType_; }
-    /// Announced Content-Length; -1 when none.
-    std::int64_t contentLength() const noexcept { return contentLength_; }
-    /// The latest Location received, made absolute against the address of its hop.
-    const std::u16string& location() const noexcept { return location_; }
-    /// The header line being reported (without its line end).
-    const std::u16string& lastResponse() const noexcept { return lastResponse_; }
-    /// The TLS library's message on a failed handshake; empty otherwise.
-    const std::u16string& sslHandshakeRespMsg() const noexcept { return sslHandshakeRespMsg_; }
-    HttpClientState state() const noexcept { return state_; }
-
-    /// Starts a GET of url() and returns at once; the events follow from the thread's loop. Raises Exception
-    /// when the client is busy or url() is not an http or https address (reasonPhrase then says why).
-    void getASync();
-    /// Starts a POST with the send stream's bytes; as getASync otherwise.
-    void postASync();
-    /// Ends the running transfer; a request-done event with kHttpErrorAborted follows later from the loop,
-    /// never inside this call. Nothing when the client is ready or its request-done event is already due.
-    void abort();
 
 signals:
     /// One header line of a response, status line first (lastResponse, statusCode, reasonPhrase, contentType,
@@ -123,7 +32,7 @@ signals:
     void headerData();
     /// The end of a response's header lines.
     void headerEnd();
-    /// One line of a request header as sent.
+    /// One line of a request header as sent, with credentials and cookies masked.
     void command(const std::u16string& line);
     /// The value of one Set-Cookie line, after its headerData event.
     void cookieReceived(const std::u16string& value);
@@ -138,55 +47,15 @@ signals:
     void sslHandshakeDone(std::uint16_t errorCode);
 
 private:
-    friend class NetLoop;
-    friend struct HttpClientCallbacks;
-    struct Hop;
-    struct Recorded {
-        enum Kind : std::uint8_t { Handshake, Command, Header, HeaderEnd } kind;
-        std::string line;
-    };
-
-    void startRequest(HttpRequestType type);
-    void startHop();
-    void endHop();
-    /// Ends the request: the request-done event runs now when fromLoop (the loop called us, no caller's call is
-    /// running), else it is queued on the loop (abort).
-    void finish(std::uint16_t errorCode, bool fromLoop);
-    /// finish from the loop with a failure: reason, and status 404 when no status line arrived.
-    void fail(std::uint16_t errorCode, std::u16string reason);
-    void record(Recorded::Kind kind, std::string line);
-    void applyHeaderLine(const std::string& line);
-    /// Called by the loop after libcurl returned: delivers the recorded events in order.
-    void deliverPending();
-    /// Called by the loop when the transfer of hop serial ended with libcurl's result.
-    void hopEnded(std::uint64_t serial, int result);
-
-
-    std::u16string url_, agent_, acceptLanguage_, connection_, username_, password_, cookie_, reference_;
-    std::u16string proxy_, proxyPort_, proxyUsername_, proxyPassword_, contentTypePost_;
-    bool http10_ = false;
-    SslContext* sslContext_ = nullptr;
-    ByteStream* rcvdStream_ = nullptr;
-    std::unique_ptr<MemoryStream> sendStream_;
-    std::intptr_t tag_ = 0;
-
-    int statusCode_ = 0;
-    std::u16string reasonPhrase_, contentType_, location_, lastResponse_, sslHandshakeRespMsg_;
-    std::int64_t contentLength_ = -1;
-    HttpClientState state_ = kHttpReady;
-
-    NetLoop& loop_;
-    void* easy_ = nullptr;            ///< the libcurl transfer handle (CURL*), owned; made by the first hop
-    std::unique_ptr<Hop> hop_;
-    std::uint64_t serial_ = 0;        ///< changes with each hop and abort, so stale work is recognised
-    bool donePending_ = false;
-    HttpRequestType requestType_ = kHttpGet;
-    HttpRequestType method_ = kHttpGet;  ///< of the current hop: a POST becomes a GET after 301, 302, 303
-    int redirects_ = 0;
-    std::string origin_;              ///< scheme://host:port of the first request
-    std::string hopUrl_;              ///< UTF-8 address of the current hop
-    std::vector<char> body_;
-    std::deque<Recorded> recorded_;
+    void onRequestHeaderBegin() override;
+    bool wantsCommands() const override;
+    void onCommand(std::string_view line) override;
+    void onHeaderData() override;
+    void onCookie(std::string_view value) override;
+    void onHeaderEnd() override;
+    void onLocationChange() override;
+    void onSslHandshakeDone(std::uint16_t errorCode) override;
+    void onRequestDone(HttpRequestType type, std::uint16_t errorCode) override;
 };
 
 /// Drives the calling thread's HTTP clients for up to maxWaitMs and delivers their due events. A thread without

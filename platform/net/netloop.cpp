@@ -1,8 +1,5 @@
-// netloop.cpp - NetLoop, the one libcurl multi handle of a thread and what drives it.
+// netloop.cpp - NetLoop, the HTTP multi of a thread and what drives it from a Qt event loop.
 #include "platform/net/netloop_p.h"
-
-#include "core/exception.h"
-#include "platform/net/httpclient.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -12,26 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <mutex>
-
-namespace {
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw Exception(u"NetLoop: libcurl could not be initialised");
-        }
-    });
-}
-
-struct Done {
-    QPointer<HttpClient> client;
-    std::uint64_t serial;
-    CURLcode result;
-};
-
-}  // namespace
+#include <algorithm>
 
 namespace {
 thread_local std::unique_ptr<NetLoop> threadLoop;
@@ -52,73 +30,47 @@ NetLoop& NetLoop::forThisThread() {
 void NetLoop::destroyMainThreadLoop() { threadLoop.reset(); }
 
 NetLoop::NetLoop() {
-    initCurlOnce();
-    multi_ = curl_multi_init();
-    if (!multi_) throw Exception(u"NetLoop: libcurl made no multi handle");
-    if (QAbstractEventDispatcher::instance()) {
-        host_ = new QObject();
-        timer_ = new QTimer(host_);
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, host_, [this] { socketAction(CURL_SOCKET_TIMEOUT, 0); });
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &NetLoop::onSocketChange);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &NetLoop::onTimerChange);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-    }
+    if (!QAbstractEventDispatcher::instance()) return;
+    host_ = new QObject();
+    timer_ = new QTimer(host_);
+    timer_->setSingleShot(true);
+    // A coarse timer may fire early, which would only cost the multi another round.
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_, &QTimer::timeout, host_, [this] { multi_.timerExpired(); });
+    multi_.setDriver(this);
 }
 
 NetLoop::~NetLoop() {
-    // The clients are gone, so no transfer is left; the socket callbacks of the clean-up only retire
-    // notifiers, which go with their parent.
-    curl_multi_cleanup(multi_);
+    // The clients are gone, so no transfer is left; without the driver the multi's clean-up calls nothing here,
+    // and the notifiers go with their parent.
+    multi_.setDriver(nullptr);
     delete host_;
 }
 
-bool NetLoop::add(CURL* easy) { return curl_multi_add_handle(multi_, easy) == CURLM_OK; }
-
-void NetLoop::remove(CURL* easy) { curl_multi_remove_handle(multi_, easy); }
-
-void NetLoop::post(HttpClient* client, std::function<void()> call) {
-    posted_.push_back({QPointer<HttpClient>(client), std::move(call)});
-    if (!host_ || drainScheduled_) return;
-    drainScheduled_ = true;
-    QMetaObject::invokeMethod(host_, [this] { drain(); }, Qt::QueuedConnection);
-}
-
-void NetLoop::markPending(HttpClient* client) { pending_.emplace_back(client); }
-
 void NetLoop::pump(int maxWaitMs) {
-    if (maxWaitMs < 0 || !posted_.empty()) maxWaitMs = 0;
-    if (host_) {
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        if (!dispatcher) return;
-        // The wake timer ends the wait when nothing else arrives in time.
-        QTimer wake;
-        wake.setSingleShot(true);
-        wake.start(maxWaitMs);
-        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!host_) {
+        multi_.pump(maxWaitMs);
         return;
     }
-    curl_multi_poll(multi_, nullptr, 0, maxWaitMs, nullptr);
-    int running = 0;
-    curl_multi_perform(multi_, &running);
-    afterDrive();
-    drain();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return;
+    // The wake timer ends the wait when nothing else arrives in time.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(maxWaitMs < 0 ? 0 : maxWaitMs);
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-int NetLoop::onSocketChange(CURL*, curl_socket_t socket, int what, void* loop, void*) {
-    static_cast<NetLoop*>(loop)->watchSocket(socket, what);
-    return 0;
-}
-
-int NetLoop::onTimerChange(CURLM*, long timeoutMs, void* loop) {
-    QTimer* timer = static_cast<NetLoop*>(loop)->timer_;
-    if (timeoutMs < 0) {
-        timer->stop();
+void NetLoop::startTimer(long ms) {
+    if (ms < 0) {
+        timer_->stop();
     } else {
-        timer->start(static_cast<int>(timeoutMs));
+        timer_->start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
     }
-    return 0;
+}
+
+void NetLoop::scheduleDrain() {
+    QMetaObject::invokeMethod(host_, [this] { multi_.drainPosted(); }, Qt::QueuedConnection);
 }
 
 void NetLoop::watchSocket(curl_socket_t socket, int what) {
@@ -155,7 +107,7 @@ QSocketNotifier* NetLoop::notifierFor(curl_socket_t socket, bool write) {
     const int events = write ? CURL_CSELECT_OUT : CURL_CSELECT_IN;
     QObject::connect(notifier, &QSocketNotifier::activated, host_,
                      [this, events](QSocketDescriptor descriptor) {
-                         socketAction(static_cast<curl_socket_t>(descriptor), events);
+                         multi_.socketReady(static_cast<curl_socket_t>(descriptor), events);
                      });
     return notifier;
 }
@@ -166,41 +118,4 @@ void NetLoop::retireNotifier(QSocketNotifier*& notifier, std::vector<QSocketNoti
     notifier->setEnabled(false);
     idle.push_back(notifier);
     notifier = nullptr;
-}
-
-void NetLoop::socketAction(curl_socket_t socket, int events) {
-    int running = 0;
-    curl_multi_socket_action(multi_, socket, events, &running);
-    afterDrive();
-}
-
-void NetLoop::afterDrive() {
-    // Finished transfers are read before any handler runs: a handler may free a transfer, and with it the key.
-    std::vector<Done> done;
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        void* key = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &key);
-        if (!key) continue;
-        const auto* hop = static_cast<const HttpHopKey*>(key);
-        done.push_back({QPointer<HttpClient>(hop->client), hop->serial, message->data.result});
-    }
-    std::vector<QPointer<HttpClient>> pending;
-    pending.swap(pending_);
-    for (const QPointer<HttpClient>& client : pending) {
-        if (client) client->deliverPending();
-    }
-    for (const Done& finished : done) {
-        if (finished.client) finished.client->hopEnded(finished.serial, finished.result);
-    }
-}
-
-void NetLoop::drain() {
-    drainScheduled_ = false;
-    std::deque<Posted> calls;
-    calls.swap(posted_);
-    for (Posted& posted : calls) {
-        if (posted.client) posted.call();
-    }
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -39,7 +40,46 @@ private:
     bool watched_ = false;
 };
 
+/// A call held back until the guarded waits of its thread have ended.
+struct DeferredCall {
+    QPointer<QObject> context;
+    std::function<void()> call;
+};
+
+thread_local int nestedWaits = 0;
+
+std::vector<DeferredCall>& deferredCalls() {
+    thread_local std::vector<DeferredCall> calls;
+    return calls;
+}
+
+void queueCall(QObject* context, std::function<void()> call) {
+    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+}
+
 }  // namespace
+
+NestedWaitGuard::NestedWaitGuard() noexcept { ++nestedWaits; }
+
+NestedWaitGuard::~NestedWaitGuard() {
+    if (--nestedWaits > 0) return;
+    std::vector<DeferredCall> calls;
+    calls.swap(deferredCalls());
+    for (DeferredCall& deferred : calls) {
+        if (deferred.context) queueCall(deferred.context, std::move(deferred.call));
+    }
+}
+
+bool NestedWaitGuard::active() noexcept { return nestedWaits > 0; }
+
+void runAfterNestedWaits(QObject* context, std::function<void()> call) {
+    if (!context) return;
+    if (nestedWaits > 0) {
+        deferredCalls().push_back({QPointer<QObject>(context), std::move(call)});
+        return;
+    }
+    queueCall(context, std::move(call));
+}
 
 void pumpMessages() {
     std::exception_ptr error;

@@ -1,9 +1,35 @@
-// eventwaits.h - processing waiting events and waiting for the web-browser control while events go on.
+// eventwaits.h - processing waiting events, waiting for the web-browser control while events go on, and the
+// guard of such nested waits.
 //
-// Each of these runs the calling thread's event loop: handlers of other windows and timers run inside them.
+// Each of these runs the calling thread's event loop: handlers of other windows and timers run inside them. A
+// wait whose caller still holds objects that those handlers could free opens a NestedWaitGuard.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+class QObject;
+
+/// Marks a wait on the main thread that runs the event loop nested (a web fetch waiting for its answer). While one
+/// is open, what could free the objects the waiting code still uses holds back: the command queue, the main
+/// window's idle handler and timer, and a close of the main window, which is remembered with runAfterNestedWaits
+/// and runs once the last wait has ended. Waits nest; each thread counts its own.
+class NestedWaitGuard {
+public:
+    NestedWaitGuard() noexcept;
+    /// The last guard to end queues the calls deferred meanwhile.
+    ~NestedWaitGuard();
+    NestedWaitGuard(const NestedWaitGuard&) = delete;
+    NestedWaitGuard& operator=(const NestedWaitGuard&) = delete;
+
+    /// True while a guarded wait runs on the calling thread.
+    static bool active() noexcept;
+};
+
+/// Queues call on the event loop of context's thread once no guarded wait runs on the calling thread: at once
+/// when none runs, else when the last one ends; so it never runs inside a wait, nor inside the caller's own
+/// frame. Dropped when context is destroyed first. A null context does nothing.
+void runAfterNestedWaits(QObject* context, std::function<void()> call);
 
 /// What the browser waits need of a web-browser control; the browser layer's control implements it. A control
 /// that is also a QObject is noticed when it is destroyed during a wait.

@@ -10,7 +10,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
-#include "platform/net/bytestream.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"

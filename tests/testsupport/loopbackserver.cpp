@@ -246,8 +246,25 @@ void LoopbackServer::answer(int fd, void* ssl, const std::string& request) {
     for (const std::string& line : route.headers) head += line + "\r\n";
     for (const std::string& cookie : route.cookies) head += "Set-Cookie: " + cookie + "\r\n";
     if (!route.location.empty()) head += "Location: " + route.location + "\r\n";
-    head += route.chunked ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+    if (!route.endlessBody) {
+        head += route.chunked ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+    }
     head += "Connection: close\r\n\r\n";
+    if (route.endlessBody) {
+        // Ends when a write fails: the client hung up, or stopped reading for longer than kIoTimeoutMs.
+        const std::string block(64 * 1024, 'x');
+        if (!sendAll(fd, ssl, head)) return;
+        while (!stopping_ && sendAll(fd, ssl, block)) {
+        }
+        return;
+    }
+    if (route.trickleMs > 0) {
+        if (!sendAll(fd, ssl, head)) return;
+        for (const char byte : route.body) {
+            if (!sleepUnlessStopped(route.trickleMs) || !sendAll(fd, ssl, std::string(1, byte))) return;
+        }
+        return;
+    }
     if (route.closeMidBody) {
         sendAll(fd, ssl, head + route.body.substr(0, route.body.size() / 2));
         return;

@@ -29,6 +29,8 @@ struct LoopbackRoute {
     int delayMs = 0;                    ///< waits this long before answering
     bool neverAnswer = false;           ///< reads the request and keeps the connection open without answering
     bool closeMidBody = false;          ///< announces the whole body, sends its first half and closes
+    bool endlessBody = false;           ///< no length, then body bytes without end until the client goes
+    int trickleMs = 0;                  ///< sends the body one byte at a time, this many milliseconds apart
 };
 
 class LoopbackServer {

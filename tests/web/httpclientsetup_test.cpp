@@ -4,7 +4,7 @@
 
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
-#include "platform/net/bytestream.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
 #include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"

@@ -4,9 +4,9 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
-#include "platform/net/bytestream.h"
-#include "platform/net/httperrors.h"
-#include "platform/net/sslcontext.h"
+#include "platform/net/core/bytestream.h"
+#include "platform/net/core/httperrors.h"
+#include "platform/net/core/sslcontext.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
 
@@ -97,7 +97,11 @@ TEST(HttpClient, SendsExactlyTheRequestLineAndTheHeadersAskedFor) {
         EXPECT_EQ(transcript.errorCode, kHttpErrorNone);
         ASSERT_EQ(server.requests().size(), i + 1);
         EXPECT_EQ(server.requests()[i], cases[i].expected);
-        EXPECT_EQ(commands + "\r\n", cases[i].expected);
+        // The command events show the same lines, the cookie's value masked.
+        std::string shown = cases[i].expected;
+        const std::size_t cookie = shown.find("Cookie: ");
+        if (cookie != std::string::npos) shown.replace(cookie + 8, shown.find('\r', cookie) - cookie - 8, "[masked]");
+        EXPECT_EQ(commands + "\r\n", shown);
     }
 }
 
@@ -374,6 +378,25 @@ TEST(HttpClient, MapsTransportFailuresToTheCodesTheCallersRetryOn) {
     client.setUrl(u"ftp://127.0.0.1/");
     EXPECT_THROW(client.getASync(), Exception);
     EXPECT_EQ(client.state(), kHttpReady);
+}
+
+TEST(HttpClient, TheStallRuleEndsASilentServersTransferOnTheQtLoop) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    HttpClient client;
+    prepare(client, server.url("/silent"));
+    HttpLimits limits;
+    limits.stallWindowMs = 200;
+    client.setLimits(limits);
+    Transcript transcript(client);
+    client.getASync();
+    ASSERT_TRUE(transcript.wait());
+    EXPECT_EQ(transcript.errorCode, kHttpErrorTimedOut);
+    EXPECT_EQ(client.reasonPhrase(), kReasonStalled);
+    EXPECT_EQ(client.statusCode(), 404);
 }
 
 TEST(HttpClient, TlsIsAcceptedOnlyForATrustedCertificateOfTheRightHost) {

@@ -1,5 +1,5 @@
 // httperrors.cpp - the table from libcurl's results to the error codes and reasons the callers act on.
-#include "platform/net/httperrors.h"
+#include "platform/net/core/httperrors.h"
 
 #include <curl/curl.h>
 

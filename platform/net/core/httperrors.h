@@ -5,7 +5,8 @@
 // the socket codes 10048 (address in use) and 10053 (connection aborted) and any reason that mentions
 // "Connection timed out"; the open-from-web failure dialog adds the handshake message when the reason is
 // "SSL handshake failed" and the status 404. So transport failures keep the socket numbers those rules name,
-// and a failure before any status line arrived sets the status to 404, as the callers expect.
+// and a failure before any status line arrived sets the status to 404, as the callers expect. A stalled transfer
+// is a time-out to them too.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +16,18 @@
 enum HttpErrorCode : std::uint16_t {
     kHttpErrorNone = 0,
     kHttpErrorAborted = 3,               ///< Abort() ended the transfer
-    kHttpErrorTooManyRedirects = 4,      ///< more redirects than HttpClient::kMaxRedirects
+    kHttpErrorTooManyRedirects = 4,      ///< more redirects than HttpTransfer::kMaxRedirects
     kHttpErrorBadRedirect = 5,           ///< a Location that is not an http or https address
     kHttpErrorWrite = 6,                 ///< the receive stream refused the body
     kHttpErrorProtocol = 7,              ///< the server's answer is not HTTP the client understands
     kHttpErrorSslHandshake = 8,          ///< TLS failed: no handshake, or the certificate was not accepted
     kHttpErrorOther = 9,                 ///< any other failure of the transfer
+    kHttpErrorTooLarge = 10,             ///< the response passed the size cap, or a header line was too long
     kHttpErrorAddressInUse = 10048,      ///< no local address or port left
     kHttpErrorNetworkUnreachable = 10051,
     kHttpErrorConnectionAborted = 10053, ///< the connection ended early (also a body cut short)
     kHttpErrorConnectionReset = 10054,
-    kHttpErrorTimedOut = 10060,
+    kHttpErrorTimedOut = 10060,          ///< the connect time-out, or the stall rule
     kHttpErrorConnectionRefused = 10061,
     kHttpErrorHostNotFound = 11001,
 };
@@ -34,6 +36,12 @@ enum HttpErrorCode : std::uint16_t {
 inline constexpr char16_t kReasonAborted[] = u"Connection aborted on request";
 /// The reason phrase of a failed TLS handshake or refused certificate.
 inline constexpr char16_t kReasonSslHandshake[] = u"SSL handshake failed";
+/// The reason phrase of a response larger than the transfer's cap.
+inline constexpr char16_t kReasonTooLarge[] = u"Response too large";
+/// The reason phrase of a response header line longer than libcurl takes.
+inline constexpr char16_t kReasonHeaderTooLong[] = u"Header line too long";
+/// The reason phrase of a transfer ended by the stall rule.
+inline constexpr char16_t kReasonStalled[] = u"Connection timed out: the transfer stalled";
 
 /// What a failed transfer reports.
 struct HttpFailure {

@@ -1,5 +1,5 @@
 // sslcontext.cpp - SslContext, the TLS settings every HTTP client of the program shares.
-#include "platform/net/sslcontext.h"
+#include "platform/net/core/sslcontext.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>

@@ -1,6 +1,6 @@
 // httperrors_test.cpp - the failures libcurl reports, as the error codes and reasons the callers' retry and
 // message rules read.
-#include "platform/net/httperrors.h"
+#include "platform/net/core/httperrors.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

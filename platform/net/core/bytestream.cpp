@@ -1,5 +1,5 @@
 // bytestream.cpp - the byte streams an HTTP client receives a body into: in memory or into a file.
-#include "platform/net/bytestream.h"
+#include "platform/net/core/bytestream.h"
 
 #include <cerrno>
 #include <new>

@@ -1,0 +1,184 @@
+// httpmulti.cpp - HttpMulti, one libcurl multi handle and the HTTP transfers it drives.
+#include "platform/net/core/httpmulti.h"
+
+#include "core/exception.h"
+#include "platform/base/tickcount.h"
+#include "platform/net/core/httptransfer.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw Exception(u"HttpMulti: libcurl could not be initialised");
+        }
+    });
+}
+
+}  // namespace
+
+HttpMulti::HttpMulti() {
+    initCurlOnce();
+    multi_ = curl_multi_init();
+    if (!multi_) throw Exception(u"HttpMulti: libcurl made no multi handle");
+}
+
+HttpMulti::~HttpMulti() {
+    // The transfers are gone, so no handle is left; the socket callbacks of the clean-up only reach the driver.
+    curl_multi_cleanup(multi_);
+}
+
+void HttpMulti::setDriver(HttpMultiDriver* driver) {
+    driver_ = driver;
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, driver ? &HttpMulti::onSocketChange : nullptr);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, driver ? this : nullptr);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, driver ? &HttpMulti::onTimerChange : nullptr);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, driver ? this : nullptr);
+}
+
+HttpMulti::Ref HttpMulti::refOf(HttpTransfer* transfer) { return {transfer->life_, transfer}; }
+
+bool HttpMulti::add(HttpTransfer* transfer, CURL* easy) {
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
+    active_.push_back(transfer);
+    rearm();
+    return true;
+}
+
+void HttpMulti::remove(HttpTransfer* transfer, CURL* easy) {
+    curl_multi_remove_handle(multi_, easy);
+    std::erase(active_, transfer);
+}
+
+void HttpMulti::post(HttpTransfer* transfer, std::function<void()> call) {
+    posted_.push_back({refOf(transfer), std::move(call)});
+    if (!driver_ || drainScheduled_) return;
+    drainScheduled_ = true;
+    driver_->scheduleDrain();
+}
+
+void HttpMulti::markPending(HttpTransfer* transfer) { pending_.push_back(refOf(transfer)); }
+
+void HttpMulti::pump(int maxWaitMs) {
+    if (driver_) return;
+    if (maxWaitMs < 0 || !posted_.empty()) maxWaitMs = 0;
+    // The wait ends in time for the next stall check; libcurl shortens it further for its own time-outs.
+    const std::uint64_t now = getTickCount64();
+    for (const HttpTransfer* transfer : active_) {
+        const std::uint64_t due = transfer->stallCheckAt();
+        if (due == 0) continue;
+        const std::uint64_t left = due > now ? due - now : 0;
+        if (left < static_cast<std::uint64_t>(maxWaitMs)) maxWaitMs = static_cast<int>(left);
+    }
+    curl_multi_poll(multi_, nullptr, 0, maxWaitMs, nullptr);
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    afterDrive();
+    checkStalls();
+    drainPosted();
+}
+
+void HttpMulti::socketReady(curl_socket_t socket, int events) {
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, events, &running);
+    afterDrive();
+    rearm();
+}
+
+void HttpMulti::timerExpired() {
+    armedAt_ = kNever;
+    if (curlDueAt_ != kNever && curlDueAt_ <= getTickCount64()) {
+        curlDueAt_ = kNever;
+        int running = 0;
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+        afterDrive();
+    }
+    checkStalls();
+    rearm();
+}
+
+void HttpMulti::drainPosted() {
+    drainScheduled_ = false;
+    std::deque<Posted> calls;
+    calls.swap(posted_);
+    for (Posted& posted : calls) {
+        if (posted.transfer.get()) posted.call();
+    }
+    rearm();
+}
+
+int HttpMulti::onSocketChange(CURL*, curl_socket_t socket, int what, void* multi, void*) {
+    static_cast<HttpMulti*>(multi)->driver_->watchSocket(socket, what);
+    return 0;
+}
+
+int HttpMulti::onTimerChange(CURLM*, long timeoutMs, void* self) {
+    // Only noted here: libcurl must not be called back from inside its own timer callback.
+    auto* multi = static_cast<HttpMulti*>(self);
+    multi->curlDueAt_ = timeoutMs < 0 ? kNever : getTickCount64() + static_cast<std::uint64_t>(timeoutMs);
+    multi->rearm();
+    return 0;
+}
+
+void HttpMulti::afterDrive() {
+    struct Done {
+        Ref transfer;
+        std::uint64_t serial;
+        CURLcode result;
+    };
+    // Finished transfers are read before any handler runs: a handler may free a transfer, and with it the key.
+    std::vector<Done> done;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        void* key = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &key);
+        if (!key) continue;
+        const auto* hop = static_cast<const HttpHopKey*>(key);
+        done.push_back({refOf(hop->transfer), hop->serial, message->data.result});
+    }
+    std::vector<Ref> pending;
+    pending.swap(pending_);
+    for (const Ref& ref : pending) {
+        if (HttpTransfer* transfer = ref.get()) transfer->deliverPending();
+    }
+    for (const Done& finished : done) {
+        if (HttpTransfer* transfer = finished.transfer.get()) transfer->hopEnded(finished.serial, finished.result);
+    }
+}
+
+void HttpMulti::checkStalls() {
+    if (active_.empty()) return;
+    const std::uint64_t now = getTickCount64();
+    // Collected first: a failed transfer's handler may start, end or free other transfers.
+    std::vector<Ref> due;
+    for (HttpTransfer* transfer : active_) {
+        const std::uint64_t at = transfer->stallCheckAt();
+        if (at != 0 && at <= now) due.push_back(refOf(transfer));
+    }
+    for (const Ref& ref : due) {
+        if (HttpTransfer* transfer = ref.get()) transfer->checkStall(now);
+    }
+}
+
+void HttpMulti::rearm() {
+    if (!driver_) return;
+    std::uint64_t wake = curlDueAt_;
+    for (const HttpTransfer* transfer : active_) {
+        const std::uint64_t at = transfer->stallCheckAt();
+        if (at != 0) wake = std::min(wake, at);
+    }
+    // Asked again only when the time changes: most drive steps leave it as it was.
+    if (wake == armedAt_) return;
+    armedAt_ = wake;
+    if (wake == kNever) {
+        driver_->startTimer(-1);
+        return;
+    }
+    const std::uint64_t now = getTickCount64();
+    driver_->startTimer(wake > now ? static_cast<long>(wake - now) : 0L);
+}

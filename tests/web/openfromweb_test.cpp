@@ -1,0 +1,131 @@
+// openfromweb_test.cpp - open from web against the loopback server: bad servers end the wait with a failure and a
+// bounded download, and a close that arrives during the wait runs after it, with the document alive.
+#include "web/openfromweb.h"
+
+#include "document/fileinfoclass.h"
+#include "document/fileinfoextraclass.h"
+#include "mainwindow/tzolqeform.h"
+#include "platform/net/core/httptransfer.h"
+#include "program/commandqueue.h"
+#include "program/volatileclass.h"
+#include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// The limits of the fetches for the time of a test: a stall window and a size cap small enough that no test
+/// waits out the defaults.
+class ShortFetchLimits {
+public:
+    ShortFetchLimits() {
+        HttpLimits limits;
+        limits.stallWindowMs = 200;
+        limits.stallBytesPerSecond = 1000;
+        limits.maxResponseBytes = kCap;
+        setOpenFromWebLimitsForTests(&limits);
+    }
+    ~ShortFetchLimits() { setOpenFromWebLimitsForTests(nullptr); }
+    ShortFetchLimits(const ShortFetchLimits&) = delete;
+    ShortFetchLimits& operator=(const ShortFetchLimits&) = delete;
+
+    static constexpr std::uint64_t kCap = 64 * 1024;
+};
+
+std::vector<std::u16string> queuedCommands(volatileclass& state) {
+    std::vector<std::u16string> texts;
+    state.commandQueue.copyToStringArray(texts);
+    return texts;
+}
+
+}  // namespace
+
+TEST(OpenFromWeb, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute endless;
+    endless.endlessBody = true;
+    server.route("/endless", endless);
+    LoopbackRoute trickle;
+    trickle.body = std::string(1000, 't');
+    trickle.trickleMs = 20;
+    server.route("/trickle", trickle);
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    const ShortFetchLimits limits;
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::filesystem::path download = folder.file("download.txt");
+    for (const char* path : {"/endless", "/trickle", "/silent"}) {
+        SCOPED_TRACE(path);
+        fileinfoextraclass request;
+        request.url.setString(utf8ToUtf16(server.url(path)).c_str());
+        request.transferMode = fileinfoextraclass::kTransferToFile;
+        request.localPath.setString(utf8ToUtf16(download.string()).c_str());
+        EXPECT_EQ(openFromWeb(&request), -2);
+        EXPECT_EQ(request.result, -2);
+        EXPECT_LE(std::filesystem::file_size(download), ShortFetchLimits::kCap);
+    }
+}
+
+/// A main window with the real engine and a document of the web that reloads itself from a server.
+class OpenFromWebWindowTest : public DocumentWindowTest {};
+
+TEST_F(OpenFromWebWindowTest, ACloseDuringTheWaitRunsAfterItAndTheDocumentLives) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute silent;  // ended by the stall rule, so the wait lasts while the handlers below run in it
+    silent.neverAnswer = true;
+    server.route("/page.html", silent);
+    const ShortFetchLimits limits;
+    fileinfoclass* waiting = nullptr;
+    ASSERT_EQ(open({}, 0, &waiting), 0);
+    ASSERT_NE(waiting, nullptr);
+    auto* request = new fileinfoextraclass();
+    request->url.setString(utf8ToUtf16(server.url("/page.html")).c_str());
+    waiting->setWebRequest(request, 2);
+    form().ApplicationEvents1Idle();  // the first start-up stage, so that idle calls go on to the queue
+    ASSERT_EQ(state().startupFinished, 1);
+
+    // Inside the wait: a queued quit, the quit flag with the idle handler and the timer, and a close as the
+    // window manager sends it. Each would free the waiting document; all hold back.
+    bool ranInWait = false;
+    bool closeRefused = false;
+    int commandsRun = -1;
+    QTimer::singleShot(0, &form(), [&] {
+        ranInWait = true;
+        state().addCommand(u"-Quit", 0);
+        commandsRun = processCommandQueue();
+        state().runFlags.fetch_or(volatileclass::kRunQuit);
+        form().ApplicationEvents1Idle();
+        form().Timer1Timer();
+        closeRefused = !form().close();
+    });
+    EXPECT_EQ(waiting->reloadFromWeb(), -2);
+    EXPECT_TRUE(ranInWait);
+    EXPECT_EQ(commandsRun, 0);
+    EXPECT_TRUE(closeRefused);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(document(0), waiting);
+    EXPECT_EQ(waiting->webRequest->result, -2);
+    const std::vector<std::u16string> queued = queuedCommands(state());
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back(), u"-Quit");
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(state().closing, 0);
+
+    // The remembered close runs after the wait.
+    EXPECT_TRUE(waitUntil([&] { return !form().isVisible(); }));
+    EXPECT_EQ(state().closing, 1);
+    EXPECT_EQ(documents().inarray, 0u);
+}
