@@ -287,18 +287,43 @@ SpareBlocks& spareBlocks() {
     return *spare;
 }
 
+// Keeps a released block for the next read when there is room; false when the caller must free it.
+bool keepSpareBlock(char* block) noexcept {
+    SpareBlocks& spare = spareBlocks();
+    const std::lock_guard<std::mutex> guard(spare.lock);
+    if (spare.blocks.size() >= kMostSpareBlocks) return false;
+    try {
+        spare.blocks.push_back(block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Its objects may not be touched again until the block is carved anew.
+    ASAN_POISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+    return true;
+}
+
 char* takeCarvingBlock() noexcept {
+    char* block = nullptr;
     {
         SpareBlocks& spare = spareBlocks();
         const std::lock_guard<std::mutex> guard(spare.lock);
         if (!spare.blocks.empty()) {
-            char* const block = spare.blocks.back();
+            block = spare.blocks.back();
             spare.blocks.pop_back();
-            ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
-            return block;
         }
     }
-    return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
+    if (!block) return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
+    // A kept block counts as the metered work's memory again, as a fresh one would (asked outside the lock:
+    // the meter may ask its owner whether to stop).
+    if (kxMeterTakeBlock(block)) {
+        ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+        return block;
+    }
+    if (!keepSpareBlock(block)) {
+        ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+        kxFree(block);
+    }
+    return nullptr;
 }
 
 // The carver's hold on the block it carves: large enough that the objects deleted while it carves never bring
@@ -310,19 +335,9 @@ void dropCarvedHolds(char* block, std::uint32_t holds) noexcept {
     auto* header = reinterpret_cast<CarvedBlockHeader*>(block);
     if (header->holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
     header->~CarvedBlockHeader();
-    {
-        SpareBlocks& spare = spareBlocks();
-        const std::lock_guard<std::mutex> guard(spare.lock);
-        if (spare.blocks.size() < kMostSpareBlocks) {
-            try {
-                spare.blocks.push_back(block);
-                // Its objects may not be touched again until the block is carved anew.
-                ASAN_POISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
-                return;
-            } catch (const std::bad_alloc&) {
-                // not kept: freed below
-            }
-        }
+    if (keepSpareBlock(block)) {
+        kxMeterGiveBlock(block);   // no longer the metered work's memory, as if it had been freed
+        return;
     }
     ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
     kxFree(block);
@@ -431,14 +446,14 @@ bool StrStoreW_Ptr_Less_NoCase::less(std::u16string_view a, std::u16string_view 
 
 VariableStore::~VariableStore() { releasePayload(); }
 
-void* VariableStore::operator new(std::size_t bytes) { return ::operator new(bytes); }
-void VariableStore::operator delete(void* block) noexcept { ::operator delete(block); }
+void* VariableStore::operator new(std::size_t bytes) { return kxNewObject(bytes); }
+void VariableStore::operator delete(void* block) noexcept { kxDeleteObject(block); }
 
 void VariableStore::operator delete(VariableStore* value, std::destroying_delete_t) noexcept {
     const std::uint16_t slot = value->carvedSlot_;
     value->~VariableStore();
     if (slot) ValueCarver::release(value, slot);
-    else ::operator delete(value);
+    else kxDeleteObject(value);
 }
 
 void VariableStore::releasePayload() noexcept {
@@ -1043,14 +1058,14 @@ void VariableStore::ArrayData::destroyCarvedElements() noexcept {
     if (block) ValueCarver::releaseHolds(block, holds);
 }
 
-void* VariableStore::ArrayData::operator new(std::size_t bytes) { return ::operator new(bytes); }
-void VariableStore::ArrayData::operator delete(void* block) noexcept { ::operator delete(block); }
+void* VariableStore::ArrayData::operator new(std::size_t bytes) { return kxNewObject(bytes); }
+void VariableStore::ArrayData::operator delete(void* block) noexcept { kxDeleteObject(block); }
 
 void VariableStore::ArrayData::operator delete(ArrayData* array, std::destroying_delete_t) noexcept {
     const std::uint16_t slot = array->carvedSlot_;
     array->~ArrayData();
     if (slot) ValueCarver::release(array, slot);
-    else ::operator delete(array);
+    else kxDeleteObject(array);
 }
 
 // Replaces shared keys by copies of the array's own, with room for one more; the shared ones are let go.
@@ -1136,5 +1151,5 @@ std::int32_t VariableStore::ArrayData::getKeyIndexStr(const StrStoreW& key) {
 
 VariableStoreWithName::VariableStoreWithName(std::u16string_view name) : name(name) {}
 
-void* VariableStoreWithName::operator new(std::size_t bytes) { return ::operator new(bytes); }
-void VariableStoreWithName::operator delete(void* block) noexcept { ::operator delete(block); }
+void* VariableStoreWithName::operator new(std::size_t bytes) { return kxNewObject(bytes); }
+void VariableStoreWithName::operator delete(void* block) noexcept { kxDeleteObject(block); }
