@@ -42,7 +42,8 @@ public:
     /// Error of a call of a name without a definition.
     static constexpr int kErrorUndefinedFunction = 99121301;
 
-    /// How deep evaluations may nest (each operand, operator, bracket, block and call is one level). This
+    /// How deep evaluations may nest (each operand, operator, bracket, block and call is one level, and so is
+    /// each selector of a variable reference, which bounds how deep a script can nest arrays). This
     /// many levels of user-function recursion take under 4 MB of stack in a sanitizer debug build and a
     /// fraction of that in a release build, so they fit a thread's default 8 MB stack; deeper scripts get
     /// ScriptError::kNestingTooDeep and unwind normally.
@@ -128,7 +129,9 @@ public:
     /// token at the cursor, unless kCallUndefinedIsNoError. With kCallProgressLine and a definition, the line
     /// "Executing user function <name>()..." goes to the host at level 3 when that level is enabled. Returns
     /// kCallNoProgram without a program (nothing done), kCallUndefined for an undefined name with
-    /// kCallUndefinedIsNoError, else kCallDone. Exceptions are raised again as "2011041240: <class>: ...".
+    /// kCallUndefinedIsNoError, else kCallDone. Exceptions are raised again as "2011041240: <class>: ...",
+    /// except a failure of the run's meter (memoryBudget exceeded, or the host's abort seen inside a long
+    /// operation), which ends the run with ScriptError::kMemoryBudget or ScriptError::kAborted in errors.
     int callUserFunction(VariableStore& result, ErrorStoreW& errors, const StrStoreW& name, std::int32_t index,
                          std::uint32_t flags);
     /// A call of a user function inside an expression, the cursor of program behind the name token:
