@@ -1,39 +1,132 @@
-// kxalloc.cpp - allocation seam with per-thread failure injection.
+// kxalloc.cpp - allocation seam with per-thread failure injection and metering.
+//
+// A meter counts blocks by their usable size, which the allocator reports for a block whatever the thread or
+// the moment: a block freed is counted back exactly as it was counted when it was handed out, and one handed
+// out before the meter was installed counts back as memory the work gave up.
 #include "core/kxalloc.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace {
 thread_local std::uint32_t failCountdown = 0;
 thread_local std::uint64_t allocations = 0;
+thread_local KxMeter* meter = nullptr;
 
 bool injectFailure() noexcept {
     ++allocations;
     if (failCountdown == 0) return false;
     return --failCountdown == 0;
 }
+
+std::int64_t usableBytes(void* block) noexcept {
+    return block ? static_cast<std::int64_t>(malloc_usable_size(block)) : 0;
+}
+
+// A fresh block for the meter m (may be null): granted, allocated by allocate and counted.
+template <class Allocate>
+void* meteredBlock(KxMeter* m, std::size_t bytes, Allocate&& allocate) noexcept {
+    if (m && !m->admit(bytes)) return nullptr;
+    void* block = allocate();
+    if (m) m->count(usableBytes(block));
+    return block;
+}
 }  // namespace
+
+void KxMeter::restart() noexcept {
+    added_ = 0;
+    untilPoll_ = kPollEvery;
+    refusal_ = Refusal::kNone;
+    acknowledged_ = false;
+}
+
+bool KxMeter::admit(std::size_t bytes) noexcept {
+    if (acknowledged_) return true;
+    if (refusal_ == Refusal::kStopped) return false;
+    const bool due = --untilPoll_ == 0 || bytes >= kPollBytes;
+    if (untilPoll_ == 0) untilPoll_ = kPollEvery;
+    if (due && stop_ && !asking_) {
+        asking_ = true;
+        const bool stop = stop_(context_);
+        asking_ = false;
+        if (stop) {
+            refusal_ = Refusal::kStopped;
+            return false;
+        }
+    }
+    if (added_ > limit_ || bytes > static_cast<std::uint64_t>(limit_ - added_)) {
+        refusal_ = Refusal::kOverLimit;
+        return false;
+    }
+    return true;
+}
+
+KxMeterScope::KxMeterScope(KxMeter& installed) noexcept : previous_(meter) { meter = &installed; }
+
+KxMeterScope::~KxMeterScope() { meter = previous_; }
+
+KxMeter* kxCurrentMeter() noexcept { return meter; }
 
 void* kxMalloc(std::size_t bytes) noexcept {
     if (injectFailure()) return nullptr;
-    return std::malloc(bytes == 0 ? 1 : bytes);
+    return meteredBlock(meter, bytes, [&] { return std::malloc(bytes == 0 ? 1 : bytes); });
 }
 
 void* kxRealloc(void* block, std::size_t bytes) noexcept {
     if (injectFailure()) return nullptr;
-    return std::realloc(block, bytes == 0 ? 1 : bytes);
+    KxMeter* const m = meter;
+    if (!m) return std::realloc(block, bytes == 0 ? 1 : bytes);
+    const std::int64_t before = usableBytes(block);
+    const std::size_t more = bytes > static_cast<std::size_t>(before) ? bytes - static_cast<std::size_t>(before) : 0;
+    if (!m->admit(more)) return nullptr;
+    void* const moved = std::realloc(block, bytes == 0 ? 1 : bytes);
+    if (moved) m->count(usableBytes(moved) - before);
+    return moved;
 }
 
-void kxFree(void* block) noexcept { std::free(block); }
+void kxFree(void* block) noexcept {
+    if (meter) meter->count(-usableBytes(block));
+    std::free(block);
+}
 
 void* kxNewBlock(std::size_t bytes) noexcept {
     if (injectFailure()) return nullptr;
-    return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+    return meteredBlock(meter, bytes, [&] { return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow); });
 }
+
+void* kxNewObject(std::size_t bytes) {
+    KxMeter* const m = meter;
+    if (!m) return ::operator new(bytes);
+    void* block = meteredBlock(m, bytes, [&] { return ::operator new(bytes, std::nothrow); });
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void kxDeleteObject(void* block) noexcept {
+    if (meter) meter->count(-usableBytes(block));
+    ::operator delete(block);
+}
+
+bool kxMeterAllows(std::size_t bytes) noexcept { return !meter || meter->admit(bytes); }
+
+bool kxMeterTake(std::size_t bytes) noexcept {
+    if (!meter) return true;
+    if (!meter->admit(bytes)) return false;
+    meter->count(static_cast<std::int64_t>(bytes));
+    return true;
+}
+
+void kxMeterGive(std::size_t bytes) noexcept {
+    if (meter) meter->count(-static_cast<std::int64_t>(bytes));
+}
+
+bool kxMeterTakeBlock(void* block) noexcept { return kxMeterTake(static_cast<std::size_t>(usableBytes(block))); }
+
+void kxMeterGiveBlock(void* block) noexcept { kxMeterGive(static_cast<std::size_t>(usableBytes(block))); }
 
 void kxAdviseHugePages(void* block, std::size_t bytes) noexcept {
     // The allocator's largest threshold for mapping a block on its own; below it a block may lie in the heap,
@@ -47,7 +140,7 @@ void kxAdviseHugePages(void* block, std::size_t bytes) noexcept {
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-bool kxCarveAllowed() noexcept { return !injectFailure(); }
+bool kxCarveAllowed() noexcept { return !injectFailure() && (!meter || meter->admit(0)); }
 
 void kxFailAllocationAfter(std::uint32_t n) noexcept { failCountdown = n; }
 

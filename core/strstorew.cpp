@@ -313,14 +313,18 @@ StrStoreW::StrStoreW(StrStoreW&& other) noexcept
 
 StrStoreW::~StrStoreW() { freeBuffer(); }
 
-void* StrStoreW::operator new(std::size_t bytes) { return ::operator new(bytes); }
+void* StrStoreW::operator new(std::size_t bytes) { return kxNewObject(bytes); }
 
 void* StrStoreW::operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    return ::operator new(bytes, std::nothrow);
+    try {
+        return kxNewObject(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void StrStoreW::operator delete(void* block) noexcept {
-    if (!StrStoreWCarver::releaseIfCarved(block)) ::operator delete(block);
+    if (!StrStoreWCarver::releaseIfCarved(block)) kxDeleteObject(block);
 }
 
 void StrStoreW::operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }

@@ -141,6 +141,7 @@ char* takeBlock() noexcept {
 void dropHold(char* block) noexcept {
     auto* header = reinterpret_cast<BlockHeader*>(block);
     if (header->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    kxMeterGive(kBlockBytes);
     const std::lock_guard<std::mutex> guard(poolLock());
     Pool& p = pool();
     if (p.warmCount < kMostWarmBlocks) {
@@ -173,8 +174,13 @@ void StrStoreWCarver::letGoOfBlock() noexcept {
 
 bool StrStoreWCarver::takeFreshBlock() noexcept {
     letGoOfBlock();
+    // A block counts as the metered work's memory from the start; dropHold counts it back.
+    if (!kxMeterTake(kBlockBytes)) return false;
     char* const block = takeBlock();
-    if (!block) return false;
+    if (!block) {
+        kxMeterGive(kBlockBytes);
+        return false;
+    }
     block_ = block;
     next_ = block + kHeaderBytes;
     texts_ = block + kBlockBytes;

@@ -22,6 +22,7 @@
 #include <locale.h>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,7 +43,7 @@ void deleteSet(Set* set) noexcept {
 // Frees the heap payload of a value of the given type; unknown codes own nothing.
 void freePayload(std::uint8_t code, VariableStore::Data& data) noexcept {
     switch (code) {
-    case VariableStore::kTypeArray: delete data.array; break;
+    case VariableStore::kTypeArray: VariableStore::ArrayData::deleteTree(data.array); break;
     case VariableStore::kTypeSetCase: deleteSet(data.setCase); break;
     case VariableStore::kTypeSetNoCase: deleteSet(data.setNoCase); break;
     case VariableStore::kTypeLocation: delete data.location; break;
@@ -98,23 +99,52 @@ Set* copySet(const Set& source) {
     return copy.release();
 }
 
-// A deep copy of an array payload, built completely before anyone sees it. Shared keys are shared by the copy
-// too: they never change while shared.
-std::unique_ptr<VariableStore::ArrayData> copyArray(const VariableStore::ArrayData& source) {
-    auto copy = std::make_unique<VariableStore::ArrayData>();
-    copy->values->copyFrom(*source.values, &VariableStore::cloneVariableStore, 0);
+// The copy of one element for copyLevel: an array becomes an empty one, which copyArray fills later.
+VariableStore* cloneOneLevel(const VariableStore* source) {
+    auto copy = std::make_unique<VariableStore>();
+    if (source->type == VariableStore::kTypeArray) copy->setType(VariableStore::kTypeArray);
+    else *copy = *source;
+    return copy.release();
+}
+
+// Copies the payload's own level into an empty payload: its elements (nested arrays as empty ones, in the same
+// slots), its keys and nextIndex. Shared keys are shared by the copy too: they never change while shared.
+void copyLevel(const VariableStore::ArrayData& source, VariableStore::ArrayData& copy) {
+    copy.values->copyFrom(*source.values, &cloneOneLevel, 0);
     if (source.keys && !source.keys->owns) {
-        copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/false);
-        copy->keys->reserveExactly(source.keys->inarray);
+        copy.keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/false);
+        copy.keys->reserveExactly(source.keys->inarray);
         for (StrStoreExW* key : *source.keys) {
-            copy->keys->push(key);   // cannot grow: the block holds every key
+            copy.keys->push(key);   // cannot grow: the block holds every key
             holdSharedKey(*key);
         }
     } else if (source.keys) {
-        copy->keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
-        copy->keys->copyFrom(*source.keys, &VariableStore::cloneStrStoreExW, 0);
+        copy.keys = std::make_unique<PointerArrayManagerT<StrStoreExW>>(/*owning=*/true);
+        copy.keys->copyFrom(*source.keys, &VariableStore::cloneStrStoreExW, 0);
     }
-    copy->nextIndex = source.nextIndex;
+    copy.nextIndex = source.nextIndex;
+}
+
+// A deep copy of an array payload, built completely before anyone sees it: level by level from a list of the
+// payloads still to fill, so the depth of the array costs no stack. A failure frees what was made.
+std::unique_ptr<VariableStore::ArrayData> copyArray(const VariableStore::ArrayData& source) {
+    auto copy = std::make_unique<VariableStore::ArrayData>();
+    using Pending = std::pair<const VariableStore::ArrayData*, VariableStore::ArrayData*>;
+    guardAllocation(u"VariableStore::operator=()", [&] {
+        std::vector<Pending> pending{{&source, copy.get()}};
+        while (!pending.empty()) {
+            const Pending level = pending.back();
+            pending.pop_back();
+            copyLevel(*level.first, *level.second);
+            const PointerArrayManagerT<VariableStore>& from = *level.first->values;
+            const std::uint32_t extent = from.extent();
+            for (std::uint32_t slot = 0; slot < extent; ++slot) {
+                const VariableStore* element = from.getPointer(slot);
+                if (!element || element->type != VariableStore::kTypeArray) continue;
+                pending.emplace_back(element->data.array, level.second->values->getPointer(slot)->data.array);
+            }
+        }
+    });
     return copy;
 }
 
@@ -257,18 +287,43 @@ SpareBlocks& spareBlocks() {
     return *spare;
 }
 
+// Keeps a released block for the next read when there is room; false when the caller must free it.
+bool keepSpareBlock(char* block) noexcept {
+    SpareBlocks& spare = spareBlocks();
+    const std::lock_guard<std::mutex> guard(spare.lock);
+    if (spare.blocks.size() >= kMostSpareBlocks) return false;
+    try {
+        spare.blocks.push_back(block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Its objects may not be touched again until the block is carved anew.
+    ASAN_POISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+    return true;
+}
+
 char* takeCarvingBlock() noexcept {
+    char* block = nullptr;
     {
         SpareBlocks& spare = spareBlocks();
         const std::lock_guard<std::mutex> guard(spare.lock);
         if (!spare.blocks.empty()) {
-            char* const block = spare.blocks.back();
+            block = spare.blocks.back();
             spare.blocks.pop_back();
-            ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
-            return block;
         }
     }
-    return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
+    if (!block) return static_cast<char*>(kxMalloc(ValueCarver::kBlockBytes));
+    // A kept block counts as the metered work's memory again, as a fresh one would (asked outside the lock:
+    // the meter may ask its owner whether to stop).
+    if (kxMeterTakeBlock(block)) {
+        ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+        return block;
+    }
+    if (!keepSpareBlock(block)) {
+        ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
+        kxFree(block);
+    }
+    return nullptr;
 }
 
 // The carver's hold on the block it carves: large enough that the objects deleted while it carves never bring
@@ -280,19 +335,9 @@ void dropCarvedHolds(char* block, std::uint32_t holds) noexcept {
     auto* header = reinterpret_cast<CarvedBlockHeader*>(block);
     if (header->holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
     header->~CarvedBlockHeader();
-    {
-        SpareBlocks& spare = spareBlocks();
-        const std::lock_guard<std::mutex> guard(spare.lock);
-        if (spare.blocks.size() < kMostSpareBlocks) {
-            try {
-                spare.blocks.push_back(block);
-                // Its objects may not be touched again until the block is carved anew.
-                ASAN_POISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
-                return;
-            } catch (const std::bad_alloc&) {
-                // not kept: freed below
-            }
-        }
+    if (keepSpareBlock(block)) {
+        kxMeterGiveBlock(block);   // no longer the metered work's memory, as if it had been freed
+        return;
     }
     ASAN_UNPOISON_MEMORY_REGION(block, ValueCarver::kBlockBytes);
     kxFree(block);
@@ -401,14 +446,14 @@ bool StrStoreW_Ptr_Less_NoCase::less(std::u16string_view a, std::u16string_view 
 
 VariableStore::~VariableStore() { releasePayload(); }
 
-void* VariableStore::operator new(std::size_t bytes) { return ::operator new(bytes); }
-void VariableStore::operator delete(void* block) noexcept { ::operator delete(block); }
+void* VariableStore::operator new(std::size_t bytes) { return kxNewObject(bytes); }
+void VariableStore::operator delete(void* block) noexcept { kxDeleteObject(block); }
 
 void VariableStore::operator delete(VariableStore* value, std::destroying_delete_t) noexcept {
     const std::uint16_t slot = value->carvedSlot_;
     value->~VariableStore();
     if (slot) ValueCarver::release(value, slot);
-    else ::operator delete(value);
+    else kxDeleteObject(value);
 }
 
 void VariableStore::releasePayload() noexcept {
@@ -747,14 +792,22 @@ std::int32_t VariableStore::findStrInArray(const StrStoreW& wanted, std::uint32_
 
 void VariableStore::trimArrayStrings(int mode) {
     if (type != kTypeArray || (mode != kTrimWhiteSpace && mode != kTrimHtmlSpace)) return;
-    for (VariableStore* element : *data.array->values) {
-        if (element->type == kTypeArray) {
-            element->trimArrayStrings(mode);
-        } else if (element->type == kTypeString && element->text) {
-            if (mode == kTrimWhiteSpace) element->text->trim();
-            else element->text->trimAsciiSpace();
+    // The nested arrays still to trim, in a list of their own rather than on the stack.
+    guardAllocation(u"VariableStore::trimArrayStrings()", [&] {
+        std::vector<ArrayData*> pending{data.array};
+        while (!pending.empty()) {
+            ArrayData* const array = pending.back();
+            pending.pop_back();
+            for (VariableStore* element : *array->values) {
+                if (element->type == kTypeArray) {
+                    pending.push_back(element->data.array);
+                } else if (element->type == kTypeString && element->text) {
+                    if (mode == kTrimWhiteSpace) element->text->trim();
+                    else element->text->trimAsciiSpace();
+                }
+            }
         }
-    }
+    });
 }
 
 void VariableStore::splitToArray(const StrStoreW& whole, const StrStoreW& separator) {
@@ -860,47 +913,77 @@ void VariableStore::appendValueText(StrStoreW& out) const {
     }
 }
 
-void VariableStore::appendValueDebugText(StrStoreW& out, const VariableStore& value) {
+namespace {
+
+// The debug form of a value that is no array.
+void appendScalarDebugText(StrStoreW& out, const VariableStore& value) {
     switch (value.type) {
-    case kTypeString:
+    case VariableStore::kTypeString:
         if (value.text) out.append(*value.text);
         break;
-    case kTypeInt: appendDecimal(out, value.data.i); break;
-    case kTypeDouble: appendFormatted(out, value.data.d, u"%.2f"); break;
-    case kTypeLocation:
+    case VariableStore::kTypeInt: appendDecimal(out, value.data.i); break;
+    case VariableStore::kTypeDouble: appendFormatted(out, value.data.d, u"%.2f"); break;
+    case VariableStore::kTypeLocation:
         appendDecimal(out, value.data.location->line);
         out.append(u":");
         appendDecimal(out, value.data.location->column);
         break;
-    case kTypeArray: {
-        const ArrayData& array = *value.data.array;
-        out.append(u"array(");
-        for (std::int32_t slot = 0; slot < array.nextIndex; ++slot) {
-            if (slot > 0) out.append(u", ");
-            const VariableStore* element = array.values->getPointer(static_cast<std::uint32_t>(slot));
-            if (!element) continue;
-            if (element->type != kTypeString) {
-                appendValueDebugText(out, *element);
-                continue;
-            }
-            out.append(u"\"");
-            for (const char16_t c : viewOf(element->text.get())) {
-                switch (c) {
-                case u'\t': out.append(u"\\t"); break;
-                case u'\n': out.append(u"\\n"); break;
-                case u'\r': out.append(u"\\r"); break;
-                case u'"': out.append(u"\\\""); break;
-                case u'\\': out.append(u"\\\\"); break;
-                default: out.append(&c, 1); break;
-                }
-            }
-            out.append(u"\"");
-        }
-        out.append(u")");
-        break;
-    }
     default: break;
     }
+}
+
+// A string element of an array: between double quotes, with its special characters escaped.
+void appendQuotedDebugText(StrStoreW& out, const VariableStore& element) {
+    out.append(u"\"");
+    for (const char16_t c : viewOf(element.text.get())) {
+        switch (c) {
+        case u'\t': out.append(u"\\t"); break;
+        case u'\n': out.append(u"\\n"); break;
+        case u'\r': out.append(u"\\r"); break;
+        case u'"': out.append(u"\\\""); break;
+        case u'\\': out.append(u"\\\\"); break;
+        default: out.append(&c, 1); break;
+        }
+    }
+    out.append(u"\"");
+}
+
+}  // namespace
+
+void VariableStore::appendValueDebugText(StrStoreW& out, const VariableStore& value) {
+    if (value.type != kTypeArray) {
+        appendScalarDebugText(out, value);
+        return;
+    }
+    // The arrays being written, each with the next slot to write, innermost last.
+    struct Open {
+        const ArrayData* array;
+        std::int32_t next;
+    };
+    guardAllocation(u"VariableStore::appendValueDebugText()", [&] {
+        std::vector<Open> open{{value.data.array, 0}};
+        out.append(u"array(");
+        while (!open.empty()) {
+            Open& top = open.back();
+            if (top.next >= top.array->nextIndex) {
+                out.append(u")");
+                open.pop_back();
+                continue;
+            }
+            const std::int32_t slot = top.next++;
+            if (slot > 0) out.append(u", ");
+            const VariableStore* element = top.array->values->getPointer(static_cast<std::uint32_t>(slot));
+            if (!element) continue;
+            if (element->type == kTypeString) {
+                appendQuotedDebugText(out, *element);
+            } else if (element->type == kTypeArray) {
+                out.append(u"array(");
+                open.push_back({element->data.array, 0});
+            } else {
+                appendScalarDebugText(out, *element);
+            }
+        }
+    });
 }
 
 // ---- array payload ----------------------------------------------------------------------------------------
@@ -909,6 +992,26 @@ VariableStore::ArrayData::ArrayData() : values(std::make_unique<PointerArrayMana
 
 VariableStore::ArrayData::ArrayData(PointerArrayManagerT<VariableStore>* carvedValues) noexcept
     : values(carvedValues), carvedLists_(kCarvedValues) {}
+
+void VariableStore::ArrayData::deleteTree(ArrayData* array) noexcept {
+    if (!array) return;
+    array->nextToDelete_ = nullptr;
+    while (array) {
+        ArrayData* const current = array;
+        array = current->nextToDelete_;
+        if (current->values && current->values->owns) {
+            for (VariableStore* element : *current->values) {
+                if (element->type != kTypeArray || !element->data.array) continue;
+                ArrayData* const nested = element->data.array;
+                element->type = kTypeNone;
+                element->data = Data{};
+                nested->nextToDelete_ = array;
+                array = nested;
+            }
+        }
+        delete current;   // its elements hold no arrays now: deleting them goes no deeper
+    }
+}
 
 VariableStore::ArrayData::~ArrayData() {
     if (keys && !keys->owns) {
@@ -955,14 +1058,14 @@ void VariableStore::ArrayData::destroyCarvedElements() noexcept {
     if (block) ValueCarver::releaseHolds(block, holds);
 }
 
-void* VariableStore::ArrayData::operator new(std::size_t bytes) { return ::operator new(bytes); }
-void VariableStore::ArrayData::operator delete(void* block) noexcept { ::operator delete(block); }
+void* VariableStore::ArrayData::operator new(std::size_t bytes) { return kxNewObject(bytes); }
+void VariableStore::ArrayData::operator delete(void* block) noexcept { kxDeleteObject(block); }
 
 void VariableStore::ArrayData::operator delete(ArrayData* array, std::destroying_delete_t) noexcept {
     const std::uint16_t slot = array->carvedSlot_;
     array->~ArrayData();
     if (slot) ValueCarver::release(array, slot);
-    else ::operator delete(array);
+    else kxDeleteObject(array);
 }
 
 // Replaces shared keys by copies of the array's own, with room for one more; the shared ones are let go.
@@ -1048,5 +1151,5 @@ std::int32_t VariableStore::ArrayData::getKeyIndexStr(const StrStoreW& key) {
 
 VariableStoreWithName::VariableStoreWithName(std::u16string_view name) : name(name) {}
 
-void* VariableStoreWithName::operator new(std::size_t bytes) { return ::operator new(bytes); }
-void VariableStoreWithName::operator delete(void* block) noexcept { ::operator delete(block); }
+void* VariableStoreWithName::operator new(std::size_t bytes) { return kxNewObject(bytes); }
+void VariableStoreWithName::operator delete(void* block) noexcept { kxDeleteObject(block); }

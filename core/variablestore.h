@@ -6,8 +6,9 @@
 // type. Arrays are sparse: elements live in numbered slots, keyed elements in ordinary slots named by a key
 // list, and nextIndex (one past the highest slot ever stored) is the array's length.
 //
-// Copying, destruction, the JSON forms and the array walks recurse once per nesting level. JSON read from
-// outside is limited to kMaxJsonDepth levels, so outside data cannot nest deep enough to exhaust the stack.
+// Copying, destruction, the JSON writer, the debug text and the array walks keep their own lists of the
+// arrays still to visit instead of recursing, so an array nested to any depth costs no machine stack. The JSON
+// reader recurses, and refuses values nested deeper than kMaxJsonDepth.
 //
 // The JSON reader lays the values and array payloads it makes side by side in shared blocks (ValueCarver in
 // variablestore_p.h) and lets arrays read from the same text share their key objects. Both stay invisible
@@ -281,6 +282,10 @@ struct VariableStore::ArrayData {
     ArrayData();
     /// Deletes the elements and the keys it owns, and lets go of the keys it shares.
     ~ArrayData();
+    /// Deletes array (null: nothing) and every array nested in its elements, one payload after another: the
+    /// arrays of a payload's elements are taken out of them and queued before it goes, so no deletion runs
+    /// inside another.
+    static void deleteTree(ArrayData* array) noexcept;
     ArrayData(const ArrayData&) = delete;
     ArrayData& operator=(const ArrayData&) = delete;
     /// A payload from the heap, or one carved by ValueCarver, is deleted with delete either way.
@@ -312,6 +317,7 @@ private:
 
     std::uint16_t carvedSlot_ = 0;   ///< 0: from the heap; else 1 + its place in a ValueCarver block
     std::uint8_t carvedLists_ = 0;
+    ArrayData* nextToDelete_ = nullptr;   ///< deleteTree's queue
 
     /// A carved payload whose slot list lies right behind it.
     explicit ArrayData(PointerArrayManagerT<VariableStore>* carvedValues) noexcept;

@@ -144,7 +144,8 @@ void writeJsonDouble(JsonWriter& out, double value) {
     out.advanceTo(p);
 }
 
-void writeJsonValue(JsonWriter& out, const VariableStore& value) {
+// A value that opens no array: its JSON form, or null for a type without one.
+void writeJsonScalar(JsonWriter& out, const VariableStore& value) {
     switch (value.type) {
     case VariableStore::kTypeString:
         writeJsonString(out, value.text ? value.text->view() : std::u16string_view());
@@ -156,39 +157,66 @@ void writeJsonValue(JsonWriter& out, const VariableStore& value) {
         if (!std::isfinite(value.data.d)) break;
         writeJsonDouble(out, value.data.d);
         return;
-    case VariableStore::kTypeArray: {
-        const VariableStore::ArrayData& array = *value.data.array;
-        if (array.keys) {
-            out.put(u'{');
-            bool first = true;
-            for (const StrStoreExW* key : *array.keys) {
-                if (!first) out.put(u',');
-                first = false;
-                writeJsonString(out, key->view());
-                out.put(u':');
-                const std::int32_t slot = key->values[0];
-                const VariableStore* element =
-                    slot >= 0 ? array.values->getPointer(static_cast<std::uint32_t>(slot)) : nullptr;
-                if (element) writeJsonValue(out, *element);
-                else out.put(u"null");
-            }
-            out.put(u'}');
-            return;
-        }
-        out.put(u'[');
-        for (std::int32_t slot = 0; slot < array.nextIndex; ++slot) {
-            if (slot > 0) out.put(u',');
-            const VariableStore* element = array.values->getPointer(static_cast<std::uint32_t>(slot));
-            if (element) writeJsonValue(out, *element);
-            else out.put(u"null");
-        }
-        out.put(u']');
-        return;
-    }
     default:
         break;
     }
     out.put(u"null");
+}
+
+// An array with a key list is an object of its keyed elements, any other an array of its slots. The arrays
+// being written are kept in a list of their own, innermost last, so any depth costs no stack.
+void writeJsonValue(JsonWriter& out, const VariableStore& root) {
+    struct Open {
+        const VariableStore::ArrayData* array;
+        std::uint32_t next;   // the next key (object) or slot (array)
+        bool keyed;
+        bool any;             // a member was written
+    };
+    std::vector<Open> open;
+    auto write = [&](const VariableStore* value) {
+        if (!value) {
+            out.put(u"null");
+        } else if (value->type == VariableStore::kTypeArray) {
+            const VariableStore::ArrayData& array = *value->data.array;
+            const bool keyed = array.keys != nullptr;
+            out.put(keyed ? u'{' : u'[');
+            open.push_back({&array, 0, keyed, false});
+        } else {
+            writeJsonScalar(out, *value);
+        }
+    };
+    guardAllocation(u"VariableStore::toJson()", [&] {
+        write(&root);
+        while (!open.empty()) {
+            Open& top = open.back();
+            const VariableStore::ArrayData& array = *top.array;
+            if (top.keyed) {
+                const std::uint32_t keys = array.keys->extent();
+                while (top.next < keys && !array.keys->getPointer(top.next)) ++top.next;
+                if (top.next >= keys) {
+                    out.put(u'}');
+                    open.pop_back();
+                    continue;
+                }
+                const StrStoreExW* key = array.keys->getPointer(top.next++);
+                if (top.any) out.put(u',');
+                top.any = true;
+                writeJsonString(out, key->view());
+                out.put(u':');
+                const std::int32_t slot = key->values[0];
+                write(slot >= 0 ? array.values->getPointer(static_cast<std::uint32_t>(slot)) : nullptr);
+                continue;
+            }
+            if (top.next >= static_cast<std::uint32_t>(array.nextIndex)) {
+                out.put(u']');
+                open.pop_back();
+                continue;
+            }
+            const std::uint32_t slot = top.next++;
+            if (slot > 0) out.put(u',');
+            write(array.values->getPointer(slot));
+        }
+    });
 }
 
 // White space as isSpaceChar tells it; below 128 that is tab to carriage return and the space, answered here

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/kxalloc.h"
 #include "core/kxprogramstore.h"
 #include "core/kxstackclasst.h"
 #include "core/strstorew.h"
@@ -41,11 +42,17 @@ public:
     /// Error of a call of a name without a definition.
     static constexpr int kErrorUndefinedFunction = 99121301;
 
-    /// How deep evaluations may nest (each operand, operator, bracket, block and call is one level). This
+    /// How deep evaluations may nest (each operand, operator, bracket, block and call is one level, and so is
+    /// each selector of a variable reference, which bounds how deep a script can nest arrays). This
     /// many levels of user-function recursion take under 4 MB of stack in a sanitizer debug build and a
     /// fraction of that in a release build, so they fit a thread's default 8 MB stack; deeper scripts get
     /// ScriptError::kNestingTooDeep and unwind normally.
     static constexpr std::int32_t kMaxNestingDepth = 2000;
+    /// The memory a run may add unless the host gives another budget (memoryBudget): far more than the
+    /// texts, arrays and JSON documents a hook handles (a 10 MB JSON document takes about 0.5 GB as values),
+    /// yet a small share of the memory of the machines the program runs on, so a runaway script ends long
+    /// before the system runs short.
+    static constexpr std::int64_t kDefaultMemoryBudget = std::int64_t{1} << 30;
 
     /// A pooled object of type T (StrStoreW from tempStrings, VariableStore from tempValues), taken on
     /// construction and given back on destruction, so every way out of a routine gives it back. Pooled objects
@@ -70,7 +77,18 @@ public:
     SymbolValueStoreW variables;                 ///< the global variables, name -> value (case-sensitive)
     const ScriptEngineCalls* engine = &scriptEngineCalls();   ///< the engine calls; never null
     ScriptEnvironment environment;               ///< program folder and local clock (seams for tests)
-    std::int32_t nestingDepth = 0;               ///< evaluations under way (see kMaxNestingDepth)
+    std::int32_t nestingDepth = 0;               ///< evaluations and selectors under way (see kMaxNestingDepth)
+    /// Bytes of memory a run may add to what the process held when it began: the values, texts, arrays and
+    /// variables it makes, as the allocation seam counts them (net: what it frees counts back). A run that
+    /// needs more ends with ScriptError::kMemoryBudget. A run is one call of callUserFunction by the host (or,
+    /// for code that runs statements itself, everything evaluated since the interpreter was made). The host
+    /// may change it before any run.
+    std::int64_t memoryBudget = kDefaultMemoryBudget;
+    /// Meters the run under way: installed on the thread while script is evaluated, it counts against
+    /// memoryBudget and, every so often inside long operations (texts, JSON, regular expressions, file reads),
+    /// asks the host whether the run is aborted; either ends the run (ScriptError::kMemoryBudget,
+    /// ScriptError::kAborted).
+    KxMeter meter{kDefaultMemoryBudget};
     /// Counts every change made to a variable or an element, and every removal of a variable (whatever
     /// changes or removes variables while a script runs must count here). A routine that holds a pointer to
     /// a value while it evaluates more script compares it before and after and finds the value again by its
@@ -111,7 +129,9 @@ public:
     /// token at the cursor, unless kCallUndefinedIsNoError. With kCallProgressLine and a definition, the line
     /// "Executing user function <name>()..." goes to the host at level 3 when that level is enabled. Returns
     /// kCallNoProgram without a program (nothing done), kCallUndefined for an undefined name with
-    /// kCallUndefinedIsNoError, else kCallDone. Exceptions are raised again as "2011041240: <class>: ...".
+    /// kCallUndefinedIsNoError, else kCallDone. Exceptions are raised again as "2011041240: <class>: ...",
+    /// except a failure of the run's meter (memoryBudget exceeded, or the host's abort seen inside a long
+    /// operation), which ends the run with ScriptError::kMemoryBudget or ScriptError::kAborted in errors.
     int callUserFunction(VariableStore& result, ErrorStoreW& errors, const StrStoreW& name, std::int32_t index,
                          std::uint32_t flags);
     /// A call of a user function inside an expression, the cursor of program behind the name token:

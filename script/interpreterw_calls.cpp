@@ -54,6 +54,8 @@ void empty(VariableStore& value) {
 int InterpreterW::callUserFunction(VariableStore& result, ErrorStoreW& errors, const StrStoreW& name,
                                    std::int32_t index, std::uint32_t flags) {
     if (!program) return kCallNoProgram;
+    // A call from the host is a run of its own: its memory is counted from here.
+    if (nestingDepth == 0) meter.restart();
     return guardWith(u"2011041240", [&] {
         KXProgramStore& code = *program;
         if (index == -1) index = code.findFunction(name, 0);

@@ -113,7 +113,10 @@ VariableStore* resolveVariable(InterpreterW& interpreter, StrStoreW& name, KXPro
         path.setName(name);
         VariableStore* value =
             create ? interpreter.variables.addValueStr(name) : interpreter.variables.findValueStr(name);
+        // Each selector is a level of nesting: no reference reaches, or makes, an array deeper than the limit.
+        NestingLevels levels(interpreter);
         while (isSelector(program.peekToken()) && !hasError(program)) {
+            if (!levels.enter(program)) return nullptr;
             const KXTokenClass* selector = program.nextToken();
             const char16_t kind = selector->code == TC::kLeftBracket ? u'[' : u'.';
             value = interpreter.processVariable_ProcessIndex(value, kind, program, create, path);

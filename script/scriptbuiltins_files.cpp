@@ -1,8 +1,8 @@
 // scriptbuiltins_files.cpp - the file, folder, program and sound built-ins: readFile, writeFile, deleteFile,
 // existsFile, existsFolder, getFileInfo, getSourceLine, ShellExecute and playSound.
 //
-// File names are the script's UTF-16 texts as UTF-8 paths. Files are read only when they are regular files (a
-// device or a FIFO would never end or block), their times are read with stat without opening them, programs
+// File names are the script's UTF-16 texts as UTF-8 paths. Files are read and written only when they are regular
+// files (a device or a FIFO would never end or block), their times are read with stat without opening them, programs
 // start with an argument vector and never through a shell, and a sound player gets the file as one argument.
 #include "script/scriptbuiltins_p.h"
 
@@ -13,6 +13,7 @@
 #include "core/variablestore.h"
 #include "platform/base/programstart.h"
 #include "platform/base/soundplay.h"
+#include "platform/base/uniquefd.h"
 #include "script/interpreterw.h"
 #include "script/scriptevaluator.h"
 #include "script/scriptreaders.h"
@@ -105,6 +106,23 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Opens path for writeFile without waiting: O_NONBLOCK keeps a FIFO without a reader from holding the open for
+// ever, and what is not a regular file (a FIFO with a reader, a device) is refused before anything is written.
+// A file is cut to nothing (unless appending) only once it is known to be a regular one. Invalid when the file
+// cannot be opened or is refused.
+UniqueFd openForWriting(const std::string& path, bool append) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0),
+                       0666));
+    if (!fd.valid()) return fd;
+    struct stat info {};
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || status == -1 ||
+        ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0 || (!append && ::ftruncate(fd.get(), 0) != 0)) {
+        fd.reset();
+    }
+    return fd;
+}
+
 std::int32_t writeLines(const std::string& path, VariableStore& value, std::int32_t flags) {
     const bool append = (flags & kWriteAppend) != 0;
     struct stat st {};
@@ -112,10 +130,10 @@ std::int32_t writeLines(const std::string& path, VariableStore& value, std::int3
     std::string bytes;
     if ((flags & kWriteByteOrderMark) && !existed) bytes = "\xEF\xBB\xBF";
     bytes += linesOf(value, (flags & kWriteNoLineEnd) == 0);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    if (fd < 0) return kWriteCannotOpen;
-    const bool written = writeAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
+    UniqueFd fd = openForWriting(path, append);
+    if (!fd.valid()) return kWriteCannotOpen;
+    const bool written = writeAll(fd.get(), bytes);
+    const bool closed = fd.close() == 0;
     // A write that failed midway leaves what was written; the script learns it failed.
     return written && closed ? kWriteDone : kWriteCannotOpen;
 }

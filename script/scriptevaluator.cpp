@@ -9,12 +9,14 @@
 #include "script/interpreterw.h"
 #include "script/kxtokenclass.h"
 #include "script/scriptbuiltins.h"
+#include "script/scripthost.h"
 #include "script/scriptmembers.h"
 #include "script/scriptreaders.h"
 #include "script/scriptstatements.h"
 #include "script/tokencodes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace TC = TokenCode;
@@ -46,18 +48,36 @@ void badToken(KXProgramStore& program, const KXTokenClass& token) {
     errorWithExcerpt(program, *program.errors, ScriptError::kBadToken, message.c_str());
 }
 
-// Counts the evaluations under way; refuses one more beyond the limit with a script error.
+// One more level of nesting unless the limit is reached (then the script error).
+bool enterLevel(InterpreterW& interpreter, KXProgramStore& program) {
+    if (interpreter.nestingDepth >= InterpreterW::kMaxNestingDepth) {
+        if (program.errors && !program.errors->hasError) {
+            errorWithExcerpt(program, *program.errors, ScriptError::kNestingTooDeep, u"script nesting too deep");
+        }
+        return false;
+    }
+    ++interpreter.nestingDepth;
+    return true;
+}
+
+// The meter's question to the host, asked inside long operations.
+bool hostAsksToStop(void* context) {
+    const auto& interpreter = *static_cast<const InterpreterW*>(context);
+    return interpreter.host && interpreter.host->abortRequested();
+}
+
+// Counts the evaluations under way; refuses one more beyond the limit with a script error. The outermost one
+// installs the interpreter's meter on the thread for the evaluation's time, with the budget the host set.
 class NestingGuard {
 public:
     NestingGuard(InterpreterW& interpreter, KXProgramStore& program) : interpreter_(interpreter) {
-        if (interpreter.nestingDepth >= InterpreterW::kMaxNestingDepth) {
-            if (program.errors && !program.errors->hasError) {
-                errorWithExcerpt(program, *program.errors, ScriptError::kNestingTooDeep, u"script nesting too deep");
-            }
-            return;
+        if (interpreter.nestingDepth == 0) {
+            KxMeter& meter = interpreter.meter;
+            meter.setLimit(interpreter.memoryBudget);
+            meter.setStopFunction(interpreter.host ? &hostAsksToStop : nullptr, &interpreter);
+            meterScope_.emplace(meter);
         }
-        ++interpreter.nestingDepth;
-        entered_ = true;
+        entered_ = enterLevel(interpreter, program);
     }
     ~NestingGuard() {
         if (entered_) --interpreter_.nestingDepth;
@@ -68,8 +88,32 @@ public:
 
 private:
     InterpreterW& interpreter_;
+    std::optional<KxMeterScope> meterScope_;
     bool entered_ = false;
 };
+
+// After the meter refused memory to the run: ends it with the reason, in place of whatever error the refusal
+// caused, and lets the meter grant what winding down needs. True when it did so; false when the meter
+// refused nothing (or its refusal was reported already).
+bool endRunOnRefusal(InterpreterW& interpreter, KXProgramStore& program) {
+    KxMeter& meter = interpreter.meter;
+    if (meter.refusal() == KxMeter::Refusal::kNone || meter.acknowledged()) return false;
+    meter.acknowledge();
+    if (!program.errors) return true;
+    ErrorStoreW& errors = *program.errors;
+    const std::int32_t flags = errors.flags;
+    errors.flags &= ~ErrorStoreW::kKeepFirstError;
+    if (meter.refusal() == KxMeter::Refusal::kStopped) {
+        errors.setError(ScriptError::kAborted, u"script stopped: the batch run was aborted");
+    } else {
+        std::u16string message = u"script stopped: memory budget of ";
+        for (const char digit : std::to_string(meter.limit())) message += static_cast<char16_t>(digit);
+        message += u" bytes exceeded";
+        errorWithExcerpt(program, errors, ScriptError::kMemoryBudget, message.c_str());
+    }
+    errors.flags = flags;
+    return true;
+}
 
 void divisionByZero(ErrorStoreW* errors) {
     if (errors) errors->setError(VariableStore::kErrorIntDivisionByZero, u"division by 0 (zero)");
@@ -364,10 +408,10 @@ void applyOperator(VariableStore& value, VariableStore& right, std::int32_t code
     setInt(value, out);
 }
 
-void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program, bool valueWanted) {
-    if (program.returnFlag) return;
-    const NestingGuard depth(interpreter, program);
-    if (!depth.entered()) return;
+namespace {
+
+// The expression at the cursor, once evaluateExpression has counted its level.
+void evaluateCounted(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program, bool valueWanted) {
     KXTokenClass* token = program.nextTokenOrThrow();
     if (!evaluateOperand(interpreter, result, program, *token, valueWanted)) return;
     // After an error the rest is left unread: the statement is abandoned anyway, and the first error is the
@@ -392,6 +436,31 @@ void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProg
     // An error of the right side stands: the operator would read its half-made value and might report over it.
     if (hasError(program)) return;
     applyOperator(result, *right, op->code, program.errors);
+}
+
+}  // namespace
+
+void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program, bool valueWanted) {
+    if (program.returnFlag) return;
+    const NestingGuard depth(interpreter, program);
+    if (!depth.entered()) return;
+    try {
+        evaluateCounted(interpreter, result, program, valueWanted);
+    } catch (...) {
+        // The memory refused to the run failed an allocation: the run ends here with the reason.
+        if (!endRunOnRefusal(interpreter, program)) throw;
+        return;
+    }
+    // A refusal that a routine below took as a plain failure (a file it could not read) ends the run too.
+    endRunOnRefusal(interpreter, program);
+}
+
+NestingLevels::~NestingLevels() { interpreter_.nestingDepth -= levels_; }
+
+bool NestingLevels::enter(KXProgramStore& program) {
+    if (!enterLevel(interpreter_, program)) return false;
+    ++levels_;
+    return true;
 }
 
 void evaluateToText(InterpreterW& interpreter, StrStoreW& target, KXProgramStore& program) {

@@ -23,6 +23,7 @@ class KXTokenClass;
 namespace ScriptError {
 inline constexpr int kBadToken = 2012051801;              ///< "bad token '<text>' where expression or function expected"
 inline constexpr int kNestingTooDeep = 2026121301;        ///< "script nesting too deep"
+inline constexpr int kMemoryBudget = 2026121304;          ///< "script stopped: memory budget of <n> bytes exceeded"
 inline constexpr int kUnexpectedToken = 2026121302;       ///< "unexpected token '<text>'": a statement that reads nothing
 inline constexpr int kUndefinedPlainVariable = 2013101801;
 inline constexpr int kEmptyVariableName = 2012051702;
@@ -41,7 +42,28 @@ inline constexpr int kBadIndexKey = 2012053000;
 /// InterpreterW::kMaxNestingDepth set ScriptError::kNestingTooDeep and return. Once an operand or a member
 /// sets an error, the rest of the expression is left unread, so the first error is the one reported. Raises
 /// Exception "2012051804" for a token marked binary that is no binary operator.
+///
+/// The outermost evaluation installs the interpreter's meter (InterpreterW::meter) on the thread. When the
+/// meter refused memory to the evaluation, because the run went beyond InterpreterW::memoryBudget or the host
+/// asked to abort, the run ends: ScriptError::kMemoryBudget or ScriptError::kAborted replaces whatever error
+/// the refusal caused, and the exception it raised, if any, goes no further.
 void evaluateExpression(InterpreterW& interpreter, VariableStore& result, KXProgramStore& program, bool valueWanted);
+
+/// Counts levels of nesting that are no evaluations (the selectors of a variable reference) against
+/// InterpreterW::kMaxNestingDepth, and gives them back when it ends.
+class NestingLevels {
+public:
+    explicit NestingLevels(InterpreterW& interpreter) noexcept : interpreter_(interpreter) {}
+    ~NestingLevels();
+    NestingLevels(const NestingLevels&) = delete;
+    NestingLevels& operator=(const NestingLevels&) = delete;
+    /// One level more; false with ScriptError::kNestingTooDeep set in program's errors at the limit.
+    bool enter(KXProgramStore& program);
+
+private:
+    InterpreterW& interpreter_;
+    std::int32_t levels_ = 0;
+};
 
 /// Evaluates the next expression (value wanted) and moves its text into target: a text as it is, an integer
 /// in decimal, a floating-point number in "%lf" form, any other value as the empty text.

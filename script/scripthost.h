@@ -27,7 +27,9 @@ public:
     virtual std::int32_t resultHandle() const = 0;
     /// The engine handle of the job's configuration, or -1.
     virtual std::int32_t jobHandle() const = 0;
-    /// True when the user asked the job to stop; long-running built-ins end early.
+    /// True when the user asked the job to stop; loops and long-running built-ins end early. Also asked from
+    /// inside long operations, in the middle of an allocation of the script engine, so it must be quick and
+    /// must not touch the interpreter or its values.
     virtual bool abortRequested() const = 0;
 
 protected:

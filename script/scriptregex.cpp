@@ -7,6 +7,7 @@
 #include "script/scriptregex.h"
 
 #include "core/char16.h"
+#include "core/kxalloc.h"
 #include "platform/base/charclass.h"
 
 #include <pcre2.h>
@@ -287,6 +288,11 @@ void ScriptRegex::replaceAll(std::u16string_view text, const RegexReplacement& r
         }
         out.append(text.substr(copied, ovector[0] - copied));
         replacement.expand(text, ovector, static_cast<std::size_t>(pairs), out);
+        // The result grows outside the allocation seam: the meter of a run is asked before each next growth,
+        // which also lets a stop request end a replacement of many matches.
+        if (!kxMeterAllows(out.capacity() * sizeof(char16_t))) {
+            throw EOutOfMemoryError(u"ScriptRegex::replaceAll(): no memory for a longer result");
+        }
         copied = ovector[1];
         start = ovector[1];
         options = ovector[0] == ovector[1] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;

@@ -94,7 +94,8 @@ public:
     bool search(std::u16string_view text);
     /// out becomes text with every non-overlapping match, left to right, replaced by the replacement's
     /// expansion. After an empty match the next search starts at the same place but may not match empty there,
-    /// and then one character on (as Perl does), so every search ends. Throws as search.
+    /// and then one character on (as Perl does), so every search ends. Throws as search, and
+    /// EOutOfMemoryError when the meter of the thread (kxMeterAllows) refuses the result's next growth.
     void replaceAll(std::u16string_view text, const RegexReplacement& replacement, std::u16string& out);
     /// The number of a named group, -1 when the pattern has no group of that name.
     int groupNumber(std::u16string_view name) const;

@@ -336,6 +336,46 @@ TEST(VariableStore, AssignmentFromOwnElement) {
     EXPECT_EQ(debugText(moved), u"array(\"y\")");
 }
 
+// An array nested far deeper than the machine stack could recurse (a few thousand levels under the
+// sanitizers) is copied, trimmed, written and freed all the same. Slot 0 holds a chain of arrays by slot, slot
+// 1 one of arrays by key, so the object form nests too.
+TEST(VariableStore, DeeplyNestedArraysNeedNoStack) {
+    constexpr int kDepth = 30000;
+    VS zero, key;
+    setInt(zero, 0);
+    setString(key, u"k");
+    auto root = std::make_unique<VS>();
+    VS* level = root.get();
+    for (int i = 0; i < kDepth; ++i) level = level->getOrAddElement(zero);
+    setString(*level, u" x ");
+    level = root->getArrayElement(1);
+    for (int i = 0; i < kDepth; ++i) level = level->getOrAddElement(key);
+    setInt(*level, 7);
+
+    VS copy;
+    copy = *root;
+    root->trimArrayStrings(VS::kTrimWhiteSpace);
+    const VS* found = root.get();
+    for (int i = 0; i < kDepth && found; ++i) found = found->findElement(zero);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(textOf(*found), u"x");
+    root.reset();   // the copy does not depend on what it was copied from
+
+    StrStoreW json;
+    copy.getArrayElement(1)->toJson(json, /*append=*/false);
+    std::u16string expected;
+    for (int i = 0; i < kDepth; ++i) expected += u"{\"k\":";
+    expected += u"7" + std::u16string(kDepth, u'}');
+    EXPECT_TRUE(json.view() == expected);
+
+    StrStoreW debug;
+    VS::appendValueDebugText(debug, *copy.getArrayElement(0));
+    expected.clear();
+    for (int i = 1; i < kDepth; ++i) expected += u"array(";
+    expected += u"\" x \"" + std::u16string(kDepth - 1, u')');
+    EXPECT_TRUE(debug.view() == expected);
+}
+
 TEST(VariableStore, MoveFrom) {
     VS source, target;
     setInt(source, 12);

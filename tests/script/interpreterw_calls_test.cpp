@@ -1,13 +1,18 @@
 // interpreterw_calls_test.cpp - calls of user functions by the host and from expressions.
 #include "script/interpreterw.h"
 
+#include "core/char16.h"
+#include "core/kxalloc.h"
 #include "core/variablestore.h"
 #include "script/scripthost.h"
 #include "script/scriptevaluator.h"
 #include "tests/script/scripttestsupport.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +36,10 @@ public:
     bool currentTargetEffectiveAddress(StrStoreW&) const override { return false; }
     std::int32_t resultHandle() const override { return -1; }
     std::int32_t jobHandle() const override { return -1; }
-    bool abortRequested() const override { return false; }
+    /// The question from which abortRequested answers true (0: never); the questions asked.
+    int abortFrom = 0;
+    mutable int questions = 0;
+    bool abortRequested() const override { return abortFrom > 0 && ++questions >= abortFrom; }
 };
 
 std::u16string valueOf(const VariableStore* value) {
@@ -56,6 +64,10 @@ protected:
     }
     std::u16string var(const char16_t* name) { return valueOf(interpreter.variables.findValue(name)); }
     std::u16string errorText() { return errors.hasError ? errors.getErrorText().toU16String() : u""; }
+    void setText(const char16_t* name, const std::u16string& text) {
+        interpreter.variables.addValue(name)->resetToString().setStringAndStringLength(
+            text.data(), static_cast<int>(text.size()));
+    }
     // What every call leaves behind: the program's own holder, the cursor and returnFlag as they were, no
     // pooled object in use and no evaluation open.
     void expectRestored(std::uint32_t cursor) {
@@ -181,6 +193,107 @@ TEST_F(InterpreterCalls, EndlessRecursionStopsAtTheNestingLimit) {
     EXPECT_EQ(errorText().rfind(u"2026121301: script nesting too deep (source: ...", 0), 0u);
     EXPECT_GT(interpreter.variables.findValue(u"n")->data.i, 100);
     expectRestored(0);
+}
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+
+// A JSON array of n small arrays, each with a text and a number.
+std::u16string jsonOfArrays(int n) {
+    std::u16string text = u"[";
+    for (int i = 0; i < n; ++i) text += u"[\"some text\",12345],";
+    return text + u"0]";
+}
+
+TEST_F(InterpreterCalls, MemoryBudgetEndsARunThatNeedsMore) {
+    load(u"function grow() { $s = 'x'; $n = 0; while ($n < 24) { $s = $s + $s; $n++; } }\n"
+         u"function decode() { $j = json_decode($text); $after = 1; }\n"
+         u"function small() { $w = 'y' + 'z'; }");
+    interpreter.memoryBudget = 4 * kMiB;
+    EXPECT_EQ(call(u"grow"), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, ScriptError::kMemoryBudget);
+    EXPECT_EQ(errorText().rfind(u"2026121304: script stopped: memory budget of 4194304 bytes exceeded (source: ", 0),
+              0u);
+    EXPECT_LT(interpreter.variables.findValue(u"n")->data.i, 24);
+    EXPECT_LE(std::int64_t{interpreter.variables.findValue(u"s")->text->length} * 2, 4 * kMiB);
+    expectRestored(0);
+
+    // Each call from the host is a run of its own, counted afresh.
+    EXPECT_EQ(call(u"small"), InterpreterW::kCallDone);
+    EXPECT_EQ(errorText(), u"");
+    EXPECT_EQ(var(u"w"), u"yz");
+
+    // A JSON document read into values takes many times its text.
+    setText(u"text", jsonOfArrays(50000));
+    EXPECT_EQ(call(u"decode"), InterpreterW::kCallDone);
+    EXPECT_EQ(errors.id, ScriptError::kMemoryBudget);
+    EXPECT_EQ(interpreter.variables.findValue(u"j")->type, VariableStore::kTypeNone);
+    EXPECT_EQ(var(u"after"), u"unset");
+    expectRestored(0);
+
+    // With a budget the host raised, the same runs end as written.
+    interpreter.memoryBudget = 256 * kMiB;
+    EXPECT_EQ(call(u"grow"), InterpreterW::kCallDone);
+    EXPECT_EQ(call(u"decode"), InterpreterW::kCallDone);
+    EXPECT_EQ(errorText(), u"");
+    EXPECT_EQ(var(u"n"), u"24");
+    EXPECT_EQ(var(u"after"), u"1");
+}
+
+// What a run frees makes room again: only what it holds on to counts.
+TEST_F(InterpreterCalls, MemoryBudgetCountsWhatTheRunHolds) {
+    load(u"function churn() { $s = 'x'; $n = 0; while ($n < 19) { $s = $s + $s; $n++; }"
+         u" $i = 0; while ($i < 40) { $w = $s + $s; $i++; } }");
+    interpreter.memoryBudget = 16 * kMiB;   // each $w takes 2 MiB, forty of them 80 MiB
+    EXPECT_EQ(call(u"churn"), InterpreterW::kCallDone);
+    EXPECT_EQ(errorText(), u"");
+    EXPECT_EQ(var(u"i"), u"40");
+}
+
+// Operations that run long inside a single built-in ask the host too, and stop at its abort request. The host
+// here asks to abort at its first question, which only such an operation asks: the texts are kept short
+// enough that reading them as arguments asks nothing.
+TEST_F(InterpreterCalls, LongOperationsStopAtAnAbortRequest) {
+    TempFolder folder;
+    {
+        std::ofstream lines(folder.file("lines.txt"), std::ios::binary);
+        for (int i = 0; i < 400000; ++i) lines << "a line\n";
+    }
+    setText(u"json", jsonOfArrays(20000));
+    setText(u"text", std::u16string(400000, u'a'));
+    setText(u"short", std::u16string(3000, u'a'));   // enough matches for the replacement to ask
+    setText(u"path", utf8ToUtf16(folder.file("lines.txt").string()));
+    interpreter.destructiveFunctions = 1;
+    load(u"function decode() { $r = json_decode($json); }\n"
+         u"function regex() { $r = replaceRegEx($short, 'a', 'b'); }\n"
+         u"function read() { $r = readFile($path); }\n"
+         u"function concat() { $r = $text + $text; }");
+    RecordingHost patient, aborting;
+    aborting.abortFrom = 1;
+    std::uint64_t allocations[2] = {};
+    for (const char16_t* name : {u"decode", u"regex", u"read", u"concat"}) {
+        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        for (RecordingHost* host : {&patient, &aborting}) {
+            interpreter.host = host;
+            interpreter.variables.removeValue(u"r");
+            const std::uint64_t before = kxAllocationCount();
+            EXPECT_EQ(call(name), InterpreterW::kCallDone);
+            allocations[host == &aborting] = kxAllocationCount() - before;
+            if (host == &patient) {
+                EXPECT_EQ(errorText(), u"");
+                EXPECT_NE(var(u"r"), u"unset");
+                continue;
+            }
+            EXPECT_EQ(errors.id, ScriptError::kAborted);
+            EXPECT_EQ(errorText(), u"2026121303: script stopped: the batch run was aborted");
+            EXPECT_LT(var(u"r").size(), 10u);   // nothing, or the empty text the built-in began with
+            EXPECT_GE(host->questions, 1);
+            expectRestored(0);
+        }
+        // The work done before the stop is a small share of the whole.
+        if (std::u16string_view(name) == u"decode") {
+            EXPECT_LT(allocations[1] * 20, allocations[0]);
+        }
+    }
 }
 
 TEST_F(InterpreterCalls, ProgressLineOnlyForADefinitionAndAnEnabledLevel) {

@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "core/variablestore.h"
+#include "platform/base/uniquefd.h"
 #include "script/interpreterw.h"
 #include "tests/script/scripttestsupport.h"
 #include "tests/testsupport/processguards.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +131,24 @@ TEST_F(FileBuiltIns, WriteFile) {
             EXPECT_EQ(bytesOf("w.txt"), c.after);
         }
     }
+}
+
+// Only a regular file is written: a FIFO without a reader would hold the open for ever, one with a reader or a
+// device would take the text somewhere else.
+TEST_F(FileBuiltIns, WriteFileRefusesWhatIsNoRegularFile) {
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    const UniqueFd reader(::open(folder.file("fifo").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader.valid());
+    auto r = run(u"$a = writeFile('@/fifo', 'x'); $b = writeFile('/dev/null', 'x', 1);");
+    EXPECT_EQ(r->var(u"a"), u"i:-1");
+    EXPECT_EQ(r->var(u"b"), u"i:-1");
+    char byte = 0;
+    EXPECT_LE(::read(reader.get(), &byte, 1), 0);   // nothing arrived
+    // Without a reader: without the refusal this open would never return.
+    if (HasFailure()) return;
+    ASSERT_EQ(mkfifo(folder.file("lonely").c_str(), 0600), 0);
+    r = run(u"$c = writeFile('@/lonely', 'x');");
+    EXPECT_EQ(r->var(u"c"), u"i:-1");
 }
 
 TEST_F(FileBuiltIns, GateWhileTheFlagIsClear) {

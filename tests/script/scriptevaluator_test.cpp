@@ -196,6 +196,32 @@ TEST(ScriptEvaluator, VeryLongExpressionStopsAtTheNestingLimit) {
     EXPECT_EQ(fits.var(u"x"), u"i:" + std::u16string(u"1001"));
 }
 
+// Each selector of a reference is a level of nesting, so no script makes an array deeper than the limit: not
+// with a long reference written out, nor with one built as text and run by eval().
+TEST(ScriptEvaluator, SelectorsCountAgainstTheNestingLimit) {
+    std::u16string script = u"$a";
+    for (int i = 0; i < InterpreterW::kMaxNestingDepth; ++i) script += u"[0]";
+    ScriptRun run(script + u" = 1;");
+    EXPECT_EQ(run.errorId(), ScriptError::kNestingTooDeep);
+    EXPECT_EQ(run.interpreter.nestingDepth, 0);
+    VariableStore zero;
+    zero.setType(VariableStore::kTypeInt);
+    int depth = 0;
+    for (const VariableStore* level = run.interpreter.variables.findValue(u"a"); level && level->type != 0;
+         level = level->findElement(zero)) {
+        ++depth;
+    }
+    EXPECT_LT(depth, InterpreterW::kMaxNestingDepth);
+
+    ScriptRun viaEval(u"$s = '[0]'; for ($i = 0; $i < 16; $i++) $s = $s + $s; eval('$b' + $s + ' = 1;');");
+    EXPECT_EQ(viaEval.errorId(), ScriptError::kEvalExecute);
+    EXPECT_NE(viaEval.errorText().find(u"script nesting too deep"), std::u16string::npos);
+
+    ScriptRun fits(u"$c[0][1]['k'].m[2] = 5; $d = $c[0][1].k['m'][2];");
+    EXPECT_EQ(fits.errorId(), 0);
+    EXPECT_EQ(fits.var(u"d"), u"i:5");
+}
+
 TEST(ScriptEvaluator, BlockEmptiesItsValueOnlyWhenTheValueIsWanted) {
     ScriptRun statement(u"{ $a = 1; $b = 2; }");
     EXPECT_EQ(describe(&statement.result), u"i:2");
