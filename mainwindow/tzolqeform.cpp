@@ -132,6 +132,10 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     installEditViewHooks();
     // The document views start on the master document, whose schemes every document copies.
     MasterEditDocument = std::make_unique<EditDocument>();
+    // The views show it only while they have no document (before the first one lands, after the last one
+    // closed): text typed there would belong to no document, so no check would see it and no close would ask
+    // about it.
+    MasterEditDocument->setReadOnly(true);
     for (EditView* view : {LMDEdit1, LMDEdit2}) {
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
