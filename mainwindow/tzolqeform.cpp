@@ -486,6 +486,9 @@ void TZOLQEForm::buildResultsWindow() {
     // A message list's line column is at least 42 pixels at 96 dpi.
     for (ReportListView* list : {ResultsListView, ResultsLineListView})
         if (list->columnCount() > 1 && list->columnWidth(1) < scaleForDpi(42)) list->setColumnWidthAt96(1, 42);
+    // and as wide as its largest line number: a number cut to "200..." would name no line at all.
+    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView})
+        list->fitColumnToContents(1);
 }
 
 void TZOLQEForm::buildDockablePanels() {
