@@ -163,6 +163,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     setupDocumentTabs(LMDTabControl1, kTabsConstruct);
     setupDocumentTabs(LMDTabControl2, kTabsConstruct);
     setupPageControl(ResultsPageControl, kPagesResults);
+    ResultsPageControl->tabs()->setChangeHandler([this](int) { ResultsPageControlChange(); });
     setupPageControl(MainPageControl, kPagesMain);
     setupResultsImageLists();
     setupResultsTreeView(nullptr, kTreeAllResults, 0);
@@ -575,6 +576,9 @@ void TZOLQEForm::freePendingEditDocuments() {
         if (!document) continue;
         for (EditView* view : {LMDEdit1, LMDEdit2})
             if (view && view->editDocument() == document) view->setEditDocument(MasterEditDocument.get());
+        // A document's structure text is retired with its results.
+        for (EditView* view : {LMDStructureEdit, LMDStructureEdit2})
+            if (view && view->editDocument() == document) view->setEditDocument(StructureDocument.get());
     }
     RetiredObjects->deleteAllItems();
 }

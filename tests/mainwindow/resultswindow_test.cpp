@@ -25,8 +25,16 @@
 
 namespace {
 
+/// The tests here fill the views through the document and look at what each fill answers: the page control's
+/// change event, which fills them too when a test switches pages, is off.
+void driveFillsByHand(TZOLQEForm& form) { form.ResultsPageControl->tabs()->setChangeHandler({}); }
+
 class ResultsWindowTest : public DocumentWindowTest {
 protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        driveFillsByHand(form());
+    }
     /// Checks text with the engine and gives the result to document.
     void check(fileinfoclass& document, const char16_t* text) {
         std::int32_t configuration = prg->runtimeState->configurationHandle;
@@ -56,6 +64,7 @@ class ScriptedResultsWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        driveFillsByHand(form());
         script_ = scriptedengine::bind();
         ASSERT_NE(script_, nullptr);
         ASSERT_EQ(open({}, 0, &document_), 0);
@@ -281,6 +290,8 @@ TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
 TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNextGoesOn) {
     give(message(4, 1, 1, 1, 0, 31, u"", u"a note") + message(2, 2, 4, 3, 0, 32, u"", u"a warning") +
          message(1, 4, 2, 1, 0, 33, u"", u"an error"));
+    // Moving to the first error's tab fills that tab through the page control's change event.
+    form().ResultsPageControl->tabs()->setChangeHandler([this](int) { form().ResultsPageControlChange(); });
     form().ActiveEditView = form().LMDEdit1;
     form().LMDEdit1->setEditDocument(document_->editDocument);
     activate(form().LineSheet);
