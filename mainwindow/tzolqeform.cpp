@@ -132,6 +132,10 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     installEditViewHooks();
     // The document views start on the master document, whose schemes every document copies.
     MasterEditDocument = std::make_unique<EditDocument>();
+    // The views show it only while they have no document (before the first one lands, after the last one
+    // closed): text typed there would belong to no document, so no check would see it and no close would ask
+    // about it.
+    MasterEditDocument->setReadOnly(true);
     for (EditView* view : {LMDEdit1, LMDEdit2}) {
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
@@ -159,6 +163,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     setupDocumentTabs(LMDTabControl1, kTabsConstruct);
     setupDocumentTabs(LMDTabControl2, kTabsConstruct);
     setupPageControl(ResultsPageControl, kPagesResults);
+    ResultsPageControl->tabs()->setChangeHandler([this](int) { ResultsPageControlChange(); });
     setupPageControl(MainPageControl, kPagesMain);
     setupResultsImageLists();
     setupResultsTreeView(nullptr, kTreeAllResults, 0);
@@ -482,6 +487,9 @@ void TZOLQEForm::buildResultsWindow() {
     // A message list's line column is at least 42 pixels at 96 dpi.
     for (ReportListView* list : {ResultsListView, ResultsLineListView})
         if (list->columnCount() > 1 && list->columnWidth(1) < scaleForDpi(42)) list->setColumnWidthAt96(1, 42);
+    // and as wide as its largest line number: a number cut to "200..." would name no line at all.
+    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView})
+        list->fitColumnToContents(1);
 }
 
 void TZOLQEForm::buildDockablePanels() {
@@ -568,6 +576,9 @@ void TZOLQEForm::freePendingEditDocuments() {
         if (!document) continue;
         for (EditView* view : {LMDEdit1, LMDEdit2})
             if (view && view->editDocument() == document) view->setEditDocument(MasterEditDocument.get());
+        // A document's structure text is retired with its results.
+        for (EditView* view : {LMDStructureEdit, LMDStructureEdit2})
+            if (view && view->editDocument() == document) view->setEditDocument(StructureDocument.get());
     }
     RetiredObjects->deleteAllItems();
 }

@@ -318,7 +318,7 @@ public:
     static std::u16string resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
                                            std::int32_t comments);
 
-    /// Deletes the retired editor documents, first detaching them from both document views.
+    /// Deletes the retired editor documents, first detaching them from the document and structure views.
     void freePendingEditDocuments();
     /// Hands an editor document over for deletion at the next idle call (null: nothing).
     void retireEditDocument(EditDocument* document);
@@ -439,6 +439,11 @@ public:
     void ViewResultsClick();
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
+    /// The change event of the results page control: the current document's results are filled again for the
+    /// tab now shown (with the counts in the status bar). Nothing while the window is being built.
+    /// TODO(results window events): the Scratch tab's first visit, the single-click focus option and the tip on
+    /// the third visit of the Links tab.
+    void ResultsPageControlChange();
 
     /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them (adding a
     /// row when it has none), 8 sorts the list; in that order, in one update of the list.
@@ -516,8 +521,11 @@ private:
     std::int32_t saveForClose(fileinfoclass& document);
     /// Selecting a message in a results list or tree jumps to it.
     void connectMessageSelection();
-    /// Makes sheet the active results tab and refreshes the results window for document.
-    void showResultsTab(fileinfoclass* document, QWidget* sheet);
+    /// Makes sheet the active results tab (its change event refreshes the results window).
+    void showResultsTab(QWidget* sheet);
+    /// Refreshes the results window for document (updateResultsWindow with flags), first building the structure
+    /// text of a checked document's result, once per result, for the structure views to show.
+    void updateResultsOf(fileinfoclass& document, std::uint32_t flags);
     void nextMessageInList(ReportListView* list, std::uint32_t flags);
     void nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags);
 };

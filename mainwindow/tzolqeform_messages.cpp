@@ -78,7 +78,7 @@ void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
     for (const auto& [bit, sheet] : tabs) {
         if (!(flags & bit)) continue;
         if (sheet && ResultsPageControl->isPageVisible(sheet) && ResultsPageControl->activePage() != sheet) {
-            showResultsTab(document, sheet);
+            showResultsTab(sheet);
             NextResultMessage(sender, flags);
             return;
         }
@@ -96,15 +96,25 @@ void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
                                                   : AccessibilityTreeView,
                           flags);
     } else if (MessagesSheet && active != MessagesSheet && ResultsPageControl->isPageVisible(MessagesSheet)) {
-        showResultsTab(document, MessagesSheet);
+        showResultsTab(MessagesSheet);
         NextResultMessage(sender, flags);
     }
 }
 
-void TZOLQEForm::showResultsTab(fileinfoclass* document, QWidget* sheet) {
-    ResultsPageControl->setActivePage(sheet);
-    // TODO(results window events): the page-change handler refreshes the results window; until then here.
-    if (document) document->updateResultsWindow(0);
+void TZOLQEForm::showResultsTab(QWidget* sheet) { ResultsPageControl->setActivePage(sheet); }
+
+void TZOLQEForm::ResultsPageControlChange() {
+    if (prg && prg->runtimeState && (prg->runtimeState->runFlags.load() & volatileclass::kRunBuildingMainWindow))
+        return;
+    if (fileinfoclass* document = getCurrentFileInfo())
+        updateResultsOf(*document, fileinfoclass::kFillRefreshLines | fileinfoclass::kResultsShowCounts);
+}
+
+void TZOLQEForm::updateResultsOf(fileinfoclass& document, std::uint32_t flags) {
+    if (document.isChecked())
+        document.setTextFromEngine(document.resultHandle,
+                                   fileinfoclass::kEngineTextKeep | fileinfoclass::kEngineTextStructure);
+    document.updateResultsWindow(flags);
 }
 
 void TZOLQEForm::nextMessageInList(ReportListView* list, std::uint32_t flags) {

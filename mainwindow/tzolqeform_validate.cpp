@@ -132,7 +132,7 @@ void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode,
     if (!ResultsPanel || ResultsPanel->isHidden()) return;
     if (!document) document = getCurrentFileInfo();
     if (!document) return;
-    document->updateResultsWindow(mode & 0x27);
+    updateResultsOf(*document, mode & 0x27);
     const interfaceclass* options = settings();
     if (options && (options->Flags2V45 & kFlags2V45JumpToFirstError) &&
         (document->flags & fileinfoclass::kFreshResults))

@@ -361,6 +361,9 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     if (document) document->setJobOptions(job.get());
 
     if (checkedSetInteger(job.get(), kJobKind, checkKindOf(document, configuration)) < 0) return kJobKindRefused;
+    // Held before the document's validation type is read: loading the configuration on first use is what finds
+    // the "errors and warnings only" type that beginner mode checks with, and the first check of a run needs it.
+    const std::int32_t configurationHandle = heldConfigurationHandle();
     if (configuration == kValidateOwnConfiguration && document) {
         const std::int32_t own = document->getInfo(4);
         if (own >= 0) configuration = own;
@@ -373,7 +376,7 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     if ((options & kValidateJobFlag2000x40000000) && checkedSetFlag(job.get(), kJobFlags, kFlag40000000, 1) < 0)
         return kJobParameterRefused;
 
-    const std::int32_t result = checkedRunJob(ownerHandle(nullptr), heldConfigurationHandle(), job.get(), 0);
+    const std::int32_t result = checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
     if (result < 0) {
         if (!quiet) showStatus(u"Validation failed.", TZOLQEForm::kStatusError);
         return kJobRunFailed;

@@ -4,8 +4,12 @@
 #include "platform/ui/imagelist.h"
 #include "platform/ui/widgethelpers.h"
 
+#include <QAbstractItemDelegate>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cassert>
@@ -83,6 +87,55 @@ void ReportListView::setColumnWidthAt96(int column, int widthAt96) {
     setColumnWidth(column, scaleForDpi(widthAt96));
 }
 
+void ReportListView::fitColumnToContents(int column) {
+    if (column < 0 || column >= columnCount()) return;
+    for (const FittedColumn& fitted : fittedColumns_)
+        if (fitted.column == column) return;
+    fittedColumns_.push_back({column, columnWidth(column)});
+    fitColumns(/*whole=*/true);
+}
+
+int ReportListView::contentWidth(int column, int first, int end) const {
+    // The widest text is found by its glyph advances, which are cheap to sum for tens of thousands of rows; only
+    // that row goes through the delegate, whose size hint adds the margins a cell draws around its text.
+    const QFontMetrics metrics(font());
+    QHash<QChar, int> advances;
+    int widest = -1;
+    int widestAdvance = -1;
+    for (int row = first; row < end; ++row) {
+        const QString text = itemText(row, column);
+        int advance = 0;
+        for (const QChar c : text) {
+            auto known = advances.constFind(c);
+            if (known == advances.constEnd()) known = advances.insert(c, metrics.horizontalAdvance(c));
+            advance += *known;
+        }
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = row;
+        }
+    }
+    int width = header()->sectionSizeHint(column);
+    if (widest >= 0) {
+        const QModelIndex index = model_->index(widest, column);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return width;
+}
+
+void ReportListView::fitColumns(bool whole, int first, int end) {
+    if (whole) {
+        first = 0;
+        end = count();
+    }
+    for (const FittedColumn& fitted : fittedColumns_) {
+        const int needed = std::max(fitted.minimumWidth, contentWidth(fitted.column, first, end));
+        if (whole || needed > columnWidth(fitted.column)) setColumnWidth(fitted.column, needed);
+    }
+}
+
 int ReportListView::addItem(ReportListItem item) {
     const int row = count();
     if (isUpdating()) {
@@ -92,6 +145,7 @@ int ReportListView::addItem(ReportListItem item) {
     model_->beginInsertRows(QModelIndex(), row, row);
     model_->items_.push_back(std::move(item));
     model_->endInsertRows();
+    fitColumns(/*whole=*/false, row, row + 1);
     return row;
 }
 
@@ -120,6 +174,7 @@ void ReportListView::setItemText(int row, int column, const QString& text) {
         target.subItems[column - 1] = text;
     }
     itemChanged(row);
+    if (!isUpdating()) fitColumns(/*whole=*/false, row, row + 1);
 }
 
 QString ReportListView::itemText(int row, int column) const {
@@ -148,7 +203,9 @@ void ReportListView::beginUpdate() {
 
 void ReportListView::endUpdate() {
     if (model_->updateDepth_ == 0) return;
-    if (--model_->updateDepth_ == 0) model_->endResetModel();
+    if (--model_->updateDepth_ > 0) return;
+    model_->endResetModel();
+    fitColumns(/*whole=*/true);
 }
 
 void ReportListView::customSort(Compare compare, std::intptr_t key) {

@@ -60,6 +60,10 @@ public:
     int columnCount() const;
     /// Sets a column's width from pixels at 96 dpi; nothing for a column outside.
     void setColumnWidthAt96(int column, int widthAt96);
+    /// Keeps a column as wide as its header and its widest text, and never narrower than its width when this
+    /// is called: it grows as rows come and fits again when an update ends. Meant for short texts such as line
+    /// numbers, which must never be cut. Nothing for a column outside.
+    void fitColumnToContents(int column);
 
     int count() const noexcept { return static_cast<int>(model_->items_.size()); }
     /// Appends an item; returns its row.
@@ -112,7 +116,17 @@ signals:
     void selectedIndexChanged(int row);
 
 private:
+    struct FittedColumn {
+        int column;
+        int minimumWidth;
+    };
+    /// The width a fitted column needs for its header and the rows first .. end - 1.
+    int contentWidth(int column, int first, int end) const;
+    /// Fits the fitted columns to all rows (whole), or widens them for the rows first .. end - 1.
+    void fitColumns(bool whole, int first = 0, int end = 0);
+
     ReportListModel* model_;
+    std::vector<FittedColumn> fittedColumns_;
     std::intptr_t tag_ = 0;
     bool hotTrack_ = true;
 };

@@ -36,6 +36,23 @@ std::uint32_t footerIconBits(int footerIcon) {
     }
 }
 
+bool hasButtonWithId(const std::vector<ModalButton>& buttons, int id) {
+    for (const ModalButton& b : buttons)
+        if (b.id == id) return true;
+    return false;
+}
+
+/// The button Return presses: the one given, else the first one shown (without any default, Return and keypad
+/// Enter would do nothing at all).
+int effectiveDefaultButton(const TaskDialogModel& model) {
+    if (hasButtonWithId(model.customButtons, model.defaultButton) ||
+        hasButtonWithId(model.standardButtons, model.defaultButton))
+        return model.defaultButton;
+    if (!model.customButtons.empty()) return model.customButtons.front().id;
+    if (!model.standardButtons.empty()) return model.standardButtons.front().id;
+    return -1;
+}
+
 QLabel* plainLabel(const std::u16string& text, QWidget* parent) {
     auto* label = new QLabel(toQString(text), parent);
     label->setTextFormat(Qt::PlainText);
@@ -47,6 +64,7 @@ QLabel* plainLabel(const std::u16string& text, QWidget* parent) {
 }  // namespace
 
 TaskDialog::TaskDialog(TaskDialogModel model, QWidget* parent) : QDialog(parent), model_(std::move(model)) {
+    model_.defaultButton = effectiveDefaultButton(model_);
     setWindowTitle(toQString(model_.caption));
     auto* layout = new QVBoxLayout(this);
 

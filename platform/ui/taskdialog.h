@@ -56,7 +56,9 @@ struct TaskDialogModel {
     std::vector<ModalButton> customButtons;  ///< ids from kFirstCustomButton, in order
     bool commandLinks = false;               ///< custom buttons as command links
     std::vector<ModalButton> standardButtons;  ///< kIdOk, kIdYes, kIdNo, kIdRetry, kIdCancel in the order shown
-    int defaultButton = -1;                  ///< id of the default button, -1 for none
+    /// id of the button Return and keypad Enter press; -1 (or an id no button has): the first button shown,
+    /// custom ones before standard ones, as on the platform the dialogs come from.
+    int defaultButton = -1;
     bool allowCancel = false;                ///< Esc and the close box answer kIdCancel
     std::u16string footer;                   ///< markup; empty: no footer
     int footerIcon = kFooterIconNone;

@@ -25,8 +25,16 @@
 
 namespace {
 
+/// The tests here fill the views through the document and look at what each fill answers: the page control's
+/// change event, which fills them too when a test switches pages, is off.
+void driveFillsByHand(TZOLQEForm& form) { form.ResultsPageControl->tabs()->setChangeHandler({}); }
+
 class ResultsWindowTest : public DocumentWindowTest {
 protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        driveFillsByHand(form());
+    }
     /// Checks text with the engine and gives the result to document.
     void check(fileinfoclass& document, const char16_t* text) {
         std::int32_t configuration = prg->runtimeState->configurationHandle;
@@ -56,6 +64,7 @@ class ScriptedResultsWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        driveFillsByHand(form());
         script_ = scriptedengine::bind();
         ASSERT_NE(script_, nullptr);
         ASSERT_EQ(open({}, 0, &document_), 0);
@@ -281,6 +290,8 @@ TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
 TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNextGoesOn) {
     give(message(4, 1, 1, 1, 0, 31, u"", u"a note") + message(2, 2, 4, 3, 0, 32, u"", u"a warning") +
          message(1, 4, 2, 1, 0, 33, u"", u"an error"));
+    // Moving to the first error's tab fills that tab through the page control's change event.
+    form().ResultsPageControl->tabs()->setChangeHandler([this](int) { form().ResultsPageControlChange(); });
     form().ActiveEditView = form().LMDEdit1;
     form().LMDEdit1->setEditDocument(document_->editDocument);
     activate(form().LineSheet);
@@ -303,6 +314,43 @@ TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNex
     EXPECT_EQ(caretLine(), 4);
     form().NextResultMessage(nullptr, 0);  // past the last: back to the first, notes included
     EXPECT_EQ(main.selectedIndex(), 0);
+}
+
+TEST_F(ScriptedResultsWindowTest, TheLineColumnFitsTheLargestLineNumber) {
+    form().resize(1100, 700);
+    document_->editDocument->setText(std::u16string(123460, u'\n'));
+    give(message(1, 9, 1, 1, 0, 51, u"", u"An error near the top.") +
+         message(2, 20000, 1, 1, 0, 52, u"", u"A warning further down.") +
+         message(1, 123456, 1, 1, 0, 53, u"", u"An error near the end."));
+    const auto fits = [](ReportListView& list) {
+        for (int row = 0; row < list.count(); ++row) {
+            SCOPED_TRACE(list.itemText(row, 1).toStdString());
+            EXPECT_GE(list.columnWidth(1), list.sizeHintForIndex(list.model()->index(row, 1)).width());
+        }
+    };
+    for (QWidget* sheet : {form().ErrorsSheet, form().WarningsSheet, form().MessagesSheet}) {
+        activate(sheet);
+        ASSERT_EQ(document_->updateResultsWindow(0), 0);
+    }
+    ReportListView& main = *form().ResultsListView;
+    ASSERT_EQ(column(main, 1), (std::vector<QString>{"9", "20000", "123456"}));
+    fits(main);
+    fits(*form().ResultsErrorsListView);
+    fits(*form().ResultsWarningsListView);
+
+    form().show();
+    waitForEvents(50);
+    const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow-lines.png");
+    ASSERT_TRUE(form().ResultsPanel->grab().toImage().save(path));
+    std::printf("line column screenshot: %s\n", path.toUtf8().constData());
+
+    // A check with small line numbers gives the column its own width back.
+    const int wide = main.columnWidth(1);
+    give(message(1, 3, 1, 1, 0, 54, u"", u"An error."));
+    document_->updateResultsWindow(0);
+    ASSERT_EQ(column(main, 1), (std::vector<QString>{"3"}));
+    EXPECT_LT(main.columnWidth(1), wide);
+    fits(main);
 }
 
 TEST_F(ScriptedResultsWindowTest, AScreenshotShowsTheFilledResultsWindow) {

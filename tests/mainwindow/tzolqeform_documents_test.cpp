@@ -1,6 +1,7 @@
 // tzolqeform_documents_test.cpp - tests of the main window's open documents: both document tab strips kept in
 // step with the document array, selection after a tab goes, the saved state shown in tab and row, the
-// open-documents list, opening files that are gone or odd, and the last open files.
+// open-documents list, opening files that are gone or odd, the last open files, and no typing where no document
+// is open.
 #include "mainwindow/tzolqeform.h"
 
 #include "document/addnewfiletabparmclass.h"
@@ -27,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -328,6 +331,31 @@ TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveCannotRunYet) {
     EXPECT_EQ(documents().inarray, 1u);
     EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
     EXPECT_EQ(documents().inarray, 0u);
+}
+
+TEST_F(DocumentTabsTest, NothingCanBeTypedWhereNoDocumentIsOpen) {
+    const auto type = [](EditView* view) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(view, &press);
+    };
+    // Before the untitled document of start-up lands, the views show the master document: keys go nowhere.
+    for (EditView* view : {form().LMDEdit1, form().LMDEdit2}) {
+        ASSERT_EQ(view->editDocument(), form().MasterEditDocument.get());
+        type(view);
+    }
+    EXPECT_EQ(form().MasterEditDocument->text(), u"");
+
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(form().LMDEdit1->editDocument(), document(0)->editDocument);
+    type(form().LMDEdit1);
+    EXPECT_EQ(document(0)->editDocument->text(), u"a");
+
+    // Nor once the last document has closed and the views are back on the master document.
+    EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
+    form().freePendingEditDocuments();
+    ASSERT_EQ(form().LMDEdit1->editDocument(), form().MasterEditDocument.get());
+    type(form().LMDEdit1);
+    EXPECT_EQ(form().MasterEditDocument->text(), u"");
 }
 
 TEST_F(DocumentTabsTest, OpenedRowsShowTheSystemIconOfTheirFileType) {

@@ -358,6 +358,7 @@ TEST(MainWindowCounts, CountTextsUseTheSingularForOne) {
 
 TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
     TZOLQEForm& form = build();
+    form.ResultsPageControl->tabs()->setChangeHandler({});  // the counts alone, without the pages' refills
     engineEntryPoints().ZOLGetIntegerEZ = &fakeCounts;
     fileinfoclass document;
     document.resultHandle = 7;

@@ -1,12 +1,15 @@
 // validate_test.cpp - the validate command end to end with the real engine: F6 on an HTML file with faults fills
 // the status bar, the results lists and the line markers, a chosen message lands on its UTF-16 place, and an
 // edit, a save and a second F6 give the new results. Also the commands' refusals (before start-up, blank
-// documents) and a screenshot of a checked document.
+// documents), beginner mode from the first check of a run, the Structure page after each check, and a screenshot
+// of a checked document.
+#include "core/char16.h"
 #include "document/msginfoclass.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -15,6 +18,8 @@
 #include <QImage>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +129,70 @@ TEST_F(ValidateCommandTest, AnEditSavedAndCheckedAgainGivesTheNewResults) {
     EXPECT_LT(engineCount(*document, 6000) + engineCount(*document, 6001), errorsBefore);
     EXPECT_EQ(status().toStdString(), countsText(*document));
     EXPECT_EQ(form().ResultsListView->count(), mainMessages(*document));
+}
+
+TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCheckOfTheRun) {
+    // The engine's configuration is loaded on first use, by the first check: that check must already use the
+    // beginner's "errors and warnings only" validation type, not only the checks after it.
+    prg->interfaceSettings->Flags3 |= 0x800;
+    ASSERT_LT(prg->runtimeState->configurationHandle, 0);
+    fileinfoclass* document = openChecked(
+        "<!DOCTYPE html>\n<html><head><title>List</title></head><body>\n<ul><li>one\n<li>two\n</ul>\n"
+        "<img src=\"a.png\">\n</body></html>\n");
+    ASSERT_NE(document, nullptr);
+    const auto rows = [this, document] {
+        std::vector<std::string> texts;
+        const ReportListView& list = *form().ResultsListView;
+        for (int row = 0; row < list.count(); ++row)
+            texts.push_back((list.itemText(row, 0) + ' ' + list.itemText(row, 1) + ' ' + list.itemText(row, 2)).toStdString());
+        for (std::uint32_t i = 0; i < document->messages.inarray; ++i) {
+            const msginfoclass* message = document->messages.getPointer(i);
+            EXPECT_TRUE(message->type == msginfoclass::kTypeError || message->type == msginfoclass::kTypeWarning)
+                << "type " << message->type << ": " << utf16ToUtf8(message->text.view());
+        }
+        return texts;
+    };
+    for (int check = 1; check <= 2; ++check) {
+        SCOPED_TRACE(check);
+        form().ToolsValidateClick();
+        ASSERT_TRUE(document->isChecked());
+        EXPECT_EQ(rows(), std::vector<std::string>{"Warning 6 <img> lacks \"alt\" attribute"});
+    }
+}
+
+TEST_F(ValidateCommandTest, TheStructurePageShowsTheStructureOfEachCheck) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    const std::u16string prompt = form().StructureDocument->text();
+    // F6 and the idle call after it (which frees the structure text of the check before), then the Structure tab
+    // (the check itself may have moved to the first error on the Main tab).
+    const auto checkShows = [&](const char16_t* element) {
+        SCOPED_TRACE(utf16ToUtf8(element));
+        form().ToolsValidateClick();
+        ASSERT_TRUE(document->isChecked());
+        form().freePendingEditDocuments();
+        for (EditView* view : {form().LMDStructureEdit, form().LMDStructureEdit2})
+            ASSERT_NE(view->editDocument(), nullptr);  // never left on a freed structure text
+        form().show();
+        waitForEvents(20);
+        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
+        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().StructureSheet));
+        EXPECT_FALSE(form().StructureSplitter->isHidden());
+        EXPECT_GT(form().TagCountListView->count(), 0);
+        for (EditView* view : {form().LMDStructureEdit, form().LMDStructureEdit2}) {
+            const std::u16string shown = view->editDocument()->text();
+            EXPECT_EQ(shown.find(prompt), std::u16string::npos);
+            EXPECT_NE(shown.find(element), std::u16string::npos) << utf16ToUtf8(shown);
+        }
+    };
+    checkShows(u"<img>");
+    // The next check, made from the Main tab, sees a list in place of the image.
+    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
+    EditDocument& text = *document->editDocument;
+    std::u16string changed = text.text();
+    changed.replace(changed.find(u"<p><img src=\"a.png\"></p>"), 24, u"<ul><li>a</li></ul>");
+    text.setText(changed);
+    checkShows(u"<ul>");
 }
 
 TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {

@@ -1,5 +1,5 @@
 // reportlistview_test.cpp - tests of the report list view: stable custom sort that keeps the selection, batched
-// updates, texts by column, selection events for code, and column widths.
+// updates, texts by column, selection events for code, column widths, and columns fitted to their texts.
 #include "platform/ui/reportlistview.h"
 
 #include "platform/ui/widgethelpers.h"
@@ -111,4 +111,31 @@ TEST(ReportListView, ColumnWidthsAreScaledFrom96Dpi) {
     EXPECT_EQ(list.columnWidth(1), scaleForDpi(80));
     list.setColumnWidthAt96(7, 80);  // no such column
     EXPECT_EQ(list.columnCount(), 2);
+}
+
+TEST(ReportListView, AFittedColumnNeverCutsItsTextsAndKeepsItsOwnWidthAsTheLeast) {
+    ReportListView list;
+    list.addColumn("Type", 100);
+    list.addColumn("Line", 40);
+    list.fitColumnToContents(1);
+    list.fitColumnToContents(9);  // no such column
+    const int own = list.columnWidth(1);
+    const auto needs = [&list](int row) { return list.sizeHintForIndex(list.model()->index(row, 1)).width(); };
+
+    // Rows added one by one and texts changed in place widen it at once.
+    list.addItem(row("Error", 7));
+    EXPECT_EQ(list.columnWidth(1), own);
+    list.addItem(row("Warning", 1234567));
+    EXPECT_GE(list.columnWidth(1), needs(1));
+    EXPECT_GT(list.columnWidth(1), own);
+    list.setItemText(0, 1, QStringLiteral("123456789012"));
+    EXPECT_GE(list.columnWidth(1), needs(0));
+
+    // A rebuild fits it again: down to its own width when every text is short.
+    list.beginUpdate();
+    list.clear();
+    list.addItem(row("Error", 3));
+    EXPECT_GT(list.columnWidth(1), own);  // nothing changes inside the update
+    list.endUpdate();
+    EXPECT_EQ(list.columnWidth(1), own);
 }

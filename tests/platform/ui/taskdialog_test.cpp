@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,7 +48,69 @@ TaskDialogModel questionModel() {
     return model;
 }
 
+/// Shows dialog, presses key where the keyboard focus is (the dialog when nothing has it), and returns the result
+/// the dialog closed with; -1 while it is still open.
+int pressKey(QDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    dialog.setResult(-1);
+    EXPECT_TRUE(showActive(dialog));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+    return dialog.isVisible() ? -1 : dialog.result();
+}
+
+/// Return and keypad Enter, each pressed in a dialog of its own.
+struct EnterKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+};
+constexpr EnterKey kEnterKeys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+
 }  // namespace
+
+TEST(TaskDialog, ReturnAndKeypadEnterPressTheDefaultButton) {
+    struct Case {
+        const char* label;
+        std::vector<ModalButton> custom;
+        std::vector<ModalButton> standard;
+        int defaultButton;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a notice: OK alone", {}, {{kIdOk, u"OK"}}, -1, kIdOk},
+        {"a question without a default: the first button", {}, {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}}, -1, kIdYes},
+        {"custom buttons come first", {{100, u"&Reload"}}, {{kIdCancel, u"Cancel"}}, -1, 100},
+        {"the given default", {}, {{kIdYes, u"&Yes"}, {kIdNo, u"&No"}}, kIdNo, kIdNo},
+        {"a default no button has: the first", {}, {{kIdOk, u"OK"}, {kIdCancel, u"Cancel"}}, 105, kIdOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TaskDialogModel model;
+        model.caption = u"Zolvane: Tip";
+        model.content = u"Some text";
+        model.customButtons = c.custom;
+        model.standardButtons = c.standard;
+        model.defaultButton = c.defaultButton;
+        EXPECT_EQ(TaskDialog(model).record().defaultButton, c.expected);
+        for (const EnterKey& k : kEnterKeys) {
+            TaskDialog dialog(model);
+            EXPECT_EQ(pressKey(dialog, k.key, k.modifiers), c.expected) << "key " << k.key;
+        }
+    }
+
+    // Return in an input field answers too; a message box answers with its default button.
+    TaskDialogModel input;
+    input.inputKind = kInputEdit;
+    input.standardButtons = {{kIdOk, u"OK"}, {kIdCancel, u"Cancel"}};
+    for (const EnterKey& k : kEnterKeys) {
+        TaskDialog asking(input);
+        EXPECT_EQ(pressKey(asking, k.key, k.modifiers), kIdOk) << "key " << k.key;
+        MessageBoxDialog box(nullptr, u"Go on?", u"Zolvane: Question", 0x103);
+        EXPECT_EQ(pressKey(box, k.key, k.modifiers), kIdNo) << "key " << k.key;
+    }
+}
 
 TEST(TaskDialog, ButtonsCloseWithTheirIdAndEscGivesCancelOnlyWhenAllowed) {
     TaskDialog dialog(questionModel());
