@@ -14,6 +14,7 @@
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +23,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -59,6 +62,16 @@ public:
         const std::size_t start = starts_[static_cast<std::size_t>(number) - 1];
         std::size_t end = static_cast<std::size_t>(number) < starts_.size() ? starts_[number] - 1 : text_.size();
         return text_.substr(start, end - start);
+    }
+
+    /// The line (1-based) and code-point column (1-based) of the byte at offset.
+    std::pair<std::int32_t, std::int32_t> lineAndColumn(std::size_t offset) const {
+        const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+        const auto line = static_cast<std::size_t>(next - starts_.begin());  // starts_[0] is 0, so at least 1
+        std::int64_t column = 1;
+        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) ++column;
+        return {static_cast<std::int32_t>(std::min<std::size_t>(line, INT32_MAX)),
+                static_cast<std::int32_t>(std::min<std::int64_t>(column, INT32_MAX))};
     }
 
     /// The UTF-16 character (1-based) of code-point column (1-based) on line; 0 for none. Columns past the line's
@@ -538,7 +551,35 @@ private:
     std::unordered_map<std::string, std::int32_t> nameIndex_;
 };
 
+/// The one message of a page nested deeper than limit, at the start tag that passes it.
+CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, const LineIndex& lines) {
+    char digits[16];
+    const auto converted = std::to_chars(std::begin(digits), std::end(digits), limit);
+    CheckMessage m;
+    m.type = kTypeError;
+    m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
+    m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
+                           " levels deep; the document was not checked");
+    const auto [line, column] = lines.lineAndColumn(excess.offset);
+    m.line = line;
+    m.character = lines.character(line, column);
+    m.span = lines.tagSpan(line, column);
+    return m;
+}
+
 }  // namespace
+
+std::int32_t configuredNestingLimit() {
+    static const std::int32_t limit = [] {
+        const char* value = std::getenv("ZOLVANE_NESTING_LIMIT");
+        if (!value) return kDefaultNestingLimit;
+        const std::string_view text(value);
+        std::int32_t parsed = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+        return error == std::errc() && end == text.data() + text.size() && parsed > 0 ? parsed : kDefaultNestingLimit;
+    }();
+    return limit;
+}
 
 std::u16string utf16FromUtf8(std::string_view bytes) {
     if (bytes.empty()) {
@@ -555,6 +596,12 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     useEnglishMessages();
     CheckReport report;
     const LineIndex lines(text);
+    // libtidy's parser recurses once per open element: a deep enough page would overflow the stack, and long
+    // before that its time grows with the square of the depth.
+    if (const std::optional<NestingExcess> excess = findNestingExcess(text, settings.nestingLimit)) {
+        report.messages.push_back(nestingMessage(*excess, settings.nestingLimit, lines));
+        return report;
+    }
     CallbackContext context;
     context.lines = &lines;
     context.messages = &report.messages;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/checkreport.h"
+#include "engine/nestingdepth.h"
 
 #include <cstdint>
 #include <string>
@@ -18,11 +19,18 @@ struct HtmlCheckSettings {
     std::int32_t accessibilityLevel = 0;
     /// Links, outline, tag counts, title, description and base address are gathered too.
     bool gatherDocumentData = true;
+    /// A page nesting its elements deeper than this is not given to libtidy: the check gives one error instead.
+    std::int32_t nestingLimit = kDefaultNestingLimit;
 };
 
+/// The nesting limit the host set in the environment variable ZOLVANE_NESTING_LIMIT (a positive decimal number),
+/// read on the first call; kDefaultNestingLimit when it is unset or not such a number.
+std::int32_t configuredNestingLimit();
+
 /// Checks text (UTF-8, lines joined by LF: line n of the text is line n of the job). Messages come in libtidy's
-/// order with every libtidy level but the configuration and dialogue ones. Raises EOutOfMemoryError when memory
-/// runs out and Exception when libtidy cannot be set up.
+/// order with every libtidy level but the configuration and dialogue ones. A page nested deeper than the
+/// settings' limit gets one error at the start tag that passes it, and nothing else. Raises EOutOfMemoryError
+/// when memory runs out and Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
 
 /// UTF-16 text of UTF-8 bytes; invalid bytes become U+FFFD.

@@ -95,6 +95,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         settings.accessibilityLevel = kAccessibilityLevel;
     }
     settings.gatherDocumentData = request.kind == kKindExtractLinks || (request.flags & kGatherDocumentData) != 0;
+    settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
 
     if (request.kind == kKindExtractLinks) {

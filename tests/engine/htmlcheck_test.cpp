@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -291,6 +292,35 @@ TEST_F(HtmlCheckTest, OutlineAndTagCounts) {
         EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15006, i), counts[i].starts);
         EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15007, i), counts[i].ends);
         EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15009, i), counts[i].uses);
+    }
+}
+
+TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
+    // 200,000 levels overflow libtidy's stack; the check stops at the first start tag past 5,000 levels. The
+    // character before the elements lies outside the BMP, so the place counts it as two units.
+    const struct {
+        int levels;
+        bool refused;
+    } cases[] = {{5000, false}, {5001, true}, {200000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        std::u16string deep = u"\U0001F600";
+        for (int i = 0; i < c.levels; ++i) deep += u"<div>";
+        const std::int32_t result = check({u"<!DOCTYPE html><title>deep</title>", deep + u"x"});
+        const std::vector<Message> messages = messagesOf(result);
+        const Message refusal{u"Error", u"<div> is nested more than 5000 levels deep; the document was not checked", 2,
+                              25003};
+        if (!c.refused) {
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), refusal), 0);
+            EXPECT_GT(e.ZOLGetIntegerEZ(result, 6004), 5000);  // the outline of libtidy's tree
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], refusal);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15003, 1), 5);  // "<div>"
+        EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1113);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 1);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6004), 0);
     }
 }
 

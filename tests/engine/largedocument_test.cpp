@@ -44,11 +44,12 @@ protected:
     std::int32_t result = -1;
 };
 
-TEST_F(LargeDocumentTest, AHundredThousandNestedElements) {
+TEST_F(LargeDocumentTest, ElementsNestedAsDeepAsTheLimitAllows) {
+    // Deeper pages get one error instead of a check (see HtmlCheckTest).
     std::u16string line = u"<!DOCTYPE html><title>t</title>";
-    for (int i = 0; i < 100000; ++i) line += u"<div>";
+    for (int i = 0; i < 5000; ++i) line += u"<div>";
     line += u"\U0001F600";
-    for (int i = 0; i < 100000; ++i) line += u"</div>";
+    for (int i = 0; i < 5000; ++i) line += u"</div>";
     ASSERT_EQ(e.ZOLSetStringW(job, 8002, line.c_str()), 0);
     result = e.ZOLRunJob(0, -1, job, 0);
     ASSERT_GT(result, 0);

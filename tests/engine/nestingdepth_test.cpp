@@ -1,0 +1,106 @@
+// nestingdepth_test.cpp - the nesting measure: ordinary pages stay shallow whatever they leave unclosed, and
+// every way of nesting deeply is counted, including those that hide behind quotes, ignored end tags and the
+// elements libtidy reopens.
+#include "engine/nestingdepth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string repeat(const std::string& part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+constexpr std::int32_t kLimit = 20;
+
+TEST(NestingDepth, OrdinaryPagesStayWithinTheLimit) {
+    // Each page repeats a piece thousands of times; none of them nests, as libtidy closes what they leave open.
+    const struct {
+        const char* what;
+        std::string page;
+    } cases[] = {
+        {"paragraphs without end tags", repeat("<p>text", 10000)},
+        {"list items holding paragraphs", "<ul>" + repeat("<li><p>a<p>b", 5000) + "</ul>"},
+        {"definitions", "<dl>" + repeat("<dt>term<dd><p>text", 5000) + "</dl>"},
+        {"cells and rows without end tags", "<table>" + repeat("<tr><td>a<th><p>b<td><b>c", 5000) + "</table>"},
+        {"row groups", "<table>" + repeat("<tbody><tr><td>x", 5000) + "</table>"},
+        {"options", "<select>" + repeat("<option>x", 5000) + "</select>"},
+        {"void and self-closed elements",
+         repeat("<br><img src=\"a.png\"><hr/><input><div/><div class=\"clear\"/><span />", 5000)},
+        {"misnested inline elements", repeat("<b><i>x</b></i><p><em>y</p></em>", 5000)},
+        {"inline elements left open in blocks", repeat("<div><span>x</div><p><b>y</p><h2><i>z</h2>", 5000)},
+        {"anchors left open", repeat("<a name=\"n\">x<a href=\"y\"><b>link</a>", 5000)},
+        {"font elements left open in cells", "<table>" + repeat("<tr><td><font size=2>x</td></tr>", 5000) + "</table>"},
+        {"end tags that close several levels", repeat("<div><p><b>x<i>y</div><ul><li><p>z<li>w</ul>", 5000)},
+        {"tags inside comments and scripts",
+         repeat("<!-- <div> --><script>s = '<div>';</SCRIPT ><style>b{}</style>", 5000)},
+        {"end tags of elements never opened", repeat("</div></td></p></font>", 5000) + "<div>x</div>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(engine::findNestingExcess(c.page, kLimit).has_value());
+    }
+}
+
+TEST(NestingDepth, TheFirstStartTagPastTheLimitIsNamed) {
+    // Twenty levels are allowed; the twenty-first start tag is the one reported.
+    std::string page = "<!DOCTYPE html>\n<html><body>" + repeat("<DIV class=\"d\">", 18);
+    EXPECT_FALSE(engine::findNestingExcess(page, kLimit).has_value());
+    const std::size_t offset = page.size();
+    page += "<Section>" + repeat("<div>", 100000);
+    const auto excess = engine::findNestingExcess(page, kLimit);
+    ASSERT_TRUE(excess.has_value());
+    EXPECT_EQ(excess->offset, offset);
+    EXPECT_EQ(excess->name, "section");
+
+    EXPECT_FALSE(engine::findNestingExcess(page, 0).has_value());  // no limit below 1
+    EXPECT_FALSE(engine::findNestingExcess("", kLimit).has_value());
+}
+
+TEST(NestingDepth, EveryWayOfNestingIsCounted) {
+    // Pages that libtidy nests about once per piece (or more): each must pass a limit of 20 within 40 pieces.
+    const struct {
+        const char* what;
+        std::string piece;
+        std::string before;
+    } cases[] = {
+        {"plain nesting", "<div>x", ""},
+        {"a slash inside a quoted value", "<div title=\"/>\">x", ""},
+        {"a slash apart from its >", "<div / >x", ""},
+        {"a slash after an unquoted value", "<div class=a/>x", ""},
+        {"a tag cut short by the next one", "<div x<span y>x", ""},
+        {"an end tag across a table", "<div><table></div>x", ""},
+        {"an inline end tag across a block", "<b>x<div>x</b>", ""},
+        {"inline elements reopened after an inline end tag", "<b>x<span>x</b>", ""},
+        {"cells inside blocks inside cells", "<td><div>x", "<table><tr>"},
+        {"list items inside blocks inside list items", "<li><div>x", "<ul>"},
+        {"rows inside blocks inside cells", "<tr><td><div>x", "<table>"},
+        {"option groups", "<optgroup label=g><option>x", "<select>"},
+        {"an option end tag inside an option group", "</option><option>x<optgroup>x", "<select>"},
+        {"a row end inside a list", "<ol>x<u>x</tr><td>x", ""},
+        {"an unterminated comment", "<div>x", "<!-- "},
+        {"an unterminated script", "<div>x", "<script>"},
+        {"unknown elements", "<my-element>x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(engine::findNestingExcess(c.before + repeat(c.piece, 40), kLimit).has_value());
+    }
+}
+
+TEST(NestingDepth, FontElementsLeftOpenCountOncePerBlock) {
+    // libtidy reopens each font element left open at the start of every block: blocks nested among them grow
+    // with the square of their number, while sibling blocks only carry the open ones.
+    EXPECT_TRUE(engine::findNestingExcess(repeat("<iframe>x<font>x", 7), kLimit).has_value());
+    EXPECT_FALSE(engine::findNestingExcess(repeat("<p><font face=Arial>text</p>", 15), kLimit).has_value());
+    EXPECT_TRUE(engine::findNestingExcess(repeat("<p><font face=Arial>text</p>", 25), kLimit).has_value());
+    // Ended font elements and those inside table cells are not reopened.
+    EXPECT_FALSE(engine::findNestingExcess(repeat("<p><font>x</font>text</p>", 5000), kLimit).has_value());
+    EXPECT_FALSE(engine::findNestingExcess(repeat("<p><font>x</p></font>", 5000), kLimit).has_value());
+}
+
+}  // namespace
