@@ -105,7 +105,8 @@ std::u16string TZOLQEForm::openFailedText(std::u16string_view path, int error) {
     default:
         // The system's text ("Input/output error") continues the sentence in lower case.
         reason = utf8ToUtf16(std::strerror(error));
-        if (!reason.empty() && reason[0] >= u'A' && reason[0] <= u'Z') reason[0] = static_cast<char16_t>(reason[0] + 32);
+        if (!reason.empty() && reason[0] >= u'A' && reason[0] <= u'Z')
+            reason[0] = static_cast<char16_t>(reason[0] - u'A' + u'a');
         break;
     }
     return u"Cannot open \"" + std::u16string(path) + u"\": " + reason + u".";

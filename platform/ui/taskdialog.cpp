@@ -101,7 +101,8 @@ void setReadableWidth(QLabel* label) {
     const QFont font = label->font();
     const QFontMetrics metrics(font);
     int longestLine = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) longestLine = std::max(longestLine, metrics.horizontalAdvance(line));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        longestLine = std::max(longestLine, metrics.horizontalAdvance(line));
     // The label lays out as the metrics measure, give or take a pixel of rounding.
     constexpr int kSlack = 2;
     int width = std::min(longestLine, soft) + kSlack;
