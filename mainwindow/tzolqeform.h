@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class DockablePanel;
 class DockSite;
@@ -378,6 +379,14 @@ public:
     /// TODO(opening documents): the temporary-file, file-type and web routes, the retry dialog, the file's time
     /// and size, the scheme, the recent files list, status messages and validating after opening.
     std::int32_t AddNewFileTab(AddNewFileTabParmClass& request);
+    /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
+    /// not be read or decoded.
+    static constexpr int kOpenErrorNotRegularFile = -1;
+    static constexpr int kOpenErrorUnreadable = 0;
+    /// The one sentence a failed open shows: "Cannot open \"<path>\": " and the reason, then ".". The reason is
+    /// "it does not exist" (ENOENT, ENOTDIR), "it is a folder" (EISDIR), "permission denied" (EACCES, EPERM),
+    /// "it is not a regular file", "it cannot be read", or the system's text for another errno value.
+    static std::u16string openFailedText(std::u16string_view path, int error);
     /// Goes through the documents of all strips from the last. Unless kCloseNoQuestions each modified document
     /// asks "Zolvane: Save Changes?" (with "Save &All" when there are several; that answer saves the rest
     /// without asking). Unless kCloseAskOnly every document is closed. Results: 0 done; 1 cancelled or a save

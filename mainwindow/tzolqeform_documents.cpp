@@ -3,6 +3,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "core/char16.h"
 #include "core/pointerarraymanagert.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
@@ -31,7 +32,14 @@
 
 #include <QHeaderView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -40,6 +48,21 @@ fileinfoclass::DocumentArray* documentArray() {
 }
 
 tabinfoclass::Strips* tabStrips() { return prg && prg->runtimeState ? prg->runtimeState->tabStrips.get() : nullptr; }
+
+/// Why path could not be opened, as an errno value: from what stands at the path, else from opening it once more.
+/// TZOLQEForm::kOpenErrorNotRegularFile for a pipe, a device or a socket; kOpenErrorUnreadable when it opens now
+/// (reading or decoding it failed).
+int openFailureError(const StrStoreW& path) {
+    const std::string name = utf16ToUtf8(path.view());
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return TZOLQEForm::kOpenErrorNotRegularFile;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return TZOLQEForm::kOpenErrorUnreadable;
+}
 
 tabinfoclass* stripOf(const TabControl* control) {
     return control ? reinterpret_cast<tabinfoclass*>(control->tag()) : nullptr;
@@ -68,6 +91,26 @@ void onColumnClick(ReportListView* list, QObject* context, Sort sort) {
 }
 
 }  // namespace
+
+std::u16string TZOLQEForm::openFailedText(std::u16string_view path, int error) {
+    std::u16string reason;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: reason = u"it does not exist"; break;
+    case EISDIR: reason = u"it is a folder"; break;
+    case EACCES:
+    case EPERM: reason = u"permission denied"; break;
+    case kOpenErrorNotRegularFile: reason = u"it is not a regular file"; break;
+    case kOpenErrorUnreadable: reason = u"it cannot be read"; break;
+    default:
+        // The system's text ("Input/output error") continues the sentence in lower case.
+        reason = utf8ToUtf16(std::strerror(error));
+        if (!reason.empty() && reason[0] >= u'A' && reason[0] <= u'Z')
+            reason[0] = static_cast<char16_t>(reason[0] - u'A' + u'a');
+        break;
+    }
+    return u"Cannot open \"" + std::u16string(path) + u"\": " + reason + u".";
+}
 
 void TZOLQEForm::buildDocumentStrips() {
     if (!prg || !prg->runtimeState) return;
@@ -180,15 +223,10 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         const int read = loadDocumentFile(document.get(), source, document->editDocument, request.codePage);
         if (read < 0) {
             // TODO(opening documents): the error dialog with "&Try Again" and the recent-list answers.
-            // A file that vanished, turned unreadable or became a folder gets no tab; the user is told.
-            std::u16string text = u"Cannot open \"";
-            text += source.view();
-            text += u"\".";
-            if (!document->lastError.isEmpty()) {
-                text += u" ";
-                text += document->lastError.view();
-            }
-            showMessageDialog(this, text.c_str(), u"Zolvane: Open Failed", kMessageError, nullptr, nullptr);
+            // A file that vanished, turned unreadable or became a folder gets no tab; the user is told in one
+            // sentence, the dialog's main line (no text below it to say the same again).
+            const std::u16string text = openFailedText(source.view(), openFailureError(source));
+            showMessageDialog(this, u"", u"Zolvane: Open Failed", kMessageError, text.c_str(), nullptr);
             if (request.outDocument) *request.outDocument = nullptr;
             return -6;
         }

@@ -5,21 +5,29 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/opendocument.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/widgethelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateEdit>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -61,6 +69,57 @@ QLabel* plainLabel(const std::u16string& text, QWidget* parent) {
     return label;
 }
 
+/// Whether text laid out in font at width breaks its lines only after a space or at its own line breaks, never
+/// inside a word (the line breaking of labels also breaks after "/" and "-", which would split a path).
+bool breaksOnlyBetweenWords(QString text, const QFont& font, int width) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    bool clean = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int end = line.textStart() + line.textLength();
+        if (end > 0 && end < text.size() && !text.at(end - 1).isSpace()) clean = false;
+    }
+    layout.endLayout();
+    return clean;
+}
+
+/// Gives a wrapping label the width its text reads best at; a wrapping label alone makes the dialog narrow and
+/// breaks a path after any "/". Up to about half the screen the label is as wide as its longest line; a text
+/// that would then break inside a word (a path, an address) gets the least width up to nearly the whole screen
+/// at which it breaks only between words.
+void setReadableWidth(QLabel* label) {
+    const QScreen* screen = label->screen() ? label->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : scaleForDpi(800);
+    const int soft = std::min(screenWidth / 2, scaleForDpi(500));
+    const int hard = std::max(soft, std::min(screenWidth - scaleForDpi(120), scaleForDpi(1000)));
+    const QString text = label->text();
+    const QFont font = label->font();
+    const QFontMetrics metrics(font);
+    int longestLine = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        longestLine = std::max(longestLine, metrics.horizontalAdvance(line));
+    // The label lays out as the metrics measure, give or take a pixel of rounding.
+    constexpr int kSlack = 2;
+    int width = std::min(longestLine, soft) + kSlack;
+    int widest = std::min(longestLine + kSlack, hard);
+    if (width < widest && !breaksOnlyBetweenWords(text, font, width)) {
+        if (breaksOnlyBetweenWords(text, font, widest)) {
+            // The least clean width: width breaks a word, widest does not.
+            while (widest - width > 1) {
+                const int middle = width + (widest - width) / 2;
+                (breaksOnlyBetweenWords(text, font, middle) ? widest : width) = middle;
+            }
+        }
+        width = widest;
+    }
+    label->setMinimumWidth(width);
+}
+
 }  // namespace
 
 TaskDialog::TaskDialog(TaskDialogModel model, QWidget* parent) : QDialog(parent), model_(std::move(model)) {
@@ -83,9 +142,14 @@ TaskDialog::TaskDialog(TaskDialogModel model, QWidget* parent) : QDialog(parent)
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 1.25);
         instruction->setFont(font);
+        setReadableWidth(instruction);
         texts->addWidget(instruction);
     }
-    if (!model_.content.empty()) texts->addWidget(plainLabel(model_.content, this));
+    if (!model_.content.empty()) {
+        QLabel* content = plainLabel(model_.content, this);
+        setReadableWidth(content);
+        texts->addWidget(content);
+    }
     buildInput(this, texts);
     if (model_.marquee) {
         auto* progress = new QProgressBar(this);

@@ -10,6 +10,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -29,8 +30,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -167,7 +174,7 @@ TEST_F(DocumentTabsTest, OpenedListRowsFollowTheirDocuments) {
     EXPECT_EQ(form().OpenedListView->count(), 1);
 }
 
-TEST_F(DocumentTabsTest, OddNamesOpenAndMissingOnesAreReported) {
+TEST_F(DocumentTabsTest, OddNamesOpen) {
     const std::string odd = file("a b \"q\" #1 %20 \u00e9t\u00e9:x.htm", "<p>text</p>\n");
     ASSERT_EQ(open(odd), 0);
     ASSERT_EQ(documents().inarray, 1u);
@@ -176,17 +183,67 @@ TEST_F(DocumentTabsTest, OddNamesOpenAndMissingOnesAreReported) {
     EXPECT_FALSE(document(0)->isModified());
     EXPECT_EQ(tabs(1).tabText(0), QString::fromStdString("a b \"q\" #1 %20 \u00e9t\u00e9:x.htm"));
 
-    const std::string gone = folder_ + "/gone.htm";
+}
+
+TEST_F(DocumentTabsTest, AFailedOpenSaysWhyInOneSentenceInADialogWideEnoughForThePath) {
     std::filesystem::create_directories(folder_ + "/folder.htm");
-    for (const std::string& path : {gone, folder_ + "/folder.htm"}) {
-        SCOPED_TRACE(path);
-        script.reply(kIdOk);
-        EXPECT_EQ(open(path), -6);
-        EXPECT_EQ(documents().inarray, 1u);
-        EXPECT_EQ(tabs(1).count(), 1);
+    ASSERT_EQ(::mkfifo((folder_ + "/pipe.htm").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder_ + "/gone.htm", "it does not exist"},
+        {folder_ + "/folder.htm", "it is a folder"},
+        {folder_ + "/pipe.htm", "it is not a regular file"},
+        {folder_ + "/gone/inner.htm", "it does not exist"},
+        {folder_ + "/site/articles/spring-issue.html", "it does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::u16string sentence = u"Cannot open \"" + u16(c.path) + u"\": " + u16(c.reason) + u".";
+        ModalReply reply;
+        reply.result = kIdOk;
+        bool pathWhole = false;
+        reply.fill = [&](QDialog& dialog) {
+            dialog.show();
+            waitForEvents(50);
+            // The path and what comes before it fit on one line of the label: the path is never broken.
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->text() != QString::fromStdU16String(sentence)) continue;
+                const QString start = QString::fromStdString("Cannot open \"" + c.path + "\":");
+                pathWhole = label->width() >= label->fontMetrics().horizontalAdvance(start);
+            }
+            const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("openfailed.png");
+            ASSERT_TRUE(dialog.grab().save(shot));
+        };
+        script.reply(std::move(reply));
+        EXPECT_EQ(open(c.path), -6);
+        EXPECT_EQ(documents().inarray, 0u);
         ASSERT_FALSE(script.shown().empty());
-        EXPECT_EQ(script.shown().back().caption, u"Zolvane: Open Failed");
+        const ModalDialogRecord& shown = script.shown().back();
+        EXPECT_EQ(shown.caption, u"Zolvane: Open Failed");
+        EXPECT_EQ(shown.instruction, sentence);
+        EXPECT_EQ(shown.text, u"");
+        EXPECT_EQ(form().StatusTextStatusBarLabel->text(), QString::fromStdU16String(sentence));
+        EXPECT_TRUE(pathWhole);
     }
+}
+
+TEST(OpenFailedText, OneSentenceNamesThePathAndTheReason) {
+    const struct {
+        int error;
+        const char16_t* text;
+    } cases[] = {
+        {ENOENT, u"Cannot open \"/w/a b.htm\": it does not exist."},
+        {ENOTDIR, u"Cannot open \"/w/a b.htm\": it does not exist."},
+        {EISDIR, u"Cannot open \"/w/a b.htm\": it is a folder."},
+        {EACCES, u"Cannot open \"/w/a b.htm\": permission denied."},
+        {EPERM, u"Cannot open \"/w/a b.htm\": permission denied."},
+        {TZOLQEForm::kOpenErrorNotRegularFile, u"Cannot open \"/w/a b.htm\": it is not a regular file."},
+        {TZOLQEForm::kOpenErrorUnreadable, u"Cannot open \"/w/a b.htm\": it cannot be read."},
+        {EIO, u"Cannot open \"/w/a b.htm\": input/output error."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TZOLQEForm::openFailedText(u"/w/a b.htm", c.error), c.text) << c.error;
 }
 
 TEST_F(DocumentTabsTest, LastOpenFilesKeepThePathsOfDocumentsWithFiles) {

@@ -144,7 +144,8 @@ TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCh
         std::vector<std::string> texts;
         const ReportListView& list = *form().ResultsListView;
         for (int row = 0; row < list.count(); ++row)
-            texts.push_back((list.itemText(row, 0) + ' ' + list.itemText(row, 1) + ' ' + list.itemText(row, 2)).toStdString());
+            texts.push_back(
+                (list.itemText(row, 0) + ' ' + list.itemText(row, 1) + ' ' + list.itemText(row, 2)).toStdString());
         for (std::uint32_t i = 0; i < document->messages.inarray; ++i) {
             const msginfoclass* message = document->messages.getPointer(i);
             EXPECT_TRUE(message->type == msginfoclass::kTypeError || message->type == msginfoclass::kTypeWarning)

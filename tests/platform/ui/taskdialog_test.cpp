@@ -1,5 +1,5 @@
-// taskdialog_test.cpp - tests of the task-dialog window: buttons and results, the expand control, the
-// verification box, input fields and the footer.
+// taskdialog_test.cpp - tests of the task-dialog window: buttons and results, Return and keypad Enter, the widths
+// of its texts, the expand control, the verification box, input fields and the footer.
 #include "platform/ui/taskdialog.h"
 
 #include "platform/ui/messagebox.h"
@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,41 @@ TEST(TaskDialog, ReturnAndKeypadEnterPressTheDefaultButton) {
         EXPECT_EQ(pressKey(asking, k.key, k.modifiers), kIdOk) << "key " << k.key;
         MessageBoxDialog box(nullptr, u"Go on?", u"Zolvane: Question", 0x103);
         EXPECT_EQ(pressKey(box, k.key, k.modifiers), kIdNo) << "key " << k.key;
+    }
+}
+
+TEST(TaskDialog, TextsAreAsWideAsAPathNeedsAndProseStillWraps) {
+    const QString path = QStringLiteral("/home/user/site/public_html/articles/spring.html");
+    const QString sentence = QStringLiteral("Cannot open \"") + path + QStringLiteral("\": it does not exist.");
+    const QString prose = QStringLiteral("Please note that this mode may reduce the number of messages. ").repeated(6);
+    const QString overlong = QStringLiteral("Cannot open \"") + QStringLiteral("/folder").repeated(60) +
+                             QStringLiteral("/x.html\": it does not exist.");
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (const bool asInstruction : {false, true}) {
+        SCOPED_TRACE(asInstruction ? "instruction" : "content");
+        const auto shown = [&](const QString& text, const auto& check) {
+            TaskDialogModel model;
+            model.caption = u"Zolvane: Open Failed";
+            (asInstruction ? model.instruction : model.content) = fromQString(text);
+            model.icon = kMbIconError;
+            model.standardButtons = {{kIdOk, u"OK"}};
+            TaskDialog dialog(model);
+            dialog.show();
+            waitForEvents(20);
+            QLabel* label = labelWithText(dialog, text);
+            ASSERT_NE(label, nullptr);
+            check(*label, dialog);
+        };
+        // A short text stays on one line; so does the path and everything before it on its line.
+        shown(QStringLiteral("Saved."), [](QLabel& label, QDialog&) {
+            EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance(label.text()));
+        });
+        shown(sentence, [&](QLabel& label, QDialog&) {
+            EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance(QStringLiteral("Cannot open \"") + path));
+        });
+        // Prose wraps at about half the screen; a path no screen holds breaks rather than widen the dialog past it.
+        shown(prose, [&](QLabel& label, QDialog&) { EXPECT_LE(label.width(), screenWidth / 2 + 8); });
+        shown(overlong, [&](QLabel&, QDialog& dialog) { EXPECT_LE(dialog.width(), screenWidth); });
     }
 }
 
