@@ -5,6 +5,7 @@
 #include "program/volatileclass.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,12 +20,16 @@ TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner) : QObject(owner
     if (!listening_) return;
     listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
     connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
+    timeoutTimer_ = new QTimer(this);
+    timeoutTimer_->setSingleShot(true);
+    connect(timeoutTimer_, &QTimer::timeout, this, [this] { handleTimeouts(); });
 }
 
 TZOLEditorMessageWindow::~TZOLEditorMessageWindow() {
     // The notifiers are children and go after this body; they must not watch closed descriptors meanwhile.
     for (const auto& entry : connectionNotifiers_) entry.second->setEnabled(false);
     if (listenNotifier_) listenNotifier_->setEnabled(false);
+    if (timeoutTimer_) timeoutTimer_->stop();
     receiver_.reset();
     if (ZOLEditorMessageWindow == this) ZOLEditorMessageWindow = nullptr;
 }
@@ -43,17 +48,40 @@ void TZOLEditorMessageWindow::acceptConnections() {
         // Data that came with the connection is read now; the notifier reports what follows.
         readConnection(fd);
     }
+    updateWatching();
 }
 
 void TZOLEditorMessageWindow::readConnection(int fd) {
+    if (!connectionNotifiers_.contains(fd)) return;
+    if (!receiver_->readConnection(fd)) return;
+    forgetConnection(fd);
+    updateWatching();
+}
+
+void TZOLEditorMessageWindow::handleTimeouts() {
+    for (const int fd : receiver_->handleTimeouts()) forgetConnection(fd);
+    updateWatching();
+}
+
+void TZOLEditorMessageWindow::forgetConnection(int fd) {
     const auto it = connectionNotifiers_.find(fd);
     if (it == connectionNotifiers_.end()) return;
-    if (!receiver_->readConnection(fd)) return;
     // The descriptor is closed: its notifier stops now and goes once its own signal has returned.
     QSocketNotifier* notifier = it->second;
     connectionNotifiers_.erase(it);
     notifier->setEnabled(false);
     notifier->deleteLater();
+}
+
+void TZOLEditorMessageWindow::updateWatching() {
+    // While accepting pauses, the listening socket can stay readable: watching it would spin the event loop.
+    listenNotifier_->setEnabled(!receiver_->acceptPaused());
+    const int wait = receiver_->msUntilTimeout();
+    if (wait < 0) {
+        timeoutTimer_->stop();
+    } else {
+        timeoutTimer_->start(wait);
+    }
 }
 
 InstanceConnection findRunningInstance(const StrStoreW* caption) {

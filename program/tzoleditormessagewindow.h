@@ -24,6 +24,7 @@
 #include <string>
 
 class QSocketNotifier;
+class QTimer;
 
 class TZOLEditorMessageWindow : public QObject {
     Q_OBJECT
@@ -50,11 +51,15 @@ public:
 private:
     void acceptConnections();
     void readConnection(int fd);
+    void handleTimeouts();
+    void forgetConnection(int fd);
+    void updateWatching();
 
     std::u16string caption_;
     bool listening_ = false;
     std::unique_ptr<InstanceChannelReceiver> receiver_;
     QSocketNotifier* listenNotifier_ = nullptr;            ///< child of this window
+    QTimer* timeoutTimer_ = nullptr;                       ///< child of this window: the receiver's next time-out
     std::map<int, QSocketNotifier*> connectionNotifiers_;  ///< children of this window, by descriptor
 };
 

@@ -1,13 +1,16 @@
 // instancechannel.cpp - per-user local sockets between running instances.
 //
-// A receiver becomes reachable only once it listens: it binds a private temporary name, listens, and then
-// hard-links that socket to the caption's name, which fails instead of replacing a file that is there. So a
-// sender never meets a half-made socket, and two receivers never replace each other's file; a file that is
-// there already and refuses connections is stale and removed before the link is tried again.
+// A receiver becomes reachable only once it listens: it binds a private temporary name, listens, and then, holding
+// the caption's lock, renames that socket to the caption's name, replacing whatever a gone receiver left there. So
+// a sender never meets a half-made socket. The folder lock orders the few steps that decide a name: a receiver
+// locks the caption and renames its socket under it, a receiver that ends removes its files under it, and a sender
+// that met a stale socket looks at the caption's lock and removes the socket under it. A caption's lock is taken
+// only under the folder lock, so a failed attempt always means a live receiver, never a sender looking.
 #include "platform/base/instancechannel.h"
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/tickcount.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +20,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 
 namespace {
 
@@ -29,6 +34,8 @@ constexpr std::size_t kHeaderBytes = 2 * sizeof(std::uint32_t);
 /// How long a sender waits for a receiver that does not read before giving up.
 constexpr int kSendTimeoutSeconds = 10;
 constexpr std::size_t kSocketPathMax = sizeof(sockaddr_un{}.sun_path) - 1;
+/// The longest wait for the folder lock; its holders keep it for a few file operations only.
+constexpr int kFolderLockWaitMs = 2000;
 
 /// Makes folder (mode 0700 whatever the umask) when missing and checks what stands there: a real folder
 /// (not a link) of this user with mode 0700.
@@ -77,12 +84,53 @@ UniqueFd connectTo(const std::string& path) {
     return fd;
 }
 
-/// Connects to path; a socket file there that refuses the connection is stale and is removed.
+std::string lockPathOf(const std::string& socketPath) { return socketPath + ".lock"; }
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+/// The channel folder's lock (an exclusive flock on the folder itself), held while a name in it is decided.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)) {
+        if (!fd_.valid()) return;
+        for (int waited = 0;; ++waited) {
+            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+                locked_ = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kFolderLockWaitMs) return;
+            const timespec oneMillisecond{0, 1000000};
+            nanosleep(&oneMillisecond, nullptr);
+        }
+    }
+    bool locked() const noexcept { return locked_; }
+
+private:
+    UniqueFd fd_;  // closing it lets go of the lock
+    bool locked_ = false;
+};
+
+/// Removes the socket file at path, which refused a connection, when no receiver holds its caption's lock; then
+/// its lock file is left over from a gone receiver too and goes as well. Leaves everything when it cannot tell.
+void removeIfStale(const std::string& path) {
+    const FolderLock folderLock(folderOf(path));
+    if (!folderLock.locked()) return;
+    const std::string lockPath = lockPathOf(path);
+    UniqueFd owner(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!owner.valid() && errno != ENOENT) return;
+    if (owner.valid() && ::flock(owner.get(), LOCK_EX | LOCK_NB) != 0) return;  // a live receiver's
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+    if (owner.valid()) ::unlink(lockPath.c_str());
+}
+
+/// Connects to path; a socket file there that refuses the connection is removed when it is stale.
 UniqueFd connectOrRemoveStale(const std::string& path) {
     UniqueFd fd = connectTo(path);
     if (!fd.valid() && errno == ECONNREFUSED) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+        removeIfStale(path);
+        errno = ECONNREFUSED;
     }
     return fd;
 }
@@ -204,24 +252,36 @@ struct InstanceChannelReceiver::Connection {
     UniqueFd fd;
     std::string bytes;
     std::size_t expectedBytes = 0;  ///< header and text; 0 until the header is read
+    std::uint64_t deadline = 0;     ///< on the receiver's clock: closed unfinished from then on
 };
 
-InstanceChannelReceiver::InstanceChannelReceiver(CommandHandler handler, uid_t allowedUid)
-    : handler_(std::move(handler)), allowedUid_(allowedUid) {}
+InstanceChannelReceiver::InstanceChannelReceiver(CommandHandler handler, uid_t allowedUid, Clock clock)
+    : handler_(std::move(handler)), allowedUid_(allowedUid), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return getTickCount64(); };
+}
 
 InstanceChannelReceiver::~InstanceChannelReceiver() {
     connections_.clear();
     if (path_.empty()) return;
-    // Only our own file: after a stale-file removal by another process a new receiver may hold the name.
+    // The lock file goes only under the folder lock, where nobody is between opening it and locking it; without
+    // the folder lock both files stay, and the next receiver replaces them.
+    const FolderLock folderLock(folderOf(path_));
+    if (!folderLock.locked()) return;
+    // Only our own files: an outside hand may have put others there.
     struct stat st {};
     if (lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_) ::unlink(path_.c_str());
-}
+    const std::string lockPath = lockPathOf(path_);
+    struct stat held {};
+    if (fstat(owner_.get(), &held) == 0 && lstat(lockPath.c_str(), &st) == 0 && st.st_ino == held.st_ino) {
+        ::unlink(lockPath.c_str());
+    }
+}  // owner_ closes after the folder lock is let go: a new receiver may take the caption from then on
 
 int InstanceChannelReceiver::listen(std::u16string_view caption) {
     if (listen_.valid()) return kInUse;
     const std::string path = instanceSocketPath(caption);
     if (path.empty()) return kNoFolder;
-    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string folder = folderOf(path);
     std::string temporary = folder + "/.";
     appendHex(temporary, static_cast<std::uint64_t>(getpid()), 8);
     appendHex(temporary, reinterpret_cast<std::uintptr_t>(this), 16);
@@ -232,59 +292,88 @@ int InstanceChannelReceiver::listen(std::u16string_view caption) {
     if (!fd.valid()) return kSocketError;
     ::unlink(temporary.c_str());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return kSocketError;
-    if (::listen(fd.get(), SOMAXCONN) != 0) {
-        ::unlink(temporary.c_str());
-        return kSocketError;
-    }
     int result = kSocketError;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (::link(temporary.c_str(), path.c_str()) == 0) {
+    UniqueFd owner;
+    struct stat st {};
+    if (::listen(fd.get(), SOMAXCONN) == 0) {
+        const FolderLock folderLock(folder);
+        if (folderLock.locked()) {
+            owner = UniqueFd(::open(lockPathOf(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        }
+        if (!folderLock.locked() || !owner.valid()) {
+            result = kSocketError;
+        } else if (::flock(owner.get(), LOCK_EX | LOCK_NB) != 0) {
+            // Only receivers hold a caption's lock outside the folder lock: a live one has it.
+            result = errno == EWOULDBLOCK ? kInUse : kSocketError;
+        } else if (::rename(temporary.c_str(), path.c_str()) == 0 && lstat(path.c_str(), &st) == 0) {
+            // The name is ours: whatever stood there belonged to nobody.
             result = kListening;
-            break;
-        }
-        if (errno != EEXIST) break;
-        // Something has the name: a live receiver keeps it, a stale socket file goes and the link is retried.
-        if (connectOrRemoveStale(path).valid()) {
-            result = kInUse;
-            break;
-        }
-        const int connectError = errno;
-        if (connectError != ECONNREFUSED) {
-            // Not a stale socket (a plain file, say): the name is not ours to take.
-            result = kInUse;
-            break;
         }
     }
     const int savedErrno = errno;
-    ::unlink(temporary.c_str());
+    ::unlink(temporary.c_str());  // still there unless the rename moved it
     if (result != kListening) {
         errno = savedErrno;
         return result;
     }
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) inode_ = st.st_ino;
+    inode_ = st.st_ino;
     listen_ = std::move(fd);
+    owner_ = std::move(owner);
     path_ = path;
     return kListening;
 }
 
 std::vector<int> InstanceChannelReceiver::acceptConnections() {
     std::vector<int> accepted;
-    if (!listen_.valid()) return accepted;
-    for (;;) {
+    if (!listen_.valid() || acceptPaused()) return accepted;
+    while (connections_.size() < kInstanceMaxConnections) {
         UniqueFd fd(::accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            break;  // EAGAIN: nothing more waits
+            // Out of descriptors or memory: the connection stays queued and the socket readable, so trying again
+            // at once would only spin.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) pauseAccepting();
+            break;
         }
+        acceptPauseMs_ = 0;
         // Refused at the socket: another user's process never has a byte read.
         if (!instancePeerIsUser(fd.get(), allowedUid_)) continue;
         auto connection = std::make_unique<Connection>();
         connection->fd = std::move(fd);
+        connection->deadline = clock_() + kInstanceCommandTimeoutMs;
         accepted.push_back(connection->fd.get());
         connections_.push_back(std::move(connection));
     }
     return accepted;
+}
+
+void InstanceChannelReceiver::pauseAccepting() {
+    acceptPauseMs_ =
+        acceptPauseMs_ == 0 ? kInstanceAcceptPauseMs : std::min(2 * acceptPauseMs_, kInstanceAcceptPauseMaxMs);
+    acceptPausedUntil_ = clock_() + static_cast<std::uint64_t>(acceptPauseMs_);
+}
+
+bool InstanceChannelReceiver::acceptPaused() const {
+    return connections_.size() >= kInstanceMaxConnections || clock_() < acceptPausedUntil_;
+}
+
+int InstanceChannelReceiver::msUntilTimeout() const {
+    const std::uint64_t now = clock_();
+    std::uint64_t next = acceptPausedUntil_ > now ? acceptPausedUntil_ : UINT64_MAX;
+    for (const auto& connection : connections_) next = std::min(next, connection->deadline);
+    if (next == UINT64_MAX) return -1;
+    return next <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(next - now, INT32_MAX));
+}
+
+std::vector<int> InstanceChannelReceiver::handleTimeouts() {
+    std::vector<int> closed;
+    const std::uint64_t now = clock_();
+    std::erase_if(connections_, [&](const std::unique_ptr<Connection>& connection) {
+        if (connection->deadline > now) return false;
+        closed.push_back(connection->fd.get());
+        return true;
+    });
+    return closed;
 }
 
 bool InstanceChannelReceiver::readConnection(int fd) {
@@ -329,17 +418,23 @@ bool InstanceChannelReceiver::readConnection(int fd) {
 
 int InstanceChannelReceiver::processEvents(int timeoutMs) {
     if (!listen_.valid()) return 0;
-    std::vector<pollfd> fds;
-    fds.push_back({listen_.get(), POLLIN, 0});
-    for (const auto& connection : connections_) fds.push_back({connection->fd.get(), POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return 0;
     const int before = delivered_;
-    // Connections in the order they were accepted, then the new ones.
-    for (std::size_t i = 1; i < fds.size(); ++i) {
-        if (fds[i].revents) readConnection(fds[i].fd);
+    handleTimeouts();
+    std::vector<pollfd> fds;
+    const bool accepting = !acceptPaused();
+    if (accepting) fds.push_back({listen_.get(), POLLIN, 0});
+    for (const auto& connection : connections_) fds.push_back({connection->fd.get(), POLLIN, 0});
+    const int untilTimeout = msUntilTimeout();
+    if (untilTimeout >= 0 && (timeoutMs < 0 || untilTimeout < timeoutMs)) timeoutMs = untilTimeout;
+    if (::poll(fds.data(), fds.size(), timeoutMs) > 0) {
+        // Connections in the order they were accepted, then the new ones.
+        for (std::size_t i = accepting ? 1 : 0; i < fds.size(); ++i) {
+            if (fds[i].revents) readConnection(fds[i].fd);
+        }
+        if (accepting && fds[0].revents) {
+            for (const int fd : acceptConnections()) readConnection(fd);
+        }
     }
-    if (fds[0].revents) {
-        for (const int fd : acceptConnections()) readConnection(fd);
-    }
+    handleTimeouts();
     return delivered_ - before;
 }

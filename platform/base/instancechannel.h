@@ -6,7 +6,17 @@
 // a sender connects to it and writes one command: a header (a fixed mark and the text's length in UTF-16 units)
 // and the units themselves, so any length arrives whole or not at all. The receiver takes commands only from
 // processes of its own user (the peer's credentials, SO_PEERCRED); another user's connection is closed unread.
-// A socket file whose receiver is gone (a crashed run) refuses connections and is removed by whoever meets it.
+//
+// Who owns a caption is decided by its lock file (the socket's name with ".lock"): a receiver holds an exclusive
+// flock on it for its whole life, and the kernel lets go of it when the process ends, however it ends. A socket
+// file whose receiver is gone (a crashed run) refuses connections; whoever meets it removes it, but only when no
+// receiver holds the lock. Taking a caption and removing a stale socket happen under a short lock on the folder
+// itself, so a sender never removes the socket of a receiver that is just starting, and of two receivers starting
+// at once exactly one gets the caption.
+//
+// A receiver spends at most kInstanceMaxConnections descriptors on connections, closes a connection that has not
+// delivered its command within kInstanceCommandTimeoutMs, and when accepting fails (no descriptor left) it pauses
+// accepting for a while instead of trying again at once.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +34,14 @@
 
 /// The longest command text a receiver accepts, in UTF-16 units (8 MB); a longer announced text is dropped.
 inline constexpr std::uint32_t kInstanceCommandMaxUnits = 1u << 22;
+/// How long a receiver waits for a connection's whole command, from the moment it accepted it.
+inline constexpr int kInstanceCommandTimeoutMs = 5000;
+/// The most connections a receiver keeps open at once; later ones wait in the socket's queue.
+inline constexpr std::size_t kInstanceMaxConnections = 32;
+/// After a failed accept, accepting pauses this long; each further failure in a row doubles the pause up to
+/// kInstanceAcceptPauseMaxMs.
+inline constexpr int kInstanceAcceptPauseMs = 100;
+inline constexpr int kInstanceAcceptPauseMaxMs = 3200;
 
 /// The folder of the channel's sockets, created with mode 0700 when missing. Empty when there is none: no
 /// usable base folder, or what stands there is not a folder of this user with mode 0700 (a symbolic link is
@@ -47,7 +65,8 @@ public:
     explicit InstanceConnection(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
 
     /// Connects to the receiver of caption, or with a null caption to any receiver in the channel folder (the
-    /// first by socket name that answers). Socket files met on the way whose receiver is gone are removed.
+    /// first by socket name that answers). Socket files met on the way that refuse the connection are removed when
+    /// no receiver holds their caption's lock.
     /// Returns an invalid connection when no receiver answers or there is no channel folder.
     static InstanceConnection find(const char16_t* caption);
 
@@ -65,54 +84,78 @@ private:
 /// could not be written whole. Any thread and any process of this user may call it.
 bool postInstanceCommand(const char16_t* caption, std::u16string_view text);
 
-/// The receiving side of one caption. It never blocks: an event loop watches listenFd() and the descriptors
-/// acceptConnections() returns and calls the matching member when one is readable; processEvents does the
-/// same with poll for callers without an event loop. One thread only (the main thread in the program).
+/// The receiving side of one caption. It never blocks: an event loop watches listenFd() while acceptPaused() is
+/// false and the descriptors acceptConnections() returns, calls the matching member when one is readable, and
+/// calls handleTimeouts() once msUntilTimeout() has passed; processEvents does all that with poll for callers
+/// without an event loop. One thread only (the main thread in the program).
 class InstanceChannelReceiver {
 public:
     /// Called with each complete command text, on the thread that reads it.
     using CommandHandler = std::function<void(std::u16string text)>;
+    /// Milliseconds on a clock that never goes back; the receiver's time-outs and pauses are measured on it.
+    using Clock = std::function<std::uint64_t()>;
 
     // Results of listen.
     static constexpr int kListening = 0;
     static constexpr int kNoFolder = -1;     ///< no channel folder, or the caption's path does not fit
-    static constexpr int kInUse = -2;        ///< a live receiver holds the caption
-    static constexpr int kSocketError = -3;  ///< a socket call failed (errno tells)
+    static constexpr int kInUse = -2;        ///< a live receiver holds the caption's lock
+    static constexpr int kSocketError = -3;  ///< a system call failed (errno tells)
 
-    /// allowedUid: the user whose processes may send; others are refused at the socket.
-    explicit InstanceChannelReceiver(CommandHandler handler, uid_t allowedUid = geteuid());
-    /// Closes every connection and removes the socket file when it is still this receiver's.
+    /// allowedUid: the user whose processes may send; others are refused at the socket. clock: the time-outs'
+    /// clock, getTickCount64 when empty (tests pass their own).
+    explicit InstanceChannelReceiver(CommandHandler handler, uid_t allowedUid = geteuid(), Clock clock = {});
+    /// Closes every connection and removes the socket file when it is still this receiver's, and its lock file.
     ~InstanceChannelReceiver();
     InstanceChannelReceiver(const InstanceChannelReceiver&) = delete;
     InstanceChannelReceiver& operator=(const InstanceChannelReceiver&) = delete;
 
-    /// Starts listening under caption; a stale socket file there is replaced. Once only. Returns a result
-    /// above.
+    /// Starts listening under caption and holds its lock until the receiver ends. Whatever stands at the socket
+    /// path while no receiver holds the lock (a stale socket, a plain file) is replaced; while one holds it the
+    /// answer is kInUse and nothing is touched. Once only. Returns a result above.
     int listen(std::u16string_view caption);
     /// The listening socket; -1 before listen succeeded.
     int listenFd() const noexcept { return listen_.get(); }
     /// The socket file; empty before listen succeeded.
     const std::string& socketPath() const noexcept { return path_; }
 
-    /// Accepts every waiting connection. A peer of another user is closed at once and never read. Returns the
-    /// descriptors of the new connections, to be watched for reading until readConnection says done.
+    /// Accepts the waiting connections, up to kInstanceMaxConnections open at once; none while acceptPaused().
+    /// A peer of another user is closed at once and never read. A failed accept (no descriptor left, say) pauses
+    /// accepting. Returns the descriptors of the new connections, to be watched for reading until readConnection
+    /// or handleTimeouts says they are done.
     std::vector<int> acceptConnections();
+    /// True while accepting pauses: after a failed accept, or while kInstanceMaxConnections are open. The
+    /// listening socket may stay readable meanwhile, so an event loop stops watching it until this turns false
+    /// (after a connection is done, or once msUntilTimeout() has passed).
+    bool acceptPaused() const;
+    /// Milliseconds until handleTimeouts has something to do (a connection's time-out, the end of a pause); 0 when
+    /// that is now, -1 when nothing waits.
+    int msUntilTimeout() const;
+    /// Closes the connections that have not delivered their command within kInstanceCommandTimeoutMs of being
+    /// accepted. Returns their descriptors (already closed: the caller stops watching them).
+    std::vector<int> handleTimeouts();
     /// Reads what connection fd has. A complete command goes to the handler; a connection that ended early,
     /// sent a bad header or announced too long a text is dropped. True when the connection is finished and
     /// closed (the caller stops watching fd), false while more is awaited. Unknown descriptors give true.
     bool readConnection(int fd);
-    /// For callers without an event loop: waits up to timeoutMs for activity on the listening socket and the
-    /// open connections and handles it (one round). Returns the number of commands delivered.
+    /// For callers without an event loop: waits up to timeoutMs (no longer than msUntilTimeout()) for activity
+    /// on the listening socket and the open connections and handles it and the time-outs (one round). Returns the
+    /// number of commands delivered.
     int processEvents(int timeoutMs);
 
 private:
     struct Connection;
 
+    void pauseAccepting();
+
     CommandHandler handler_;
     uid_t allowedUid_;
+    Clock clock_;
     UniqueFd listen_;
+    UniqueFd owner_;  ///< the caption's lock file, locked while this receiver lives
     std::string path_;
     ino_t inode_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::uint64_t acceptPausedUntil_ = 0;
+    int acceptPauseMs_ = 0;  ///< the last pause; 0 after a successful accept
     int delivered_ = 0;
 };

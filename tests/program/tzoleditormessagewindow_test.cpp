@@ -9,8 +9,16 @@
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,6 +135,37 @@ TEST_F(MessageWindowTest, LongCommandLinesArriveWholeAndClosingDropsThem) {
     state().closing = 0;
     TZOLEditorMessageWindow::receiveCommand(u"in time.htm");
     EXPECT_EQ(queued(), Texts{u"in time.htm"});
+}
+
+TEST_F(MessageWindowTest, WhileTheReceiverPausesAcceptingTheEventLoopWaits) {
+    openWindow(nullptr);
+    ASSERT_TRUE(window_->isListening());
+    // More connections that send nothing than the receiver keeps open: the last ones stay queued, and the
+    // listening socket readable, until one of the open ones ends.
+    const std::string path = instanceSocketPath(TZOLEditorMessageWindow::kDefaultCaption);
+    std::vector<UniqueFd> flood;
+    for (std::size_t i = 0; i < kInstanceMaxConnections + 3; ++i) {
+        flood.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        ASSERT_EQ(::connect(flood.back().get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    int wakes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counting);
+    // A loop that waits wakes a few times; one that watches the readable socket wakes thousands of times.
+    EXPECT_LT(wakes, 100);
+
+    // The flood ends: its connections close, the queued ones are taken, and commands arrive again.
+    flood.clear();
+    InstanceConnection window = findRunningInstance(nullptr);
+    EXPECT_TRUE(sendToRunningInstance(&window, u"after.htm"));
+    EXPECT_EQ(waitForQueued(1), Texts{u"after.htm"});
 }
 
 }  // namespace

@@ -1,20 +1,25 @@
 // instancechannel_test.cpp - tests of the local-socket channel between running instances.
 #include "platform/base/instancechannel.h"
 
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +50,35 @@ void pumpUntil(std::initializer_list<Collector*> collectors, std::size_t want) {
     while (total() < want && std::chrono::steady_clock::now() < deadline) {
         for (Collector* c : collectors) c->receiver.processEvents(10);
     }
+}
+
+/// A connection to the socket at path that sends nothing by itself; invalid when it fails.
+UniqueFd connectRaw(const std::string& path) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!fd.valid() || path.size() >= sizeof address.sun_path) return {};
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
+    return fd;
+}
+
+/// True while the receiver keeps the other end of fd open (nothing to read yet); false once it closed it.
+bool receiverKeepsOpen(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
+
+/// Puts a plain file at path in one step, as another program might.
+void putPlainFile(const std::string& path) {
+    const std::string temporary = path + ".new";
+    std::ofstream(temporary) << "not a socket";
+    ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0);
+}
+
+bool isSocketFile(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 /// Leaves a socket file at path with nobody listening, as a crashed run does.
@@ -173,8 +207,10 @@ TEST_F(InstanceChannelTest, ReceiverRemovesItsSocketWhenItEnds) {
         ASSERT_EQ(gone.receiver.listen(u"gone"), InstanceChannelReceiver::kListening);
         path = gone.receiver.socketPath();
         EXPECT_TRUE(std::filesystem::exists(path));
+        EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
     EXPECT_FALSE(InstanceConnection::find(u"gone").valid());
 }
 
@@ -209,4 +245,138 @@ TEST_F(InstanceChannelTest, OtherUsersAndBrokenSendersAreNeverDelivered) {
     pumpUntil({&plain}, 1);
     for (int i = 0; i < 5; ++i) plain.receiver.processEvents(10);
     EXPECT_EQ(plain.texts, std::vector<std::u16string>{u"after"});
+}
+
+TEST_F(InstanceChannelTest, OfTwoReceiversStartingAtOnceExactlyOneGetsTheCaption) {
+    // Both meet the socket of a crashed run, and so does a sender looking for a receiver at the same moment; the
+    // sender may remove the stale socket but never the new receiver's.
+    const std::string path = instanceSocketPath(u"race");
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        makeStaleSocket(path);
+        if (round % 2) std::ofstream(path + ".lock") << "";  // the crashed run's lock file, locked by nobody
+        Collector first;
+        Collector second;
+        int results[2] = {1, 1};
+        std::atomic<int> waiting{3};
+        const auto together = [&] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+        };
+        std::thread one([&] { together(), results[0] = first.receiver.listen(u"race"); });
+        std::thread two([&] { together(), results[1] = second.receiver.listen(u"race"); });
+        std::thread sender([&] { together(), InstanceConnection::find(u"race"); });
+        one.join();
+        two.join();
+        sender.join();
+        ASSERT_EQ(std::count(std::begin(results), std::end(results), InstanceChannelReceiver::kListening), 1);
+        ASSERT_EQ(std::count(std::begin(results), std::end(results), InstanceChannelReceiver::kInUse), 1);
+        Collector& receiver = results[0] == InstanceChannelReceiver::kListening ? first : second;
+        ASSERT_TRUE(postInstanceCommand(u"race", u"reached"));
+        pumpUntil({&receiver}, 1);
+        ASSERT_EQ(receiver.texts, std::vector<std::u16string>{u"reached"});
+    }
+}
+
+TEST_F(InstanceChannelTest, WhatIsNotASocketOfOursIsReplacedUnlessAReceiverHoldsTheCaption) {
+    const std::string path = instanceSocketPath(u"plain");
+    putPlainFile(path);
+    Collector first;
+    ASSERT_EQ(first.receiver.listen(u"plain"), InstanceChannelReceiver::kListening);
+    EXPECT_TRUE(isSocketFile(path));
+    EXPECT_TRUE(postInstanceCommand(u"plain", u"reached"));
+    pumpUntil({&first}, 1);
+    EXPECT_EQ(first.texts, std::vector<std::u16string>{u"reached"});
+
+    // Something puts a plain file over the live receiver's socket: the caption is still held, so a second receiver
+    // is told so and leaves the file alone.
+    putPlainFile(path);
+    Collector second;
+    EXPECT_EQ(second.receiver.listen(u"plain"), InstanceChannelReceiver::kInUse);
+    EXPECT_FALSE(isSocketFile(path));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    // A socket that refuses connections is not removed either while its caption is held.
+    std::filesystem::remove(path);
+    makeStaleSocket(path);
+    EXPECT_FALSE(postInstanceCommand(u"plain", u"lost"));
+    EXPECT_TRUE(isSocketFile(path));
+    EXPECT_EQ(second.receiver.listen(u"plain"), InstanceChannelReceiver::kInUse);
+}
+
+TEST_F(InstanceChannelTest, UnfinishedConnectionsAreClosedAfterTheTimeOut) {
+    std::uint64_t now = 1000;
+    std::vector<std::u16string> texts;
+    InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); }, geteuid(),
+                                     [&] { return now; });
+    ASSERT_EQ(receiver.listen(u"slow"), InstanceChannelReceiver::kListening);
+    // More connections than the receiver keeps open: one sends half a header, the others nothing.
+    std::vector<UniqueFd> slow;
+    for (std::size_t i = 0; i < kInstanceMaxConnections + 4; ++i) {
+        slow.push_back(connectRaw(receiver.socketPath()));
+        ASSERT_TRUE(slow.back().valid());
+    }
+    ASSERT_EQ(::send(slow[0].get(), "ZO", 2, 0), 2);
+    receiver.processEvents(0);
+    EXPECT_TRUE(receiver.acceptPaused());
+    EXPECT_EQ(receiver.msUntilTimeout(), kInstanceCommandTimeoutMs);
+    // A whole command waits in the queue meanwhile.
+    EXPECT_TRUE(postInstanceCommand(u"slow", u"waited"));
+    now += kInstanceCommandTimeoutMs - 1;
+    receiver.processEvents(0);
+    EXPECT_TRUE(receiverKeepsOpen(slow[0].get()));
+    EXPECT_TRUE(texts.empty());
+
+    now += 1;
+    EXPECT_EQ(receiver.processEvents(0), 1);
+    EXPECT_EQ(texts, std::vector<std::u16string>{u"waited"});
+    for (std::size_t i = 0; i < kInstanceMaxConnections; ++i) EXPECT_FALSE(receiverKeepsOpen(slow[i].get())) << i;
+    // The ones accepted late get their own time.
+    EXPECT_TRUE(receiverKeepsOpen(slow.back().get()));
+    EXPECT_EQ(receiver.msUntilTimeout(), kInstanceCommandTimeoutMs);
+}
+
+/// Lowers the soft descriptor limit so that exactly count descriptor numbers are free below it.
+bool leaveFreeDescriptors(int count) {
+    int limit = 0;
+    for (int free = 0; free < count; ++limit) {
+        if (fcntl(limit, F_GETFD) == -1 && errno == EBADF) ++free;
+    }
+    rlimit current{};
+    if (getrlimit(RLIMIT_NOFILE, &current) != 0) return false;
+    current.rlim_cur = static_cast<rlim_t>(limit);
+    return setrlimit(RLIMIT_NOFILE, &current) == 0;
+}
+
+TEST_F(InstanceChannelTest, AFloodThatUsesUpTheDescriptorsPausesAcceptingInsteadOfSpinning) {
+    // In a child, whose descriptor limit the test may lower; it reports the first failed step as its exit code.
+    const ChildResult result = runInChild([] {
+        std::uint64_t now = 1000;
+        std::vector<std::u16string> texts;
+        InstanceChannelReceiver receiver([&](std::u16string text) { texts.push_back(std::move(text)); }, geteuid(),
+                                         [&] { return now; });
+        if (receiver.listen(u"flood") != InstanceChannelReceiver::kListening) return 1;
+        std::vector<UniqueFd> flood;
+        for (int i = 0; i < 20; ++i) {
+            flood.push_back(connectRaw(receiver.socketPath()));
+            if (!flood.back().valid()) return 2;
+        }
+        if (!leaveFreeDescriptors(3)) return 3;
+        receiver.processEvents(0);  // accepts three, then runs out
+        // Paused, it waits out a round with nothing to read instead of returning at once for the queued flood.
+        const auto start = std::chrono::steady_clock::now();
+        receiver.processEvents(50);
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(45)) return 4;
+        if (!receiver.acceptPaused() || receiver.msUntilTimeout() != kInstanceAcceptPauseMs) return 5;
+        // Each failure in a row doubles the pause.
+        now += kInstanceAcceptPauseMs;
+        receiver.processEvents(0);
+        if (!receiver.acceptPaused() || receiver.msUntilTimeout() != 2 * kInstanceAcceptPauseMs) return 6;
+        // The flood ends; the three connections it left are closed at their time-out, and a command gets through.
+        flood.clear();
+        if (!postInstanceCommand(u"flood", u"after the flood")) return 7;
+        now += kInstanceCommandTimeoutMs;
+        for (int round = 0; round < 20 && texts.empty(); ++round) receiver.processEvents(10);
+        return texts == std::vector<std::u16string>{u"after the flood"} ? 0 : 8;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result;
 }
