@@ -575,8 +575,8 @@ inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy 
 
 /// Reads path into editDocument (document may be null): in codePage when it is 0 or more, else in the
 /// detected one (a mark or a declared charset), else in UTF-8 when the file's bytes are well-formed UTF-8 with
-/// a character beyond ASCII (the editor document then writes no mark), else 0; the byte-order-mark kind goes
-/// to the document's bomKind and kEncodingFromFile is set. A request of 1200 or 1201 for a document whose web
+/// a character beyond ASCII, else 0; the editor document writes a mark on save only when the file began with
+/// one, the byte-order-mark kind goes to the document's bomKind and kEncodingFromFile is set. A request of 1200 or 1201 for a document whose web
 /// reply said "utf-16" only lets the file decide the byte order. The current editor view keeps its top line and
 /// caret. 0; -1 with the reason in the document's lastError; -2 without an editor document; -3 when the file
 /// does not exist.

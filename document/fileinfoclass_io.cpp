@@ -325,16 +325,12 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
     const int detected = detectFileEncoding(path.c_str(), kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
     if (document) document->bomKind = static_cast<std::uint32_t>(kind);
     int used = 0;
-    // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here), and
-    // is saved back as it came, without a mark; else it is read in the ANSI page.
-    bool utf8ByContent = false;
+    // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here); else
+    // it is read in the ANSI page.
     if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
     else if (codePage >= 0) used = codePage;
     else if (detected >= 0) used = detected;
-    else if (isUtf8FileWithNonAscii(path.c_str())) {
-        used = kCodePageUtf8;
-        utf8ByContent = true;
-    }
+    else if (isUtf8FileWithNonAscii(path.c_str())) used = kCodePageUtf8;
     if (document) document->flags |= fileinfoclass::kEncodingFromFile;
 
     bool failed = false;
@@ -351,7 +347,6 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
         if (document) document->lastError.setString(failure.c_str());
         return -1;
     }
-    if (utf8ByContent) editDocument->setWriteBom(0);
     if (view) {
         setTopLine(view, topLine);
         goToLineColumn(view, caret.column, caret.line, 0);

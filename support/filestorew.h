@@ -101,7 +101,9 @@ public:
     std::int32_t codePage = 0;              ///< 0 (ANSI), 1200, 1201, 65001 or any other code page
     std::int32_t sniffMode = 0;             ///< mode handed to detectCharset; 1 always looks for a meta charset
     std::uint32_t firstBreakKind = 0;       ///< break after the first line read: 0 none, 1 CR, 2 LF, 3 CR LF
-    std::uint8_t writeBom = 1;              ///< write a byte-order mark for UTF-8 and UTF-16
+    /// Write a byte-order mark for UTF-8 and UTF-16. A read in one of those pages sets it to whether the file
+    /// held a mark; a read in another page leaves it.
+    std::uint8_t writeBom = 1;
 
     /// No lines, numbers (-1, -1, 0, 0), cursor unset, code page 0, writeBom 1.
     FileStoreW();
@@ -299,8 +301,8 @@ int loadFileEx(FileStoreW& store, const char16_t* name, const char16_t* mode, in
 /// Reads from an open file: clears the store (its sniff mode kept), loadWholeFile, then the lines. With close
 /// the file is closed and *file nulled. Returns 1 or FileStoreW::kLoadFailed.
 int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int codePage, int flags);
-/// Reads and decodes the whole file into the store's text; sets code page, writeBom, the decoded length and
-/// kDecodedWithReplacements. The file is read to its end, whatever size it reports (files of /proc report
+/// Reads and decodes the whole file into the store's text; sets code page, the decoded length and
+/// kDecodedWithReplacements, and for UTF-8 and UTF-16 writeBom to whether the file began with a mark. The file is read to its end, whatever size it reports (files of /proc report
 /// 0), up to 2 GiB; a larger one fails with error 2006040605 naming the limit. The file's buffer is freed
 /// before this returns, so the peak is the buffer and the text together. Every byte is decoded: a zero byte
 /// or unit is kept as a zero character, and bytes that cannot be decoded (invalid UTF-8, an odd last byte of

@@ -269,33 +269,35 @@ bool readWholeFile(Store& store, std::FILE* file, FileBytes& out) {
     }
 }
 
+bool writesMark(int page) { return page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE; }
+
 // The page to decode with: a byte-order mark, then the caller's page, then the declared charset
 // (kLoadSniffCharset), then the Unicode test (unless kLoadNoUnicodeTest); ANSI read as UTF-8 with
-// kLoadAnsiAsUtf8. Sets the store's writeBom when a mark decides, or the Unicode test.
+// kLoadAnsiAsUtf8. For the pages that write a mark, the store's writeBom becomes whether the file held one,
+// so that a save in the store's own choice writes the file back as it was (a mark added before "<?php" or
+// "#!" breaks the file); other pages leave it as it was (1 after the clear).
 int choosePage(Store& store, const char* bytes, std::int64_t size, int codePage, int flags) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     int page = kCodePageAnsi;
     bool decided = true;
+    bool marked = true;
     if (hasUtf8Mark(b, size)) {
         page = kCodePageUtf8;
-        store.writeBom = 1;
     } else if (hasUtf16LEMark(b, size)) {
         page = kCodePageUtf16LE;
-        store.writeBom = 1;
     } else if (hasUtf16BEMark(b, size)) {
         page = kCodePageUtf16BE;
-        store.writeBom = 1;
     } else if (codePage >= 0) {
+        marked = false;
         page = codePage;
         decided = page == kCodePageUtf8;
     } else {
+        marked = false;
         decided = (flags & Store::kLoadSniffCharset) && detectCharset(bytes, 0, page, store.sniffMode, nullptr, 0);
     }
-    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) {
-        page = kCodePageUtf16LE;
-        store.writeBom = hasUtf16LEMark(b, size) ? 1 : 0;  // the signature test; a mark was taken above
-    }
+    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) page = kCodePageUtf16LE;
     if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
+    if (writesMark(page)) store.writeBom = marked ? 1 : 0;
     return page;
 }
 

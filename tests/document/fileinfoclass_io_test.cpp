@@ -170,6 +170,40 @@ TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
     EXPECT_EQ(readBytes(page.file), bytes);
 }
 
+TEST_F(DocumentIo, AnUnchangedFileSavesBackWithTheMarkItHadOrWithout) {
+    // A mark before "<?php" or "#!" breaks the file, and one dropped changes it: a save after opening and after
+    // each reload (a detected page is asked for by the second) writes the bytes that were read.
+    // CR LF: the break the editor configuration writes on save.
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::int32_t requested;
+    };
+    const Case cases[] = {
+        {"UTF-8 by its bytes", "<?php echo \"\xC3\xA9\"; ?>\r\n", -1},
+        {"UTF-8 asked for", "#!/bin/sh\r\necho caf\xC3\xA9\r\n", 65001},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a>\xE2\x82\xAC</a>\r\n", -1},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF<p>\xC3\xA9</p>\r\n", -1},
+        {"UTF-8 with a mark, asked for", "\xEF\xBB\xBF<p>x</p>\r\n", 65001},
+        {"UTF-16 LE asked for", "<\0p\0>\0\xE9\0\r\0\n\0"s, 1200},
+        {"UTF-16 BE with a mark", "\xFE\xFF\0<\0p\0>\0\r\0\n"s, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileDocument page(folder_, "page.php", c.bytes);
+        fileinfoclass& document = page.document;
+        ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, c.requested), 0);
+        ASSERT_EQ(document.save(), 0);
+        EXPECT_EQ(readBytes(page.file), c.bytes) << "after opening";
+        document.saveCodePage = c.requested;  // reloaded in the page it was opened in, or detected again
+        for (int reload = 1; reload <= 2; ++reload) {
+            ASSERT_EQ(document.reload(document.path), 0);
+            ASSERT_EQ(document.save(), 0);
+            EXPECT_EQ(readBytes(page.file), c.bytes) << "after reload " << reload;
+        }
+    }
+}
+
 TEST(DocumentLoad, Failures) {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());

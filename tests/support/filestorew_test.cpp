@@ -447,11 +447,11 @@ TEST_F(FileStoreFiles, EncodingsMarksAndBreaksReadAndWriteBackByteForByte) {
                 EXPECT_EQ(store.firstBreakKind, br.kind);
                 EXPECT_EQ(store.numbers[FileStoreW::kDecodedLength], static_cast<int>(text.size()));
                 EXPECT_EQ(store.fileName.toU16String(), wide("in.txt"));
-                if (mark) {
-                    EXPECT_EQ(store.writeBom, 1);
-                }
+                // The mark flag tells what the file held, so the store's own choice (-1) writes it back as it was;
+                // the ANSI page keeps the flag of an empty store and never writes a mark.
+                EXPECT_EQ(store.writeBom, mark || page == 0 ? 1 : 0);
 
-                ASSERT_EQ(save(store, "out.txt", -1, mark ? 1 : 0, br.text), 0)
+                ASSERT_EQ(save(store, "out.txt", -1, -1, br.text), 0)
                     << testing::PrintToString(errorText(store));
                 EXPECT_EQ(readBytes("out.txt"), bytes);
             }
