@@ -582,6 +582,10 @@ inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy 
 /// does not exist.
 int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocument* editDocument,
                      std::int32_t codePage);
+/// Test seam: a function loadDocumentFile calls with the path once it has chosen the file's page, before the
+/// text is decoded; null for none. A test rewrites the file there to see which bytes are decoded.
+using DocumentLoadProbe = void (*)(const StrStoreW& path);
+void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept;
 /// Saves document (lastError emptied first), every write through a temporary copy renamed into place, with
 /// the line break of the editor configuration. A codePage of -1 takes the charset the text declares.
 /// Options 0: the document itself to path (codePage < 0 keeps the editor document's own encoding); marked

@@ -211,6 +211,11 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     return 0;
 }
 
+DocumentLoadProbe& documentLoadProbe() noexcept {
+    static DocumentLoadProbe probe = nullptr;
+    return probe;
+}
+
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
 
 }  // namespace
@@ -321,27 +326,38 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
     const bool utf16Hint = (codePage == 1200 || codePage == 1201) && document &&
                            !(document->flags & fileinfoclass::kEncodingFromFile) && document->webRequest &&
                            asciiEqualNoCase(document->webRequest->charset.view(), u"utf-16");
+    // The page is chosen from the bytes that are then decoded, read once: a file rewritten while it is opened
+    // is never decoded in the encoding of another of its versions.
     int kind = 0;
-    const int detected = detectFileEncoding(path.c_str(), kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
-    if (document) document->bomKind = static_cast<std::uint32_t>(kind);
-    int used = 0;
-    // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here); else
-    // it is read in the ANSI page.
-    if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
-    else if (codePage >= 0) used = codePage;
-    else if (detected >= 0) used = detected;
-    else if (isUtf8FileWithNonAscii(path.c_str())) used = kCodePageUtf8;
+    const auto choosePage = [&](const char* bytes, std::int64_t size) {
+        const auto count = static_cast<std::size_t>(size);
+        const int detected =
+            detectBytesEncoding(bytes, count, kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
+        // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here);
+        // else it is read in the ANSI page.
+        int used = kCodePageAnsi;
+        if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
+        else if (codePage >= 0) used = codePage;
+        else if (detected >= 0) used = detected;
+        else if (isUtf8WithNonAscii(bytes, count)) used = kCodePageUtf8;
+        if (const DocumentLoadProbe probe = documentLoadProbe()) probe(path);
+        return used;
+    };
     if (document) document->flags |= fileinfoclass::kEncodingFromFile;
 
     bool failed = false;
     std::u16string failure;
     try {
-        failed = editDocument->loadFromFile(path, used) == EditDocument::kLoadFailed;
+        // A page the caller names is used as named (a mark aside): the Unicode test would turn a big-endian
+        // UTF-16 file, or any text with zero bytes, into little-endian UTF-16.
+        failed = editDocument->loadFromFile(path, choosePage, FileStoreW::kLoadNoUnicodeTest) ==
+                 EditDocument::kLoadFailed;
         if (failed) failure = editDocument->lastError();
     } catch (const Exception& error) {
         failed = true;
         failure = error.message();
     }
+    if (document) document->bomKind = static_cast<std::uint32_t>(kind);
     if (failed) {
         hold.release();
         if (document) document->lastError.setString(failure.c_str());
@@ -353,6 +369,8 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
     }
     return 0;
 }
+
+void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept { documentLoadProbe() = probe; }
 
 int fileinfoclass::reload(const StrStoreW& file) {
     lastError.setString(u"");

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -309,6 +310,15 @@ int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int code
 /// UTF-16) become U+FFFD. Returns 1 or FileStoreW::kLoadFailed.
 int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags);
 
+/// What loadWholeFileChoosingPage asks once a file is read: the code page to decode it with, as the codePage of
+/// loadWholeFile (-1 detects). bytes holds the size bytes of the file (size may be 0) and two zero bytes.
+using FilePageChooser = std::function<int(const char* bytes, std::int64_t size)>;
+/// loadWholeFile in the code page that choose gives for the bytes read (a mark still decides, as there): the
+/// file is read once, so its encoding is found in the very bytes that are decoded, and a file rewritten
+/// meanwhile is never decoded in the encoding of another of its versions. choose is called once, unless the
+/// read fails; an empty file reads as loadWholeFile reads it, whatever choose gives. What choose throws passes.
+int loadWholeFileChoosingPage(FileStoreW& store, std::FILE* file, const FilePageChooser& choose, int flags);
+
 /// Kinds of detectCharset.
 inline constexpr int kCharsetKindUtf8Bom = 1;
 inline constexpr int kCharsetKindUtf16BEBom = 2;
@@ -333,11 +343,14 @@ int detectCharsetOfBufferOrNone(const char* buffer, int mode);
 /// detectCharset on the first 1,024 bytes of the file. kind (may be null) is set to 0 first. Returns the
 /// code page, or -1 when name is null or empty, the file cannot be opened or nothing is found.
 int detectFileEncoding(const char16_t* name, int mode, int* kind, int flags);
-/// True when the file's bytes are all well-formed UTF-8 and hold at least one character beyond ASCII: how a
-/// document with neither a byte-order mark nor a declared charset is told to be UTF-8 rather than in the ANSI
-/// page. The file is read in pieces, never held whole. False when name is null or empty, or the file cannot be
-/// opened (or is not a regular file) or read.
-bool isUtf8FileWithNonAscii(const char16_t* name);
+/// detectCharset on the first 1,024 of size bytes, as detectFileEncoding runs it on a file's start (no zero
+/// byte needs to follow them). kind (may be null) is set to 0 first. Returns the code page, or -1 when bytes
+/// is null or nothing is found.
+int detectBytesEncoding(const char* bytes, std::size_t size, int mode, int* kind, int flags);
+/// True when the bytes are all well-formed UTF-8 and hold at least one character beyond ASCII: how a document
+/// with neither a byte-order mark nor a declared charset is told to be UTF-8 rather than in the ANSI page.
+/// False for null bytes.
+bool isUtf8WithNonAscii(const char* bytes, std::size_t size) noexcept;
 /// kind = the detectCharset kind of a mark for the code page: 4 for 1200, 2 for 1201, 1 for 65001, else 0.
 /// Returns kind.
 int codePageToEncodingIndex(int codePage, int& kind) noexcept;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,42 @@ TEST_F(DocumentIo, AnUnchangedFileSavesBackWithTheMarkItHadOrWithout) {
             ASSERT_EQ(document.save(), 0);
             EXPECT_EQ(readBytes(page.file), c.bytes) << "after reload " << reload;
         }
+    }
+}
+
+TEST(DocumentLoad, TheEncodingIsFoundInTheBytesThatAreDecoded) {
+    // A file rewritten while it is opened must not be decoded in the encoding of its other version: the page
+    // chosen from one version's bytes is used for those bytes and no others. The probe rewrites the file once
+    // the page is chosen.
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string rewritten;
+        int codePage;
+        std::u16string text;
+        std::uint32_t bomKind;
+    };
+    static std::string rewritten;
+    const Case cases[] = {
+        {"UTF-8 by its bytes, then Latin-1", "caf\xC3\xA9", "na\xEFve", 65001, u"caf\u00E9", 8},
+        {"Latin-1, then a UTF-8 mark", "caf\xE9", "\xEF\xBB\xBFna\xC3\xAFve", 0, u"caf\u00E9", 8},
+        {"a UTF-16 mark, then UTF-8", "\xFF\xFEx\0"s, "caf\xC3\xA9", 1200, u"x", 4},
+    };
+    setDocumentLoadProbe([](const StrStoreW& path) { writeBytes(pathOf(path), rewritten); });
+    const std::unique_ptr<void, void (*)(void*)> unset(&rewritten, [](void*) { setDocumentLoadProbe(nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const StrStoreW name = nameOf(folder.file("in.htm"));
+        writeBytes(folder.file("in.htm"), c.bytes);
+        rewritten = c.rewritten;
+        fileinfoclass document;
+        ASSERT_EQ(loadDocumentFile(&document, name, document.editDocument, -1), 0);
+        EXPECT_EQ(document.editDocument->codePage(), c.codePage);
+        EXPECT_EQ(document.editDocument->text(), c.text);
+        EXPECT_EQ(document.bomKind, c.bomKind);
+        EXPECT_EQ(readBytes(folder.file("in.htm")), c.rewritten) << "the probe ran";
     }
 }
 
