@@ -9,6 +9,7 @@
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -376,6 +377,54 @@ TEST(DocumentEncoding, EncodingNames) {
 }
 
 // ---- saving -------------------------------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, BytesThatCouldNotBeReadAreToldAndASaveAsksBeforeReplacingThem) {
+    // CR LF: the break the editor configuration writes on save.
+    const std::string bytes = "\xEF\xBB\xBF<p>caf\xE9</p>\r\n";
+    FileDocument page(folder_, "page.htm", bytes);
+    fileinfoclass& document = page.document;
+    const std::u16string name = document.path.toU16String();
+    const auto mentionsFile = [&](const ModalDialogRecord& shown) {
+        return shown.caption == u"Zolvane" && shown.text.find(u"\"" + name + u"\"") != std::u16string::npos &&
+               shown.text.find(u"replacement characters") != std::u16string::npos;
+    };
+    ModalReplyScript replies;
+    replies.reply(kIdOk);
+    ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, -1), 0);
+    EXPECT_EQ(document.editDocument->text(), u"<p>caf\uFFFD</p>\r\n");
+    ASSERT_EQ(replies.shown().size(), 1u) << "told on opening";
+    EXPECT_TRUE(mentionsFile(replies.shown()[0]));
+
+    // A copy leaves the file's bytes alone and asks nothing.
+    const StrStoreW copy = nameOf(folder_.file("copy.htm"));
+    ASSERT_EQ(saveDocument(&document, &copy, -1, false, kSaveDocumentCopy), 0);
+    EXPECT_EQ(replies.shown().size(), 1u);
+
+    // No keeps the file as it is; Yes writes the replacement characters, and a later save asks no more.
+    replies.reply(kIdNo);
+    EXPECT_EQ(document.save(), kSaveDocumentCancelled);
+    ASSERT_EQ(replies.shown().size(), 2u);
+    const ModalDialogRecord& asked = replies.shown()[1];
+    EXPECT_TRUE(mentionsFile(asked));
+    ASSERT_EQ(asked.buttons.size(), 2u);
+    EXPECT_EQ(asked.buttons[0].id, kIdYes);
+    EXPECT_EQ(asked.buttons[1].id, kIdNo);
+    EXPECT_EQ(readBytes(page.file), bytes);
+    replies.reply(kIdYes);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(page.file), "\xEF\xBB\xBF<p>caf\xEF\xBF\xBD</p>\r\n");
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(replies.shown().size(), 3u);
+
+    // Once the replacement characters are edited away there is nothing to ask about.
+    writeBytes(page.file, bytes);
+    replies.reply(kIdOk);
+    ASSERT_EQ(document.reload(document.path), 0);
+    document.editDocument->setText(u"<p>caf\u00E9</p>\r\n");
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(replies.shown().size(), 4u);
+    EXPECT_EQ(replies.remaining(), 0u);
+}
 
 TEST_F(DocumentIo, SavesInTheChosenEncodingAndLineBreak) {
     struct Case {
