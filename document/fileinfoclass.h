@@ -36,6 +36,10 @@ public:
     static constexpr std::uint32_t kDetachedBrowserSource = 0x8;
     static constexpr std::uint32_t kDetectEncodingAgain = 0x10;
     static constexpr std::uint32_t kFreshResults = 0x20;
+    /// The text holds U+FFFD in place of bytes of its file that could not be decoded: a save of the document
+    /// asks before it writes those characters over the bytes. Set and cleared by each load (loadDocumentFile),
+    /// cleared by a save of the document itself.
+    static constexpr std::uint32_t kReplacedBytes = 0x40;
     static constexpr std::uint32_t kEncodingFromFile = 0x80;
 
     /// Bits of getName.
@@ -569,29 +573,38 @@ private:
     std::uint32_t previewNumber_;
 };
 
+/// Result of saveDocument when the user chose not to write replacement characters over the file's bytes.
+inline constexpr int kSaveDocumentCancelled = -4;
 /// Options of saveDocument.
 inline constexpr std::uint32_t kSaveDocumentCopy = 0x2;     ///< write a copy to the path
 inline constexpr std::uint32_t kSaveBrowserCopy = 0x4;      ///< write the copy the browser preview shows
 
 /// Reads path into editDocument (document may be null): in codePage when it is 0 or more, else in the
 /// detected one (a mark or a declared charset), else in UTF-8 when the file's bytes are well-formed UTF-8 with
-/// a character beyond ASCII (the editor document then writes no mark), else 0; the byte-order-mark kind goes
-/// to the document's bomKind and kEncodingFromFile is set. A request of 1200 or 1201 for a document whose web
+/// a character beyond ASCII, else 0; the editor document writes a mark on save only when the file began with
+/// one, the byte-order-mark kind goes to the document's bomKind and kEncodingFromFile is set. A request of 1200 or 1201 for a document whose web
 /// reply said "utf-16" only lets the file decide the byte order. The current editor view keeps its top line and
-/// caret. 0; -1 with the reason in the document's lastError; -2 without an editor document; -3 when the file
-/// does not exist.
+/// caret. When bytes could not be decoded and became U+FFFD the user is told, and the document gets
+/// kReplacedBytes (cleared by a load without). 0; -1 with the reason in the document's lastError; -2 without an
+/// editor document; -3 when the file does not exist.
 int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocument* editDocument,
                      std::int32_t codePage);
+/// Test seam: a function loadDocumentFile calls with the path once it has chosen the file's page, before the
+/// text is decoded; null for none. A test rewrites the file there to see which bytes are decoded.
+using DocumentLoadProbe = void (*)(const StrStoreW& path);
+void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept;
 /// Saves document (lastError emptied first), every write through a temporary copy renamed into place, with
 /// the line break of the editor configuration. A codePage of -1 takes the charset the text declares.
 /// Options 0: the document itself to path (codePage < 0 keeps the editor document's own encoding); marked
-/// saved, browser-source mode ended and the file time taken only when the write succeeded; a failure appends
-/// its reason to lastError. kSaveDocumentCopy: a copy to path. kSaveBrowserCopy: the browser copy to path,
+/// saved, browser-source mode ended, kReplacedBytes cleared and the file time taken only when the write
+/// succeeded; a failure appends its reason to lastError. While the document has kReplacedBytes and its text
+/// holds U+FFFD, the user is asked first whether to write those characters in place of the bytes read; any
+/// answer but Yes gives kSaveDocumentCancelled with nothing written. kSaveDocumentCopy: a copy to path. kSaveBrowserCopy: the browser copy to path,
 /// or when path is null or empty beside the preview file (getName kNamePreviewFile) as "~zol_wb_" + its
 /// name, numbered "~zol_wb1_", "~zol_wb2_" ... while a name is taken; the previous browser copy is deleted
 /// first. Copies are written in codePage, or UTF-8 with a mark when it is negative; a failed copy shows the
 /// "Can't save." error. 0; 1 when the previous browser copy cannot be deleted; -1 a failed write; -2 no
-/// editor document; -3 no path.
+/// editor document; -3 no path; kSaveDocumentCancelled.
 int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t codePage, bool bom,
                  std::uint32_t options);
 

@@ -14,6 +14,7 @@
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
@@ -23,6 +24,7 @@
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 #include "web/openfromweb.h"
@@ -211,6 +213,43 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     return 0;
 }
 
+/// What a byte that could not be decoded became.
+constexpr char16_t kReplacementChar = 0xFFFD;
+
+/// The name the editor gives codePage, else "code page <number>".
+std::u16string encodingNameOf(int codePage) {
+    if (const EditEncoding* encoding = findEditorEncoding(codePage)) return encoding->name;
+    return u"code page " + decimalText(codePage);
+}
+
+/// Tells the user that bytes of the file at path were not valid in codePage and became U+FFFD.
+void tellReplacedBytes(const StrStoreW& path, int codePage) {
+    const std::u16string text = u"\"" + path.toU16String() + u"\" holds bytes that are not valid in " +
+                                encodingNameOf(codePage) +
+                                u". They are shown as replacement characters (\uFFFD), and saving the document "
+                                u"writes those characters in their place.";
+    showTaskDialog(ZOLQEForm, text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
+}
+
+/// Whether a save of document to path may go on: yes unless its text holds U+FFFD for bytes of its file that
+/// could not be decoded and the user does not answer Yes to writing those characters in their place.
+bool mayReplaceBytes(const fileinfoclass& document, const StrStoreW& path) {
+    if (!(document.flags & fileinfoclass::kReplacedBytes)) return true;
+    if (document.editDocument->text().find(kReplacementChar) == std::u16string::npos) return true;
+    const std::u16string text = u"The invalid bytes read into this document will be saved in \"" +
+                                path.toU16String() +
+                                u"\" as replacement characters (\uFFFD); the original bytes will be lost.";
+    KXTDInfo info(ZOLQEForm);
+    info.defaultButton = kIdNo;
+    return showTaskDialog(ZOLQEForm, text.c_str(), u"Zolvane", 4 | kMbIconWarning,
+                          u"Save replacement characters?", &info) == kIdYes;
+}
+
+DocumentLoadProbe& documentLoadProbe() noexcept {
+    static DocumentLoadProbe probe = nullptr;
+    return probe;
+}
+
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
 
 }  // namespace
@@ -321,43 +360,60 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
     const bool utf16Hint = (codePage == 1200 || codePage == 1201) && document &&
                            !(document->flags & fileinfoclass::kEncodingFromFile) && document->webRequest &&
                            asciiEqualNoCase(document->webRequest->charset.view(), u"utf-16");
+    // The page is chosen from the bytes that are then decoded, read once: a file rewritten while it is opened
+    // is never decoded in the encoding of another of its versions.
     int kind = 0;
-    const int detected = detectFileEncoding(path.c_str(), kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
-    if (document) document->bomKind = static_cast<std::uint32_t>(kind);
-    int used = 0;
-    // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here), and
-    // is saved back as it came, without a mark; else it is read in the ANSI page.
-    bool utf8ByContent = false;
-    if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
-    else if (codePage >= 0) used = codePage;
-    else if (detected >= 0) used = detected;
-    else if (isUtf8FileWithNonAscii(path.c_str())) {
-        used = kCodePageUtf8;
-        utf8ByContent = true;
-    }
+    const auto choosePage = [&](const char* bytes, std::int64_t size) {
+        const auto count = static_cast<std::size_t>(size);
+        const int detected =
+            detectBytesEncoding(bytes, count, kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
+        // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here);
+        // else it is read in the ANSI page.
+        int used = kCodePageAnsi;
+        if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
+        else if (codePage >= 0) used = codePage;
+        else if (detected >= 0) used = detected;
+        else if (isUtf8WithNonAscii(bytes, count)) used = kCodePageUtf8;
+        if (const DocumentLoadProbe probe = documentLoadProbe()) probe(path);
+        return used;
+    };
     if (document) document->flags |= fileinfoclass::kEncodingFromFile;
 
     bool failed = false;
     std::u16string failure;
     try {
-        failed = editDocument->loadFromFile(path, used) == EditDocument::kLoadFailed;
+        // A page the caller names is used as named (a mark aside): the Unicode test would turn a big-endian
+        // UTF-16 file, or any text with zero bytes, into little-endian UTF-16.
+        failed = editDocument->loadFromFile(path, choosePage, FileStoreW::kLoadNoUnicodeTest) ==
+                 EditDocument::kLoadFailed;
         if (failed) failure = editDocument->lastError();
     } catch (const Exception& error) {
         failed = true;
         failure = error.message();
     }
+    if (document) document->bomKind = static_cast<std::uint32_t>(kind);
     if (failed) {
         hold.release();
         if (document) document->lastError.setString(failure.c_str());
         return -1;
     }
-    if (utf8ByContent) editDocument->setWriteBom(0);
     if (view) {
         setTopLine(view, topLine);
         goToLineColumn(view, caret.column, caret.line, 0);
     }
+    const bool replaced = editDocument->loadReplacedBytes();
+    if (document) {
+        if (replaced) document->flags |= fileinfoclass::kReplacedBytes;
+        else document->flags &= ~fileinfoclass::kReplacedBytes;
+    }
+    if (replaced) {
+        hold.release();
+        tellReplacedBytes(path, editDocument->codePage());
+    }
     return 0;
 }
+
+void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept { documentLoadProbe() = probe; }
 
 int fileinfoclass::reload(const StrStoreW& file) {
     lastError.setString(u"");
@@ -425,6 +481,7 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     if (options & (kSaveDocumentCopy | kSaveBrowserCopy)) return saveDocumentCopy(*document, path, codePage, bom, options);
 
     if (!path || path->isEmpty()) return -3;
+    if (!mayReplaceBytes(*document, *path)) return kSaveDocumentCancelled;
     try {
         if (codePage < 0) {
             KXSaveToFile(document->editDocument, *path, -1, false, nullptr);
@@ -441,7 +498,7 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     // Marked saved only once the file is whole on disk: a failed save leaves the document modified.
     document->setSaved(true);
     document->setWebBrowserSource(false);
-    document->flags &= ~fileinfoclass::kDetachedBrowserSource;
+    document->flags &= ~(fileinfoclass::kDetachedBrowserSource | fileinfoclass::kReplacedBytes);
     std::uint64_t size = 0;
     bool known = false;
     document->fileTime = getFileTimeAndSize(path->c_str(), &size, &known).value();

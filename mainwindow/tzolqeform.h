@@ -526,7 +526,9 @@ private:
     /// Asks whether to save document before it closes; returns the answer (kSaveAnswer, kDontSaveAnswer,
     /// kSaveAllAnswer, else cancelled).
     int askSaveChanges(fileinfoclass& document, bool offerSaveAll);
-    /// Saves document for closing: 0 saved, 1 not saved (untitled for now), -3 the save failed.
+    /// Saves document for closing (fileinfoclass::save, in its own encoding): 0 saved, 1 not saved (untitled for
+    /// now, or the user would not have replacement characters written over bytes), -3 the save failed (the
+    /// reason in its lastError).
     std::int32_t saveForClose(fileinfoclass& document);
     /// Selecting a message in a results list or tree jumps to it.
     void connectMessageSelection();

@@ -291,17 +291,11 @@ int TZOLQEForm::askSaveChanges(fileinfoclass& document, bool offerSaveAll) {
 }
 
 std::int32_t TZOLQEForm::saveForClose(fileinfoclass& document) {
-    // TODO(saving documents): untitled documents get the save dialog, and saving goes through the document's
-    // own save with its encoding and the recent files list.
+    // TODO(saving documents): untitled documents get the save dialog, and the recent files list follows.
     if (!document.hasFile || !document.editDocument) return 1;
-    try {
-        document.editDocument->saveToFile(document.path, document.saveCodePage, document.saveHasBom);
-    } catch (const Exception& error) {
-        document.lastError.setString(error.message().c_str());
-        return -3;
-    }
-    document.setSaved(true);
-    return 0;
+    const int saved = document.save();
+    if (saved == kSaveDocumentCancelled) return 1;
+    return saved < 0 ? -3 : 0;
 }
 
 std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -101,7 +102,9 @@ public:
     std::int32_t codePage = 0;              ///< 0 (ANSI), 1200, 1201, 65001 or any other code page
     std::int32_t sniffMode = 0;             ///< mode handed to detectCharset; 1 always looks for a meta charset
     std::uint32_t firstBreakKind = 0;       ///< break after the first line read: 0 none, 1 CR, 2 LF, 3 CR LF
-    std::uint8_t writeBom = 1;              ///< write a byte-order mark for UTF-8 and UTF-16
+    /// Write a byte-order mark for UTF-8 and UTF-16. A read in one of those pages sets it to whether the file
+    /// held a mark; a read in another page leaves it.
+    std::uint8_t writeBom = 1;
 
     /// No lines, numbers (-1, -1, 0, 0), cursor unset, code page 0, writeBom 1.
     FileStoreW();
@@ -299,13 +302,22 @@ int loadFileEx(FileStoreW& store, const char16_t* name, const char16_t* mode, in
 /// Reads from an open file: clears the store (its sniff mode kept), loadWholeFile, then the lines. With close
 /// the file is closed and *file nulled. Returns 1 or FileStoreW::kLoadFailed.
 int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int codePage, int flags);
-/// Reads and decodes the whole file into the store's text; sets code page, writeBom, the decoded length and
-/// kDecodedWithReplacements. The file is read to its end, whatever size it reports (files of /proc report
+/// Reads and decodes the whole file into the store's text; sets code page, the decoded length and
+/// kDecodedWithReplacements, and for UTF-8 and UTF-16 writeBom to whether the file began with a mark. The file is read to its end, whatever size it reports (files of /proc report
 /// 0), up to 2 GiB; a larger one fails with error 2006040605 naming the limit. The file's buffer is freed
 /// before this returns, so the peak is the buffer and the text together. Every byte is decoded: a zero byte
 /// or unit is kept as a zero character, and bytes that cannot be decoded (invalid UTF-8, an odd last byte of
 /// UTF-16) become U+FFFD. Returns 1 or FileStoreW::kLoadFailed.
 int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags);
+
+/// What loadWholeFileChoosingPage asks once a file is read: the code page to decode it with, as the codePage of
+/// loadWholeFile (-1 detects). bytes holds the size bytes of the file (size may be 0) and two zero bytes.
+using FilePageChooser = std::function<int(const char* bytes, std::int64_t size)>;
+/// loadWholeFile in the code page that choose gives for the bytes read (a mark still decides, as there): the
+/// file is read once, so its encoding is found in the very bytes that are decoded, and a file rewritten
+/// meanwhile is never decoded in the encoding of another of its versions. choose is called once, unless the
+/// read fails; an empty file reads as loadWholeFile reads it, whatever choose gives. What choose throws passes.
+int loadWholeFileChoosingPage(FileStoreW& store, std::FILE* file, const FilePageChooser& choose, int flags);
 
 /// Kinds of detectCharset.
 inline constexpr int kCharsetKindUtf8Bom = 1;
@@ -331,11 +343,14 @@ int detectCharsetOfBufferOrNone(const char* buffer, int mode);
 /// detectCharset on the first 1,024 bytes of the file. kind (may be null) is set to 0 first. Returns the
 /// code page, or -1 when name is null or empty, the file cannot be opened or nothing is found.
 int detectFileEncoding(const char16_t* name, int mode, int* kind, int flags);
-/// True when the file's bytes are all well-formed UTF-8 and hold at least one character beyond ASCII: how a
-/// document with neither a byte-order mark nor a declared charset is told to be UTF-8 rather than in the ANSI
-/// page. The file is read in pieces, never held whole. False when name is null or empty, or the file cannot be
-/// opened (or is not a regular file) or read.
-bool isUtf8FileWithNonAscii(const char16_t* name);
+/// detectCharset on the first 1,024 of size bytes, as detectFileEncoding runs it on a file's start (no zero
+/// byte needs to follow them). kind (may be null) is set to 0 first. Returns the code page, or -1 when bytes
+/// is null or nothing is found.
+int detectBytesEncoding(const char* bytes, std::size_t size, int mode, int* kind, int flags);
+/// True when the bytes are all well-formed UTF-8 and hold at least one character beyond ASCII: how a document
+/// with neither a byte-order mark nor a declared charset is told to be UTF-8 rather than in the ANSI page.
+/// False for null bytes.
+bool isUtf8WithNonAscii(const char* bytes, std::size_t size) noexcept;
 /// kind = the detectCharset kind of a mark for the code page: 4 for 1200, 2 for 1201, 1 for 65001, else 0.
 /// Returns kind.
 int codePageToEncodingIndex(int codePage, int& kind) noexcept;

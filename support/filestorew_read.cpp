@@ -41,12 +41,8 @@
 namespace {
 
 constexpr int kOpenTries = 5;
-// Bytes detectFileEncoding reads.
+// Bytes detectFileEncoding and detectBytesEncoding look at.
 constexpr std::size_t kSniffBytes = 1024;
-// Bytes isUtf8FileWithNonAscii reads at a time.
-constexpr std::size_t kUtf8CheckBytes = 64 * 1024;
-// The most bytes of a UTF-8 sequence that a piece can end inside (a four-byte sequence cut after its third).
-constexpr std::size_t kUtf8MaxCarry = 3;
 // Characters of the decoded text given back at a time while it is split into lines.
 constexpr std::uint32_t kGiveBackChars = 1u << 20;
 // Bytes of the file given back at a time while it is decoded into lines.
@@ -269,33 +265,35 @@ bool readWholeFile(Store& store, std::FILE* file, FileBytes& out) {
     }
 }
 
+bool writesMark(int page) { return page == kCodePageUtf8 || page == kCodePageUtf16LE || page == kCodePageUtf16BE; }
+
 // The page to decode with: a byte-order mark, then the caller's page, then the declared charset
 // (kLoadSniffCharset), then the Unicode test (unless kLoadNoUnicodeTest); ANSI read as UTF-8 with
-// kLoadAnsiAsUtf8. Sets the store's writeBom when a mark decides, or the Unicode test.
+// kLoadAnsiAsUtf8. For the pages that write a mark, the store's writeBom becomes whether the file held one,
+// so that a save in the store's own choice writes the file back as it was (a mark added before "<?php" or
+// "#!" breaks the file); other pages leave it as it was (1 after the clear).
 int choosePage(Store& store, const char* bytes, std::int64_t size, int codePage, int flags) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     int page = kCodePageAnsi;
     bool decided = true;
+    bool marked = true;
     if (hasUtf8Mark(b, size)) {
         page = kCodePageUtf8;
-        store.writeBom = 1;
     } else if (hasUtf16LEMark(b, size)) {
         page = kCodePageUtf16LE;
-        store.writeBom = 1;
     } else if (hasUtf16BEMark(b, size)) {
         page = kCodePageUtf16BE;
-        store.writeBom = 1;
     } else if (codePage >= 0) {
+        marked = false;
         page = codePage;
         decided = page == kCodePageUtf8;
     } else {
+        marked = false;
         decided = (flags & Store::kLoadSniffCharset) && detectCharset(bytes, 0, page, store.sniffMode, nullptr, 0);
     }
-    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) {
-        page = kCodePageUtf16LE;
-        store.writeBom = hasUtf16LEMark(b, size) ? 1 : 0;  // the signature test; a mark was taken above
-    }
+    if (!decided && !(flags & Store::kLoadNoUnicodeTest) && looksLikeUtf16(bytes, size)) page = kCodePageUtf16LE;
     if ((flags & Store::kLoadAnsiAsUtf8) && page == kCodePageAnsi) page = kCodePageUtf8;
+    if (writesMark(page)) store.writeBom = marked ? 1 : 0;
     return page;
 }
 
@@ -342,11 +340,13 @@ Decoded decodeBytes(Store& store, FileBytes& file, int page) {
     return decoded;
 }
 
-// Reads the whole file and chooses the page to decode it with (none for an empty file). False with the error
-// recorded.
-bool readAndChoosePage(Store& store, std::FILE* file, int codePage, int flags, FileBytes& bytes, int& page) {
+// Reads the whole file and chooses the page to decode it with (none for an empty file), the caller's page
+// given by choose when there is one. False with the error recorded.
+bool readAndChoosePage(Store& store, std::FILE* file, int codePage, const FilePageChooser* choose, int flags,
+                       FileBytes& bytes, int& page) {
     if (!readWholeFile(store, file, bytes)) return false;
     store.numbers[Store::kDecodedWithReplacements] = 0;
+    if (choose && *choose) codePage = (*choose)(bytes.buffer.get(), bytes.size);
     if (bytes.size > 0) page = choosePage(store, bytes.buffer.get(), bytes.size, codePage, flags);
     return true;
 }
@@ -712,7 +712,7 @@ int loadFileFromStream(FileStoreW& store, std::FILE** file, bool close, int code
     store.sniffMode = sniffMode;
     FileBytes bytes;
     int page = kCodePageAnsi;
-    if (readAndChoosePage(store, *file, codePage, flags, bytes, page)) {
+    if (readAndChoosePage(store, *file, codePage, nullptr, flags, bytes, page)) {
         if (bytes.size > 0 && decodesLineByLine(page, flags)) {
             closer.close();
             const auto* b = reinterpret_cast<const unsigned char*>(bytes.buffer.get());
@@ -735,7 +735,15 @@ int loadWholeFile(FileStoreW& store, std::FILE* file, int codePage, int flags) {
     if (!file) return Store::kLoadFailed;
     FileBytes bytes;
     int page = kCodePageAnsi;
-    if (!readAndChoosePage(store, file, codePage, flags, bytes, page)) return Store::kLoadFailed;
+    if (!readAndChoosePage(store, file, codePage, nullptr, flags, bytes, page)) return Store::kLoadFailed;
+    return decodeWholeFile(store, bytes, page, flags);
+}
+
+int loadWholeFileChoosingPage(FileStoreW& store, std::FILE* file, const FilePageChooser& choose, int flags) {
+    if (!file) return Store::kLoadFailed;
+    FileBytes bytes;
+    int page = kCodePageAnsi;
+    if (!readAndChoosePage(store, file, -1, &choose, flags, bytes, page)) return Store::kLoadFailed;
     return decodeWholeFile(store, bytes, page, flags);
 }
 
@@ -856,36 +864,28 @@ int detectFileEncoding(const char16_t* name, int mode, int* kind, int flags) {
     int error = 0;
     std::FILE* file = openForReading(name, u"rb", error);
     if (!file) return -1;
-    // Two zero bytes after what was read end the sniffer's text tests inside the buffer.
-    char bytes[kSniffBytes + 2];
+    char bytes[kSniffBytes];
     const std::size_t got = std::fread(bytes, 1, kSniffBytes, file);
     std::fclose(file);
-    bytes[got] = 0;
-    bytes[got + 1] = 0;
-    int page = -1;
-    return detectCharset(bytes, static_cast<unsigned>(got), page, mode, kind, flags) ? page : -1;
+    return detectBytesEncoding(bytes, got, mode, kind, flags);
 }
 
-bool isUtf8FileWithNonAscii(const char16_t* name) {
-    if (!name || !*name) return false;
-    int error = 0;
-    std::FILE* file = openForReading(name, u"rb", error);
-    if (!file) return false;
-    StreamCloser closer(&file);
-    std::vector<char> buffer(kUtf8MaxCarry + kUtf8CheckBytes);
-    std::size_t carried = 0;  // the start of a sequence the last piece ended inside, moved to the front
+int detectBytesEncoding(const char* bytes, std::size_t size, int mode, int* kind, int flags) {
+    if (kind) *kind = 0;
+    if (!bytes) return -1;
+    // The sniffer reads its text up to a zero byte: two after the head end its tests inside the copy.
+    const std::size_t n = std::min(size, kSniffBytes);
+    char head[kSniffBytes + 2];
+    std::memcpy(head, bytes, n);
+    head[n] = 0;
+    head[n + 1] = 0;
+    int page = -1;
+    return detectCharset(head, static_cast<unsigned>(n), page, mode, kind, flags) ? page : -1;
+}
+
+bool isUtf8WithNonAscii(const char* bytes, std::size_t size) noexcept {
     bool nonAscii = false;
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data() + carried, 1, kUtf8CheckBytes, file);
-        if (got == 0) return !std::ferror(file) && carried == 0 && nonAscii;
-        const std::size_t n = carried + got;
-        const std::size_t whole = kxUtf8WellFormedLength(buffer.data(), n, &nonAscii);
-        // More than a sequence's start left over is an ill-formed sequence; a shorter rest is checked again
-        // with the next piece, and at the end of the file it is one cut short.
-        if (n - whole > kUtf8MaxCarry) return false;
-        carried = n - whole;
-        std::memmove(buffer.data(), buffer.data() + whole, carried);
-    }
+    return bytes && kxUtf8WellFormedLength(bytes, size, &nonAscii) == size && nonAscii;
 }
 
 int codePageToEncodingIndex(int codePage, int& kind) noexcept {

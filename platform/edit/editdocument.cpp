@@ -96,6 +96,11 @@ private:
     bool readOnly_ = false;
 };
 
+// Closes a stream on every way out, a throw included.
+struct StreamCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
 }  // namespace
 
 EditDocument::EditDocument()
@@ -279,6 +284,14 @@ void EditDocument::textDeleted(std::int32_t offset, std::int32_t units) {
 // ---- files ----
 
 int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
+    // A page the caller names is used as named (a mark aside): the Unicode test would turn a big-endian
+    // UTF-16 file, or any text with zero bytes, into little-endian UTF-16.
+    return loadFromFile(name, [codePage](const char*, std::int64_t) { return codePage; },
+                        codePage >= 0 ? FileStoreW::kLoadNoUnicodeTest : 0);
+}
+
+int EditDocument::loadFromFile(const StrStoreW& name,
+                               const std::function<int(const char* bytes, std::int64_t size)>& choosePage, int flags) {
     const std::string path = toUtf8(name.view());
     // Only regular files, and the open never waits on a pipe or a device.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -299,10 +312,9 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
         return kLoadFailed;
     }
     FileStoreW store;
-    // A page the caller names is used as named (a mark aside): the Unicode test would turn a big-endian
-    // UTF-16 file, or any text with zero bytes, into little-endian UTF-16.
-    const int read = loadWholeFile(store, file, codePage, codePage >= 0 ? FileStoreW::kLoadNoUnicodeTest : 0);
-    std::fclose(file);
+    std::unique_ptr<std::FILE, StreamCloser> stream(file);
+    const int read = loadWholeFileChoosingPage(store, file, choosePage, flags);
+    stream.reset();
     if (read != 1) {
         lastError_ = store.errors ? std::u16string(store.errors->getErrorText().view()) : u"cannot read the file";
         return kLoadFailed;
@@ -311,6 +323,7 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
     std::string bytes = toUtf8(store.text.view());
     const int loadedCodePage = store.codePage;
     const int loadedBom = store.writeBom;
+    const bool replaced = store.numbers[FileStoreW::kDecodedWithReplacements] == 1;
     store.clear();
     {
         const bool collecting = send(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
@@ -322,6 +335,7 @@ int EditDocument::loadFromFile(const StrStoreW& name, int codePage) {
     setSavePoint();
     codePage_ = loadedCodePage;
     writeBom_ = loadedBom;
+    loadReplacedBytes_ = replaced;
     lastError_.clear();
     return 1;
 }

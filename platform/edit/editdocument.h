@@ -68,6 +68,14 @@ public:
     /// point; sets codePage() and writeBom(). Returns 1, or kLoadFailed with the reason in lastError() and the
     /// text unchanged.
     int loadFromFile(const StrStoreW& name, int codePage);
+    /// As loadFromFile, in the code page that choosePage gives for the file's bytes once they are read (see
+    /// loadWholeFileChoosingPage) and with FileStoreW's kLoad... flags: the file is read once, and the page is
+    /// chosen from the very bytes that are decoded.
+    int loadFromFile(const StrStoreW& name, const std::function<int(const char* bytes, std::int64_t size)>& choosePage,
+                     int flags);
+    /// True when the last load turned bytes it could not decode into U+FFFD: saving writes those characters,
+    /// not the bytes.
+    bool loadReplacedBytes() const noexcept { return loadReplacedBytes_; }
     /// Writes the text (line breaks as saveLineBreak says) in codePage (negative: the document's own) with a mark when
     /// bom is not 0 and the page is UTF-8 or UTF-16, through a temporary copy renamed over the file. Throws
     /// Exception with the store's error text on failure; the old file is then left whole.
@@ -179,6 +187,7 @@ private:
     std::int32_t highlightLength_ = 0;
     int codePage_ = 65001;
     int writeBom_ = 0;
+    bool loadReplacedBytes_ = false;
     int updateDepth_ = 0;
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;

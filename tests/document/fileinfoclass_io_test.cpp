@@ -9,6 +9,7 @@
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,76 @@ TEST_F(DocumentIo, AUtf8FileWithoutAMarkOpensAsUtf8AndSavesBackByteForByte) {
     EXPECT_EQ(readBytes(page.file), bytes);
 }
 
+TEST_F(DocumentIo, AnUnchangedFileSavesBackWithTheMarkItHadOrWithout) {
+    // A mark before "<?php" or "#!" breaks the file, and one dropped changes it: a save after opening and after
+    // each reload (a detected page is asked for by the second) writes the bytes that were read.
+    // CR LF: the break the editor configuration writes on save.
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::int32_t requested;
+    };
+    const Case cases[] = {
+        {"UTF-8 by its bytes", "<?php echo \"\xC3\xA9\"; ?>\r\n", -1},
+        {"UTF-8 asked for", "#!/bin/sh\r\necho caf\xC3\xA9\r\n", 65001},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a>\xE2\x82\xAC</a>\r\n", -1},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF<p>\xC3\xA9</p>\r\n", -1},
+        {"UTF-8 with a mark, asked for", "\xEF\xBB\xBF<p>x</p>\r\n", 65001},
+        {"UTF-16 LE asked for", "<\0p\0>\0\xE9\0\r\0\n\0"s, 1200},
+        {"UTF-16 BE with a mark", "\xFE\xFF\0<\0p\0>\0\r\0\n"s, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileDocument page(folder_, "page.php", c.bytes);
+        fileinfoclass& document = page.document;
+        ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, c.requested), 0);
+        ASSERT_EQ(document.save(), 0);
+        EXPECT_EQ(readBytes(page.file), c.bytes) << "after opening";
+        document.saveCodePage = c.requested;  // reloaded in the page it was opened in, or detected again
+        for (int reload = 1; reload <= 2; ++reload) {
+            ASSERT_EQ(document.reload(document.path), 0);
+            ASSERT_EQ(document.save(), 0);
+            EXPECT_EQ(readBytes(page.file), c.bytes) << "after reload " << reload;
+        }
+    }
+}
+
+TEST(DocumentLoad, TheEncodingIsFoundInTheBytesThatAreDecoded) {
+    // A file rewritten while it is opened must not be decoded in the encoding of its other version: the page
+    // chosen from one version's bytes is used for those bytes and no others. The probe rewrites the file once
+    // the page is chosen.
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string rewritten;
+        int codePage;
+        std::u16string text;
+        std::uint32_t bomKind;
+    };
+    static std::string rewritten;
+    const Case cases[] = {
+        {"UTF-8 by its bytes, then Latin-1", "caf\xC3\xA9", "na\xEFve", 65001, u"caf\u00E9", 8},
+        {"Latin-1, then a UTF-8 mark", "caf\xE9", "\xEF\xBB\xBFna\xC3\xAFve", 0, u"caf\u00E9", 8},
+        {"a UTF-16 mark, then UTF-8", "\xFF\xFEx\0"s, "caf\xC3\xA9", 1200, u"x", 4},
+    };
+    setDocumentLoadProbe([](const StrStoreW& path) { writeBytes(pathOf(path), rewritten); });
+    const std::unique_ptr<void, void (*)(void*)> unset(&rewritten, [](void*) { setDocumentLoadProbe(nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const StrStoreW name = nameOf(folder.file("in.htm"));
+        writeBytes(folder.file("in.htm"), c.bytes);
+        rewritten = c.rewritten;
+        fileinfoclass document;
+        ASSERT_EQ(loadDocumentFile(&document, name, document.editDocument, -1), 0);
+        EXPECT_EQ(document.editDocument->codePage(), c.codePage);
+        EXPECT_EQ(document.editDocument->text(), c.text);
+        EXPECT_EQ(document.bomKind, c.bomKind);
+        EXPECT_EQ(readBytes(folder.file("in.htm")), c.rewritten) << "the probe ran";
+    }
+}
+
 TEST(DocumentLoad, Failures) {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
@@ -305,6 +377,54 @@ TEST(DocumentEncoding, EncodingNames) {
 }
 
 // ---- saving -------------------------------------------------------------------------------------------------------
+
+TEST_F(DocumentIo, BytesThatCouldNotBeReadAreToldAndASaveAsksBeforeReplacingThem) {
+    // CR LF: the break the editor configuration writes on save.
+    const std::string bytes = "\xEF\xBB\xBF<p>caf\xE9</p>\r\n";
+    FileDocument page(folder_, "page.htm", bytes);
+    fileinfoclass& document = page.document;
+    const std::u16string name = document.path.toU16String();
+    const auto mentionsFile = [&](const ModalDialogRecord& shown) {
+        return shown.caption == u"Zolvane" && shown.text.find(u"\"" + name + u"\"") != std::u16string::npos &&
+               shown.text.find(u"replacement characters") != std::u16string::npos;
+    };
+    ModalReplyScript replies;
+    replies.reply(kIdOk);
+    ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, -1), 0);
+    EXPECT_EQ(document.editDocument->text(), u"<p>caf\uFFFD</p>\r\n");
+    ASSERT_EQ(replies.shown().size(), 1u) << "told on opening";
+    EXPECT_TRUE(mentionsFile(replies.shown()[0]));
+
+    // A copy leaves the file's bytes alone and asks nothing.
+    const StrStoreW copy = nameOf(folder_.file("copy.htm"));
+    ASSERT_EQ(saveDocument(&document, &copy, -1, false, kSaveDocumentCopy), 0);
+    EXPECT_EQ(replies.shown().size(), 1u);
+
+    // No keeps the file as it is; Yes writes the replacement characters, and a later save asks no more.
+    replies.reply(kIdNo);
+    EXPECT_EQ(document.save(), kSaveDocumentCancelled);
+    ASSERT_EQ(replies.shown().size(), 2u);
+    const ModalDialogRecord& asked = replies.shown()[1];
+    EXPECT_TRUE(mentionsFile(asked));
+    ASSERT_EQ(asked.buttons.size(), 2u);
+    EXPECT_EQ(asked.buttons[0].id, kIdYes);
+    EXPECT_EQ(asked.buttons[1].id, kIdNo);
+    EXPECT_EQ(readBytes(page.file), bytes);
+    replies.reply(kIdYes);
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(readBytes(page.file), "\xEF\xBB\xBF<p>caf\xEF\xBF\xBD</p>\r\n");
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(replies.shown().size(), 3u);
+
+    // Once the replacement characters are edited away there is nothing to ask about.
+    writeBytes(page.file, bytes);
+    replies.reply(kIdOk);
+    ASSERT_EQ(document.reload(document.path), 0);
+    document.editDocument->setText(u"<p>caf\u00E9</p>\r\n");
+    ASSERT_EQ(document.save(), 0);
+    EXPECT_EQ(replies.shown().size(), 4u);
+    EXPECT_EQ(replies.remaining(), 0u);
+}
 
 TEST_F(DocumentIo, SavesInTheChosenEncodingAndLineBreak) {
     struct Case {

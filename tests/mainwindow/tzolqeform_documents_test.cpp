@@ -380,6 +380,33 @@ TEST_F(DocumentTabsTest, CloseAllAsksAboutModifiedDocumentsAndLosesNothing) {
     EXPECT_EQ(contentOf(pathB), "xb");
 }
 
+TEST_F(DocumentTabsTest, SavingOnCloseKeepsTheMarkAndAsksBeforeReplacingBytes) {
+    const std::string marked = file("marked.htm", "\xEF\xBB\xBF" "a");
+    const std::string broken = file("broken.htm", "\xEF\xBB\xBF" "b\xFF");
+    open(marked);
+    script.reply(kIdOk);  // told that broken.htm holds bytes that could not be read
+    open(broken);
+    ASSERT_EQ(script.shown().size(), 1u);
+    modify(document(0));
+    modify(document(1));
+
+    // Saving broken.htm asks first: No keeps it and everything open.
+    script.reply(TZOLQEForm::kSaveAnswer);
+    script.reply(kIdNo);
+    EXPECT_EQ(form().CloseALLFiles(0), 1);
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_NE(script.shown()[2].text.find(u"replacement characters"), std::u16string::npos);
+    EXPECT_EQ(contentOf(broken), "\xEF\xBB\xBF" "b\xFF");
+    EXPECT_EQ(documents().inarray, 2u);
+
+    script.reply(TZOLQEForm::kSaveAllAnswer);
+    script.reply(kIdYes);
+    EXPECT_EQ(form().CloseALLFiles(0), 0);
+    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_EQ(contentOf(broken), "\xEF\xBB\xBF" "xb\xEF\xBF\xBD");
+    EXPECT_EQ(contentOf(marked), "\xEF\xBB\xBF" "xa");
+}
+
 TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveCannotRunYet) {
     open();
     modify(document(0));

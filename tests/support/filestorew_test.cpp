@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -447,11 +448,11 @@ TEST_F(FileStoreFiles, EncodingsMarksAndBreaksReadAndWriteBackByteForByte) {
                 EXPECT_EQ(store.firstBreakKind, br.kind);
                 EXPECT_EQ(store.numbers[FileStoreW::kDecodedLength], static_cast<int>(text.size()));
                 EXPECT_EQ(store.fileName.toU16String(), wide("in.txt"));
-                if (mark) {
-                    EXPECT_EQ(store.writeBom, 1);
-                }
+                // The mark flag tells what the file held, so the store's own choice (-1) writes it back as it was;
+                // the ANSI page keeps the flag of an empty store and never writes a mark.
+                EXPECT_EQ(store.writeBom, mark || page == 0 ? 1 : 0);
 
-                ASSERT_EQ(save(store, "out.txt", -1, mark ? 1 : 0, br.text), 0)
+                ASSERT_EQ(save(store, "out.txt", -1, -1, br.text), 0)
                     << testing::PrintToString(errorText(store));
                 EXPECT_EQ(readBytes("out.txt"), bytes);
             }
@@ -654,17 +655,27 @@ TEST_F(FileStoreFiles, DetectFileEncodingReadsOnlyTheStart) {
     writeBytes("short.htm", "<!DOCTYPE html><meta charset=utf-8>" + std::string(1100, 'x'));
     EXPECT_EQ(detectFileEncoding(wide("short.htm").c_str(), 0, &kind, 0), 65001);
 
+    // The same on bytes in memory: only the first 1,024 are looked at, and no zero byte has to follow them.
+    const std::string head = "<!DOCTYPE html>" + std::string(1100, 'x');
+    const std::string meta = "<meta charset=utf-8>";
+    const std::string late = head + meta;
+    EXPECT_EQ(detectBytesEncoding(late.data(), late.size(), 0, &kind, 0), -1);
+    EXPECT_EQ(kind, kCharsetKindNoBom);
+    const std::string early = "<!DOCTYPE html>" + meta;
+    EXPECT_EQ(detectBytesEncoding(early.data(), early.size() - 4, 0, &kind, 0), -1) << "the name cut short";
+    EXPECT_EQ(detectBytesEncoding(early.data(), early.size(), 0, &kind, 0), 65001);
+    EXPECT_EQ(detectBytesEncoding("\0a\0b", 4, 0, &kind, kCharsetUtf16NoBom), 1201);
+    EXPECT_EQ(detectBytesEncoding(nullptr, 0, 0, &kind, 0), -1);
+    EXPECT_EQ(kind, 0);
+
     EXPECT_EQ(detectFileEncoding(wide("missing").c_str(), 0, &kind, 0), -1);
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(detectFileEncoding(u"", 0, &kind, 0), -1);
     EXPECT_EQ(detectFileEncoding(nullptr, 0, nullptr, 0), -1);
 }
 
-TEST_F(FileStoreFiles, Utf8FilesAreToldByEveryByteNotByTheStart) {
-    // The file is read in 64 KiB pieces: sequences cut by a piece's end are joined again, and a fault found
-    // anywhere (the last bytes too) makes the file not UTF-8.
-    const std::size_t piece = 64 * 1024;
-    const std::string ascii(piece - 2, 'a');
+TEST(FileStoreW, Utf8IsToldByEveryByteNotByTheStart) {
+    const std::string ascii(64 * 1024, 'a');
     struct Case {
         const char* name;
         std::string bytes;
@@ -675,22 +686,62 @@ TEST_F(FileStoreFiles, Utf8FilesAreToldByEveryByteNotByTheStart) {
         {"ascii only", "<p>plain</p>", false},
         {"one character beyond ascii", "caf\xC3\xA9", true},
         {"latin-1", "caf\xE9", false},
-        {"a sequence across the pieces", ascii + "\xF0\x9F\x98\x80" + ascii, true},
-        {"the only non-ascii late", std::string(3 * piece, 'x') + "\xE2\x82\xAC", true},
-        {"a fault late", "\xC3\xA9" + std::string(2 * piece, 'x') + "\xE9x", false},
-        {"a fault at a piece's end", "\xC3\xA9" + std::string(piece - 3, 'a') + "\xFF" + ascii, false},
+        {"the only non-ascii late", ascii + "\xF0\x9F\x98\x80", true},
+        {"a fault late", "\xC3\xA9" + ascii + "\xE9x", false},
         {"cut short at the end", "\xC3\xA9\xE2\x82", false},
+        {"a zero byte is ascii", std::string("\xC3\xA9\0x", 4), true},
         {"a mark is read as UTF-8 too", "\xEF\xBB\xBFx", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes("in.txt", c.bytes);
-        EXPECT_EQ(isUtf8FileWithNonAscii(wide("in.txt").c_str()), c.utf8);
+        EXPECT_EQ(isUtf8WithNonAscii(c.bytes.data(), c.bytes.size()), c.utf8);
     }
-    EXPECT_FALSE(isUtf8FileWithNonAscii(wide("missing").c_str()));
-    EXPECT_FALSE(isUtf8FileWithNonAscii(utf8ToUtf16(folder_).c_str()));
-    EXPECT_FALSE(isUtf8FileWithNonAscii(u""));
-    EXPECT_FALSE(isUtf8FileWithNonAscii(nullptr));
+    EXPECT_FALSE(isUtf8WithNonAscii(nullptr, 0));
+}
+
+TEST_F(FileStoreFiles, ThePageChosenFromTheBytesReadDecodesThoseBytes) {
+    // The chooser sees the whole file once, with two zero bytes after it; the file is not read again, so a
+    // rewrite meanwhile changes nothing. A mark still decides, and an empty file reads as code page 0.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int chosen;
+        int page;
+        std::u16string text;
+        int writeBom;
+    };
+    const Case cases[] = {
+        {"the chosen page", "caf\xE9", 1252, 1252, u"caf\u00E9", 1},
+        {"UTF-8 without a mark", "caf\xC3\xA9", 65001, 65001, u"caf\u00E9", 0},
+        {"a mark decides", "\xFF\xFEx\0"s, 65001, 1200, u"x", 1},
+        {"-1 detects", "\xEF\xBB\xBFx", -1, 65001, u"x", 1},
+        {"empty", "", 65001, 0, u"", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("in.txt", c.bytes);
+        int calls = 0;
+        std::string seen;
+        const FilePageChooser choose = [&](const char* bytes, std::int64_t size) {
+            ++calls;
+            seen.assign(bytes, static_cast<std::size_t>(size) + 2);
+            writeBytes("in.txt", "rewritten \xFF\xFE");
+            return c.chosen;
+        };
+        FileStoreW store;
+        std::FILE* file = std::fopen(path("in.txt").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        const int result = loadWholeFileChoosingPage(store, file, choose, 0);
+        std::fclose(file);
+        ASSERT_EQ(result, 1) << testing::PrintToString(errorText(store));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, c.bytes + std::string(2, '\0'));
+        EXPECT_EQ(store.codePage, c.page);
+        EXPECT_EQ(store.text.toU16String(), c.text);
+        EXPECT_EQ(store.writeBom, c.writeBom);
+    }
+    FileStoreW store;
+    EXPECT_EQ(loadWholeFileChoosingPage(store, nullptr, {}, 0), FileStoreW::kLoadFailed);
 }
 
 TEST_F(FileStoreFiles, NamesInQuotesAndOpenFailures) {

@@ -175,6 +175,17 @@ TEST(EditDocument, LoadAndSaveKeepBreaksAndEncoding) {
     EXPECT_EQ(readBytes(path), bytes);
     document.saveToFile(nameOf(path), 65001, 0);
     EXPECT_EQ(readBytes(path), "a\r\n\xC3\xA9\n");
+    EXPECT_FALSE(document.loadReplacedBytes());
+
+    // Bytes that cannot be decoded become U+FFFD, and the document says so until a load without any.
+    writeBytes(path, "a\xFF");
+    ASSERT_EQ(document.loadFromFile(nameOf(path), 65001), 1);
+    EXPECT_EQ(document.text(), u"a\uFFFD");
+    EXPECT_TRUE(document.loadReplacedBytes());
+    writeBytes(path, "a\xEF\xBF\xBD");
+    ASSERT_EQ(document.loadFromFile(nameOf(path), 65001), 1);
+    EXPECT_EQ(document.text(), u"a\uFFFD");
+    EXPECT_FALSE(document.loadReplacedBytes()) << "a replacement character the file holds replaced nothing";
 }
 
 TEST(EditDocument, FailuresReportAndLeaveThingsWhole) {
