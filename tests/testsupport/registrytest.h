@@ -1,4 +1,5 @@
-// registrytest.h - the registry fixture shared by the test folders (EnvGuard comes with it).
+// registrytest.h - the registry fixture shared by the test folders (EnvGuard comes with it), and the guard that
+// shortens the registry's busy time-out for tests that wait it out.
 #pragma once
 
 #include "platform/base/registrystore.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -38,3 +40,17 @@ protected:
     std::optional<EnvGuard> key_;
 };
 
+/// Shortens the registry's busy time-out (5 s) for a test that waits it out against a lock held elsewhere, and
+/// restores it when it ends.
+class BusyTimeoutGuard {
+public:
+    explicit BusyTimeoutGuard(std::chrono::milliseconds timeout) : old_(RegistryStore::busyTimeout()) {
+        RegistryStore::setBusyTimeout(timeout);
+    }
+    ~BusyTimeoutGuard() { RegistryStore::setBusyTimeout(old_); }
+    BusyTimeoutGuard(const BusyTimeoutGuard&) = delete;
+    BusyTimeoutGuard& operator=(const BusyTimeoutGuard&) = delete;
+
+private:
+    std::chrono::milliseconds old_;
+};
