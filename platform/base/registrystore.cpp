@@ -48,6 +48,7 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,9 @@ static_assert(std::endian::native == std::endian::little, "registry text is copi
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+/// The busy time-out in milliseconds (RegistryStore::setBusyTimeout). Constant-initialised, so it is valid before
+/// any constructor runs.
+std::atomic<int> busyTimeoutMs{5000};
 constexpr int kSchemaVersion = 1;
 constexpr std::int64_t kUsersRootId = 4;
 constexpr std::int64_t kLastRootId = 4;
@@ -388,7 +391,7 @@ private:
     void waitForOtherThreadsTransaction(std::unique_lock<std::mutex>& lock) {
         const auto free = [this] { return txOwner_ == std::thread::id() || ownsTransaction(); };
         if (free()) return;
-        const auto patience = std::chrono::milliseconds(passState().failingFast ? 0 : kBusyTimeoutMs);
+        const auto patience = std::chrono::milliseconds(passState().failingFast ? 0 : busyTimeoutMs.load());
         if (transactionEnded.wait_for(lock, patience, free)) return;
         const std::u16string text =
             utf8ToUtf16(path_ + ": wait for the transaction of another thread: database is locked");
@@ -426,7 +429,7 @@ private:
 
     /// The busy time-out of the calling thread's pass: none once the pass fails fast.
     void applyBusyTimeout() {
-        const int wanted = passState().failingFast ? 0 : kBusyTimeoutMs;
+        const int wanted = passState().failingFast ? 0 : busyTimeoutMs.load();
         if (wanted == busyTimeout_) return;
         check(sqlite3_busy_timeout(conn_.get(), wanted), "set the busy time-out");
         busyTimeout_ = wanted;
@@ -526,7 +529,7 @@ private:
     /// "database is locked" straight away. Every step of configure may run again.
     void configureWaiting() {
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(busyTimeoutMs.load());
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
             lastCode_ = SQLITE_OK;  // a refusal raised after a busy attempt is no lock conflict
@@ -1070,6 +1073,14 @@ std::u16string RegistryStore::takeFirstFailure() {
     Database& db = database();
     std::lock_guard<std::mutex> lock(db.mutex);
     return db.takeFirstFailure();
+}
+
+void RegistryStore::setBusyTimeout(std::chrono::milliseconds timeout) noexcept {
+    busyTimeoutMs.store(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX)));
+}
+
+std::chrono::milliseconds RegistryStore::busyTimeout() noexcept {
+    return std::chrono::milliseconds(busyTimeoutMs.load());
 }
 
 RegistryPass::RegistryPass() noexcept { ++passState().depth; }

@@ -19,6 +19,7 @@
 // version, another program's SQLite file or one of a newer schema, is refused before anything in it changes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -141,6 +142,11 @@ public:
     /// not count. Empty when there was none, and on every call after the one that handed it out; a failure
     /// after the first is never handed out. Any thread may call it.
     static std::u16string takeFirstFailure();
+    /// Test seam: the busy time-out, how long a call waits for a lock that another connection or another
+    /// thread's transaction holds before it fails (5 s). Every thread's next call uses the new value; a
+    /// negative one counts as 0.
+    static void setBusyTimeout(std::chrono::milliseconds timeout) noexcept;
+    static std::chrono::milliseconds busyTimeout() noexcept;
 
 private:
     bool open(std::u16string_view path, bool canCreate, bool readOnly);
@@ -159,10 +165,10 @@ private:
 
 /// A pass: one thread reading or writing many settings in a row, such as the start-up read of all settings,
 /// the save at exit or a string list loaded or saved. While another connection holds the database, a call
-/// waits up to the busy time-out (5 s) before it fails. Within a pass only the first such failure waits:
-/// once a call of the pass has waited the full time-out in vain, every later call of the pass on this thread
-/// tries once and fails at once if the database is still locked (it succeeds when the lock has gone). So a
-/// locked database costs one time-out per pass, not one per value.
+/// waits up to the busy time-out (5 s, RegistryStore::busyTimeout) before it fails. Within a pass only the
+/// first such failure waits: once a call of the pass has waited the full time-out in vain, every later call of
+/// the pass on this thread tries once and fails at once if the database is still locked (it succeeds when the
+/// lock has gone). So a locked database costs one time-out per pass, not one per value.
 ///
 /// The pass lasts from the construction of the outermost RegistryPass object on a thread to its end; passes
 /// made inside it join it. Passes belong to their thread: calls of other threads wait as usual. Calls outside

@@ -3,14 +3,13 @@
 #include "batch/batchwizclass.h"
 
 #include "core/char16.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -73,7 +72,9 @@ TEST(BatchWizClass, OptionStringsPreferNonEmptyListStrings) {
 
 TEST(BatchWizClass, LastReportFileRemembersWhetherItExists) {
     batchwizclass b;
-    const std::string path = testing::TempDir() + "zolreport-" + std::to_string(::getpid()) + ".html";
+    const TempFolder folder("zolreport");
+    ASSERT_TRUE(folder.ok());
+    const std::string path = folder.file("report.html").string();
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

@@ -33,6 +33,8 @@
 namespace {
 
 constexpr const char16_t* kProduct = u"Software\\Brackenfold\\Zolvane v4";
+// The registry's busy time-out in the tests that wait it out against a lock held by another program.
+constexpr std::chrono::milliseconds kBusyTimeout{1000};
 
 std::u16string keyPath(const char16_t* sub) {
     std::u16string path(kProduct);
@@ -369,6 +371,7 @@ TEST_F(EditorSettingsTest, ADamagedRegistryFailsTheReadersPass) {
 // then fails; every later call of the pass fails fast instead of waiting again (a wait per value would take
 // minutes). What can be read without the lock is still read.
 TEST_F(EditorSettingsTest, ALockedRegistryFailsTheReadersPassAfterOneWait) {
+    const BusyTimeoutGuard busy(kBusyTimeout);
     putInt(u"Editor\\Interface", u"TabWidth", 2);
     ASSERT_TRUE(startAndRead());
     start();
@@ -381,13 +384,14 @@ TEST_F(EditorSettingsTest, ALockedRegistryFailsTheReadersPassAfterOneWait) {
     const auto waited = std::chrono::steady_clock::now() - began;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_LT(waited, std::chrono::seconds(10)) << "more than one busy time-out of 5 s";
+    EXPECT_LT(waited, 2 * kBusyTimeout) << "more than one busy time-out";
     EXPECT_EQ(prg->editorConfig->TabWidth, 2);
 }
 
 // Building the program object saves the file filters; with the write lock held elsewhere that waits once,
 // not once per filter.
 TEST_F(EditorSettingsTest, ALockedRegistryDelaysTheProgramObjectByOneWaitAtMost) {
+    const BusyTimeoutGuard busy(kBusyTimeout);
     start();  // makes the database
     program_.reset();
     sqlite3* other = nullptr;
@@ -399,7 +403,7 @@ TEST_F(EditorSettingsTest, ALockedRegistryDelaysTheProgramObjectByOneWaitAtMost)
     const auto waited = std::chrono::steady_clock::now() - began;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_LT(waited, std::chrono::seconds(10)) << "more than one busy time-out of 5 s";
+    EXPECT_LT(waited, 2 * kBusyTimeout) << "more than one busy time-out";
 }
 
 // The writer's pass lands whole or not at all. A trigger that another program might have left breaks a deferred

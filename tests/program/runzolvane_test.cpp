@@ -20,6 +20,7 @@
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/leaksuppressions.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
 #include "web/accesscontrolw_editor.h"
 
 #include <QCoreApplication>
@@ -381,9 +382,9 @@ TEST_F(ProgramRunTest, ADownloadedUpdateIsRecordedOnlyWhenNewerAndPresent) {
 }  // namespace
 
 TEST(RunZolvane, ASaveBeyondTheFileSizeLimitFailsCleanly) {
-    std::string folder = testing::TempDir() + "zolstartupXXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr) << std::strerror(errno);
-    const std::string target = folder + "/doc.txt";
+    const TempFolder folder("zolstartup");
+    ASSERT_TRUE(folder.ok()) << std::strerror(folder.error());
+    const std::string target = folder.file("doc.txt").string();
     // In a child, which lowers its own limit and would die of SIGXFSZ without the start-up setting.
     const ChildResult result = runInChild([&] {
         std::signal(SIGXFSZ, SIG_DFL);
@@ -404,6 +405,5 @@ TEST(RunZolvane, ASaveBeyondTheFileSizeLimitFailsCleanly) {
         return message.ends_with(utf8ToUtf16(std::strerror(EFBIG))) ? 0 : 2;
     });
     EXPECT_EQ(result.exitCode, 0) << result;
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no temporary copy is left";
-    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no temporary copy is left";
 }

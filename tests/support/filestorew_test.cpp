@@ -8,6 +8,7 @@
 #include "tests/testsupport/filestoretest.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/stringtest.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -355,16 +356,11 @@ TEST(FileStoreW, ReadingUpToACharacterOrText) {
 class FileStoreFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "zolfilestoreXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.ok()) << std::strerror(temp_.error());
+        folder_ = temp_.path().string();
         FileStoreW::setOpenRetryPause(0ms);
     }
-    void TearDown() override {
-        FileStoreW::setOpenRetryPause(200ms);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { FileStoreW::setOpenRetryPause(200ms); }
 
     std::string path(const char* name) const { return folder_ + "/" + name; }
     std::u16string wide(const char* name) const { return utf8ToUtf16(path(name)); }
@@ -393,6 +389,7 @@ protected:
         return store.saveToFile(StrStoreW(wide(name)), codePage, bom, lineBreak, flags);
     }
 
+    TempFolder temp_{"zolfilestore"};
     std::string folder_;
 };
 

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "tests/testsupport/processguards.h"
-
-#include <gtest/gtest.h>
+#include "tests/testsupport/tempfolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 /// Puts a folder holding a script named xdg-open first and alone on PATH. The script writes its argument
@@ -19,16 +17,8 @@
 /// (install(false)) means xdg-open is missing.
 class FakeXdgOpen {
 public:
-    FakeXdgOpen() {
-        std::string pattern = testing::TempDir() + "zolxdgXXXXXX";
-        if (mkdtemp(pattern.data())) folder_ = pattern;
-        path_.emplace("PATH", folder_.c_str());
-    }
-    ~FakeXdgOpen() {
-        path_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    FakeXdgOpen() { path_.emplace("PATH", folder_.c_str()); }
+    ~FakeXdgOpen() { path_.reset(); }
     FakeXdgOpen(const FakeXdgOpen&) = delete;
     FakeXdgOpen& operator=(const FakeXdgOpen&) = delete;
 
@@ -65,6 +55,7 @@ private:
         return text.str();
     }
 
-    std::string folder_;
+    TempFolder temp_{"zolxdg"};
+    std::string folder_ = temp_.path().string();
     std::optional<EnvGuard> path_;
 };

@@ -1,28 +1,26 @@
-// registrytest.h - the registry fixture shared by the test folders (EnvGuard comes with it).
+// registrytest.h - the registry fixture shared by the test folders (EnvGuard comes with it), and the guard that
+// shortens the registry's busy time-out for tests that wait it out.
 #pragma once
 
 #include "platform/base/registrystore.h"
 #include "tests/testsupport/processguards.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-
-#include <stdlib.h>
 
 /// Points the registry store and the scrambler's key file into a new private folder, which goes with its
 /// files at the end; tests never touch the user's own settings.
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "zolregistryXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
+        temp_.emplace("zolregistry");
+        ASSERT_TRUE(temp_->ok()) << std::strerror(temp_->error());
+        folder_ = temp_->path().string();
         dbPath_ = folder_ + "/registry.sqlite";
         db_.emplace("ZOLVANE_REGISTRY_DB", dbPath_.c_str());
         key_.emplace("ZOLVANE_SCRAMBLE_KEY", (folder_ + "/scramble.key").c_str());
@@ -30,14 +28,29 @@ protected:
     }
     void TearDown() override {
         RegistryStore::reopenDatabase();  // the connection goes before its files
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        temp_.reset();
         key_.reset();
         db_.reset();
     }
 
+    std::optional<TempFolder> temp_;
     std::string folder_;
     std::string dbPath_;
     std::optional<EnvGuard> db_;
     std::optional<EnvGuard> key_;
+};
+
+/// Shortens the registry's busy time-out (5 s) for a test that waits it out against a lock held elsewhere, and
+/// restores it when it ends.
+class BusyTimeoutGuard {
+public:
+    explicit BusyTimeoutGuard(std::chrono::milliseconds timeout) : old_(RegistryStore::busyTimeout()) {
+        RegistryStore::setBusyTimeout(timeout);
+    }
+    ~BusyTimeoutGuard() { RegistryStore::setBusyTimeout(old_); }
+    BusyTimeoutGuard(const BusyTimeoutGuard&) = delete;
+    BusyTimeoutGuard& operator=(const BusyTimeoutGuard&) = delete;
+
+private:
+    std::chrono::milliseconds old_;
 };

@@ -4,23 +4,15 @@
 #include "core/char16.h"
 
 #include "tests/testsupport/processguards.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-std::string tempRoot() {
-    return (std::filesystem::temp_directory_path() / ("zol_folders_" + std::to_string(getpid()))).string();
-}
-
-}  // namespace
 
 TEST(Folders, ProgramFolderHoldsTheProgram) {
     const std::u16string path = programPath();
@@ -45,8 +37,9 @@ TEST(Folders, XdgVariablesAndFallbacks) {
 }
 
 TEST(Folders, PrivateTempFolderIsOursAndClosed) {
-    const std::string root = tempRoot();
-    std::filesystem::create_directories(root);
+    const TempFolder temp("zolfolders");
+    ASSERT_TRUE(temp.ok());
+    const std::string root = temp.path().string();
     EnvGuard tmp("TMPDIR", root.c_str());
     const std::u16string folder = privateTempFolder();
     ASSERT_FALSE(folder.empty());
@@ -61,13 +54,13 @@ TEST(Folders, PrivateTempFolderIsOursAndClosed) {
     std::filesystem::remove_all(utf16ToUtf8(folder));
     std::filesystem::create_directory_symlink(root, utf16ToUtf8(folder));
     EXPECT_TRUE(privateTempFolder().empty());
-    std::filesystem::remove_all(root);
 }
 
 // A umask that takes the owner's search bit must not leave a folder that every later call refuses.
 TEST(Folders, PrivateTempFolderIgnoresTheUmask) {
-    const std::string root = tempRoot() + "_umask";
-    std::filesystem::create_directories(root);
+    const TempFolder temp("zolfolders");
+    ASSERT_TRUE(temp.ok());
+    const std::string root = temp.path().string();
     EnvGuard tmp("TMPDIR", root.c_str());
     const mode_t old = umask(0177);
     const std::u16string folder = privateTempFolder();
@@ -77,14 +70,14 @@ TEST(Folders, PrivateTempFolderIgnoresTheUmask) {
     ASSERT_EQ(lstat(utf16ToUtf8(folder).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(privateTempFolder(), folder);
-    std::filesystem::remove_all(root);
 }
 
 TEST(Folders, CreateFolderPath) {
-    const std::string root = tempRoot() + "_create";
+    const TempFolder temp("zolfolders");
+    ASSERT_TRUE(temp.ok());
+    const std::string root = temp.file("new").string();
     EXPECT_TRUE(createFolderPath(utf8ToUtf16(root + "/a/b/c"), 0700));
     EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b/c"));
     EXPECT_TRUE(createFolderPath(utf8ToUtf16(root + "/a/b/c"), 0700));
     EXPECT_FALSE(createFolderPath(u"", 0700));
-    std::filesystem::remove_all(root);
 }

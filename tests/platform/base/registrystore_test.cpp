@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -220,10 +221,43 @@ TEST_F(RawRegistryTest, TheFirstDatabaseFailureIsHandedOutOnce) {
     EXPECT_NE(RegistryStore::takeFirstFailure(), u"");
 }
 
+// A lock held by another connection, or by another thread's transaction, fails a call after the busy time-out
+// that is in force, not after the default 5 s.
+TEST_F(RawRegistryTest, ALockHeldElsewhereFailsACallAfterTheBusyTimeOut) {
+    const BusyTimeoutGuard busy(std::chrono::milliseconds(200));
+    RegistryStore store;
+    ASSERT_TRUE(store.openKey(u"Locked", true));
+    const auto waitedForAWrite = [&] {
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_THROW(store.writeInteger(u"x", 1), ERegistryException);
+        return std::chrono::steady_clock::now() - began;
+    };
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_LT(waitedForAWrite(), std::chrono::seconds(4)) << "another connection";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    std::promise<void> begun;
+    std::promise<void> done;
+    std::thread holder([&] {
+        RegistryTransaction transaction;
+        begun.set_value();
+        done.get_future().wait();
+    });
+    begun.get_future().wait();
+    EXPECT_LT(waitedForAWrite(), std::chrono::seconds(4)) << "another thread's transaction";
+    done.set_value();
+    holder.join();
+}
+
 // Another connection holds the write lock. The first write of a pass waits the busy time-out and fails; the
 // later writes of that pass try once without waiting, so a lock released while one of them would have waited
 // does not save it. After the pass every call waits again.
 TEST_F(RawRegistryTest, AfterOneBusyTimeOutAPassFailsFast) {
+    const BusyTimeoutGuard busy(std::chrono::seconds(1));  // longer than the 500 ms after which the lock goes
     RegistryStore store;
     ASSERT_TRUE(store.openKey(u"Locked", true));
     sqlite3* other = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/base/savefile.h"
 
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,11 @@ const std::string kTooLarge(2 << 20, 'x');
 class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "zolsavefileXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.ok()) << std::strerror(temp_.error());
+        folder_ = temp_.path().string();
         ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);  // another user may look in, not write
     }
-    void TearDown() override {
-        chmod(folder_.c_str(), 0755);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { chmod(folder_.c_str(), 0755); }
 
     std::string path(const char* name) const { return folder_ + "/" + name; }
     void writeText(const char* name, std::string_view text) const {
@@ -86,6 +82,7 @@ protected:
     // Whether the test can take a second user who can reach the folder.
     bool haveOtherUser() const { return otherUserCanLookIn(folder_); }
 
+    TempFolder temp_{"zolsavefile"};
     std::string folder_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/char16.h"
 #include "tests/testsupport/fakexdgopen.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <utility>
-
-#include <stdlib.h>
 
 TEST(ShellOpen, TargetArrivesAsOneArgumentWithoutAShell) {
     FakeXdgOpen xdg;
@@ -58,20 +56,15 @@ TEST(ShellOpen, StillRunningAtTheDeadlineCountsAsOpened) {
 TEST(ShellOpen, ATargetStartingWithADashNeverReachesXdgOpenAsAnOption) {
     FakeXdgOpen xdg;
     xdg.install();
-    std::string folder = testing::TempDir() + "zolshellXXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    std::ofstream(folder + "/-a b.htm") << "<p>";
+    TempFolder folder("zolshell");
+    ASSERT_TRUE(folder.ok());
+    std::ofstream(folder.file("-a b.htm")) << "<p>";
     // Relative paths are read from the current folder: the test's own for its duration, whatever happens.
     struct CurrentFolder {
         std::filesystem::path before = std::filesystem::current_path();
-        std::string folder;
-        explicit CurrentFolder(std::string f) : folder(std::move(f)) { std::filesystem::current_path(folder); }
-        ~CurrentFolder() {
-            std::filesystem::current_path(before);
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } current(folder);
+        explicit CurrentFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+        ~CurrentFolder() { std::filesystem::current_path(before); }
+    } current(folder.path());
 
     // A relative path that names a file goes with "./" in front.
     ShellOpenResult r = shellOpen(u"-a b.htm");
