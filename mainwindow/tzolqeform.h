@@ -327,7 +327,8 @@ public:
     void Timer1Timer();
     /// Whether the window may close: the exit sequence's answer.
     bool FormCloseQuery();
-    /// The idle handler: closes on the quit flag, runs the first start-up stage or the queued commands.
+    /// The idle handler: frees the retired editor documents, then closes on the quit flag, runs the first start-up
+    /// stage or the queued commands. Nothing inside a guarded wait or while the program is closing.
     void ApplicationEvents1Idle();
     /// The first start-up stage: start-up is finished from here on.
     void FinishStartup();

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 
 #include <filesystem>
@@ -94,6 +95,25 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(tabs(1).currentIndex(), -1);
     EXPECT_EQ(form().getCurrentFileInfo(), nullptr);
     EXPECT_THROW(tabinfoclass::DeleteTab(strips(), nullptr, &documents(), 0), Exception);
+}
+
+TEST_F(DocumentTabsTest, AClosedTabsEditorGoesAtTheNextIdleCall) {
+    // Every editor document keeps a hidden worker editor; a retired one waits for the next idle call, no longer.
+    const auto editors = [] {
+        int count = 0;
+        for (const QWidget* widget : QApplication::allWidgets()) count += widget->inherits("QsciScintilla") ? 1 : 0;
+        return count;
+    };
+    const int before = editors();
+    fileinfoclass* closed = nullptr;
+    ASSERT_EQ(open({}, 0, &closed), 0);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_GT(editors(), before);
+    tabinfoclass::DeleteTab(strips(), closed, &documents(), tabinfoclass::kDeleteDocument);
+    EXPECT_GT(editors(), before);  // retired inside the close, still alive
+    form().ApplicationEvents1Idle();
+    EXPECT_EQ(editors(), before);
+    EXPECT_EQ(form().RetiredObjects->inarray, 0u);
 }
 
 TEST_F(DocumentTabsTest, UpdateResultsAndSwaps) {
