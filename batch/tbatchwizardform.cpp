@@ -11,6 +11,7 @@ TBatchWizardForm* BatchWizardForm = nullptr;
 
 TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(owner) {
     BatchWizardForm = this;
+    setBatchWindowServices(this);
     if (prg && prg->runtimeState && !prg->runtimeState->batchTargets) {
         prg->runtimeState->batchTargets = std::make_unique<PointerArrayManagerExT<BatchWizTargetClass>>();
     }
@@ -19,6 +20,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(owner) {
 TBatchWizardForm::~TBatchWizardForm() {
     if (prg && prg->runtimeState) prg->runtimeState->batchTargets.reset();
     if (BatchWizardForm == this) BatchWizardForm = nullptr;
+    if (batchWindowServices() == this) setBatchWindowServices(nullptr);
 }
 
 void TBatchWizardForm::CallUpdateWindowState() {}

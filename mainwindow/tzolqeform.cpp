@@ -85,6 +85,7 @@ ReportListView* messageList() { return reportList({{"Type", 100}, {"Line", 40}, 
 
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     ZOLQEForm = this;
+    setMainWindowServices(this);
     // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
     struct Unpublish {
         TZOLQEForm* form;
@@ -96,6 +97,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
                 app->setHintHandler({});
             }
             if (ZOLQEForm == form) ZOLQEForm = nullptr;
+            if (mainWindowServices() == form) setMainWindowServices(nullptr);
         }
     } unpublish{this};
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
@@ -283,6 +285,7 @@ TZOLQEForm::~TZOLQEForm() {
     // is left here once the clipboard monitor exists.
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;
+    if (mainWindowServices() == this) setMainWindowServices(nullptr);
 }
 
 void TZOLQEForm::buildTimersAndImages() {
