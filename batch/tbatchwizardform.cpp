@@ -1,9 +1,9 @@
 // tbatchwizardform.cpp - TBatchWizardForm, the batch wizard window.
 #include "batch/tbatchwizardform.h"
 
-#include "batch/batchwizclass.h"
 #include "batch/batchwiztargetclass.h"
 #include "editor/controlhelpers.h"
+#include "program/batchwizclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 

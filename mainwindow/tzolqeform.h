@@ -509,6 +509,8 @@ private:
     void buildDocumentStrips();
     /// Column clicks of the Main, Errors, Warnings, Links, element-count and open-documents lists sort them.
     void connectSortColumnClicks();
+    /// The results lists, page control and trees take the window's image lists.
+    void setupResultsImageLists();
     void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();

@@ -5,6 +5,7 @@
 
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -19,7 +20,6 @@
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "program/prgclass.h"
-#include "program/tabinfoclass.h"
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/stringarraystorew.h"
