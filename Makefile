@@ -39,7 +39,7 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zolvane
 
 # Optimised build, then start the program. When the program already runs, the new process hands its command
-# line to the running one and ends with 7 (kExitHandedOver in program/startupchecks.h): that is a success too.
+# line to the running one and ends with 7 (kExitHandedOver in app/startupchecks.h): that is a success too.
 run: release
 	@$(RELEASE_DIR)/app/zolvane $(ARGS); code=$$?; \
 	if [ $$code -eq 7 ]; then echo "Handed over to the running Zolvane."; code=0; fi; exit $$code

@@ -1,4 +1,4 @@
 // main.cpp - main() of the zolvane executable: the run's exit code, of which the system keeps the low 8 bits.
-#include "program/runzolvane.h"
+#include "app/runzolvane.h"
 
 int main(int argc, char** argv) { return processExitStatus(runZolvane(argc, argv)); }

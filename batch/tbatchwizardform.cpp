@@ -1,9 +1,9 @@
 // tbatchwizardform.cpp - TBatchWizardForm, the batch wizard window.
 #include "batch/tbatchwizardform.h"
 
-#include "batch/batchwizclass.h"
 #include "batch/batchwiztargetclass.h"
 #include "editor/controlhelpers.h"
+#include "program/batchwizclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
@@ -11,6 +11,7 @@ TBatchWizardForm* BatchWizardForm = nullptr;
 
 TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(owner) {
     BatchWizardForm = this;
+    setBatchWindowServices(this);
     if (prg && prg->runtimeState && !prg->runtimeState->batchTargets) {
         prg->runtimeState->batchTargets = std::make_unique<PointerArrayManagerExT<BatchWizTargetClass>>();
     }
@@ -19,6 +20,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(owner) {
 TBatchWizardForm::~TBatchWizardForm() {
     if (prg && prg->runtimeState) prg->runtimeState->batchTargets.reset();
     if (BatchWizardForm == this) BatchWizardForm = nullptr;
+    if (batchWindowServices() == this) setBatchWindowServices(nullptr);
 }
 
 void TBatchWizardForm::CallUpdateWindowState() {}

@@ -13,14 +13,16 @@
 #include <string>
 
 #include "core/strstorew.h"
+#include "program/batchwindowservices.h"
 #include "support/stringarraystorew.h"
 
 class BatchWizardJobClass;
 
 /// Least form: the window exists with its running job, state byte and command queue so that the window
-/// helpers and the command queue can see it. TODO(batch wizard): the target list, jobs, menus, reports and
-/// SetProcessingState (which hands the queue back) come with the batch wizard.
-class TBatchWizardForm : public QMainWindow {
+/// helpers and the command queue can see it; the folders below batch/ reach it as BatchWindowServices.
+/// TODO(batch wizard): the target list, jobs, menus, reports and SetProcessingState (which hands the queue back)
+/// come with the batch wizard.
+class TBatchWizardForm : public QMainWindow, public BatchWindowServices {
     Q_OBJECT
 
 public:
@@ -35,13 +37,14 @@ public:
     StringArrayStoreW commandQueue;
     std::mutex commandQueueLock;
 
-    /// Makes the window the one batch wizard (BatchWizardForm).
+    /// Makes the window the one batch wizard (BatchWizardForm, batchWindowServices).
     explicit TBatchWizardForm(QWidget* owner = nullptr);
     ~TBatchWizardForm() override;
 
     /// Makes the recorded window state (normal, minimised, maximised) match the real window. Qt keeps a
     /// window's state current at all times, so there is nothing to bring up to date.
-    void CallUpdateWindowState();
+    void CallUpdateWindowState() override;
+    QWidget* widget() override { return this; }
 
     /// Flags of OpenTargetListFile.
     static constexpr std::uint32_t kOpenLastList = 0x2;   ///< without a file: reopen the batch settings' last list

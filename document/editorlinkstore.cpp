@@ -2,13 +2,13 @@
 // engine's link checker, the status refresh with its media-type check, and the copy of a document into a job.
 #include "document/editorlinkstore.h"
 
-#include "batch/batchwizclass.h"
 #include "core/char16.h"
 #include "core/escapes.h"
 #include "core/variablestore.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "platform/edit/editdocument.h"
+#include "program/batchwizclass.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"

@@ -3,8 +3,8 @@
 
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
+#include "document/tabinfoclass.h"
 #include "editor/editorfunctions.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -13,10 +13,11 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
-#include "program/tabinfoclass.h"
+#include "program/resultswindowservices.h"
 #include "program/volatileclass.h"
 #include "support/kxurl.h"
 #include "support/pathreference.h"
@@ -103,7 +104,8 @@ fileinfoclass::~fileinfoclass() {
     undoCopy = nullptr;
     delete redoCopy;
     redoCopy = nullptr;
-    clearResults(ZOLQEForm && ZOLQEForm->getCurrentFileInfo() == this ? 3 : 1);
+    const MainWindowServices* window = mainWindowServices();
+    clearResults(window && window->getCurrentFileInfo() == this ? 3 : 1);
     retireEditDocument(structureDocument);
     deleteMessages();
     delete webRequest;
@@ -118,7 +120,7 @@ void fileinfoclass::retireEditDocument(EditDocument*& document) {
     if (!document) return;
     EditDocument* handed = document;
     document = nullptr;
-    if (ZOLQEForm) ZOLQEForm->retireEditDocument(handed);
+    if (MainWindowServices* window = mainWindowServices()) window->retireEditDocument(handed);
     else delete handed;
 }
 
@@ -435,27 +437,28 @@ int fileinfoclass::setResultsOutdated(int value, std::uint32_t options) {
 }
 
 int fileinfoclass::clearResults(std::uint32_t options) {
-    TZOLQEForm* form = ZOLQEForm;
+    ResultsWindowServices* results = resultsWindowServices();
     const std::intptr_t self = reinterpret_cast<std::intptr_t>(this);
-    const std::intptr_t mainListTag = form && form->ResultsListView ? form->ResultsListView->tag() : 0;
+    ReportListView* mainResultsList = results ? results->resultsList(ResultsPage::Messages) : nullptr;
+    const std::intptr_t mainListTag = mainResultsList ? mainResultsList->tag() : 0;
     if (options & 2) options |= 4;
     int result = 0;
     if (options & 1) {
         bool emptiedShown = false;
-        if (form) {
+        if (results) {
             const auto empty = [self](auto* view) {
                 if (!view || view->tag() != self) return false;
                 view->clear();
                 view->setTag(0);
                 return true;
             };
-            for (ReportListView* list : {form->ResultsListView, form->ResultsErrorsListView,
-                                         form->ResultsWarningsListView, form->ResultsLineListView})
-                emptiedShown |= empty(list);
-            for (HtmlTreeView* tree : {form->ResultsTreeViewNew, form->AccessibilityTreeView, form->StyleMessagesTreeView})
-                emptiedShown |= empty(tree);
-            empty(form->TagCountListView);
-            empty(form->LinksListView);
+            for (ResultsPage page :
+                 {ResultsPage::Messages, ResultsPage::Errors, ResultsPage::Warnings, ResultsPage::Line})
+                emptiedShown |= empty(results->resultsList(page));
+            for (ResultsPage page : {ResultsPage::Grouped, ResultsPage::Accessibility, ResultsPage::Styles})
+                emptiedShown |= empty(results->resultsTree(page));
+            empty(results->resultsList(ResultsPage::Structure));
+            empty(results->resultsList(ResultsPage::Links));
         }
         resultsOutdated = 1;
         linkCount = 0;
@@ -603,7 +606,7 @@ fileinfoclass* fileinfoclass::updateTab(std::uint32_t tabFlags) {
 }
 
 void fileinfoclass::updateOpenedListItem(std::uint32_t listFlags) {
-    if (ZOLQEForm) ZOLQEForm->updateOpenedListRows(this, listFlags);
+    if (MainWindowServices* window = mainWindowServices()) window->updateOpenedListRows(this, listFlags);
 }
 
 void fileinfoclass::setSaved(bool saved) {

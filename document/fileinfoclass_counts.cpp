@@ -4,11 +4,11 @@
 
 #include "core/char16.h"
 #include "document/editorlinkstore.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
@@ -60,7 +60,8 @@ std::int32_t fileinfoclass::getInteger(std::uint32_t getwhat) {
     case 12: return messageCounter(kCountMainTotal + 2, true);
     case 24: {
         const std::int32_t count = engineCount(6003);
-        if (count < 1 && ZOLQEForm) ZOLQEForm->showNoticeByCode(TZOLQEForm::kNoticeNoMessages);
+        MainWindowServices* window = mainWindowServices();
+        if (count < 1 && window) window->showNoticeByCode(MainWindowServices::kNoticeNoMessages);
         return count;
     }
     case 32: return linkCounter(EditorLinkStore::kGoodEntry);

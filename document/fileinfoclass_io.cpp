@@ -6,10 +6,11 @@
 #include "core/datetime.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "document/enginejobs.h"
 #include "document/fileinfoextraclass.h"
+#include "document/webrequestfetch.h"
 #include "editor/editorfunctions.h"
 #include "editor/flashlineclass.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/base/codepage.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
@@ -18,16 +19,15 @@
 #include "platform/ui/widgethelpers.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
-#include "program/enginejobs.h"
 #include "program/errorreports.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
-#include "web/openfromweb.h"
 
 #include <cerrno>
 #include <cstring>
@@ -121,17 +121,18 @@ private:
 
 /// Shows the main window's "Can't save." error for a copy that could not be written.
 void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
-    if (!ZOLQEForm) return;
+    MainWindowServices* window = mainWindowServices();
+    if (!window) return;
     std::u16string quoted = u"\"";
     quoted += name.view();
     quoted += u"\"";
     ErrorStoreW reason;
     reason.setError(0, error.message().c_str());
-    KXTDInfo info(ZOLQEForm);
+    KXTDInfo info(window->widget());
     StrStoreW text(u"");
     buildSaveErrorText(text, quoted.c_str(), &info, &reason);
-    ZOLQEForm->showMessageDialog(ZOLQEForm, text.c_str(), u"Zolvane: Save Failed", TZOLQEForm::kMessageError,
-                                 u"Can't save.", &info);
+    window->showMessageDialog(window->widget(), text.c_str(), u"Zolvane: Save Failed",
+                              MainWindowServices::kMessageError, u"Can't save.", &info);
 }
 
 /// The browser copy's name beside the preview file: "~zol_wb_" + its name, else "~zol_wb<k>_" + its name for
@@ -348,7 +349,8 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
     if (!editDocument) return -2;
     if (!pathTaken(path)) return -3;
 
-    EditView* view = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
+    MainWindowServices* window = mainWindowServices();
+    EditView* view = window ? window->activeEditView() : nullptr;
     if (view && view->editDocument() != editDocument) view = nullptr;
     const std::int32_t topLine = view ? view->topScreenLine() : 0;
     const CaretPosition caret = getCaretPosition(view);
@@ -453,7 +455,7 @@ int fileinfoclass::reloadFromWeb() {
         webRequest->transferMode = fileinfoextraclass::kTransferToFile;
         result = 2;
         try {
-            if (openFromWeb(webRequest) < 0) {
+            if (fetchWebRequest(webRequest) < 0) {
                 result = -2;
             } else {
                 saveCodePage = webRequest->getCodePage(saveCodePage);
@@ -525,9 +527,10 @@ void fileinfoclass::setFileTime(const StrStoreW& file) {
         fileTimeKnown = 1;
         return;
     }
-    if (ZOLQEForm) {
-        ZOLQEForm->showMessageDialog(ZOLQEForm, u"fileinfoclass::setFileTime() failed", nullptr,
-                                     TZOLQEForm::kMessageError | TZOLQEForm::kMessageNoDialog, nullptr, nullptr);
+    if (MainWindowServices* window = mainWindowServices()) {
+        window->showMessageDialog(window->widget(), u"fileinfoclass::setFileTime() failed", nullptr,
+                                  MainWindowServices::kMessageError | MainWindowServices::kMessageNoDialog, nullptr,
+                                  nullptr);
     }
     fileTime = 0;
     fileSize = 0;

@@ -11,14 +11,15 @@
 #include "core/intstorew.h"
 #include "document/filetypes.h"
 #include "editor/editorfunctions.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/resultswindowservices.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 
@@ -338,16 +339,17 @@ int fileinfoclass::setLineMarkers() {
     for (msginfoclass* message : messages) {
         if (next > kMaxMarkerIndex && !tooManyMarkersShown()) {
             tooManyMarkersShown() = true;
-            if (ZOLQEForm)
-                ZOLQEForm->showMessageDialog(
-                    ZOLQEForm,
+            if (MainWindowServices* window = mainWindowServices())
+                window->showMessageDialog(
+                    window->widget(),
                     u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
                     u"than can be properly bookmarked. Clicking on some messages may not take you to the correct "
                     u"location in the document. One possible solution to this problem is to reduce the maximum "
                     u"number of errors and/or warnings Zolvane will generate before aborting. This can be set in "
                     u"the Validator Engine Options. This message is only displayed once per session.",
                     u"Zolvane: Maximum Number of Bookmarks Exceeded",
-                    TZOLQEForm::kMessageInformation | TZOLQEForm::kMessageNoStatus, u"Too many bookmarks.", nullptr);
+                    MainWindowServices::kMessageInformation | MainWindowServices::kMessageNoStatus,
+                    u"Too many bookmarks.", nullptr);
         }
         message->markerIndex = -1;
         if (message->line < 1 || next > kMaxMarkerIndex) continue;
@@ -446,19 +448,15 @@ void fileinfoclass::applyMaxLineLengthToParse(EditDocument* document, std::uint3
 
 void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
     if (!message) return;
-    TZOLQEForm* form = ZOLQEForm;
-    EditView* view = form ? form->ActiveEditView : nullptr;
+    MainWindowServices* window = mainWindowServices();
+    EditView* view = window ? window->activeEditView() : nullptr;
     if (view) {
         view->setCaretOffset(view->caretOffset(), /*cancelSelection=*/true);
         if (EditDocument* shown = view->editDocument()) shown->clearHighlightRange();
     }
     currentMessage = message;
     showMessageDetails(message);
-    if (form && form->MainPageControl) {
-        const QWidget* page = form->MainPageControl->activePage();
-        if (page != form->LMDEditorsSheet && page != form->VertPreviewSheet && page != form->HorzPreviewSheet)
-            form->MainPageControl->setActivePage(form->LastEditorSheet ? form->LastEditorSheet : form->LMDEditorsSheet);
-    }
+    if (window) window->showEditorPage();
     if ((options & 1) || message->markerIndex < 0 || !view || !view->editDocument() || !editDocument) return;
 
     EditDocument& document = *editDocument;
@@ -527,11 +525,13 @@ void fileinfoclass::showMessageDetails(msginfoclass* message) {
         summary.append(message->lineText);
         addLine(none, summary);
     }
-    if (ZOLQEForm) linesToDocument(ZOLQEForm->LMDResultsMessageEditDoc.get(), lines);
+    if (ResultsWindowServices* results = resultsWindowServices())
+        linesToDocument(results->resultsMessageDocument(), lines);
 }
 
 void fileinfoclass::showResultsMessageText(const char16_t* text, std::uint32_t options) {
-    EditDocument* pane = ZOLQEForm ? ZOLQEForm->LMDResultsMessageEditDoc.get() : nullptr;
+    ResultsWindowServices* results = resultsWindowServices();
+    EditDocument* pane = results ? results->resultsMessageDocument() : nullptr;
     if (!pane) return;
     std::u16string replacement;
     if (text && *text) {

@@ -11,7 +11,6 @@
 #include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "editor/tkxtipform.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
@@ -26,7 +25,9 @@
 #include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
+#include "program/resultswindowservices.h"
 #include "program/volatileclass.h"
 
 #include <QLabel>
@@ -42,8 +43,8 @@ namespace {
 
 /// Shows the not-validated panel in view's place (checked false) or view itself.
 void showPanelOrView(QWidget* view, bool checked) {
-    TZOLQEForm* form = ZOLQEForm;
-    Panel* panel = form ? form->MessagesPanel : nullptr;
+    ResultsWindowServices* results = resultsWindowServices();
+    Panel* panel = results ? results->notValidatedPanel() : nullptr;
     if (!view) return;
     if (checked) {
         if (panel) panel->hide();
@@ -60,7 +61,7 @@ void showPanelOrView(QWidget* view, bool checked) {
     panel->setCaption(QString::fromUtf16(getResultsHintText(1)));
     panel->raise();
     panel->show();
-    if (form->LMDResultsMessageEditDoc) form->LMDResultsMessageEditDoc->setText(u"---");
+    if (EditDocument* pane = results->resultsMessageDocument()) pane->setText(u"---");
 }
 
 /// "%d" of value as a list text.
@@ -133,16 +134,16 @@ QString iconHtml(int imageIndex) {
 
 /// The tree of kind (0 Grouped, 1 Accessibility, 2 Styles), its category bit and whether a message belongs in it.
 struct TreeKind {
-    HtmlTreeView* TZOLQEForm::*tree;
+    ResultsPage page;
     std::int32_t categoryBit;
     bool (*takes)(const msginfoclass&);
 };
 constexpr TreeKind kTreeKinds[] = {
-    {&TZOLQEForm::ResultsTreeViewNew, msginfoclass::kTreeGrouped,
+    {ResultsPage::Grouped, msginfoclass::kTreeGrouped,
      [](const msginfoclass& m) { return (m.groupFlags & (msginfoclass::kGroupStyle | msginfoclass::kGroupAccessibility)) == 0; }},
-    {&TZOLQEForm::AccessibilityTreeView, msginfoclass::kTreeAccessibility,
+    {ResultsPage::Accessibility, msginfoclass::kTreeAccessibility,
      [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupAccessibility) != 0; }},
-    {&TZOLQEForm::StyleMessagesTreeView, msginfoclass::kTreeStyles,
+    {ResultsPage::Styles, msginfoclass::kTreeStyles,
      [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupStyle) != 0; }},
 };
 
@@ -190,7 +191,7 @@ void fileinfoclass::showValidatePanelSplitter(Splitter* splitter) { showPanelOrV
 
 std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     ReportListView* view = tagCountList;
-    TZOLQEForm* form = ZOLQEForm;
+    ResultsWindowServices* results = resultsWindowServices();
     if (!view) return -1;
     const auto self = reinterpret_cast<std::intptr_t>(this);
     if (flags & 2) view->setTag(0);
@@ -199,14 +200,15 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     view->clear();
     view->setTag(0);
 
-    if (form) {
-        EditDocument* shown = isChecked() && structureDocument ? structureDocument : form->StructureDocument.get();
-        for (EditView* structureView : {form->LMDStructureEdit, form->LMDStructureEdit2}) {
+    if (results) {
+        EditDocument* prompt = results->structurePrompt();
+        EditDocument* shown = isChecked() && structureDocument ? structureDocument : prompt;
+        for (EditView* structureView : {results->structureView(0), results->structureView(1)}) {
             if (!structureView || !shown) continue;
             if (structureView->editDocument() != shown) structureView->setEditDocument(shown);
-            structureView->setWrapToWindow(shown == form->StructureDocument.get());
+            structureView->setWrapToWindow(shown == prompt);
         }
-        if (Splitter* splitter = form->StructureSplitter) {
+        if (Splitter* splitter = results->structureSplitter()) {
             showValidatePanelSplitter(splitter);
             if (isChecked()) {
                 if (prg && prg->interfaceSettings) splitter->setPercent(prg->interfaceSettings->StructureSplitPositionV16);
@@ -281,7 +283,8 @@ std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
     ReportListView* view = lineList;
     if (!view || !editDocument) return -1;
     if (flags & kFillForce) view->setTag(0);
-    const EditView* current = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
+    const MainWindowServices* window = mainWindowServices();
+    const EditView* current = window ? window->activeEditView() : nullptr;
     const std::int32_t line =
         (current && current->editDocument() ? current->editDocument()->lineFromOffset(current->caretOffset()) : -1) + 1;
     if (view->tag() == tagOf(this) && line == lineListLine) return 2;
@@ -319,7 +322,8 @@ std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
 std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
     if (kind < 0 || kind > 2) return -7;
     const TreeKind& treeKind = kTreeKinds[kind];
-    HtmlTreeView* tree = ZOLQEForm ? ZOLQEForm->*treeKind.tree : nullptr;
+    ResultsWindowServices* results = resultsWindowServices();
+    HtmlTreeView* tree = results ? results->resultsTree(treeKind.page) : nullptr;
     if (!tree) return -1;
     if (flags & kFillForce) tree->setTag(0);
     if (tree->tag() == tagOf(this)) return 2;
@@ -374,28 +378,24 @@ std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
 }
 
 void fileinfoclass::updateResultsTabs() {
-    TZOLQEForm* form = ZOLQEForm;
-    PageControl* pages = form ? form->ResultsPageControl : nullptr;
-    if (!pages) return;
+    ResultsWindowServices* results = resultsWindowServices();
+    if (!results) return;
     const IntStoreW* counts = isChecked() ? messages.numbers : nullptr;
-    const auto setTab = [pages](QWidget* sheet, int image, const QString* caption) {
-        const int index = sheet ? pages->indexOf(sheet) : -1;
-        if (index < 0) return;
-        pages->tabs()->setTabImage(index, image);
-        if (caption) pages->tabs()->setTabText(index, *caption);
+    const auto setTab = [results](ResultsPage page, int image, const QString* caption) {
+        results->setResultsTab(page, image, caption);
     };
-    setTab(form->LineSheet, -1, nullptr);
-    setTab(form->MessagesSheet, isChecked() ? tabImageOf(counts, kCountMain) : kImageNothing, nullptr);
-    setTab(form->GroupedSheet, isChecked() ? tabImageOf(counts, kCountGrouped) : kImageNothing, nullptr);
-    setTab(form->StylesSheet, isChecked() ? tabImageOf(counts, kCountStyles) : kImageNothing, nullptr);
-    setTab(form->AccessibilitySheet, isChecked() ? tabImageOf(counts, kCountAccessibility) : kImageNothing, nullptr);
+    setTab(ResultsPage::Line, -1, nullptr);
+    setTab(ResultsPage::Messages, isChecked() ? tabImageOf(counts, kCountMain) : kImageNothing, nullptr);
+    setTab(ResultsPage::Grouped, isChecked() ? tabImageOf(counts, kCountGrouped) : kImageNothing, nullptr);
+    setTab(ResultsPage::Styles, isChecked() ? tabImageOf(counts, kCountStyles) : kImageNothing, nullptr);
+    setTab(ResultsPage::Accessibility, isChecked() ? tabImageOf(counts, kCountAccessibility) : kImageNothing, nullptr);
     const struct {
-        QWidget* sheet;
+        ResultsPage sheet;
         const char* name;
         std::uint32_t count;
         int image;
-    } totals[] = {{form->ErrorsSheet, "Errors", kCountAllErrors, kImageError},
-                  {form->WarningsSheet, "Warnings", kCountAllWarnings, kImageWarning}};
+    } totals[] = {{ResultsPage::Errors, "Errors", kCountAllErrors, kImageError},
+                  {ResultsPage::Warnings, "Warnings", kCountAllWarnings, kImageWarning}};
     for (const auto& t : totals) {
         QString caption = QString::fromLatin1(t.name);
         int image = kImageNothing;
@@ -410,19 +410,20 @@ void fileinfoclass::updateResultsTabs() {
 }
 
 std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
-    TZOLQEForm* form = ZOLQEForm;
-    if (!prg || !prg->runtimeState || prg->runtimeState->closing || !form) return 3;
+    MainWindowServices* window = mainWindowServices();
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing || !window) return 3;
     if (const ZolApplication* app = ZolApplication::instance(); app && app->isTerminating()) return 3;
-    const QWidget* active = form->ResultsPageControl ? form->ResultsPageControl->activePage() : nullptr;
+    ResultsWindowServices* results = window->resultsWindow();
+    const ResultsPage active = results->activeResultsPage();
     const bool messageListTab =
-        active && (active == form->MessagesSheet || active == form->ErrorsSheet || active == form->WarningsSheet);
-    if (flags & kResultsLineOnly) return active && active == form->LineSheet ? fillLineList(flags) : 0;
+        active == ResultsPage::Messages || active == ResultsPage::Errors || active == ResultsPage::Warnings;
+    if (flags & kResultsLineOnly) return active == ResultsPage::Line ? fillLineList(flags) : 0;
 
     std::uint32_t views = 0;
     if (flags & kResultsShowCounts) {
-        if (active == form->LinksSheet) views = kViewLinkSummary;
-        else if (messageListTab || active == form->LineSheet || active == form->GroupedSheet ||
-                 active == form->StylesSheet || active == form->AccessibilitySheet)
+        if (active == ResultsPage::Links) views = kViewLinkSummary;
+        else if (messageListTab || active == ResultsPage::Line || active == ResultsPage::Grouped ||
+                 active == ResultsPage::Styles || active == ResultsPage::Accessibility)
             views = kViewResultCounts;
     }
     importResults(kImportLinks | kImportLinksWhenMissing);
@@ -430,14 +431,14 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     submitLinksForChecking(links.get(), nullptr);
     updateLinkArray(links.get(), (flags & kResultsRefreshLinks) ? 3 : 5);
 
-    if (form->StructureDockablePanelSPX && form->StructureDockablePanelSPX->isVisible()) views |= kViewStructure;
-    if (active == form->LinksSheet || (flags & kResultsFillLinks)) views |= kViewLinks;
-    if (active == form->StructureSheet) views |= kViewStructure;
+    if (results->structurePanelVisible()) views |= kViewStructure;
+    if (active == ResultsPage::Links || (flags & kResultsFillLinks)) views |= kViewLinks;
+    if (active == ResultsPage::Structure) views |= kViewStructure;
     else if (messageListTab) views |= kViewMessageList;
-    else if (active == form->LineSheet) views |= kViewLineList;
-    else if (active == form->GroupedSheet) views |= kViewGrouped;
-    else if (active == form->StylesSheet) views |= kViewStyles;
-    else if (active == form->AccessibilitySheet) views |= kViewAccessibility;
+    else if (active == ResultsPage::Line) views |= kViewLineList;
+    else if (active == ResultsPage::Grouped) views |= kViewGrouped;
+    else if (active == ResultsPage::Styles) views |= kViewStyles;
+    else if (active == ResultsPage::Accessibility) views |= kViewAccessibility;
 
     const std::uint32_t fillFlags = flags & (kFillRefreshLines | kFillForce);
     std::int32_t result = 0;
@@ -447,9 +448,10 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     fill(kViewStructure, [&] { return fillStructure(flags & kFillForce); });
     fill(kViewLinks, [&] { return updateLinksResults(flags & kFillForce); });
     fill(kViewMessageList, [&] {
-        if (active == form->ErrorsSheet) return fillMessageList(form->ResultsErrorsListView, fillFlags | kFillErrorsOnly);
-        if (active == form->WarningsSheet)
-            return fillMessageList(form->ResultsWarningsListView, fillFlags | kFillWarningsOnly);
+        if (active == ResultsPage::Errors)
+            return fillMessageList(results->resultsList(ResultsPage::Errors), fillFlags | kFillErrorsOnly);
+        if (active == ResultsPage::Warnings)
+            return fillMessageList(results->resultsList(ResultsPage::Warnings), fillFlags | kFillWarningsOnly);
         return fillMessageList(mainList, fillFlags);
     });
     fill(kViewLineList, [&] { return fillLineList(fillFlags); });
@@ -457,7 +459,7 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     fill(kViewAccessibility, [&] { return fillMessageTree(1, fillFlags); });
     fill(kViewStyles, [&] { return fillMessageTree(2, fillFlags); });
     if ((views & kViewLinkSummary) && result >= 0) showLinkSummary(1);
-    if ((views & kViewResultCounts) && result >= 0) form->showResultCounts();
+    if ((views & kViewResultCounts) && result >= 0) window->showResultCounts();
     updateResultsTabs();
     if (flags & kResultsShowCounts) {
         // The message selected in the view just filled is shown again.
@@ -470,14 +472,14 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
             return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
         };
         msginfoclass* selected = nullptr;
-        if (views & kViewGrouped) selected = selectedNode(form->ResultsTreeViewNew);
-        else if (views & kViewStyles) selected = selectedNode(form->StyleMessagesTreeView);
-        else if (views & kViewAccessibility) selected = selectedNode(form->AccessibilityTreeView);
+        if (views & kViewGrouped) selected = selectedNode(results->resultsTree(ResultsPage::Grouped));
+        else if (views & kViewStyles) selected = selectedNode(results->resultsTree(ResultsPage::Styles));
+        else if (views & kViewAccessibility) selected = selectedNode(results->resultsTree(ResultsPage::Accessibility));
         else if (views & kViewMessageList)
-            selected = selectedIn(active == form->ErrorsSheet     ? form->ResultsErrorsListView
-                                  : active == form->WarningsSheet ? form->ResultsWarningsListView
-                                                                  : mainList);
-        if (selected) form->jumpToSelectedMessage(selected, TZOLQEForm::kJumpActiveTab);
+            selected = selectedIn(active == ResultsPage::Errors || active == ResultsPage::Warnings
+                                      ? results->resultsList(active)
+                                      : mainList);
+        if (selected) window->jumpToSelectedMessage(selected, MainWindowServices::kJumpActiveTab);
     }
     return result;
 }
@@ -512,7 +514,8 @@ bool& linkTipShown() {
 }  // namespace
 
 void fileinfoclass::showLinkSummary(std::uint32_t flags) {
-    if (!(flags & 1) || !ZOLQEForm || EditorLinkStore::counter(links.get(), EditorLinkStore::kStateEntry) != 1) return;
+    MainWindowServices* window = mainWindowServices();
+    if (!(flags & 1) || !window || EditorLinkStore::counter(links.get(), EditorLinkStore::kStateEntry) != 1) return;
     const std::int32_t bad = EditorLinkStore::counter(links.get(), EditorLinkStore::kBadEntry);
     const std::int32_t warning = EditorLinkStore::counter(links.get(), EditorLinkStore::kWarningEntry);
     const std::int32_t good = EditorLinkStore::counter(links.get(), EditorLinkStore::kGoodEntry);
@@ -530,12 +533,12 @@ void fileinfoclass::showLinkSummary(std::uint32_t flags) {
     part(good, u" good ", u", ");
     part(unchecked, u" ", u" not checked, ");
     part(total, u" total ", u".");
-    ZOLQEForm->showStatusMessage(text.c_str(), TZOLQEForm::kStatusResult);
+    window->showStatusMessage(text.c_str(), MainWindowServices::kStatusResult);
 }
 
 void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
-    TZOLQEForm* form = ZOLQEForm;
-    if (!(flags & 1) || !form || !form->ResultsPageControl || !form->LinksSheet) return;
+    ResultsWindowServices* results = resultsWindowServices();
+    if (!(flags & 1) || !results) return;
     if (flags & 2) updateLinkArray(links.get(), 5);
     int image = kImageNothing;
     if (isChecked()) {
@@ -545,30 +548,28 @@ void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
         else if (count(EditorLinkStore::kNotCheckedEntry) > 0) image = kImageMessage;
         else if (count(EditorLinkStore::kGoodEntry) > 0) image = kImageComment;
     }
-    const int index = form->ResultsPageControl->indexOf(form->LinksSheet);
-    if (index >= 0) form->ResultsPageControl->tabs()->setTabImage(index, image);
+    results->setResultsTab(ResultsPage::Links, image, nullptr);
 }
 
 std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
-    TZOLQEForm* form = ZOLQEForm;
+    MainWindowServices* window = mainWindowServices();
     ReportListView* view = linksList;
     if (!view) return -1;
     if (flags & kFillForce) view->setTag(0);
     if (view->tag() == tagOf(this)) return 2;
     // TODO(link commands): the main window's Check Links and Stop Checking Links commands follow the list.
     view->beginUpdate();
-    if (view->count() > 1000 && form) {
+    if (view->count() > 1000 && window) {
         WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
         busy.setScreenCursor(kCursorHourGlass);
         const std::u16string text = u"Clearing " + decimalText(view->count()) +
                                     u" links in the 'Links' tab... this could take awhile...";
-        form->showStatusMessage(text.c_str(), 8);
+        window->showStatusMessage(text.c_str(), 8);
         view->clear();
     } else {
         view->clear();
     }
-    if (form && form->LinkLabel) form->LinkLabel->setText(QStringLiteral("NA"));
-    if (form && form->AbsoluteLabel) form->AbsoluteLabel->setText(QStringLiteral("NA"));
+    if (window) window->resultsWindow()->resetLinkLabels();
     view->setTag(0);
     showValidatePanel(view);
     if (!isChecked()) return 1;
@@ -595,9 +596,9 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
                       u"links, select 'Links->Show Only Bad Links When >500' from the Results Window context menu.";
         if (showTip(nullptr, tip, &prg->interfaceSettings->TipFlags, kLinkListTip, 0)) linkTipShown() = true;
     }
-    if (linkCount > kManyLinks && !onlyBad && form) {
+    if (linkCount > kManyLinks && !onlyBad && window) {
         const std::u16string text = u"Populating " + decimalText(linkCount) + u" links... this could take awhile...";
-        form->showStatusMessage(text.c_str(), 40);
+        window->showStatusMessage(text.c_str(), 40);
     }
 
     bool anyComment = false;
@@ -632,24 +633,23 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
 }
 
 void fileinfoclass::selectResultsPage(QObject* sender, std::uint32_t flags) {
-    TZOLQEForm* form = ZOLQEForm;
-    if (!form || !form->ResultsPageControl || !form->MainPageControl) return;
-    const QWidget* editorPage = form->MainPageControl->activePage();
-    if (editorPage != form->LMDEditorsSheet && editorPage != form->VertPreviewSheet &&
-        editorPage != form->HorzPreviewSheet)
-        return;
-    const QWidget* active = form->ResultsPageControl->activePage();
-    const auto pageVisible = [form](QWidget* sheet) { return sheet && form->ResultsPageControl->isPageVisible(sheet); };
-    if ((active == form->ErrorsSheet && engineCount(6000) > 0) || (active == form->WarningsSheet && engineCount(6001) > 0)) {
-        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings);
+    MainWindowServices* window = mainWindowServices();
+    if (!window || !window->editorPageShown()) return;
+    ResultsWindowServices* results = window->resultsWindow();
+    const ResultsPage active = results->activeResultsPage();
+    const auto pageVisible = [results](ResultsPage page) { return results->isResultsPageVisible(page); };
+    constexpr std::uint32_t kErrorsAndWarnings = MainWindowServices::kNextErrorsAndWarnings;
+    if ((active == ResultsPage::Errors && engineCount(6000) > 0) ||
+        (active == ResultsPage::Warnings && engineCount(6001) > 0)) {
+        window->NextResultMessage(sender, flags | kErrorsAndWarnings);
     } else if (getInteger(8192) > 0) {
-        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextMainTab);
-    } else if (getInteger(0x4000) > 0 && pageVisible(form->GroupedSheet)) {
-        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextGroupedTab);
-    } else if (getInteger(0x10000) > 0 && pageVisible(form->StylesSheet)) {
-        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextStylesTab);
-    } else if (getInteger(0x20000) > 0 && pageVisible(form->AccessibilitySheet)) {
-        form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextAccessibilityTab);
+        window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextMainTab);
+    } else if (getInteger(0x4000) > 0 && pageVisible(ResultsPage::Grouped)) {
+        window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextGroupedTab);
+    } else if (getInteger(0x10000) > 0 && pageVisible(ResultsPage::Styles)) {
+        window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextStylesTab);
+    } else if (getInteger(0x20000) > 0 && pageVisible(ResultsPage::Accessibility)) {
+        window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextAccessibilityTab);
     }
     this->flags &= ~kFreshResults;
 }

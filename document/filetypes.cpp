@@ -7,8 +7,8 @@
 #include "core/char16.h"
 #include "core/strstoreexw.h"
 #include "editor/parserclass.h"
-#include "mainwindow/tzolqeform.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
 #include "program/volatileclass.h"
@@ -369,7 +369,8 @@ void sortResultsList(ReportListView* list, ReportListView::Compare compare, std:
 
 int sortOpenedListColumn(int column, std::uint32_t options) {
     if ((options & 1) && column < 0) return -1;
-    ReportListView* list = ZOLQEForm ? ZOLQEForm->OpenedListView : nullptr;
+    MainWindowServices* window = mainWindowServices();
+    ReportListView* list = window ? window->openedList() : nullptr;
     if (!list) return -1;
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     std::int32_t key = settings ? settings->OpenedFilesSortBy : kInitialOpenedSortKey;

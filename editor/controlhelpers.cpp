@@ -1,19 +1,19 @@
 // controlhelpers.cpp - the control and window helpers.
 #include "editor/controlhelpers.h"
 
-#include "batch/tbatchwizardform.h"
 #include "core/char16.h"
 #include "core/intstorew.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
-#include "platform/ui/imagelist.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
+#include "program/batchwindowservices.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
+#include "program/resultswindowservices.h"
 #include "program/volatileclass.h"
 
 #include <QAction>
@@ -87,18 +87,19 @@ bool setWindowStayOnTop(QWidget* window, bool topmost, bool show) {
 }
 
 void enableMainWindows(bool enable) {
-    if (ZOLQEForm) ZOLQEForm->setEnabled(enable);
-    if (BatchWizardForm) BatchWizardForm->setEnabled(enable);
+    if (QWidget* window = mainWindowWidget()) window->setEnabled(enable);
+    if (QWidget* wizard = batchWindowWidget()) wizard->setEnabled(enable);
 }
 
 QWidget* getHelpOwnerWindow(QObject* sender, std::uint32_t flags) {
     if (!(flags & 1)) return nullptr;
     // TODO(batch wizard): its Help > About item comes with the batch window's menus; until then the item is
     // known by its object name.
-    if (BatchWizardForm && sender && sender->objectName() == QLatin1String("HelpAbout") &&
-        BatchWizardForm->isAncestorOf(qobject_cast<QWidget*>(sender->parent())))
-        return BatchWizardForm;
-    return ZOLQEForm;
+    QWidget* wizard = batchWindowWidget();
+    if (wizard && sender && sender->objectName() == QLatin1String("HelpAbout") &&
+        wizard->isAncestorOf(qobject_cast<QWidget*>(sender->parent())))
+        return wizard;
+    return mainWindowWidget();
 }
 
 void scaleDockablePanelTitleBar(DockablePanel* panel) {
@@ -142,30 +143,6 @@ void listTextFiles(PointerArrayManagerT<StrStoreExW>& list, const char16_t* patt
             return char16CompareNoCase(key->c_str(), item->c_str());
         });
         entry.release();
-    }
-}
-
-void setupResultsImageLists() {
-    TZOLQEForm* form = ZOLQEForm;
-    if (!form) return;
-    for (ReportListView* list : {form->ResultsListView, form->LinksListView, form->ResultsLineListView,
-                                 form->ResultsErrorsListView, form->ResultsWarningsListView})
-        if (list) list->setSmallImages(form->ResultsWindowMessageImages);
-    if (form->ResultsPageControl) {
-        TabStrip* tabs = form->ResultsPageControl->tabs();
-        tabs->setImages(form->ResultsWindowTabImages);
-        for (QWidget* sheet : {form->MessagesSheet, form->LinksSheet}) {
-            const int index = form->ResultsPageControl->indexOf(sheet);
-            if (index >= 0) tabs->setTabImage(index, 4);
-        }
-    }
-    // Each tree draws its markup images from its own list, a copy of the message images.
-    for (HtmlTreeView* tree : {form->ResultsTreeViewNew, form->StyleMessagesTreeView, form->AccessibilityTreeView}) {
-        if (!tree || !form->ResultsWindowMessageImages) continue;
-        auto* images = new ImageList(form->ResultsWindowMessageImages->width(),
-                                     form->ResultsWindowMessageImages->height(), form);
-        images->assign(*form->ResultsWindowMessageImages);
-        tree->setImages(images);
     }
 }
 
@@ -214,11 +191,11 @@ void setupToolbar(QToolBar* toolbar, std::uint32_t flags) {
 
 int setupResultsTreeView(HtmlTreeView* tree, std::uint32_t flags, int itemHeight) {
     if (flags & kTreeAllResults) {
-        TZOLQEForm* form = ZOLQEForm;
-        if (!form) return 0;
-        setupResultsTreeView(form->ResultsTreeViewNew, kTreeGrouped, itemHeight);
-        setupResultsTreeView(form->StyleMessagesTreeView, kTreeStyles, itemHeight);
-        setupResultsTreeView(form->AccessibilityTreeView, kTreeAccessibility, itemHeight);
+        ResultsWindowServices* results = resultsWindowServices();
+        if (!results) return 0;
+        setupResultsTreeView(results->resultsTree(ResultsPage::Grouped), kTreeGrouped, itemHeight);
+        setupResultsTreeView(results->resultsTree(ResultsPage::Styles), kTreeStyles, itemHeight);
+        setupResultsTreeView(results->resultsTree(ResultsPage::Accessibility), kTreeAccessibility, itemHeight);
         return 0;
     }
     if (!tree) return -1;

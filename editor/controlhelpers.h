@@ -65,8 +65,6 @@ inline constexpr std::uint32_t kTreeAllResults = 0x10;
 inline constexpr std::uint32_t kToolbarMainMenu = 0x1;
 inline constexpr std::uint32_t kToolbarBatchMenu = 0x2;
 
-/// The main window's results lists, page control and trees take the main window's image lists.
-void setupResultsImageLists();
 /// A document tab strip's look: tabs below, no focus by Tab key, tab hints, movable tabs, scroll buttons for
 /// many tabs; kTabsRefresh wraps tabs into rows only when the multi-line option is on. -1 for no control.
 int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags);

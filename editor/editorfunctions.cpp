@@ -5,12 +5,12 @@
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
 #include "program/volatileclass.h"
@@ -53,7 +53,10 @@ void makeFlash(EditView& view, std::int32_t offset, std::uint32_t colour, FlashL
 
 }  // namespace
 
-EditDocument* masterEditDocument() noexcept { return ZOLQEForm ? ZOLQEForm->MasterEditDocument.get() : nullptr; }
+EditDocument* masterEditDocument() noexcept {
+    MainWindowServices* window = mainWindowServices();
+    return window ? window->masterEditDocument() : nullptr;
+}
 
 EditViewWindowHooks& editViewWindowHooks() {
     static EditViewWindowHooks hooks;
@@ -151,7 +154,8 @@ void setupEditDocument(EditDocument* document, std::uint32_t flags) {
     if (flags & kSetupChangeHandler) {
         // The window is looked up at each change: documents may outlive it (undo copies at exit).
         document->onModifiedChange = [](EditDocument& changed, bool) {
-            if (ZOLQEForm) ZOLQEForm->documentModifiedChange(&changed, TZOLQEForm::kChangeModifiedState);
+            if (MainWindowServices* window = mainWindowServices())
+                window->documentModifiedChange(&changed, MainWindowServices::kChangeModifiedState);
         };
     }
     if (!(flags & kSetupToolResult)) return;

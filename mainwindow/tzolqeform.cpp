@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
@@ -17,19 +18,19 @@
 #include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
-#include "batch/batchwizclass.h"
 #include "editor/flashlineclass.h"
+#include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
 #include "program/spellcallbacks.h"
-#include "program/tabinfoclass.h"
 #include "program/toolsclass.h"
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
@@ -85,6 +86,7 @@ ReportListView* messageList() { return reportList({{"Type", 100}, {"Line", 40}, 
 
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     ZOLQEForm = this;
+    setMainWindowServices(this);
     // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
     struct Unpublish {
         TZOLQEForm* form;
@@ -96,6 +98,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
                 app->setHintHandler({});
             }
             if (ZOLQEForm == form) ZOLQEForm = nullptr;
+            if (mainWindowServices() == form) setMainWindowServices(nullptr);
         }
     } unpublish{this};
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
@@ -288,6 +291,7 @@ TZOLQEForm::~TZOLQEForm() {
     // is left here once the clipboard monitor exists.
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;
+    if (mainWindowServices() == this) setMainWindowServices(nullptr);
 }
 
 void TZOLQEForm::buildTimersAndImages() {
@@ -549,6 +553,27 @@ void TZOLQEForm::buildDockablePanels() {
     WebBrowserPanelSPX->setWidget(browser);
     WebBrowserPanelSPX->moveToSite(RightDockSite);
     // TODO(docks): which panels show, and where, comes from the stored layout.
+}
+
+void TZOLQEForm::setupResultsImageLists() {
+    for (ReportListView* list :
+         {ResultsListView, LinksListView, ResultsLineListView, ResultsErrorsListView, ResultsWarningsListView})
+        if (list) list->setSmallImages(ResultsWindowMessageImages);
+    if (ResultsPageControl) {
+        TabStrip* tabs = ResultsPageControl->tabs();
+        tabs->setImages(ResultsWindowTabImages);
+        for (QWidget* sheet : {MessagesSheet, LinksSheet}) {
+            const int index = ResultsPageControl->indexOf(sheet);
+            if (index >= 0) tabs->setTabImage(index, 4);
+        }
+    }
+    // Each tree draws its markup images from its own list, a copy of the message images.
+    for (HtmlTreeView* tree : {ResultsTreeViewNew, StyleMessagesTreeView, AccessibilityTreeView}) {
+        if (!tree || !ResultsWindowMessageImages) continue;
+        auto* images = new ImageList(ResultsWindowMessageImages->width(), ResultsWindowMessageImages->height(), this);
+        images->assign(*ResultsWindowMessageImages);
+        tree->setImages(images);
+    }
 }
 
 fileinfoclass* TZOLQEForm::getCurrentFileInfo() const {

@@ -4,12 +4,16 @@
 // pointer that starts null: a window whose construction stopped early (the engine library did not load) holds
 // nulls, and every member function accepts them. Controls are children of the window and die with it; the
 // editor documents are owned by the window and die before the views that show them have detached.
+// Other folders reach the window through the services it implements (program/mainwindowservices.h,
+// program/resultswindowservices.h); this header, with the controls, is for mainwindow/, app/ and the tests.
 // Main thread only.
 #pragma once
 
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "program/mainwindowservices.h"
+#include "program/resultswindowservices.h"
 
 #include <QMainWindow>
 
@@ -180,27 +184,12 @@ class msginfoclass;
     ZOL_FORM_DOCKABLE_PANELS(X)                                                                                    \
     ZOL_FORM_TIMERS_AND_IMAGES(X)
 
-class TZOLQEForm : public QMainWindow {
+/// The kind bits of showMessageDialog, the options of showStatusMessage and the bits of showNoticeByCode,
+/// documentModifiedChange, NextResultMessage and jumpToSelectedMessage are MainWindowServices'.
+class TZOLQEForm : public QMainWindow, public MainWindowServices, public ResultsWindowServices {
     Q_OBJECT
 
 public:
-    /// Kind bits of showMessageDialog.
-    static constexpr std::uint32_t kMessageError = 0x1;
-    static constexpr std::uint32_t kMessageInformation = 0x2;
-    static constexpr std::uint32_t kMessageQuestion = 0x4;
-    static constexpr std::uint32_t kMessageWarning = 0x8;
-    static constexpr std::uint32_t kMessageNoStatus = 0x100;
-    static constexpr std::uint32_t kMessageNoDialog = 0x200;
-    static constexpr std::uint32_t kMessageReturnButton = 0x400;
-
-    /// Options of showStatusMessage.
-    static constexpr std::uint32_t kStatusReset = 0x1;
-    static constexpr std::uint32_t kStatusError = 0x2;
-    static constexpr std::uint32_t kStatusResult = 0x4;
-
-    /// Bits of showNoticeByCode.
-    static constexpr std::uint32_t kNoticeNoMessages = 0x1;
-
     /// Bits of applySettings.
     static constexpr std::uint32_t kApplyLayout = 0x2;
     static constexpr std::uint32_t kApplyViews = 0x8;
@@ -291,11 +280,11 @@ public:
     /// 0x200 shows no dialog. Unless 0x100, the text (the instruction when the text is empty) also goes to the
     /// status bar, as an error for kind 1.
     int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
-                          const char16_t* instruction, KXTDInfo* info);
+                          const char16_t* instruction, KXTDInfo* info) override;
     /// Bit 1: the information message that no messages are available.
-    void showNoticeByCode(std::uint32_t bits);
+    void showNoticeByCode(std::uint32_t bits) override;
     /// Shows a status text (null: none) in the status bar; kStatusReset empties it. Returns 0.
-    int showStatusMessage(const char16_t* text, std::uint32_t options);
+    int showStatusMessage(const char16_t* text, std::uint32_t options) override;
     /// Options of updateStatusBar: what the status bar's changed item (DocModifiedStatusBarLabel) shows.
     static constexpr std::uint32_t kStatusBarChanged = 0x1;
     static constexpr std::uint32_t kStatusBarUnchanged = 0x2;
@@ -314,7 +303,7 @@ public:
 
     /// Writes the current document's counts of errors, warnings, messages and comments to the status bar (its
     /// link summary while the Links page shows); resets the status text without a checked document.
-    void showResultCounts();
+    void showResultCounts() override;
     /// "n error(s), n warning(s), n message(s), n comment(s)" for the counts.
     static std::u16string resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
                                            std::int32_t comments);
@@ -322,13 +311,14 @@ public:
     /// Deletes the retired editor documents, first detaching them from the document and structure views.
     void freePendingEditDocuments();
     /// Hands an editor document over for deletion at the next idle call (null: nothing).
-    void retireEditDocument(EditDocument* document);
+    void retireEditDocument(EditDocument* document) override;
 
     /// The 2,000 ms timer: closes the window once the quit flag is set.
     void Timer1Timer();
     /// Whether the window may close: the exit sequence's answer.
     bool FormCloseQuery();
-    /// The idle handler: closes on the quit flag, runs the first start-up stage or the queued commands.
+    /// The idle handler: frees the retired editor documents, then closes on the quit flag, runs the first start-up
+    /// stage or the queued commands. Nothing inside a guarded wait or while the program is closing.
     void ApplicationEvents1Idle();
     /// The first start-up stage: start-up is finished from here on.
     void FinishStartup();
@@ -341,14 +331,12 @@ public:
     void refreshTitleAndSettings(std::uint32_t flags);
 
     /// The document of the current tab of the current tab strip; null when none.
-    fileinfoclass* getCurrentFileInfo() const;
+    fileinfoclass* getCurrentFileInfo() const override;
     /// The tab strip that holds the active edit view; the main strip when none is active.
-    TabControl* getCurrentTabControl() const;
+    TabControl* getCurrentTabControl() const override;
 
     /// Bits of selectTab and selectTabWithIndex.
     static constexpr std::uint32_t kSelectFromStrip = 0x40;
-    /// Bits of documentModifiedChange's changes.
-    static constexpr std::uint32_t kChangeModifiedState = 0x1;
     /// Bits of CloseALLFiles.
     static constexpr std::uint32_t kCloseNoQuestions = 0x2;
     static constexpr std::uint32_t kCloseNoPlaceholder = 0x8;
@@ -362,9 +350,10 @@ public:
 
     /// Makes document the current one of control (its tab current, its text in the strip's view). 6 at once
     /// while TabSwitchingEnabled is 0; -1 for a null argument or a document without a tab there; else 0.
-    std::int32_t selectTab(TabControl* control, fileinfoclass* document, void* reserved, std::uint32_t flags);
+    std::int32_t selectTab(TabControl* control, fileinfoclass* document, void* reserved,
+                           std::uint32_t flags) override;
     /// Selects the tab at index and shows its document; nothing for an index outside or while switched off.
-    void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags);
+    void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags) override;
     /// The change event of both document strips: shows the document of the strip's new tab.
     void TabControlChange(TabControl* control);
     /// The first document of the shared array whose path equals path (exactly: file names are case-sensitive
@@ -378,7 +367,7 @@ public:
     /// holds two tabs, and carries the placeholder flag, is closed.
     /// TODO(opening documents): the temporary-file, file-type and web routes, the retry dialog, the file's time
     /// and size, the scheme, the recent files list, status messages and validating after opening.
-    std::int32_t AddNewFileTab(AddNewFileTabParmClass& request);
+    std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) override;
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;
@@ -400,30 +389,17 @@ public:
     /// The change handler of every document's editor document: for the active view's document and a change
     /// of its modified state, refreshes the status item, tab, row and title, and drops the placeholder flag
     /// once the document is modified.
-    void documentModifiedChange(EditDocument* document, std::uint32_t changes);
+    void documentModifiedChange(EditDocument* document, std::uint32_t changes) override;
 
-    /// Bits of NextResultMessage.
-    static constexpr std::uint32_t kNextFromCommand = 0x1;
-    static constexpr std::uint32_t kNextErrorsAndWarnings = 0x2;  ///< stop only at errors and warnings
-    static constexpr std::uint32_t kNextMainTab = 0x4;            ///< move to the tab first when visible
-    static constexpr std::uint32_t kNextGroupedTab = 0x8;
-    static constexpr std::uint32_t kNextStylesTab = 0x10;
-    static constexpr std::uint32_t kNextAccessibilityTab = 0x20;
-    static constexpr std::uint32_t kNextKeepFocus = 0x40;
-    /// Bits of jumpToSelectedMessage.
-    static constexpr std::uint32_t kJumpGroupedTree = 0x1;
-    static constexpr std::uint32_t kJumpActiveTab = 0x2;
-    static constexpr std::uint32_t kJumpNoCaretMove = 0x8;
-    static constexpr std::uint32_t kJumpLineListWins = 0x40;
     /// Selects the next message of the active results tab (a list or a tree), after moving to the tab the first
     /// tab bit names; with kNextErrorsAndWarnings only errors and warnings; wraps to the first; the selection
     /// then jumps to the message. Without messages the "no messages" notice. Unless kNextKeepFocus the current
     /// edit view takes the focus.
     /// An unchecked current document is checked instead (ValidateIt).
-    void NextResultMessage(QObject* sender, std::uint32_t flags);
+    void NextResultMessage(QObject* sender, std::uint32_t flags) override;
     /// Shows message (its document's place and text); kJumpNoCaretMove makes it current without moving the
     /// caret. Nothing for null.
-    void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags);
+    void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) override;
 
     // ---- validate commands (tzolqeform_validate.cpp) ----
     /// Bits of ValidateIt.
@@ -456,7 +432,7 @@ public:
 
     /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them (adding a
     /// row when it has none), 8 sorts the list; in that order, in one update of the list.
-    void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags);
+    void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) override;
     /// Appends a row for document; bit 8 sorts the list.
     void addOpenedListItem(fileinfoclass* document, std::uint32_t flags);
     /// Sets the icon of row from document's file (or a text file's for a document without one).
@@ -464,28 +440,29 @@ public:
     /// With bit 1 or while the Open Documents panel shows: rebuilds the list from the document array.
     void refillOpenedList(std::uint32_t flags);
     /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
-    void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument, std::uint32_t flags);
+    void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
+                                   std::uint32_t flags) override;
 
     // Commands the command queue runs (tzolqeform_commands.cpp).
     /// Enables Check Links or Stop Checking Links from the current document's links and the engine's running
     /// link checks. TODO(link check commands): the menu items come with the results window's commands.
-    void updateLinkCheckItems();
+    void updateLinkCheckItems() override;
     /// After start-up has finished: the engine's configuration editor over the main window.
-    void OptionsHTMLConfigurationEditorClick(QObject* sender);
+    void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
     /// The editor options dialog (showEditorOptions at page 0).
-    void OptionsEditorOptionsClick(QObject* sender);
+    void OptionsEditorOptionsClick(QObject* sender) override;
     /// Opens the editor options dialog on a page; page 1 is the File Types page.
     /// TODO(editor options): the dialog comes with the editor dialogs.
-    void showEditorOptions(QObject* sender, int page);
+    void showEditorOptions(QObject* sender, int page) override;
     /// Checks the open documents for changes on disk or deletion and asks to reload each; result 0 nothing to
     /// do. TODO(changed-on-disk check): comes with the documents' file times.
-    std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut);
+    std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) override;
     /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).
     /// TODO(update check): comes with the web access.
-    void StartUpdateCheck(QObject* sender, std::uint32_t flags);
+    void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
     /// Maximises the docked browser panel within its dock.
     /// TODO(browser panel): comes with the browser preview.
-    void maximizeWebBrowserPanel();
+    void maximizeWebBrowserPanel() override;
     // ---- what the exit sequence stores (tzolqeform_layout.cpp) ----
     /// When start-up has finished, the application is not terminating, the window is visible, the run-time
     /// state's full-screen state is not 1 and the window is neither minimised nor maximised: its left, top, width
@@ -501,10 +478,42 @@ public:
     /// TODO(toolbar layout): the layout record comes with the toolbars and docks.
     void saveToolbarLayout(std::uint32_t flags);
 
+    // ---- the services the folders below reach the window through (tzolqeform_services.cpp) ----
+    QWidget* widget() override { return this; }
+    ResultsWindowServices* resultsWindow() override { return this; }
+    QWidget* statusTextItem() override;
+    EditView* activeEditView() const override { return ActiveEditView; }
+    std::uint8_t tabSwitchingEnabled() const override { return TabSwitchingEnabled; }
+    void setTabSwitchingEnabled(std::uint8_t enabled) override { TabSwitchingEnabled = enabled; }
+    std::uint8_t focusEditorOnTabChange() const override { return FocusEditorOnTabChange; }
+    void setFocusEditorOnTabChange(std::uint8_t focus) override { FocusEditorOnTabChange = focus; }
+    bool editorPageShown() const override;
+    void showEditorPage() override;
+    EditDocument* masterEditDocument() override { return MasterEditDocument.get(); }
+    ReportListView* openedList() override { return OpenedListView; }
+    void addOpenModalWindows(int change) override { openModalWindows += change; }
+    ResultsPage activeResultsPage() const override;
+    bool isResultsPageVisible(ResultsPage page) const override;
+    void setResultsTab(ResultsPage page, int image, const QString* caption) override;
+    ReportListView* resultsList(ResultsPage page) const override;
+    HtmlTreeView* resultsTree(ResultsPage page) const override;
+    Panel* notValidatedPanel() const override { return MessagesPanel; }
+    EditDocument* resultsMessageDocument() const override { return LMDResultsMessageEditDoc.get(); }
+    EditView* structureView(int which) const override;
+    EditDocument* structurePrompt() const override { return StructureDocument.get(); }
+    Splitter* structureSplitter() const override { return StructureSplitter; }
+    bool structurePanelVisible() const override;
+    void resetLinkLabels() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The results page that sheet is; None for another widget or null.
+    ResultsPage resultsPageOf(const QWidget* sheet) const;
+    /// The sheet of page; null for None or a missing sheet.
+    QWidget* resultsSheet(ResultsPage page) const;
+
     void buildMenusAndToolbars();
     void buildStatusBar();
     void buildEditorArea();
@@ -514,6 +523,8 @@ private:
     void buildDocumentStrips();
     /// Column clicks of the Main, Errors, Warnings, Links, element-count and open-documents lists sort them.
     void connectSortColumnClicks();
+    /// The results lists, page control and trees take the window's image lists.
+    void setupResultsImageLists();
     void installEditViewHooks();
     void constructFromSettings();
     bool loadEngine();
@@ -541,5 +552,6 @@ private:
     void nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags);
 };
 
-/// The main window; null before it is created and after it is destroyed.
+/// The main window; null before it is created and after it is destroyed. The folders below mainwindow/ reach it
+/// through mainWindowServices() instead.
 extern TZOLQEForm* ZOLQEForm;

@@ -1,7 +1,7 @@
 // tzolqeform_commands.cpp - TZOLQEForm: the commands the command queue runs in the main window.
 #include "mainwindow/tzolqeform.h"
 
-#include "program/enginewindows.h"
+#include "editor/enginewindows.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 

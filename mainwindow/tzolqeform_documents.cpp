@@ -1,6 +1,7 @@
 // tzolqeform_documents.cpp - TZOLQEForm's open documents: the two document tab strips, selecting, opening and
 // closing documents, their saved state, the open-documents list and the last open files.
 #include "mainwindow/tzolqeform.h"
+#include "document/tabinfoclass.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/char16.h"
@@ -23,7 +24,6 @@
 #include "program/errorreports.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
-#include "program/tabinfoclass.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"

@@ -54,6 +54,9 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     if (NestedWaitGuard::active()) return;
     volatileclass* state = runningState();
     if (!state) return;
+    // The editor documents retired inside their own events (a closed tab, the structure of a fresh check) go here,
+    // outside them; while closing, the exit sequence frees them instead.
+    freePendingEditDocuments();
     const std::uint32_t flags = state->runFlags.load();
     if (flags & volatileclass::kRunQuit) {
         close();
@@ -75,7 +78,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     }
     if (queued) processCommandQueue();
     // TODO(idle handler): enabling the commands, refreshing the inserter menus, the later start-up stages and
-    // freeing retired windows and documents come with the staged start-up.
+    // freeing retired windows come with the staged start-up.
 }
 
 void TZOLQEForm::FinishStartup() {

@@ -3,12 +3,12 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "core/exception.h"
+#include "document/enginejobs.h"
 #include "document/fileinfoclass.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tabcontrol.h"
-#include "program/enginejobs.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"

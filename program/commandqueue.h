@@ -10,6 +10,9 @@
 // "-ShowStartupTips", "-CheckForUpdates", "-CheckForUpdates2", "-CheckForUpdates3", "-CheckForFileTimeChange",
 // "-EditorOptionsOpenFileTypesPage", "-MaximizeWebBrowserPanelSPX", "-veofile..." (prefix) import an engine
 // options file; any other word starts a list of documents to open.
+//
+// Declared here for the main window's idle handler and the run-time state; implemented in app/commandqueue.cpp,
+// since the commands reach every folder (the batch wizard, the web access, the main window's commands).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 // there from HKEY_USERS\.DEFAULT and writes the value then in use back (except where a value says no
 // write-back); it clamps the values that have a range. Registry failures never raise: a value that cannot be
 // read keeps its default, and the result says whether the whole pass succeeded.
+//
+// Declared here for the folders that store settings; implemented in app/editorsettings.cpp, since the pass reads
+// and writes the settings of every folder (inserters, file types, the batch wizard, open from web, tips).
 #pragma once
 
 #include <cstdint>

@@ -6,11 +6,11 @@
 #include "core/errorstorew.h"
 #include "core/exception.h"
 #include "core/strstorew.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
 #include "program/kxtdinfo.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/programlinks.h"
 #include "program/taskdialogs.h"
@@ -99,8 +99,9 @@ int reportEngineError(std::uint32_t bits, std::int32_t jobHandle) {
     const std::u16string footer = engineErrorFooter();
     info.setFooterInformation(footer.c_str(), KXTDInfo::kTextIsMarkup);
     QWidget* active = QApplication::activeWindow();
-    if (ZOLQEForm && active == ZOLQEForm) {
-        ZOLQEForm->showMessageDialog(ZOLQEForm, text.c_str(), caption, TZOLQEForm::kMessageError, nullptr, &info);
+    MainWindowServices* window = mainWindowServices();
+    if (window && active == window->widget()) {
+        window->showMessageDialog(active, text.c_str(), caption, MainWindowServices::kMessageError, nullptr, &info);
     } else {
         showTaskDialog(active, text.c_str(), caption, kMbSetForeground | kMbIconError, u"Function failure.", &info);
     }

@@ -1,11 +1,11 @@
 // formplacement.cpp - storing and restoring a window's placement with the screen's DPI.
 #include "program/formplacement.h"
 
-#include "batch/tbatchwizardform.h"
 #include "core/exception.h"
 #include "core/intstorew.h"
 #include "core/strstoreexw.h"
 #include "platform/ui/widgethelpers.h"
+#include "program/batchwindowservices.h"
 #include "support/windowhelpers.h"
 
 #include <QWidget>
@@ -27,7 +27,8 @@ bool restoreFormPlacement(const StrStoreExW& placement, QWidget* form) {
 
 bool saveFormPlacement(StrStoreExW& placement, QWidget* form, std::uint32_t flags) {
     if (!form) return false;
-    if (BatchWizardForm && form == BatchWizardForm) BatchWizardForm->CallUpdateWindowState();
+    if (BatchWindowServices* wizard = batchWindowServices(); wizard && form == wizard->widget())
+        wizard->CallUpdateWindowState();
     IntStoreW values;
     if (placement.getIntList(values) < 0) values.count = 0;
 

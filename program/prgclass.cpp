@@ -1,13 +1,13 @@
 // prgclass.cpp - prgclass, the one program object, reached by every subsystem through one global pointer.
 #include "program/prgclass.h"
 
-#include "batch/batchwizclass.h"
+#include "program/accesscontrolw_editor.h"
+#include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
-#include "web/accesscontrolw_editor.h"
 
 prgclass* prg = nullptr;
 

@@ -1,12 +1,12 @@
 // tsplashform.cpp - TSplashForm, the splash window, and the start-up status texts.
 #include "program/tsplashform.h"
 
-#include "mainwindow/tzolqeform.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/opendocument.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/programlinks.h"
 #include "program/volatileclass.h"
@@ -146,9 +146,10 @@ void showStartupStatus(const char16_t* text, std::uint32_t flags) {
         SplashForm->repaint();
     }
     const volatileclass* state = prg ? prg->runtimeState : nullptr;
-    if (ZOLQEForm && state && state->startupFinished) {
-        ZOLQEForm->showStatusMessage(text, (flags & 1) ? kStartupStatusNotice | kStartupStatusFlagged
-                                                       : kStartupStatusNotice);
+    MainWindowServices* window = mainWindowServices();
+    if (window && state && state->startupFinished) {
+        window->showStatusMessage(text, (flags & 1) ? kStartupStatusNotice | kStartupStatusFlagged
+                                                    : kStartupStatusNotice);
     }
 }
 

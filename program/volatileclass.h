@@ -5,6 +5,10 @@
 // write them directly on the main thread. Exceptions: the run flags are atomic; the command queue is changed
 // only under commandQueueLock (addCommand may run on a batch thread); the HTTP pool belongs to the batch
 // threads under the program object's HTTP-pool lock.
+//
+// Its lists hold the items of every folder (documents, inserters, file types, progress windows, the HTTP pool),
+// so building and freeing the state, and queueing commands past a busy batch wizard, are implemented in
+// app/volatileclass.cpp; the engine library's part is program/volatileclass_engine.cpp.
 #pragma once
 
 #include <atomic>

@@ -7,16 +7,16 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/windowcontrol.h"
+#include "program/accesscontrolw_editor.h"
 #include "program/enginebinding.h"
 #include "program/errorreports.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/spellcallbacks.h"
 #include "program/taskdialogs.h"
 #include "program/tsplashform.h"
-#include "web/accesscontrolw_editor.h"
 
 #include "zolvane_version.h"
 
@@ -75,8 +75,8 @@ int volatileclass::loadDLL(QWidget* owner, int /*options*/) {
         std::optional<WindowControl> busy;
         if (SplashForm) {
             showStartupStatus(u"Loading DLL...", 0);
-        } else if (ZOLQEForm) {
-            busy.emplace(WindowControl::kSaveScreenCursor, ZOLQEForm);
+        } else if (QWidget* window = mainWindowWidget()) {
+            busy.emplace(WindowControl::kSaveScreenCursor, window);
             busy->setScreenCursor(kCursorHourGlass);
         }
         result = loadAndBindEngine(owner);

@@ -4,13 +4,13 @@
 
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/base/codepage.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/net/core/sslcontext.h"
 #include "platform/net/httpclient.h"
 #include "program/enginebinding.h"
 #include "program/kxtdinfo.h"
+#include "program/mainwindowservices.h"
 #include "program/taskdialogs.h"
 #include "platform/ui/messagebox.h"
 #include "web/kxproxystoreclass.h"
@@ -136,9 +136,10 @@ void resetHttpsAvailableForTests() { httpsAvailable.store(-1); }
 
 int checkHttpsSupport(const fileinfoextraclass& request) {
     if (!startsWithNoCase(request.url.c_str(), u"https") || isHttpsAvailable()) return 0;
-    KXTDInfo info(ZOLQEForm, /*useOwnerWindow=*/true);
+    QWidget* window = mainWindowWidget();
+    KXTDInfo info(window, /*useOwnerWindow=*/true);
     info.setFooterInformation(u"Reinstalling this application may restore the needed libraries.", 0);
-    showTaskDialog(ZOLQEForm,
+    showTaskDialog(window,
                    u"HTTPS is supported with the required encryption libraries but the libraries do not appear to "
                    u"be available.",
                    u"Zolvane: Open From The Web Failed", kMbIconError, u"Can't open HTTPS links.", &info);

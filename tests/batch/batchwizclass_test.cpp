@@ -1,6 +1,6 @@
 // batchwizclass_test.cpp - tests of the batch settings: defaults, the option strings with and without current
 // list options, the last report file, verbosity, job type names and copying.
-#include "batch/batchwizclass.h"
+#include "program/batchwizclass.h"
 
 #include "core/char16.h"
 #include "tests/testsupport/tempfolder.h"

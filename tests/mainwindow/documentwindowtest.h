@@ -5,6 +5,7 @@
 
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
-#include "program/tabinfoclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/programtest.h"
 

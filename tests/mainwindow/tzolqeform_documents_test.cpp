@@ -6,6 +6,7 @@
 
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -21,7 +22,6 @@
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "program/prgclass.h"
-#include "program/tabinfoclass.h"
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/stringarraystorew.h"
@@ -104,6 +104,25 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(tabs(1).currentIndex(), -1);
     EXPECT_EQ(form().getCurrentFileInfo(), nullptr);
     EXPECT_THROW(tabinfoclass::DeleteTab(strips(), nullptr, &documents(), 0), Exception);
+}
+
+TEST_F(DocumentTabsTest, AClosedTabsEditorGoesAtTheNextIdleCall) {
+    // Every editor document keeps a hidden worker editor; a retired one waits for the next idle call, no longer.
+    const auto editors = [] {
+        int count = 0;
+        for (const QWidget* widget : QApplication::allWidgets()) count += widget->inherits("QsciScintilla") ? 1 : 0;
+        return count;
+    };
+    const int before = editors();
+    fileinfoclass* closed = nullptr;
+    ASSERT_EQ(open({}, 0, &closed), 0);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_GT(editors(), before);
+    tabinfoclass::DeleteTab(strips(), closed, &documents(), tabinfoclass::kDeleteDocument);
+    EXPECT_GT(editors(), before);  // retired inside the close, still alive
+    form().ApplicationEvents1Idle();
+    EXPECT_EQ(editors(), before);
+    EXPECT_EQ(form().RetiredObjects->inarray, 0u);
 }
 
 TEST_F(DocumentTabsTest, UpdateResultsAndSwaps) {

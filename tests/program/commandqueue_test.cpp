@@ -2,8 +2,8 @@
 // texts parked while the batch wizard works, link-check progress, tips and the update question.
 #include "program/commandqueue.h"
 
-#include "batch/batchwizclass.h"
 #include "batch/tbatchwizardform.h"
+#include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"

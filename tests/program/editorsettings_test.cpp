@@ -3,9 +3,9 @@
 // message and a round trip through the writer.
 #include "program/editorsettings.h"
 
-#include "batch/batchwizclass.h"
 #include "core/strstoreexw.h"
 #include "editor/inserterclass.h"
+#include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"

@@ -4,12 +4,12 @@
 
 #include "core/exception.h"
 #include "platform/ui/messagebox.h"
+#include "program/accesscontrolw_editor.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "script/scriptenginecalls.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
-#include "web/accesscontrolw_editor.h"
 
 #include "zolvane_version.h"
 

@@ -2,7 +2,7 @@
 // result kept, the counts, file mode and checking the last file again), processing tools and jobs on bare editor
 // documents against a stand-in result the test writes, downloaded bytes into a job, the log-file test and the
 // validating status.
-#include "program/enginejobs.h"
+#include "document/enginejobs.h"
 
 #include "core/char16.h"
 #include "document/fileinfoclass.h"

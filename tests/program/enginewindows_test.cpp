@@ -1,6 +1,6 @@
 // enginewindows_test.cpp - tests of opening the engine's windows and the drag-and-drop tool dialog over the right
 // owner.
-#include "program/enginewindows.h"
+#include "editor/enginewindows.h"
 
 #include "batch/tbatchwizardform.h"
 #include "editor/tdragdropform.h"

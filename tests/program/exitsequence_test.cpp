@@ -7,11 +7,11 @@
 #include "core/char16.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
+#include "program/accesscontrolw_editor.h"
 #include "program/interfaceclass.h"
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
 #include "tests/mainwindow/documentwindowtest.h"
-#include "web/accesscontrolw_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,14 @@
 // the temporary folder and its warning, the built-in inserters, the end-tag list and the command queue.
 #include "program/prgclass.h"
 
-#include "batch/batchwizclass.h"
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/messagebox.h"
+#include "program/accesscontrolw_editor.h"
+#include "program/batchwizclass.h"
 #include "program/commandqueue.h"
 #include "program/etcclass.h"
 #include "program/interfaceclass.h"
@@ -17,7 +18,6 @@
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
-#include "web/accesscontrolw_editor.h"
 
 #include <QObject>
 #include <QStatusBar>

@@ -1,18 +1,19 @@
 // runzolvane_test.cpp - tests of the program's start-up: the raw command line and the exit status, the start-up
 // switches, the hand-over to a running instance, whole runs offscreen with their exit codes, and the process-wide
 // settings.
-#include "program/runzolvane.h"
+#include "app/runzolvane.h"
 
+#include "app/startupchecks.h"
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
+#include "program/accesscontrolw_editor.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
-#include "program/startupchecks.h"
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
@@ -21,7 +22,6 @@
 #include "tests/testsupport/leaksuppressions.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
-#include "web/accesscontrolw_editor.h"
 
 #include <QCoreApplication>
 #include <QDir>

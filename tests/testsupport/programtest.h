@@ -2,9 +2,11 @@
 // and data folder, and the program object made on demand.
 #pragma once
 
+#include "document/webrequestfetch.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/registrytest.h"
+#include "web/openfromweb.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,15 +24,18 @@ protected:
     }
     void TearDown() override {
         program_.reset();
+        setWebRequestFetch(nullptr);
         data_.reset();
         tmp_.reset();
         RegistryTest::TearDown();
     }
 
-    /// A fresh program object, as at start-up (an older one is freed first).
+    /// A fresh program object, as at start-up (an older one is freed first), with the web access registered
+    /// for the document model as the start-up registers it.
     void start() {
         program_.reset();
         program_ = std::make_unique<prgclass>(prg);
+        setWebRequestFetch(&openFromWeb);
     }
     volatileclass& state() { return *prg->runtimeState; }
 

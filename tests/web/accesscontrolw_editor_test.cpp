@@ -1,6 +1,6 @@
 // accesscontrolw_editor_test.cpp - tests of deleting a downloaded installer: only a regular file directly in the
 // program's own download folder is deleted, and the registry values that name it always go.
-#include "web/accesscontrolw_editor.h"
+#include "program/accesscontrolw_editor.h"
 
 #include "core/char16.h"
 #include "support/globalconfigclass.h"

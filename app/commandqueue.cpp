@@ -4,7 +4,7 @@
 // lock and run without it: a command may queue further commands, and one queued at the front runs next.
 #include "program/commandqueue.h"
 
-#include "batch/batchwizclass.h"
+#include "app/runzolvane.h"
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"
 #include "core/numbercheck.h"
@@ -12,18 +12,18 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "editor/controlhelpers.h"
+#include "editor/enginewindows.h"
 #include "editor/fileassociations.h"
 #include "editor/tkxtipform.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
 #include "platform/ui/eventwaits.h"
+#include "program/batchwizclass.h"
 #include "program/enginebinding.h"
-#include "program/enginewindows.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
-#include "program/runzolvane.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "web/httpclientsetup.h"
@@ -54,7 +54,8 @@ void bringFormForward(QWidget* form, std::uint32_t flags) {
         flags |= 0x6E;
         if (flags & kBringKeepApp) flags &= ~kBringRestoreApp;
     }
-    if ((flags & kBringRestoreApp) && ZOLQEForm && ZOLQEForm->isMinimized()) setFormWindowState(ZOLQEForm, 0);
+    QWidget* window = mainWindowWidget();
+    if ((flags & kBringRestoreApp) && window && window->isMinimized()) setFormWindowState(window, 0);
     if ((flags & kBringRestoreForm) && form->isMinimized()) setFormWindowState(form, 0);
     if (flags & kBringShow) form->show();
     if (flags & kBringForeground) {
@@ -67,7 +68,7 @@ void bringFormForward(QWidget* form, std::uint32_t flags) {
 
 void showBatchWizard(QObject* sender, std::uint32_t flags) {
     const bool created = !BatchWizardForm;
-    if (created) new TBatchWizardForm(ZOLQEForm);  // owned by the main window; BatchWizardForm points at it
+    if (created) new TBatchWizardForm(mainWindowWidget());  // owned by the main window; BatchWizardForm points at it
     TBatchWizardForm* wizard = BatchWizardForm;
     if (!wizard) return;
     if (flags & (kWizardGivenFile | kWizardNoAutoAdd)) wizard->state.fetch_or(TBatchWizardForm::kStateNoAutoAddTargets);
@@ -100,7 +101,7 @@ StrStoreW nextWord(StrStoreW& rest) {
 }
 
 void showStatus(const std::u16string& text, std::uint32_t options) {
-    if (ZOLQEForm) ZOLQEForm->showStatusMessage(text.c_str(), options);
+    if (MainWindowServices* window = mainWindowServices()) window->showStatusMessage(text.c_str(), options);
 }
 
 /// Puts the window that was in the foreground when the dispatcher started back there.
@@ -113,7 +114,8 @@ void restoreForeground(const QPointer<QWidget>& remembered) {
 void linkCheckMessage(StrStoreW& rest) {
     const StrStoreW argument = nextWord(rest);
     std::u16string text = u"Checking links... ";
-    fileinfoclass* document = ZOLQEForm ? ZOLQEForm->getCurrentFileInfo() : nullptr;
+    MainWindowServices* window = mainWindowServices();
+    fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     if (argument.view() != u"101") {
         const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
         if (std::llabs(static_cast<long long>(value) - LastLinkCheckProgress) >= 25) {
@@ -128,10 +130,10 @@ void linkCheckMessage(StrStoreW& rest) {
             document->updateLinksTabIcon(3);
             document->updateLinksResults(42);
         }
-        if (ZOLQEForm) ZOLQEForm->updateLinkCheckItems();
+        if (window) window->updateLinkCheckItems();
         text += u"completed.";
     }
-    showStatus(text, TZOLQEForm::kStatusResult);
+    showStatus(text, MainWindowServices::kStatusResult);
     TBatchWizardForm* wizard = BatchWizardForm;
     if (wizard && (wizard->state.load() & TBatchWizardForm::kStateBusy)) wizard->UpdateStatusBar(text.c_str(), 2);
 }
@@ -197,18 +199,18 @@ void browserTip() {
 }
 
 void checkForUpdatesQuestion(volatileclass& state) {
-    KXTDInfo info(ZOLQEForm);
+    KXTDInfo info(mainWindowWidget());
     info.setFooterInformation(
         u"If you don't want to be asked this again, then you can disable the option to periodically ask to check for "
         u"a new version. This option is in the 'Startup' page at 'Options->Editor Options'.",
         0);
     const int answer = showTaskDialog(
-        ZOLQEForm,
+        mainWindowWidget(),
         u"We recommend that you check for an update to Zolvane v16.03. An Internet connection is required.\n\nDo you "
         u"want to check for an update (or new version) now? (Recommended)",
         u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
     if (answer == 6) {
-        if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x60);
+        if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x60);
     } else if (state.engineAccepted && engineEntryPoints().ZOLSetInteger3) {
         engineEntryPoints().ZOLSetInteger3(16017, 16);
     }
@@ -232,18 +234,18 @@ void openDocuments(StrStoreW name, StrStoreW& rest) {
     StrStoreW first(name);
     first.trim();
     if (first.isEmpty()) return;
-    bringFormForward(ZOLQEForm, kBringUsual);
+    bringFormForward(mainWindowWidget(), kBringUsual);
     while (!name.isEmpty()) {
         std::u16string path(name.view());
         std::u16string local;
         if (startsWithNoCase(path, u"file:") && pathFromFileUrl(local, path)) path = local;
         StrStoreW full(std::u16string_view{path});
         expandFilePath(full);
-        if (ZOLQEForm) {
+        if (MainWindowServices* window = mainWindowServices()) {
             AddNewFileTabParmClass request;
             request.path = full.c_str();
             request.flags = AddNewFileTabParmClass::kFetchHttpPaths;
-            ZOLQEForm->AddNewFileTab(request);
+            window->AddNewFileTab(request);
         }
         name = nextWord(rest);
     }
@@ -259,12 +261,12 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
     if (is(u"-LinkCheckMessage")) {
         linkCheckMessage(rest);
     } else if (is(u"-1")) {
-        bringFormForward(ZOLQEForm, kBringUsual);
-        openValidatorOptions(ZOLQEForm, 1);
+        bringFormForward(mainWindowWidget(), kBringUsual);
+        openValidatorOptions(mainWindowWidget(), 1);
         restoreForeground(remembered);
     } else if (is(u"-2")) {
-        bringFormForward(ZOLQEForm, kBringUsual);
-        if (ZOLQEForm) ZOLQEForm->OptionsHTMLConfigurationEditorClick(nullptr);
+        bringFormForward(mainWindowWidget(), kBringUsual);
+        if (MainWindowServices* window = mainWindowServices()) window->OptionsHTMLConfigurationEditorClick(nullptr);
         restoreForeground(remembered);
     } else if (is(u"-3")) {
         showBatchWizard(nullptr, kWizardGivenFile);
@@ -274,13 +276,13 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
         }
         restoreForeground(remembered);
     } else if (is(u"-4")) {
-        bringFormForward(ZOLQEForm, kBringUsual);
-        if (ZOLQEForm) ZOLQEForm->OptionsEditorOptionsClick(nullptr);
+        bringFormForward(mainWindowWidget(), kBringUsual);
+        if (MainWindowServices* window = mainWindowServices()) window->OptionsEditorOptionsClick(nullptr);
         restoreForeground(remembered);
     } else if (is(u"-6")) {
-        addFileAssociations(ZOLQEForm, 1, 0);
+        addFileAssociations(mainWindowWidget(), 1, 0);
     } else if (is(u"-BringToFront")) {
-        bringFormForward(ZOLQEForm, kBringUsual);
+        bringFormForward(mainWindowWidget(), kBringUsual);
     } else if (is(u"-x")) {
         removeFileAssociations(nullptr, 0);
         restoreSourceViewer(nullptr, 1);
@@ -304,15 +306,15 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
     } else if (is(u"-CheckForUpdates")) {
         checkForUpdatesQuestion(state);
     } else if (is(u"-CheckForUpdates2")) {
-        if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x40);
+        if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x40);
     } else if (is(u"-CheckForUpdates3")) {
-        if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x43);
+        if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x43);
     } else if (is(u"-CheckForFileTimeChange")) {
-        if (ZOLQEForm) ZOLQEForm->checkFileTimeChange(100, nullptr);
+        if (MainWindowServices* window = mainWindowServices()) window->checkFileTimeChange(100, nullptr);
     } else if (is(u"-EditorOptionsOpenFileTypesPage")) {
-        if (ZOLQEForm) ZOLQEForm->showEditorOptions(nullptr, 1);
+        if (MainWindowServices* window = mainWindowServices()) window->showEditorOptions(nullptr, 1);
     } else if (is(u"-MaximizeWebBrowserPanelSPX")) {
-        if (ZOLQEForm) ZOLQEForm->maximizeWebBrowserPanel();
+        if (MainWindowServices* window = mainWindowServices()) window->maximizeWebBrowserPanel();
     } else if (startsWithNoCase(w, u"-veofile")) {
         importEngineOptionsFile(rest, state);
     } else {

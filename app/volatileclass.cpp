@@ -7,20 +7,21 @@
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
+#include "document/tabinfoclass.h"
 #include "editor/flashlineclass.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
-#include "mainwindow/tzolqeform.h"
 #include "program/commandqueue.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
-#include "program/tabinfoclass.h"
+#include "program/mainwindowservices.h"
 #include "program/taskdialogs.h"
 #include "support/globalconfigclass.h"
 #include "web/tupdatecheckform.h"
 
 #include <QMetaObject>
 #include <QThread>
+#include <QWidget>
 
 #include <cstdlib>
 #include <string>
@@ -69,14 +70,14 @@ void showTemporaryFolderWarning(const std::u16string& folder) {
 
 /// Shows "Quit signal received." in the main window's status bar, on the main thread.
 void showQuitStatus() {
-    TZOLQEForm* form = ZOLQEForm;
-    if (!form) return;
-    if (QThread::currentThread() == form->thread()) {
-        form->showStatusMessage(u"Quit signal received.", 8);
+    MainWindowServices* window = mainWindowServices();
+    if (!window) return;
+    if (QThread::currentThread() == window->widget()->thread()) {
+        window->showStatusMessage(u"Quit signal received.", 8);
         return;
     }
-    QMetaObject::invokeMethod(form, [] {
-        if (ZOLQEForm) ZOLQEForm->showStatusMessage(u"Quit signal received.", 8);
+    QMetaObject::invokeMethod(window->widget(), [] {
+        if (MainWindowServices* shown = mainWindowServices()) shown->showStatusMessage(u"Quit signal received.", 8);
     }, Qt::QueuedConnection);
 }
 

@@ -1,6 +1,6 @@
 // enginejobs.cpp - engine jobs on documents: checks, processing tools, jobs on bare editor documents, downloaded
 // bytes into a job, and the validating status.
-#include "program/enginejobs.h"
+#include "document/enginejobs.h"
 
 #include "core/char16.h"
 #include "core/charsets.h"
@@ -9,7 +9,7 @@
 #include "core/strstorew.h"
 #include "document/editorlinkstore.h"
 #include "document/fileinfoclass.h"
-#include "mainwindow/tzolqeform.h"
+#include "document/tabinfoclass.h"
 #include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -22,8 +22,9 @@
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
-#include "program/tabinfoclass.h"
+#include "program/resultswindowservices.h"
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
@@ -126,21 +127,22 @@ const EngineEntryPoints& engine() { return engineEntryPoints(); }
 
 /// The owner window of a run: the given one, else the main window.
 std::intptr_t ownerHandle(QWidget* owner) {
-    return engineWindowHandle(owner ? owner : static_cast<QWidget*>(ZOLQEForm));
+    return engineWindowHandle(owner ? owner : mainWindowWidget());
 }
 
 volatileclass* runtimeState() { return prg ? prg->runtimeState : nullptr; }
 toolsclass* toolSettings() { return prg ? prg->toolSettings : nullptr; }
 
 void showStatus(const char16_t* text, std::uint32_t options) {
-    if (ZOLQEForm) ZOLQEForm->showStatusMessage(text, options);
+    if (MainWindowServices* window = mainWindowServices()) window->showStatusMessage(text, options);
 }
 
 /// The hourglass while a job runs, over the main window's status-bar label; restored when it goes.
 class BusyStatusLabel {
 public:
     BusyStatusLabel()
-        : control_(WindowControl::kSaveScreenCursor, ZOLQEForm ? ZOLQEForm->StatusTextStatusBarLabel : nullptr) {
+        : control_(WindowControl::kSaveScreenCursor,
+                   mainWindowServices() ? mainWindowServices()->statusTextItem() : nullptr) {
         control_.setScreenCursor(kCursorHourGlass);
     }
 
@@ -248,7 +250,8 @@ fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std:
     // The tools that change text in place keep the view where it was.
     const bool keepPosition = toolKind == kToolLowerCase || toolKind == kToolUpperCase || toolKind == kToolTemplate ||
                               toolKind == kToolQuote;
-    EditView* view = ZOLQEForm ? ZOLQEForm->ActiveEditView : nullptr;
+    MainWindowServices* window = mainWindowServices();
+    EditView* view = window ? window->activeEditView() : nullptr;
     if (!keepPosition || !view || !old.editDocument || view->editDocument() != old.editDocument) view = nullptr;
     ViewPositionHold hold(view);
 
@@ -265,7 +268,7 @@ fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std:
                                           kSwapForTool);
     created->applyScheme();
     old.updateOpenedListItem(2);
-    if (ZOLQEForm) ZOLQEForm->selectTab(ZOLQEForm->getCurrentTabControl(), created, nullptr, 0);
+    if (window) window->selectTab(window->getCurrentTabControl(), created, nullptr, 0);
     hold.restore();
     return created;
 }
@@ -275,7 +278,7 @@ void showToolOutcome(int answer, bool changed, std::int32_t toolKind, std::int32
     std::u16string text;
     if (answer < 0) {
         text = toolName.toU16String() + u" processing encountered an error.";
-        showStatus(text.c_str(), TZOLQEForm::kStatusError);
+        showStatus(text.c_str(), MainWindowServices::kStatusError);
         return;
     }
     if (!changed) {
@@ -287,7 +290,7 @@ void showToolOutcome(int answer, bool changed, std::int32_t toolKind, std::int32
     } else {
         text = toolName.toU16String() + u" processing completed successfully.";
     }
-    showStatus(text.c_str(), TZOLQEForm::kStatusResult);
+    showStatus(text.c_str(), MainWindowServices::kStatusResult);
 }
 
 /// Decodes UTF-16 bytes (little-endian, or big-endian with bigEndian) into text. An odd last byte is half a unit: it
@@ -328,10 +331,10 @@ int declaredCodePage(std::span<const std::uint8_t> bytes, std::int32_t mode) {
 bool checkLogFileExists(const char16_t* path) {
     struct stat info {};
     if (path && *path && ::stat(utf16ToUtf8(path).c_str(), &info) == 0) return true;
-    if (ZOLQEForm) {
-        ZOLQEForm->showMessageDialog(nullptr, u"There is currently no log file on disk.",
-                                     u"Zolvane: No Log File On Disk", TZOLQEForm::kMessageInformation,
-                                     u"No log file.", nullptr);
+    if (MainWindowServices* window = mainWindowServices()) {
+        window->showMessageDialog(nullptr, u"There is currently no log file on disk.",
+                                  u"Zolvane: No Log File On Disk", MainWindowServices::kMessageInformation,
+                                  u"No log file.", nullptr);
     }
     return false;
 }
@@ -349,7 +352,7 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
             document->getName(name, kDisplayName);
         }
         const std::u16string text = u"Validating " + name.toU16String() + u"...";
-        showStatus(text.c_str(), TZOLQEForm::kStatusResult);
+        showStatus(text.c_str(), MainWindowServices::kStatusResult);
     }
     BusyStatusLabel busy;
     // The old results go before the new check runs: kept until it is done, the memory of a large page's check
@@ -378,7 +381,7 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
 
     const std::int32_t result = checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
     if (result < 0) {
-        if (!quiet) showStatus(u"Validation failed.", TZOLQEForm::kStatusError);
+        if (!quiet) showStatus(u"Validation failed.", MainWindowServices::kStatusError);
         return kJobRunFailed;
     }
     if (toolsclass* tools = toolSettings()) {
@@ -394,7 +397,8 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         document->setResultHandle(result, 0);
     }
     job.free();
-    if (!(options & (kValidateQuiet | kValidateNoCounts)) && ZOLQEForm) ZOLQEForm->showResultCounts();
+    MainWindowServices* window = mainWindowServices();
+    if (!(options & (kValidateQuiet | kValidateNoCounts)) && window) window->showResultCounts();
     if (document) document->applyScheme();
     return kJobDone;
 }
@@ -405,12 +409,13 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
     StrStoreW toolName;
     if (engine().ZOLGetString6W) toolName.setString(engine().ZOLGetString6W(kToolNames, toolKind));
     if (!quiet) showStatus(u"Processing...", 0);
-    fileinfoclass* document = ZOLQEForm ? ZOLQEForm->getCurrentFileInfo() : nullptr;
+    MainWindowServices* window = mainWindowServices();
+    fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     if (!document) return kJobNoCurrentDocument;
     if ((toolKind == kToolTidy || toolKind == kToolTidyQuietly) && !fileMode && !document->canRunTools()) {
         const std::int32_t answer = engine().ZOLDisplayMessage ? engine().ZOLDisplayMessage(0, kConfirmTidy, 0) : 0;
         if (answer != 1) {
-            if (!quiet) showStatus(u"Processing not done.", TZOLQEForm::kStatusError);
+            if (!quiet) showStatus(u"Processing not done.", MainWindowServices::kStatusError);
             return kJobDeclined;
         }
     }
@@ -437,7 +442,7 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
 
     const std::int32_t result = checkedRunJob(ownerHandle(owner), heldConfigurationHandle(), job.get(), 0);
     if (result < 0) {
-        if (!quiet) showStatus(u"Processing not done.", TZOLQEForm::kStatusError);
+        if (!quiet) showStatus(u"Processing not done.", MainWindowServices::kStatusError);
         return kJobRunFailed;
     }
     if (toolKind == kToolConvert && fileMode) {
@@ -582,18 +587,21 @@ int revalidateLastDocument() {
         validateDocument(nullptr, 0, kValidateFileMode);
         return 0;
     }
-    if (ZOLQEForm) {
-        ZOLQEForm->showMessageDialog(nullptr,
-                                     u"There is no previous document to validate. Please validate a document first.",
-                                     u"Zolvane: No Previous Document", TZOLQEForm::kMessageInformation,
-                                     u"Validate a document first.", nullptr);
+    if (MainWindowServices* window = mainWindowServices()) {
+        window->showMessageDialog(nullptr,
+                                  u"There is no previous document to validate. Please validate a document first.",
+                                  u"Zolvane: No Previous Document", MainWindowServices::kMessageInformation,
+                                  u"Validate a document first.", nullptr);
     }
     return 1;
 }
 
 void showValidatingStatus(QWidget* control, std::uint32_t options) {
     QWidget* target = control;
-    if (options & kValidatingInMessagesPanel) target = ZOLQEForm ? ZOLQEForm->MessagesPanel : nullptr;
+    if (options & kValidatingInMessagesPanel) {
+        ResultsWindowServices* results = resultsWindowServices();
+        target = results ? results->notValidatedPanel() : nullptr;
+    }
     if (!target) return;
     const QString text =
         (options & kValidatingFailed) ? QStringLiteral("A problem occurred.") : QStringLiteral("Validating...");

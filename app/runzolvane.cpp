@@ -1,17 +1,19 @@
 // runzolvane.cpp - the entry of the zolvane program: the application object, the start-up, the message loop and
 // the end of the run.
-#include "program/runzolvane.h"
+#include "app/runzolvane.h"
 
+#include "app/startupchecks.h"
 #include "core/char16.h"
 #include "core/codepoints.h"
+#include "document/webrequestfetch.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "program/prgclass.h"
-#include "program/startupchecks.h"
 #include "program/tsplashform.h"
 #include "program/tzoleditormessagewindow.h"
 #include "program/volatileclass.h"
+#include "web/openfromweb.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -72,6 +74,7 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
     std::unique_ptr<TZOLQEForm> mainWindow;
     try {
         program = std::make_unique<prgclass>(prg);
+        setWebRequestFetch(&openFromWeb);  // the document model fetches its web requests through the web access
         program->runtimeState->commandLine.setString(commandLine.c_str());
         parseStartupSwitches();
         QCoreApplication::setApplicationName(QStringLiteral("Zolvane"));

@@ -1,12 +1,12 @@
 // enginewindows.cpp - the engine's own option windows and the drag-and-drop tool dialog.
-#include "program/enginewindows.h"
+#include "editor/enginewindows.h"
 
-#include "batch/tbatchwizardform.h"
 #include "editor/tdragdropform.h"
 #include "editor/tdragdroptoolform.h"
-#include "mainwindow/tzolqeform.h"
+#include "program/batchwindowservices.h"
 #include "program/enginebinding.h"
 #include "program/errorreports.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
@@ -17,18 +17,18 @@ namespace {
 /// Raises the main window's count of open modal windows for a scope, on every path out of it.
 class ModalCountGuard {
 public:
-    ModalCountGuard() : form_(ZOLQEForm) {
-        if (form_) ++form_->openModalWindows;
+    ModalCountGuard() : window_(mainWindowServices()) {
+        if (window_) window_->addOpenModalWindows(1);
     }
     ~ModalCountGuard() {
         // The main window outlives every modal call made from it; the check only keeps a late exit safe.
-        if (form_ && form_ == ZOLQEForm) --form_->openModalWindows;
+        if (window_ && window_ == mainWindowServices()) window_->addOpenModalWindows(-1);
     }
     ModalCountGuard(const ModalCountGuard&) = delete;
     ModalCountGuard& operator=(const ModalCountGuard&) = delete;
 
 private:
-    TZOLQEForm* form_;
+    MainWindowServices* window_;
 };
 
 /// Sets the run-time state's dialogOwner for a scope and clears it again.
@@ -52,11 +52,11 @@ private:
 QWidget* engineDialogOwner(int ownerChoice) {
     switch (ownerChoice) {
     case kOwnerBatchWizard:
-        return BatchWizardForm;
+        return batchWindowWidget();
     case kOwnerDragDropWindow:
         return DragDropForm;
     default:
-        return ZOLQEForm;
+        return mainWindowWidget();
     }
 }
 

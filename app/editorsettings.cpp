@@ -1,13 +1,13 @@
 // editorsettings.cpp - the editor's settings in the registry: the reader and the writer.
 #include "program/editorsettings.h"
 
-#include "batch/batchwizclass.h"
 #include "core/strstoreexw.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "editor/tkxtipform.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/ui/qtstrings.h"
+#include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"

@@ -1,11 +1,12 @@
 // startupchecks.cpp - the start-up steps that decide whether this process runs.
-#include "program/startupchecks.h"
+#include "app/startupchecks.h"
 
 #include "core/char16.h"
 #include "core/strstorew.h"
 #include "core/textsearch.h"
 #include "editor/fileassociations.h"
 #include "platform/ui/messagebox.h"
+#include "program/accesscontrolw_editor.h"
 #include "program/editorsettings.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
@@ -15,7 +16,6 @@
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
-#include "web/accesscontrolw_editor.h"
 
 #include "zolvane_version.h"
 

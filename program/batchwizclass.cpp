@@ -1,6 +1,6 @@
 // batchwizclass.cpp - batchwizclass, the batch wizard's program-wide settings, and batchwizclass2, the options
 // of the target list now open.
-#include "batch/batchwizclass.h"
+#include "program/batchwizclass.h"
 
 #include "core/char16.h"
 #include "support/kxnodeclassw.h"

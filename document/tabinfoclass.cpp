@@ -1,14 +1,14 @@
 // tabinfoclass.cpp - tabinfoclass, one document tab strip over the shared document array.
-#include "program/tabinfoclass.h"
+#include "document/tabinfoclass.h"
 
 #include "core/exception.h"
 #include "core/intstorew.h"
 #include "document/fileinfoclass.h"
-#include "mainwindow/tzolqeform.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
+#include "program/mainwindowservices.h"
 
 #include <memory>
 #include <vector>
@@ -42,20 +42,24 @@ std::intptr_t tagOf(const fileinfoclass* document) { return reinterpret_cast<std
 /// Restores the main window's tab switches on every way out.
 class TabSwitchesGuard {
 public:
-    TabSwitchesGuard()
-        : selection_(ZOLQEForm ? ZOLQEForm->TabSwitchingEnabled : 0),
-          focus_(ZOLQEForm ? ZOLQEForm->FocusEditorOnTabChange : 0) {}
+    TabSwitchesGuard() {
+        if (const MainWindowServices* window = mainWindowServices()) {
+            selection_ = window->tabSwitchingEnabled();
+            focus_ = window->focusEditorOnTabChange();
+        }
+    }
     ~TabSwitchesGuard() {
-        if (!ZOLQEForm) return;
-        ZOLQEForm->TabSwitchingEnabled = selection_;
-        ZOLQEForm->FocusEditorOnTabChange = focus_;
+        MainWindowServices* window = mainWindowServices();
+        if (!window) return;
+        window->setTabSwitchingEnabled(selection_);
+        window->setFocusEditorOnTabChange(focus_);
     }
     TabSwitchesGuard(const TabSwitchesGuard&) = delete;
     TabSwitchesGuard& operator=(const TabSwitchesGuard&) = delete;
 
 private:
-    std::uint8_t selection_;
-    std::uint8_t focus_;
+    std::uint8_t selection_ = 0;
+    std::uint8_t focus_ = 0;
 };
 
 }  // namespace
@@ -98,12 +102,13 @@ void tabinfoclass::DeleteTab(Strips* strips, fileinfoclass* document, Documents*
     TabSwitchesGuard guard;
     std::vector<std::pair<TabControl*, int>> reselect;
     {
-        if (ZOLQEForm) {
-            ZOLQEForm->FocusEditorOnTabChange = 0;
-            if (flags & kKeepSelection) ZOLQEForm->TabSwitchingEnabled = 0;
+        MainWindowServices* window = mainWindowServices();
+        if (window) {
+            window->setFocusEditorOnTabChange(0);
+            if (flags & kKeepSelection) window->setTabSwitchingEnabled(0);
         }
-        const std::uint8_t selectionAfterSetUp = ZOLQEForm ? ZOLQEForm->TabSwitchingEnabled : 0;
-        if (ZOLQEForm) ZOLQEForm->TabSwitchingEnabled = 0;
+        const std::uint8_t selectionAfterSetUp = window ? window->tabSwitchingEnabled() : 0;
+        if (window) window->setTabSwitchingEnabled(0);
         for (std::uint32_t i = 0; i < strips->extent(); ++i) {
             tabinfoclass* strip = strips->getPointer(i);
             if (!strip || strip->documents != documents || !strip->tabControl) continue;
@@ -117,7 +122,7 @@ void tabinfoclass::DeleteTab(Strips* strips, fileinfoclass* document, Documents*
             if (next < 0) next = 0;
             reselect.emplace_back(strip->tabControl, next);
         }
-        if (ZOLQEForm) ZOLQEForm->TabSwitchingEnabled = selectionAfterSetUp;
+        if (window) window->setTabSwitchingEnabled(selectionAfterSetUp);
     }
     if (flags & kDeleteDocument) {
         const std::int32_t slot = documents->indexOf(document);
@@ -126,10 +131,11 @@ void tabinfoclass::DeleteTab(Strips* strips, fileinfoclass* document, Documents*
             owned.reset(document);
         }
     }
-    if (!(flags & kKeepSelection) && ZOLQEForm) {
+    MainWindowServices* window = mainWindowServices();
+    if (!(flags & kKeepSelection) && window) {
         const std::uint32_t selectFlags = 0x40 | (flags & 0x4) | (flags & 0x1000);
         for (const auto& [control, index] : reselect)
-            if (control->tabs()->count() > 0) ZOLQEForm->selectTabWithIndex(control, index, nullptr, selectFlags);
+            if (control->tabs()->count() > 0) window->selectTabWithIndex(control, index, nullptr, selectFlags);
     }
 }
 
@@ -153,7 +159,8 @@ std::int32_t tabinfoclass::UpdateForFileInfoChange(Strips* strips, fileinfoclass
                                                    fileinfoclass* oldDocument, Documents* documents,
                                                    std::uint32_t flags) {
     if (!strips || !newDocument || !oldDocument || !documents) return -2;
-    if ((flags & kRepointOpenedList) && ZOLQEForm) ZOLQEForm->replaceOpenedListDocument(oldDocument, newDocument, 0);
+    MainWindowServices* window = mainWindowServices();
+    if ((flags & kRepointOpenedList) && window) window->replaceOpenedListDocument(oldDocument, newDocument, 0);
     if (flags & kReplaceInArray) {
         const std::int32_t slot = documents->indexOf(oldDocument);
         if (slot < 0) throw Exception(u"tabinfoclass::UpdateForFileInfoChange(): index is negative, flag 1 set");
@@ -167,7 +174,7 @@ std::int32_t tabinfoclass::UpdateForFileInfoChange(Strips* strips, fileinfoclass
         const int index = tabs.findTabWithTag(tagOf(oldDocument));
         if (index < 0) continue;
         tabs.setTabTag(index, tagOf(newDocument));
-        if (!(flags & kNoSelect) && ZOLQEForm) ZOLQEForm->selectTab(strip->tabControl, newDocument, nullptr, 1);
+        if (!(flags & kNoSelect) && window) window->selectTab(strip->tabControl, newDocument, nullptr, 1);
     }
     if (flags & kRefreshTabs) newDocument->updateTab(0);
     return 0;

@@ -1,5 +1,5 @@
 // accesscontrolw_editor.cpp - AccessControlW_Editor, the update-check state of the program object.
-#include "web/accesscontrolw_editor.h"
+#include "program/accesscontrolw_editor.h"
 
 #include "core/char16.h"
 #include "platform/base/uniquefd.h"

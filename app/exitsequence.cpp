@@ -3,7 +3,6 @@
 // stopped and waited for and everything the next run reads stored.
 #include "program/exitsequence.h"
 
-#include "batch/batchwizclass.h"
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
@@ -19,6 +18,8 @@
 #include "platform/ui/splitter.h"
 #include "platform/ui/windowcontrol.h"
 #include "platform/ui/zoltimer.h"
+#include "program/accesscontrolw_editor.h"
+#include "program/batchwizclass.h"
 #include "program/editorsettings.h"
 #include "program/enginebinding.h"
 #include "program/formplacement.h"
@@ -31,7 +32,6 @@
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
-#include "web/accesscontrolw_editor.h"
 #include "web/topenfromwebform.h"
 
 #include <QFont>

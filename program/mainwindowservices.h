@@ -1,0 +1,162 @@
+// mainwindowservices.h - MainWindowServices, the calls through which the folders below the main window reach it:
+// its status bar and message dialogs, the current document and the document tabs, the open-documents list, the
+// commands the command queue runs there, and the results window (ResultsWindowServices).
+//
+// The main window (TZOLQEForm) implements it and registers itself here from its constructor to its destructor;
+// its controls stay private to mainwindow/. Main thread only, but for mainWindowServices() itself, which any
+// thread may read (to post a call to the main thread).
+#pragma once
+
+#include <cstdint>
+
+class AddNewFileTabParmClass;
+class EditDocument;
+class EditView;
+class KXTDInfo;
+class QObject;
+class QWidget;
+class ReportListView;
+class ResultsWindowServices;
+class TabControl;
+class fileinfoclass;
+class msginfoclass;
+
+class MainWindowServices {
+public:
+    /// Kind bits of showMessageDialog.
+    static constexpr std::uint32_t kMessageError = 0x1;
+    static constexpr std::uint32_t kMessageInformation = 0x2;
+    static constexpr std::uint32_t kMessageQuestion = 0x4;
+    static constexpr std::uint32_t kMessageWarning = 0x8;
+    static constexpr std::uint32_t kMessageNoStatus = 0x100;
+    static constexpr std::uint32_t kMessageNoDialog = 0x200;
+    static constexpr std::uint32_t kMessageReturnButton = 0x400;
+
+    /// Options of showStatusMessage.
+    static constexpr std::uint32_t kStatusReset = 0x1;
+    static constexpr std::uint32_t kStatusError = 0x2;
+    static constexpr std::uint32_t kStatusResult = 0x4;
+
+    /// Bits of showNoticeByCode.
+    static constexpr std::uint32_t kNoticeNoMessages = 0x1;
+
+    /// Bits of documentModifiedChange's changes.
+    static constexpr std::uint32_t kChangeModifiedState = 0x1;
+
+    /// Bits of NextResultMessage.
+    static constexpr std::uint32_t kNextFromCommand = 0x1;
+    static constexpr std::uint32_t kNextErrorsAndWarnings = 0x2;  ///< stop only at errors and warnings
+    static constexpr std::uint32_t kNextMainTab = 0x4;            ///< move to the tab first when visible
+    static constexpr std::uint32_t kNextGroupedTab = 0x8;
+    static constexpr std::uint32_t kNextStylesTab = 0x10;
+    static constexpr std::uint32_t kNextAccessibilityTab = 0x20;
+    static constexpr std::uint32_t kNextKeepFocus = 0x40;
+    /// Bits of jumpToSelectedMessage.
+    static constexpr std::uint32_t kJumpGroupedTree = 0x1;
+    static constexpr std::uint32_t kJumpActiveTab = 0x2;
+    static constexpr std::uint32_t kJumpNoCaretMove = 0x8;
+    static constexpr std::uint32_t kJumpLineListWins = 0x40;
+
+    /// The main window itself: the owner of dialogs and of the engine's windows.
+    virtual QWidget* widget() = 0;
+    /// The results window's part of the services; never null.
+    virtual ResultsWindowServices* resultsWindow() = 0;
+
+    // ---- status bar and messages ----
+    /// Shows a message dialog (kind bits kMessage...) and, unless kMessageNoStatus, the text in the status bar;
+    /// returns the answer of a question, or with kMessageReturnButton, else 0.
+    virtual int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
+                                  const char16_t* instruction, KXTDInfo* info) = 0;
+    /// Shows the notices the bits name (kNotice...).
+    virtual void showNoticeByCode(std::uint32_t bits) = 0;
+    /// Shows a status text (null: none); options kStatus... and the colour bits. Returns 0.
+    virtual int showStatusMessage(const char16_t* text, std::uint32_t options) = 0;
+    /// The status bar's text item, over which the hourglass shows while a job runs; null when none.
+    virtual QWidget* statusTextItem() = 0;
+    /// Writes the current document's result counts (or its link summary) to the status bar.
+    virtual void showResultCounts() = 0;
+
+    // ---- documents and tabs ----
+    /// The document of the current tab of the current tab strip; null when none.
+    virtual fileinfoclass* getCurrentFileInfo() const = 0;
+    /// The tab strip that holds the active edit view; the main strip when none is active.
+    virtual TabControl* getCurrentTabControl() const = 0;
+    /// The edit view every editing, search and validation command acts on; null when none.
+    virtual EditView* activeEditView() const = 0;
+    /// Makes document the current one of control; 6 while tab switching is off, -1 for a null argument or a
+    /// document without a tab there, else 0.
+    virtual std::int32_t selectTab(TabControl* control, fileinfoclass* document, void* reserved,
+                                   std::uint32_t flags) = 0;
+    /// Selects the tab at index and shows its document; nothing for an index outside or while switching is off.
+    virtual void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags) = 0;
+    /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
+    virtual std::uint8_t tabSwitchingEnabled() const = 0;
+    virtual void setTabSwitchingEnabled(std::uint8_t enabled) = 0;
+    /// While 0, selecting a tab leaves the focus where it is.
+    virtual std::uint8_t focusEditorOnTabChange() const = 0;
+    virtual void setFocusEditorOnTabChange(std::uint8_t focus) = 0;
+    /// Whether the main page control shows the editors (alone or beside a preview); false without it.
+    virtual bool editorPageShown() const = 0;
+    /// Unless editorPageShown, goes back to the editor page last shown (the editors when none was).
+    virtual void showEditorPage() = 0;
+    /// The editor document the document views start on, whose schemes new documents copy; null when none.
+    virtual EditDocument* masterEditDocument() = 0;
+    /// Hands an editor document over for deletion at the next idle call (null: nothing); the window owns it.
+    virtual void retireEditDocument(EditDocument* document) = 0;
+    /// The change handler of every document's editor document (changes kChange...).
+    virtual void documentModifiedChange(EditDocument* document, std::uint32_t changes) = 0;
+
+    // ---- the open-documents list ----
+    /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them, 8 sorts.
+    virtual void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) = 0;
+    /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
+    virtual void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
+                                           std::uint32_t flags) = 0;
+    /// The open-documents list, which the document model sorts; null when none.
+    virtual ReportListView* openedList() = 0;
+
+    // ---- modal windows ----
+    /// Raises (1) or lowers (-1) the count of open modal windows (printing, the engine's options window), while
+    /// which the browser preview does not refresh itself.
+    virtual void addOpenModalWindows(int change) = 0;
+
+    // ---- what the command queue runs in the window ----
+    /// Opens the document a request describes into a new tab, or selects it when it is open already; 0 done,
+    /// else the codes of TZOLQEForm::AddNewFileTab.
+    virtual std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) = 0;
+    /// The engine's configuration editor over the main window.
+    virtual void OptionsHTMLConfigurationEditorClick(QObject* sender) = 0;
+    /// The editor options dialog at its first page.
+    virtual void OptionsEditorOptionsClick(QObject* sender) = 0;
+    /// The editor options dialog at page (1: File Types).
+    virtual void showEditorOptions(QObject* sender, int page) = 0;
+    /// Checks the open documents for changes on disk; 0 when there was nothing to do.
+    virtual std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) = 0;
+    /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).
+    virtual void StartUpdateCheck(QObject* sender, std::uint32_t flags) = 0;
+    /// Maximises the docked browser panel within its dock.
+    virtual void maximizeWebBrowserPanel() = 0;
+    /// Enables Check Links or Stop Checking Links from the current document and the running link checks.
+    virtual void updateLinkCheckItems() = 0;
+
+    // ---- moving between messages ----
+    /// Selects the next message of the active results tab (flags kNext...) and jumps to it.
+    virtual void NextResultMessage(QObject* sender, std::uint32_t flags) = 0;
+    /// Shows message (flags kJump...); nothing for null.
+    virtual void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) = 0;
+
+protected:
+    MainWindowServices() = default;
+    ~MainWindowServices() = default;
+    MainWindowServices(const MainWindowServices&) = delete;
+    MainWindowServices& operator=(const MainWindowServices&) = delete;
+};
+
+/// The main window; null before it is built and after it is destroyed.
+MainWindowServices* mainWindowServices() noexcept;
+/// The main window's constructor registers it, its destructor clears it (null).
+void setMainWindowServices(MainWindowServices* window) noexcept;
+/// The main window as a widget (the owner of dialogs); null without one.
+QWidget* mainWindowWidget() noexcept;
+/// The results window of the main window; null without one.
+ResultsWindowServices* resultsWindowServices() noexcept;
