@@ -13,12 +13,13 @@ failed=0
 qtFree="core support platform/base platform/net/core script"
 
 # <folder>|<what it may include: folder prefixes ending in "/", or single headers>
+# script/ takes the engine's identifiers from their one header, a plain C header of constants.
 rules=(
     "core|core/ platform/base/"
     "support|core/ support/ platform/base/"
     "platform/base|platform/base/ core/char16.h core/exception.h"
     "platform/net/core|core/ platform/base/ platform/net/core/"
-    "script|core/ support/ platform/base/ script/"
+    "script|core/ support/ platform/base/ script/ engine/include/zolengine_ids.h"
     "engine|core/ support/ platform/base/ engine/"
 )
 ourTree='^(app|batch|core|document|editor|engine|mainwindow|platform|program|script|support|tests|web)/'
