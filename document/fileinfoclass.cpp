@@ -4,6 +4,7 @@
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/editorfunctions.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
@@ -633,7 +634,7 @@ void fileinfoclass::adoptSaveEncoding() {
 std::int32_t fileinfoclass::resultCount(int which) const {
     const auto count = engineEntryPoints().ZOLGetIntegerEZ;
     if (!isChecked() || !count) return -1;
-    return count(resultHandle, which == 1 ? 6000 : 6001);
+    return count(resultHandle, which == 1 ? ZOLENGINE_RESULT_ERRORS : ZOLENGINE_RESULT_WARNINGS);
 }
 
 const char16_t* fileinfoclass::getString(std::uint32_t options) {
@@ -677,12 +678,13 @@ const char16_t* fileinfoclass::baseAddress() {
     if (isBrowserSource()) return webAddress.c_str();
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::int32_t array = isChecked() && engine.ZOLGetInteger4EZW
-                                   ? engine.ZOLGetInteger4EZW(resultHandle, 23000, u"basehref")
+                                   ? engine.ZOLGetInteger4EZW(resultHandle, ZOLENGINE_RESULT_ARRAY_BY_NAME, u"basehref")
                                    : -1;
     // The engine names the array for every page; a page without a base element leaves it empty, which counts as
     // having none.
-    const char16_t* base = array >= 0 && engine.ZOLGetString4W ? engine.ZOLGetString4W(resultHandle, 20000, array, 0)
-                                                              : nullptr;
+    const char16_t* base = array >= 0 && engine.ZOLGetString4W
+                               ? engine.ZOLGetString4W(resultHandle, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0)
+                               : nullptr;
     if (base) {
         stringResult.setString(base);
         stringResult.decodeEntities(nullptr, nullptr, 1);

@@ -11,6 +11,7 @@
 #include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "editor/tkxtipform.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -139,11 +140,13 @@ struct TreeKind {
 };
 constexpr TreeKind kTreeKinds[] = {
     {&TZOLQEForm::ResultsTreeViewNew, msginfoclass::kTreeGrouped,
-     [](const msginfoclass& m) { return (m.groupFlags & (msginfoclass::kGroupStyle | msginfoclass::kGroupAccessibility)) == 0; }},
+     [](const msginfoclass& m) {
+         return (m.groupFlags & (ZOLENGINE_GROUP_STYLE | ZOLENGINE_GROUP_ACCESSIBILITY)) == 0;
+     }},
     {&TZOLQEForm::AccessibilityTreeView, msginfoclass::kTreeAccessibility,
-     [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupAccessibility) != 0; }},
+     [](const msginfoclass& m) { return (m.groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) != 0; }},
     {&TZOLQEForm::StyleMessagesTreeView, msginfoclass::kTreeStyles,
-     [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupStyle) != 0; }},
+     [](const msginfoclass& m) { return (m.groupFlags & ZOLENGINE_GROUP_STYLE) != 0; }},
 };
 
 /// The slot of a category entry that remembers the most severe image on its node in tree kind.
@@ -222,16 +225,18 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
     const EngineEntryPoints& engine = engineEntryPoints();
-    if (engine.ZOLSetInteger) engine.ZOLSetInteger(resultHandle, 6005, 1);
-    const std::int32_t rows = engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(resultHandle, 6006) : 0;
+    if (engine.ZOLSetInteger) engine.ZOLSetInteger(resultHandle, ZOLENGINE_RESULT_WANT_TAG_COUNTS, 1);
+    const std::int32_t rows =
+        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(resultHandle, ZOLENGINE_RESULT_TAG_ROWS) : 0;
     auto indexed = [&engine, this](std::int32_t id, std::int32_t i) {
         return engine.ZOLGetInteger2EZ ? engine.ZOLGetInteger2EZ(resultHandle, id, i) : 0;
     };
     for (std::int32_t i = 0; i < rows; ++i) {
-        const char16_t* name = engine.ZOLGetString2W ? engine.ZOLGetString2W(resultHandle, 12003, i) : nullptr;
+        const char16_t* name =
+            engine.ZOLGetString2W ? engine.ZOLGetString2W(resultHandle, ZOLENGINE_RESULT_TAG_NAME, i) : nullptr;
         if (!name) continue;
-        const std::int32_t starts = indexed(15006, i);
-        const std::int32_t ends = indexed(15007, i);
+        const std::int32_t starts = indexed(ZOLENGINE_RESULT_START_TAGS, i);
+        const std::int32_t ends = indexed(ZOLENGINE_RESULT_END_TAGS, i);
         ReportListItem item;
         item.caption = QString::fromUtf16(name);
         QString percent = QStringLiteral("-");
@@ -240,7 +245,7 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
             std::snprintf(text, sizeof text, "%.2f", static_cast<double>(ends) / starts * 100.0);
             percent = QString::fromLatin1(text);
         }
-        item.subItems = {decimal(indexed(15009, i)), decimal(starts), decimal(ends), percent};
+        item.subItems = {decimal(indexed(ZOLENGINE_RESULT_TAG_USES, i)), decimal(starts), decimal(ends), percent};
         view->addItem(std::move(item));
     }
     view->setTag(self);
@@ -266,8 +271,8 @@ std::int32_t fileinfoclass::fillMessageList(ReportListView* view, std::uint32_t 
     busy.setScreenCursor(kCursorHourGlass);
     for (msginfoclass* message : messages) {
         if (!message) continue;
-        const bool listed = (flags & kFillErrorsOnly)     ? message->type == msginfoclass::kTypeError
-                            : (flags & kFillWarningsOnly) ? message->type == msginfoclass::kTypeWarning
+        const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR
+                            : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
                                                           : message->inMainTab != 0;
         if (listed) view->addItem(messageRow(*message, qText(message->text)));
     }
@@ -640,7 +645,8 @@ void fileinfoclass::selectResultsPage(QObject* sender, std::uint32_t flags) {
         return;
     const QWidget* active = form->ResultsPageControl->activePage();
     const auto pageVisible = [form](QWidget* sheet) { return sheet && form->ResultsPageControl->isPageVisible(sheet); };
-    if ((active == form->ErrorsSheet && engineCount(6000) > 0) || (active == form->WarningsSheet && engineCount(6001) > 0)) {
+    if ((active == form->ErrorsSheet && engineCount(ZOLENGINE_RESULT_ERRORS) > 0) ||
+        (active == form->WarningsSheet && engineCount(ZOLENGINE_RESULT_WARNINGS) > 0)) {
         form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings);
     } else if (getInteger(8192) > 0) {
         form->NextResultMessage(sender, flags | TZOLQEForm::kNextErrorsAndWarnings | TZOLQEForm::kNextMainTab);
