@@ -14,6 +14,7 @@
 #include "editor/controlhelpers.h"
 #include "editor/fileassociations.h"
 #include "editor/tkxtipform.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
@@ -210,7 +211,7 @@ void checkForUpdatesQuestion(volatileclass& state) {
     if (answer == 6) {
         if (ZOLQEForm) ZOLQEForm->StartUpdateCheck(nullptr, 0x60);
     } else if (state.engineAccepted && engineEntryPoints().ZOLSetInteger3) {
-        engineEntryPoints().ZOLSetInteger3(16017, 16);
+        engineEntryPoints().ZOLSetInteger3(ZOLENGINE_UPDATE_QUESTION, ZOLENGINE_UPDATE_DECLINED);
     }
     state.runFlags.fetch_and(~volatileclass::kRunSuggestUpdateCheck);
 }
@@ -224,7 +225,8 @@ void importEngineOptionsFile(StrStoreW& rest, volatileclass& state) {
     status += u"\".";
     showStatus(status, 8);
     const std::int32_t handle = heldConfigurationHandle();
-    if (auto setString = engineEntryPoints().ZOLSetStringW) setString(handle, 7114, path.c_str());
+    if (auto setString = engineEntryPoints().ZOLSetStringW)
+        setString(handle, ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, path.c_str());
 }
 
 /// The word and the words after it are documents to open in new tabs of the current strip.

@@ -10,6 +10,7 @@
 #include "editor/flashlineclass.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
 #include "program/commandqueue.h"
 #include "program/enginebinding.h"
@@ -139,7 +140,7 @@ volatileclass::~volatileclass() {
     lineFlashes.reset();
     endTagNames.reset();
     if (engineLibrary) {
-        if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, 1);
+        if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, ZOLENGINE_FREE_ALL);
         dlclose(engineLibrary);
         engineLibrary = nullptr;
     }
