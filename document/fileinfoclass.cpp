@@ -99,12 +99,13 @@ fileinfoclass::fileinfoclass(DocumentArray* ownerArray)
 }
 
 fileinfoclass::~fileinfoclass() {
-    updateOpenedListItem(2);
+    updateOpenedListItem(kOpenedListRemove);
     delete undoCopy;
     undoCopy = nullptr;
     delete redoCopy;
     redoCopy = nullptr;
-    clearResults(ZOLQEForm && ZOLQEForm->getCurrentFileInfo() == this ? 3 : 1);
+    clearResults(ZOLQEForm && ZOLQEForm->getCurrentFileInfo() == this ? kClearDropResult | kClearRefreshWindow
+                                                                    : kClearDropResult);
     retireEditDocument(structureDocument);
     deleteMessages();
     delete webRequest;
@@ -175,13 +176,14 @@ int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     browserCopyName.setString(u"");
     owner = (options & 4) ? nullptr : source->owner;
     if (options & 2) {
-        clearResults(1);
+        clearResults(kClearDropResult);
     } else if (source != this) {
-        clearResults(1);
+        clearResults(kClearDropResult);
         resultHandle = source->resultHandle;
         configIndex = source->configIndex;
         resultsOutdated = source->resultsOutdated;
-        source->clearResults(1 | 8);  // the handle is ours now: the source must not free it
+        // The handle is ours now: the source must not free it.
+        source->clearResults(kClearDropResult | kClearKeepHandle);
     }
     deleteMessages();
     return 0;
@@ -422,7 +424,7 @@ void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) 
         checkedFreeHandle(handle, 0);  // the old result stays: the new one must not leak in the engine
         return;
     }
-    clearResults(1);
+    clearResults(kClearDropResult);
     resultHandle = handle;
     resultsOutdated = 0;
     linkCount = static_cast<std::uint32_t>(std::max(0, getInteger(4)));
@@ -439,9 +441,9 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     TZOLQEForm* form = ZOLQEForm;
     const std::intptr_t self = reinterpret_cast<std::intptr_t>(this);
     const std::intptr_t mainListTag = form && form->ResultsListView ? form->ResultsListView->tag() : 0;
-    if (options & 2) options |= 4;
+    if (options & kClearRefreshWindow) options |= 4;
     int result = 0;
-    if (options & 1) {
+    if (options & kClearDropResult) {
         bool emptiedShown = false;
         if (form) {
             const auto empty = [self](auto* view) {
@@ -464,19 +466,19 @@ int fileinfoclass::clearResults(std::uint32_t options) {
         EditorLinkStore::setCounter(links.get(), EditorLinkStore::kStateEntry, 0);
         if (emptiedShown) showResultsMessageText(nullptr, 0);
         clearLineClasses(1);
-        if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
+        if (!(options & kClearKeepHandle)) checkedFreeHandle(resultHandle, 0);
         resultHandle = -1;
         textFlags &= ~0x2u;
         retireEditDocument(structureDocument);
         updateTab(0);
     }
-    if ((options & 2) && !((options & 0x10) && mainListTag != self))
+    if ((options & kClearRefreshWindow) && !((options & kClearUnlessOtherShown) && mainListTag != self))
         result = updateResultsWindow((options & 4) ? 4 : 0);
     return result;
 }
 
 void fileinfoclass::freeResults() {
-    clearResults(1);  // empties the views showing the messages and links before they are freed
+    clearResults(kClearDropResult);  // empties the views showing the messages and links before they are freed
     deleteMessages();
     links.reset();    // imported afresh from the next result, as at the first import
 }
@@ -620,7 +622,7 @@ bool fileinfoclass::updateModifiedState() {
     const std::int32_t state = saved ? 1 : 0;
     if (lastSavedState == state) return saved;
     updateTab(3);
-    updateOpenedListItem(4);
+    updateOpenedListItem(kOpenedListRefresh);
     lastSavedState = state;
     return saved;
 }

@@ -145,7 +145,7 @@ void fileinfoclass::applyScheme() {
     }
     if (record) editDocument->wordSeparators = record->Delimiters.toU16String();
 
-    updateOpenedListItem(4 | 8);
+    updateOpenedListItem(kOpenedListRefresh | kOpenedListSort);
     applyMessageLineColors();
     updateTab(0);
     applyMaxLineLengthToParse(editDocument, 1);

@@ -369,7 +369,7 @@ int fileinfoclass::reload(const StrStoreW& file) {
     }
     setSaved(true);
     setFileTime(file);
-    if (isBrowserSource()) clearResults(1 | 2 | 0x10);
+    if (isBrowserSource()) clearResults(kClearDropResult | kClearRefreshWindow | kClearUnlessOtherShown);
     return 0;
 }
 
@@ -406,7 +406,7 @@ int fileinfoclass::reloadFromWeb() {
         }
         ::unlink(utf8Path(download).c_str());
     }
-    if (result >= 0) clearResults(3);
+    if (result >= 0) clearResults(kClearDropResult | kClearRefreshWindow);
     return result;
 }
 

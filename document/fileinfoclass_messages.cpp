@@ -30,8 +30,6 @@
 
 namespace {
 
-/// TipFlags: the PHP syntax-check tip is wanted.
-constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
 /// Flags2V45: style, accessibility and grouped messages are also listed in the Main tab; select a message's
 /// span instead of highlighting it.
 constexpr std::uint32_t kMainIncludesGrouped = 0x10;
@@ -182,8 +180,8 @@ int importMessages(fileinfoclass& document) {
     if ((document.resultFlags & ZOLENGINE_DOCUMENT_PHP_TIP) && !phpTipConsidered()) {
         phpTipConsidered() = true;
         const interfaceclass* options = interfaceOptions();
-        if (options && (options->TipFlags & kTipPhpSyntaxCheck) && prg->runtimeState)
-            prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", 2);
+        if (options && (options->TipFlags & interfaceclass::kTipPhpSyntaxCheck) && prg->runtimeState)
+            prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", volatileclass::kCommandOnce);
     }
 
     const std::int32_t count =

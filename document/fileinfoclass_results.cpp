@@ -411,7 +411,7 @@ void fileinfoclass::updateResultsTabs() {
         }
         setTab(t.sheet, image, &caption);
     }
-    updateLinksTabIcon(1);
+    updateLinksTabIcon(kLinksIconSet);
 }
 
 std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
@@ -504,8 +504,6 @@ int linkImage(std::int8_t status) {
 
 /// Interface Flags4: above 500 links only the problem links are listed.
 constexpr std::uint32_t kOnlyBadLinksAbove500 = 0x40000;
-/// TipFlags bit of the two link-list tips.
-constexpr std::uint32_t kLinkListTip = 0x10000;
 constexpr std::uint32_t kManyLinks = 500;
 
 /// The two link-list tips share one once-per-run flag, set only when a tip is shown.
@@ -540,8 +538,8 @@ void fileinfoclass::showLinkSummary(std::uint32_t flags) {
 
 void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     TZOLQEForm* form = ZOLQEForm;
-    if (!(flags & 1) || !form || !form->ResultsPageControl || !form->LinksSheet) return;
-    if (flags & 2) updateLinkArray(links.get(), 5);
+    if (!(flags & kLinksIconSet) || !form || !form->ResultsPageControl || !form->LinksSheet) return;
+    if (flags & kLinksIconRefreshFirst) updateLinkArray(links.get(), 5);
     int image = kImageNothing;
     if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
@@ -567,7 +565,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
         busy.setScreenCursor(kCursorHourGlass);
         const std::u16string text = u"Clearing " + decimalText(view->count()) +
                                     u" links in the 'Links' tab... this could take awhile...";
-        form->showStatusMessage(text.c_str(), 8);
+        form->showStatusMessage(text.c_str(), TZOLQEForm::kStatusNotice);
         view->clear();
     } else {
         view->clear();
@@ -589,7 +587,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
     const bool onlyBad = options && (options->Flags4 & kOnlyBadLinksAbove500) && linkCount > kManyLinks;
     if (linkCount > kManyLinks && !linkTipShown() && prg && prg->interfaceSettings &&
-        (prg->interfaceSettings->TipFlags & kLinkListTip)) {
+        (prg->interfaceSettings->TipFlags & interfaceclass::kTipLinkList)) {
         const char16_t* tip =
             onlyBad ? u"Because there are more than 500 links, only the known bad links will be shown. This is to "
                       u"improve performance when populating the link list.\n\nTo change this so that all links are "
@@ -598,11 +596,12 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
                     : u"There are more than 500 links that will be shown. This could create a slow-down while the "
                       u"list is populated with all the links.\n\nTo improve performance and show only the known bad "
                       u"links, select 'Links->Show Only Bad Links When >500' from the Results Window context menu.";
-        if (showTip(nullptr, tip, &prg->interfaceSettings->TipFlags, kLinkListTip, 0)) linkTipShown() = true;
+        if (showTip(nullptr, tip, &prg->interfaceSettings->TipFlags, interfaceclass::kTipLinkList, 0))
+            linkTipShown() = true;
     }
     if (linkCount > kManyLinks && !onlyBad && form) {
         const std::u16string text = u"Populating " + decimalText(linkCount) + u" links... this could take awhile...";
-        form->showStatusMessage(text.c_str(), 40);
+        form->showStatusMessage(text.c_str(), TZOLQEForm::kStatusNotice | TZOLQEForm::kStatusRemoveTags);
     }
 
     bool anyComment = false;

@@ -24,12 +24,6 @@
 
 namespace {
 
-/// Status flags beyond those named in the class.
-constexpr std::uint32_t kStatusNotice = 0x8;
-constexpr std::uint32_t kStatusBeep = 0x10;
-constexpr std::uint32_t kStatusRemoveTags = 0x20;
-constexpr std::uint32_t kStatusCaption = 0x100;
-
 /// The status gate: a coloured text is not overwritten by a plainer one within 2 seconds.
 struct StatusGate {
     bool open = true;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::uint32_t kFlags3BeginnerMode = 0x800;
-constexpr std::uint32_t kTipBeginnerMode = 0x10;
 constexpr std::uint32_t kFlags40ResultsShown = 0x400;
 constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
 
@@ -61,7 +60,7 @@ void TZOLQEForm::noteBeginnerMode() {
     ++validationCount;
     interfaceclass* options = settings();
     if (validationCount != 3 || !options || !(options->Flags3 & kFlags3BeginnerMode)) return;
-    showTip(nullptr, kBeginnerModeTip, &options->TipFlags, kTipBeginnerMode, 0);
+    showTip(nullptr, kBeginnerModeTip, &options->TipFlags, interfaceclass::kTipBeginnerMode, 0);
 }
 
 int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type) {

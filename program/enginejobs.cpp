@@ -213,7 +213,7 @@ fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std:
     tabinfoclass::UpdateForFileInfoChange(state ? state->tabStrips.get() : nullptr, created, &old, documents,
                                           kSwapForTool);
     created->applyScheme();
-    old.updateOpenedListItem(2);
+    old.updateOpenedListItem(fileinfoclass::kOpenedListRemove);
     if (ZOLQEForm) ZOLQEForm->selectTab(ZOLQEForm->getCurrentTabControl(), created, nullptr, 0);
     hold.restore();
     return created;
@@ -404,7 +404,7 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
     int answer = kJobDone;
     if (checkedGetFlag(result, ZOLENGINE_RESULT_RUN_FLAGS, ZOLENGINE_RUN_TOOL_FAILED) > 0) answer = kJobNoDocument;
     const bool changed = answer >= 0 && !unchanged;
-    if (changed && created) created->clearResults(3);
+    if (changed && created) created->clearResults(fileinfoclass::kClearDropResult | fileinfoclass::kClearRefreshWindow);
     if (!quiet) showToolOutcome(answer, changed, toolKind, result, toolName);
     job.free();
     checkedFreeHandle(result, 0);

@@ -93,11 +93,12 @@ void setEngineFlag(std::uint32_t mask) {
 bool batchRunAllowsExit(volatileclass& state, bool& interactive) {
     if (state.runFlags.load() & volatileclass::kRunQuit) {
         if (batchWizardWorks()) {
-            showStatus(u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...", 8);
+            showStatus(u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...",
+                       TZOLQEForm::kStatusNotice);
             return false;
         }
         interactive = false;
-        showStatus(u"Quit signal received--exiting--unsaved changes will be lost.", 2);
+        showStatus(u"Quit signal received--exiting--unsaved changes will be lost.", TZOLQEForm::kStatusError);
     }
     if (!batchWizardWorks()) return true;
     BatchWizardForm->show();
@@ -147,13 +148,13 @@ bool documentsAllowExit(bool interactive) {
 /// The window's part of the settings and lists, stored before the window and its documents go.
 void storeWindowState(TZOLQEForm& form, interfaceclass* settings) {
     if (settings) settings->EditorSearchDlgOptions.setIntList(form.SearchDlgOptions);
-    form.saveFindReplaceHistory(3);
+    form.saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
     form.saveToolbarLayout(1);
 }
 
 void disableWindows(TZOLQEForm* form) {
     if (form) {
-        form->showStatusMessage(u"Exiting...", 4);
+        form->showStatusMessage(u"Exiting...", TZOLQEForm::kStatusResult);
         form->setWindowTitle(toQString(u"Zolvane - Exiting..."));
         form->setEnabled(false);
         if (form->EditorMainMenuSPX) form->EditorMainMenuSPX->setEnabled(false);
@@ -210,7 +211,8 @@ ExitSequenceClock& exitSequenceClock() {
 
 int waitForLinkCheckThreads() {
     if (engineInteger(ZOLENGINE_LINK_CHECK_THREADS) <= 0) return 0;
-    showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>", 40);
+    showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>",
+               TZOLQEForm::kStatusNotice | TZOLQEForm::kStatusRemoveTags);
     const ExitSequenceClock& clock = exitSequenceClock();
     const auto now = [&clock] { return clock.now ? clock.now() : getTickCount64(); };
     const std::uint64_t start = now();

@@ -73,11 +73,11 @@ void showQuitStatus() {
     TZOLQEForm* form = ZOLQEForm;
     if (!form) return;
     if (QThread::currentThread() == form->thread()) {
-        form->showStatusMessage(u"Quit signal received.", 8);
+        form->showStatusMessage(u"Quit signal received.", TZOLQEForm::kStatusNotice);
         return;
     }
     QMetaObject::invokeMethod(form, [] {
-        if (ZOLQEForm) ZOLQEForm->showStatusMessage(u"Quit signal received.", 8);
+        if (ZOLQEForm) ZOLQEForm->showStatusMessage(u"Quit signal received.", TZOLQEForm::kStatusNotice);
     }, Qt::QueuedConnection);
 }
 
