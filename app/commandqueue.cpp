@@ -15,6 +15,7 @@
 #include "editor/enginewindows.h"
 #include "editor/fileassociations.h"
 #include "editor/tkxtipform.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
 #include "platform/ui/eventwaits.h"
@@ -84,6 +85,9 @@ void showBatchWizard(QObject* sender, std::uint32_t flags) {
 
 namespace {
 
+/// The Links tab's image from the link statuses, refreshed first.
+constexpr std::uint32_t kLinksTabIconFromStatuses = fileinfoclass::kLinksIconSet | fileinfoclass::kLinksIconRefreshFirst;
+
 /// What one command asks of the dispatcher's loop.
 enum class After { Next, Stop };
 
@@ -119,7 +123,7 @@ void linkCheckMessage(StrStoreW& rest) {
     if (argument.view() != u"101") {
         const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
         if (std::llabs(static_cast<long long>(value) - LastLinkCheckProgress) >= 25) {
-            if (document) document->updateLinksTabIcon(3);
+            if (document) document->updateLinksTabIcon(kLinksTabIconFromStatuses);
             LastLinkCheckProgress = value;
         }
         text += argument.view();
@@ -127,8 +131,9 @@ void linkCheckMessage(StrStoreW& rest) {
     } else {
         LastLinkCheckProgress = 0;
         if (document) {
-            document->updateLinksTabIcon(3);
-            document->updateLinksResults(42);
+            document->updateLinksTabIcon(kLinksTabIconFromStatuses);
+            document->updateLinksResults(fileinfoclass::kFillForce | fileinfoclass::kResultsFillLinks |
+                                          fileinfoclass::kResultsRefreshLinks);
         }
         if (window) window->updateLinkCheckItems();
         text += u"completed.";
@@ -146,7 +151,8 @@ After batchRun(const StrStoreW& word, StrStoreW& rest, volatileclass& state) {
     const bool existed = BatchWizardForm != nullptr;
     showBatchWizard(nullptr, file.isEmpty() ? 0 : kWizardGivenFile);
     TBatchWizardForm* wizard = BatchWizardForm;
-    if (existed || !(state.runFlags.load() & volatileclass::kRunMinimised)) bringFormForward(wizard, 0x81);
+    if (existed || !(state.runFlags.load() & volatileclass::kRunMinimised))
+        bringFormForward(wizard, kBringUsual | kBringKeepApp);
     if (!wizard) return After::Next;
     const std::u16string_view text = word.view();
     const char16_t digit = text.size() > 2 ? upperAscii(text[2]) : u'\0';
@@ -190,11 +196,12 @@ constexpr const char16_t* kTipPhpChecker =
 void browserTip() {
     if (!prg || !prg->interfaceSettings) return;
     static std::mt19937 random{std::random_device{}()};
-    const bool modesTip = (prg->interfaceSettings->TipFlags & 0x40) && std::uniform_int_distribution<int>(0, 1)(random) == 0;
+    const bool modesTip = (prg->interfaceSettings->TipFlags & interfaceclass::kTipBrowserModes) &&
+                          std::uniform_int_distribution<int>(0, 1)(random) == 0;
     if (modesTip) {
-        showTipBit(kTipBrowserModes, 0x40);
+        showTipBit(kTipBrowserModes, interfaceclass::kTipBrowserModes);
     } else {
-        showTipBit(kTipBrowserDocking, 0x100);
+        showTipBit(kTipBrowserDocking, interfaceclass::kTipBrowserDocking);
     }
 }
 
@@ -212,7 +219,7 @@ void checkForUpdatesQuestion(volatileclass& state) {
     if (answer == 6) {
         if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x60);
     } else if (state.engineAccepted && engineEntryPoints().ZOLSetInteger3) {
-        engineEntryPoints().ZOLSetInteger3(16017, 16);
+        engineEntryPoints().ZOLSetInteger3(ZOLENGINE_UPDATE_QUESTION, ZOLENGINE_UPDATE_DECLINED);
     }
     state.runFlags.fetch_and(~volatileclass::kRunSuggestUpdateCheck);
 }
@@ -224,9 +231,10 @@ void importEngineOptionsFile(StrStoreW& rest, volatileclass& state) {
     std::u16string status = u"Importing VEO file \"";
     status += path.view();
     status += u"\".";
-    showStatus(status, 8);
+    showStatus(status, TZOLQEForm::kStatusNotice);
     const std::int32_t handle = heldConfigurationHandle();
-    if (auto setString = engineEntryPoints().ZOLSetStringW) setString(handle, 7114, path.c_str());
+    if (auto setString = engineEntryPoints().ZOLSetStringW)
+        setString(handle, ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, path.c_str());
 }
 
 /// The word and the words after it are documents to open in new tabs of the current strip.
@@ -271,7 +279,7 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
     } else if (is(u"-3")) {
         showBatchWizard(nullptr, kWizardGivenFile);
         if (TBatchWizardForm* wizard = BatchWizardForm) {
-            bringFormForward(wizard, 0x81);
+            bringFormForward(wizard, kBringUsual | kBringKeepApp);
             wizard->OptionsWizardClick(nullptr);
         }
         restoreForeground(remembered);
@@ -292,13 +300,14 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
         state.runFlags.fetch_or(volatileclass::kRunQuiet | volatileclass::kRunQuit);
         return After::Stop;
     } else if (w == u"-IFACETIPFLAGRESULTSMESSAGETAB") {
-        showTipBit(kTipResultsTabs, 0x4);
+        showTipBit(kTipResultsTabs, interfaceclass::kTipResultsTabs);
     } else if (is(u"-IFACETIPFLAGFULLSCREEN")) {
-        showTipBit(kTipFullScreen, 0x20);
+        showTipBit(kTipFullScreen, interfaceclass::kTipFullScreen);
     } else if (is(u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
         browserTip();
     } else if (is(u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
-        if (prg->interfaceSettings && (prg->interfaceSettings->TipFlags & 0x4000)) showTipBit(kTipPhpChecker, 0x4000);
+        if (prg->interfaceSettings && (prg->interfaceSettings->TipFlags & interfaceclass::kTipPhpSyntaxCheck))
+            showTipBit(kTipPhpChecker, interfaceclass::kTipPhpSyntaxCheck);
     } else if (is(u"-PAUSE")) {
         return After::Stop;
     } else if (is(u"-ShowStartupTips")) {
@@ -310,7 +319,12 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
     } else if (is(u"-CheckForUpdates3")) {
         if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x43);
     } else if (is(u"-CheckForFileTimeChange")) {
-        if (MainWindowServices* window = mainWindowServices()) window->checkFileTimeChange(100, nullptr);
+        if (MainWindowServices* window = mainWindowServices()) {
+            constexpr std::uint32_t kEveryDocument = MainWindowServices::kFileTimeEveryDocument |
+                                                     MainWindowServices::kFileTimeOfferReloadAllNoPrompts |
+                                                     MainWindowServices::kFileTimeOfferReloadAll;
+            window->checkFileTimeChange(kEveryDocument, nullptr);
+        }
     } else if (is(u"-EditorOptionsOpenFileTypesPage")) {
         if (MainWindowServices* window = mainWindowServices()) window->showEditorOptions(nullptr, 1);
     } else if (is(u"-MaximizeWebBrowserPanelSPX")) {

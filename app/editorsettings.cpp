@@ -23,9 +23,12 @@
 #include <QGuiApplication>
 
 #include <limits>
+#include <span>
+#include <string_view>
 
 namespace {
 
+constexpr const char16_t* kEditorKey = u"Editor";
 constexpr const char16_t* kInterfaceKey = u"Editor\\Interface";
 constexpr const char16_t* kOptionsKey = u"Editor\\Options";
 constexpr const char16_t* kBatchWizardKey = u"Editor\\BatchWizard";
@@ -36,6 +39,172 @@ constexpr const char16_t* kFileFiltersKey = u"Editor\\Shell\\FileFilters";
 constexpr std::uint32_t kFlags40SendCredentials = 0x80000;
 /// Interface flag word Flags3: cleared on the first run after an installation.
 constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
+
+}  // namespace
+
+/// Where the table's values live during one pass: the settings objects, the inserter of a per-inserter value,
+/// and stand-ins for the values that are not stored as the objects keep them. Before its pass over a key the
+/// reader sets the stand-ins to their defaults and afterwards puts them in place; the writer fills them from the
+/// objects first.
+struct SettingsPlaces {
+    explicit SettingsPlaces(prgclass& program)
+        : ui(*program.interfaceSettings),
+          editor(*program.editorConfig),
+          batch(*program.batchSettings),
+          tools(*program.toolSettings),
+          state(*program.runtimeState) {}
+
+    interfaceclass& ui;
+    prgconfigclass& editor;
+    batchwizclass& batch;
+    toolsclass& tools;
+    volatileclass& state;
+    inserterclass* inserter = nullptr;
+
+    StrStoreW fontName;               ///< the editor font's family
+    std::int32_t fontSize = 10;       ///< its point size
+    std::int32_t fontStyle = 0;       ///< its styles (fontStyleToInteger)
+    std::int32_t messageDays = 0;     ///< day number of the last quick update message (its values[0])
+    std::int32_t tool = 0;            ///< batch jobType, stored as an int
+    std::int32_t toolFlags = 0;       ///< toolsclass::Flags40, stored as an int
+    StrStoreW listFile;               ///< the batch's last target list
+    StrStoreW workingDirectory;       ///< the batch's working folder; stored empty for the temporary folder
+};
+
+namespace {
+
+using P = SettingsPlaces;
+using S = EditorSetting;
+constexpr std::uint32_t kNoWriteBack = S::kNoWriteBack;
+constexpr std::uint32_t kReaderOnly = S::kReaderOnly;
+constexpr std::uint32_t kPerInserter = S::kPerInserter;
+
+// The editor's registry values, each key's in the reader's order. The writer walks the same table, leaving out
+// the values marked kReaderOnly.
+constexpr EditorSetting kSettings[] = {
+    {kEditorKey, u"ProgramRuns", 0, [](P& p) { return &p.state.programRuns; }},
+
+    {kInterfaceKey, u"ShellList1ColumnWidths", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.ShellList1ColumnWidths; }},
+    {kInterfaceKey, u"ShellList2ColumnWidths", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.ShellList2ColumnWidths; }},
+    {kInterfaceKey, u"MainFormTop", 0, [](P& p) { return &p.ui.MainFormTop; }},
+    {kInterfaceKey, u"MainFormLeft", 0, [](P& p) { return &p.ui.MainFormLeft; }},
+    {kInterfaceKey, u"MainFormWidth", 0, [](P& p) { return &p.ui.MainFormWidth; }},
+    {kInterfaceKey, u"MainFormHeight", 0, [](P& p) { return &p.ui.MainFormHeight; }},
+    {kInterfaceKey, u"PrintPreviewFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.PrintPreviewFormPosition; }},
+    {kInterfaceKey, u"EditorSearchDlgOptions", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.EditorSearchDlgOptions; }},
+    {kInterfaceKey, u"EditorOptionsFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.EditorOptionsFormPosition; }},
+    {kInterfaceKey, u"BatchWizardFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.BatchWizardFormPosition; }},
+    {kInterfaceKey, u"BatchWizardOptionsFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.BatchWizardOptionsFormPosition; }},
+    {kInterfaceKey, u"BatchWizardPropertiesFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.BatchWizardPropertiesFormPosition; }},
+    {kInterfaceKey, u"StructureSplitPositionV16", 0, [](P& p) { return &p.ui.StructureSplitPositionV16; }},
+    {kInterfaceKey, u"ScratchPadSplitPositionV16", 0, [](P& p) { return &p.ui.ScratchPadSplitPositionV16; }},
+    {kInterfaceKey, u"HorzSplit2PositionV16", 0, [](P& p) { return &p.ui.HorzSplit2PositionV16; }},
+    {kInterfaceKey, u"HorzSplit2Position2V16", 0, [](P& p) { return &p.ui.HorzSplit2Position2V16; }},
+    {kInterfaceKey, u"EditorSplitPositionV16", 0, [](P& p) { return &p.ui.EditorSplitPositionV16; }},
+    {kInterfaceKey, u"OpenedFilesSortBy", 0, [](P& p) { return &p.ui.OpenedFilesSortBy; }},
+    {kInterfaceKey, u"OpenFromWebFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebFormPosition; }},
+    {kInterfaceKey, u"HorzSplit1Position", 0, [](P& p) { return &p.ui.HorzSplit1Position; }},
+    {kInterfaceKey, u"Top", kPerInserter, [](P& p) { return &p.inserter->top; }},
+    {kInterfaceKey, u"Left", kPerInserter, [](P& p) { return &p.inserter->left; }},
+    {kInterfaceKey, u"Width", kPerInserter, [](P& p) { return &p.inserter->width; }},
+    {kInterfaceKey, u"DragDropWindowTop", 0, [](P& p) { return &p.ui.DragDropWindowTop; }},
+    {kInterfaceKey, u"DragDropWindowLeft", 0, [](P& p) { return &p.ui.DragDropWindowLeft; }},
+    {kInterfaceKey, u"OpenFromWebProgressFormPosition", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebProgressFormPosition; }},
+    {kInterfaceKey, u"Flags40", 0, {}, [](P& p) { return &p.ui.Flags40; }},
+    {kInterfaceKey, u"Flags2V45", 0, {}, [](P& p) { return &p.ui.Flags2V45; }},
+    {kInterfaceKey, u"Flags3", 0, {}, [](P& p) { return &p.ui.Flags3; }},
+    {kInterfaceKey, u"Flags4", 0, {}, [](P& p) { return &p.ui.Flags4; }},
+    {kInterfaceKey, u"Flags5", 0, {}, [](P& p) { return &p.ui.Flags5; }},
+    {kInterfaceKey, u"TipFlags", 0, {}, [](P& p) { return &p.ui.TipFlags; }},
+    {kInterfaceKey, u"TipCurrentIndex", 0, [](P& p) { return &p.ui.TipCurrentIndex; }},
+    {kInterfaceKey, u"TipFormPosition", 0, {}, {}, [](P&) -> StrStoreW* { return &TipFormPosition(); }},
+    {kInterfaceKey, u"TextInserterFlags", 0, {}, [](P& p) { return &p.ui.TextInserterFlags; }},
+    {kInterfaceKey, u"QuickUpdateCheckDays", kReaderOnly, [](P& p) { return &p.ui.QuickUpdateCheckDays; }},
+    {kInterfaceKey, u"QuickUpdateCheckLastDate_kedV160", 0,
+     [](P& p) { return &p.ui.QuickUpdateCheckLastDate_kedV160; }},
+    {kInterfaceKey, u"QuickUpdateCheckLastMessage_kedV160", 0, {}, {},
+     [](P& p) -> StrStoreW* { return &p.ui.QuickUpdateCheckLastMessage_kedV160; }},
+    {kInterfaceKey, u"QuickUpdateCheckLastMessageDays_kedV160", 0, [](P& p) { return &p.messageDays; }},
+    {kInterfaceKey, u"SelectedFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder; }},
+    {kInterfaceKey, u"SelectedFolder2", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder2; }},
+    {kInterfaceKey, u"RightMargin", 0, [](P& p) { return &p.editor.RightMargin; }},
+    {kInterfaceKey, u"TabWidth", 0, [](P& p) { return &p.editor.TabWidth; }},
+    {kInterfaceKey, u"IndentWidth", 0, [](P& p) { return &p.editor.IndentWidth; }},
+    {kInterfaceKey, u"LastOpenFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastOpenFileFolder; }},
+    {kInterfaceKey, u"LastSaveFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastSaveFileFolder; }},
+    {kInterfaceKey, u"EditorFontName", 0, {}, {}, [](P& p) { return &p.fontName; }},
+    {kInterfaceKey, u"EditorFontSize", 0, [](P& p) { return &p.fontSize; }},
+    {kInterfaceKey, u"EditorFontStyle", 0, [](P& p) { return &p.fontStyle; }},
+    {kInterfaceKey, u"EditorBackgroundColor", 0, [](P& p) { return &p.editor.EditorBackgroundColor; }},
+    {kInterfaceKey, u"EditorSelectedLineBgColor", 0, [](P& p) { return &p.editor.EditorSelectedLineBgColor; }},
+    {kInterfaceKey, u"EditorFocusLineBgColor", 0, [](P& p) { return &p.editor.EditorFocusLineBgColor; }},
+    {kInterfaceKey, u"EditorFocusTime", 0, [](P& p) { return &p.editor.EditorFocusTime; }},
+    {kInterfaceKey, u"EditorFontColor", 0, [](P& p) { return &p.editor.EditorFontColor; }},
+    {kInterfaceKey, u"EditorLineNumberColor", 0, [](P& p) { return &p.editor.EditorLineNumberColor; }},
+    {kInterfaceKey, u"ResultsWindowFontName", 0, {}, {}, [](P& p) { return &p.ui.ResultsWindowFontName; }},
+    {kInterfaceKey, u"EditorMaxLineLengthToParse", 0, {}, [](P& p) { return &p.ui.EditorMaxLineLengthToParse; }},
+    {kInterfaceKey, u"EditorPreciseScrollbarsMaxSize", kReaderOnly, {},
+     [](P& p) { return &p.ui.EditorPreciseScrollbarsMaxSize; }},
+
+    {kOptionsKey, u"Flags40", 0, {}, [](P& p) { return &p.editor.Flags40; }},
+    {kOptionsKey, u"PrintFlags", 0, {}, [](P& p) { return &p.editor.PrintFlags; }},
+    {kOptionsKey, u"BrowserPreviewExtensions", 0, {}, {}, [](P& p) { return &p.editor.BrowserPreviewExtensions; }},
+    {kOptionsKey, u"DefaultFileExtension", 0, {}, {}, [](P& p) { return &p.editor.DefaultFileExtension; }},
+    {kOptionsKey, u"NoExtensionFileTypeID", 0, {}, {}, [](P& p) { return &p.editor.NoExtensionFileTypeID; }},
+    // The installer names each inserter's configuration file; the editor never changes it.
+    {kOptionsKey, u"ConfigFileV160", kPerInserter | kReaderOnly, {}, {}, [](P& p) { return &p.inserter->configFile; }},
+    {kOptionsKey, u"DocChangeAction", 0, [](P& p) { return &p.editor.DocChangeAction; }},
+    {kOptionsKey, u"SaveFileFormat", 0, [](P& p) { return &p.editor.SaveFileFormat; }},
+    {kOptionsKey, u"ScratchPad1FileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.editor.ScratchPad1FileV160; }},
+    {kOptionsKey, u"ScratchPad2FileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.editor.ScratchPad2FileV160; }},
+
+    {kBatchWizardKey, u"Flags40", 0, {}, [](P& p) { return &p.batch.optionFlags; }},
+    {kBatchWizardKey, u"Flags2", 0, {}, [](P& p) { return &p.batch.optionFlags2; }},
+    {kBatchWizardKey, u"Tool", 0, [](P& p) { return &p.tool; }},
+    {kBatchWizardKey, u"JobSubtype", 0, {}, {}, [](P& p) { return &p.batch.jobSubtype; }},
+    {kBatchWizardKey, u"DefaultCITargetStrings", 0, {}, {}, [](P& p) { return &p.batch.defaultCiStrings; }},
+    {kBatchWizardKey, u"DefaultReportFileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.defaultReportFile; }},
+    {kBatchWizardKey, u"DefaultCSSFileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.defaultCssFile; }},
+    {kBatchWizardKey, u"DefaultHTMLFooterFileV160", kNoWriteBack, {}, {},
+     [](P& p) { return &p.batch.defaultFooterFile; }},
+    {kBatchWizardKey, u"DefaultHTMLScriptsV160", kReaderOnly, {}, {}, [](P& p) { return &p.batch.defaultScripts; }},
+    {kBatchWizardKey, u"LastReportFile", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.lastReportFile; }},
+    {kBatchWizardKey, u"LastOpenListFile", kNoWriteBack, {}, {}, [](P& p) { return &p.listFile; }},
+    {kBatchWizardKey, u"LastOpenDirectory", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.lastOpenDirectory; }},
+    {kBatchWizardKey, u"WorkingDirectory", kNoWriteBack, {}, {}, [](P& p) { return &p.workingDirectory; }},
+    {kBatchWizardKey, u"LastAddFilesDirectory", kNoWriteBack, {}, {},
+     [](P& p) { return &p.batch.lastAddFilesDirectory; }},
+    {kBatchWizardKey, u"LastAddDirectory", kNoWriteBack, {}, {}, [](P& p) { return &p.batch.lastAddDirectory; }},
+    {kBatchWizardKey, u"FollowLinksDefaultExt2", 0, {}, {}, [](P& p) { return &p.batch.followExtensions; }},
+    {kBatchWizardKey, u"FollowLinksDefaultNoFollowExt", 0, {}, {}, [](P& p) { return &p.batch.noFollowExtensions; }},
+    {kBatchWizardKey, u"FollowLinksDefaultMIMETypes", 0, {}, {}, [](P& p) { return &p.batch.followMimeTypes; }},
+    {kBatchWizardKey, u"ReportsPerPage", 0, [](P& p) { return &p.batch.reportsPerPage; }},
+    {kBatchWizardKey, u"TargetListLimit", 0, {}, [](P& p) { return &p.batch.maxTargets; }},
+    {kBatchWizardKey, u"TargetListLimitMaximum", kReaderOnly, {}, [](P& p) { return &p.batch.maxTargetsLimit; }},
+    {kBatchWizardKey, u"URLDownloadTimeout", 0, [](P& p) { return &p.batch.urlTimeout; }},
+    {kBatchWizardKey, u"MaxConcurrentHTTPRequests", 0, [](P& p) { return &p.batch.maxHttpRequests; }},
+    {kBatchWizardKey, u"PreRequestWait_ms", 0, [](P& p) { return &p.batch.preRequestWait; }},
+    {kBatchWizardKey, u"ReportNavSpread", 0, [](P& p) { return &p.batch.reportNavSpread; }},
+    {kBatchWizardKey, u"ReportSourceSpread", 0, [](P& p) { return &p.batch.reportSourceSpread; }},
+
+    {kToolsKey, u"Flags40", 0, [](P& p) { return &p.toolFlags; }},
+    {kToolsKey, u"DefaultDragAndDropTool", 0, [](P& p) { return &p.tools.DefaultDragAndDropTool; }},
+    {kToolsKey, u"LastToolFile", kNoWriteBack, {}, {}, [](P& p) { return &p.tools.LastToolFile; }},
+    {kToolsKey, u"LastValidateToolFile", kNoWriteBack, {}, {}, [](P& p) { return &p.tools.LastValidateToolFile; }},
+
+    {kFileFiltersKey, u"ShellListFileFilter", 0, [](P& p) { return &p.ui.ShellListFileFilter; }},
+    {kFileFiltersKey, u"ShellListFileFilter2", 0, [](P& p) { return &p.ui.ShellListFileFilter2; }},
+};
 
 /// A percentage outside [low, high] becomes fallback.
 void clampPercent(std::int32_t& value, std::int32_t low, std::int32_t high, std::int32_t fallback) noexcept {
@@ -53,17 +222,57 @@ StrStoreW joined(const StrStoreW& folder, const char16_t* name) {
     return path;
 }
 
-/// Calls f for each built-in inserter with its registry prefix.
-template <class F>
-void forEachInserter(volatileclass& state, F f) {
-    if (!state.inserters) return;
-    for (inserterclass* inserter : *state.inserters) f(*inserter);
+/// The value's name: the table's, or for a per-inserter value the inserter's prefix and the table's.
+StrStoreW valueName(const EditorSetting& setting, const SettingsPlaces& places) {
+    if (!(setting.options & kPerInserter)) return StrStoreW(setting.name);
+    StrStoreW name(places.inserter->registryKeyName);
+    name.append(setting.name);
+    return name;
 }
 
-StrStoreW inserterValueName(const inserterclass& inserter, const char16_t* suffix) {
-    StrStoreW name(inserter.registryKeyName);
-    name.append(suffix);
-    return name;
+/// Calls f for each value of the table below key, a per-inserter value once for each built-in inserter (with
+/// places.inserter set to it).
+template <class F>
+void forEachSetting(const char16_t* key, SettingsPlaces& places, F f) {
+    for (const EditorSetting& setting : kSettings) {
+        if (std::u16string_view(setting.key) != key) continue;
+        if (!(setting.options & kPerInserter)) {
+            f(setting);
+            continue;
+        }
+        if (!places.state.inserters) continue;
+        for (inserterclass* inserter : *places.state.inserters) {
+            places.inserter = inserter;
+            f(setting);
+        }
+        places.inserter = nullptr;
+    }
+}
+
+/// Reads every value of the open key into its place; a value's place holds its default on entry.
+void readKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
+    forEachSetting(key, places, [&](const EditorSetting& setting) {
+        const StrStoreW name = valueName(setting, places);
+        const bool writeBack = !(setting.options & kNoWriteBack);
+        switch (setting.type()) {
+        case EditorSetting::Type::Int: pass.readInt(name.c_str(), *setting.number(places), writeBack); break;
+        case EditorSetting::Type::Flags: pass.readFlags(name.c_str(), *setting.flags(places), writeBack); break;
+        case EditorSetting::Type::Text: pass.readText(name.c_str(), *setting.text(places), writeBack); break;
+        }
+    });
+}
+
+/// Writes every value of the open key that the writer keeps.
+void writeKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
+    forEachSetting(key, places, [&](const EditorSetting& setting) {
+        if (setting.options & kReaderOnly) return;
+        const StrStoreW name = valueName(setting, places);
+        switch (setting.type()) {
+        case EditorSetting::Type::Int: pass.writeInt(name.c_str(), *setting.number(places)); break;
+        case EditorSetting::Type::Flags: pass.writeFlags(name.c_str(), *setting.flags(places)); break;
+        case EditorSetting::Type::Text: pass.writeText(name.c_str(), *setting.text(places)); break;
+        }
+    });
 }
 
 /// Run flag 1 (first run after installation) on, Flags3 bit 0x2000 off.
@@ -92,158 +301,35 @@ void readFolders(SettingsPass& pass, prgclass& program) {
     if (editor.ScratchPad2FileV160.isEmpty()) editor.ScratchPad2FileV160 = joined(config.dataFolder, u"scratchpad2.txt");
 }
 
-void readInterface(SettingsPass& pass, prgclass& program) {
-    interfaceclass& ui = *program.interfaceSettings;
-    prgconfigclass& editor = *program.editorConfig;
-    volatileclass& state = *program.runtimeState;
-
-    pass.readText(u"ShellList1ColumnWidths", ui.ShellList1ColumnWidths);
-    pass.readText(u"ShellList2ColumnWidths", ui.ShellList2ColumnWidths);
-    pass.readInt(u"MainFormTop", ui.MainFormTop);
-    pass.readInt(u"MainFormLeft", ui.MainFormLeft);
-    pass.readInt(u"MainFormWidth", ui.MainFormWidth);
-    pass.readInt(u"MainFormHeight", ui.MainFormHeight);
-    pass.readText(u"PrintPreviewFormPosition", ui.PrintPreviewFormPosition);
-    pass.readText(u"EditorSearchDlgOptions", ui.EditorSearchDlgOptions);
-    pass.readText(u"EditorOptionsFormPosition", ui.EditorOptionsFormPosition);
-    pass.readText(u"BatchWizardFormPosition", ui.BatchWizardFormPosition);
-    pass.readText(u"BatchWizardOptionsFormPosition", ui.BatchWizardOptionsFormPosition);
-    pass.readText(u"BatchWizardPropertiesFormPosition", ui.BatchWizardPropertiesFormPosition);
-    state.normalLeft = ui.MainFormLeft;
-    state.normalTop = ui.MainFormTop;
-    state.normalWidth = ui.MainFormWidth;
-    state.normalHeight = ui.MainFormHeight;
-    state.normalPlacementValid = 1;
-
-    pass.readInt(u"StructureSplitPositionV16", ui.StructureSplitPositionV16);
-    clampPercent(ui.StructureSplitPositionV16, 5, 95, 40);
-    pass.readInt(u"ScratchPadSplitPositionV16", ui.ScratchPadSplitPositionV16);
-    clampPercent(ui.ScratchPadSplitPositionV16, 5, 100, 50);
-    pass.readInt(u"HorzSplit2PositionV16", ui.HorzSplit2PositionV16);
-    clampPercent(ui.HorzSplit2PositionV16, 5, 95, 40);
-    pass.readInt(u"HorzSplit2Position2V16", ui.HorzSplit2Position2V16);
-    clampPercent(ui.HorzSplit2Position2V16, 5, 95, 40);
-    pass.readInt(u"EditorSplitPositionV16", ui.EditorSplitPositionV16);
-    clampPercent(ui.EditorSplitPositionV16, 5, 95, 50);
-    pass.readInt(u"OpenedFilesSortBy", ui.OpenedFilesSortBy);
-    pass.readText(u"OpenFromWebFormPosition", ui.OpenFromWebFormPosition);
-    pass.readInt(u"HorzSplit1Position", ui.HorzSplit1Position);
-    forEachInserter(state, [&](inserterclass& inserter) {
-        pass.readInt(inserterValueName(inserter, u"Top").c_str(), inserter.top);
-        pass.readInt(inserterValueName(inserter, u"Left").c_str(), inserter.left);
-        pass.readInt(inserterValueName(inserter, u"Width").c_str(), inserter.width);
-    });
-    pass.readInt(u"DragDropWindowTop", ui.DragDropWindowTop);
-    pass.readInt(u"DragDropWindowLeft", ui.DragDropWindowLeft);
-    pass.readText(u"OpenFromWebProgressFormPosition", ui.OpenFromWebProgressFormPosition);
-    pass.readFlags(u"Flags40", ui.Flags40);
-    pass.readFlags(u"Flags2V45", ui.Flags2V45);
-    pass.readFlags(u"Flags3", ui.Flags3);
-    pass.readFlags(u"Flags4", ui.Flags4);
-    pass.readFlags(u"Flags5", ui.Flags5);
-    pass.readFlags(u"TipFlags", ui.TipFlags);
-    pass.readInt(u"TipCurrentIndex", ui.TipCurrentIndex);
-    pass.readText(u"TipFormPosition", TipFormPosition());
-    pass.readFlags(u"TextInserterFlags", ui.TextInserterFlags);
-    pass.readInt(u"QuickUpdateCheckDays", ui.QuickUpdateCheckDays);
-    if (ui.QuickUpdateCheckDays < 0) ui.QuickUpdateCheckDays = 0;
-    pass.readInt(u"QuickUpdateCheckLastDate_kedV160", ui.QuickUpdateCheckLastDate_kedV160);
-    pass.readText(u"QuickUpdateCheckLastMessage_kedV160", ui.QuickUpdateCheckLastMessage_kedV160);
-    std::int32_t messageDay = 0;
-    pass.readInt(u"QuickUpdateCheckLastMessageDays_kedV160", messageDay);
-    if (messageDay > 0) ui.QuickUpdateCheckLastMessage_kedV160.values[0] = messageDay;
-    pass.readText(u"SelectedFolder", ui.SelectedFolder, /*writeBack=*/false);
-    pass.readText(u"SelectedFolder2", ui.SelectedFolder2, /*writeBack=*/false);
-    pass.readInt(u"RightMargin", editor.RightMargin);
-    pass.readInt(u"TabWidth", editor.TabWidth);
-    pass.readInt(u"IndentWidth", editor.IndentWidth);
-    pass.readText(u"LastOpenFileFolder", ui.LastOpenFileFolder, /*writeBack=*/false);
-    pass.readText(u"LastSaveFileFolder", ui.LastSaveFileFolder, /*writeBack=*/false);
-
+void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     const std::u16string defaultFont = defaultEditorFontName();
-    StrStoreW fontName{std::u16string_view(defaultFont)};
-    std::int32_t fontSize = 10;
-    std::int32_t fontStyle = 0;
-    pass.readText(u"EditorFontName", fontName);
-    pass.readInt(u"EditorFontSize", fontSize);
-    pass.readInt(u"EditorFontStyle", fontStyle);
-    QFont& font = *editor.editorFont;
-    if (!fontName.isEmpty()) font.setFamily(toQString(fontName));
-    if (fontSize > 0) font.setPointSize(fontSize);  // a size below 1 is no font size: the font keeps its own
-    setFontStyles(font, fontStyleFromInteger(fontStyle));
+    p.fontName = StrStoreW{std::u16string_view(defaultFont)};
+    p.fontSize = 10;
+    p.fontStyle = 0;
+    p.messageDays = 0;
+    readKey(pass, kInterfaceKey, p);
 
-    pass.readInt(u"EditorBackgroundColor", editor.EditorBackgroundColor);
-    pass.readInt(u"EditorSelectedLineBgColor", editor.EditorSelectedLineBgColor);
-    pass.readInt(u"EditorFocusLineBgColor", editor.EditorFocusLineBgColor);
-    pass.readInt(u"EditorFocusTime", editor.EditorFocusTime);
-    pass.readInt(u"EditorFontColor", editor.EditorFontColor);
-    pass.readInt(u"EditorLineNumberColor", editor.EditorLineNumberColor);
-    pass.readText(u"ResultsWindowFontName", ui.ResultsWindowFontName);
-    pass.readFlags(u"EditorMaxLineLengthToParse", ui.EditorMaxLineLengthToParse);
-    if (ui.EditorMaxLineLengthToParse < 256) ui.EditorMaxLineLengthToParse = 256;
-    pass.readFlags(u"EditorPreciseScrollbarsMaxSize", ui.EditorPreciseScrollbarsMaxSize);
+    p.state.normalLeft = p.ui.MainFormLeft;
+    p.state.normalTop = p.ui.MainFormTop;
+    p.state.normalWidth = p.ui.MainFormWidth;
+    p.state.normalHeight = p.ui.MainFormHeight;
+    p.state.normalPlacementValid = 1;
+    clampPercent(p.ui.StructureSplitPositionV16, 5, 95, 40);
+    clampPercent(p.ui.ScratchPadSplitPositionV16, 5, 100, 50);
+    clampPercent(p.ui.HorzSplit2PositionV16, 5, 95, 40);
+    clampPercent(p.ui.HorzSplit2Position2V16, 5, 95, 40);
+    clampPercent(p.ui.EditorSplitPositionV16, 5, 95, 50);
+    if (p.ui.QuickUpdateCheckDays < 0) p.ui.QuickUpdateCheckDays = 0;
+    if (p.messageDays > 0) p.ui.QuickUpdateCheckLastMessage_kedV160.values[0] = p.messageDays;
+    QFont& font = *p.editor.editorFont;
+    if (!p.fontName.isEmpty()) font.setFamily(toQString(p.fontName));
+    if (p.fontSize > 0) font.setPointSize(p.fontSize);  // a size below 1 is no font size: the font keeps its own
+    setFontStyles(font, fontStyleFromInteger(p.fontStyle));
+    if (p.ui.EditorMaxLineLengthToParse < 256) p.ui.EditorMaxLineLengthToParse = 256;
 }
 
-void readOptions(SettingsPass& pass, prgclass& program) {
-    prgconfigclass& editor = *program.editorConfig;
-    volatileclass& state = *program.runtimeState;
-    pass.readFlags(u"Flags40", editor.Flags40);
-    pass.readFlags(u"PrintFlags", editor.PrintFlags);
-    pass.readText(u"BrowserPreviewExtensions", editor.BrowserPreviewExtensions);
-    pass.readText(u"DefaultFileExtension", editor.DefaultFileExtension);
-    pass.readText(u"NoExtensionFileTypeID", editor.NoExtensionFileTypeID);
-    forEachInserter(state, [&](inserterclass& inserter) {
-        pass.readText(inserterValueName(inserter, u"ConfigFileV160").c_str(), inserter.configFile);
-    });
-    pass.readInt(u"DocChangeAction", editor.DocChangeAction);
-    pass.readInt(u"SaveFileFormat", editor.SaveFileFormat);
-    pass.readText(u"ScratchPad1FileV160", editor.ScratchPad1FileV160, /*writeBack=*/false);
-    pass.readText(u"ScratchPad2FileV160", editor.ScratchPad2FileV160, /*writeBack=*/false);
-}
-
-/// Reads a text value into a copy of the current string and stores it through setOptionString.
-void readOptionString(SettingsPass& pass, batchwizclass& batch, const char16_t* name, StrStoreW current,
-                      std::uint16_t which, bool writeBack) {
-    pass.readText(name, current, writeBack);
-    batch.setOptionString(current.c_str(), which);
-}
-
-void readBatchWizard(SettingsPass& pass, prgclass& program) {
-    batchwizclass& batch = *program.batchSettings;
-    pass.readFlags(u"Flags40", batch.optionFlags);
-    pass.readFlags(u"Flags2", batch.optionFlags2);
-    std::int32_t tool = static_cast<std::int32_t>(batch.jobType);
-    pass.readInt(u"Tool", tool);
-    batch.jobType = static_cast<std::uint32_t>(tool);
-    pass.readText(u"JobSubtype", batch.jobSubtype);
-    readOptionString(pass, batch, u"DefaultCITargetStrings", batch.defaultCiStrings,
-                     batchwizclass::kSetDefaultCiStrings, /*writeBack=*/true);
-    readOptionString(pass, batch, u"DefaultReportFileV160", batch.defaultReportFile,
-                     batchwizclass::kSetDefaultReportFile, /*writeBack=*/false);
-    readOptionString(pass, batch, u"DefaultCSSFileV160", batch.defaultCssFile, batchwizclass::kSetDefaultCssFile,
-                     /*writeBack=*/false);
-    readOptionString(pass, batch, u"DefaultHTMLFooterFileV160", batch.defaultFooterFile,
-                     batchwizclass::kSetDefaultFooterFile, /*writeBack=*/false);
-    pass.readText(u"DefaultHTMLScriptsV160", batch.defaultScripts);
-    readOptionString(pass, batch, u"LastReportFile", batch.lastReportFile, batchwizclass::kSetLastReportFile,
-                     /*writeBack=*/false);
-    pass.readText(u"LastOpenListFile", batch.lastOpenListFile, /*writeBack=*/false);
-    pass.readText(u"LastOpenDirectory", batch.lastOpenDirectory, /*writeBack=*/false);
-    pass.readText(u"WorkingDirectory", batch.workingDirectory, /*writeBack=*/false);
-    removeTrailingSlash(batch.workingDirectory);
-    if (batch.workingDirectory.isEmpty()) batch.workingDirectory = program.runtimeState->tempFolder;
-    pass.readText(u"LastAddFilesDirectory", batch.lastAddFilesDirectory, /*writeBack=*/false);
-    pass.readText(u"LastAddDirectory", batch.lastAddDirectory, /*writeBack=*/false);
-    pass.readText(u"FollowLinksDefaultExt2", batch.followExtensions);
-    pass.readText(u"FollowLinksDefaultNoFollowExt", batch.noFollowExtensions);
-    pass.readText(u"FollowLinksDefaultMIMETypes", batch.followMimeTypes);
-    pass.readInt(u"ReportsPerPage", batch.reportsPerPage);
-    if (batch.reportsPerPage < 1) batch.reportsPerPage = 1;
-    pass.readFlags(u"TargetListLimit", batch.maxTargets);
-    pass.readFlags(u"TargetListLimitMaximum", batch.maxTargetsLimit);
-    pass.readInt(u"URLDownloadTimeout", batch.urlTimeout);
-    pass.readInt(u"MaxConcurrentHTTPRequests", batch.maxHttpRequests);
-    if (batch.maxHttpRequests < 1) batch.maxHttpRequests = 1;
+void readBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
+    batchwizclass& batch = p.batch;
     if (pass.valueExists(u"PreRequestWait") && !pass.valueExists(u"PreRequestWait_ms")) {
         // The older form in seconds; a number too large for milliseconds keeps the default.
         std::int32_t seconds = 0;
@@ -253,142 +339,64 @@ void readBatchWizard(SettingsPass& pass, prgclass& program) {
             batch.preRequestWait = static_cast<std::int32_t>(ms);
         }
     }
-    pass.readInt(u"PreRequestWait_ms", batch.preRequestWait);
-    pass.readInt(u"ReportNavSpread", batch.reportNavSpread);
-    pass.readInt(u"ReportSourceSpread", batch.reportSourceSpread);
+    p.tool = static_cast<std::int32_t>(batch.jobType);
+    p.listFile = batch.lastOpenListFile;
+    p.workingDirectory = batch.workingDirectory;
+    readKey(pass, kBatchWizardKey, p);
+
+    batch.jobType = static_cast<std::uint32_t>(p.tool);
+    // These go through setOptionString, which takes the text up to its first zero.
+    const auto setOption = [&batch](const StrStoreW& read, std::uint16_t which) {
+        const StrStoreW text(read);
+        batch.setOptionString(text.c_str(), which);
+    };
+    setOption(batch.defaultCiStrings, batchwizclass::kSetDefaultCiStrings);
+    setOption(batch.defaultReportFile, batchwizclass::kSetDefaultReportFile);
+    setOption(batch.defaultCssFile, batchwizclass::kSetDefaultCssFile);
+    setOption(batch.defaultFooterFile, batchwizclass::kSetDefaultFooterFile);
+    setOption(batch.lastReportFile, batchwizclass::kSetLastReportFile);
+    batch.lastOpenListFile = p.listFile;
+    batch.workingDirectory = p.workingDirectory;
+    removeTrailingSlash(batch.workingDirectory);
+    if (batch.workingDirectory.isEmpty()) batch.workingDirectory = p.state.tempFolder;
+    if (batch.reportsPerPage < 1) batch.reportsPerPage = 1;
+    if (batch.maxHttpRequests < 1) batch.maxHttpRequests = 1;
 }
 
-void readTools(SettingsPass& pass, toolsclass& tools) {
-    std::int32_t flags = static_cast<std::int32_t>(tools.Flags40);
-    pass.readInt(u"Flags40", flags);
-    tools.Flags40 = static_cast<std::uint32_t>(flags);
-    pass.readInt(u"DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
-    pass.readText(u"LastToolFile", tools.LastToolFile, /*writeBack=*/false);
-    pass.readText(u"LastValidateToolFile", tools.LastValidateToolFile, /*writeBack=*/false);
+void readTools(SettingsPass& pass, SettingsPlaces& p) {
+    p.toolFlags = static_cast<std::int32_t>(p.tools.Flags40);
+    readKey(pass, kToolsKey, p);
+    p.tools.Flags40 = static_cast<std::uint32_t>(p.toolFlags);
 }
 
 // ---- writing ----
 
-void writeInterface(SettingsPass& pass, prgclass& program) {
-    interfaceclass& ui = *program.interfaceSettings;
-    prgconfigclass& editor = *program.editorConfig;
-    volatileclass& state = *program.runtimeState;
-
+void writeInterface(SettingsPass& pass, SettingsPlaces& p) {
     if (OpenFromWebForm && OpenFromWebForm->UseCredentialsCheckBox) {
         if (OpenFromWebForm->UseCredentialsCheckBox->isChecked()) {
-            ui.Flags40 |= kFlags40SendCredentials;
+            p.ui.Flags40 |= kFlags40SendCredentials;
         } else {
-            ui.Flags40 &= ~kFlags40SendCredentials;
+            p.ui.Flags40 &= ~kFlags40SendCredentials;
         }
     }
-    pass.writeText(u"ShellList1ColumnWidths", ui.ShellList1ColumnWidths);
-    pass.writeText(u"ShellList2ColumnWidths", ui.ShellList2ColumnWidths);
-    pass.writeInt(u"MainFormTop", ui.MainFormTop);
-    pass.writeInt(u"MainFormLeft", ui.MainFormLeft);
-    pass.writeInt(u"MainFormWidth", ui.MainFormWidth);
-    pass.writeInt(u"MainFormHeight", ui.MainFormHeight);
-    pass.writeText(u"PrintPreviewFormPosition", ui.PrintPreviewFormPosition);
-    pass.writeText(u"EditorSearchDlgOptions", ui.EditorSearchDlgOptions);
-    pass.writeText(u"EditorOptionsFormPosition", ui.EditorOptionsFormPosition);
-    pass.writeText(u"BatchWizardFormPosition", ui.BatchWizardFormPosition);
-    pass.writeText(u"BatchWizardOptionsFormPosition", ui.BatchWizardOptionsFormPosition);
-    pass.writeText(u"BatchWizardPropertiesFormPosition", ui.BatchWizardPropertiesFormPosition);
-    pass.writeInt(u"StructureSplitPositionV16", ui.StructureSplitPositionV16);
-    pass.writeInt(u"ScratchPadSplitPositionV16", ui.ScratchPadSplitPositionV16);
-    pass.writeInt(u"HorzSplit2PositionV16", ui.HorzSplit2PositionV16);
-    pass.writeInt(u"HorzSplit2Position2V16", ui.HorzSplit2Position2V16);
-    pass.writeInt(u"EditorSplitPositionV16", ui.EditorSplitPositionV16);
-    pass.writeInt(u"OpenedFilesSortBy", ui.OpenedFilesSortBy);
-    pass.writeText(u"OpenFromWebFormPosition", ui.OpenFromWebFormPosition);
-    pass.writeInt(u"HorzSplit1Position", ui.HorzSplit1Position);
-    pass.writeInt(u"DragDropWindowTop", ui.DragDropWindowTop);
-    pass.writeInt(u"DragDropWindowLeft", ui.DragDropWindowLeft);
-    pass.writeText(u"OpenFromWebProgressFormPosition", ui.OpenFromWebProgressFormPosition);
-    pass.writeFlags(u"Flags40", ui.Flags40);
-    pass.writeFlags(u"Flags2V45", ui.Flags2V45);
-    pass.writeFlags(u"Flags3", ui.Flags3);
-    pass.writeFlags(u"Flags4", ui.Flags4);
-    pass.writeFlags(u"Flags5", ui.Flags5);
-    pass.writeFlags(u"TipFlags", ui.TipFlags);
-    pass.writeInt(u"TipCurrentIndex", ui.TipCurrentIndex);
-    pass.writeText(u"TipFormPosition", TipFormPosition());
-    pass.writeFlags(u"TextInserterFlags", ui.TextInserterFlags);
-    pass.writeInt(u"QuickUpdateCheckLastDate_kedV160", ui.QuickUpdateCheckLastDate_kedV160);
-    expireQuickUpdateMessage(ui.QuickUpdateCheckLastMessage_kedV160, currentDayNumber());
-    pass.writeText(u"QuickUpdateCheckLastMessage_kedV160", ui.QuickUpdateCheckLastMessage_kedV160);
-    pass.writeInt(u"QuickUpdateCheckLastMessageDays_kedV160", ui.QuickUpdateCheckLastMessage_kedV160.values[0]);
-    pass.writeText(u"SelectedFolder", ui.SelectedFolder);
-    pass.writeText(u"SelectedFolder2", ui.SelectedFolder2);
-    pass.writeInt(u"RightMargin", editor.RightMargin);
-    pass.writeInt(u"TabWidth", editor.TabWidth);
-    pass.writeInt(u"IndentWidth", editor.IndentWidth);
-    pass.writeText(u"LastOpenFileFolder", ui.LastOpenFileFolder);
-    pass.writeText(u"LastSaveFileFolder", ui.LastSaveFileFolder);
-    const QFont& font = *editor.editorFont;
-    pass.writeText(u"EditorFontName", StrStoreW(std::u16string_view(fromQString(font.family()))));
-    pass.writeInt(u"EditorFontSize", font.pointSize());
-    pass.writeInt(u"EditorFontStyle", fontStyleToInteger(fontStyles(font)));
-    pass.writeInt(u"EditorBackgroundColor", editor.EditorBackgroundColor);
-    pass.writeInt(u"EditorSelectedLineBgColor", editor.EditorSelectedLineBgColor);
-    pass.writeInt(u"EditorFocusLineBgColor", editor.EditorFocusLineBgColor);
-    pass.writeInt(u"EditorFocusTime", editor.EditorFocusTime);
-    pass.writeInt(u"EditorFontColor", editor.EditorFontColor);
-    pass.writeInt(u"EditorLineNumberColor", editor.EditorLineNumberColor);
-    pass.writeText(u"ResultsWindowFontName", ui.ResultsWindowFontName);
-    pass.writeFlags(u"EditorMaxLineLengthToParse", ui.EditorMaxLineLengthToParse);
-    forEachInserter(state, [&](inserterclass& inserter) {
-        pass.writeInt(inserterValueName(inserter, u"Top").c_str(), inserter.top);
-        pass.writeInt(inserterValueName(inserter, u"Left").c_str(), inserter.left);
-        pass.writeInt(inserterValueName(inserter, u"Width").c_str(), inserter.width);
-    });
+    expireQuickUpdateMessage(p.ui.QuickUpdateCheckLastMessage_kedV160, currentDayNumber());
+    p.messageDays = p.ui.QuickUpdateCheckLastMessage_kedV160.values[0];
+    const QFont& font = *p.editor.editorFont;
+    p.fontName = StrStoreW(std::u16string_view(fromQString(font.family())));
+    p.fontSize = font.pointSize();
+    p.fontStyle = fontStyleToInteger(fontStyles(font));
+    writeKey(pass, kInterfaceKey, p);
 }
 
-void writeOptions(SettingsPass& pass, const prgconfigclass& editor) {
-    pass.writeFlags(u"Flags40", editor.Flags40);
-    pass.writeFlags(u"PrintFlags", editor.PrintFlags);
-    pass.writeText(u"BrowserPreviewExtensions", editor.BrowserPreviewExtensions);
-    pass.writeText(u"DefaultFileExtension", editor.DefaultFileExtension);
-    pass.writeText(u"NoExtensionFileTypeID", editor.NoExtensionFileTypeID);
-    pass.writeInt(u"DocChangeAction", editor.DocChangeAction);
-    pass.writeInt(u"SaveFileFormat", editor.SaveFileFormat);
-    pass.writeText(u"ScratchPad1FileV160", editor.ScratchPad1FileV160);
-    pass.writeText(u"ScratchPad2FileV160", editor.ScratchPad2FileV160);
-}
-
-void writeBatchWizard(SettingsPass& pass, const batchwizclass& batch, const StrStoreW& tempFolder) {
-    pass.writeFlags(u"Flags40", batch.optionFlags);
-    pass.writeFlags(u"Flags2", batch.optionFlags2);
-    pass.writeInt(u"Tool", static_cast<std::int32_t>(batch.jobType));
-    pass.writeText(u"JobSubtype", batch.jobSubtype);
-    pass.writeText(u"DefaultCITargetStrings", batch.defaultCiStrings);
-    pass.writeText(u"DefaultReportFileV160", batch.defaultReportFile);
-    pass.writeText(u"DefaultCSSFileV160", batch.defaultCssFile);
-    pass.writeText(u"DefaultHTMLFooterFileV160", batch.defaultFooterFile);
-    pass.writeText(u"LastReportFile", batch.lastReportFile);
-    pass.writeText(u"LastOpenListFile", batch.currentListFile.isEmpty() ? batch.lastOpenListFile : batch.currentListFile);
-    pass.writeText(u"LastOpenDirectory", batch.lastOpenDirectory);
+void writeBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
+    const batchwizclass& batch = p.batch;
+    const StrStoreW& tempFolder = p.state.tempFolder;
+    p.tool = static_cast<std::int32_t>(batch.jobType);
+    p.listFile = batch.currentListFile.isEmpty() ? batch.lastOpenListFile : batch.currentListFile;
     const bool isTemp = batch.workingDirectory.length == tempFolder.length &&
                         batch.workingDirectory.equalsStringNoCase(tempFolder);
-    pass.writeText(u"WorkingDirectory", isTemp ? StrStoreW(u"") : batch.workingDirectory);
-    pass.writeText(u"LastAddFilesDirectory", batch.lastAddFilesDirectory);
-    pass.writeText(u"LastAddDirectory", batch.lastAddDirectory);
-    pass.writeText(u"FollowLinksDefaultExt2", batch.followExtensions);
-    pass.writeText(u"FollowLinksDefaultNoFollowExt", batch.noFollowExtensions);
-    pass.writeText(u"FollowLinksDefaultMIMETypes", batch.followMimeTypes);
-    pass.writeInt(u"ReportsPerPage", batch.reportsPerPage);
-    pass.writeFlags(u"TargetListLimit", batch.maxTargets);
-    pass.writeInt(u"URLDownloadTimeout", batch.urlTimeout);
-    pass.writeInt(u"MaxConcurrentHTTPRequests", batch.maxHttpRequests);
-    pass.writeInt(u"PreRequestWait_ms", batch.preRequestWait);
-    pass.writeInt(u"ReportNavSpread", batch.reportNavSpread);
-    pass.writeInt(u"ReportSourceSpread", batch.reportSourceSpread);
-}
-
-void writeTools(SettingsPass& pass, const toolsclass& tools) {
-    pass.writeInt(u"Flags40", static_cast<std::int32_t>(tools.Flags40));
-    pass.writeInt(u"DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
-    pass.writeText(u"LastToolFile", tools.LastToolFile);
-    pass.writeText(u"LastValidateToolFile", tools.LastValidateToolFile);
+    p.workingDirectory = isTemp ? StrStoreW(u"") : batch.workingDirectory;
+    writeKey(pass, kBatchWizardKey, p);
 }
 
 bool hasSettingsObjects(const prgclass* program) {
@@ -420,6 +428,8 @@ std::u16string defaultEditorFontName() {
     return fromQString(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 }
 
+std::span<const EditorSetting> editorSettings() noexcept { return kSettings; }
+
 bool readEditorSettings() {
     if (!hasSettingsObjects(prg)) return false;
     prgclass& program = *prg;
@@ -432,12 +442,13 @@ bool readEditorSettings() {
     bool firstRunAfterInstall = true;
     pass.readBool(u"FirstTimeAfterInstallEditorV160", firstRunAfterInstall);
 
-    pass.openKey(u"Editor");
-    pass.readInt(u"ProgramRuns", state.programRuns);
+    SettingsPlaces places(program);
+    pass.openKey(kEditorKey);
+    readKey(pass, kEditorKey, places);
     pass.openKey(kInterfaceKey);
-    readInterface(pass, program);
+    readInterface(pass, places);
     pass.openKey(kOptionsKey);
-    readOptions(pass, program);
+    readKey(pass, kOptionsKey, places);
     loadInserters(state.inserters.get(), kLoadInsertersDefaultFiles);
 
     batchwizclass& batch = *program.batchSettings;
@@ -445,12 +456,11 @@ bool readEditorSettings() {
     if (batch.defaultReportFile.isEmpty()) batch.defaultReportFile = joined(data, u"batchreport.html");
     if (batch.defaultCssFile.isEmpty()) batch.defaultCssFile = joined(data, u"batchreporttemplate.css");
     pass.openKey(kBatchWizardKey);
-    readBatchWizard(pass, program);
+    readBatchWizard(pass, places);
     pass.openKey(kToolsKey);
-    readTools(pass, *program.toolSettings);
+    readTools(pass, places);
     pass.openKey(kFileFiltersKey);
-    pass.readInt(u"ShellListFileFilter", program.interfaceSettings->ShellListFileFilter);
-    pass.readInt(u"ShellListFileFilter2", program.interfaceSettings->ShellListFileFilter2);
+    readKey(pass, kFileFiltersKey, places);
 
     if (firstRunAfterInstall && !pass.failed()) {
         markFirstRunAfterInstall(state, *program.interfaceSettings);
@@ -465,17 +475,16 @@ bool writeEditorSettings() {
     bool failed = false;
     {
         SettingsPass pass(*program.globalConfig.registry, /*fallback=*/false);
-        if (pass.openKey(u"Editor")) pass.writeInt(u"ProgramRuns", program.runtimeState->programRuns);
-        if (pass.openKey(kInterfaceKey)) writeInterface(pass, program);
-        if (pass.openKey(kOptionsKey)) writeOptions(pass, *program.editorConfig);
-        if (pass.openKey(kBatchWizardKey)) {
-            writeBatchWizard(pass, *program.batchSettings, program.runtimeState->tempFolder);
+        SettingsPlaces places(program);
+        if (pass.openKey(kEditorKey)) writeKey(pass, kEditorKey, places);
+        if (pass.openKey(kInterfaceKey)) writeInterface(pass, places);
+        if (pass.openKey(kOptionsKey)) writeKey(pass, kOptionsKey, places);
+        if (pass.openKey(kBatchWizardKey)) writeBatchWizard(pass, places);
+        if (pass.openKey(kToolsKey)) {
+            places.toolFlags = static_cast<std::int32_t>(places.tools.Flags40);
+            writeKey(pass, kToolsKey, places);
         }
-        if (pass.openKey(kToolsKey)) writeTools(pass, *program.toolSettings);
-        if (pass.openKey(kFileFiltersKey)) {
-            pass.writeInt(u"ShellListFileFilter", program.interfaceSettings->ShellListFileFilter);
-            pass.writeInt(u"ShellListFileFilter2", program.interfaceSettings->ShellListFileFilter2);
-        }
+        if (pass.openKey(kFileFiltersKey)) writeKey(pass, kFileFiltersKey, places);
         failed = !pass.finish();
     }
     if (saveFileTypes(program.runtimeState->fileTypes.get(), kFileTypesAndParsersKey) < 0) failed = true;

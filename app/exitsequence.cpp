@@ -9,6 +9,7 @@
 #include "editor/flashlineclass.h"
 #include "editor/inserterclass.h"
 #include "editor/tdragdropform.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/tickcount.h"
 #include "platform/edit/editview.h"
@@ -43,14 +44,6 @@
 #include <string>
 
 namespace {
-
-// Engine identifiers used here.
-constexpr std::int32_t kEngineFlags = 26000;
-constexpr std::uint32_t kStopLinkChecking = 1;
-constexpr std::uint32_t kForceShutdown = 64;
-constexpr std::int32_t kLinkCheckThreads = 16002;
-/// Configuration operation: the editor is closing; an answer of 1 keeps it open.
-constexpr std::int32_t kConfigMayClose = 256;
 
 /// Task dialog types: information, and a Yes/No question (both in the foreground).
 constexpr std::uint32_t kInformationDialog = 0x10040;
@@ -92,7 +85,7 @@ std::int32_t engineInteger(std::int32_t id) {
 }
 
 void setEngineFlag(std::uint32_t mask) {
-    if (const auto set = engineEntryPoints().ZOLSetFlag2) set(kEngineFlags, mask, 1);
+    if (const auto set = engineEntryPoints().ZOLSetFlag2) set(ZOLENGINE_FLAGS, mask, 1);
 }
 
 /// Refuses while a batch run works: with the quit flag the status bar says the quit waits for it, else the
@@ -100,11 +93,12 @@ void setEngineFlag(std::uint32_t mask) {
 bool batchRunAllowsExit(volatileclass& state, bool& interactive) {
     if (state.runFlags.load() & volatileclass::kRunQuit) {
         if (batchWizardWorks()) {
-            showStatus(u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...", 8);
+            showStatus(u"Quit signal received--waiting for Ruzoz Adurod to finish before exiting...",
+                       TZOLQEForm::kStatusNotice);
             return false;
         }
         interactive = false;
-        showStatus(u"Quit signal received--exiting--unsaved changes will be lost.", 2);
+        showStatus(u"Quit signal received--exiting--unsaved changes will be lost.", TZOLQEForm::kStatusError);
     }
     if (!batchWizardWorks()) return true;
     BatchWizardForm->show();
@@ -139,7 +133,7 @@ bool engineAllowsExit(const volatileclass& state) {
     const auto configure = engineEntryPoints().ZOLHTMLConfiguration;
     if (!configure || !state.engineAccepted) return true;
     const std::int32_t configuration = heldConfigurationHandle();
-    return configure(engineWindowHandle(ZOLQEForm), configuration, kConfigMayClose) != 1;
+    return configure(engineWindowHandle(ZOLQEForm), configuration, ZOLENGINE_OPERATION_MAY_CLOSE) != 1;
 }
 
 bool documentsAllowExit(bool interactive) {
@@ -154,13 +148,13 @@ bool documentsAllowExit(bool interactive) {
 /// The window's part of the settings and lists, stored before the window and its documents go.
 void storeWindowState(TZOLQEForm& form, interfaceclass* settings) {
     if (settings) settings->EditorSearchDlgOptions.setIntList(form.SearchDlgOptions);
-    form.saveFindReplaceHistory(3);
+    form.saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
     form.saveToolbarLayout(1);
 }
 
 void disableWindows(TZOLQEForm* form) {
     if (form) {
-        form->showStatusMessage(u"Exiting...", 4);
+        form->showStatusMessage(u"Exiting...", TZOLQEForm::kStatusResult);
         form->setWindowTitle(toQString(u"Zolvane - Exiting..."));
         form->setEnabled(false);
         if (form->EditorMainMenuSPX) form->EditorMainMenuSPX->setEnabled(false);
@@ -216,13 +210,14 @@ ExitSequenceClock& exitSequenceClock() {
 }
 
 int waitForLinkCheckThreads() {
-    if (engineInteger(kLinkCheckThreads) <= 0) return 0;
-    showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>", 40);
+    if (engineInteger(ZOLENGINE_LINK_CHECK_THREADS) <= 0) return 0;
+    showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>",
+               TZOLQEForm::kStatusNotice | TZOLQEForm::kStatusRemoveTags);
     const ExitSequenceClock& clock = exitSequenceClock();
     const auto now = [&clock] { return clock.now ? clock.now() : getTickCount64(); };
     const std::uint64_t start = now();
     int questions = 0;
-    while (engineInteger(kLinkCheckThreads) > 0) {
+    while (engineInteger(ZOLENGINE_LINK_CHECK_THREADS) > 0) {
         if (clock.waitForEvents) clock.waitForEvents(kLinkCheckPollMs);
         else waitForEvents(kLinkCheckPollMs);
         const std::uint64_t elapsed = now() - start;
@@ -237,7 +232,7 @@ int waitForLinkCheckThreads() {
                 u"then Zolvane will continue waiting for up to 10 minutes.",
                 u"Zolvane: Force Shutdown?", kYesNoQuestion, u"Do you want to force a shutdown?", &info);
             if (answer == kYes) {
-                setEngineFlag(kForceShutdown);
+                setEngineFlag(ZOLENGINE_FLAG_FORCE_SHUTDOWN);
                 break;
             }
         } else if (elapsed > kLinkCheckWaitLimitMs) {
@@ -267,7 +262,7 @@ bool runExitSequence() {
     bool interactive = true;
     if (!batchRunAllowsExit(state, interactive)) return false;
     if (!updateDownloadAllowsExit()) return false;
-    setEngineFlag(kStopLinkChecking);
+    setEngineFlag(ZOLENGINE_FLAG_STOP_LINK_CHECKING);
     if (interactive && !engineAllowsExit(state)) return false;
     if (BatchWizardForm && interactive) {
         if (BatchWizardForm->QuerySaveTargetList() == 1) return false;
@@ -326,7 +321,7 @@ bool runExitSequence() {
     writeEditorSettings();
     if (state.configurationHandle >= 0 && engineEntryPoints().ZOLWriteToRegistry)
         engineEntryPoints().ZOLWriteToRegistry(engineWindowHandle(form), state.configurationHandle, 0);
-    spellCallback(nullptr, 16);
+    spellCallback(nullptr, ZOLENGINE_SPELL_FREE_PARSER);
     state.deleteAllDocuments();
     // The engine's help-system cookie (16010) needs no release: help opens the maker's web pages, and no help
     // system is initialised for it.

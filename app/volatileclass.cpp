@@ -11,6 +11,7 @@
 #include "editor/flashlineclass.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "program/commandqueue.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
@@ -73,11 +74,12 @@ void showQuitStatus() {
     MainWindowServices* window = mainWindowServices();
     if (!window) return;
     if (QThread::currentThread() == window->widget()->thread()) {
-        window->showStatusMessage(u"Quit signal received.", 8);
+        window->showStatusMessage(u"Quit signal received.", MainWindowServices::kStatusNotice);
         return;
     }
     QMetaObject::invokeMethod(window->widget(), [] {
-        if (MainWindowServices* shown = mainWindowServices()) shown->showStatusMessage(u"Quit signal received.", 8);
+        if (MainWindowServices* shown = mainWindowServices())
+            shown->showStatusMessage(u"Quit signal received.", MainWindowServices::kStatusNotice);
     }, Qt::QueuedConnection);
 }
 
@@ -140,7 +142,7 @@ volatileclass::~volatileclass() {
     lineFlashes.reset();
     endTagNames.reset();
     if (engineLibrary) {
-        if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, 1);
+        if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, ZOLENGINE_FREE_ALL);
         dlclose(engineLibrary);
         engineLibrary = nullptr;
     }

@@ -7,6 +7,7 @@
 #include "core/variablestore.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
@@ -21,50 +22,6 @@
 #include <string>
 
 namespace {
-
-// Engine identifiers read and set here.
-constexpr std::int32_t kEditorLinkCheckRound = 4016;
-constexpr std::int32_t kJobKind = 5001;
-constexpr std::int32_t kFreshJobInput = 5003;
-constexpr std::int32_t kJobLineBreak = 5011;
-constexpr std::int32_t kJobFlags = 2000;
-constexpr std::int32_t kJobLine = 8002;
-constexpr std::int32_t kBaseAddress = 9004;
-constexpr std::int32_t kWhyNoAbsoluteAddress = 9006;
-constexpr std::int32_t kArrayLength = 15008;
-constexpr std::int32_t kLinkThreads = 16002;
-constexpr std::int32_t kSubmitLink = 17009;
-constexpr std::int32_t kArrayText = 20000;
-constexpr std::int32_t kArrayByName = 23000;
-constexpr std::int32_t kLinkStatusText = 24000;
-constexpr std::int32_t kLinkCheckInfo = 24001;
-constexpr std::int32_t kLinkContentType = 24004;
-constexpr std::int32_t kLinkStatus = 25003;
-constexpr std::int32_t kLinkBytes = 25007;
-constexpr std::int32_t kIsScriptMediaType = 25009;
-constexpr std::int32_t kIsImageMediaType = 25014;
-constexpr std::int32_t kIsAudioMediaType = 25015;
-constexpr std::int32_t kIsVideoMediaType = 25016;
-constexpr std::int32_t kLinkResponseTime = 25017;
-constexpr std::int32_t kLinkUserName = 28000;
-constexpr std::int32_t kLinkPassword = 28001;
-constexpr std::int32_t kLinkUserAgent = 28002;
-constexpr std::int32_t kLinkAcceptLanguage = 28003;
-constexpr std::int32_t kLinkTypeText = 28004;
-constexpr std::int32_t kLinkFlagWord = 39000;
-constexpr std::int32_t kAbsoluteAddress = 42001;
-constexpr std::int32_t kArrayInteger = 45000;
-constexpr std::int32_t kLinkCheckJobKind = 7;
-
-// Engine link flags ("links_flags").
-constexpr std::int32_t kEngineLocal = 0x1;
-constexpr std::int32_t kEngineKeepReferences = 0x20;
-constexpr std::int32_t kEngineScript = 0x40;
-constexpr std::int32_t kEngineStyleSheet = 0x80;
-constexpr std::int32_t kEngineNoAbsolute = 0x100;
-constexpr std::int32_t kEngineImage = 0x200;
-constexpr std::int32_t kEngineAudio = 0x800;
-constexpr std::int32_t kEngineVideo = 0x1000;
 
 /// Interface option Flags2V45: send credentials to every link of the site, not only below the document's folder.
 constexpr std::uint32_t kFlags2V45CredentialsForDomain = 0x1;
@@ -105,19 +62,19 @@ int compareTexts(const StrStoreW* a, const StrStoreW* b) noexcept {
 
 /// The named array's identifier of a result; negative when absent or without an engine.
 std::int32_t arrayId(std::int32_t result, const char16_t* name) {
-    return engine().ZOLGetInteger4EZW ? engine().ZOLGetInteger4EZW(result, kArrayByName, name) : -1;
+    return engine().ZOLGetInteger4EZW ? engine().ZOLGetInteger4EZW(result, ZOLENGINE_RESULT_ARRAY_BY_NAME, name) : -1;
 }
 
 /// A text element of a named array; null when absent.
 const char16_t* arrayText(std::int32_t result, std::int32_t array, std::int32_t element) {
     if (array < 0 || !engine().ZOLGetString4W) return nullptr;
-    return engine().ZOLGetString4W(result, kArrayText, array, element);
+    return engine().ZOLGetString4W(result, ZOLENGINE_RESULT_ARRAY_TEXT, array, element);
 }
 
 /// An integer element of a named array; -1 when absent.
 std::int32_t arrayInteger(std::int32_t result, std::int32_t array, std::int32_t element) {
     if (array < 0 || !engine().ZOLGetInteger7EZ) return -1;
-    return engine().ZOLGetInteger7EZ(result, kArrayInteger, array, element);
+    return engine().ZOLGetInteger7EZ(result, ZOLENGINE_RESULT_ARRAY_INTEGER, array, element);
 }
 
 /// Six zero counters for a new list.
@@ -275,16 +232,16 @@ void EditorLinkStore_Main::refreshStatus(const BatchWizardJobClass* job) {
     const EngineEntryPoints& e = engine();
     if (!e.ZOLGetInteger5W || !e.ZOLGetString5W || !e.ZOLGetInteger5EZW) return;
     std::int32_t value = -1;
-    if (e.ZOLGetInteger5W(kLinkBytes, c_str(), &value) == 0 && value > 0) bytes = value;
+    if (e.ZOLGetInteger5W(ZOLENGINE_LINK_BYTES, c_str(), &value) == 0 && value > 0) bytes = value;
     value = -1;
-    e.ZOLGetInteger5W(kLinkStatus, c_str(), &value);
+    e.ZOLGetInteger5W(ZOLENGINE_LINK_STATUS, c_str(), &value);
     status = value < 0 || value > 127 ? kNotChecked : static_cast<std::int8_t>(value);
-    const std::u16string_view text = textOf(e.ZOLGetString5W(kLinkStatusText, c_str()));
+    const std::u16string_view text = textOf(e.ZOLGetString5W(ZOLENGINE_LINK_STATUS_TEXT, c_str()));
     if (support)
         statusText = EditorLinkStoreSupport::intern(support->statusTexts, text.empty() ? kNotCheckedText : text);
-    checkInfo = copyOrNull(e.ZOLGetString5W(kLinkCheckInfo, c_str()));
-    contentType = copyOrNull(e.ZOLGetString5W(kLinkContentType, c_str()));
-    responseTime = e.ZOLGetInteger5EZW(kLinkResponseTime, c_str());
+    checkInfo = copyOrNull(e.ZOLGetString5W(ZOLENGINE_LINK_CHECK_INFO, c_str()));
+    contentType = copyOrNull(e.ZOLGetString5W(ZOLENGINE_LINK_CONTENT_TYPE, c_str()));
+    responseTime = e.ZOLGetInteger5EZW(ZOLENGINE_LINK_RESPONSE_TIME, c_str());
 
     if (status == kBad || (!expectedMediaType && !(flags & kKindBits)) || !contentType) return;
     // TODO(batch engine): the job's own target-list options; until the job exists the current list's serve.
@@ -316,15 +273,15 @@ bool EditorLinkStore_Main::checkMediaType(std::u16string_view contentTypeText) {
                 complaint = u"Expected a CSS media type like \"text/css\", got " + quotedType +
                             u" (link was specified as CSS)";
         } else if (flags & kImage) {
-            if (!engineSays(kIsImageMediaType)) complaint = u"Expected an image media type but got " + quotedType;
+            if (!engineSays(ZOLENGINE_IS_IMAGE_TYPE)) complaint = u"Expected an image media type but got " + quotedType;
         } else if (flags & kScript) {
-            if (!engineSays(kIsScriptMediaType))
+            if (!engineSays(ZOLENGINE_IS_JAVASCRIPT_TYPE))
                 complaint = u"Expected a JavaScript media type but got " + quotedType +
                             u" (link was used as a JavaScript source)";
         } else if (flags & kAudio) {
-            if (!engineSays(kIsAudioMediaType)) complaint = u"Expected an audio media type but got " + quotedType;
+            if (!engineSays(ZOLENGINE_IS_AUDIO_TYPE)) complaint = u"Expected an audio media type but got " + quotedType;
         } else if (flags & kVideo) {
-            if (!engineSays(kIsVideoMediaType)) complaint = u"Expected a video media type but got " + quotedType;
+            if (!engineSays(ZOLENGINE_IS_VIDEO_TYPE)) complaint = u"Expected a video media type but got " + quotedType;
         }
     }
     if (complaint.empty()) return true;
@@ -372,11 +329,11 @@ struct LinkArrays {
 };
 
 std::uint32_t kindBit(std::int32_t engineFlags) {
-    if (engineFlags & kEngineScript) return EditorLinkStore_Main::kScript;
-    if (engineFlags & kEngineStyleSheet) return EditorLinkStore_Main::kStyleSheet;
-    if (engineFlags & kEngineImage) return EditorLinkStore_Main::kImage;
-    if (engineFlags & kEngineAudio) return EditorLinkStore_Main::kAudio;
-    if (engineFlags & kEngineVideo) return EditorLinkStore_Main::kVideo;
+    if (engineFlags & ZOLENGINE_LINK_SCRIPT) return EditorLinkStore_Main::kScript;
+    if (engineFlags & ZOLENGINE_LINK_STYLE_SHEET) return EditorLinkStore_Main::kStyleSheet;
+    if (engineFlags & ZOLENGINE_LINK_IMAGE) return EditorLinkStore_Main::kImage;
+    if (engineFlags & ZOLENGINE_LINK_AUDIO) return EditorLinkStore_Main::kAudio;
+    if (engineFlags & ZOLENGINE_LINK_VIDEO) return EditorLinkStore_Main::kVideo;
     return 0;
 }
 
@@ -398,11 +355,13 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
     if (getUrlFromScriptLink(text.c_str(), inside, kScriptLinkOpenWindow)) text = inside;
 
     StrStoreW lookup(text);
-    if (!(engineFlags & kEngineKeepReferences)) lookup.decodeEntities();
+    if (!(engineFlags & ZOLENGINE_LINK_KEEP_REFERENCES)) lookup.decodeEntities();
     lookup.trim(0);
     std::u16string absolute;
-    if (!(engineFlags & kEngineNoAbsolute) && engine().ZOLGetString8W)
-        absolute = std::u16string(textOf(engine().ZOLGetString8W(result, kAbsoluteAddress, lookup.c_str())));
+    if (!(engineFlags & ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS) && engine().ZOLGetString8W) {
+        const char16_t* text = engine().ZOLGetString8W(result, ZOLENGINE_RESULT_ABSOLUTE_ADDRESS, lookup.c_str());
+        absolute = std::u16string(textOf(text));
+    }
 
     auto occurrence = std::make_unique<EditorLinkStore_Loc>();
     occurrence->link = new EditorLinkStore_Main(&support);  // owned by the occurrence from here
@@ -423,7 +382,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
     link.linkType = EditorLinkStoreSupport::intern(support.linkTypes, type.empty() ? u"[not available]" : type);
     link.comment = copyOrNull(arrayText(result, arrays.comments, i));
 
-    if (engineFlags & kEngineNoAbsolute) {
+    if (engineFlags & ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS) {
         checkOwnTextFree(link);
         link.setString(u"(NA)");
     } else if (!absolute.empty()) {
@@ -453,7 +412,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
     }
 
     std::u16string_view status = kNotCheckedText;
-    if (engineFlags & kEngineLocal) {
+    if (engineFlags & ZOLENGINE_LINK_LOCAL) {
         link.isLocal = true;
         const std::int32_t value = arrays.localStatus >= 0 ? arrayInteger(result, arrays.localStatus, i)
                                                            : EditorLinkStore_Main::kBad;
@@ -465,8 +424,9 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
         const bool error = !base.empty() || startsWithSpecialScheme(lookup.c_str());
         link.status = error ? EditorLinkStore_Main::kBad : EditorLinkStore_Main::kNotChecked;
         link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, u"Can't compute abs path");
+        const auto getText = engine().ZOLGetStringW;
         const std::u16string_view why =
-            textOf(engine().ZOLGetStringW ? engine().ZOLGetStringW(result, kWhyNoAbsoluteAddress) : nullptr);
+            textOf(getText ? getText(result, ZOLENGINE_RESULT_WHY_NO_ABSOLUTE_ADDRESS) : nullptr);
         if (!why.empty()) {
             link.checkInfo = std::make_unique<StrStoreW>(error ? u"Error(s): " : u"Info: ");
             link.checkInfo->append(why.data(), static_cast<int>(why.size()));
@@ -513,11 +473,11 @@ std::int32_t EditorLinkStore::setString(std::int32_t result, std::unique_ptr<Edi
     if (!*support) *support = std::make_unique<EditorLinkStoreSupport>();
     EditorLinkList& list = **links;
 
-    if (engine().ZOLSetStringW) engine().ZOLSetStringW(result, kBaseAddress, base);
+    if (engine().ZOLSetStringW) engine().ZOLSetStringW(result, ZOLENGINE_RESULT_BASE_ADDRESS, base);
     const LinkArrays arrays(result);
     std::int32_t n = 0;
     if (arrays.links >= 0 && engine().ZOLGetInteger2EZ)
-        n = std::max(engine().ZOLGetInteger2EZ(result, kArrayLength, arrays.links), 0);
+        n = std::max(engine().ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_ARRAY_LENGTH, arrays.links), 0);
     if (count) *count = static_cast<std::uint32_t>(n);
     CredentialsPrefix prefix;
     prefix.set(request);
@@ -540,7 +500,7 @@ std::int32_t EditorLinkStore::setString(std::int32_t result, std::unique_ptr<Edi
 void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job) {
     if (!links || links->extent() == 0) return;
     const EngineEntryPoints& e = engine();
-    if (!job) checkedSetInteger(heldConfigurationHandle(), kEditorLinkCheckRound, 0);
+    if (!job) checkedSetInteger(heldConfigurationHandle(), ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND, 0);
     for (EditorLinkStore_Loc* occurrence : *links) {
         EditorLinkStore_Main* link = occurrence->link;
         if (!link || link->isLocal) continue;
@@ -551,29 +511,30 @@ void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job) {
         }
         link->flags |= EditorLinkStore_Main::kSubmitted;
         // TODO(batch engine): with a job, the job's link filter decides whether the link is checked.
-        const std::int32_t id = checkedSetString3W(kSubmitLink, link->c_str());
+        const std::int32_t id = checkedSetString3W(ZOLENGINE_SUBMIT_LINK, link->c_str());
         if (id < 0 || !e.ZOLSetString7W || !e.ZOLSetFlag6) continue;
         const StrStoreW* agent = link->getUserAgent();
-        e.ZOLSetString7W(kLinkUserAgent, id, agent ? agent->c_str() : nullptr);
-        e.ZOLSetString7W(kLinkAcceptLanguage, id, link->acceptLanguage ? link->acceptLanguage->c_str() : u"");
+        e.ZOLSetString7W(ZOLENGINE_LINK_USER_AGENT, id, agent ? agent->c_str() : nullptr);
+        const char16_t* language = link->acceptLanguage ? link->acceptLanguage->c_str() : u"";
+        e.ZOLSetString7W(ZOLENGINE_LINK_ACCEPT_LANGUAGE, id, language);
         if (job) {
             // TODO(batch engine): the job's stored credentials for the address; until then none is sent.
-            e.ZOLSetString7W(kLinkUserName, id, u"");
+            e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, u"");
         } else if (link->flags & EditorLinkStore_Main::kCredentials) {
-            e.ZOLSetString7W(kLinkUserName, id, link->userName ? link->userName->c_str() : u"");
-            e.ZOLSetString7W(kLinkPassword, id, link->password ? link->password->c_str() : u"");
+            e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, link->userName ? link->userName->c_str() : u"");
+            e.ZOLSetString7W(ZOLENGINE_LINK_PASSWORD, id, link->password ? link->password->c_str() : u"");
         } else {
-            e.ZOLSetString7W(kLinkUserName, id, u"");
+            e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, u"");
         }
         if (link->linkType && equalNoCase(link->linkType->view(), u"html manifest"))
-            e.ZOLSetString7W(kLinkTypeText, id, link->linkType->c_str());
-        e.ZOLSetFlag6(kLinkFlagWord, id, 0x800, 0);
+            e.ZOLSetString7W(ZOLENGINE_LINK_TYPE_TEXT, id, link->linkType->c_str());
+        e.ZOLSetFlag6(ZOLENGINE_LINK_FLAGS, id, ZOLENGINE_LINKFLAG_CLEARED_ON_SUBMIT, 0);
     }
 }
 
 std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
     const EngineEntryPoints& e = engine();
-    if (e.ZOLGetInteger3EZ && e.ZOLGetInteger3EZ(kLinkThreads) > 0) return kLinkCheckRunning;
+    if (e.ZOLGetInteger3EZ && e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) > 0) return kLinkCheckRunning;
     const std::int32_t job = e.ZOLGetNewHandle ? e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB) : -1;
     if (job < 0) return kLinkCheckNoHandle;
     // A job that never reaches the link checker is ours to free.
@@ -581,14 +542,17 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
         if (e.ZOLFreeHandle) e.ZOLFreeHandle(job, 0);
         return answer;
     };
-    if (checkedSetInteger(job, kJobKind, kLinkCheckJobKind) < 0) return dropJob(kLinkCheckKindRefused);
+    if (checkedSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK) < 0)
+        return dropJob(kLinkCheckKindRefused);
     if (e.ZOLSetFlag) {
-        if (flags & 0x8) e.ZOLSetFlag(job, kJobFlags, 0x80000, 1);
-        if (flags & 0x20) e.ZOLSetFlag(job, kJobFlags, 0x10000, 1);
+        if (flags & kLinkCheckBatchLinkFlag)
+            e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_BATCH_LINK_CHECK, 1);
+        if (flags & kLinkCheckBatchRun) e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_BATCH_RUN, 1);
     }
-    std::int32_t mode = (flags & 0x2) ? 3 : 1;
-    if (flags & 0x4) mode |= 4;
-    if (flags & 0x10) mode &= ~1;
+    std::int32_t mode = ZOLENGINE_LINKRUN_DEFAULT;
+    if (flags & kLinkCheckFullRun) mode |= ZOLENGINE_LINKRUN_FULL;
+    if (flags & kLinkCheckExtraRun) mode |= ZOLENGINE_LINKRUN_EXTRA;
+    if (flags & kLinkCheckNoDefaultRun) mode &= ~ZOLENGINE_LINKRUN_DEFAULT;
     // The job handle stays with the engine's link checking, which frees it when the round ends.
     const std::int32_t run = checkedRunJob(engineWindowHandle(window), heldConfigurationHandle(), job, mode);
     return run < 0 ? dropJob(kLinkCheckRunFailed) : kLinkCheckStarted;
@@ -598,17 +562,18 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
 
 std::int32_t engineLineBreakCode() {
     const std::int32_t format = prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1;
-    if (format == 2) return 2;  // LF
-    if (format == 3) return 1;  // CR
-    return 3;
+    if (format == 2) return ZOLENGINE_LINE_BREAK_LF;
+    if (format == 3) return ZOLENGINE_LINE_BREAK_CR;
+    return ZOLENGINE_LINE_BREAK_CRLF;
 }
 
 void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner) {
     const EngineEntryPoints& e = engine();
     if (!e.ZOLSetInteger || !e.ZOLSetStringW) return;
-    e.ZOLSetInteger(job, kFreshJobInput, 0);
-    if (owner) e.ZOLSetInteger(job, kJobLineBreak, engineLineBreakCode());
+    e.ZOLSetInteger(job, ZOLENGINE_JOB_FRESH_INPUT, 0);
+    if (owner) e.ZOLSetInteger(job, ZOLENGINE_JOB_LINE_BREAK, engineLineBreakCode());
     if (!document) return;
     const std::int32_t lines = document->lineCount();
-    for (std::int32_t line = 0; line < lines; ++line) e.ZOLSetStringW(job, kJobLine, document->lineText(line).c_str());
+    for (std::int32_t line = 0; line < lines; ++line)
+        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, document->lineText(line).c_str());
 }

@@ -184,10 +184,16 @@ inline constexpr std::int32_t kLinkCheckRunning = 2;
 inline constexpr std::int32_t kLinkCheckNoHandle = -1;
 inline constexpr std::int32_t kLinkCheckKindRefused = -2;
 inline constexpr std::int32_t kLinkCheckRunFailed = -3;
-/// Starts the engine's link checking of what was submitted, over window (null: no owner). Flags: 2 mode 3
-/// (else 1), 4 adds mode bit 4, 0x10 removes mode bit 1, 8 job flag 0x80000, 0x20 job flag 0x10000. A job that
-/// runs stays with the engine's link checking; one refused before is freed. kLinkCheckRunning when a check already
-/// runs (nothing is made). Main thread.
+/// Flags of startLinkCheckJob: the run's mode bits (ZOLENGINE_LINKRUN_*, ZOLENGINE_LINKRUN_DEFAULT unless taken
+/// off) and the job flags the batch engine chooses.
+inline constexpr std::uint32_t kLinkCheckFullRun = 0x2;        ///< mode bit ZOLENGINE_LINKRUN_FULL on
+inline constexpr std::uint32_t kLinkCheckExtraRun = 0x4;       ///< mode bit ZOLENGINE_LINKRUN_EXTRA on
+inline constexpr std::uint32_t kLinkCheckBatchLinkFlag = 0x8;  ///< job flag ZOLENGINE_JOBFLAG_BATCH_LINK_CHECK
+inline constexpr std::uint32_t kLinkCheckNoDefaultRun = 0x10;  ///< mode bit ZOLENGINE_LINKRUN_DEFAULT off
+inline constexpr std::uint32_t kLinkCheckBatchRun = 0x20;      ///< job flag ZOLENGINE_JOBFLAG_BATCH_RUN
+/// Starts the engine's link checking of what was submitted, over window (null: no owner), with the flags above. A
+/// job that runs stays with the engine's link checking; one refused before is freed. kLinkCheckRunning when a
+/// check already runs (nothing is made). Main thread.
 std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags);
 
 /// Copies every line of document into job (8002, an empty line as an empty text), after starting a fresh job

@@ -9,7 +9,9 @@
 #include "core/strstorew.h"
 #include "document/editorlinkstore.h"
 #include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "document/tabinfoclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/codepage.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -41,72 +43,8 @@
 
 namespace {
 
-// Job values.
-constexpr std::int32_t kJobFlags = 2000;
-constexpr std::int32_t kJobFlags2002 = 2002;
-constexpr std::int32_t kJobMarkKind = 2003;
-constexpr std::int32_t kJobInputMode = 5000;
-constexpr std::int32_t kJobKind = 5001;
-constexpr std::int32_t kFreshJobInput = 5003;
-constexpr std::int32_t kJobConfiguration = 5004;
-constexpr std::int32_t kJobName = 8000;
-constexpr std::int32_t kJobLine = 8002;
-constexpr std::int32_t kJobAddress = 8004;
-// Bits of 2000.
-constexpr std::uint32_t kFlagReadNamedFile = 0x10;
-constexpr std::uint32_t kFlagFileMode2 = 0x2;
-constexpr std::uint32_t kFlagFileMode800 = 0x800;
-constexpr std::uint32_t kFlagLinesGiven = 0x2000;
-constexpr std::uint32_t kFlagGatherDocumentData = 0x4000;
-constexpr std::uint32_t kFlag8000 = 0x8000;
-constexpr std::uint32_t kFlag40000 = 0x40000;
-constexpr std::uint32_t kFlag100000 = 0x100000;
-constexpr std::uint32_t kFlag40000000 = 0x40000000;
-constexpr std::uint32_t kFlag2002x20 = 0x20;
-/// Bits of the interface option word Flags3.
-constexpr std::uint32_t kFlags3JobFlag100000 = 0x800;
-/// Input mode of a hand-over of lines.
-constexpr std::int32_t kInputLines = 2;
-/// Byte-order-mark kinds (2003).
-constexpr std::uint32_t kMarkUtf8 = 1;
-constexpr std::uint32_t kMarkUtf16BE = 2;
-constexpr std::uint32_t kMarkUtf16LE = 4;
-constexpr std::uint32_t kMarkNone = 8;
-
-// Job kinds.
-constexpr std::int32_t kKindCheckHtml = 6;
-constexpr std::int32_t kKindExtractLinks = 8;
-constexpr std::int32_t kKindCheckCss = 10;
-constexpr std::int32_t kKindCheckScript = 14;
-constexpr std::int32_t kKindCheckType39 = 20;
-constexpr std::int32_t kToolLowerCase = 1;
-constexpr std::int32_t kToolUpperCase = 2;
-constexpr std::int32_t kToolTemplate = 4;
-constexpr std::int32_t kToolConvert = 5;
-constexpr std::int32_t kToolQuote = 11;
-constexpr std::int32_t kToolTidy = 12;
-constexpr std::int32_t kToolTidyQuietly = 13;
-
-// File types.
-constexpr int kFileTypeCss = 11;
-constexpr int kFileTypeScript = 13;
-constexpr int kFileType39 = 39;
-
-// Result values.
-constexpr std::int32_t kResultLineCount = 6002;
-constexpr std::int32_t kResultCodePage = 6023;
-constexpr std::int32_t kResultHasBom = 6024;
-constexpr std::int32_t kResultLine = 12000;
-constexpr std::int32_t kResultToolFlags = 3000;
-constexpr std::int32_t kResultRunFlags = 3001;
-constexpr std::int32_t kResultQuoteCount = 15016;
-constexpr std::uint32_t kToolNoText = 0x1;
-constexpr std::uint32_t kToolUnchanged = 0x10;
-constexpr std::uint32_t kRunDropText = 0x2;
-
-// Engine texts and questions.
-constexpr std::int32_t kToolNames = 27002;
-constexpr std::int32_t kConfirmTidy = 34003;
+/// Bit of the interface option word Flags3: beginner mode, which every check tells the engine.
+constexpr std::uint32_t kFlags3BeginnerMode = 0x800;
 
 /// getName bits: the display name, the name a check reports under, a tool's path.
 constexpr std::uint32_t kDisplayName = fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress;
@@ -150,6 +88,10 @@ private:
     WindowControl control_;
 };
 
+bool isTidy(std::int32_t toolKind) {
+    return toolKind == ZOLENGINE_JOBKIND_TIDY || toolKind == ZOLENGINE_JOBKIND_TIDY_QUIETLY;
+}
+
 /// Frees a job handle on every way out of a scope.
 class JobGuard {
 public:
@@ -167,24 +109,29 @@ private:
 
 /// The job kind a check of document runs: by file type, or link extraction for kValidateLinksOnly.
 std::int32_t checkKindOf(fileinfoclass* document, std::int32_t configuration) {
-    if (configuration == kValidateLinksOnly) return kKindExtractLinks;
-    if (!document) return kKindCheckHtml;
+    if (configuration == kValidateLinksOnly) return ZOLENGINE_JOBKIND_EXTRACT_LINKS;
+    if (!document) return ZOLENGINE_JOBKIND_CHECK_HTML;
     switch (document->resolveFileType(fileinfoclass::kResolveWhenUnset | fileinfoclass::kResolveWhenAutomatic)) {
-    case kFileTypeCss: return kKindCheckCss;
-    case kFileTypeScript: return kKindCheckScript;
-    case kFileType39: return kKindCheckType39;
-    default: return kKindCheckHtml;
+    case kFileTypeCss: return ZOLENGINE_JOBKIND_CHECK_CSS;
+    case kFileTypeJavaScript: return ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT;
+    case kFileTypeRobotsTxt: return ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT;
+    default: return ZOLENGINE_JOBKIND_CHECK_HTML;
     }
 }
 
 /// Sets the job flags of a check in their order; false at the first refusal.
 bool setCheckFlags(std::int32_t job, std::uint32_t options) {
-    if ((options & kValidateJobFlag2002x20) && checkedSetFlag(job, kJobFlags2002, kFlag2002x20, 1) < 0) return false;
-    if ((options & kValidateNoJobFlag2000x40000) && checkedSetFlag(job, kJobFlags, kFlag40000, 0) < 0) return false;
-    if (checkedSetFlag(job, kJobFlags, kFlagGatherDocumentData, 1) < 0) return false;
-    if (checkedSetFlag(job, kJobFlags, kFlag8000, 1) < 0) return false;
+    if ((options & kValidateResultsShown) &&
+        checkedSetFlag(job, ZOLENGINE_JOB_FLAGS2, ZOLENGINE_JOBFLAG2_RESULTS_SHOWN, 1) < 0)
+        return false;
+    if ((options & kValidateInSeries) &&
+        checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_SINGLE_CHECK, 0) < 0)
+        return false;
+    if (checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA, 1) < 0) return false;
+    if (checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_EDITOR_DOCUMENT, 1) < 0) return false;
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (settings && (settings->Flags3 & kFlags3JobFlag100000) && checkedSetFlag(job, kJobFlags, kFlag100000, 1) < 0)
+    if (settings && (settings->Flags3 & kFlags3BeginnerMode) &&
+        checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_BEGINNER_MODE, 1) < 0)
         return false;
     return true;
 }
@@ -193,19 +140,21 @@ bool setCheckFlags(std::int32_t job, std::uint32_t options) {
 bool setFileMode(std::int32_t job) {
     const volatileclass* state = runtimeState();
     const char16_t* file = state ? state->toolInputFile.c_str() : u"";
-    return checkedSetStringW(job, kJobName, file) >= 0 &&
-           checkedSetFlag(job, kJobFlags, kFlagReadNamedFile | kFlagFileMode800 | kFlagFileMode2, 1) >= 0;
+    constexpr std::uint32_t kFileMode =
+        ZOLENGINE_JOBFLAG_READ_NAMED_FILE | ZOLENGINE_JOBFLAG_TOOL_INPUT_FILE | ZOLENGINE_JOBFLAG_NOT_FOR_EDITOR;
+    return checkedSetStringW(job, ZOLENGINE_JOB_DOCUMENT_NAME, file) >= 0 &&
+           checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, kFileMode, 1) >= 0;
 }
 
 /// The text of a check: a document's lines, or its file in file mode; false at the first refusal.
 bool setCheckText(std::int32_t job, fileinfoclass* document, bool fileMode) {
     if (fileMode) return setFileMode(job);
     sendDocumentToEngine(document->editDocument, job, document);
-    if (checkedSetFlag(job, kJobFlags, kFlagLinesGiven, 1) < 0) return false;
+    if (checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_LINES_GIVEN, 1) < 0) return false;
     StrStoreW name;
     document->getName(name, kCheckName);
     if (name.isEmpty()) name.setString(u"Not Available");
-    return checkedSetStringW(job, kJobName, name.c_str()) >= 0;
+    return checkedSetStringW(job, ZOLENGINE_JOB_DOCUMENT_NAME, name.c_str()) >= 0;
 }
 
 /// The remembered top line and caret of the view that shows a document a tool replaces, with the view's
@@ -248,8 +197,8 @@ fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std:
     // The swap below must find old in its array; a document outside one has no tab to swap.
     if (!documents || documents->indexOf(&old) < 0) return nullptr;
     // The tools that change text in place keep the view where it was.
-    const bool keepPosition = toolKind == kToolLowerCase || toolKind == kToolUpperCase || toolKind == kToolTemplate ||
-                              toolKind == kToolQuote;
+    const bool keepPosition = toolKind == ZOLENGINE_JOBKIND_LOWER_CASE || toolKind == ZOLENGINE_JOBKIND_UPPER_CASE ||
+                              toolKind == ZOLENGINE_JOBKIND_TEMPLATE || toolKind == ZOLENGINE_JOBKIND_QUOTE;
     MainWindowServices* window = mainWindowServices();
     EditView* view = window ? window->activeEditView() : nullptr;
     if (!keepPosition || !view || !old.editDocument || view->editDocument() != old.editDocument) view = nullptr;
@@ -261,13 +210,13 @@ fileinfoclass* replaceByToolResult(fileinfoclass& old, std::int32_t result, std:
     fileinfoclass* created = fresh.release();  // old goes to it next; the array takes it below
     created->setUndoCopy(&old, toolName.c_str());
     created->setSaved(false);
-    if (toolKind == kToolTidy || toolKind == kToolTidyQuietly) created->flags |= fileinfoclass::kDetectEncodingAgain;
+    if (isTidy(toolKind)) created->flags |= fileinfoclass::kDetectEncodingAgain;
 
     volatileclass* state = runtimeState();
     tabinfoclass::UpdateForFileInfoChange(state ? state->tabStrips.get() : nullptr, created, &old, documents,
                                           kSwapForTool);
     created->applyScheme();
-    old.updateOpenedListItem(2);
+    old.updateOpenedListItem(fileinfoclass::kOpenedListRemove);
     if (window) window->selectTab(window->getCurrentTabControl(), created, nullptr, 0);
     hold.restore();
     return created;
@@ -283,9 +232,9 @@ void showToolOutcome(int answer, bool changed, std::int32_t toolKind, std::int32
     }
     if (!changed) {
         text = toolName.toU16String() + u" did not change anything.";
-    } else if (toolKind == kToolQuote) {
+    } else if (toolKind == ZOLENGINE_JOBKIND_QUOTE) {
         const auto countOf = engine().ZOLGetInteger2EZ;
-        const std::int32_t count = countOf ? countOf(result, kResultQuoteCount, 0) : -1;
+        const std::int32_t count = countOf ? countOf(result, ZOLENGINE_RESULT_QUOTE_COUNT, 0) : -1;
         text = decimalText(count) + u" attribute " + (count == 1 ? u"value" : u"values") + u" quoted or changed.";
     } else {
         text = toolName.toU16String() + u" processing completed successfully.";
@@ -363,7 +312,8 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     JobGuard job(newJob);
     if (document) document->setJobOptions(job.get());
 
-    if (checkedSetInteger(job.get(), kJobKind, checkKindOf(document, configuration)) < 0) return kJobKindRefused;
+    if (checkedSetInteger(job.get(), ZOLENGINE_JOB_KIND, checkKindOf(document, configuration)) < 0)
+        return kJobKindRefused;
     // Held before the document's validation type is read: loading the configuration on first use is what finds
     // the "errors and warnings only" type that beginner mode checks with, and the first check of a run needs it.
     const std::int32_t configurationHandle = heldConfigurationHandle();
@@ -372,11 +322,12 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         if (own >= 0) configuration = own;
     }
     if (configuration >= 0) {
-        if (checkedSetInteger(job.get(), kJobConfiguration, configuration) < 0) return kJobKindRefused;
+        if (checkedSetInteger(job.get(), ZOLENGINE_JOB_VALIDATION_TYPE, configuration) < 0) return kJobKindRefused;
         if (document) document->setInteger(configuration, 4);
     }
     if (!setCheckFlags(job.get(), options) || !setCheckText(job.get(), document, fileMode)) return kJobParameterRefused;
-    if ((options & kValidateJobFlag2000x40000000) && checkedSetFlag(job.get(), kJobFlags, kFlag40000000, 1) < 0)
+    if ((options & kValidateManyDocuments) &&
+        checkedSetFlag(job.get(), ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_MANY_DOCUMENTS, 1) < 0)
         return kJobParameterRefused;
 
     const std::int32_t result = checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
@@ -407,13 +358,14 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
     const bool quiet = (options & kToolQuiet) != 0;
     const bool fileMode = (options & kToolFileMode) != 0;
     StrStoreW toolName;
-    if (engine().ZOLGetString6W) toolName.setString(engine().ZOLGetString6W(kToolNames, toolKind));
+    if (engine().ZOLGetString6W) toolName.setString(engine().ZOLGetString6W(ZOLENGINE_TOOL_NAMES, toolKind));
     if (!quiet) showStatus(u"Processing...", 0);
     MainWindowServices* window = mainWindowServices();
     fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     if (!document) return kJobNoCurrentDocument;
-    if ((toolKind == kToolTidy || toolKind == kToolTidyQuietly) && !fileMode && !document->canRunTools()) {
-        const std::int32_t answer = engine().ZOLDisplayMessage ? engine().ZOLDisplayMessage(0, kConfirmTidy, 0) : 0;
+    if (isTidy(toolKind) && !fileMode && !document->canRunTools()) {
+        const auto display = engine().ZOLDisplayMessage;
+        const std::int32_t answer = display ? display(0, ZOLENGINE_CONFIRM_TIDY, 0) : 0;
         if (answer != 1) {
             if (!quiet) showStatus(u"Processing not done.", MainWindowServices::kStatusError);
             return kJobDeclined;
@@ -424,7 +376,7 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
     const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
     if (newJob < 0) return kJobNoHandle;
     JobGuard job(newJob);
-    if (checkedSetInteger(job.get(), kJobKind, toolKind) < 0) return kJobKindRefused;
+    if (checkedSetInteger(job.get(), ZOLENGINE_JOB_KIND, toolKind) < 0) return kJobKindRefused;
     document->setJobOptions(job.get());
     if (fileMode) {
         // The job reads the chosen file: naming the current document here would make it read that instead.
@@ -433,10 +385,12 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
         sendDocumentToEngine(document->editDocument, job.get(), document);
         StrStoreW name;
         if (document->hasFile) {
-            if (checkedSetStringW(job.get(), kJobName, document->getName(name, kToolPath).c_str()) < 0)
+            document->getName(name, kToolPath);
+            if (checkedSetStringW(job.get(), ZOLENGINE_JOB_DOCUMENT_NAME, name.c_str()) < 0)
                 return kJobParameterRefused;
         } else if (!document->getName(name, fileinfoclass::kNameWebAddress).isEmpty()) {
-            if (checkedSetStringW(job.get(), kJobAddress, name.c_str()) < 0) return kJobParameterRefused;
+            if (checkedSetStringW(job.get(), ZOLENGINE_JOB_DOCUMENT_ADDRESS, name.c_str()) < 0)
+                return kJobParameterRefused;
         }
     }
 
@@ -445,19 +399,20 @@ int runToolOnDocument(QWidget* owner, std::int32_t toolKind, std::uint32_t optio
         if (!quiet) showStatus(u"Processing not done.", MainWindowServices::kStatusError);
         return kJobRunFailed;
     }
-    if (toolKind == kToolConvert && fileMode) {
+    if (toolKind == ZOLENGINE_JOBKIND_CONVERT && fileMode) {
         toolsclass* tools = toolSettings();
         if (tools && runtimeState()) tools->LastToolFile = runtimeState()->toolInputFile;
     }
-    const bool unchanged = checkedGetFlag(result, kResultToolFlags, kToolUnchanged) > 0;
+    const bool unchanged = checkedGetFlag(result, ZOLENGINE_RESULT_TOOL_FLAGS, ZOLENGINE_TOOL_UNCHANGED) > 0;
     fileinfoclass* created = nullptr;
-    if ((options & kToolReplaceText) && !unchanged && checkedGetFlag(result, kResultToolFlags, kToolNoText) <= 0)
+    if ((options & kToolReplaceText) && !unchanged &&
+        checkedGetFlag(result, ZOLENGINE_RESULT_TOOL_FLAGS, ZOLENGINE_TOOL_NO_TEXT) <= 0)
         created = replaceByToolResult(*document, result, toolKind, toolName);
 
     int answer = kJobDone;
-    if (checkedGetFlag(result, kResultRunFlags, kRunDropText) > 0) answer = kJobNoDocument;
+    if (checkedGetFlag(result, ZOLENGINE_RESULT_RUN_FLAGS, ZOLENGINE_RUN_TOOL_FAILED) > 0) answer = kJobNoDocument;
     const bool changed = answer >= 0 && !unchanged;
-    if (changed && created) created->clearResults(3);
+    if (changed && created) created->clearResults(fileinfoclass::kClearDropResult | fileinfoclass::kClearRefreshWindow);
     if (!quiet) showToolOutcome(answer, changed, toolKind, result, toolName);
     job.free();
     checkedFreeHandle(result, 0);
@@ -468,13 +423,14 @@ int runJobOnDocument(QWidget* owner, EditDocument* document, const StrStoreW* pa
     const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
     if (newJob < 0) return kJobNoHandle;
     JobGuard job(newJob);
-    if (checkedSetInteger(job.get(), kJobKind, jobKind) < 0) return kJobKindRefused;
+    if (checkedSetInteger(job.get(), ZOLENGINE_JOB_KIND, jobKind) < 0) return kJobKindRefused;
     sendDocumentToEngine(document, job.get(), nullptr);
-    if (path) checkedSetStringW(job.get(), kJobName, path->c_str());
+    if (path) checkedSetStringW(job.get(), ZOLENGINE_JOB_DOCUMENT_NAME, path->c_str());
     const std::int32_t result = checkedRunJob(ownerHandle(owner), heldConfigurationHandle(), job.get(), 0);
     if (result < 0) return kJobRunFailed;
     loadDocumentFromEngine(document, nullptr, result);
-    const int answer = checkedGetFlag(result, kResultRunFlags, kRunDropText) > 0 ? kJobNoDocument : kJobDone;
+    const bool failed = checkedGetFlag(result, ZOLENGINE_RESULT_RUN_FLAGS, ZOLENGINE_RUN_TOOL_FAILED) > 0;
+    const int answer = failed ? kJobNoDocument : kJobDone;
     job.free();
     checkedFreeHandle(result, 0);
     return answer;
@@ -484,11 +440,11 @@ bool loadDocumentFromEngine(EditDocument* document, fileinfoclass* owner, std::i
     if (!document) return false;
     const EngineEntryPoints& e = engine();
     document->setText(u"");
-    const std::int32_t count = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(result, kResultLineCount) : -1;
+    const std::int32_t count = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_TEXT_LINE_COUNT) : -1;
     if (count < 0) return false;
-    const std::int32_t codePage = e.ZOLGetIntegerEZ(result, kResultCodePage);
+    const std::int32_t codePage = e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_CODE_PAGE);
     if (codePage >= 0) {
-        const bool bom = e.ZOLGetIntegerEZ(result, kResultHasBom) != 0;
+        const bool bom = e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_HAS_BOM) != 0;
         if (owner) {
             owner->setCodePage(codePage, true);
             owner->hasBom = owner->saveHasBom = bom ? 1 : 0;
@@ -501,7 +457,7 @@ bool loadDocumentFromEngine(EditDocument* document, fileinfoclass* owner, std::i
     std::u16string text;
     bool complete = true;
     for (std::int32_t i = 0; i < count; ++i) {
-        const char16_t* line = e.ZOLGetString2W ? e.ZOLGetString2W(result, kResultLine, i) : nullptr;
+        const char16_t* line = e.ZOLGetString2W ? e.ZOLGetString2W(result, ZOLENGINE_RESULT_TEXT_LINES, i) : nullptr;
         if (!line) {
             complete = false;
             break;
@@ -526,29 +482,29 @@ void sendStreamToEngine(std::span<const std::uint8_t> bytes, std::int32_t job, c
                         std::int32_t fileType) {
     const EngineEntryPoints& e = engine();
     if (job < 0 || !e.ZOLSetInteger || !e.ZOLSetFlag || !e.ZOLSetStringW) return;
-    e.ZOLSetInteger(job, kJobInputMode, kInputLines);
-    e.ZOLSetInteger(job, kFreshJobInput, 0);
+    e.ZOLSetInteger(job, ZOLENGINE_JOB_INPUT_MODE, ZOLENGINE_INPUT_LINES);
+    e.ZOLSetInteger(job, ZOLENGINE_JOB_FRESH_INPUT, 0);
 
     const auto startsWith = [&bytes](std::initializer_list<std::uint8_t> mark) {
         return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
     };
     std::size_t skip = 0;
     int markPage = -1;
-    std::uint32_t markKind = kMarkNone;
+    std::uint32_t markKind = ZOLENGINE_BOM_NONE;
     if (startsWith({0xEF, 0xBB, 0xBF})) {
         skip = 3;
         markPage = kCodePageUtf8;
-        markKind = kMarkUtf8;
+        markKind = ZOLENGINE_BOM_UTF8;
     } else if (startsWith({0xFF, 0xFE})) {
         skip = 2;
         markPage = kCodePageUtf16LE;
-        markKind = kMarkUtf16LE;
+        markKind = ZOLENGINE_BOM_UTF16LE;
     } else if (startsWith({0xFE, 0xFF})) {
         skip = 2;
         markPage = kCodePageUtf16BE;
-        markKind = kMarkUtf16BE;
+        markKind = ZOLENGINE_BOM_UTF16BE;
     }
-    e.ZOLSetFlag(job, kJobMarkKind, markKind, 1);
+    e.ZOLSetFlag(job, ZOLENGINE_JOB_BOM_FLAGS, markKind, 1);
     const std::span<const std::uint8_t> body = bytes.subspan(skip);
 
     int codePage = -1;
@@ -576,7 +532,7 @@ void sendStreamToEngine(std::span<const std::uint8_t> bytes, std::int32_t job, c
 
     StrStoreW line;
     std::uint32_t breakKind = 0;
-    while (text.getNextLine(line, breakKind) != 0) e.ZOLSetStringW(job, kJobLine, line.c_str());
+    while (text.getNextLine(line, breakKind) != 0) e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, line.c_str());
 }
 
 int revalidateLastDocument() {

@@ -34,9 +34,9 @@ constexpr std::int32_t kValidateLinksOnly = -2;          ///< a run of job kind 
 constexpr std::uint32_t kValidateQuiet = 0x2;        ///< no status texts
 constexpr std::uint32_t kValidateFileMode = 0x4;     ///< check the run-time state's tool input file
 constexpr std::uint32_t kValidateNoCounts = 0x8;     ///< no result counts in the status bar
-constexpr std::uint32_t kValidateNoJobFlag2000x40000 = 0x20;     ///< job flag 2000 bit 0x40000 off
-constexpr std::uint32_t kValidateJobFlag2002x20 = 0x40;          ///< job flag 2002 bit 0x20 on
-constexpr std::uint32_t kValidateJobFlag2000x40000000 = 0x80;    ///< job flag 2000 bit 0x40000000 on
+constexpr std::uint32_t kValidateInSeries = 0x20;       ///< ZOLENGINE_JOBFLAG_SINGLE_CHECK off
+constexpr std::uint32_t kValidateResultsShown = 0x40;   ///< ZOLENGINE_JOBFLAG2_RESULTS_SHOWN on
+constexpr std::uint32_t kValidateManyDocuments = 0x80;  ///< ZOLENGINE_JOBFLAG_MANY_DOCUMENTS on
 
 /// Options of runToolOnDocument.
 constexpr std::uint32_t kToolReplaceText = 0x1;  ///< put the result text into the document

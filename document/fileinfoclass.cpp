@@ -5,6 +5,7 @@
 #include "document/fileinfoextraclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/editorfunctions.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -99,13 +100,14 @@ fileinfoclass::fileinfoclass(DocumentArray* ownerArray)
 }
 
 fileinfoclass::~fileinfoclass() {
-    updateOpenedListItem(2);
+    updateOpenedListItem(kOpenedListRemove);
     delete undoCopy;
     undoCopy = nullptr;
     delete redoCopy;
     redoCopy = nullptr;
     const MainWindowServices* window = mainWindowServices();
-    clearResults(window && window->getCurrentFileInfo() == this ? 3 : 1);
+    clearResults(window && window->getCurrentFileInfo() == this ? kClearDropResult | kClearRefreshWindow
+                                                                : kClearDropResult);
     retireEditDocument(structureDocument);
     deleteMessages();
     delete webRequest;
@@ -176,13 +178,14 @@ int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     browserCopyName.setString(u"");
     owner = (options & 4) ? nullptr : source->owner;
     if (options & 2) {
-        clearResults(1);
+        clearResults(kClearDropResult);
     } else if (source != this) {
-        clearResults(1);
+        clearResults(kClearDropResult);
         resultHandle = source->resultHandle;
         configIndex = source->configIndex;
         resultsOutdated = source->resultsOutdated;
-        source->clearResults(1 | 8);  // the handle is ours now: the source must not free it
+        // The handle is ours now: the source must not free it.
+        source->clearResults(kClearDropResult | kClearKeepHandle);
     }
     deleteMessages();
     return 0;
@@ -423,7 +426,7 @@ void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) 
         checkedFreeHandle(handle, 0);  // the old result stays: the new one must not leak in the engine
         return;
     }
-    clearResults(1);
+    clearResults(kClearDropResult);
     resultHandle = handle;
     resultsOutdated = 0;
     linkCount = static_cast<std::uint32_t>(std::max(0, getInteger(4)));
@@ -441,9 +444,9 @@ int fileinfoclass::clearResults(std::uint32_t options) {
     const std::intptr_t self = reinterpret_cast<std::intptr_t>(this);
     ReportListView* mainResultsList = results ? results->resultsList(ResultsPage::Messages) : nullptr;
     const std::intptr_t mainListTag = mainResultsList ? mainResultsList->tag() : 0;
-    if (options & 2) options |= 4;
+    if (options & kClearRefreshWindow) options |= 4;
     int result = 0;
-    if (options & 1) {
+    if (options & kClearDropResult) {
         bool emptiedShown = false;
         if (results) {
             const auto empty = [self](auto* view) {
@@ -466,19 +469,19 @@ int fileinfoclass::clearResults(std::uint32_t options) {
         EditorLinkStore::setCounter(links.get(), EditorLinkStore::kStateEntry, 0);
         if (emptiedShown) showResultsMessageText(nullptr, 0);
         clearLineClasses(1);
-        if (!(options & 8)) checkedFreeHandle(resultHandle, 0);
+        if (!(options & kClearKeepHandle)) checkedFreeHandle(resultHandle, 0);
         resultHandle = -1;
         textFlags &= ~0x2u;
         retireEditDocument(structureDocument);
         updateTab(0);
     }
-    if ((options & 2) && !((options & 0x10) && mainListTag != self))
+    if ((options & kClearRefreshWindow) && !((options & kClearUnlessOtherShown) && mainListTag != self))
         result = updateResultsWindow((options & 4) ? 4 : 0);
     return result;
 }
 
 void fileinfoclass::freeResults() {
-    clearResults(1);  // empties the views showing the messages and links before they are freed
+    clearResults(kClearDropResult);  // empties the views showing the messages and links before they are freed
     deleteMessages();
     links.reset();    // imported afresh from the next result, as at the first import
 }
@@ -622,7 +625,7 @@ bool fileinfoclass::updateModifiedState() {
     const std::int32_t state = saved ? 1 : 0;
     if (lastSavedState == state) return saved;
     updateTab(3);
-    updateOpenedListItem(4);
+    updateOpenedListItem(kOpenedListRefresh);
     lastSavedState = state;
     return saved;
 }
@@ -636,7 +639,7 @@ void fileinfoclass::adoptSaveEncoding() {
 std::int32_t fileinfoclass::resultCount(int which) const {
     const auto count = engineEntryPoints().ZOLGetIntegerEZ;
     if (!isChecked() || !count) return -1;
-    return count(resultHandle, which == 1 ? 6000 : 6001);
+    return count(resultHandle, which == 1 ? ZOLENGINE_RESULT_ERRORS : ZOLENGINE_RESULT_WARNINGS);
 }
 
 const char16_t* fileinfoclass::getString(std::uint32_t options) {
@@ -680,12 +683,13 @@ const char16_t* fileinfoclass::baseAddress() {
     if (isBrowserSource()) return webAddress.c_str();
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::int32_t array = isChecked() && engine.ZOLGetInteger4EZW
-                                   ? engine.ZOLGetInteger4EZW(resultHandle, 23000, u"basehref")
+                                   ? engine.ZOLGetInteger4EZW(resultHandle, ZOLENGINE_RESULT_ARRAY_BY_NAME, u"basehref")
                                    : -1;
     // The engine names the array for every page; a page without a base element leaves it empty, which counts as
     // having none.
-    const char16_t* base = array >= 0 && engine.ZOLGetString4W ? engine.ZOLGetString4W(resultHandle, 20000, array, 0)
-                                                              : nullptr;
+    const char16_t* base = array >= 0 && engine.ZOLGetString4W
+                               ? engine.ZOLGetString4W(resultHandle, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0)
+                               : nullptr;
     if (base) {
         stringResult.setString(base);
         stringResult.decodeEntities(nullptr, nullptr, 1);

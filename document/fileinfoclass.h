@@ -188,10 +188,16 @@ public:
     void setResultHandle(std::int32_t handle, std::uint32_t options);
     /// Option 1: resultsOutdated = value != 0. Returns 0.
     int setResultsOutdated(int value, std::uint32_t options);
-    /// Option 1 drops the result (option 8 keeps the engine handle alive): the results lists and trees showing
-    /// this document are emptied (the message pane then shows "---"), the line classes cleared and the structure
-    /// document retired. Option 2 then refreshes the results window (with its option 4), unless option 0x10 is
-    /// given and the Main list showed another document; its result is returned. Else 0.
+    /// Options of clearResults.
+    static constexpr std::uint32_t kClearDropResult = 0x1;
+    static constexpr std::uint32_t kClearRefreshWindow = 0x2;
+    static constexpr std::uint32_t kClearKeepHandle = 0x8;
+    static constexpr std::uint32_t kClearUnlessOtherShown = 0x10;
+    /// kClearDropResult drops the result (kClearKeepHandle keeps the engine handle alive): the results lists and
+    /// trees showing this document are emptied (the message pane then shows "---"), the line classes cleared and
+    /// the structure document retired. kClearRefreshWindow then refreshes the results window (with its option 4),
+    /// unless kClearUnlessOtherShown is given and the Main list showed another document; its result is returned.
+    /// Else 0.
     int clearResults(std::uint32_t options);
     /// Drops the result as clearResults option 1 does and frees what was imported from it as well (the messages
     /// with their markers, the links), which clearResults keeps until the next import. Called before a new
@@ -228,8 +234,14 @@ public:
     /// Refreshes this document's tabs when it belongs to a document array (bit 2 passed on to the strips);
     /// returns the strips' answer as UpdateTab's, else this document.
     fileinfoclass* updateTab(std::uint32_t flags);
-    /// Rows of the main window's open-documents list: bit 1 adds one; 2 removes every row of the document; 4
-    /// refreshes its rows (adding one when it has none); 8 sorts the list. Bits in that order, in one update.
+    /// Bits of updateOpenedListItem and of the main window's open-documents rows.
+    static constexpr std::uint32_t kOpenedListAdd = 0x1;
+    static constexpr std::uint32_t kOpenedListRemove = 0x2;
+    static constexpr std::uint32_t kOpenedListRefresh = 0x4;
+    static constexpr std::uint32_t kOpenedListSort = 0x8;
+    /// Rows of the main window's open-documents list: kOpenedListAdd adds one; kOpenedListRemove removes every row
+    /// of the document; kOpenedListRefresh refreshes its rows (adding one when it has none); kOpenedListSort sorts
+    /// the list. Bits in that order, in one update.
     void updateOpenedListItem(std::uint32_t flags);
     /// Marks the editor document saved (or modified), then updateModifiedState.
     void setSaved(bool saved);
@@ -342,7 +354,11 @@ public:
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.
     void showLinkSummary(std::uint32_t flags);
-    /// Bit 1 sets the Links tab's image from the link counts; with bit 2 the statuses are refreshed first.
+    /// Bits of updateLinksTabIcon.
+    static constexpr std::uint32_t kLinksIconSet = 0x1;
+    static constexpr std::uint32_t kLinksIconRefreshFirst = 0x2;
+    /// kLinksIconSet sets the Links tab's image from the link counts; with kLinksIconRefreshFirst the statuses are
+    /// refreshed first.
     void updateLinksTabIcon(std::uint32_t flags);
     /// After a check, while the editor page shows: goes to the first error or warning of the active Errors or
     /// Warnings tab, else of the first of Main, Grouped, Styles and Accessibility that has one (a hidden tab is

@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "document/editorlinkstore.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"
@@ -50,16 +51,16 @@ std::int32_t fileinfoclass::getInteger(std::uint32_t getwhat) {
         return EditorLinkStore::counter(links.get(), entry);
     };
     switch (getwhat) {
-    case 1: return engineCount(6000);
-    case 2: return engineCount(6001);
+    case 1: return engineCount(ZOLENGINE_RESULT_ERRORS);
+    case 2: return engineCount(ZOLENGINE_RESULT_WARNINGS);
     case 4: return getLinkCount(resultHandle, 4);
-    case 8: return engineCount(6003);
+    case 8: return engineCount(ZOLENGINE_RESULT_MESSAGES);
     case 9: return messageCounter(kCountMainTotal, true);
     case 10: return messageCounter(kCountMainTotal + 1, true);
     case 11: return messageCounter(kCountMainTotal + 3, true);
     case 12: return messageCounter(kCountMainTotal + 2, true);
     case 24: {
-        const std::int32_t count = engineCount(6003);
+        const std::int32_t count = engineCount(ZOLENGINE_RESULT_MESSAGES);
         MainWindowServices* window = mainWindowServices();
         if (count < 1 && window) window->showNoticeByCode(MainWindowServices::kNoticeNoMessages);
         return count;
@@ -68,12 +69,12 @@ std::int32_t fileinfoclass::getInteger(std::uint32_t getwhat) {
     case 64: return linkCounter(EditorLinkStore::kBadEntry);
     case 128: return linkCounter(EditorLinkStore::kNotCheckedEntry);
     case 1024: return linkCounter(EditorLinkStore::kWarningEntry);
-    case 256: return engineCount(6008);
+    case 256: return engineCount(ZOLENGINE_RESULT_COMMENTS);
     case 512: return resultsOutdated;
-    case 2048: return engineCount(6007);
+    case 2048: return engineCount(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES);
     case 4096: {
-        const std::int32_t errors = engineCount(6000);
-        const std::int32_t warnings = engineCount(6001);
+        const std::int32_t errors = engineCount(ZOLENGINE_RESULT_ERRORS);
+        const std::int32_t warnings = engineCount(ZOLENGINE_RESULT_WARNINGS);
         return errors < 0 || warnings < 0 ? -1 : errors + warnings;
     }
     case 8192: return isChecked() ? std::max(0, pair(kCountMain, false)) : 0;
@@ -96,9 +97,10 @@ std::int32_t fileinfoclass::getLinkCount(std::int32_t handle, std::uint32_t opti
     if (!(options & 4)) return -1;
     if (handle < 0) return 0;
     const EngineEntryPoints& engine = engineEntryPoints();
-    const std::int32_t array = engine.ZOLGetInteger4EZW ? engine.ZOLGetInteger4EZW(handle, 23000, u"links") : -1;
+    const std::int32_t array =
+        engine.ZOLGetInteger4EZW ? engine.ZOLGetInteger4EZW(handle, ZOLENGINE_RESULT_ARRAY_BY_NAME, u"links") : -1;
     if (array < 0 || !engine.ZOLGetInteger2EZ) return 0;
-    return engine.ZOLGetInteger2EZ(handle, 15008, array);
+    return engine.ZOLGetInteger2EZ(handle, ZOLENGINE_RESULT_ARRAY_LENGTH, array);
 }
 
 std::int32_t fileinfoclass::getInfo(int kind) {
@@ -130,7 +132,7 @@ int fileinfoclass::setInteger(std::int32_t value, int kind) {
 std::int32_t fileinfoclass::getMessageInteger(std::int32_t index, std::uint32_t options) const {
     const auto at = engineEntryPoints().ZOLGetInteger2EZ;
     if (!isChecked() || !at) return -1;
-    if (options & 1) return at(resultHandle, 15010, index);
-    if (options & 2) return at(resultHandle, 15011, index);
+    if (options & 1) return at(resultHandle, ZOLENGINE_RESULT_STRUCTURE_LINE, index);
+    if (options & 2) return at(resultHandle, ZOLENGINE_RESULT_STRUCTURE_CHARACTER, index);
     return -1;
 }

@@ -8,6 +8,7 @@
 #include "document/fileinfoextraclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/parserclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/reportlistview.h"
@@ -26,8 +27,6 @@ namespace {
 
 /// Editor option (prgconfigclass::Flags40): syntax highlighting (menu Options, Syntax Highlighting).
 constexpr std::uint32_t kFlags40SyntaxHighlighting = 0x200000;
-/// Engine identifier of the media-type test that answers whether a media type is JSON.
-constexpr std::int32_t kEngineIsJsonMediaType = 25018;
 /// The colour scheme every highlighted file type uses.
 constexpr std::u16string_view kDefaultColorScheme = u"default";
 
@@ -109,7 +108,7 @@ void fileinfoclass::applyScheme() {
                 type = kFileTypeHtml;
             else if (mediaType == u"text/css")
                 type = kFileTypeCss;
-            else if (isJson && isJson(kEngineIsJsonMediaType, media->c_str()) > 0)  // negative: the engine failed
+            else if (isJson && isJson(ZOLENGINE_IS_JSON_TYPE, media->c_str()) > 0)  // negative: the engine failed
                 type = kFileTypeJson;
         }
     } else if (hasFile && !path.isEmpty()) {
@@ -146,7 +145,7 @@ void fileinfoclass::applyScheme() {
     }
     if (record) editDocument->wordSeparators = record->Delimiters.toU16String();
 
-    updateOpenedListItem(4 | 8);
+    updateOpenedListItem(kOpenedListRefresh | kOpenedListSort);
     applyMessageLineColors();
     updateTab(0);
     applyMaxLineLengthToParse(editDocument, 1);

@@ -11,6 +11,7 @@
 #include "document/webrequestfetch.h"
 #include "editor/editorfunctions.h"
 #include "editor/flashlineclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/codepage.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
@@ -42,14 +43,7 @@
 
 namespace {
 
-constexpr std::int32_t kJobFlags = 2000;
-constexpr std::uint32_t kJobUnicodeCodePage = 0x800000;
-constexpr std::int32_t kJobBomKind = 5013;
-constexpr std::int32_t kResultStructureLineCount = 6004;
-constexpr std::int32_t kResultStructureLine = 12002;
 constexpr std::uint32_t kTextStructureBuilt = 0x2;
-/// Engine job kind that maps a text's paths for the browser.
-constexpr std::int32_t kJobMapPaths = 16;
 /// Interface option Flags5: map paths for the browser preview, and only the navigated address.
 constexpr std::uint32_t kFlags5PathMapping = 0x400;
 constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
@@ -68,9 +62,9 @@ std::u16string structureTextOf(std::int32_t result) {
     std::u16string text;
     const EngineEntryPoints& e = engineEntryPoints();
     if (result < 0 || !e.ZOLGetIntegerEZ || !e.ZOLGetString2W) return text;
-    const std::int32_t count = e.ZOLGetIntegerEZ(result, kResultStructureLineCount);
+    const std::int32_t count = e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_STRUCTURE_LINE_COUNT);
     for (std::int32_t i = 0; i < count; ++i) {
-        const char16_t* line = e.ZOLGetString2W(result, kResultStructureLine, i);
+        const char16_t* line = e.ZOLGetString2W(result, ZOLENGINE_RESULT_STRUCTURE_TEXT, i);
         if (!line) break;
         if (i > 0) text += u'\n';
         text += line;
@@ -201,7 +195,7 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (browserCopy && settings && (settings->Flags5 & kFlags5PathMapping) &&
         !(settings->Flags5 & kFlags5MapNavigatedUrlOnly))
-        runJobOnDocument(nullptr, copy.get(), &target, kJobMapPaths);
+        runJobOnDocument(nullptr, copy.get(), &target, ZOLENGINE_JOBKIND_MAP_PATHS);
     const int page = codePage < 0 ? 65001 : codePage;
     const bool mark = codePage < 0 ? true : bom;
     try {
@@ -229,7 +223,7 @@ void tellReplacedBytes(const StrStoreW& path, int codePage) {
                                 encodingNameOf(codePage) +
                                 u". They are shown as replacement characters (\uFFFD), and saving the document "
                                 u"writes those characters in their place.";
-    showTaskDialog(ZOLQEForm, text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
+    showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
 }
 
 /// Whether a save of document to path may go on: yes unless its text holds U+FFFD for bytes of its file that
@@ -240,9 +234,9 @@ bool mayReplaceBytes(const fileinfoclass& document, const StrStoreW& path) {
     const std::u16string text = u"The invalid bytes read into this document will be saved in \"" +
                                 path.toU16String() +
                                 u"\" as replacement characters (\uFFFD); the original bytes will be lost.";
-    KXTDInfo info(ZOLQEForm);
+    KXTDInfo info(mainWindowWidget());
     info.defaultButton = kIdNo;
-    return showTaskDialog(ZOLQEForm, text.c_str(), u"Zolvane", 4 | kMbIconWarning,
+    return showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", 4 | kMbIconWarning,
                           u"Save replacement characters?", &info) == kIdYes;
 }
 
@@ -316,8 +310,10 @@ void fileinfoclass::setJobOptions(std::int32_t job) const {
     if (job < 0) return;
     setJobCodePage(job, saveCodePage);
     const EngineEntryPoints& e = engineEntryPoints();
-    if (e.ZOLSetFlag) e.ZOLSetFlag(job, kJobFlags, kJobUnicodeCodePage, hasUnicodeCodePage() ? 1 : 0);
-    if (bomKind != 0 && e.ZOLSetInteger) e.ZOLSetInteger(job, kJobBomKind, static_cast<std::int32_t>(bomKind));
+    if (e.ZOLSetFlag)
+        e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_UNICODE_CODE_PAGE, hasUnicodeCodePage() ? 1 : 0);
+    if (bomKind != 0 && e.ZOLSetInteger)
+        e.ZOLSetInteger(job, ZOLENGINE_JOB_BOM_KIND, static_cast<std::int32_t>(bomKind));
     // TODO(web access): the request's charset, content type and header lines (setEngineHttpInfo).
 }
 
@@ -431,7 +427,7 @@ int fileinfoclass::reload(const StrStoreW& file) {
     }
     setSaved(true);
     setFileTime(file);
-    if (isBrowserSource()) clearResults(1 | 2 | 0x10);
+    if (isBrowserSource()) clearResults(kClearDropResult | kClearRefreshWindow | kClearUnlessOtherShown);
     return 0;
 }
 
@@ -468,7 +464,7 @@ int fileinfoclass::reloadFromWeb() {
         }
         ::unlink(utf8Path(download).c_str());
     }
-    if (result >= 0) clearResults(3);
+    if (result >= 0) clearResults(kClearDropResult | kClearRefreshWindow);
     return result;
 }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::int32_t kArrayByName = 23000;
-constexpr std::int32_t kArrayText = 20000;
-
 struct LinkCounts {
     std::int32_t good = 0;
     std::int32_t bad = 0;

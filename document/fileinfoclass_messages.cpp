@@ -11,6 +11,7 @@
 #include "core/intstorew.h"
 #include "document/filetypes.h"
 #include "editor/editorfunctions.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/tabcontrol.h"
@@ -30,27 +31,6 @@
 
 namespace {
 
-// Engine identifiers read here.
-constexpr std::int32_t kResultFlagWord = 3002;
-constexpr std::int32_t kMessageCount = 6003;
-constexpr std::int32_t kMessageText = 12001;
-constexpr std::int32_t kCategoryText = 12004;
-constexpr std::int32_t kMatchText = 12006;
-constexpr std::int32_t kType = 15000;
-constexpr std::int32_t kLine = 15001;
-constexpr std::int32_t kCharacter = 15002;
-constexpr std::int32_t kSpan = 15003;
-constexpr std::int32_t kProgramFlag = 15005;
-constexpr std::int32_t kGroupFlags = 15013;
-constexpr std::int32_t kSecondProgramFlag = 15014;
-constexpr std::int32_t kMessageId = 15015;
-constexpr std::int32_t kMayDisable = 15017;
-constexpr std::int32_t kTypeName = 27000;
-
-/// Result flag: the PHP checker has a tip for the user.
-constexpr std::uint32_t kResultPhpTip = 0x20;
-/// TipFlags: the PHP syntax-check tip is wanted.
-constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
 /// Flags2V45: style, accessibility and grouped messages are also listed in the Main tab; select a message's
 /// span instead of highlighting it.
 constexpr std::uint32_t kMainIncludesGrouped = 0x10;
@@ -170,10 +150,10 @@ void fileCategory(PointerArrayManagerT<StrStoreExW>& categories, const msginfocl
 /// The type's column among the four counts of a group (error, warning, message, comment); -1 for other types.
 int countColumn(std::int32_t type) {
     switch (type) {
-    case msginfoclass::kTypeError: return 0;
-    case msginfoclass::kTypeWarning: return 1;
-    case msginfoclass::kTypeMessage: return 2;
-    case msginfoclass::kTypeComment: return 3;
+    case ZOLENGINE_MESSAGE_ERROR: return 0;
+    case ZOLENGINE_MESSAGE_WARNING: return 1;
+    case ZOLENGINE_MESSAGE_MESSAGE: return 2;
+    case ZOLENGINE_MESSAGE_COMMENT: return 3;
     default: return -1;
     }
 }
@@ -194,15 +174,19 @@ int importMessages(fileinfoclass& document) {
     }
 
     const EngineEntryPoints& engine = engineEntryPoints();
-    document.resultFlags = engine.ZOLGetFlag ? static_cast<std::uint32_t>(engine.ZOLGetFlag(document.resultHandle, kResultFlagWord, 0)) : 0;
-    if ((document.resultFlags & kResultPhpTip) && !phpTipConsidered()) {
+    document.resultFlags =
+        engine.ZOLGetFlag
+            ? static_cast<std::uint32_t>(engine.ZOLGetFlag(document.resultHandle, ZOLENGINE_RESULT_DOCUMENT_FLAGS, 0))
+            : 0;
+    if ((document.resultFlags & ZOLENGINE_DOCUMENT_PHP_TIP) && !phpTipConsidered()) {
         phpTipConsidered() = true;
         const interfaceclass* options = interfaceOptions();
-        if (options && (options->TipFlags & kTipPhpSyntaxCheck) && prg->runtimeState)
-            prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", 2);
+        if (options && (options->TipFlags & interfaceclass::kTipPhpSyntaxCheck) && prg->runtimeState)
+            prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", volatileclass::kCommandOnce);
     }
 
-    const std::int32_t count = engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(document.resultHandle, kMessageCount) : -1;
+    const std::int32_t count =
+        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(document.resultHandle, ZOLENGINE_RESULT_MESSAGES) : -1;
     document.messages.numbers = new IntStoreW(static_cast<int>(fileinfoclass::kCountEntries), 0);
     IntStoreW& counts = *document.messages.numbers;
     counts[fileinfoclass::kCountMessages] = count;
@@ -228,22 +212,24 @@ int importMessages(fileinfoclass& document) {
         }
         message->number = i;
         message->owner = &document;
-        message->type = integer(kType, i);
-        message->line = integer(kLine, i);
-        message->character = integer(kCharacter, i);
-        message->spanLength = integer(kSpan, i);
-        message->groupFlags = integer(kGroupFlags, i);
-        setText(message->text, text(kMessageText, i));
-        if (const char16_t* match = text(kMatchText, i)) message->matchText = std::make_unique<StrStoreW>(match);
-        message->canDisable = integer(kMayDisable, i) != 0;
-        setText(message->category, text(kCategoryText, i));
-        message->programFlag = integer(kProgramFlag, i);
-        message->secondProgramFlag = integer(kSecondProgramFlag, i);
-        message->messageId = integer(kMessageId, i);
-        setText(message->typeName, engine.ZOLGetString6W ? engine.ZOLGetString6W(kTypeName, message->type) : nullptr);
+        message->type = integer(ZOLENGINE_RESULT_MESSAGE_TYPE, i);
+        message->line = integer(ZOLENGINE_RESULT_MESSAGE_LINE, i);
+        message->character = integer(ZOLENGINE_RESULT_MESSAGE_CHARACTER, i);
+        message->spanLength = integer(ZOLENGINE_RESULT_MESSAGE_SPAN, i);
+        message->groupFlags = integer(ZOLENGINE_RESULT_MESSAGE_GROUP, i);
+        setText(message->text, text(ZOLENGINE_RESULT_MESSAGE_TEXT, i));
+        if (const char16_t* match = text(ZOLENGINE_RESULT_MATCH_TEXT, i))
+            message->matchText = std::make_unique<StrStoreW>(match);
+        message->canDisable = integer(ZOLENGINE_RESULT_MAY_DISABLE, i) != 0;
+        setText(message->category, text(ZOLENGINE_RESULT_CATEGORY, i));
+        message->programFlag = integer(ZOLENGINE_RESULT_PROGRAM_FLAG, i);
+        message->secondProgramFlag = integer(ZOLENGINE_RESULT_SECOND_PROGRAM_FLAG, i);
+        message->messageId = integer(ZOLENGINE_RESULT_MESSAGE_ID, i);
+        const auto typeName = engine.ZOLGetString6W;
+        setText(message->typeName, typeName ? typeName(ZOLENGINE_MESSAGE_TYPE_NAMES, message->type) : nullptr);
 
-        const bool style = (message->groupFlags & msginfoclass::kGroupStyle) != 0;
-        const bool accessibility = (message->groupFlags & msginfoclass::kGroupAccessibility) != 0;
+        const bool style = (message->groupFlags & ZOLENGINE_GROUP_STYLE) != 0;
+        const bool accessibility = (message->groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) != 0;
         bool hasCategory = !message->category.isEmpty();
         if (!hasCategory && (style || accessibility)) {
             message->category.setString(u"No Category");
@@ -260,8 +246,8 @@ int importMessages(fileinfoclass& document) {
         if (column >= 0) {
             // Images: 0 error, 1 warning, 2 message, 3 comment; the same order as the count columns.
             message->imageIndex = column;
-            if (message->type == msginfoclass::kTypeError) ++counts[fileinfoclass::kCountAllErrors];
-            if (message->type == msginfoclass::kTypeWarning) ++counts[fileinfoclass::kCountAllWarnings];
+            if (message->type == ZOLENGINE_MESSAGE_ERROR) ++counts[fileinfoclass::kCountAllErrors];
+            if (message->type == ZOLENGINE_MESSAGE_WARNING) ++counts[fileinfoclass::kCountAllWarnings];
             const auto c = static_cast<std::uint32_t>(column);
             if (message->inMainTab) ++counts[fileinfoclass::kCountMain + c];
             if (style) ++counts[fileinfoclass::kCountStyles + c];
@@ -392,12 +378,12 @@ int fileinfoclass::applyMessageLineColors() {
             const auto line = static_cast<std::size_t>(message->line - 1);
             if (classes.empty()) classes.assign(static_cast<std::size_t>(lines), 0);
             std::uint8_t& current = classes[line];
-            if (message->type == msginfoclass::kTypeError && (options & kColorErrorLines)) {
+            if (message->type == ZOLENGINE_MESSAGE_ERROR && (options & kColorErrorLines)) {
                 current = kLineError;
-            } else if (message->type == msginfoclass::kTypeWarning && (options & kColorWarningLines) &&
+            } else if (message->type == ZOLENGINE_MESSAGE_WARNING && (options & kColorWarningLines) &&
                        current != kLineError) {
                 current = kLineWarning;
-            } else if (message->type == msginfoclass::kTypeMessage && (options & kColorMessageLines) &&
+            } else if (message->type == ZOLENGINE_MESSAGE_MESSAGE && (options & kColorMessageLines) &&
                        current != kLineError && current != kLineWarning) {
                 current = kLineMessage;
             }
@@ -419,7 +405,7 @@ void fileinfoclass::refreshMessageLines() {
         const int line = getMarkLine(editDocument, message->markerIndex, 0);
         if (line <= 0 || line == message->line) continue;
         message->line = line;
-        if (setLine) setLine(resultHandle, kLine, message->number, line);
+        if (setLine) setLine(resultHandle, ZOLENGINE_RESULT_MESSAGE_LINE, message->number, line);
         setMessageLineText(message, 1);
         changed = true;
     }
@@ -512,8 +498,8 @@ void fileinfoclass::showMessageDetails(msginfoclass* message) {
         const StrStoreW accessibility(u"(Accessibility) ");
         for (const msginfoclass* other : messages) {
             if (other == message || other->line != message->line) continue;
-            const StrStoreW& prefix = (other->groupFlags & msginfoclass::kGroupStyle)           ? styles
-                                      : (other->groupFlags & msginfoclass::kGroupAccessibility) ? accessibility
+            const StrStoreW& prefix = (other->groupFlags & ZOLENGINE_GROUP_STYLE)           ? styles
+                                      : (other->groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) ? accessibility
                                                                                                 : none;
             addLine(prefix, other->text);
             addLine(none, separator);

@@ -11,6 +11,7 @@
 #include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "editor/tkxtipform.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
@@ -140,11 +141,13 @@ struct TreeKind {
 };
 constexpr TreeKind kTreeKinds[] = {
     {ResultsPage::Grouped, msginfoclass::kTreeGrouped,
-     [](const msginfoclass& m) { return (m.groupFlags & (msginfoclass::kGroupStyle | msginfoclass::kGroupAccessibility)) == 0; }},
+     [](const msginfoclass& m) {
+         return (m.groupFlags & (ZOLENGINE_GROUP_STYLE | ZOLENGINE_GROUP_ACCESSIBILITY)) == 0;
+     }},
     {ResultsPage::Accessibility, msginfoclass::kTreeAccessibility,
-     [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupAccessibility) != 0; }},
+     [](const msginfoclass& m) { return (m.groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) != 0; }},
     {ResultsPage::Styles, msginfoclass::kTreeStyles,
-     [](const msginfoclass& m) { return (m.groupFlags & msginfoclass::kGroupStyle) != 0; }},
+     [](const msginfoclass& m) { return (m.groupFlags & ZOLENGINE_GROUP_STYLE) != 0; }},
 };
 
 /// The slot of a category entry that remembers the most severe image on its node in tree kind.
@@ -224,16 +227,18 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
     const EngineEntryPoints& engine = engineEntryPoints();
-    if (engine.ZOLSetInteger) engine.ZOLSetInteger(resultHandle, 6005, 1);
-    const std::int32_t rows = engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(resultHandle, 6006) : 0;
+    if (engine.ZOLSetInteger) engine.ZOLSetInteger(resultHandle, ZOLENGINE_RESULT_WANT_TAG_COUNTS, 1);
+    const std::int32_t rows =
+        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(resultHandle, ZOLENGINE_RESULT_TAG_ROWS) : 0;
     auto indexed = [&engine, this](std::int32_t id, std::int32_t i) {
         return engine.ZOLGetInteger2EZ ? engine.ZOLGetInteger2EZ(resultHandle, id, i) : 0;
     };
     for (std::int32_t i = 0; i < rows; ++i) {
-        const char16_t* name = engine.ZOLGetString2W ? engine.ZOLGetString2W(resultHandle, 12003, i) : nullptr;
+        const char16_t* name =
+            engine.ZOLGetString2W ? engine.ZOLGetString2W(resultHandle, ZOLENGINE_RESULT_TAG_NAME, i) : nullptr;
         if (!name) continue;
-        const std::int32_t starts = indexed(15006, i);
-        const std::int32_t ends = indexed(15007, i);
+        const std::int32_t starts = indexed(ZOLENGINE_RESULT_START_TAGS, i);
+        const std::int32_t ends = indexed(ZOLENGINE_RESULT_END_TAGS, i);
         ReportListItem item;
         item.caption = QString::fromUtf16(name);
         QString percent = QStringLiteral("-");
@@ -242,7 +247,7 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
             std::snprintf(text, sizeof text, "%.2f", static_cast<double>(ends) / starts * 100.0);
             percent = QString::fromLatin1(text);
         }
-        item.subItems = {decimal(indexed(15009, i)), decimal(starts), decimal(ends), percent};
+        item.subItems = {decimal(indexed(ZOLENGINE_RESULT_TAG_USES, i)), decimal(starts), decimal(ends), percent};
         view->addItem(std::move(item));
     }
     view->setTag(self);
@@ -268,8 +273,8 @@ std::int32_t fileinfoclass::fillMessageList(ReportListView* view, std::uint32_t 
     busy.setScreenCursor(kCursorHourGlass);
     for (msginfoclass* message : messages) {
         if (!message) continue;
-        const bool listed = (flags & kFillErrorsOnly)     ? message->type == msginfoclass::kTypeError
-                            : (flags & kFillWarningsOnly) ? message->type == msginfoclass::kTypeWarning
+        const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR
+                            : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
                                                           : message->inMainTab != 0;
         if (listed) view->addItem(messageRow(*message, qText(message->text)));
     }
@@ -406,7 +411,7 @@ void fileinfoclass::updateResultsTabs() {
         }
         setTab(t.sheet, image, &caption);
     }
-    updateLinksTabIcon(1);
+    updateLinksTabIcon(kLinksIconSet);
 }
 
 std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
@@ -501,8 +506,6 @@ int linkImage(std::int8_t status) {
 
 /// Interface Flags4: above 500 links only the problem links are listed.
 constexpr std::uint32_t kOnlyBadLinksAbove500 = 0x40000;
-/// TipFlags bit of the two link-list tips.
-constexpr std::uint32_t kLinkListTip = 0x10000;
 constexpr std::uint32_t kManyLinks = 500;
 
 /// The two link-list tips share one once-per-run flag, set only when a tip is shown.
@@ -538,8 +541,8 @@ void fileinfoclass::showLinkSummary(std::uint32_t flags) {
 
 void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     ResultsWindowServices* results = resultsWindowServices();
-    if (!(flags & 1) || !results) return;
-    if (flags & 2) updateLinkArray(links.get(), 5);
+    if (!(flags & kLinksIconSet) || !results) return;
+    if (flags & kLinksIconRefreshFirst) updateLinkArray(links.get(), 5);
     int image = kImageNothing;
     if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
@@ -564,7 +567,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
         busy.setScreenCursor(kCursorHourGlass);
         const std::u16string text = u"Clearing " + decimalText(view->count()) +
                                     u" links in the 'Links' tab... this could take awhile...";
-        window->showStatusMessage(text.c_str(), 8);
+        window->showStatusMessage(text.c_str(), MainWindowServices::kStatusNotice);
         view->clear();
     } else {
         view->clear();
@@ -585,7 +588,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
     const bool onlyBad = options && (options->Flags4 & kOnlyBadLinksAbove500) && linkCount > kManyLinks;
     if (linkCount > kManyLinks && !linkTipShown() && prg && prg->interfaceSettings &&
-        (prg->interfaceSettings->TipFlags & kLinkListTip)) {
+        (prg->interfaceSettings->TipFlags & interfaceclass::kTipLinkList)) {
         const char16_t* tip =
             onlyBad ? u"Because there are more than 500 links, only the known bad links will be shown. This is to "
                       u"improve performance when populating the link list.\n\nTo change this so that all links are "
@@ -594,11 +597,12 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
                     : u"There are more than 500 links that will be shown. This could create a slow-down while the "
                       u"list is populated with all the links.\n\nTo improve performance and show only the known bad "
                       u"links, select 'Links->Show Only Bad Links When >500' from the Results Window context menu.";
-        if (showTip(nullptr, tip, &prg->interfaceSettings->TipFlags, kLinkListTip, 0)) linkTipShown() = true;
+        if (showTip(nullptr, tip, &prg->interfaceSettings->TipFlags, interfaceclass::kTipLinkList, 0))
+            linkTipShown() = true;
     }
     if (linkCount > kManyLinks && !onlyBad && window) {
         const std::u16string text = u"Populating " + decimalText(linkCount) + u" links... this could take awhile...";
-        window->showStatusMessage(text.c_str(), 40);
+        window->showStatusMessage(text.c_str(), MainWindowServices::kStatusNotice | MainWindowServices::kStatusRemoveTags);
     }
 
     bool anyComment = false;
@@ -639,8 +643,8 @@ void fileinfoclass::selectResultsPage(QObject* sender, std::uint32_t flags) {
     const ResultsPage active = results->activeResultsPage();
     const auto pageVisible = [results](ResultsPage page) { return results->isResultsPageVisible(page); };
     constexpr std::uint32_t kErrorsAndWarnings = MainWindowServices::kNextErrorsAndWarnings;
-    if ((active == ResultsPage::Errors && engineCount(6000) > 0) ||
-        (active == ResultsPage::Warnings && engineCount(6001) > 0)) {
+    if ((active == ResultsPage::Errors && engineCount(ZOLENGINE_RESULT_ERRORS) > 0) ||
+        (active == ResultsPage::Warnings && engineCount(ZOLENGINE_RESULT_WARNINGS) > 0)) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings);
     } else if (getInteger(8192) > 0) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextMainTab);

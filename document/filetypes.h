@@ -16,7 +16,7 @@ class StrStoreExW;
 class parserclass;
 
 /// File type identifiers the code names. The records' own identifiers are listed with the built-in file
-/// types (editor/parserclass.cpp); 7, 10 and 38 belong to no record.
+/// types (editor/parserclass.cpp); 7, 10, 38 and 39 belong to no record.
 inline constexpr std::int32_t kFileTypeHtml = 1;
 inline constexpr std::int32_t kFileTypeAutomatic = 7;  ///< no type known, or an extension no record claims
 inline constexpr std::int32_t kFileTypeTextFile = 8;
@@ -24,6 +24,7 @@ inline constexpr std::int32_t kFileTypeNoExtension = 10;
 inline constexpr std::int32_t kFileTypeCss = 11;
 inline constexpr std::int32_t kFileTypeJavaScript = 13;
 inline constexpr std::int32_t kFileTypeJson = 38;
+inline constexpr std::int32_t kFileTypeRobotsTxt = 39;  ///< a robots.txt file, which the engine checks as such
 
 /// Options of fileTypeForFileName.
 inline constexpr std::uint32_t kFileNameNoExtensionSetting = 0x1;  ///< no extension: the configured type

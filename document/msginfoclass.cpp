@@ -11,16 +11,16 @@ msginfoclass::~msginfoclass() {
 }
 
 std::int32_t msginfoclass::getTreeMask() const noexcept {
-    if (groupFlags & kGroupStyle) return kTreeStyles;
-    if (groupFlags & kGroupAccessibility) return kTreeAccessibility;
+    if (groupFlags & ZOLENGINE_GROUP_STYLE) return kTreeStyles;
+    if (groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) return kTreeAccessibility;
     return kTreeGrouped;
 }
 
 void msginfoclass::getPrefixedText(StrStoreW& out, bool append) const {
     if (!append) out.setString(u"");
     const char16_t* group = u"";
-    if (groupFlags & kGroupAccessibility) group = u"Accessibility";
-    else if (groupFlags & kGroupStyle) group = u"Styles";
+    if (groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) group = u"Accessibility";
+    else if (groupFlags & ZOLENGINE_GROUP_STYLE) group = u"Styles";
     if (!category.isEmpty()) {
         out.append(u"(");
         out.append(*group ? group : u"Grouped");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/strstorew.h"
+#include "engine/include/zolengine_ids.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,14 +14,8 @@ class fileinfoclass;
 
 class msginfoclass {
 public:
-    /// Message types (engine identifier 15000).
-    static constexpr std::int32_t kTypeError = 1;
-    static constexpr std::int32_t kTypeWarning = 2;
-    static constexpr std::int32_t kTypeComment = 3;
-    static constexpr std::int32_t kTypeMessage = 4;
-    /// Group flags (15013): style and accessibility messages; other bits are kept and ignored.
-    static constexpr std::int32_t kGroupStyle = 0x1;
-    static constexpr std::int32_t kGroupAccessibility = 0x2;
+    // type holds a ZOLENGINE_MESSAGE_* type and groupFlags ZOLENGINE_GROUP_* bits, as the engine reports them;
+    // other group bits are kept and ignored.
     /// Tree masks (getTreeMask): the results trees a message belongs to.
     static constexpr std::int32_t kTreeGrouped = 1;
     static constexpr std::int32_t kTreeAccessibility = 2;

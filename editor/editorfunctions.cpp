@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
@@ -263,9 +264,9 @@ void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePag
     if (bomKind) {
         *bomKind = 0;
         if (writeBom) {
-            if (codePage == 65001) *bomKind = 1;
-            else if (codePage == 1201) *bomKind = 2;
-            else if (codePage == 1200) *bomKind = 4;
+            if (codePage == 65001) *bomKind = ZOLENGINE_BOM_UTF8;
+            else if (codePage == 1201) *bomKind = ZOLENGINE_BOM_UTF16BE;
+            else if (codePage == 1200) *bomKind = ZOLENGINE_BOM_UTF16LE;
         }
     }
     if (codePage < 0) document->saveToFile(fileName, -1, -1);

@@ -135,7 +135,8 @@ const std::vector<EditEncoding>& editorEncodings();
 const EditEncoding* findEditorEncoding(int codePage);
 
 /// Saves a document through a temporary copy renamed over the file. codePage < 0 uses the document's own
-/// encoding. bomKind (may be null) receives 1 for 65001, 2 for 1201, 4 for 1200 with writeBom, else 0.
+/// encoding. bomKind (may be null) receives the engine's byte-order-mark kind with writeBom (ZOLENGINE_BOM_UTF8 for
+/// 65001, ZOLENGINE_BOM_UTF16BE for 1201, ZOLENGINE_BOM_UTF16LE for 1200), else 0.
 /// Throws Exception "KXSaveToFile(): source is NULL" for a null document and Exception on a failed save
 /// (the old file then stays whole).
 void KXSaveToFile(EditDocument* document, const StrStoreW& fileName, int codePage, bool writeBom, int* bomKind);

@@ -4,6 +4,8 @@
 // places its caret; 0 means none.
 #pragma once
 
+#include "engine/include/zolengine_ids.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -11,18 +13,9 @@
 
 namespace engine {
 
-/// Message types (15000) and their names (27000).
-inline constexpr std::int32_t kTypeError = 1;
-inline constexpr std::int32_t kTypeWarning = 2;
-inline constexpr std::int32_t kTypeComment = 3;
-inline constexpr std::int32_t kTypeMessage = 4;
-
-/// Group bits of a message (15013): the result tabs they go to.
-inline constexpr std::int32_t kGroupStyle = 1;
-inline constexpr std::int32_t kGroupAccessibility = 2;
-
+// Message types, group bits, link flags and link statuses are the ABI's: see zolengine_ids.h.
 struct CheckMessage {
-    std::int32_t type = kTypeError;
+    std::int32_t type = ZOLENGINE_MESSAGE_ERROR;
     std::int32_t line = 0;
     std::int32_t character = 0;
     std::int32_t span = 0;      ///< UTF-16 units marked from character; 0 marks nothing
@@ -36,20 +29,6 @@ struct CheckMessage {
     std::int32_t programFlag = 0;        ///< first tag-name program flag it relates to (15005), 0 none
     std::int32_t secondProgramFlag = 0;  ///< second program flag (15014), 0 none
 };
-
-/// Link flags ("links_flags").
-inline constexpr std::int32_t kLinkLocal = 0x1;
-inline constexpr std::int32_t kLinkScript = 0x40;
-inline constexpr std::int32_t kLinkStyleSheet = 0x80;
-inline constexpr std::int32_t kLinkNoAbsoluteAddress = 0x100;
-inline constexpr std::int32_t kLinkImage = 0x200;
-inline constexpr std::int32_t kLinkAudio = 0x800;
-inline constexpr std::int32_t kLinkVideo = 0x1000;
-
-/// Status of a local link ("links_statusint_loc").
-inline constexpr std::int32_t kLinkNotChecked = 1;
-inline constexpr std::int32_t kLinkGood = 2;
-inline constexpr std::int32_t kLinkBad = 3;
 
 // The fixed texts of a link point to static texts: a large page has hundreds of thousands of links.
 struct LinkEntry {

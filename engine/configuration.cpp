@@ -1,23 +1,13 @@
 // configuration.cpp - an engine configuration and its operations.
 #include "engine/configuration.h"
 
+#include "engine/include/zolengine_ids.h"
 #include "engine/optionsfile.h"
 
 #include <string>
 
 namespace engine {
 namespace {
-
-constexpr std::int32_t kConfigurationFile = 7000;
-constexpr std::int32_t kConfigurationName = 7001;
-constexpr std::int32_t kValidationTypeNames = 11000;
-constexpr std::int32_t kOptionsFileToImport = 7114;
-constexpr std::int32_t kOptionsFileToLoad = 7115;
-constexpr std::int32_t kOptionsFileError = 7116;
-
-constexpr std::int32_t kOperationLoad = 1;
-constexpr std::int32_t kOperationMayClose = 256;
-constexpr std::int32_t kOperationReset = 0x40004;
 
 /// The last part of a path, for the name of a configuration whose file names none.
 std::u16string fileNameOf(const std::u16string& path) {
@@ -37,11 +27,11 @@ std::shared_ptr<Configuration> Configuration::defaults() {
 std::int32_t Configuration::operation(std::int32_t op) {
     std::lock_guard lock(mutex_);
     switch (op) {
-    case kOperationLoad:
+    case ZOLENGINE_OPERATION_LOAD:
         return loadLocked();
-    case kOperationMayClose:
+    case ZOLENGINE_OPERATION_MAY_CLOSE:
         return 0;  // nothing of the engine's is open that would keep the editor from closing
-    case kOperationReset:
+    case ZOLENGINE_OPERATION_RESET:
         // TODO(engine windows): reset the options to the table's defaults, as the options window offers; until
         // then 0: not carried out.
         return 0;
@@ -54,11 +44,11 @@ std::int32_t Configuration::operation(std::int32_t op) {
 
 std::int32_t Configuration::loadLocked() {
     // Without an options file the built-in configuration is the one loaded, and it is always there.
-    const std::u16string* optionsFile = values_.text(kOptionsFileToLoad);
+    const std::u16string* optionsFile = values_.text(ZOLENGINE_OPTION_OPTIONS_FILE);
     if (!optionsFile || optionsFile->empty()) {
-        values_.eraseText(kConfigurationFile);
-        values_.eraseText(kConfigurationName);
-        values_.eraseText(kOptionsFileError);
+        values_.eraseText(ZOLENGINE_OPTION_CONFIGURATION_FILE);
+        values_.eraseText(ZOLENGINE_OPTION_CONFIGURATION_NAME);
+        values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
         return 0;
     }
     return takeOptionsFileLocked(*optionsFile, /*loading=*/true);
@@ -68,9 +58,9 @@ std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bo
     // The whole file is read and checked before anything is taken, so a malformed file changes no option.
     std::u16string error;
     const std::optional<OptionsFileContents> contents = readOptionsFile(path, table(), error);
-    if (loading) values_.setText(kConfigurationFile, path);
+    if (loading) values_.setText(ZOLENGINE_OPTION_CONFIGURATION_FILE, path);
     if (!contents) {
-        values_.setText(kOptionsFileError, error);
+        values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, error);
         return -1;
     }
     for (const OptionsFileEntry& entry : contents->entries) {
@@ -93,19 +83,19 @@ std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bo
             break;
         }
     }
-    if (loading) values_.setText(kConfigurationName, contents->name.value_or(fileNameOf(path)));
-    values_.eraseText(kOptionsFileError);
+    if (loading) values_.setText(ZOLENGINE_OPTION_CONFIGURATION_NAME, contents->name.value_or(fileNameOf(path)));
+    values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
     return 0;
 }
 
 std::int32_t Configuration::setTextLocked(std::int32_t id, std::u16string_view text) {
     const std::int32_t result = EngineObject::setTextLocked(id, text);
-    if (result < 0 || id != kOptionsFileToImport || text.empty()) return result;
+    if (result < 0 || id != ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE || text.empty()) return result;
     return takeOptionsFileLocked(std::u16string(text), /*loading=*/false);
 }
 
 const char16_t* Configuration::listTextLocked(std::int32_t id, std::int32_t index) {
-    if (id == kValidationTypeNames) {
+    if (id == ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES) {
         return validationTypeName(index);
     }
     return EngineObject::listTextLocked(id, index);

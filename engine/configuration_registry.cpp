@@ -7,6 +7,7 @@
 // are one String value listing, comma-separated in rising order, the numbers whose state is not the default.
 #include "engine/configuration.h"
 
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/registrystore.h"
 #include "support/globalconfigclass.h"
 
@@ -20,12 +21,10 @@
 namespace engine {
 namespace {
 
-constexpr std::int32_t kClientName = 7091;
-
 /// The client's key below HKEY_CURRENT_USER, or nothing when no client is named. A name holding a backslash
 /// names no client either: it would reach another client's key.
 std::optional<std::u16string> clientKey(const ValueStore& values) {
-    const std::u16string* client = values.text(kClientName);
+    const std::u16string* client = values.text(ZOLENGINE_OPTION_CLIENT_NAME);
     if (!client || client->empty() || client->find(u'\\') != std::u16string::npos) {
         return std::nullopt;
     }

@@ -10,20 +10,6 @@
 namespace engine {
 namespace {
 
-constexpr std::int32_t kVersion = 16000;
-constexpr std::int32_t kLinksToCheck = 16001;     // get: links of the current round; set 0: forget results
-constexpr std::int32_t kLinkThreads = 16002;     // get: link-check threads still running
-constexpr std::int32_t kWindowHandle = 16008;
-constexpr std::int32_t kLinksChecked = 16012;    // get: links checked so far     // the application window: the one pointer-wide value
-constexpr std::int32_t kUpdateQuestion = 16017;   // set 16: the user declined the update question
-constexpr std::int32_t kLastReminderDay = 16027;  // day number of the last update reminder
-constexpr std::int32_t kVersionText = 17000;
-constexpr std::int32_t kSubmitLink = 17009;      // set: a link to check; answers its link id
-constexpr std::int32_t kSpellCallback = 30002;
-constexpr std::int32_t kDictionaryNamesCallback = 30003;
-
-constexpr std::intptr_t kUserDeclined = 16;
-
 bool fitsInt32(std::intptr_t value) {
     return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
@@ -40,16 +26,16 @@ EngineGlobal& EngineGlobal::instance() {
 }
 
 std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
-    if (id == kVersion) {
+    if (id == ZOLENGINE_VERSION) {
         return engineVersion();
     }
-    if (id == kLinksToCheck || id == kLinkThreads || id == kLinksChecked) {
+    if (id == ZOLENGINE_LINKS_TO_CHECK || id == ZOLENGINE_LINK_CHECK_THREADS || id == ZOLENGINE_LINKS_CHECKED) {
         // TODO(link checker): the counts of the current round and the running threads; until the link checker
         // exists no link is checked and no thread runs.
         return 0;
     }
     std::lock_guard lock(mutex_);
-    if (id == kLastReminderDay) {
+    if (id == ZOLENGINE_LAST_REMINDER_DAY) {
         // The first reader starts the reminder period today.
         return static_cast<std::int32_t>(integers_.try_emplace(id, todayDayNumber()).first->second);
     }
@@ -61,17 +47,17 @@ std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
 }
 
 std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
-    if (id == kVersion || (id != kWindowHandle && !fitsInt32(value))) {
+    if (id == ZOLENGINE_VERSION || (id != ZOLENGINE_APPLICATION_WINDOW && !fitsInt32(value))) {
         return -1;
     }
-    if (id == kLinksToCheck) {
+    if (id == ZOLENGINE_LINKS_TO_CHECK) {
         // TODO(link checker): forget the link results; nothing is kept before the link checker.
         return value == 0 ? 0 : -1;
     }
     std::lock_guard lock(mutex_);
     integers_[id] = value;
-    if (id == kUpdateQuestion && (value & kUserDeclined) != 0) {
-        integers_[kLastReminderDay] = todayDayNumber();
+    if (id == ZOLENGINE_UPDATE_QUESTION && (value & ZOLENGINE_UPDATE_DECLINED) != 0) {
+        integers_[ZOLENGINE_LAST_REMINDER_DAY] = todayDayNumber();
     }
     return 0;
 }
@@ -90,7 +76,7 @@ std::int32_t EngineGlobal::setFlag(std::int32_t id, std::uint32_t mask, bool on)
 }
 
 const char16_t* EngineGlobal::text(std::int32_t id, std::u16string& buffer) {
-    if (id == kVersionText) {
+    if (id == ZOLENGINE_VERSION_TEXT) {
         buffer = versionText(engineVersion());
         return buffer.c_str();
     }
@@ -104,10 +90,10 @@ const char16_t* EngineGlobal::text(std::int32_t id, std::u16string& buffer) {
 }
 
 std::int32_t EngineGlobal::setText(std::int32_t id, std::u16string_view text) {
-    if (id == kVersionText) {
+    if (id == ZOLENGINE_VERSION_TEXT) {
         return -1;
     }
-    if (id == kSubmitLink) {
+    if (id == ZOLENGINE_SUBMIT_LINK) {
         // TODO(link checker): queue the link for checking; until then it only gets its id (results refreshes
         // submit every link, and an id >= 0 keeps the link in the caller's list as "not checked").
         return static_cast<std::int32_t>(nextLinkId_.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFFu);
@@ -119,10 +105,10 @@ std::int32_t EngineGlobal::setText(std::int32_t id, std::u16string_view text) {
 
 std::int32_t EngineGlobal::setPointer(std::int32_t id, ZOLGenericFunction function) {
     switch (id) {
-    case kSpellCallback:
+    case ZOLENGINE_SPELL_CALLBACK:
         spell_.store(reinterpret_cast<ZOLSpellCallback>(function));
         return 0;
-    case kDictionaryNamesCallback:
+    case ZOLENGINE_DICTIONARY_NAMES_CALLBACK:
         dictionaryNames_.store(reinterpret_cast<ZOLDictionaryNamesCallback>(function));
         return 0;
     default:

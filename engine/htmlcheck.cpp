@@ -7,6 +7,7 @@
 #include "engine/htmlcheck.h"
 
 #include "core/exception.h"
+#include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
 #include "platform/base/codepage.h"
 
@@ -273,21 +274,21 @@ CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
     case TidyError:
     case TidyBadDocument:
     case TidyFatal:
-        out.type = kTypeError;
+        out.type = ZOLENGINE_MESSAGE_ERROR;
         break;
     case TidyWarning:
-        out.type = kTypeWarning;
+        out.type = ZOLENGINE_MESSAGE_WARNING;
         break;
     case TidyAccess:
-        out.type = kTypeWarning;
-        out.group = kGroupAccessibility;
+        out.type = ZOLENGINE_MESSAGE_WARNING;
+        out.group = ZOLENGINE_GROUP_ACCESSIBILITY;
         out.category = accessibilityCategory(out.text);
         break;
     default:  // TidyInfo: usage notes with a place; document information without one
         if (line > 0) {
-            out.type = kTypeMessage;
+            out.type = ZOLENGINE_MESSAGE_MESSAGE;
         } else {
-            out.type = kTypeComment;
+            out.type = ZOLENGINE_MESSAGE_COMMENT;
             out.category = u"Document information";
         }
         break;
@@ -374,21 +375,21 @@ constexpr LinkAttribute kLinkAttributes[] = {
 };
 
 std::int32_t linkKindFlags(TidyNode node, std::string_view element, std::string_view attribute) {
-    if (element == "script") return kLinkScript;
+    if (element == "script") return ZOLENGINE_LINK_SCRIPT;
     if (element == "link") {
         const std::string rel = lowerAscii(attributeValue(node, "rel"));
-        return rel.find("stylesheet") != std::string::npos ? kLinkStyleSheet : 0;
+        return rel.find("stylesheet") != std::string::npos ? ZOLENGINE_LINK_STYLE_SHEET : 0;
     }
     if (element == "img" || element == "input" || attribute == "poster" || attribute == "background") {
-        return kLinkImage;
+        return ZOLENGINE_LINK_IMAGE;
     }
-    if (element == "audio") return kLinkAudio;
-    if (element == "video") return kLinkVideo;
+    if (element == "audio") return ZOLENGINE_LINK_AUDIO;
+    if (element == "video") return ZOLENGINE_LINK_VIDEO;
     if (element == "source" || element == "track") {
         const TidyNode parent = tidyGetParent(node);
         const ctmbstr parentName = parent ? tidyNodeGetName(parent) : nullptr;
-        if (parentName && equalsNoCase(parentName, "audio")) return kLinkAudio;
-        if (parentName && equalsNoCase(parentName, "video")) return kLinkVideo;
+        if (parentName && equalsNoCase(parentName, "audio")) return ZOLENGINE_LINK_AUDIO;
+        if (parentName && equalsNoCase(parentName, "video")) return ZOLENGINE_LINK_VIDEO;
     }
     return 0;
 }

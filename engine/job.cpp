@@ -2,6 +2,7 @@
 #include "engine/job.h"
 
 #include "core/charsets.h"
+#include "engine/include/zolengine_ids.h"
 #include "engine/jobinput.h"
 
 #include <algorithm>
@@ -10,28 +11,14 @@
 namespace engine {
 namespace {
 
-constexpr std::int32_t kInputMode = 5000;
-constexpr std::int32_t kJobKind = 5001;
-constexpr std::int32_t kFreshInput = 5003;
-constexpr std::int32_t kValidationType = 5004;
-constexpr std::int32_t kCodePage = 5008;
-constexpr std::int32_t kBomKind = 5013;
-constexpr std::int32_t kJobFlags = 2000;
-constexpr std::int32_t kDocumentName = 8000;
-constexpr std::int32_t kDocumentAddress = 8004;
-constexpr std::int32_t kResponseCharset = 8006;
-constexpr std::int32_t kErrorText = 8007;
-
-constexpr std::int32_t kInputFile = 1;            // 5000: the engine reads the file named by 8000
-constexpr std::uint32_t kReadNamedFile = 0x10;    // 2000: file mode
-constexpr std::int32_t kAppendLine = 8002;
-constexpr std::int32_t kAppendHeaderLine = 8009;
-constexpr std::int32_t kSourceLines = 10000;
-
-// 1-3 tag case and text extraction, 4 template, 5 line breaks, 6 HTML check, 7 link-check run, 8 link extraction,
-// 9 spelling, 10 CSS check, 11 quoting, 12/13 tidy with and without dialog, 14 JavaScript check, 16 path mapping,
-// 20 check of file type 39.
-constexpr std::int32_t kJobKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 20};
+constexpr std::int32_t kJobKinds[] = {
+    ZOLENGINE_JOBKIND_LOWER_CASE,   ZOLENGINE_JOBKIND_UPPER_CASE,       ZOLENGINE_JOBKIND_EXTRACT_TEXT,
+    ZOLENGINE_JOBKIND_TEMPLATE,     ZOLENGINE_JOBKIND_CONVERT,          ZOLENGINE_JOBKIND_CHECK_HTML,
+    ZOLENGINE_JOBKIND_LINK_CHECK,   ZOLENGINE_JOBKIND_EXTRACT_LINKS,    ZOLENGINE_JOBKIND_SPELLING,
+    ZOLENGINE_JOBKIND_CHECK_CSS,    ZOLENGINE_JOBKIND_QUOTE,            ZOLENGINE_JOBKIND_TIDY,
+    ZOLENGINE_JOBKIND_TIDY_QUIETLY, ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT, ZOLENGINE_JOBKIND_MAP_PATHS,
+    ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT,
+};
 
 }  // namespace
 
@@ -39,17 +26,17 @@ Job::Job() noexcept : EngineObject(HandleKind::Job, {}) {}
 
 std::int32_t Job::setIntegerLocked(std::int32_t id, std::int32_t value) {
     switch (id) {
-    case kJobKind:
+    case ZOLENGINE_JOB_KIND:
         if (std::find(std::begin(kJobKinds), std::end(kJobKinds), value) == std::end(kJobKinds)) {
             return -1;
         }
         break;
-    case kValidationType:
+    case ZOLENGINE_JOB_VALIDATION_TYPE:
         if (value < 0 || value >= kValidationTypeCount) {
             return -1;
         }
         break;
-    case kFreshInput:
+    case ZOLENGINE_JOB_FRESH_INPUT:
         lines_.clear();
         break;
     default:
@@ -60,10 +47,10 @@ std::int32_t Job::setIntegerLocked(std::int32_t id, std::int32_t value) {
 
 std::int32_t Job::setTextLocked(std::int32_t id, std::u16string_view text) {
     switch (id) {
-    case kAppendLine:
+    case ZOLENGINE_JOB_APPEND_LINE:
         lines_.emplace_back(text);
         return 0;
-    case kAppendHeaderLine:
+    case ZOLENGINE_JOB_APPEND_HEADER_LINE:
         headerLines_.emplace_back(text);
         return 0;
     default:
@@ -72,7 +59,7 @@ std::int32_t Job::setTextLocked(std::int32_t id, std::u16string_view text) {
 }
 
 const char16_t* Job::listTextLocked(std::int32_t id, std::int32_t index) {
-    if (id == kSourceLines) {
+    if (id == ZOLENGINE_JOB_SOURCE_LINES) {
         if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) {
             return nullptr;
         }
@@ -83,15 +70,15 @@ const char16_t* Job::listTextLocked(std::int32_t id, std::int32_t index) {
 
 bool Job::prepareRun(JobRequest& request) {
     std::lock_guard lock(mutex_);
-    values_.eraseText(kErrorText);
-    request.kind = values_.integer(kJobKind).value_or(0);
-    request.validationType = values_.integer(kValidationType).value_or(0);
-    request.flags = values_.flagWord(kJobFlags).value_or(0);
-    const std::u16string* address = values_.text(kDocumentAddress);
-    const std::u16string* name = values_.text(kDocumentName);
+    values_.eraseText(ZOLENGINE_JOB_ERROR_TEXT);
+    request.kind = values_.integer(ZOLENGINE_JOB_KIND).value_or(0);
+    request.validationType = values_.integer(ZOLENGINE_JOB_VALIDATION_TYPE).value_or(0);
+    request.flags = values_.flagWord(ZOLENGINE_JOB_FLAGS).value_or(0);
+    const std::u16string* address = values_.text(ZOLENGINE_JOB_DOCUMENT_ADDRESS);
+    const std::u16string* name = values_.text(ZOLENGINE_JOB_DOCUMENT_NAME);
     request.location = address && !address->empty() ? *address : name ? *name : std::u16string();
-    const bool fileMode =
-        values_.integer(kInputMode).value_or(0) == kInputFile || (request.flags & kReadNamedFile) != 0;
+    const bool fileMode = values_.integer(ZOLENGINE_JOB_INPUT_MODE).value_or(0) == ZOLENGINE_INPUT_FILE ||
+                          (request.flags & ZOLENGINE_JOBFLAG_READ_NAMED_FILE) != 0;
     if (fileMode && !readFileLocked()) {
         return false;
     }
@@ -100,25 +87,26 @@ bool Job::prepareRun(JobRequest& request) {
 }
 
 bool Job::readFileLocked() {
-    const std::u16string* name = values_.text(kDocumentName);
+    const std::u16string* name = values_.text(ZOLENGINE_JOB_DOCUMENT_NAME);
     if (!name || name->empty()) {
-        values_.setText(kErrorText, u"No file to read: the job names none.");
+        values_.setText(ZOLENGINE_JOB_ERROR_TEXT, u"No file to read: the job names none.");
         return false;
     }
-    std::int32_t codePage = values_.integer(kCodePage).value_or(kAutomaticCodePage);
-    if (codePage == kAutomaticCodePage) {
-        if (const std::u16string* charset = values_.text(kResponseCharset); charset && !charset->empty()) {
+    std::int32_t codePage = values_.integer(ZOLENGINE_JOB_CODE_PAGE).value_or(ZOLENGINE_AUTOMATIC_CODE_PAGE);
+    if (codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE) {
+        const std::u16string* charset = values_.text(ZOLENGINE_JOB_RESPONSE_CHARSET);
+        if (charset && !charset->empty()) {
             codePage = getCodePageFromCharset(charset->c_str());
         }
     }
     DecodedDocument document;
     std::u16string error;
     if (!readDocumentFile(*name, codePage, document, error)) {
-        values_.setText(kErrorText, error);
+        values_.setText(ZOLENGINE_JOB_ERROR_TEXT, error);
         return false;
     }
     lines_ = std::move(document.lines);
-    values_.setInteger(kBomKind, document.bomKind);
+    values_.setInteger(ZOLENGINE_JOB_BOM_KIND, document.bomKind);
     return true;
 }
 

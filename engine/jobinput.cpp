@@ -33,10 +33,10 @@ std::u16string errorTextOf(FileStoreW& store, const char16_t* fallback) {
 
 /// The byte-order mark the bytes start with (see choosePage in the foundation: UTF-8, then UTF-16 LE, then BE).
 std::int32_t bomKindOf(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kBomUtf8;
-    if (bytes.substr(0, 2) == "\xFF\xFE") return kBomUtf16LE;
-    if (bytes.substr(0, 2) == "\xFE\xFF") return kBomUtf16BE;
-    return kBomNone;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return ZOLENGINE_BOM_UTF8;
+    if (bytes.substr(0, 2) == "\xFF\xFE") return ZOLENGINE_BOM_UTF16LE;
+    if (bytes.substr(0, 2) == "\xFE\xFF") return ZOLENGINE_BOM_UTF16BE;
+    return ZOLENGINE_BOM_NONE;
 }
 
 void takeLines(FileStoreW& store, std::string_view bytes, DecodedDocument& out) {
@@ -61,7 +61,7 @@ bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedD
                          std::u16string& error) {
     out = DecodedDocument{};
     if (bytes.empty()) {
-        out.codePage = codePage == kAutomaticCodePage ? kCodePageUtf8 : codePage;
+        out.codePage = codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE ? kCodePageUtf8 : codePage;
         return true;
     }
     FileStoreW store;
@@ -79,8 +79,9 @@ bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedD
         error = errorTextOf(store, u"cannot read the document's bytes");
         return false;
     }
-    if (codePage == kAutomaticCodePage && store.codePage == kCodePageUtf8 && bomKindOf(bytes) == kBomNone &&
-        store.numbers[FileStoreW::kDecodedWithReplacements] == 1 && declaredCodePage(bytes) < 0) {
+    if (codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE && store.codePage == kCodePageUtf8 &&
+        bomKindOf(bytes) == ZOLENGINE_BOM_NONE && store.numbers[FileStoreW::kDecodedWithReplacements] == 1 &&
+        declaredCodePage(bytes) < 0) {
         if (load(kCodePageWindows1252, 0) != 1) {
             error = errorTextOf(store, u"cannot read the document's bytes");
             return false;

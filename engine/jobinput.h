@@ -6,6 +6,8 @@
 // they pass the Unicode test, and Windows-1252 otherwise. Lines are cut at CR, LF and CR LF.
 #pragma once
 
+#include "engine/include/zolengine_ids.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -13,19 +15,11 @@
 
 namespace engine {
 
-/// Byte-order-mark kinds as the job reports them (5013): 1 UTF-8, 2 UTF-16 BE, 4 UTF-16 LE, 8 none.
-inline constexpr std::int32_t kBomUtf8 = 1;
-inline constexpr std::int32_t kBomUtf16BE = 2;
-inline constexpr std::int32_t kBomUtf16LE = 4;
-inline constexpr std::int32_t kBomNone = 8;
-
-/// Code page of the job that asks for detection (5008).
-inline constexpr std::int32_t kAutomaticCodePage = -1;
-
+// Byte-order-mark kinds and the automatic code page are the ABI's (zolengine_ids.h).
 struct DecodedDocument {
     std::deque<std::u16string> lines;
-    std::int32_t codePage = kAutomaticCodePage;  ///< the page the bytes were read in
-    std::int32_t bomKind = kBomNone;
+    std::int32_t codePage = ZOLENGINE_AUTOMATIC_CODE_PAGE;  ///< the page the bytes were read in
+    std::int32_t bomKind = ZOLENGINE_BOM_NONE;
 };
 
 /// Decodes bytes (any content, zero bytes included) into out. codePage -1 detects as described above. False with

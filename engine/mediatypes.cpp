@@ -2,16 +2,12 @@
 #include "engine/mediatypes.h"
 
 #include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
 
 #include <array>
 
 namespace engine {
 namespace {
-
-constexpr std::int32_t kJavaScript = 25009;
-constexpr std::int32_t kImage = 25014;
-constexpr std::int32_t kAudio = 25015;
-constexpr std::int32_t kVideo = 25016;
 
 // The media types a browser runs as JavaScript.
 constexpr std::array<std::u16string_view, 16> kJavaScriptTypes = {
@@ -40,13 +36,13 @@ std::optional<std::int32_t> mediaTypeClass(std::int32_t id, std::u16string_view 
     const std::u16string_view e = essence(type);
     const bool ogg = asciiEqualNoCase(e, u"application/ogg");
     switch (id) {
-    case kJavaScript:
+    case ZOLENGINE_IS_JAVASCRIPT_TYPE:
         for (const std::u16string_view candidate : kJavaScriptTypes)
             if (asciiEqualNoCase(e, candidate)) return 1;
         return 0;
-    case kImage: return startsWithNoCase(e, u"image/") ? 1 : 0;
-    case kAudio: return ogg || startsWithNoCase(e, u"audio/") ? 1 : 0;
-    case kVideo: return ogg || startsWithNoCase(e, u"video/") ? 1 : 0;
+    case ZOLENGINE_IS_IMAGE_TYPE: return startsWithNoCase(e, u"image/") ? 1 : 0;
+    case ZOLENGINE_IS_AUDIO_TYPE: return ogg || startsWithNoCase(e, u"audio/") ? 1 : 0;
+    case ZOLENGINE_IS_VIDEO_TYPE: return ogg || startsWithNoCase(e, u"video/") ? 1 : 0;
     default: return std::nullopt;
     }
 }

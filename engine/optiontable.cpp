@@ -15,74 +15,115 @@ using K = OptionKind;
 // Flag defaults: the HTML checker's own messages and CSS checking are on, repeated-word search (0x20) is on for
 // spelling, every tag-name program flag is on; network, logging, accessibility and the optional checkers are off.
 constexpr OptionDef kConfigurationOptions[] = {
-    {.id = 1001, .kind = K::Flags, .registryName = u"ClassicOptions"},  // 0x8000000 open in editor instead
-    {.id = 1003, .kind = K::Flags, .registryName = u"DropWindowOptions"},  // 1: no pause between dropped files
-    {.id = 1004, .kind = K::Flags, .registryName = u"NetworkOptions"},     // 0x20000 offline
-    {.id = 1006, .kind = K::Flags, .registryName = u"LogOptions"},         // 8 logging (file 7008)
-    {.id = 1007, .kind = K::NumberedFlags, .defaultValue = 1, .registryName = u"ProgramFlags"},
-    {.id = 1021, .kind = K::Flags, .registryName = u"AccessibilityOptions"},  // 0x100000 accessibility checks
-    {.id = 1022, .kind = K::Flags, .defaultValue = 1, .registryName = u"CSSChecking"},
-    {.id = 1029, .kind = K::Flags, .defaultValue = 1, .registryName = u"HTMLTidyMessages"},
-    {.id = 1030, .kind = K::Flags, .registryName = u"NsgmlsMessages"},
-    {.id = 1031, .kind = K::Flags, .registryName = u"PHPMessages"},
-    {.id = 1032, .kind = K::Flags, .registryName = u"JavaScriptLintOptions"},  // 0x10000 JavaScript Lint
-    {.id = 1033, .kind = K::Flags, .registryName = u"LinkCheckOptions"},       // 32 check links after a check
-    {.id = 1035, .kind = K::Flags, .defaultValue = 0x20, .registryName = u"SpellingOptions"},
-    {.id = 1037, .kind = K::Flags, .registryName = u"JSLintMessages"},
-    {.id = 1039, .kind = K::Flags, .registryName = u"ScriptPermissions"},  // whole word: destructive functions
-    {.id = 1041, .kind = K::Flags, .registryName = u"BatchOptions"},
-    {.id = 1042, .kind = K::Flags, .registryName = u"JSHintMessages"},
-    {.id = 4003, .kind = K::Integer, .registryName = u"ProxyOptions"},  // 1 proxy 7002-7007, 4 system settings
-    {.id = 4004, .kind = K::Integer},  // set by the batch before it follows the link checker
-    {.id = 4005, .kind = K::Integer, .defaultValue = kValidationTypeCount, .readOnly = true},
-    {.id = 4006, .kind = K::Integer, .defaultValue = 1, .readOnly = true},  // 1: a link-check-only type exists
-    {.id = 4008, .kind = K::Integer, .defaultValue = 1, .readOnly = true},  // 1: message IDs are usable
-    {.id = 4016, .kind = K::Integer},
-    {.id = 4017, .kind = K::Integer, .defaultValue = 500, .registryName = u"LinkTimeFast"},     // ms
-    {.id = 4018, .kind = K::Integer, .defaultValue = 2000, .registryName = u"LinkTimeNormal"},  // ms
-    {.id = 7000, .kind = K::Text, .readOnly = true},  // file of the loaded configuration; none when built in
-    {.id = 7001, .kind = K::Text, .defaultText = u"Built-in", .readOnly = true},  // loaded configuration's name
-    {.id = 7002, .kind = K::Text, .registryName = u"ProxyHost"},
-    {.id = 7003, .kind = K::Text, .registryName = u"ProxyPort"},
-    {.id = 7006, .kind = K::Text, .registryName = u"ProxyUser"},
-    {.id = 7007, .kind = K::Text, .registryName = u"ProxyPassword"},
-    {.id = 7008,
+    // 0x8000000 open in editor instead
+    {.id = ZOLENGINE_OPTION_CLASSIC_OPTIONS, .kind = K::Flags, .registryName = u"ClassicOptions"},
+    // 1: no pause between dropped files
+    {.id = ZOLENGINE_OPTION_DROP_WINDOW_OPTIONS, .kind = K::Flags, .registryName = u"DropWindowOptions"},
+    // 0x20000 offline
+    {.id = ZOLENGINE_OPTION_NETWORK_OPTIONS, .kind = K::Flags, .registryName = u"NetworkOptions"},
+    // 8 logging (file 7008)
+    {.id = ZOLENGINE_OPTION_LOG_OPTIONS, .kind = K::Flags, .registryName = u"LogOptions"},
+    {.id = ZOLENGINE_OPTION_PROGRAM_FLAGS,
+     .kind = K::NumberedFlags,
+     .defaultValue = 1,
+     .registryName = u"ProgramFlags"},
+    // 0x100000 accessibility checks
+    {.id = ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, .kind = K::Flags, .registryName = u"AccessibilityOptions"},
+    {.id = ZOLENGINE_OPTION_CSS_CHECKING,
+     .kind = K::Flags,
+     .defaultValue = ZOLENGINE_CHECKER_ON,
+     .registryName = u"CSSChecking"},
+    {.id = ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES,
+     .kind = K::Flags,
+     .defaultValue = ZOLENGINE_CHECKER_ON,
+     .registryName = u"HTMLTidyMessages"},
+    {.id = ZOLENGINE_OPTION_NSGMLS_MESSAGES, .kind = K::Flags, .registryName = u"NsgmlsMessages"},
+    {.id = ZOLENGINE_OPTION_PHP_MESSAGES, .kind = K::Flags, .registryName = u"PHPMessages"},
+    // 0x10000 JavaScript Lint
+    {.id = ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS, .kind = K::Flags, .registryName = u"JavaScriptLintOptions"},
+    // 32 check links after a check
+    {.id = ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, .kind = K::Flags, .registryName = u"LinkCheckOptions"},
+    {.id = ZOLENGINE_OPTION_SPELLING_OPTIONS,
+     .kind = K::Flags,
+     .defaultValue = 0x20,
+     .registryName = u"SpellingOptions"},
+    {.id = ZOLENGINE_OPTION_JSLINT_MESSAGES, .kind = K::Flags, .registryName = u"JSLintMessages"},
+    // whole word: destructive functions
+    {.id = ZOLENGINE_OPTION_SCRIPT_PERMISSIONS, .kind = K::Flags, .registryName = u"ScriptPermissions"},
+    {.id = ZOLENGINE_OPTION_BATCH_OPTIONS, .kind = K::Flags, .registryName = u"BatchOptions"},
+    {.id = ZOLENGINE_OPTION_JSHINT_MESSAGES, .kind = K::Flags, .registryName = u"JSHintMessages"},
+    // 1 proxy 7002-7007, 4 system settings
+    {.id = ZOLENGINE_OPTION_PROXY_OPTIONS, .kind = K::Integer, .registryName = u"ProxyOptions"},
+    // set by the batch before it follows the link checker
+    {.id = ZOLENGINE_OPTION_BATCH_FOLLOWS_LINK_CHECKER, .kind = K::Integer},
+    {.id = ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT,
+     .kind = K::Integer,
+     .defaultValue = kValidationTypeCount,
+     .readOnly = true},
+    // 1: a link-check-only type exists
+    {.id = ZOLENGINE_OPTION_HAS_LINK_CHECK_TYPE, .kind = K::Integer, .defaultValue = 1, .readOnly = true},
+    // 1: message IDs are usable
+    {.id = ZOLENGINE_OPTION_MESSAGE_IDS_USABLE, .kind = K::Integer, .defaultValue = 1, .readOnly = true},
+    {.id = ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND, .kind = K::Integer},
+    {.id = ZOLENGINE_OPTION_LINK_TIME_FAST, .kind = K::Integer, .defaultValue = 500, .registryName = u"LinkTimeFast"},
+    {.id = ZOLENGINE_OPTION_LINK_TIME_NORMAL,
+     .kind = K::Integer,
+     .defaultValue = 2000,
+     .registryName = u"LinkTimeNormal"},
+    // file of the loaded configuration; none when built in
+    {.id = ZOLENGINE_OPTION_CONFIGURATION_FILE, .kind = K::Text, .readOnly = true},
+    // loaded configuration's name
+    {.id = ZOLENGINE_OPTION_CONFIGURATION_NAME, .kind = K::Text, .defaultText = u"Built-in", .readOnly = true},
+    {.id = ZOLENGINE_OPTION_PROXY_HOST, .kind = K::Text, .registryName = u"ProxyHost"},
+    {.id = ZOLENGINE_OPTION_PROXY_PORT, .kind = K::Text, .registryName = u"ProxyPort"},
+    {.id = ZOLENGINE_OPTION_PROXY_USER, .kind = K::Text, .registryName = u"ProxyUser"},
+    {.id = ZOLENGINE_OPTION_PROXY_PASSWORD, .kind = K::Text, .registryName = u"ProxyPassword"},
+    {.id = ZOLENGINE_OPTION_LOG_FILE,
      .kind = K::Text,
      .defaultText = u"engine.log",
      .textDefault = TextDefault::UserDataFile,
      .registryName = u"LogFile"},
-    {.id = 7013, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture"},
-    {.id = 7014, .kind = K::Text, .defaultText = u"yyyy-MM-dd", .registryName = u"DatePicture"},
-    {.id = 7073, .kind = K::Text, .registryName = u"LinkCheckerConfigFile"},
-    {.id = 7080, .kind = K::Text, .registryName = u"TidyProfilesFile"},
-    {.id = 7090, .kind = K::Text, .registryName = u"MessageIDConfigFile"},
-    {.id = 7091, .kind = K::Text},  // client name: selects where the options are stored
-    {.id = 7092, .kind = K::Text, .registryName = u"TidyProfile"},
-    {.id = 7114, .kind = K::Text},  // options file to import now: setting it imports the file
-    {.id = 7115, .kind = K::Text, .registryName = u"OptionsFile"},  // options file that operation 1 loads
-    {.id = 7116, .kind = K::Text, .readOnly = true},  // why the last options file failed; none after a success
+    {.id = ZOLENGINE_OPTION_TIME_PICTURE, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture"},
+    {.id = ZOLENGINE_OPTION_DATE_PICTURE,
+     .kind = K::Text,
+     .defaultText = u"yyyy-MM-dd",
+     .registryName = u"DatePicture"},
+    {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE, .kind = K::Text, .registryName = u"LinkCheckerConfigFile"},
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE, .kind = K::Text, .registryName = u"TidyProfilesFile"},
+    {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE, .kind = K::Text, .registryName = u"MessageIDConfigFile"},
+    {.id = ZOLENGINE_OPTION_CLIENT_NAME, .kind = K::Text},  // client name: selects where the options are stored
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .registryName = u"TidyProfile"},
+    // options file to import now: setting it imports the file
+    {.id = ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, .kind = K::Text},
+    // options file that operation 1 loads
+    {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
+    // why the last options file failed; none after a success
+    {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
 };
 
-// Counts are filled by the run; 6005 and 6021 are requests the caller writes. 6023 -1: the result text keeps
-// the document's code page.
+// Counts are filled by the run; the tag-count and compact requests are the caller's to write.
 constexpr OptionDef kResultValues[] = {
-    {.id = 3000, .kind = K::Flags, .readOnly = true},  // 1 no replacement text, 16 tool changed nothing
-    {.id = 3001, .kind = K::Flags, .readOnly = true},  // 2 tool failed
-    {.id = 3002, .kind = K::Flags, .readOnly = true},  // whole word kept by the document
-    {.id = 6000, .kind = K::Integer, .readOnly = true},
-    {.id = 6001, .kind = K::Integer, .readOnly = true},
-    {.id = 6002, .kind = K::Integer, .readOnly = true},
-    {.id = 6003, .kind = K::Integer, .readOnly = true},
-    {.id = 6004, .kind = K::Integer, .readOnly = true},
-    {.id = 6005, .kind = K::Integer},
-    {.id = 6006, .kind = K::Integer, .readOnly = true},
-    {.id = 6007, .kind = K::Integer, .readOnly = true},
-    {.id = 6008, .kind = K::Integer, .readOnly = true},
-    {.id = 6009, .kind = K::Integer, .readOnly = true},
-    {.id = 6020, .kind = K::Integer, .readOnly = true},
-    {.id = 6021, .kind = K::Integer},
-    {.id = 6023, .kind = K::Integer, .defaultValue = -1, .readOnly = true},
-    {.id = 6024, .kind = K::Integer, .readOnly = true},
+    // 1 no replacement text, 16 tool changed nothing
+    {.id = ZOLENGINE_RESULT_TOOL_FLAGS, .kind = K::Flags, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_RUN_FLAGS, .kind = K::Flags, .readOnly = true},  // 2 tool failed
+    {.id = ZOLENGINE_RESULT_DOCUMENT_FLAGS, .kind = K::Flags, .readOnly = true},  // whole word kept by the document
+    {.id = ZOLENGINE_RESULT_ERRORS, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_WARNINGS, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_TEXT_LINE_COUNT, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_MESSAGES, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_STRUCTURE_LINE_COUNT, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_WANT_TAG_COUNTS, .kind = K::Integer},
+    {.id = ZOLENGINE_RESULT_TAG_ROWS, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_COMMENTS, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_MISSPELLINGS, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_REPEATED_WORDS, .kind = K::Integer, .readOnly = true},
+    {.id = ZOLENGINE_RESULT_COMPACT, .kind = K::Integer},
+    {.id = ZOLENGINE_RESULT_CODE_PAGE,
+     .kind = K::Integer,
+     .defaultValue = ZOLENGINE_AUTOMATIC_CODE_PAGE,
+     .readOnly = true},
+    {.id = ZOLENGINE_RESULT_HAS_BOM, .kind = K::Integer, .readOnly = true},
 };
 
 constexpr bool sortedById(std::span<const OptionDef> table) {

@@ -5,6 +5,8 @@
 // between runs, so reading, writing and option files walk the same table.
 #pragma once
 
+#include "engine/include/zolengine_ids.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>

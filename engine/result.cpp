@@ -2,6 +2,7 @@
 #include "engine/result.h"
 
 #include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/fileurl.h"
 #include "support/kxurl.h"
 
@@ -13,44 +14,6 @@
 
 namespace engine {
 namespace {
-
-constexpr std::int32_t kErrors = 6000;
-constexpr std::int32_t kWarnings = 6001;
-constexpr std::int32_t kMessages = 6003;
-constexpr std::int32_t kStructureLines = 6004;
-constexpr std::int32_t kTagRows = 6006;
-constexpr std::int32_t kMessageTypeMessages = 6007;
-constexpr std::int32_t kComments = 6008;
-constexpr std::int32_t kResultFlags = 3002;
-constexpr std::int32_t kBaseAddress = 9004;
-constexpr std::int32_t kWhyNoAbsoluteAddress = 9006;
-constexpr std::int32_t kMessageText = 12001;
-constexpr std::int32_t kStructureText = 12002;
-constexpr std::int32_t kTagName = 12003;
-constexpr std::int32_t kCategory = 12004;
-constexpr std::int32_t kMatchText = 12006;
-constexpr std::int32_t kXmlLines = 12005;
-constexpr std::int32_t kCsvLines = 12007;
-constexpr std::int32_t kType = 15000;
-constexpr std::int32_t kLine = 15001;
-constexpr std::int32_t kCharacter = 15002;
-constexpr std::int32_t kSpan = 15003;
-constexpr std::int32_t kProgramFlag = 15005;
-constexpr std::int32_t kStartTags = 15006;
-constexpr std::int32_t kEndTags = 15007;
-constexpr std::int32_t kArrayLength = 15008;
-constexpr std::int32_t kUses = 15009;
-constexpr std::int32_t kStructureLine = 15010;
-constexpr std::int32_t kStructureCharacter = 15011;
-constexpr std::int32_t kGroup = 15013;
-constexpr std::int32_t kSecondProgramFlag = 15014;
-constexpr std::int32_t kMessageId = 15015;
-constexpr std::int32_t kMayDisable = 15017;
-constexpr std::int32_t kCombined = 15018;
-constexpr std::int32_t kArrayText = 20000;
-constexpr std::int32_t kArrayByName = 23000;
-constexpr std::int32_t kAbsoluteAddress = 42001;
-constexpr std::int32_t kArrayInteger = 45000;
 
 // The named arrays, numbered by their place here.
 enum Array : std::int32_t {
@@ -66,7 +29,7 @@ constexpr std::array<std::u16string_view, kArrayCount> kArrayNames = {
 constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
 
 const char16_t* typeName(std::int32_t type) {
-    return type >= 1 && type <= 4 ? kTypeNames[type - 1] : u"";
+    return type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE ? kTypeNames[type - 1] : u"";
 }
 
 std::u16string xmlEscaped(std::u16string_view text) {
@@ -166,16 +129,16 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     documentLocation_ = std::move(documentLocation);
     std::int32_t counts[5] = {};
     for (const CheckMessage& m : report_.messages) {
-        if (m.type >= 1 && m.type <= 4) ++counts[m.type];
+        if (m.type >= ZOLENGINE_MESSAGE_ERROR && m.type <= ZOLENGINE_MESSAGE_MESSAGE) ++counts[m.type];
     }
-    values_.setInteger(kErrors, counts[kTypeError]);
-    values_.setInteger(kWarnings, counts[kTypeWarning]);
-    values_.setInteger(kComments, counts[kTypeComment]);
-    values_.setInteger(kMessageTypeMessages, counts[kTypeMessage]);
-    values_.setInteger(kMessages, static_cast<std::int32_t>(report_.messages.size()));
-    values_.setInteger(kStructureLines, static_cast<std::int32_t>(report_.structure.size()));
-    values_.setInteger(kTagRows, static_cast<std::int32_t>(report_.tags.size()));
-    values_.setFlagWord(kResultFlags, report_.resultFlags);
+    values_.setInteger(ZOLENGINE_RESULT_ERRORS, counts[ZOLENGINE_MESSAGE_ERROR]);
+    values_.setInteger(ZOLENGINE_RESULT_WARNINGS, counts[ZOLENGINE_MESSAGE_WARNING]);
+    values_.setInteger(ZOLENGINE_RESULT_COMMENTS, counts[ZOLENGINE_MESSAGE_COMMENT]);
+    values_.setInteger(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES, counts[ZOLENGINE_MESSAGE_MESSAGE]);
+    values_.setInteger(ZOLENGINE_RESULT_MESSAGES, static_cast<std::int32_t>(report_.messages.size()));
+    values_.setInteger(ZOLENGINE_RESULT_STRUCTURE_LINE_COUNT, static_cast<std::int32_t>(report_.structure.size()));
+    values_.setInteger(ZOLENGINE_RESULT_TAG_ROWS, static_cast<std::int32_t>(report_.tags.size()));
+    values_.setFlagWord(ZOLENGINE_RESULT_DOCUMENT_FLAGS, report_.resultFlags);
 
     // Local links get their final status now: the editor never submits them to the link checker. The base is
     // parsed once, plain relative paths against a file base are joined without a URL parse, and each file is
@@ -199,7 +162,7 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         std::u16string path;
         const std::u16string_view scheme = schemeOf(link.link);
         if (!scheme.empty() && !isSpecialSchemeName(scheme)) {
-            link.flags |= kLinkNoAbsoluteAddress;  // mailto:, javascript:, data: ... have no address to check
+            link.flags |= ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS;  // mailto:, javascript:, data: ... have no address
             continue;
         }
         if (scheme.empty() && !fileBase) {
@@ -220,9 +183,9 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
                 path.clear();
             }
         }
-        link.flags |= kLinkLocal;
+        link.flags |= ZOLENGINE_LINK_LOCAL;
         const bool found = !path.empty() && fileExists(path);
-        link.localStatus = found ? kLinkGood : kLinkBad;
+        link.localStatus = found ? ZOLENGINE_LINK_GOOD : ZOLENGINE_LINK_BAD;
         link.localStatusText = found ? u"OK" : u"File not found";
     }
 }
@@ -235,14 +198,14 @@ const CheckMessage* Result::message(std::int32_t number) const {
 const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
     const auto inRange = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
     switch (id) {
-    case kMessageText:
+    case ZOLENGINE_RESULT_MESSAGE_TEXT:
         return message(index) ? message(index)->text.c_str() : nullptr;
-    case kCategory:
+    case ZOLENGINE_RESULT_CATEGORY:
         return message(index) ? message(index)->category.c_str() : nullptr;
-    case kMatchText:
+    case ZOLENGINE_RESULT_MATCH_TEXT:
         // Null unless the message has a text of its own for disabling: the message text then serves.
         return message(index) && message(index)->hasMatchText ? message(index)->matchText.c_str() : nullptr;
-    case kStructureText: {
+    case ZOLENGINE_RESULT_STRUCTURE_TEXT: {
         if (!inRange(report_.structure.size())) return nullptr;
         const StructureLine& line = report_.structure[static_cast<std::size_t>(index)];
         scratch_.assign(2 * static_cast<std::size_t>(line.depth), u' ');
@@ -251,12 +214,12 @@ const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
         scratch_ += u'>';
         return scratch_.c_str();
     }
-    case kTagName:
+    case ZOLENGINE_RESULT_TAG_NAME:
         return inRange(report_.tags.size()) ? report_.tags[static_cast<std::size_t>(index)].name.c_str() : nullptr;
-    case kXmlLines:
-    case kCsvLines: {
+    case ZOLENGINE_RESULT_XML_LINES:
+    case ZOLENGINE_RESULT_CSV_LINES: {
         buildExportsLocked();
-        const std::vector<std::u16string>& lines = id == kXmlLines ? xmlLines_ : csvLines_;
+        const std::vector<std::u16string>& lines = id == ZOLENGINE_RESULT_XML_LINES ? xmlLines_ : csvLines_;
         return inRange(lines.size()) ? lines[static_cast<std::size_t>(index)].c_str() : nullptr;
     }
     default:
@@ -265,33 +228,36 @@ const char16_t* Result::listTextLocked(std::int32_t id, std::int32_t index) {
 }
 
 std::int32_t Result::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
-    if (id >= kType && id <= kCombined && id != kStartTags && id != kEndTags && id != kArrayLength &&
-        id != kUses && id != kStructureLine && id != kStructureCharacter && id != 15016) {
+    if (id >= ZOLENGINE_RESULT_MESSAGE_TYPE && id <= ZOLENGINE_RESULT_COMBINED && id != ZOLENGINE_RESULT_START_TAGS &&
+        id != ZOLENGINE_RESULT_END_TAGS && id != ZOLENGINE_RESULT_ARRAY_LENGTH && id != ZOLENGINE_RESULT_TAG_USES &&
+        id != ZOLENGINE_RESULT_STRUCTURE_LINE && id != ZOLENGINE_RESULT_STRUCTURE_CHARACTER &&
+        id != ZOLENGINE_RESULT_QUOTE_COUNT) {
         const CheckMessage* m = message(index);
         if (!m) return -1;
         switch (id) {
-        case kType: return m->type;
-        case kLine: return m->line;
-        case kCharacter: return m->character;
-        case kSpan: return m->span;
-        case kGroup: return m->group;
-        case kMessageId: return m->id;
-        case kMayDisable: return m->mayDisable ? 1 : 0;
-        case kProgramFlag: return m->programFlag;
-        case kSecondProgramFlag: return m->secondProgramFlag;
-        case kCombined: return 0;
+        case ZOLENGINE_RESULT_MESSAGE_TYPE: return m->type;
+        case ZOLENGINE_RESULT_MESSAGE_LINE: return m->line;
+        case ZOLENGINE_RESULT_MESSAGE_CHARACTER: return m->character;
+        case ZOLENGINE_RESULT_MESSAGE_SPAN: return m->span;
+        case ZOLENGINE_RESULT_MESSAGE_GROUP: return m->group;
+        case ZOLENGINE_RESULT_MESSAGE_ID: return m->id;
+        case ZOLENGINE_RESULT_MAY_DISABLE: return m->mayDisable ? 1 : 0;
+        case ZOLENGINE_RESULT_PROGRAM_FLAG: return m->programFlag;
+        case ZOLENGINE_RESULT_SECOND_PROGRAM_FLAG: return m->secondProgramFlag;
+        case ZOLENGINE_RESULT_COMBINED: return 0;
         default: return EngineObject::indexedIntegerLocked(id, index);
         }
     }
     const auto inRange = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
     const auto i = static_cast<std::size_t>(index);
     switch (id) {
-    case kStartTags: return inRange(report_.tags.size()) ? report_.tags[i].starts : -1;
-    case kEndTags: return inRange(report_.tags.size()) ? report_.tags[i].ends : -1;
-    case kUses: return inRange(report_.tags.size()) ? report_.tags[i].uses : -1;
-    case kStructureLine: return inRange(report_.structure.size()) ? report_.structure[i].line : -1;
-    case kStructureCharacter: return inRange(report_.structure.size()) ? report_.structure[i].character : -1;
-    case kArrayLength: {
+    case ZOLENGINE_RESULT_START_TAGS: return inRange(report_.tags.size()) ? report_.tags[i].starts : -1;
+    case ZOLENGINE_RESULT_END_TAGS: return inRange(report_.tags.size()) ? report_.tags[i].ends : -1;
+    case ZOLENGINE_RESULT_TAG_USES: return inRange(report_.tags.size()) ? report_.tags[i].uses : -1;
+    case ZOLENGINE_RESULT_STRUCTURE_LINE: return inRange(report_.structure.size()) ? report_.structure[i].line : -1;
+    case ZOLENGINE_RESULT_STRUCTURE_CHARACTER:
+        return inRange(report_.structure.size()) ? report_.structure[i].character : -1;
+    case ZOLENGINE_RESULT_ARRAY_LENGTH: {
         switch (index) {
         case kBaseHref: return static_cast<std::int32_t>(report_.baseAddress.size());
         case kTitle: return static_cast<std::int32_t>(report_.title.size());
@@ -305,7 +271,7 @@ std::int32_t Result::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
 }
 
 std::int32_t Result::setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) {
-    if (id == kLine) {
+    if (id == ZOLENGINE_RESULT_MESSAGE_LINE) {
         if (index < 1 || static_cast<std::size_t>(index) > report_.messages.size()) return -1;
         report_.messages[static_cast<std::size_t>(index) - 1].line = value;
         exportsCurrent_ = false;
@@ -315,7 +281,7 @@ std::int32_t Result::setIndexedIntegerLocked(std::int32_t id, std::int32_t index
 }
 
 std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
-    if (id == kArrayByName) {
+    if (id == ZOLENGINE_RESULT_ARRAY_BY_NAME) {
         for (std::int32_t i = 0; i < kArrayCount; ++i) {
             if (kArrayNames[static_cast<std::size_t>(i)] == name) return i;
         }
@@ -325,7 +291,7 @@ std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view nam
 }
 
 const char16_t* Result::arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) {
-    if (id != kArrayText || element < 0) return nullptr;
+    if (id != ZOLENGINE_RESULT_ARRAY_TEXT || element < 0) return nullptr;
     const auto e = static_cast<std::size_t>(element);
     const auto single = [e](const std::vector<std::u16string>& values) -> const char16_t* {
         return e < values.size() ? values[e].c_str() : nullptr;
@@ -349,20 +315,21 @@ const char16_t* Result::arrayTextLocked(std::int32_t id, std::int32_t array, std
 }
 
 std::int32_t Result::arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) {
-    if (id != kArrayInteger || element < 0 || static_cast<std::size_t>(element) >= report_.links.size()) return -1;
+    if (id != ZOLENGINE_RESULT_ARRAY_INTEGER || element < 0) return -1;
+    if (static_cast<std::size_t>(element) >= report_.links.size()) return -1;
     const LinkEntry& link = report_.links[static_cast<std::size_t>(element)];
     switch (array) {
     case kLinkLines: return link.line;
     case kLinkCharacters: return link.character;
     case kLinkFlags: return link.flags;
-    case kLinkIsLocal: return (link.flags & kLinkLocal) ? 1 : 0;
+    case kLinkIsLocal: return (link.flags & ZOLENGINE_LINK_LOCAL) ? 1 : 0;
     case kLinkLocalStatus: return link.localStatus;
     default: return -1;  // an array of texts
     }
 }
 
 bool Result::baseUrl(KXURL& base, std::u16string& why) const {
-    const std::u16string* given = values_.text(kBaseAddress);
+    const std::u16string* given = values_.text(ZOLENGINE_RESULT_BASE_ADDRESS);
     if (given && !given->empty()) {
         // A local document's base is its path, as the editor names it.
         if (given->front() == u'/' ? locationUrl(base, *given) : parseUrl(base, *given, nullptr)) return true;
@@ -403,12 +370,12 @@ bool Result::absoluteAddress(std::u16string_view link, std::u16string& out, std:
 }
 
 const char16_t* Result::textForLocked(std::int32_t id, std::u16string_view argument, std::u16string& buffer) {
-    if (id != kAbsoluteAddress) {
+    if (id != ZOLENGINE_RESULT_ABSOLUTE_ADDRESS) {
         return EngineObject::textForLocked(id, argument, buffer);
     }
     std::u16string why;
     if (!absoluteAddress(argument, buffer, why)) {
-        values_.setText(kWhyNoAbsoluteAddress, why);
+        values_.setText(ZOLENGINE_RESULT_WHY_NO_ABSOLUTE_ADDRESS, why);
         buffer.clear();
     }
     return buffer.c_str();

@@ -3,6 +3,7 @@
 
 #include "engine/configuration.h"
 #include "engine/htmlcheck.h"
+#include "engine/include/zolengine_ids.h"
 #include "engine/job.h"
 #include "engine/result.h"
 
@@ -12,37 +13,21 @@
 namespace engine {
 namespace {
 
-constexpr std::int32_t kKindCheckHtml = 6;
-constexpr std::int32_t kKindExtractLinks = 8;
-
-constexpr std::int32_t kAccessibilityOptions = 1021;
-constexpr std::uint32_t kAccessibilityOn = 0x100000;
-constexpr std::int32_t kCheckerMessages = 1029;
-constexpr std::int32_t kPhpMessages = 1031;
-constexpr std::int32_t kTypeOverride = 13000;
-constexpr std::int32_t kIdEnabled = 13001;
-constexpr std::int32_t kTextEnabled = 21004;
-
-constexpr std::uint32_t kGatherDocumentData = 0x4000;  // 2000: links and outline wanted
-constexpr std::uint32_t kPhpTip = 0x20;                // 3002: the PHP checker's tip
-
 // Validation types of the built-in configuration (see optiontable.cpp).
 constexpr std::int32_t kErrorsAndWarningsOnly = 1;
 constexpr std::int32_t kErrorsOnly = 2;
 constexpr std::int32_t kAccessibilityOnly = 3;
-// 13000 value that leaves a message's type as it is.
-constexpr std::int32_t kNoOverride = 5;
 // The accessibility checks of the first WCAG priority: the ones a page must pass.
 constexpr std::int32_t kAccessibilityLevel = 1;
 
 bool keptByValidationType(const CheckMessage& m, std::int32_t validationType) {
     switch (validationType) {
     case kErrorsAndWarningsOnly:
-        return m.type == kTypeError || m.type == kTypeWarning;
+        return m.type == ZOLENGINE_MESSAGE_ERROR || m.type == ZOLENGINE_MESSAGE_WARNING;
     case kErrorsOnly:
-        return m.type == kTypeError;
+        return m.type == ZOLENGINE_MESSAGE_ERROR;
     case kAccessibilityOnly:
-        return (m.group & kGroupAccessibility) != 0;
+        return (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) != 0;
     default:
         return true;
     }
@@ -57,21 +42,23 @@ public:
     bool apply(CheckMessage& m) {
         auto [it, added] = byId_.try_emplace(m.id);
         if (added) {
-            it->second.enabled = configuration_.indexedInteger(kIdEnabled, m.id) != 0;
-            it->second.type = configuration_.indexedInteger(kTypeOverride, m.id);
+            it->second.enabled = configuration_.indexedInteger(ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, m.id) != 0;
+            it->second.type = configuration_.indexedInteger(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, m.id);
         }
         if (!it->second.enabled) return false;
-        if (it->second.type >= kTypeError && it->second.type <= kTypeMessage && it->second.type != kNoOverride) {
-            m.type = it->second.type;
+        const std::int32_t type = it->second.type;
+        const bool aType = type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE;
+        if (aType && type != ZOLENGINE_NO_TYPE_OVERRIDE) {
+            m.type = type;
         }
         // TODO(message options): texts disabled ignoring case; the configuration keeps the names as set.
-        return configuration_.namedInteger(kTextEnabled, m.text) != 0;
+        return configuration_.namedInteger(ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, m.text) != 0;
     }
 
 private:
     struct Setting {
         bool enabled = true;
-        std::int32_t type = kNoOverride;
+        std::int32_t type = ZOLENGINE_NO_TYPE_OVERRIDE;
     };
     Configuration& configuration_;
     std::unordered_map<std::int32_t, Setting> byId_;
@@ -85,31 +72,34 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         return nullptr;
     }
     auto result = std::make_shared<Result>();
-    if (request.kind != kKindCheckHtml && request.kind != kKindExtractLinks) {
+    if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         // TODO(tools and other checkers): the processing tools, CSS and JavaScript checks and the link-check run;
         // until then their runs give an empty result.
         return result;
     }
     HtmlCheckSettings settings;
-    if (configuration.flag(kAccessibilityOptions, kAccessibilityOn) == 1) {
+    if (configuration.flag(ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, ZOLENGINE_ACCESSIBILITY_ON) == 1) {
         settings.accessibilityLevel = kAccessibilityLevel;
     }
-    settings.gatherDocumentData = request.kind == kKindExtractLinks || (request.flags & kGatherDocumentData) != 0;
+    settings.gatherDocumentData = request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS ||
+                                  (request.flags & ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA) != 0;
     settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
 
-    if (request.kind == kKindExtractLinks) {
+    if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();
     } else {
-        const bool checkerNotes = configuration.flag(kCheckerMessages, 1) == 1;
+        const bool checkerNotes = configuration.flag(ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES, ZOLENGINE_CHECKER_ON) == 1;
         MessageSettings messageSettings(configuration);
         std::erase_if(report.messages, [&](CheckMessage& m) {
-            if (!checkerNotes && (m.type == kTypeComment || m.type == kTypeMessage)) return true;
+            const bool note = m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE;
+            if (!checkerNotes && note) return true;
             return !messageSettings.apply(m) || !keptByValidationType(m, request.validationType);
         });
     }
-    if (configuration.flag(kPhpMessages, 1) == 1 && request.text.find("<?php") != std::string::npos) {
-        report.resultFlags |= kPhpTip;
+    const bool phpChecker = configuration.flag(ZOLENGINE_OPTION_PHP_MESSAGES, ZOLENGINE_CHECKER_ON) == 1;
+    if (phpChecker && request.text.find("<?php") != std::string::npos) {
+        report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;
     }
     result->adopt(std::move(report), std::move(request.location));
     return result;

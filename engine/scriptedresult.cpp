@@ -12,10 +12,6 @@
 namespace engine {
 namespace {
 
-constexpr std::int32_t kArrayLength = 15008;
-constexpr std::int32_t kArrayText = 20000;
-constexpr std::int32_t kArrayByName = 23000;
-constexpr std::int32_t kArrayInteger = 45000;
 // Scripted arrays are numbered from here, well clear of the Result's own array numbers.
 constexpr std::int32_t kFirstScriptedArray = 1000;
 
@@ -132,7 +128,7 @@ const ScriptedResult::NamedArray* ScriptedResult::scripted(std::int32_t array) c
 }
 
 std::int32_t ScriptedResult::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
-    if (id == kArrayLength) {
+    if (id == ZOLENGINE_RESULT_ARRAY_LENGTH) {
         if (const NamedArray* array = scripted(index)) {
             return static_cast<std::int32_t>(array->texts ? array->textElements.size() : array->integerElements.size());
         }
@@ -141,7 +137,7 @@ std::int32_t ScriptedResult::indexedIntegerLocked(std::int32_t id, std::int32_t 
 }
 
 std::int32_t ScriptedResult::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
-    if (id == kArrayByName) {
+    if (id == ZOLENGINE_RESULT_ARRAY_BY_NAME) {
         for (std::size_t i = 0; i < arrays_.size(); ++i) {
             if (arrays_[i].name == name) return kFirstScriptedArray + static_cast<std::int32_t>(i);
         }
@@ -152,7 +148,7 @@ std::int32_t ScriptedResult::namedIntegerLocked(std::int32_t id, std::u16string_
 const char16_t* ScriptedResult::arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) {
     const NamedArray* named = scripted(array);
     if (!named) return Result::arrayTextLocked(id, array, element);
-    if (id != kArrayText || !named->texts || element < 0 ||
+    if (id != ZOLENGINE_RESULT_ARRAY_TEXT || !named->texts || element < 0 ||
         static_cast<std::size_t>(element) >= named->textElements.size()) {
         return nullptr;
     }
@@ -162,7 +158,7 @@ const char16_t* ScriptedResult::arrayTextLocked(std::int32_t id, std::int32_t ar
 std::int32_t ScriptedResult::arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) {
     const NamedArray* named = scripted(array);
     if (!named) return Result::arrayIntegerLocked(id, array, element);
-    if (id != kArrayInteger || named->texts || element < 0 ||
+    if (id != ZOLENGINE_RESULT_ARRAY_INTEGER || named->texts || element < 0 ||
         static_cast<std::size_t>(element) >= named->integerElements.size()) {
         return -1;
     }

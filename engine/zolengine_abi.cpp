@@ -39,12 +39,6 @@ using engine::HandleTable;
 constexpr std::int32_t kFailed = -1;
 constexpr const char16_t* kNoText = nullptr;
 constexpr std::int32_t kDefaultConfiguration = -1;  // in place of a configuration handle: read the defaults
-constexpr std::int32_t kOpenWithAssociatedProgram = 35001;
-constexpr std::int32_t kShowHelpTopic = 35002;
-constexpr std::int32_t kMessageTypeName = 27000;
-constexpr std::int32_t kLinkStatus = 25003;
-constexpr std::int32_t kJobErrorText = 8007;
-constexpr std::int32_t kLinkNotChecked = 1;
 
 std::u16string_view textArgument(const char16_t* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
@@ -81,7 +75,7 @@ extern "C" {
 
 ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
     return abiGuard(kFailed, [&] {
-        if (all == 1 && handle == 0) {
+        if (all == ZOLENGINE_FREE_ALL && handle == 0) {
             HandleTable::instance().clear();
             return 0;
         }
@@ -101,9 +95,9 @@ ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t /*handle*/, int32_t /*id*/) { return 
 
 ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t /*owner*/, int32_t id, int32_t /*argument*/) {
     switch (id) {
-    case 34000:  // quick help on message options
-    case 34001:  // about box
-    case 34003:  // confirm a tidy tool on another document type
+    case ZOLENGINE_MESSAGE_QUICK_HELP:
+    case ZOLENGINE_ABOUT_BOX:
+    case ZOLENGINE_CONFIRM_TIDY:
         // TODO(engine windows): shown by the engine's own windows, an optional part loaded on demand; until then
         // no positive answer.
         return 0;
@@ -116,13 +110,13 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t id, const c
                                          int32_t /*options*/) {
     return abiGuard(kFailed, [&] {
         switch (id) {
-        case kOpenWithAssociatedProgram:
+        case ZOLENGINE_OPEN_WITH_PROGRAM:
             // Every program here is an outside viewer: options 16 asks for what the desktop does anyway.
             if (textArgument(text).empty()) {
                 return kFailed;
             }
             return shellOpen(text).opened ? 0 : kFailed;
-        case kShowHelpTopic:
+        case ZOLENGINE_SHOW_HELP_TOPIC:
             // TODO(engine windows): show the help topic named by text; the engine's help comes with its windows.
             return kFailed;
         default:
@@ -170,8 +164,8 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
     if (!out) {
         return kFailed;
     }
-    if (id == kLinkStatus) {
-        *out = kLinkNotChecked;
+    if (id == ZOLENGINE_LINK_STATUS) {
+        *out = ZOLENGINE_LINK_NOT_CHECKED;
         return 0;
     }
     return abiGuard(kFailed, [&] {
@@ -186,8 +180,8 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text) {
     // TODO(link checker): link results by address, as ZOLGetInteger5W.
-    if (id == kLinkStatus) {
-        return kLinkNotChecked;
+    if (id == ZOLENGINE_LINK_STATUS) {
+        return ZOLENGINE_LINK_NOT_CHECKED;
     }
     return abiGuard(kFailed, [&] { return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed); });
 }
@@ -304,7 +298,7 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number) {
     // Static texts: nothing to copy. TODO(tools): tool names (27002) and message-code prefixes (27003).
     static constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
-    if (id != kMessageTypeName || number < 1 || number > 4) {
+    if (id != ZOLENGINE_MESSAGE_TYPE_NAMES || number < ZOLENGINE_MESSAGE_ERROR || number > ZOLENGINE_MESSAGE_MESSAGE) {
         return kNoText;
     }
     return kTypeNames[number - 1];
@@ -363,7 +357,7 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
             result = engine::runJob(*settings, theJob);
         } catch (const Exception& e) {
             // The error report and the batch's problem line show the job's error text.
-            theJob.setText(kJobErrorText, e.message());
+            theJob.setText(ZOLENGINE_JOB_ERROR_TEXT, e.message());
             throw;
         }
         return result ? HandleTable::instance().add(std::move(result)) : kFailed;

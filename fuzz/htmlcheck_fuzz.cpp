@@ -28,7 +28,7 @@ void checkAndRead(const std::deque<std::u16string>& lines, std::int32_t accessib
     settings.accessibilityLevel = accessibility;
     engine::CheckReport report = engine::checkHtml(engine::joinLinesAsUtf8(lines), settings);
     for (const engine::CheckMessage& m : report.messages) {
-        check(m.type >= engine::kTypeError && m.type <= engine::kTypeMessage);
+        check(m.type >= ZOLENGINE_MESSAGE_ERROR && m.type <= ZOLENGINE_MESSAGE_MESSAGE);
         check(m.line >= 0 && static_cast<std::size_t>(m.line) <= lines.size() + 1);
         check(m.character >= 0 && m.span >= 0);
     }
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::DecodedDocument document;
     std::u16string error;
-    if (engine::decodeDocumentBytes(bytes, engine::kAutomaticCodePage, document, error)) {
+    if (engine::decodeDocumentBytes(bytes, ZOLENGINE_AUTOMATIC_CODE_PAGE, document, error)) {
         checkAndRead(document.lines, accessibility);
     }
 

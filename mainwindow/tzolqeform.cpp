@@ -6,6 +6,7 @@
 #include "document/tabinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/spell/spellchecker.h"
@@ -57,9 +58,6 @@ namespace {
 /// Interface Flags40 bits read at construction.
 constexpr std::uint32_t kFlags40FullScreen = 0x800;
 constexpr std::uint32_t kFlags40Maximised = 0x4000;
-
-/// Engine identifier of the application window's handle.
-constexpr std::int32_t kEngineApplicationWindow = 16008;
 
 /// The text the structure views show before the first check.
 constexpr const char16_t* kStructurePrompt = u"Validate the document (F6) to see the structure.";
@@ -234,8 +232,10 @@ bool TZOLQEForm::loadEngine() {
         if (result < 0) return false;
     }
     if (!state.engineLibrary) throw Exception(kEngineMissingText);
-    if (engineEntryPoints().ZOLSetInteger3)
-        engineEntryPoints().ZOLSetInteger3(kEngineApplicationWindow, static_cast<std::int32_t>(engineWindowHandle(this)));
+    if (engineEntryPoints().ZOLSetInteger3) {
+        const auto window = static_cast<std::int32_t>(engineWindowHandle(this));
+        engineEntryPoints().ZOLSetInteger3(ZOLENGINE_APPLICATION_WINDOW, window);
+    }
     show();
     return true;
 }

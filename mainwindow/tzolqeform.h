@@ -190,6 +190,10 @@ class TZOLQEForm : public QMainWindow, public MainWindowServices, public Results
     Q_OBJECT
 
 public:
+    /// Bits of saveFindReplaceHistory.
+    static constexpr std::uint32_t kHistoryFind = 0x1;
+    static constexpr std::uint32_t kHistoryReplace = 0x2;
+
     /// Bits of applySettings.
     static constexpr std::uint32_t kApplyLayout = 0x2;
     static constexpr std::uint32_t kApplyViews = 0x8;
@@ -430,10 +434,10 @@ public:
     /// the third visit of the Links tab.
     void ResultsPageControlChange();
 
-    /// The open-documents rows of document: bit 1 adds one, 2 removes every one, 4 refreshes them (adding a
-    /// row when it has none), 8 sorts the list; in that order, in one update of the list.
+    /// The open-documents rows of document, with the bits of fileinfoclass::updateOpenedListItem: one added,
+    /// every one removed, refreshed (a row added when it has none), the list sorted; in that order, in one update.
     void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) override;
-    /// Appends a row for document; bit 8 sorts the list.
+    /// Appends a row for document; fileinfoclass::kOpenedListSort sorts the list.
     void addOpenedListItem(fileinfoclass* document, std::uint32_t flags);
     /// Sets the icon of row from document's file (or a text file's for a document without one).
     void setOpenedListIcon(fileinfoclass* document, int row);
@@ -471,7 +475,8 @@ public:
     /// Stores which Links list columns are visible as setting bits. Least form: nothing is stored.
     /// TODO(links columns): the column bits come with the Links list's column menu.
     void saveLinksColumns();
-    /// Writes the find (bit 1) and replace (bit 2) histories to the registry. Least form: nothing is written.
+    /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry. Least form: nothing
+    /// is written.
     /// TODO(find and replace): the histories come with the search dialogs.
     void saveFindReplaceHistory(std::uint32_t which);
     /// Stores the toolbar and panel positions under the Interface key. Least form: nothing is stored.

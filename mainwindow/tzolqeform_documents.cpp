@@ -253,7 +253,8 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     }
     // Choosing the type and scheme also refreshes the document's open-documents row (adding it, sorted).
     added->applyScheme();
-    if (!added->editDocument) added->updateOpenedListItem(4 | 8);
+    if (!added->editDocument)
+        added->updateOpenedListItem(fileinfoclass::kOpenedListRefresh | fileinfoclass::kOpenedListSort);
     added->lastSavedState = added->isModified() ? 0 : 1;
     if (!(request.flags & P::kNoSelect) && selectTab(control, added, nullptr, selection) < 0) return -3;
     closeUntouchedPlaceholder(control, request.flags);
@@ -357,11 +358,11 @@ void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t ch
 void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) {
     if (!OpenedListView || !document) return;
     OpenedListView->beginUpdate();
-    if (flags & 1) addOpenedListItem(document, 0);
-    if (flags & 2)
+    if (flags & fileinfoclass::kOpenedListAdd) addOpenedListItem(document, 0);
+    if (flags & fileinfoclass::kOpenedListRemove)
         for (int row = OpenedListView->count() - 1; row >= 0; --row)
             if (OpenedListView->item(row).data == document) OpenedListView->deleteItem(row);
-    if (flags & 4) {
+    if (flags & fileinfoclass::kOpenedListRefresh) {
         bool found = false;
         for (int row = 0; row < OpenedListView->count(); ++row) {
             if (OpenedListView->item(row).data != document) continue;
@@ -370,9 +371,9 @@ void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t fla
             setOpenedListIcon(document, row);
             OpenedListView->itemChanged(row);
         }
-        if (!found) addOpenedListItem(document, 8);
+        if (!found) addOpenedListItem(document, fileinfoclass::kOpenedListSort);
     }
-    if (flags & 8) sortOpenedListColumn(kNoSortColumn, 0);
+    if (flags & fileinfoclass::kOpenedListSort) sortOpenedListColumn(kNoSortColumn, 0);
     OpenedListView->endUpdate();
 }
 
@@ -382,7 +383,7 @@ void TZOLQEForm::addOpenedListItem(fileinfoclass* document, std::uint32_t flags)
     fillOpenedRow(item, *document);
     const int row = OpenedListView->addItem(std::move(item));
     setOpenedListIcon(document, row);
-    if (flags & 8) sortOpenedListColumn(kNoSortColumn, 0);
+    if (flags & fileinfoclass::kOpenedListSort) sortOpenedListColumn(kNoSortColumn, 0);
 }
 
 void TZOLQEForm::setOpenedListIcon(fileinfoclass* document, int row) {
@@ -409,7 +410,7 @@ void TZOLQEForm::replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoc
     if (!OpenedListView || !oldDocument || !newDocument) return;
     for (int row = 0; row < OpenedListView->count(); ++row)
         if (OpenedListView->item(row).data == oldDocument) OpenedListView->item(row).data = newDocument;
-    if (flags & 1) updateOpenedListRows(newDocument, 4);
+    if (flags & 1) updateOpenedListRows(newDocument, fileinfoclass::kOpenedListRefresh);
 }
 
 void TZOLQEForm::connectSortColumnClicks() {

@@ -1,6 +1,7 @@
 // tzolqeform_messages.cpp - TZOLQEForm's way through the messages of the results window: the next message of the
 // active results tab, the jump to a chosen message, and the selection events that jump.
 #include "mainwindow/tzolqeform.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "document/fileinfoclass.h"
@@ -21,7 +22,7 @@
 namespace {
 
 bool isErrorOrWarning(const msginfoclass* message) {
-    return message && (message->type == msginfoclass::kTypeError || message->type == msginfoclass::kTypeWarning);
+    return message && (message->type == ZOLENGINE_MESSAGE_ERROR || message->type == ZOLENGINE_MESSAGE_WARNING);
 }
 
 msginfoclass* messageOfNode(const QTreeWidgetItem* node) {

@@ -1,5 +1,6 @@
 // tzolqeform_status.cpp - TZOLQEForm: the status text, message dialogs, notices and result counts.
 #include "mainwindow/tzolqeform.h"
+#include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/strstorew.h"
@@ -22,18 +23,6 @@
 #include <string>
 
 namespace {
-
-/// Status flags beyond those named in the class.
-constexpr std::uint32_t kStatusNotice = 0x8;
-constexpr std::uint32_t kStatusBeep = 0x10;
-constexpr std::uint32_t kStatusRemoveTags = 0x20;
-constexpr std::uint32_t kStatusCaption = 0x100;
-
-/// Engine counts of a result handle.
-constexpr std::int32_t kResultErrors = 6000;
-constexpr std::int32_t kResultWarnings = 6001;
-constexpr std::int32_t kResultMessages = 6007;
-constexpr std::int32_t kResultComments = 6008;
 
 /// The status gate: a coloured text is not overwritten by a plainer one within 2 seconds.
 struct StatusGate {
@@ -157,8 +146,10 @@ void TZOLQEForm::showResultCounts() {
         const auto count = engineEntryPoints().ZOLGetIntegerEZ;
         if (count) {
             const std::int32_t handle = document->resultHandle;
-            const std::u16string text = resultCountsText(count(handle, kResultErrors), count(handle, kResultWarnings),
-                                                         count(handle, kResultMessages), count(handle, kResultComments));
+            const std::u16string text =
+                resultCountsText(count(handle, ZOLENGINE_RESULT_ERRORS), count(handle, ZOLENGINE_RESULT_WARNINGS),
+                                 count(handle, ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES),
+                                 count(handle, ZOLENGINE_RESULT_COMMENTS));
             showStatusMessage(text.c_str(), kStatusResult);
             return;
         }

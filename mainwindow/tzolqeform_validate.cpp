@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/ui/panel.h"
@@ -19,17 +20,12 @@
 namespace {
 
 constexpr std::uint32_t kFlags3BeginnerMode = 0x800;
-constexpr std::uint32_t kTipBeginnerMode = 0x10;
 constexpr std::uint32_t kFlags40ResultsShown = 0x400;
 constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
 
-/// Job flags of a check from the validate commands (see validateDocument's options).
-constexpr std::uint32_t kJobFlagsNormal = 64;
-constexpr std::uint32_t kJobFlagsMore = 96;
-constexpr std::uint32_t kJobNoCounts = 8;
-
-/// The automatic file type: the scheme is chosen again before a check.
-constexpr int kFileTypeAutomatic = 7;
+/// validateDocument's options of a check from the validate commands, and of one among more documents.
+constexpr std::uint32_t kJobFlagsNormal = kValidateResultsShown;
+constexpr std::uint32_t kJobFlagsMore = kValidateResultsShown | kValidateInSeries;
 
 /// Checks started in this run.
 int validationCount = 0;
@@ -64,7 +60,7 @@ void TZOLQEForm::noteBeginnerMode() {
     ++validationCount;
     interfaceclass* options = settings();
     if (validationCount != 3 || !options || !(options->Flags3 & kFlags3BeginnerMode)) return;
-    showTip(nullptr, kBeginnerModeTip, &options->TipFlags, kTipBeginnerMode, 0);
+    showTip(nullptr, kBeginnerModeTip, &options->TipFlags, interfaceclass::kTipBeginnerMode, 0);
 }
 
 int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type) {
@@ -94,9 +90,9 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
             return 1;
         }
         if (current->fileType == kFileTypeAutomatic) current->applyScheme();
-        showValidatingStatus(nullptr, 1);  // "Validating..." on the messages panel
+        showValidatingStatus(nullptr, kValidatingInMessagesPanel);
         if (validateDocument(current, type, jobFlags) < 0) {
-            showValidatingStatus(nullptr, 1 | 2);  // the failure text on the messages panel
+            showValidatingStatus(nullptr, kValidatingInMessagesPanel | kValidatingFailed);
         } else {
             interfaceclass* options = settings();
             if (options && !(options->Flags40 & kFlags40ResultsShown)) ViewResultsClick();
@@ -108,7 +104,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
     if (flags & kValidateGiven) {
         if (!document) throw Exception(u"TZOLQEForm::ValidateIt(): ficptr is NULL");
         if (document != getCurrentFileInfo() || (flags & kValidateEvenIfCurrent)) {
-            validateDocument(document, type, jobFlags | kJobNoCounts);
+            validateDocument(document, type, jobFlags | kValidateNoCounts);
         } else {
             ValidateIt(sender, nullptr, (flags & kValidateKeepFocus) ? kValidateCurrent | kValidateKeepFocus
                                                                      : kValidateCurrent,

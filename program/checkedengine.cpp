@@ -1,13 +1,12 @@
 // checkedengine.cpp - the checked engine calls.
 #include "program/checkedengine.h"
 
+#include "engine/include/zolengine_ids.h"
 #include "program/enginebinding.h"
 #include "program/errorreports.h"
 
 namespace {
 
-constexpr std::int32_t kJobCodePage = 5008;
-constexpr std::int32_t kAutomaticCodePage = -1;
 /// Run results the caller handles itself: no report for them.
 constexpr std::int32_t kRunSilentA = -10;
 constexpr std::int32_t kRunSilentB = -20;
@@ -74,5 +73,6 @@ std::int32_t checkedSetFlag(std::int32_t handle, std::int32_t id, std::uint32_t 
 
 void setJobCodePage(std::int32_t job, std::int32_t codePage) {
     if (job < 0) return;
-    callBound(engineEntryPoints().ZOLSetInteger, job, kJobCodePage, codePage < 0 ? kAutomaticCodePage : codePage);
+    const std::int32_t page = codePage < 0 ? ZOLENGINE_AUTOMATIC_CODE_PAGE : codePage;
+    callBound(engineEntryPoints().ZOLSetInteger, job, ZOLENGINE_JOB_CODE_PAGE, page);
 }

@@ -11,9 +11,40 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class StrStoreExW;
+class StrStoreW;
+struct SettingsPlaces;
+
+/// One registry value of the editor's settings. The reader and the writer walk the one table of them
+/// (editorSettings), so every value the reader takes the writer keeps, unless the table marks it kReaderOnly.
+struct EditorSetting {
+    /// The reader writes nothing back when the value is missing.
+    static constexpr std::uint32_t kNoWriteBack = 0x1;
+    /// Never written by the writer: values the installer sets, and ones kept only for reading.
+    static constexpr std::uint32_t kReaderOnly = 0x2;
+    /// One value for each built-in text inserter, named by the inserter's prefix and then name.
+    static constexpr std::uint32_t kPerInserter = 0x4;
+
+    enum class Type : std::uint8_t { Int, Flags, Text };
+
+    const char16_t* key;  ///< below the product key
+    const char16_t* name;
+    std::uint32_t options = 0;
+    // Where the value lives during a pass; exactly one is set, by the value's type.
+    std::int32_t* (*number)(SettingsPlaces&) = nullptr;
+    std::uint32_t* (*flags)(SettingsPlaces&) = nullptr;
+    StrStoreW* (*text)(SettingsPlaces&) = nullptr;
+
+    constexpr Type type() const noexcept { return number ? Type::Int : flags ? Type::Flags : Type::Text; }
+};
+
+/// The table of the values below "Editor", each key's in the order the reader takes them. The product key's
+/// "InstallDirV160" and "FirstTimeAfterInstallEditorV160" belong to the installer and are not in it, nor the
+/// seconds of the old "PreRequestWait", which the reader converts when "PreRequestWait_ms" is missing.
+std::span<const EditorSetting> editorSettings() noexcept;
 
 /// Reads all settings into the program object's settings objects. True only when every key opening,
 /// write-back and write succeeded; false stops start-up (exit code 1). Needs the program object.

@@ -6,6 +6,7 @@
 #include "core/errorstorew.h"
 #include "core/exception.h"
 #include "core/strstorew.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
@@ -20,10 +21,6 @@
 #include <iterator>
 
 namespace {
-
-/// Engine identifiers read for the reports.
-constexpr std::int32_t kConfigurationFileName = 7000;
-constexpr std::int32_t kJobErrorText = 8007;
 
 struct EngineErrorRow {
     std::uint32_t bit;
@@ -57,8 +54,8 @@ std::u16string engineErrorFooter() {
 void configFileErrorText(StrStoreW& text) {
     const std::int32_t configuration = heldConfigurationHandle();
     const EngineEntryPoints& engine = engineEntryPoints();
-    const char16_t* fileName = engine.ZOLGetStringW ? engine.ZOLGetStringW(configuration, kConfigurationFileName)
-                                                    : nullptr;
+    const char16_t* fileName =
+        engine.ZOLGetStringW ? engine.ZOLGetStringW(configuration, ZOLENGINE_OPTION_CONFIGURATION_FILE) : nullptr;
     text.setString(u"There was an error opening the configuration file \"");
     text.append(fileName);
     text.append(u"\". The configuration could not be loaded.\n\nIf Zolvane was trying to load the default "
@@ -86,7 +83,7 @@ int reportEngineError(std::uint32_t bits, std::int32_t jobHandle) {
         text.setString(row.text);
         caption = row.caption;
         if (row.bit == kEngineErrorRunJob && jobHandle >= 0 && engineEntryPoints().ZOLGetStringW) {
-            const char16_t* jobError = engineEntryPoints().ZOLGetStringW(jobHandle, kJobErrorText);
+            const char16_t* jobError = engineEntryPoints().ZOLGetStringW(jobHandle, ZOLENGINE_JOB_ERROR_TEXT);
             if (jobError && *jobError) {
                 text.append(u"\n\n");
                 text.append(jobError);

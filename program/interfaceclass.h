@@ -82,7 +82,14 @@ public:
     std::int32_t spareNumber1 = 10;  ///< not stored
     std::int32_t spareNumber2 = 10;  ///< not stored
     StrStoreW ResultsWindowFontName;
-    std::uint32_t TipFlags = 0x3FFFFFFF;
+    std::uint32_t TipFlags = 0x3FFFFFFF;  ///< the tips still to be shown, by the bits below
+    static constexpr std::uint32_t kTipResultsTabs = 0x4;
+    static constexpr std::uint32_t kTipBeginnerMode = 0x10;
+    static constexpr std::uint32_t kTipFullScreen = 0x20;
+    static constexpr std::uint32_t kTipBrowserModes = 0x40;
+    static constexpr std::uint32_t kTipBrowserDocking = 0x100;
+    static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
+    static constexpr std::uint32_t kTipLinkList = 0x10000;  ///< the two tips of a long Links list
     std::int32_t TipCurrentIndex = -1;
     std::int32_t QuickUpdateCheckLastDate_kedV160 = 0;  ///< day number of the last quick check
     std::int32_t QuickUpdateCheckDays = 7;

@@ -34,8 +34,17 @@ public:
 
     /// Options of showStatusMessage.
     static constexpr std::uint32_t kStatusReset = 0x1;
-    static constexpr std::uint32_t kStatusError = 0x2;
-    static constexpr std::uint32_t kStatusResult = 0x4;
+    static constexpr std::uint32_t kStatusError = 0x2;        ///< red
+    static constexpr std::uint32_t kStatusResult = 0x4;       ///< green
+    static constexpr std::uint32_t kStatusNotice = 0x8;       ///< navy
+    static constexpr std::uint32_t kStatusBeep = 0x10;
+    static constexpr std::uint32_t kStatusRemoveTags = 0x20;  ///< the text's markup is dropped
+    static constexpr std::uint32_t kStatusCaption = 0x100;    ///< the window title shows the text too
+
+    /// Bits of checkFileTimeChange.
+    static constexpr std::uint32_t kFileTimeOfferReloadAll = 0x4;
+    static constexpr std::uint32_t kFileTimeOfferReloadAllNoPrompts = 0x20;
+    static constexpr std::uint32_t kFileTimeEveryDocument = 0x40;  ///< with the option on; with Cancel offered
 
     /// Bits of showNoticeByCode.
     static constexpr std::uint32_t kNoticeNoMessages = 0x1;

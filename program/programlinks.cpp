@@ -3,6 +3,7 @@
 
 #include "core/char16.h"
 #include "core/strstorew.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/ui/opendocument.h"
 #include "program/enginebinding.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr const char16_t* kSupportFormBase = u"https://www.brackenfold.com/zolvane/support/";
 constexpr const char16_t* kOnlineHelpBase = u"https://www.brackenfold.com/zolvane/help/";
-/// ZOLDisplayHelpW: open an address or file with its associated program.
-constexpr std::int32_t kDisplayHelpOpenAddress = 35001;
 
 std::u16string urlEncoded(const std::u16string& text) {
     StrStoreW encoded;
@@ -28,7 +27,7 @@ std::u16string urlEncoded(const std::u16string& text) {
 /// window to name, so the engine is given none (0).
 void openAddress(const std::u16string& address) {
     if (auto displayHelp = engineEntryPoints().ZOLDisplayHelpW) {
-        displayHelp(0, kDisplayHelpOpenAddress, address.c_str(), 0);
+        displayHelp(0, ZOLENGINE_OPEN_WITH_PROGRAM, address.c_str(), 0);
         return;
     }
     openDocument(nullptr, address.c_str(), 0);

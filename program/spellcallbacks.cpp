@@ -5,6 +5,7 @@
 #include "program/spellcallbacks.h"
 
 #include "core/strstorew.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/charclass.h"
 #include "platform/spell/spellchecker.h"
 #include "platform/spell/spellwordparser.h"
@@ -19,23 +20,7 @@
 
 namespace {
 
-constexpr std::int32_t kWordAcceptable = 1;
-constexpr std::int32_t kSetupDialog = 2;
-constexpr std::int32_t kIgnoreAfterCheck = 4;
-constexpr std::int32_t kStartParsing = 8;
-constexpr std::int32_t kFreeParser = 16;
-constexpr std::int32_t kNextWord = 32;
-constexpr std::int32_t kCountWhileParsing = 64;
-constexpr std::int32_t kStartParsingAndCount = kStartParsing | kCountWhileParsing;
-constexpr std::int32_t kNonLetterCount = 128;
-constexpr std::int32_t kPreviousJoinerCount = 256;
-constexpr std::int32_t kClearDictionaries = 512;
-constexpr std::int32_t kCountDictionaries = 1024;
-constexpr std::int32_t kAddDictionary = 2048;
-constexpr std::int32_t kRemoveDictionary = 4096;
-constexpr std::int32_t kHasDictionary = 8192;
-
-constexpr std::int32_t kDictionaryNameSelector = 1;
+constexpr std::int32_t kStartParsingAndCount = ZOLENGINE_SPELL_START_PARSING | ZOLENGINE_SPELL_COUNT_WHILE_PARSING;
 
 // One thread's word parser and counts. The string source and the parsing engine are one SpellWordParser here,
 // which keeps its own copy of the text.
@@ -129,24 +114,24 @@ std::intptr_t runSetupDialog(SpellChecker& checker) {
 
 std::intptr_t checkerRequest(std::u16string_view text, std::int32_t request) {
     const std::shared_ptr<SpellChecker> checker = engineSpellChecker();
-    if (!checker) return request == kRemoveDictionary ? -1 : 0;
+    if (!checker) return request == ZOLENGINE_SPELL_REMOVE_DICTIONARY ? -1 : 0;
     switch (request) {
-    case kWordAcceptable:
+    case ZOLENGINE_SPELL_WORD_ACCEPTABLE:
         return checker->isWordAcceptable(text) ? 1 : 0;
-    case kSetupDialog:
+    case ZOLENGINE_SPELL_SETUP_DIALOG:
         return runSetupDialog(*checker);
-    case kIgnoreAfterCheck:
+    case ZOLENGINE_SPELL_IGNORE_AFTER_CHECK:
         return checker->isIgnoredAfterCheck(text) ? 1 : 0;
-    case kClearDictionaries:
+    case ZOLENGINE_SPELL_CLEAR_DICTIONARIES:
         checker->clearMainDictionaries();
         return 0;
-    case kCountDictionaries:
+    case ZOLENGINE_SPELL_COUNT_DICTIONARIES:
         return checker->mainDictionaryCount();
-    case kAddDictionary:
+    case ZOLENGINE_SPELL_ADD_DICTIONARY:
         return checker->addMainDictionary(text);
-    case kRemoveDictionary:
+    case ZOLENGINE_SPELL_REMOVE_DICTIONARY:
         return checker->removeMainDictionary(text);
-    case kHasDictionary:
+    case ZOLENGINE_SPELL_HAS_DICTIONARY:
         return checker->hasMainDictionary(text) ? 1 : 0;
     default:
         return 0;
@@ -154,7 +139,9 @@ std::intptr_t checkerRequest(std::u16string_view text, std::int32_t request) {
 }
 
 std::intptr_t failureAnswer(std::int32_t request) {
-    return request == kStartParsing || request == kStartParsingAndCount || request == kRemoveDictionary ? -1 : 0;
+    const bool failing = request == ZOLENGINE_SPELL_START_PARSING || request == kStartParsingAndCount ||
+                         request == ZOLENGINE_SPELL_REMOVE_DICTIONARY;
+    return failing ? -1 : 0;
 }
 
 }  // namespace
@@ -178,17 +165,17 @@ std::intptr_t spellCallback(const char16_t* text, std::int32_t request) {
     try {
         const std::u16string_view view = text ? std::u16string_view(text) : std::u16string_view();
         switch (request) {
-        case kStartParsing:
+        case ZOLENGINE_SPELL_START_PARSING:
         case kStartParsingAndCount:
-            return startParsing(view, (request & kCountWhileParsing) != 0);
-        case kFreeParser:
+            return startParsing(view, (request & ZOLENGINE_SPELL_COUNT_WHILE_PARSING) != 0);
+        case ZOLENGINE_SPELL_FREE_PARSER:
             parserState().parser.reset();
             return 0;
-        case kNextWord:
+        case ZOLENGINE_SPELL_NEXT_WORD:
             return nextWord();
-        case kNonLetterCount:
+        case ZOLENGINE_SPELL_NON_LETTER_COUNT:
             return parserState().nonLetterCount;
-        case kPreviousJoinerCount:
+        case ZOLENGINE_SPELL_PREVIOUS_JOINER_COUNT:
             return parserState().previousJoinerCount;
         default:
             return checkerRequest(view, request);
@@ -199,7 +186,7 @@ std::intptr_t spellCallback(const char16_t* text, std::int32_t request) {
 }
 
 const char16_t* dictionaryNamesCallback(std::int32_t selector, std::int32_t index) {
-    if (selector != kDictionaryNameSelector) return nullptr;
+    if (selector != ZOLENGINE_DICTIONARY_NAME) return nullptr;
     try {
         const std::shared_ptr<SpellChecker> checker = engineSpellChecker();
         if (!checker) return nullptr;

@@ -26,8 +26,6 @@ TSplashForm* SplashForm = nullptr;
 namespace {
 
 constexpr std::uint32_t kFlags5ShowSplash = 0x100;
-constexpr std::uint32_t kStartupStatusNotice = 0x4;
-constexpr std::uint32_t kStartupStatusFlagged = 0x100;
 
 constexpr std::uint32_t kNavy = 0x800000;  // 0x00BBGGRR
 
@@ -148,8 +146,8 @@ void showStartupStatus(const char16_t* text, std::uint32_t flags) {
     const volatileclass* state = prg ? prg->runtimeState : nullptr;
     MainWindowServices* window = mainWindowServices();
     if (window && state && state->startupFinished) {
-        window->showStatusMessage(text, (flags & 1) ? kStartupStatusNotice | kStartupStatusFlagged
-                                                    : kStartupStatusNotice);
+        constexpr std::uint32_t kShown = MainWindowServices::kStatusResult;
+        window->showStatusMessage(text, (flags & 1) ? kShown | MainWindowServices::kStatusCaption : kShown);
     }
 }
 

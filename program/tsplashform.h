@@ -47,8 +47,8 @@ extern TSplashForm* SplashForm;
 void showSplash();
 
 /// Shows a start-up status text (null does nothing): in the splash's status line, painted at once, when a
-/// splash exists; and in the main window's status bar (option 4, or 0x104 with flag 1) once start-up has
-/// finished.
+/// splash exists; and in the main window's status bar (kStatusResult, with flag 1 also kStatusCaption) once
+/// start-up has finished.
 void showStartupStatus(const char16_t* text, std::uint32_t flags);
 
 /// Paints the splash at once, when there is one.

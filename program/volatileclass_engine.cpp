@@ -7,6 +7,7 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/windowcontrol.h"
 #include "program/accesscontrolw_editor.h"
@@ -27,23 +28,6 @@
 #include <dlfcn.h>
 
 namespace {
-
-// Engine identifiers of the introduction, the start flags, the callbacks and the configuration.
-constexpr std::int32_t kEditorIdentification = 16025;
-constexpr std::int32_t kEngineVersionId = 16000;
-constexpr std::int32_t kEditorVersionText = 17006;
-constexpr std::int32_t kStartFlags = 26000;
-constexpr std::uint32_t kStartFlagEditorStarted = 8;
-constexpr std::int32_t kSpellCallbackId = 30002;
-constexpr std::int32_t kDictionaryNamesCallbackId = 30003;
-constexpr std::int32_t kClientName = 7091;
-constexpr std::int32_t kConfigurationName = 7001;
-constexpr std::int32_t kValidationTypeCount = 4005;
-constexpr std::int32_t kValidationTypeNames = 11000;
-constexpr std::int32_t kConfigurationLoad = 1;
-
-/// The number that names this editor to the engine ("ZOLE").
-constexpr std::intptr_t kEditorIdentificationValue = 0x5A4F4C45;
 
 constexpr std::uint32_t kErrorDialog = kMbSetForeground | kMbIconError;
 
@@ -116,9 +100,9 @@ int volatileclass::loadAndBindEngine(QWidget* owner) {
 
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::u16string ownVersion = editorVersionText();
-    engine.ZOLSetInteger3(kEditorIdentification, kEditorIdentificationValue);
-    engineVersion = engine.ZOLGetInteger3EZ(kEngineVersionId);
-    engine.ZOLSetString3W(kEditorVersionText, ownVersion.c_str());
+    engine.ZOLSetInteger3(ZOLENGINE_EDITOR_IDENTIFICATION, ZOLENGINE_EDITOR_IDENTIFICATION_VALUE);
+    engineVersion = engine.ZOLGetInteger3EZ(ZOLENGINE_VERSION);
+    engine.ZOLSetString3W(ZOLENGINE_EDITOR_VERSION_TEXT, ownVersion.c_str());
 
     if (engineVersion < zolversion::kOldestEngineVersion) {
         const std::u16string text = u"The validator DLL version (" + versionWithFourDecimals(engineVersion) +
@@ -130,9 +114,10 @@ int volatileclass::loadAndBindEngine(QWidget* owner) {
         return kLoadTooOld;
     }
 
-    engine.ZOLSetFlag2(kStartFlags, kStartFlagEditorStarted, 1);
-    engine.ZOLSetPointer(kSpellCallbackId, reinterpret_cast<ZOLGenericFunction>(&spellCallback));
-    engine.ZOLSetPointer(kDictionaryNamesCallbackId, reinterpret_cast<ZOLGenericFunction>(&dictionaryNamesCallback));
+    engine.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_EDITOR_STARTED, 1);
+    engine.ZOLSetPointer(ZOLENGINE_SPELL_CALLBACK, reinterpret_cast<ZOLGenericFunction>(&spellCallback));
+    engine.ZOLSetPointer(ZOLENGINE_DICTIONARY_NAMES_CALLBACK,
+                         reinterpret_cast<ZOLGenericFunction>(&dictionaryNamesCallback));
     engineAccepted = true;
     return 0;
 }
@@ -141,7 +126,7 @@ void volatileclass::unloadEngineLibrary() {
     engineAccepted = false;
     if (!engineLibrary) return;
     // Every handle goes with the library, the editor configuration too.
-    if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, 1);
+    if (auto freeHandle = engineEntryPoints().ZOLFreeHandle) freeHandle(0, ZOLENGINE_FREE_ALL);
     configurationHandle = -1;
     dlclose(engineLibrary);
     engineLibrary = nullptr;
@@ -161,13 +146,13 @@ int volatileclass::loadDLLConfig() {
     if (handle < 0) return -1;
     configurationHandle = handle;
 
-    engine.ZOLSetStringW(handle, kClientName, u"ZOLEditor");
+    engine.ZOLSetStringW(handle, ZOLENGINE_OPTION_CLIENT_NAME, u"ZOLEditor");
     engine.ZOLReadFromRegistry(handle, 0);
-    if (engine.ZOLHTMLConfiguration(0, handle, kConfigurationLoad) < 0) {
+    if (engine.ZOLHTMLConfiguration(0, handle, ZOLENGINE_OPERATION_LOAD) < 0) {
         reportEngineError(kEngineErrorConfigFile, -1);
         return handle;
     }
-    const char16_t* name = engine.ZOLGetStringW(handle, kConfigurationName);
+    const char16_t* name = engine.ZOLGetStringW(handle, ZOLENGINE_OPTION_CONFIGURATION_NAME);
     if (prg && prg->updateCheck) prg->updateCheck->configVersion.setString(name ? name : u"");
     findErrorsAndWarningsOnlyConfig();
     return handle;
@@ -177,9 +162,9 @@ void volatileclass::findErrorsAndWarningsOnlyConfig() {
     errorsAndWarningsOnlyIndex = -1;
     const EngineEntryPoints& engine = engineEntryPoints();
     if (configurationHandle < 0 || !engine.ZOLGetIntegerEZ || !engine.ZOLGetString2W) return;
-    const std::int32_t count = engine.ZOLGetIntegerEZ(configurationHandle, kValidationTypeCount);
+    const std::int32_t count = engine.ZOLGetIntegerEZ(configurationHandle, ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT);
     for (std::int32_t i = 1; i < count; ++i) {
-        const char16_t* name = engine.ZOLGetString2W(configurationHandle, kValidationTypeNames, i);
+        const char16_t* name = engine.ZOLGetString2W(configurationHandle, ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES, i);
         if (name && char16CompareNoCase(name, u"errors and warnings only") == 0) errorsAndWarningsOnlyIndex = i;
     }
 }

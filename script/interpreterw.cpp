@@ -3,6 +3,7 @@
 
 #include "core/errorstorew.h"
 #include "core/strstoreexw.h"
+#include "engine/include/zolengine_ids.h"
 #include "script/scripthost.h"
 #include "script/scripttokenizer.h"
 #include "support/filestorew.h"
@@ -26,7 +27,7 @@ bool appendFile(FileStoreW& combined, const char16_t* path, ErrorStoreW& errors)
 InterpreterW::~InterpreterW() = default;
 
 void InterpreterW::loadDestructiveFunctionsFlag(std::int32_t jobHandle) {
-    destructiveFunctions = jobHandle >= 0 ? engine->callGetFlag(jobHandle, kFlagDestructiveFunctions, 0) : 0;
+    destructiveFunctions = jobHandle >= 0 ? engine->callGetFlag(jobHandle, ZOLENGINE_OPTION_SCRIPT_PERMISSIONS, 0) : 0;
 }
 
 void InterpreterW::loadFunctions(ErrorStoreW& errors, const char16_t* path, std::uint32_t flags) {

@@ -110,10 +110,7 @@ public:
     /// otherwise). A null path reads as empty. Raises EOutOfMemoryError when memory runs out.
     void loadFunctions(ErrorStoreW& errors, const char16_t* path, std::uint32_t flags);
 
-    /// Engine flag of a job's configuration: destructive script functions are permitted.
-    static constexpr std::int32_t kFlagDestructiveFunctions = 1039;
-
-    /// destructiveFunctions becomes the engine's flag kFlagDestructiveFunctions of the job handle (through
+    /// destructiveFunctions becomes the engine's flag ZOLENGINE_OPTION_SCRIPT_PERMISSIONS of the job handle (through
     /// engine; 0 when the table has no entry), or 0 for a negative handle. The job calls it when it makes the
     /// interpreter and again before its main phase.
     void loadDestructiveFunctionsFlag(std::int32_t jobHandle);

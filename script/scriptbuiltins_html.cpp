@@ -12,6 +12,7 @@
 #include "core/strstorew.h"
 #include "core/textsearch.h"
 #include "core/variablestore.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/charclass.h"
 #include "script/interpreterw.h"
 #include "script/scriptenginecalls.h"
@@ -29,7 +30,6 @@ using VS = VariableStore;
 using View = std::u16string_view;
 
 constexpr int kErrorCheckArgument = 2006051203;
-constexpr std::int32_t kEngineTestId = 25012;   // checkString bit 0x40000: the engine's own test of a text
 
 // ---- token tables ---------------------------------------------------------------------------------------
 
@@ -533,7 +533,7 @@ std::int32_t checkStringRP(InterpreterW& interpreter, ErrorStoreW*, std::uint32_
     }
     if (flags & 0x40000) {
         std::int32_t answer = 0;   // without an engine the test answers 0
-        scriptEngineCalls().callGetInteger5W(kEngineTestId, text.c_str(), &answer);
+        scriptEngineCalls().callGetInteger5W(ZOLENGINE_TEXT_TEST, text.c_str(), &answer);
         result = answer;
     }
     if ((flags & 0x80000) && isNotBlank(text.c_str())) result = 1;

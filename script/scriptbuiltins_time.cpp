@@ -10,6 +10,7 @@
 #include "core/kxprogramstore.h"
 #include "core/strstorew.h"
 #include "core/variablestore.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/base/processpriority.h"
 #include "script/interpreterw.h"
@@ -36,9 +37,8 @@ constexpr std::chrono::milliseconds kSleepSlice{100};
 constexpr double kProgramVersion = 16.0304;
 
 /// Engine identifiers of a result's message counts (getValueInt codes 1-4).
-constexpr std::int32_t kCountIds[] = {6000, 6001, 6007, 6008};
-/// Engine text of a job: the document path (getValueString code 5).
-constexpr std::int32_t kDocumentPathId = 8000;
+constexpr std::int32_t kCountIds[] = {ZOLENGINE_RESULT_ERRORS, ZOLENGINE_RESULT_WARNINGS,
+                                      ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES, ZOLENGINE_RESULT_COMMENTS};
 
 void recordError(BuiltInCall& call, int id, const char16_t* message) {
     if (call.program.errors) call.program.errors->setError(id, message);
@@ -200,5 +200,5 @@ void builtInGetValueString(BuiltInCall& call) {
     const ScriptHost* host = call.interpreter.host;
     const PooledString target(call.interpreter);
     if (code != 5 || !host || !host->currentTargetDisplayName(*target)) return;
-    call.text->setString(call.interpreter.engine->callGetStringW(host->jobHandle(), kDocumentPathId));
+    call.text->setString(call.interpreter.engine->callGetStringW(host->jobHandle(), ZOLENGINE_JOB_DOCUMENT_NAME));
 }

@@ -28,7 +28,7 @@ platform/net|core/ support/ platform/base/ platform/net/
 platform/ui|core/ support/ platform/base/ platform/ui/
 platform/edit|core/ support/ platform/base/ platform/edit/
 platform/spell|core/ support/ platform/base/ platform/spell/ platform/ui/
-script|core/ support/ platform/base/ script/
+script|core/ support/ platform/base/ script/ engine/include/zolengine_ids.h
 engine|core/ support/ platform/base/ platform/net/core/ engine/
 program|core/ support/ script/ platform/ engine/include/ program/
 editor|core/ support/ script/ platform/ engine/include/ program/ editor/

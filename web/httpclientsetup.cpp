@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/codepage.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/net/core/sslcontext.h"
@@ -25,13 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::int32_t kEngineHttpsAvailable = 16011;
-constexpr std::int32_t kEngineProxyBits = 4003;
-constexpr std::int32_t kEngineProxyHost = 7002;
-constexpr std::int32_t kEngineProxyPort = 7003;
-constexpr std::int32_t kEngineProxyUser = 7006;
-constexpr std::int32_t kEngineProxyPassword = 7007;
 
 constexpr char16_t kFirstAgent[] = u"Zolvane/16.03 (https://www.brackenfold.com/)";
 constexpr char16_t kSecondAgent[] = u"Zolvane (https://www.brackenfold.com/)";
@@ -122,7 +116,7 @@ bool isHttpsAvailable() {
     if (cached < 0) {
         const EngineEntryPoints& engine = engineEntryPoints();
         if (engine.ZOLGetInteger3EZ) {
-            cached = engine.ZOLGetInteger3EZ(kEngineHttpsAvailable) != 0 ? 1 : 0;
+            cached = engine.ZOLGetInteger3EZ(ZOLENGINE_HTTPS_AVAILABLE) != 0 ? 1 : 0;
         } else {
             const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
             cached = info && (info->features & CURL_VERSION_SSL) ? 1 : 0;
@@ -177,8 +171,9 @@ void setProxyFromConfig(HttpClient* client, int configHandle) {
     client->setProxyPassword({});
     if (configHandle < 0) return;
     const EngineEntryPoints& engine = engineEntryPoints();
-    const std::int32_t bits = engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(configHandle, kEngineProxyBits) : 0;
-    if (bits & kProxyFromSystem) {
+    const std::int32_t bits =
+        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(configHandle, ZOLENGINE_OPTION_PROXY_OPTIONS) : 0;
+    if (bits & ZOLENGINE_PROXY_FROM_SYSTEM) {
         const std::u16string list = systemProxyServer(client->url().c_str());
         if (list.empty()) return;
         KXProxyStoreClass proxy;
@@ -186,11 +181,11 @@ void setProxyFromConfig(HttpClient* client, int configHandle) {
         if (!proxy.usable()) return;
         client->setProxy(proxy.host->c_str());
         client->setProxyPort(decimalText(proxy.port));
-    } else if (bits & kProxyFromConfig) {
-        client->setProxy(engineText(configHandle, kEngineProxyHost));
-        client->setProxyPort(engineText(configHandle, kEngineProxyPort));
-        client->setProxyUsername(engineText(configHandle, kEngineProxyUser));
-        client->setProxyPassword(engineText(configHandle, kEngineProxyPassword));
+    } else if (bits & ZOLENGINE_PROXY_FROM_CONFIGURATION) {
+        client->setProxy(engineText(configHandle, ZOLENGINE_OPTION_PROXY_HOST));
+        client->setProxyPort(engineText(configHandle, ZOLENGINE_OPTION_PROXY_PORT));
+        client->setProxyUsername(engineText(configHandle, ZOLENGINE_OPTION_PROXY_USER));
+        client->setProxyPassword(engineText(configHandle, ZOLENGINE_OPTION_PROXY_PASSWORD));
     }
 }
 

@@ -31,10 +31,6 @@ void resetHttpsAvailableForTests();
 /// the "Can't open HTTPS links." message over the main window and returns -3.
 int checkHttpsSupport(const fileinfoextraclass& request);
 
-/// Engine integer 4003: bits of the proxy choice.
-inline constexpr std::int32_t kProxyFromConfig = 0x1;   ///< the engine configuration's proxy (7002-7007)
-inline constexpr std::int32_t kProxyFromSystem = 0x4;   ///< the system's settings (the environment)
-
 /// Empties the client's proxy, proxy port, user name and password; for configHandle 0 or more then sets them as
 /// the configuration's proxy bits ask: from the environment for the client's url (bit 4), else from the
 /// configuration (bit 1), else none (a direct connection). A null client does nothing.

@@ -32,6 +32,9 @@
 #include <uchar.h>
 #endif
 
+// The handle kinds, identifiers and flag bits the exports take.
+#include "engine/include/zolengine_ids.h"
+
 #if defined(__GNUC__)
 #define ZOLENGINE_EXPORT __attribute__((visibility("default")))
 #else
@@ -103,11 +106,6 @@
 
 /// Number of names in ZOLENGINE_EXPORT_LIST.
 #define ZOLENGINE_EXPORT_COUNT 59
-
-/// Handle kinds accepted by ZOLGetNewHandle.
-#define ZOLENGINE_KIND_EDITOR_CONFIGURATION 1
-#define ZOLENGINE_KIND_JOB 2
-#define ZOLENGINE_KIND_BATCH_CONFIGURATION 33
 
 #ifdef __cplusplus
 extern "C" {

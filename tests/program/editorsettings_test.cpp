@@ -279,6 +279,76 @@ TEST_F(EditorSettingsTest, WrittenSettingsReadBackTheSame) {
     EXPECT_EQ(batch().workingDirectory.toU16String(), state().tempFolder.toU16String());
 }
 
+// A value put under every name of the table is taken by the reader and written back unchanged by the writer;
+// the values marked kReaderOnly are never written, and the writer writes no value that is not in the table.
+TEST_F(EditorSettingsTest, TheWriterKeepsEveryValueTheReaderTakesFromTheOneTable) {
+    start();
+    struct Stored {
+        const EditorSetting* setting;
+        std::u16string key;
+        std::u16string name;
+        std::int32_t number = 0;
+        std::u16string text;
+    };
+    std::vector<Stored> values;
+    for (const EditorSetting& setting : editorSettings()) {
+        std::vector<std::u16string> prefixes = {u""};
+        if (setting.options & EditorSetting::kPerInserter) {
+            prefixes.clear();
+            for (inserterclass* inserter : *state().inserters)
+                prefixes.push_back(inserter->registryKeyName.toU16String());
+            ASSERT_FALSE(prefixes.empty());
+        }
+        for (const std::u16string& prefix : prefixes) {
+            Stored v{&setting, setting.key, prefix + setting.name, 0, {}};
+            const auto i = static_cast<std::int32_t>(values.size());
+            // Numbers inside every range the reader clamps to, and none that the reader would change.
+            v.number = setting.type() == EditorSetting::Type::Flags ? 0x5A000000 | i : 50 + i % 40;
+            if (v.name == u"EditorFontStyle") v.number = kFontBold | kFontUnderline;
+            if (v.name == u"QuickUpdateCheckLastMessageDays_kedV160") v.number = currentDayNumber();
+            v.text = u"/value/" + v.name;
+            values.push_back(v);
+        }
+    }
+    for (const Stored& v : values) {
+        if (v.setting->type() == EditorSetting::Type::Text) {
+            putText(v.key.c_str(), v.name.c_str(), v.text);
+        } else {
+            putInt(v.key.c_str(), v.name.c_str(), v.number);
+        }
+    }
+    ASSERT_TRUE(readEditorSettings());
+    {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(store.deleteKey(keyPath(u"Editor")));
+    }
+    ASSERT_TRUE(writeEditorSettings());
+
+    std::vector<std::u16string> keys;
+    for (const Stored& v : values) {
+        SCOPED_TRACE(std::string(v.name.begin(), v.name.end()));
+        if (std::find(keys.begin(), keys.end(), v.key) == keys.end()) keys.push_back(v.key);
+        const auto value = stored(v.key.c_str(), v.name.c_str());
+        if (v.setting->options & EditorSetting::kReaderOnly) {
+            EXPECT_FALSE(value.has_value());
+        } else if (v.setting->type() == EditorSetting::Type::Text) {
+            ASSERT_TRUE(value.has_value());
+            EXPECT_EQ(value->text(), v.text);
+        } else {
+            EXPECT_EQ(storedInt(v.key.c_str(), v.name.c_str()), v.number);
+        }
+    }
+    for (const std::u16string& key : keys) {
+        RegistryStore store(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(store.openKeyReadOnly(keyPath(key.c_str())));
+        for (const std::u16string& name : store.valueNames()) {
+            const bool inTable = std::any_of(values.begin(), values.end(),
+                                             [&](const Stored& v) { return v.key == key && v.name == name; });
+            EXPECT_TRUE(inTable) << std::string(name.begin(), name.end());
+        }
+    }
+}
+
 TEST_F(EditorSettingsTest, TheOpenFromWebCheckBoxDecidesTheCredentialsBit) {
     ASSERT_TRUE(startAndRead());
     ui().Flags40 &= ~0x80000u;

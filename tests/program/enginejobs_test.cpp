@@ -328,7 +328,7 @@ TEST_F(EngineJobsTest, OptionsAndTheInterfaceSettingChooseTheJobFlagsInTheirOrde
     const std::string unicode = unicodeFlag(d);  // the document's job options come first
     const Case cases[] = {
         {0, false, {unicode, "flag 2000 0x4000 1", "flag 2000 0x8000 1", "flag 2000 0x2000 1"}},
-        {kValidateJobFlag2002x20 | kValidateNoJobFlag2000x40000 | kValidateJobFlag2000x40000000, true,
+        {kValidateResultsShown | kValidateInSeries | kValidateManyDocuments, true,
          {unicode, "flag 2002 0x20 1", "flag 2000 0x40000 0", "flag 2000 0x4000 1", "flag 2000 0x8000 1",
           "flag 2000 0x100000 1", "flag 2000 0x2000 1", "flag 2000 0x40000000 1"}},
     };
