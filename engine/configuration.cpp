@@ -4,6 +4,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "engine/optionsfile.h"
 
+#include <algorithm>
 #include <string>
 
 namespace engine {
@@ -29,6 +30,10 @@ std::int32_t Configuration::operation(std::int32_t op) {
     switch (op) {
     case ZOLENGINE_OPERATION_LOAD:
         return loadLocked();
+    case ZOLENGINE_OPERATION_RELOAD_TIDY_PROFILES:
+        tidyProfiles_.reload();
+        tidyProfilesLocked();
+        return 0;
     case ZOLENGINE_OPERATION_MAY_CLOSE:
         return 0;  // nothing of the engine's is open that would keep the editor from closing
     case ZOLENGINE_OPERATION_RESET:
@@ -89,6 +94,12 @@ std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bo
 }
 
 std::int32_t Configuration::setTextLocked(std::int32_t id, std::u16string_view text) {
+    if (id == ZOLENGINE_OPTION_TIDY_PROFILE) {
+        const TidyProfileSet& set = tidyProfilesLocked();
+        const bool known = std::any_of(set.profiles.begin(), set.profiles.end(),
+                                       [&](const TidyProfile& p) { return p.name == text; });
+        if (!known) return -1;
+    }
     const std::int32_t result = EngineObject::setTextLocked(id, text);
     if (result < 0 || id != ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE || text.empty()) return result;
     return takeOptionsFileLocked(std::u16string(text), /*loading=*/false);
@@ -98,7 +109,51 @@ const char16_t* Configuration::listTextLocked(std::int32_t id, std::int32_t inde
     if (id == ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES) {
         return validationTypeName(index);
     }
+    if (id == ZOLENGINE_OPTION_TIDY_PROFILE_NAMES || id == ZOLENGINE_OPTION_TIDY_PROFILE_HINTS) {
+        const TidyProfileSet& set = tidyProfilesLocked();
+        if (index < 0 || static_cast<std::size_t>(index) >= set.profiles.size()) return nullptr;
+        const TidyProfile& profile = set.profiles[static_cast<std::size_t>(index)];
+        return id == ZOLENGINE_OPTION_TIDY_PROFILE_NAMES ? profile.name.c_str() : profile.hint.c_str();
+    }
     return EngineObject::listTextLocked(id, index);
+}
+
+const TidyProfileSet& Configuration::tidyProfilesLocked() {
+    std::u16string path;
+    if (const std::u16string* stored = values_.text(ZOLENGINE_OPTION_TIDY_PROFILES_FILE)) {
+        path = *stored;
+    } else if (const OptionDef* def = declared(ZOLENGINE_OPTION_TIDY_PROFILES_FILE)) {
+        path = defaultTextOf(*def).value_or(std::u16string());
+    }
+    const TidyProfileSet& set = tidyProfiles_.profiles(path);
+    if (set.problems.empty()) {
+        values_.eraseText(ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS);
+    } else {
+        values_.setText(ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS, set.problems);
+    }
+    if (!set.profiles.empty()) {
+        const std::u16string* current = values_.text(ZOLENGINE_OPTION_TIDY_PROFILE);
+        const OptionDef* def = declared(ZOLENGINE_OPTION_TIDY_PROFILE);
+        const std::u16string name = current ? *current : def ? defaultTextOf(*def).value_or(u"") : u"";
+        const bool known = std::any_of(set.profiles.begin(), set.profiles.end(),
+                                       [&](const TidyProfile& p) { return p.name == name; });
+        if (!known) {
+            values_.setText(ZOLENGINE_OPTION_TIDY_PROFILE, set.profiles.front().name);
+        } else if (!current) {
+            values_.setText(ZOLENGINE_OPTION_TIDY_PROFILE, name);  // the run reads the stored name
+        }
+    }
+    return set;
+}
+
+std::vector<TidyOptionSetting> Configuration::currentTidyOptions() {
+    std::lock_guard lock(mutex_);
+    const TidyProfileSet& set = tidyProfilesLocked();
+    const std::u16string* current = values_.text(ZOLENGINE_OPTION_TIDY_PROFILE);
+    for (const TidyProfile& profile : set.profiles) {
+        if (current && profile.name == *current) return profile.options;
+    }
+    return {};
 }
 
 }  // namespace engine

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "engine/engineobject.h"
+#include "engine/tidyprofiles.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -25,9 +27,14 @@ public:
     /// -1 without a client name; raises ERegistryException when the store fails.
     std::int32_t writeToRegistry();
 
+    /// The libtidy options of the current Pretty Print and Fix profile (7092) of the profile file (7080), read
+    /// now when the file is new or changed; none when the file has no profiles.
+    std::vector<TidyOptionSetting> currentTidyOptions();
+
 protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
-    /// 7114 imports the options file it names (see optionsfile.h) and answers -1 when that fails.
+    /// 7114 imports the options file it names (see optionsfile.h) and answers -1 when that fails; 7092 takes only
+    /// the name of a profile of the profile file (-1 otherwise).
     std::int32_t setTextLocked(std::int32_t id, std::u16string_view text) override;
 
 private:
@@ -36,6 +43,11 @@ private:
     /// (7116). loading also sets the configuration's file (7000) and name (7001, the file's name when it names
     /// none); a failed load names the file in 7000 all the same, for the error report.
     std::int32_t takeOptionsFileLocked(const std::u16string& path, bool loading);
+    /// The profiles of the profile file; keeps what it refused in 7117, and puts the first profile in 7092 when
+    /// 7092 names none of them.
+    const TidyProfileSet& tidyProfilesLocked();
+
+    TidyProfileCache tidyProfiles_;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "core/exception.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
+#include "engine/tidydocument.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
@@ -162,78 +163,6 @@ private:
     std::vector<std::size_t> starts_;
     mutable std::unordered_map<std::int32_t, std::vector<Place>> longLines_;
 };
-
-/// The allocator of one libtidy document. It keeps every block it hands out on a list and frees what is still
-/// there when it goes: libtidy 5.6 loses a few blocks on some malformed documents (an unterminated XML
-/// declaration, for one), and a long-running editor or batch would otherwise grow with every such check.
-class DocumentAllocator : public TidyAllocator {
-public:
-    DocumentAllocator() noexcept { vtbl = &kTable; }
-    ~DocumentAllocator() {
-        while (head_.next != &head_) {
-            Header* block = head_.next;
-            unlink(block);
-            std::free(block);
-        }
-    }
-    DocumentAllocator(const DocumentAllocator&) = delete;
-    DocumentAllocator& operator=(const DocumentAllocator&) = delete;
-
-private:
-    // Keeps the blocks malloc's alignment: the header is as large as that alignment.
-    struct alignas(alignof(std::max_align_t)) Header {
-        Header* prev;
-        Header* next;
-    };
-
-    static DocumentAllocator& of(TidyAllocator* self) { return *static_cast<DocumentAllocator*>(self); }
-    void link(Header* block) noexcept {
-        block->prev = &head_;
-        block->next = head_.next;
-        head_.next->prev = block;
-        head_.next = block;
-    }
-    static void unlink(Header* block) noexcept {
-        block->prev->next = block->next;
-        block->next->prev = block->prev;
-    }
-
-    static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes) {
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        auto* block = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
-        if (!block) return nullptr;
-        of(self).link(block);
-        return block + 1;
-    }
-    static void* TIDY_CALL reallocate(TidyAllocator* self, void* memory, size_t bytes) {
-        if (!memory) return allocate(self, bytes);
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        Header* old = static_cast<Header*>(memory) - 1;
-        unlink(old);
-        auto* block = static_cast<Header*>(std::realloc(old, sizeof(Header) + bytes));
-        of(self).link(block ? block : old);  // a failed realloc leaves the old block in place
-        return block ? block + 1 : nullptr;
-    }
-    static void TIDY_CALL release(TidyAllocator*, void* memory) {
-        if (!memory) return;
-        Header* block = static_cast<Header*>(memory) - 1;
-        unlink(block);
-        std::free(block);
-    }
-    static void TIDY_CALL panic(TidyAllocator*, ctmbstr) {
-        // libtidy cannot go on without the memory and has no way back to its caller; its own allocator ends the
-        // process here as well.
-        std::abort();
-    }
-
-    static constexpr TidyAllocatorVtbl kTable = {allocate, reallocate, release, panic};
-    Header head_{&head_, &head_};
-};
-
-struct TidyDocDeleter {
-    void operator()(TidyDoc doc) const noexcept { tidyRelease(doc); }
-};
-using TidyDocPtr = std::unique_ptr<std::remove_pointer_t<TidyDoc>, TidyDocDeleter>;
 
 /// What the message callback writes into; reached through the document's application data.
 struct CallbackContext {
@@ -557,7 +486,7 @@ CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, con
     char digits[16];
     const auto converted = std::to_chars(std::begin(digits), std::end(digits), limit);
     CheckMessage m;
-    m.type = kTypeError;
+    m.type = ZOLENGINE_MESSAGE_ERROR;
     m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
     m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
                            " levels deep; the document was not checked");

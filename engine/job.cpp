@@ -4,6 +4,7 @@
 #include "core/charsets.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/jobinput.h"
+#include "engine/tools.h"
 
 #include <algorithm>
 #include <iterator>
@@ -19,6 +20,19 @@ constexpr std::int32_t kJobKinds[] = {
     ZOLENGINE_JOBKIND_TIDY_QUIETLY, ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT, ZOLENGINE_JOBKIND_MAP_PATHS,
     ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT,
 };
+
+/// The lines as one text, joined by LF (no LF after the last).
+std::u16string joinLines(const std::deque<std::u16string>& lines) {
+    std::size_t units = 0;
+    for (const std::u16string& line : lines) units += line.size() + 1;
+    std::u16string text;
+    text.reserve(units);
+    for (const std::u16string& line : lines) {
+        if (&line != &lines.front()) text.push_back(u'\n');
+        text.append(line);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -79,6 +93,17 @@ bool Job::prepareRun(JobRequest& request) {
     request.location = address && !address->empty() ? *address : name ? *name : std::u16string();
     const bool fileMode = values_.integer(ZOLENGINE_JOB_INPUT_MODE).value_or(0) == ZOLENGINE_INPUT_FILE ||
                           (request.flags & ZOLENGINE_JOBFLAG_READ_NAMED_FILE) != 0;
+    if (isTextToolKind(request.kind)) {
+        request.fileMode = fileMode;
+        request.codePage = values_.integer(ZOLENGINE_JOB_CODE_PAGE).value_or(ZOLENGINE_AUTOMATIC_CODE_PAGE);
+        request.lineBreak = values_.integer(ZOLENGINE_JOB_LINE_BREAK).value_or(0);
+        if (fileMode) {
+            request.path = name ? *name : std::u16string();
+        } else {
+            request.toolText = joinLines(lines_);
+        }
+        return true;
+    }
     if (fileMode && !readFileLocked()) {
         return false;
     }

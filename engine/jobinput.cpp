@@ -21,8 +21,6 @@ namespace {
 
 // Detection reads a declaration only near the start, as browsers do.
 constexpr std::size_t kDeclarationWindow = 1024;
-// The foundation's decoders take at most 2 GiB, and the check holds the text several times over.
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
 std::u16string errorTextOf(FileStoreW& store, const char16_t* fallback) {
     if (!store.errors || !store.errors->hasError) {
@@ -91,21 +89,20 @@ bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedD
     return true;
 }
 
-bool readDocumentFile(const std::u16string& path, std::int32_t codePage, DecodedDocument& out,
-                      std::u16string& error) {
+bool readFileBytes(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes, std::u16string& error) {
     const std::string name = utf16ToUtf8(path);
     const auto fail = [&](int number) {
         error = u"cannot read \"" + path + u"\": " + utf8ToUtf16(std::strerror(number));
         return false;
     };
+    bytes.clear();
     // O_NONBLOCK: a named pipe must not hold the run; only regular files are read.
     const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return fail(errno);
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0) return fail(errno);
     if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) return fail(EFBIG);
-    std::string bytes;
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return fail(EFBIG);
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
@@ -114,9 +111,16 @@ bool readDocumentFile(const std::u16string& path, std::int32_t codePage, Decoded
             return fail(errno);
         }
         if (got == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return fail(EFBIG);
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return fail(EFBIG);
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
+    return true;
+}
+
+bool readDocumentFile(const std::u16string& path, std::int32_t codePage, DecodedDocument& out,
+                      std::u16string& error) {
+    std::string bytes;
+    if (!readFileBytes(path, kMaxDocumentFileBytes, bytes, error)) return false;
     return decodeDocumentBytes(bytes, codePage, out, error);
 }
 

@@ -27,6 +27,14 @@ struct DecodedDocument {
 bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedDocument& out,
                          std::u16string& error);
 
+/// The largest document file the engine reads: the foundation's decoders take at most 2 GiB, and a run holds the
+/// text several times over.
+inline constexpr std::uint64_t kMaxDocumentFileBytes = std::uint64_t{1} << 30;
+
+/// Reads the regular file at path (a pipe or device is refused without waiting for it) into bytes. False with
+/// error set ("cannot read \"<path>\": <reason>") when it cannot be opened or read, or is larger than maxBytes.
+bool readFileBytes(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes, std::u16string& error);
+
 /// Reads and decodes the file at path. False with error set ("cannot open ...", not a regular file, too large,
 /// refused code page); out is then unspecified.
 bool readDocumentFile(const std::u16string& path, std::int32_t codePage, DecodedDocument& out,

@@ -70,6 +70,11 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Integer,
      .defaultValue = 2000,
      .registryName = u"LinkTimeNormal"},
+    // Unix line breaks, the platform's own
+    {.id = ZOLENGINE_OPTION_CONVERT_LINE_BREAK,
+     .kind = K::Integer,
+     .defaultValue = ZOLENGINE_LINE_BREAK_LF,
+     .registryName = u"ConvertLineBreak"},
     // file of the loaded configuration; none when built in
     {.id = ZOLENGINE_OPTION_CONFIGURATION_FILE, .kind = K::Text, .readOnly = true},
     // loaded configuration's name
@@ -89,16 +94,24 @@ constexpr OptionDef kConfigurationOptions[] = {
      .defaultText = u"yyyy-MM-dd",
      .registryName = u"DatePicture"},
     {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE, .kind = K::Text, .registryName = u"LinkCheckerConfigFile"},
-    {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE, .kind = K::Text, .registryName = u"TidyProfilesFile"},
+    // written with the built-in profiles when it is first needed and missing
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE,
+     .kind = K::Text,
+     .defaultText = u"tidyprofiles.txt",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"TidyProfilesFile"},
     {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE, .kind = K::Text, .registryName = u"MessageIDConfigFile"},
     {.id = ZOLENGINE_OPTION_CLIENT_NAME, .kind = K::Text},  // client name: selects where the options are stored
-    {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .registryName = u"TidyProfile"},
+    // the first built-in profile; a name the profile file lacks gives way to its first profile when it is read
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .defaultText = u"Default", .registryName = u"TidyProfile"},
     // options file to import now: setting it imports the file
     {.id = ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, .kind = K::Text},
     // options file that operation 1 loads
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
     // why the last options file failed; none after a success
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
+    // one line per line of the profile file that was refused; none when nothing was
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS, .kind = K::Text, .readOnly = true},
 };
 
 // Counts are filled by the run; the tag-count and compact requests are the caller's to write.

@@ -6,6 +6,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "engine/job.h"
 #include "engine/result.h"
+#include "engine/tools.h"
 
 #include <unordered_map>
 #include <utility>
@@ -71,9 +72,15 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     if (!job.prepareRun(request)) {
         return nullptr;
     }
+    if (isTextToolKind(request.kind)) {
+        std::u16string error;
+        std::shared_ptr<Result> result = runTextTool(configuration, request, error);
+        if (!error.empty()) job.setText(ZOLENGINE_JOB_ERROR_TEXT, error);
+        return result;
+    }
     auto result = std::make_shared<Result>();
     if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
-        // TODO(tools and other checkers): the processing tools, CSS and JavaScript checks and the link-check run;
+        // TODO(other checkers): the CSS and JavaScript checks, the link-check run, spelling and path mapping;
         // until then their runs give an empty result.
         return result;
     }

@@ -14,6 +14,7 @@
 #include "engine/result.h"
 #include "engine/runjob.h"
 #include "engine/threadtexts.h"
+#include "engine/tools.h"
 #include "core/exception.h"
 #include "platform/base/shellopen.h"
 
@@ -95,9 +96,12 @@ ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t /*handle*/, int32_t /*id*/) { return 
 
 ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t /*owner*/, int32_t id, int32_t /*argument*/) {
     switch (id) {
+    case ZOLENGINE_CONFIRM_TIDY:
+        // Pretty Print and Fix on a document type it is not made for: libtidy would wrap the text in an HTML page.
+        // The engine has no window to ask the user in, so the question is answered the safe way: not to go on.
+        return 0;
     case ZOLENGINE_MESSAGE_QUICK_HELP:
     case ZOLENGINE_ABOUT_BOX:
-    case ZOLENGINE_CONFIRM_TIDY:
         // TODO(engine windows): shown by the engine's own windows, an optional part loaded on demand; until then
         // no positive answer.
         return 0;
@@ -296,8 +300,11 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* 
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number) {
-    // Static texts: nothing to copy. TODO(tools): tool names (27002) and message-code prefixes (27003).
+    // Static texts: nothing to copy. TODO(message codes): message-code prefixes (27003).
     static constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
+    if (id == ZOLENGINE_TOOL_NAMES) {
+        return engine::toolName(number);
+    }
     if (id != ZOLENGINE_MESSAGE_TYPE_NAMES || number < ZOLENGINE_MESSAGE_ERROR || number > ZOLENGINE_MESSAGE_MESSAGE) {
         return kNoText;
     }

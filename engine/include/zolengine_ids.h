@@ -47,6 +47,7 @@
 #define ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND 4016
 #define ZOLENGINE_OPTION_LINK_TIME_FAST 4017   // ms
 #define ZOLENGINE_OPTION_LINK_TIME_NORMAL 4018 // ms
+#define ZOLENGINE_OPTION_CONVERT_LINE_BREAK 4040 // the line break tool kind 5 writes: a ZOLENGINE_LINE_BREAK_*
 
 // Bits of ZOLENGINE_OPTION_PROXY_OPTIONS.
 #define ZOLENGINE_PROXY_FROM_CONFIGURATION 0x1 // the proxy of 7002-7007
@@ -70,10 +71,13 @@
 #define ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE 7114 // setting it imports the file at once
 #define ZOLENGINE_OPTION_OPTIONS_FILE 7115        // the file that ZOLENGINE_OPERATION_LOAD loads
 #define ZOLENGINE_OPTION_OPTIONS_FILE_ERROR 7116  // read-only: why the last options file failed
+#define ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS 7117 // read-only: what the profile file 7080 had refused, by line
 
 // Configuration lists and keyed values: text lists (ZOLGetString2W), per message ID (ZOLGetInteger2EZ,
 // ZOLSetInteger2), per message text (ZOLGetInteger4EZW, ZOLSetInteger4W).
 #define ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES 11000
+#define ZOLENGINE_OPTION_TIDY_PROFILE_NAMES 11002 // from 0, in the order of the profile file
+#define ZOLENGINE_OPTION_TIDY_PROFILE_HINTS 11003 // the one-line hint of each profile; empty when it has none
 #define ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE 13000 // a message type, or ZOLENGINE_NO_TYPE_OVERRIDE
 #define ZOLENGINE_OPTION_MESSAGE_ID_ENABLED 13001
 #define ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED 21004
@@ -83,6 +87,7 @@
 #define ZOLENGINE_OPERATION_LOAD 1
 #define ZOLENGINE_OPERATION_MAY_CLOSE 256 // answers 1 when the editor must not close
 #define ZOLENGINE_OPERATION_RESET 0x40004
+#define ZOLENGINE_OPERATION_RELOAD_TIDY_PROFILES 0x200000 // reads the profile file 7080 again
 
 // Job values: flag words (ZOLSetFlag), integers (ZOLSetInteger) and texts (ZOLSetStringW, ZOLGetStringW).
 #define ZOLENGINE_JOB_FLAGS 2000
@@ -110,7 +115,8 @@
 #define ZOLENGINE_JOBFLAG_LINES_GIVEN 0x2000      // the editor's text was handed over as lines
 #define ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA 0x4000 // links and outline wanted
 #define ZOLENGINE_JOBFLAG_EDITOR_DOCUMENT 0x8000  // the document is open in the editor
-#define ZOLENGINE_JOBFLAG_BATCH_RUN 0x10000       // set by the batch engine, link-check runs included
+#define ZOLENGINE_JOBFLAG_BATCH_RUN 0x10000       // set by the batch engine, link-check runs included; the
+                                                  // engine shows no window of its own during the run
 #define ZOLENGINE_JOBFLAG_SINGLE_CHECK 0x40000    // cleared when documents are checked in a series
 #define ZOLENGINE_JOBFLAG_BATCH_LINK_CHECK 0x80000 // chosen by the batch engine for its link-check runs
 #define ZOLENGINE_JOBFLAG_BEGINNER_MODE 0x100000  // the editor's beginner mode is on

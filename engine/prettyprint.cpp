@@ -1,0 +1,70 @@
+// prettyprint.cpp - Pretty Print and Fix on libtidy.
+#include "engine/prettyprint.h"
+
+#include "core/exception.h"
+#include "engine/nestingdepth.h"
+#include "engine/tidydocument.h"
+
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
+namespace engine {
+namespace {
+
+Bool TIDY_CALL silent(TidyMessage) { return no; }
+
+/// Frees a libtidy buffer through the allocator it was made with.
+struct BufferGuard {
+    TidyBuffer buffer;
+    explicit BufferGuard(TidyAllocator* allocator) { tidyBufInitWithAllocator(&buffer, allocator); }
+    ~BufferGuard() { tidyBufFree(&buffer); }
+    BufferGuard(const BufferGuard&) = delete;
+    BufferGuard& operator=(const BufferGuard&) = delete;
+};
+
+}  // namespace
+
+PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOptionSetting> options,
+                               std::int32_t nestingLimit, std::string& out) {
+    out.clear();
+    // libtidy's parser recurses once per open element: a deep enough page would overflow the stack.
+    if (findNestingExcess(text, nestingLimit)) return PrettyPrintOutcome::TooDeep;
+
+    DocumentAllocator allocator;  // outlives the document and the buffers
+    TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
+    if (!doc) throw Exception(u"prettyPrint(): libtidy could not create a document");
+    TidyDoc d = doc.get();
+    tidySetMessageCallback(d, silent);
+    for (const TidyOptionSetting& option : options) {
+        tidyOptParseValue(d, option.name.c_str(), option.value.c_str());
+    }
+    tidyOptSetBool(d, TidyQuiet, yes);
+    tidyOptSetBool(d, TidyShowWarnings, no);
+    tidyOptSetBool(d, TidyWriteBack, no);
+    tidyOptSetValue(d, TidyOutFile, "");
+    tidyOptSetValue(d, TidyErrFile, "");
+    tidySetCharEncoding(d, "utf8");
+    tidyOptSetInt(d, TidyNewline, TidyLF);
+    tidyOptSetBool(d, TidyOutputBOM, no);
+
+    TidyBuffer input;
+    tidyBufInit(&input);
+    // libtidy only reads the attached bytes.
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
+    const int parsed = tidyParseBuffer(d, &input);
+    tidyBufDetach(&input);
+    if (parsed < 0) return PrettyPrintOutcome::Failed;
+    if (tidyCleanAndRepair(d) < 0) return PrettyPrintOutcome::Failed;
+
+    BufferGuard output(&allocator);
+    const int saved = tidySaveBuffer(d, &output.buffer);
+    if (saved < 0) return PrettyPrintOutcome::Failed;
+    // With errors libtidy writes nothing unless the profile forces output.
+    if (tidyErrorCount(d) > 0 && !tidyOptGetBool(d, TidyForceOutput)) return PrettyPrintOutcome::Refused;
+    if (output.buffer.bp && output.buffer.size > 0) {
+        out.assign(reinterpret_cast<const char*>(output.buffer.bp), output.buffer.size);
+    }
+    return PrettyPrintOutcome::Done;
+}
+
+}  // namespace engine
