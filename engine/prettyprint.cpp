@@ -38,14 +38,14 @@ PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOption
     for (const TidyOptionSetting& option : options) {
         tidyOptParseValue(d, option.name.c_str(), option.value.c_str());
     }
-    tidyOptSetBool(d, TidyQuiet, yes);
-    tidyOptSetBool(d, TidyShowWarnings, no);
-    tidyOptSetBool(d, TidyWriteBack, no);
-    tidyOptSetValue(d, TidyOutFile, "");
-    tidyOptSetValue(d, TidyErrFile, "");
+    // The engine's own settings come last, so no profile can change them. By name: libtidy asserts on a setter
+    // of the wrong type, and some of these are not plain booleans.
+    static constexpr const char* kEngineSettings[][2] = {
+        {"quiet", "yes"},       {"show-warnings", "no"}, {"write-back", "no"}, {"output-file", ""},
+        {"error-file", ""},     {"newline", "LF"},      {"output-bom", "no"},
+    };
+    for (const auto& [name, value] : kEngineSettings) tidyOptParseValue(d, name, value);
     tidySetCharEncoding(d, "utf8");
-    tidyOptSetInt(d, TidyNewline, TidyLF);
-    tidyOptSetBool(d, TidyOutputBOM, no);
 
     TidyBuffer input;
     tidyBufInit(&input);

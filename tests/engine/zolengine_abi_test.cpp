@@ -181,7 +181,8 @@ TEST(EngineConventions, NullEndsEveryIndexedList) {
     const HandleList cases[] = {
         {configuration, {"validation types", 11000, 0, 4}},
         {-1, {"validation types of the defaults", 11000, 0, 4}},
-        {configuration, {"tidy profiles", 11002, 0, 0}},
+        {configuration, {"tidy profiles (the built-in ones)", 11002, 0, 3}},
+        {configuration, {"tidy profile hints", 11003, 0, 3}},
         {configuration, {"program flag descriptions", 11004, 1, 0}},
         {job, {"source lines", 10000, 0, 3}},
         {result, {"result text", 12000, 0, 0}},
