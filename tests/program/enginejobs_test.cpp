@@ -29,7 +29,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -552,6 +554,42 @@ TEST_F(EngineJobsTest, AConversionInFileModeNamesTheChosenFileNotTheCurrentDocum
     EXPECT_TRUE(sent("text 8002").empty());
     EXPECT_EQ(prg->toolSettings->LastToolFile.toU16String(), u16(chosen));
     EXPECT_EQ(status(), "Convert processing completed successfully.");
+    expectJobsFreed();
+}
+
+TEST_F(EngineJobsTest, TheEnginesToolsRewriteTheDocumentOrItsFile) {
+    engineEntryPoints().ZOLGetString6W = calls().real.ZOLGetString6W;  // the engine's own tool names
+    struct Case {
+        std::int32_t kind;
+        std::u16string text;
+        std::string status;
+    };
+    const Case cases[] = {
+        {2, u"<P CLASS=a>One</P>\n<TD WIDTH=5>\n", "Quick Uppercase processing completed successfully."},
+        {1, u"<p class=a>One</p>\n<td width=5>\n", "Quick Lowercase processing completed successfully."},
+        {11, u"<p class=\"a\">One</p>\n<td width=\"5\">\n", "2 attribute values quoted or changed."},
+        {11, u"<p class=\"a\">One</p>\n<td width=\"5\">\n", "Quick Quote did not change anything."},
+        {3, u"One\n\n", "Quick Remove Tags processing completed successfully."},
+    };
+    openFile("tools.htm", "<p class=a>One</p>\n<td width=5>\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        form().LastColouredStatusTime = 0;
+        EXPECT_EQ(runToolOnDocument(nullptr, c.kind, kToolReplaceText), kJobDone);
+        EXPECT_EQ(textOf(form().getCurrentFileInfo()), c.text);
+        EXPECT_EQ(status(), c.status);
+    }
+
+    // File mode: the engine rewrites the chosen file; the open document stays as it is.
+    const std::string chosen = file("chosen.htm", "<P>x</P>\r\n");
+    prg->runtimeState->toolInputFile.setString(u16(chosen).c_str());
+    fileinfoclass* current = form().getCurrentFileInfo();
+    form().LastColouredStatusTime = 0;
+    EXPECT_EQ(runToolOnDocument(nullptr, 1, kToolFileMode), kJobDone);
+    EXPECT_EQ(form().getCurrentFileInfo(), current);
+    std::ifstream in(chosen, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<p>x</p>\r\n");
+    EXPECT_EQ(status(), "Quick Lowercase processing completed successfully.");
     expectJobsFreed();
 }
 
