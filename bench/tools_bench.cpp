@@ -38,7 +38,7 @@ struct Exports {
 #undef ZOL_BENCH_ENTRY
 };
 
-const Exports& engine() {
+const Exports& engineExports() {
     static const Exports exports = [] {
         void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!library) throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
@@ -78,7 +78,7 @@ const Page& page() {
 
 /// A configuration whose current profile has kOptions, in a profile file of the bench's own folder.
 std::int32_t benchConfiguration(const BenchFolder& folder) {
-    const Exports& e = engine();
+    const Exports& e = engineExports();
     const std::string path = (folder.path / "profiles.txt").string();
     std::ofstream file(path);
     file << "[Bench]\n";
@@ -92,7 +92,7 @@ std::int32_t benchConfiguration(const BenchFolder& folder) {
 
 /// One tool run through the exports as the editor does it; answers the number of lines read back.
 std::int64_t toolThroughExports(std::int32_t configuration, std::int32_t kind, const Page& p) {
-    const Exports& e = engine();
+    const Exports& e = engineExports();
     const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
     e.ZOLSetInteger(job, 5001, kind);
     e.ZOLSetInteger(job, 5003, 0);
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         const std::int32_t configuration = benchConfiguration(folder);
         for (auto _ : state) benchmark::DoNotOptimize(toolThroughExports(configuration, 13, page()));
         state.SetBytesProcessed(static_cast<std::int64_t>(page().utf8.size()) * state.iterations());
-        engine().ZOLFreeHandle(configuration, 0);
+        engineExports().ZOLFreeHandle(configuration, 0);
     })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
     // Quarter page and whole page: the bytes per second stay the same for a linear tool.
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(name.c_str(), [kind](benchmark::State& state) {
             const std::int32_t configuration = benchConfiguration(folder);
             for (auto _ : state) benchmark::DoNotOptimize(toolThroughExports(configuration, kind, page()));
-            engine().ZOLFreeHandle(configuration, 0);
+            engineExports().ZOLFreeHandle(configuration, 0);
         })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     }
     benchmark::Initialize(&argc, argv);

@@ -99,9 +99,18 @@ bool Job::prepareRun(JobRequest& request) {
         request.lineBreak = values_.integer(ZOLENGINE_JOB_LINE_BREAK).value_or(0);
         if (fileMode) {
             request.path = name ? *name : std::u16string();
+            return true;
+        }
+        // libtidy reads UTF-8; the quick tools work on the text as it is. The run takes the lines: a tool's job
+        // keeps none afterwards (10000 is read after checks only), so a large document is not held twice.
+        if (request.kind == ZOLENGINE_JOBKIND_TIDY || request.kind == ZOLENGINE_JOBKIND_TIDY_QUIETLY) {
+            request.text = joinLinesAsUtf8(lines_);
+            request.text.shrink_to_fit();
         } else {
             request.toolText = joinLines(lines_);
         }
+        lines_.clear();
+        lines_.shrink_to_fit();
         return true;
     }
     if (fileMode && !readFileLocked()) {

@@ -15,11 +15,11 @@ struct JobRequest {
     std::int32_t validationType = 0;  ///< 5004
     std::uint32_t flags = 0;          ///< 2000
     std::u16string location;          ///< the document's address (8004), else its name or path (8000)
-    std::string text;                 ///< the lines as the checker reads them (joinLinesAsUtf8); checks only
+    std::string text;                 ///< the lines as the checker reads them (joinLinesAsUtf8); checks and tidy
     // Processing tools (isTextToolKind):
     bool fileMode = false;            ///< the tool reads and rewrites the file named by 8000 itself
     std::u16string path;              ///< 8000, in file mode
-    std::u16string toolText;          ///< the lines joined by LF, in document mode
+    std::u16string toolText;          ///< the lines joined by LF, in document mode (quick tools)
     std::int32_t codePage = -1;       ///< 5008
     std::int32_t lineBreak = 0;       ///< 5011; 0 when not given
 };
@@ -31,7 +31,7 @@ public:
     /// Fills request for a run. In file mode (5000 = 1, or 2000 bit 0x10) the file named by 8000 is read first
     /// and becomes the job's lines (so 10000 gives them after the run), decoded by 5008, else by the charset of
     /// 8006, else detected; 5013 then tells its byte-order mark. A processing tool in file mode reads the file
-    /// itself, and in document mode takes the lines as one text. Clears the error text 8007 first. False with
+    /// itself, and in document mode takes the lines away as one text (the job keeps none). Clears the error text 8007 first. False with
     /// 8007 set when the input cannot be had.
     bool prepareRun(JobRequest& request);
 

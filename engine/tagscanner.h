@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,21 @@ inline bool sameName(std::u16string_view text, std::size_t begin, std::size_t en
         if (lower(text[begin + i]) != name[i]) return false;
     }
     return true;
+}
+
+/// Where the next "<" is at or after from; npos when there is none. memchr looks for its low byte at machine
+/// speed, and a hit counts only when the whole unit is "<".
+inline std::size_t findOpen(std::u16string_view text, std::size_t from) {
+    const char* base = reinterpret_cast<const char*>(text.data());
+    const std::size_t bytes = text.size() * 2;
+    for (std::size_t at = from * 2; at < bytes;) {
+        const void* hit = std::memchr(base + at, '<', bytes - at);
+        if (!hit) break;
+        const auto b = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        if (text[b / 2] == u'<') return b / 2;
+        at = b + 1;
+    }
+    return std::u16string_view::npos;
 }
 
 /// The elements whose content is text up to their own end tag.
@@ -145,7 +161,7 @@ void scanMarkup(std::u16string_view text, Visitor& visitor) {
     const auto flushText = [&](std::size_t end) {
         if (end > textBegin) visitor.text(textBegin, end);
     };
-    while ((at = text.find(u'<', at)) != std::u16string_view::npos) {
+    while ((at = findOpen(text, at)) != std::u16string_view::npos) {
         if (at + 1 >= n) break;
         const char16_t next = text[at + 1];
         std::size_t end = std::u16string_view::npos;  // end of a comment, declaration or instruction

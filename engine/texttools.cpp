@@ -26,28 +26,26 @@ struct Copier {
     void copy(std::size_t begin, std::size_t end) { out.append(source.substr(begin, end - begin)); }
 };
 
-struct CaseChanger : Copier {
+/// Changes names in a copy of the whole text: the length stays, so the text is copied once, in one piece.
+struct CaseChanger {
+    std::u16string& out;
     bool upper;
-    CaseChanger(std::u16string_view t, std::u16string& o, bool u) : Copier(t, o), upper(u) {}
-    void text(std::size_t begin, std::size_t end) { copy(begin, end); }
-    void markup(std::size_t begin, std::size_t end) { copy(begin, end); }
+    bool changed = false;
+    CaseChanger(std::u16string_view source, std::u16string& o, bool u) : out(o), upper(u) { out.assign(source); }
+    void text(std::size_t, std::size_t) {}
+    void markup(std::size_t, std::size_t) {}
     void changeCase(std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const char16_t c = caseOf(source[i], upper);
-            changed |= c != source[i];
-            out.push_back(c);
+            const char16_t c = caseOf(out[i], upper);
+            if (c != out[i]) {
+                out[i] = c;
+                changed = true;
+            }
         }
     }
     void tag(const ScannedTag& tag) {
-        copy(tag.begin, tag.nameBegin);
         changeCase(tag.nameBegin, tag.nameEnd);
-        std::size_t at = tag.nameEnd;
-        for (const ScannedAttribute& a : tag.attributes) {
-            copy(at, a.nameBegin);
-            changeCase(a.nameBegin, a.nameEnd);
-            at = a.nameEnd;
-        }
-        copy(at, tag.end);
+        for (const ScannedAttribute& a : tag.attributes) changeCase(a.nameBegin, a.nameEnd);
     }
 };
 

@@ -70,20 +70,19 @@ std::int32_t firstLineBreak(std::u16string_view text) {
     return at + 1 < text.size() && text[at + 1] == u'\n' ? ZOLENGINE_LINE_BREAK_CRLF : ZOLENGINE_LINE_BREAK_CR;
 }
 
-/// Pretty Print and Fix of text (line breaks as LF); the output has lineBreak between its lines.
-ToolOutput prettyPrintText(Configuration& configuration, std::u16string_view text, std::int32_t lineBreak) {
+/// Pretty Print and Fix of input (UTF-8, line breaks as LF, ending with one when not empty); the output has
+/// lineBreak between its lines and ends with a break only when endsWithBreak.
+ToolOutput prettyPrintUtf8(Configuration& configuration, std::string_view input, bool endsWithBreak,
+                           std::int32_t lineBreak) {
     ToolOutput output;
     const std::vector<TidyOptionSetting> options = configuration.currentTidyOptions();
     std::string printed;
-    {
-        std::string input = utf16ToUtf8(text);
-        if (!input.empty() && input.back() != '\n') input.push_back('\n');  // libtidy ends its output with one
-        if (prettyPrint(input, options, configuredNestingLimit(), printed) != PrettyPrintOutcome::Done) {
-            output.failed = true;
-            return output;
-        }
+    if (prettyPrint(input, options, configuredNestingLimit(), printed) != PrettyPrintOutcome::Done) {
+        output.failed = true;
+        return output;
     }
-    if (!printed.empty() && printed.back() == '\n' && (text.empty() || text.back() != u'\n')) printed.pop_back();
+    output.changed = printed != input;
+    if (!endsWithBreak && !printed.empty() && printed.back() == '\n') printed.pop_back();
     output.text = utf8ToUtf16(printed);
     if (lineBreak != ZOLENGINE_LINE_BREAK_LF) {
         std::u16string withBreaks;
@@ -129,14 +128,13 @@ ToolOutput runOnText(Configuration& configuration, std::int32_t kind, std::u16st
         // TODO(engine windows): kind 12 shows the Pretty Print dialog before it runs; until the engine has windows
         // (and always under 2000 bit 0x10000) it runs as kind 13.
     case ZOLENGINE_JOBKIND_TIDY_QUIETLY: {
-        if (!fileMode) {
-            output = prettyPrintText(configuration, text, ZOLENGINE_LINE_BREAK_LF);
-        } else {
-            // libtidy is given LF breaks; the file gets its own breaks back.
-            std::u16string plain;
-            convertLineBreaks(text, ZOLENGINE_LINE_BREAK_LF, plain);
-            output = prettyPrintText(configuration, plain, lineBreak);
-        }
+        // Only file mode comes here (runTextTool gives document mode its UTF-8 lines directly).
+        // File mode: libtidy is given LF breaks; the file gets its own breaks back.
+        std::u16string plain;
+        convertLineBreaks(text, ZOLENGINE_LINE_BREAK_LF, plain);
+        std::string input = utf16ToUtf8(plain);
+        if (!input.empty() && input.back() != '\n') input.push_back('\n');
+        output = prettyPrintUtf8(configuration, input, !plain.empty() && plain.back() == u'\n', lineBreak);
         output.changed = !output.failed && output.text != text;
         break;
     }
@@ -311,6 +309,18 @@ const char16_t* toolName(std::int32_t kind) noexcept {
 
 std::shared_ptr<Result> runTextTool(Configuration& configuration, const JobRequest& request, std::u16string& error) {
     if (request.fileMode) return runOnFile(configuration, request, error);
+    if (request.kind == ZOLENGINE_JOBKIND_TIDY || request.kind == ZOLENGINE_JOBKIND_TIDY_QUIETLY) {
+        // The lines come as UTF-8, each ended by LF, as libtidy reads them; the result has no LF after the last.
+        ToolOutput output = prettyPrintUtf8(configuration, request.text, /*endsWithBreak=*/false,
+                                            ZOLENGINE_LINE_BREAK_LF);
+        auto result = std::make_shared<ToolResult>();
+        if (output.failed) {
+            result->set(ZOLENGINE_TOOL_NO_TEXT, ZOLENGINE_RUN_TOOL_FAILED, 0, {});
+            return result;
+        }
+        result->set(output.changed ? 0 : ZOLENGINE_TOOL_UNCHANGED, 0, 0, splitLines(output.text));
+        return result;
+    }
     ToolOutput output = runOnText(configuration, request.kind, request.toolText, ZOLENGINE_LINE_BREAK_LF,
                                   /*fileMode=*/false);
     auto result = std::make_shared<ToolResult>();

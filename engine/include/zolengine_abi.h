@@ -144,8 +144,8 @@ ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t handle, int32_t id);
 
 /// Shows an engine message or question over owner (0: none): 34000 quick help on message options (argument 0),
 /// 34001 about box (1 = the user asked for an update check), 34003 confirm a tidy tool on a document type it does
-/// not run on (1 = go on). Answers 1 for the positive answer, 0 otherwise (also while the engine's windows are
-/// not available), -1 for an unknown identifier. Main thread only: the call is modal.
+/// not run on (1 = go on; the engine, having no window to ask in, always answers 0). Answers 1 for the positive
+/// answer, 0 otherwise (also while the engine's windows are not available), -1 for an unknown identifier. Main thread only: the call is modal.
 ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t argument);
 
 /// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer; every program
@@ -234,7 +234,8 @@ ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t kind);
 ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id);
 
 /// Element index (0-based unless the identifier says otherwise) of a handle's text list: 11000 validation type
-/// names (index 0 is "Full"), 11002/11003 tidy profiles, 10000 source lines of a job, 12000-12007 result lists.
+/// names (index 0 is "Full"), 11002/11003 Pretty Print profile names and hints (read from the profile file 7080,
+/// written with the built-in profiles when missing; a hint may be empty), 10000 source lines of a job, 12000-12007 result lists.
 /// Null ends the list and answers an unknown list, a negative index or an unknown handle. Valid on the calling
 /// thread until its next ZOLGetString2W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index);
@@ -270,7 +271,8 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t handle, int32_t id, int3
 /// in 7000 all the same and 7116 says why. The options-file format is described in engine/optionsfile.h. 256 asks
 /// whether the editor may close: 1 refuses, 0 allows.
 /// 0x40004 resets the options: non-zero when carried out. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000,
-/// 0x10000, 0x100000 and 0x200000 answer 0 when done and -1 when not. An unknown handle gives -1. Operations that
+/// 0x10000, 0x100000 and 0x200000 answer 0 when done and -1 when not; 0x200000 reads the Pretty Print profile
+/// file 7080 again (what it refused in 7117) and is always done. An unknown handle gives -1. Operations that
 /// may show the engine's windows are for the main thread only.
 ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t owner, int32_t configuration, int32_t operation);
 
