@@ -4,6 +4,9 @@
 #include "engine/include/zolengine_ids.h"
 #include "engine/tagscanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace engine {
 namespace {
 
@@ -13,17 +16,30 @@ char16_t caseOf(char16_t c, bool upper) {
     return c;
 }
 
-/// Copies text to out, spans as they are, and lets the derived tool change what it needs to.
+/// Copies text to out, spans as they are, and lets the derived tool change what it needs to. Writes through a
+/// pointer into out, grown when needed and cut to length by finish(): the quick tools make many short copies
+/// (the pieces of a page between its tags), and each must cost little more than the copying itself.
 struct Copier {
     std::u16string_view source;
     std::u16string& out;
+    std::size_t used = 0;
     bool changed = false;
 
-    Copier(std::u16string_view s, std::u16string& o) : source(s), out(o) {
-        out.clear();
-        out.reserve(source.size() + source.size() / 16);
+    Copier(std::u16string_view s, std::u16string& o) : source(s), out(o) { out.resize(source.size()); }
+    void room(std::size_t units) {
+        if (out.size() - used < units) out.resize(std::max(out.size() * 2, used + units));
     }
-    void copy(std::size_t begin, std::size_t end) { out.append(source.substr(begin, end - begin)); }
+    void copy(std::size_t begin, std::size_t end) {
+        const std::size_t n = end - begin;
+        room(n);
+        std::memcpy(out.data() + used, source.data() + begin, n * sizeof(char16_t));
+        used += n;
+    }
+    void put(char16_t c) {
+        room(1);
+        out[used++] = c;
+    }
+    void finish() { out.resize(used); }
 };
 
 /// Changes names in a copy of the whole text: the length stays, so the text is copied once, in one piece.
@@ -50,23 +66,23 @@ struct CaseChanger {
 };
 
 struct TextExtractor : Copier {
-    std::u16string_view skipping;  // the element whose content is being dropped
+    bool dropText = false;  // the text after a script or style start tag: its content
     TextExtractor(std::u16string_view t, std::u16string& o) : Copier(t, o) {}
     void text(std::size_t begin, std::size_t end) {
-        if (skipping.empty()) {
-            copy(begin, end);
+        if (dropText) {
+            dropText = false;
         } else {
-            changed = true;
+            copy(begin, end);
         }
     }
-    void markup(std::size_t, std::size_t) { changed = true; }
+    void markup(std::size_t, std::size_t) {
+        changed = true;
+        dropText = false;
+    }
     void tag(const ScannedTag& tag) {
         changed = true;
-        skipping = {};
-        if (tag.endTag) return;
-        for (std::u16string_view name : {u"script", u"style"}) {
-            if (tagscan::sameName(source, tag.nameBegin, tag.nameEnd, name)) skipping = name;
-        }
+        dropText = !tag.endTag && (tagscan::sameName(source, tag.nameBegin, tag.nameEnd, u"script") ||
+                                   tagscan::sameName(source, tag.nameBegin, tag.nameEnd, u"style"));
     }
 };
 
@@ -83,9 +99,9 @@ struct Quoter : Copier {
             const char16_t quote = value.find(u'"') == std::u16string_view::npos ? u'"' : u'\'';
             if (quote == u'\'' && value.find(u'\'') != std::u16string_view::npos) continue;  // no quote fits
             copy(at, a.valueBegin);
-            out.push_back(quote);
-            out.append(value);
-            out.push_back(quote);
+            put(quote);
+            copy(a.valueBegin, a.valueEnd);
+            put(quote);
             at = a.valueEnd;
             ++count;
             changed = true;
@@ -121,12 +137,14 @@ bool changeTagCase(std::u16string_view text, bool upper, std::u16string& out) {
 bool extractText(std::u16string_view text, std::u16string& out) {
     TextExtractor tool(text, out);
     scanMarkup(text, tool);
+    tool.finish();
     return tool.changed;
 }
 
 bool quoteAttributeValues(std::u16string_view text, std::u16string& out, std::int32_t& count) {
     Quoter tool(text, out);
     scanMarkup(text, tool);
+    tool.finish();
     count = tool.count;
     return tool.changed;
 }
