@@ -43,7 +43,22 @@ void scanMarkup(std::u16string_view text, Visitor& visitor);
 
 namespace tagscan {
 
-inline bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+// Character classes of the ASCII range, one table lookup per character (the scanner's inner loops).
+enum : unsigned char { kSpace = 1, kEndsName = 2, kEndsAttributeName = 4, kEndsValue = 8 };
+inline constexpr auto kClasses = [] {
+    struct Table {
+        unsigned char bits[128] = {};
+    } t;
+    for (const char c : {' ', '\t', '\n', '\r', '\f'}) {
+        t.bits[static_cast<unsigned char>(c)] = kSpace | kEndsName | kEndsAttributeName | kEndsValue;
+    }
+    t.bits[static_cast<unsigned char>('/')] = kEndsName | kEndsAttributeName;
+    t.bits[static_cast<unsigned char>('>')] = kEndsName | kEndsAttributeName | kEndsValue;
+    t.bits[static_cast<unsigned char>('=')] = kEndsAttributeName;
+    return t;
+}();
+inline bool is(char16_t c, unsigned char classes) { return c < 128 && (kClasses.bits[c] & classes) != 0; }
+inline bool isSpace(char16_t c) { return is(c, kSpace); }
 inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -104,7 +119,7 @@ inline bool readTag(std::u16string_view text, std::size_t at, ScannedTag& tag) {
     tag.attributes.clear();
     std::size_t i = at + (tag.endTag ? 2 : 1);
     tag.nameBegin = i;
-    while (i < n && !isSpace(text[i]) && text[i] != u'/' && text[i] != u'>') ++i;
+    while (i < n && !is(text[i], kEndsName)) ++i;
     tag.nameEnd = i;
     if (tag.endTag) {
         const std::size_t close = text.find(u'>', i);
@@ -122,7 +137,7 @@ inline bool readTag(std::u16string_view text, std::size_t at, ScannedTag& tag) {
         ScannedAttribute attribute;
         attribute.nameBegin = i;
         ++i;  // a first "=" belongs to the name
-        while (i < n && !isSpace(text[i]) && text[i] != u'/' && text[i] != u'>' && text[i] != u'=') ++i;
+        while (i < n && !is(text[i], kEndsAttributeName)) ++i;
         attribute.nameEnd = i;
         std::size_t j = i;
         while (j < n && isSpace(text[j])) ++j;
@@ -140,7 +155,7 @@ inline bool readTag(std::u16string_view text, std::size_t at, ScannedTag& tag) {
                 i = close + 1;
             } else {
                 attribute.valueBegin = j;
-                while (j < n && !isSpace(text[j]) && text[j] != u'>') ++j;
+                while (j < n && !is(text[j], kEndsValue)) ++j;
                 attribute.valueEnd = j;
                 i = j;
             }
