@@ -5,6 +5,7 @@
 // of a checked document.
 #include "core/char16.h"
 #include "document/msginfoclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -148,7 +149,7 @@ TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCh
                 (list.itemText(row, 0) + ' ' + list.itemText(row, 1) + ' ' + list.itemText(row, 2)).toStdString());
         for (std::uint32_t i = 0; i < document->messages.inarray; ++i) {
             const msginfoclass* message = document->messages.getPointer(i);
-            EXPECT_TRUE(message->type == msginfoclass::kTypeError || message->type == msginfoclass::kTypeWarning)
+            EXPECT_TRUE(message->type == ZOLENGINE_MESSAGE_ERROR || message->type == ZOLENGINE_MESSAGE_WARNING)
                 << "type " << message->type << ": " << utf16ToUtf8(message->text.view());
         }
         return texts;
