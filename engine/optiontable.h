@@ -33,6 +33,9 @@ struct OptionDef {
     const char16_t* registryName = nullptr;
     /// Read-only values refuse the ABI's setters (-1); only the engine itself changes them.
     bool readOnly = false;
+    /// The path of one of the user's own files (the log, the configuration files): kept in the registry, never
+    /// taken from an options file.
+    bool userPath = false;
 };
 
 /// The options of configuration handles (kinds 1 and 33), sorted by identifier.
