@@ -175,8 +175,9 @@ ZOLENGINE_EXPORT int32_t ZOLGetFlag2(int32_t id, uint32_t mask);
 /// Not used by the editor. Always -1; out is not written.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t handle, int32_t id, const char16_t* name, int32_t* out);
 
-/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 and the name tables
-/// (21003, 21006-21010); on a result 23000 gives the id of the named array (negative when absent). Unknown -1.
+/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 (texts compared without
+/// case) and the name tables (21003, 21006-21010); on a result 23000 gives the id of the named array (negative
+/// when absent). Unknown -1.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text);
 
 /// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
