@@ -5,13 +5,15 @@
 // through the exports as the editor does: lines in one by one, run, the counts and every message's values read.
 // The filtered configuration retypes 1,000 message IDs (every ID the check's table gives, and more that never
 // occur) and disables 1,000 message texts that never match, so both runs report the same messages and the
-// difference is the cost of the filters alone. The figure to watch is Filtered over Plain (at most 1.05).
+// difference is the cost of the filters alone. The figure to watch is the median of filtered_over_plain (at most
+// 1.05).
 #include "core/char16.h"
 #include "engine/include/zolengine_abi.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -111,29 +113,56 @@ void fillFilters(const Exports& e, std::int32_t configuration) {
     }
 }
 
-void runCase(benchmark::State& state, bool filtered) {
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// The CPU time of this thread to check every page once: on a busy machine it varies far less than the wall time.
+double secondsToCheckAll(const Exports& e, std::int32_t configuration, const std::vector<Page>& pages) {
+    const double start = threadCpuSeconds();
+    for (const Page& page : pages) benchmark::DoNotOptimize(checkPage(e, configuration, page));
+    return threadCpuSeconds() - start;
+}
+
+/// Each iteration checks the corpus without filters and with them, one right after the other and in turns first,
+/// so both see the same load on the machine; the counters give both CPU times and their ratio, whose median over the repetitions is the figure.
+void filteredBesidePlain(benchmark::State& state) {
     const std::vector<Page>& pages = corpus();
     if (pages.empty()) {
         state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
         return;
     }
     const Exports& e = engine();
-    const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-    if (filtered) fillFilters(e, configuration);
-    std::int64_t messages = 0;
-    for (const Page& page : pages) messages += checkPage(e, configuration, page);  // warm
+    const std::int32_t plain = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    const std::int32_t filtered = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    fillFilters(e, filtered);
+    secondsToCheckAll(e, plain, pages);  // warm: pages, library and allocator
+    secondsToCheckAll(e, filtered, pages);
+    double plainSeconds = 0;
+    double filteredSeconds = 0;
+    static int round = 0;  // which goes first alternates from one repetition to the next
     for (auto _ : state) {
-        for (const Page& page : pages) benchmark::DoNotOptimize(checkPage(e, configuration, page));
+        if (round++ % 2 == 0) {
+            plainSeconds += secondsToCheckAll(e, plain, pages);
+            filteredSeconds += secondsToCheckAll(e, filtered, pages);
+        } else {
+            filteredSeconds += secondsToCheckAll(e, filtered, pages);
+            plainSeconds += secondsToCheckAll(e, plain, pages);
+        }
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["plain_cpu_ms"] = plainSeconds * 1000 / iterations;
+    state.counters["filtered_cpu_ms"] = filteredSeconds * 1000 / iterations;
+    state.counters["filtered_over_plain"] = filteredSeconds / plainSeconds;
     state.counters["pages"] = static_cast<double>(pages.size());
-    benchmark::DoNotOptimize(messages);
-    e.ZOLFreeHandle(configuration, 0);
+    e.ZOLFreeHandle(plain, 0);
+    e.ZOLFreeHandle(filtered, 0);
 }
 
 }  // namespace
 
-// Each case is repeated five times; compare the medians.
-BENCHMARK_CAPTURE(runCase, Plain, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK_CAPTURE(runCase, Filtered, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(filteredBesidePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15);
 
 BENCHMARK_MAIN();

@@ -35,6 +35,7 @@ std::shared_ptr<Configuration> Configuration::defaults() {
 
 std::int32_t Configuration::operation(std::int32_t op) {
     std::lock_guard lock(mutex_);
+    ++changes_;  // a load changes values without the setters
     switch (op) {
     case ZOLENGINE_OPERATION_LOAD:
         return loadLocked();
@@ -147,9 +148,11 @@ std::int32_t Configuration::setNamedIntegerLocked(std::int32_t id, std::u16strin
     return EngineObject::setNamedIntegerLocked(id, name, value);
 }
 
-RunSettings Configuration::runSettings() {
+std::shared_ptr<const RunSettings> Configuration::runSettings() {
     std::lock_guard lock(mutex_);
-    RunSettings settings;
+    if (runSettings_ && runSettingsAt_ == changes_) return runSettings_;
+    auto made = std::make_shared<RunSettings>();
+    RunSettings& settings = *made;
     for (const auto& [id, type] : values_.indexedIntegers(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE)) {
         if (type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE) settings.typeOverrides[id] = type;
     }
@@ -175,7 +178,9 @@ RunSettings Configuration::runSettings() {
     if (flagOn(ZOLENGINE_OPTION_LOG_OPTIONS, ZOLENGINE_LOG_CHECKS)) {
         settings.logFile = textOrDefaultLocked(ZOLENGINE_OPTION_LOG_FILE);
     }
-    return settings;
+    runSettings_ = std::move(made);
+    runSettingsAt_ = changes_;
+    return runSettings_;
 }
 
 std::optional<std::u16string> Configuration::textOrDefaultLocked(std::int32_t id) const {

@@ -50,8 +50,9 @@ public:
     /// fails.
     std::int32_t writeToRegistry();
 
-    /// The settings a run uses, as they are now.
-    RunSettings runSettings();
+    /// The settings a run uses, as they are now. Made again only after a change, so runs of many documents with
+    /// large filter sets share one copy; the copy a run holds never changes.
+    std::shared_ptr<const RunSettings> runSettings();
 
 protected:
     /// 11004: the description of a program flag.
@@ -81,6 +82,8 @@ private:
     std::int32_t saveMessageIdFileLocked();
 
     bool messageIdsChanged_ = false;  // guarded by mutex_
+    std::shared_ptr<const RunSettings> runSettings_;  // guarded by mutex_; made at changes_ runSettingsAt_
+    std::uint64_t runSettingsAt_ = 0;
 };
 
 }  // namespace engine

@@ -68,6 +68,7 @@ std::vector<std::int32_t> parseNumberList(std::u16string_view list) {
 
 std::int32_t Configuration::readFromRegistry() {
     std::lock_guard lock(mutex_);
+    ++changes_;
     const std::optional<std::u16string> key = clientKey(values_);
     if (!key) {
         return 0;

@@ -34,6 +34,7 @@ std::int32_t EngineObject::flag(std::int32_t id, std::uint32_t mask) {
 
 std::int32_t EngineObject::setFlag(std::int32_t id, std::uint32_t mask, bool on) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     const OptionDef* def = declared(id);
     if (def && def->kind == OptionKind::NumberedFlags) {
         const auto number = static_cast<std::int32_t>(mask);
@@ -67,6 +68,7 @@ std::int32_t EngineObject::integer(std::int32_t id) {
 
 std::int32_t EngineObject::setInteger(std::int32_t id, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setIntegerLocked(id, value);
 }
 
@@ -96,6 +98,7 @@ const char16_t* EngineObject::text(std::int32_t id, std::u16string& buffer) {
 
 std::int32_t EngineObject::setText(std::int32_t id, std::u16string_view text) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setTextLocked(id, text);
 }
 
@@ -134,6 +137,7 @@ std::int32_t EngineObject::indexedIntegerLocked(std::int32_t id, std::int32_t in
 
 std::int32_t EngineObject::setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setIndexedIntegerLocked(id, index, value);
 }
 
@@ -180,6 +184,7 @@ const char16_t* EngineObject::textForLocked(std::int32_t, std::u16string_view, s
 
 std::int32_t EngineObject::setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setNamedIntegerLocked(id, name, value);
 }
 

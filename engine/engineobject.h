@@ -84,6 +84,9 @@ protected:
 
     std::mutex mutex_;
     ValueStore values_;
+    /// Counts the writes through the setters (and the kinds' own changes of values_), so a kind can keep what it
+    /// computes from its values until they change.
+    std::uint64_t changes_ = 0;
 
 private:
     const HandleKind kind_;

@@ -65,7 +65,8 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         // until then their runs give an empty result.
         return result;
     }
-    const RunSettings runSettings = configuration.runSettings();
+    const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    const RunSettings& runSettings = *held;
     HtmlCheckSettings settings;
     if (runSettings.accessibility) {
         // Every priority, so each type of accessibility message (by its checkpoint's priority) can occur.
