@@ -81,7 +81,9 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         report.messages.clear();
     } else {
         std::erase_if(report.messages, [&](CheckMessage& m) {
-            const bool note = m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE;
+            // libtidy's own notes; accessibility messages of priority 3 are typed as messages too, but are not.
+            const bool note = (m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE) &&
+                              (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) == 0;
             if (!runSettings.checkerNotes && note) return true;
             return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, request.validationType);
         });

@@ -184,7 +184,11 @@ TEST_F(MessageOptionsTest, AccessibilityMessagesAreTypedByTheirCheckpointsPriori
     }
     EXPECT_GT(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_ERRORS), 0);
     EXPECT_GT(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_WARNINGS), 0);
-    EXPECT_GT(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES), 0);
+    const std::int32_t priority3 = e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES);
+    EXPECT_GT(priority3, 0);
+    // Switching off libtidy's own notes keeps the accessibility messages typed as messages.
+    ASSERT_EQ(e.ZOLSetFlag(configuration, 1029, 1, 0), 0);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(check(page, nullptr, 3), ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES), priority3);
 }
 
 TEST_F(MessageOptionsTest, TheLogHoldsOneLinePerCheckWithoutCredentials) {
