@@ -9,6 +9,8 @@
 #include "core/exception.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
+#include "engine/programflags.h"
+#include "engine/wcagpriority.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
@@ -242,8 +244,8 @@ struct CallbackContext {
     std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
 };
 
-/// "WCAG 1.0 checkpoint 1.1" for a text starting "[1.1.1.1]"; empty when it has no such prefix.
-std::u16string accessibilityCategory(std::u16string_view text) {
+/// The checkpoint "1.1" of a text starting "[1.1.1.1]"; empty when it has no such prefix.
+std::u16string_view accessibilityCheckpoint(std::u16string_view text) {
     if (text.size() < 4 || text[0] != u'[') {
         return {};
     }
@@ -254,13 +256,16 @@ std::u16string accessibilityCategory(std::u16string_view text) {
     const std::u16string_view code = text.substr(1, close - 1);
     const std::size_t first = code.find(u'.');
     const std::size_t second = first == std::u16string_view::npos ? first : code.find(u'.', first + 1);
-    return u"WCAG 1.0 checkpoint " + std::u16string(code.substr(0, second));
+    return code.substr(0, second);
 }
 
 CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
     CheckMessage out;
     const ctmbstr key = tidyGetMessageKey(message);
     out.id = messageIdForKey(key ? key : "");
+    const ProgramFlagPair flags = programFlagsOfKey(key ? key : "");
+    out.programFlag = flags.first;
+    out.secondProgramFlag = flags.second;
     const ctmbstr text = tidyGetMessage(message);
     out.text = utf16FromUtf8(text ? text : "");
     const int line = tidyGetMessageLine(message);
@@ -279,11 +284,13 @@ CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
     case TidyWarning:
         out.type = ZOLENGINE_MESSAGE_WARNING;
         break;
-    case TidyAccess:
-        out.type = ZOLENGINE_MESSAGE_WARNING;
+    case TidyAccess: {
+        const std::u16string_view checkpoint = accessibilityCheckpoint(out.text);
+        out.type = accessibilityMessageType(wcagPriority(checkpoint));
         out.group = ZOLENGINE_GROUP_ACCESSIBILITY;
-        out.category = accessibilityCategory(out.text);
+        if (!checkpoint.empty()) out.category = u"WCAG 1.0 checkpoint " + std::u16string(checkpoint);
         break;
+    }
     default:  // TidyInfo: usage notes with a place; document information without one
         if (line > 0) {
             out.type = ZOLENGINE_MESSAGE_MESSAGE;

@@ -15,7 +15,8 @@
 namespace engine {
 
 struct HtmlCheckSettings {
-    /// libtidy's accessibility level: 0 none, 1-3 the WCAG priorities checked.
+    /// libtidy's accessibility level: 0 none, 1-3 the WCAG priorities checked. Each accessibility message is typed
+    /// by its checkpoint's priority (wcagpriority.h).
     std::int32_t accessibilityLevel = 0;
     /// Links, outline, tag counts, title, description and base address are gathered too.
     bool gatherDocumentData = true;

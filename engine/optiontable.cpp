@@ -82,22 +82,39 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Text,
      .defaultText = u"engine.log",
      .textDefault = TextDefault::UserDataFile,
-     .registryName = u"LogFile"},
+     .registryName = u"LogFile",
+     .userPath = true},
     {.id = ZOLENGINE_OPTION_TIME_PICTURE, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture"},
     {.id = ZOLENGINE_OPTION_DATE_PICTURE,
      .kind = K::Text,
      .defaultText = u"yyyy-MM-dd",
      .registryName = u"DatePicture"},
-    {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE, .kind = K::Text, .registryName = u"LinkCheckerConfigFile"},
-    {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE, .kind = K::Text, .registryName = u"TidyProfilesFile"},
-    {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE, .kind = K::Text, .registryName = u"MessageIDConfigFile"},
+    // The configuration files; their formats are beside the code that reads them (messageidfile.h for 7090).
+    {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE,
+     .kind = K::Text,
+     .defaultText = u"linkchecker.cfg",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"LinkCheckerConfigFile",
+     .userPath = true},
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE,
+     .kind = K::Text,
+     .defaultText = u"tidyprofiles.cfg",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"TidyProfilesFile",
+     .userPath = true},
+    {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE,
+     .kind = K::Text,
+     .defaultText = u"messageids.cfg",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"MessageIDConfigFile",
+     .userPath = true},
     {.id = ZOLENGINE_OPTION_CLIENT_NAME, .kind = K::Text},  // client name: selects where the options are stored
     {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .registryName = u"TidyProfile"},
     // options file to import now: setting it imports the file
     {.id = ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, .kind = K::Text},
     // options file that operation 1 loads
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
-    // why the last options file failed; none after a success
+    // why the last options or message-ID file failed, or the first line it skipped; none after a clean load
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
 };
 

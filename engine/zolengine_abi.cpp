@@ -126,7 +126,8 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t id, const c
 }
 
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t /*owner*/, int32_t /*id*/, int32_t /*number*/, int32_t /*zero*/) {
-    // TODO(HTML check): explain tag-name program flags; their table comes with the HTML check.
+    // TODO(engine windows): 35000 shows engine::programFlagExplanation(number) in the engine's own window, an
+    // optional part loaded on demand; until it exists nothing can be shown.
     return kFailed;
 }
 

@@ -154,8 +154,9 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t a
 /// only.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t owner, int32_t id, const char16_t* text, int32_t options);
 
-/// 35000 explains tag-name program flag number (zero must be 0). 0 on success, -1 when it cannot be done.
-/// Main thread only.
+/// 35000 explains tag-name program flag number (zero must be 0; the numbers are those of 1007 and 11004). 0 on
+/// success, -1 when it cannot be done (a number that is no flag; every number while the engine's windows are not
+/// available). Main thread only.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t owner, int32_t id, int32_t number, int32_t zero);
 
 /// The cookies to send with a request to url, or null when none matches or url is null. The caller frees a
@@ -163,8 +164,8 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t owner, int32_t id, int32_t numb
 ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url);
 
 /// Reads flag id of a handle: 1 when any bit of mask is set, else 0. Mask 0 answers the whole flag word. For the
-/// numbered flags of 1007 the mask is a flag number (1 and up) instead of a bit mask. Unknown flags answer 0; an
-/// unknown handle -1.
+/// program flags of 1007 the mask is a flag number (1 up to the last flag 11004 describes) instead of a bit mask.
+/// Unknown flags (and numbers that are no program flag) answer 0; an unknown handle -1.
 ZOLENGINE_EXPORT int32_t ZOLGetFlag(int32_t handle, int32_t id, uint32_t mask);
 
 /// Reads a handle-less flag word (26000: 1 stop link checking, 8 the editor has started, 64 force the shut-down,
@@ -174,8 +175,9 @@ ZOLENGINE_EXPORT int32_t ZOLGetFlag2(int32_t id, uint32_t mask);
 /// Not used by the editor. Always -1; out is not written.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t handle, int32_t id, const char16_t* name, int32_t* out);
 
-/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 and the name tables
-/// (21003, 21006-21010); on a result 23000 gives the id of the named array (negative when absent). Unknown -1.
+/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 (texts compared without
+/// case) and the name tables (21003, 21006-21010); on a result 23000 gives the id of the named array (negative
+/// when absent). Unknown -1.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text);
 
 /// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
@@ -198,7 +200,8 @@ ZOLENGINE_EXPORT int32_t ZOLGetIntegerEZ(int32_t handle, int32_t id);
 ZOLENGINE_EXPORT int32_t ZOLGetInteger2(int32_t handle, int32_t id, int32_t index, int32_t* out);
 
 /// Reads an integer of a handle by index or key: per message ID on a configuration (13000 type override, 13001
-/// enabled), per message (1-based) or row on a result. -1 when unknown or past the end.
+/// enabled), per message (1-based) or row on a result (15005 and 15014 the first and second program flag the
+/// message depends on, 0 for none). -1 when unknown or past the end.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger2EZ(int32_t handle, int32_t id, int32_t index);
 
 /// Handle-less integer: 0 and the value in *out on success; -1 when unknown or out is null (*out left alone).
@@ -234,7 +237,7 @@ ZOLENGINE_EXPORT int32_t ZOLGetNumberOfHandles(int32_t kind);
 ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id);
 
 /// Element index (0-based unless the identifier says otherwise) of a handle's text list: 11000 validation type
-/// names (index 0 is "Full"), 11002/11003 tidy profiles, 10000 source lines of a job, 12000-12007 result lists.
+/// names (index 0 is "Full"), 11004 the description of program flag index (1 and up), 11002/11003 tidy profiles, 10000 source lines of a job, 12000-12007 result lists.
 /// Null ends the list and answers an unknown list, a negative index or an unknown handle. Valid on the calling
 /// thread until its next ZOLGetString2W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index);
@@ -266,12 +269,18 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t handle, int32_t id, int3
 
 /// Operation on a configuration. 1 loads it (the options file named by 7115 when set, else the built-in
 /// configuration): 0 on success, negative on failure. A loaded file names itself in 7000 and its configuration in
-/// 7001 (its "Name", else the file's name); a file that cannot be read or is malformed changes no option, is named
-/// in 7000 all the same and 7116 says why. The options-file format is described in engine/optionsfile.h. 256 asks
-/// whether the editor may close: 1 refuses, 0 allows.
+/// 7001 (its "Name", else the file's name); lines it cannot take (unknown or repeated keys, bad values, the file
+/// paths 7008, 7073, 7080 and 7090, which an options file may not set) are skipped and 7116 names the first. A
+/// file that cannot be read or has no header changes no option, is named in 7000 all the same and 7116 says why.
+/// The options-file format is described in engine/optionsfile.h. 256 asks whether the editor may close: 1
+/// refuses, 0 allows. 0x100000 reloads the message-ID file named by 7090 (format in engine/messageidfile.h) in
+/// place of the settings of 13000, 13001 and 21004: 0 when loaded (7116 names the first line skipped), -1 when
+/// it cannot be read or has no header (nothing changes, 4008 answers 0 and 7116 says why); a missing file is
+/// written with the settings held.
 /// 0x40004 resets the options: non-zero when carried out. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000,
-/// 0x10000, 0x100000 and 0x200000 answer 0 when done and -1 when not. An unknown handle gives -1. Operations that
-/// may show the engine's windows are for the main thread only.
+/// 0x10000 and 0x200000 answer 0 when done and -1 when not (0x8000 and 0x10000, which choose their file in the
+/// engine's windows, -1 while those are not available). An unknown handle gives -1. Operations that may show the
+/// engine's windows are for the main thread only.
 ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t owner, int32_t configuration, int32_t operation);
 
 /// Opens the engine's configuration editor at page: 0 when it was shown, negative when it could not be opened or
@@ -282,8 +291,9 @@ ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t owner, int32_t conf
 /// 0 when not (also while the engine's windows are not available), -1 for an unknown handle. Main thread only.
 ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t owner, int32_t configuration, int32_t page);
 
-/// Loads the options stored for the client named by 7091 into the configuration (zero must be 0); options never
-/// stored keep their values, and so does every option while 7091 names no client. 0 on success, -1 for an unknown
+/// Loads the options stored for the client named by 7091 into the configuration (zero must be 0), and the
+/// message-ID file (7090) as ZOLHTMLConfiguration 0x100000 does; options never stored keep their values, and so
+/// does every option while 7091 names no client. 0 on success, -1 for an unknown
 /// handle or when the settings store cannot be read.
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero);
 
@@ -296,8 +306,8 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t owner, int32_t configuration, int32_
 /// every cookie and gives 0.
 ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url);
 
-/// Sets (on non-zero) or clears the bits of mask in flag id of a handle; for 1007 the mask is a flag number (1 and
-/// up; other numbers give -1). 0 on success, -1 for an unknown handle or a configuration handle of -1.
+/// Sets (on non-zero) or clears the bits of mask in flag id of a handle; for 1007 the mask is a program flag
+/// number (numbers that are no program flag give -1). 0 on success, -1 for an unknown handle or a configuration handle of -1.
 ZOLENGINE_EXPORT int32_t ZOLSetFlag(int32_t handle, int32_t id, uint32_t mask, int32_t on);
 
 /// Sets or clears the bits of mask in a handle-less flag word (26000, see ZOLGetFlag2). Always 0.
@@ -321,8 +331,9 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger2(int32_t handle, int32_t id, int32_t key,
 /// 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value);
 
-/// Sets an integer of a handle keyed by a name (21004 per message text on a configuration). 0 on success, -1 for
-/// an unknown handle or a configuration handle of -1.
+/// Sets an integer of a handle keyed by a name (21004 per message text on a configuration, compared without case:
+/// 0 hides the messages with that text from the next run). 0 on success, -1 for an unknown handle or a
+/// configuration handle of -1.
 ZOLENGINE_EXPORT int32_t ZOLSetInteger4W(int32_t handle, int32_t id, const char16_t* text, int32_t value);
 
 /// Not used by the editor. Always -1.
@@ -334,8 +345,8 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger6(int32_t id, int32_t index, int32_t value
 ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function);
 
 /// Sets a text of a handle. On a job 8002 and 8009 append one line instead of replacing. On a configuration 7114
-/// imports the options file it names at once (-1 when it cannot be read or is malformed: no option changes and
-/// 7116 says why). 0 on success; -1 for an unknown handle, a configuration handle of -1 or a read-only text (7000,
+/// imports the options file it names at once, as ZOLHTMLConfiguration's load takes it (-1 when it cannot be read
+/// or has no header: no option changes and 7116 says why; lines skipped are named in 7116). 0 on success; -1 for an unknown handle, a configuration handle of -1 or a read-only text (7000,
 /// 7001, 7116).
 ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text);
 
@@ -369,8 +380,9 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t id, const char16_t* text);
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck3W(int32_t handle, int32_t id, const char16_t* text);
 
 /// Saves the configuration's options for the client named by 7091 (zero must be 0); a text option never set is
-/// not saved, so its default holds when it is loaded again. 0 when saved, -1 when not (7091 names no client, the
-/// settings store cannot be written) or for an unknown handle.
+/// not saved, so its default holds when it is loaded again. Settings of 13000, 13001 and 21004 changed since the
+/// message-ID file was loaded are written to that file. 0 when saved, -1 when not (7091 names no client, the
+/// settings store or the message-ID file cannot be written, 7116 then saying why) or for an unknown handle.
 ZOLENGINE_EXPORT int32_t ZOLWriteToRegistry(intptr_t owner, int32_t configuration, int32_t zero);
 
 #ifdef __cplusplus

@@ -37,6 +37,7 @@
 // Bits of those flag words.
 #define ZOLENGINE_CHECKER_ON 0x1              // 1022, 1029-1031, 1037, 1042: the checker or its messages
 #define ZOLENGINE_ACCESSIBILITY_ON 0x100000   // 1021: accessibility checks
+#define ZOLENGINE_LOG_CHECKS 0x8              // 1006: one line per check in the log file (7008)
 
 // Configuration options: integers (ZOLGetIntegerEZ, ZOLSetInteger).
 #define ZOLENGINE_OPTION_PROXY_OPTIONS 4003
@@ -69,11 +70,12 @@
 #define ZOLENGINE_OPTION_TIDY_PROFILE 7092
 #define ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE 7114 // setting it imports the file at once
 #define ZOLENGINE_OPTION_OPTIONS_FILE 7115        // the file that ZOLENGINE_OPERATION_LOAD loads
-#define ZOLENGINE_OPTION_OPTIONS_FILE_ERROR 7116  // read-only: why the last options file failed
+#define ZOLENGINE_OPTION_OPTIONS_FILE_ERROR 7116  // read-only: why the last settings file failed or what it skipped
 
 // Configuration lists and keyed values: text lists (ZOLGetString2W), per message ID (ZOLGetInteger2EZ,
 // ZOLSetInteger2), per message text (ZOLGetInteger4EZW, ZOLSetInteger4W).
 #define ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES 11000
+#define ZOLENGINE_OPTION_PROGRAM_FLAG_DESCRIPTIONS 11004 // by program flag number (1 and up)
 #define ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE 13000 // a message type, or ZOLENGINE_NO_TYPE_OVERRIDE
 #define ZOLENGINE_OPTION_MESSAGE_ID_ENABLED 13001
 #define ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED 21004
@@ -83,6 +85,9 @@
 #define ZOLENGINE_OPERATION_LOAD 1
 #define ZOLENGINE_OPERATION_MAY_CLOSE 256 // answers 1 when the editor must not close
 #define ZOLENGINE_OPERATION_RESET 0x40004
+#define ZOLENGINE_OPERATION_EXPORT_PROGRAM_FLAGS 0x8000
+#define ZOLENGINE_OPERATION_IMPORT_PROGRAM_FLAGS 0x10000
+#define ZOLENGINE_OPERATION_RELOAD_MESSAGE_IDS 0x100000 // the message-ID configuration file (7090)
 
 // Job values: flag words (ZOLSetFlag), integers (ZOLSetInteger) and texts (ZOLSetStringW, ZOLGetStringW).
 #define ZOLENGINE_JOB_FLAGS 2000
@@ -334,5 +339,6 @@
 #define ZOLENGINE_MESSAGE_QUICK_HELP 34000
 #define ZOLENGINE_ABOUT_BOX 34001 // argument 1: answers 1 when the user asked for an update check
 #define ZOLENGINE_CONFIRM_TIDY 34003
+#define ZOLENGINE_EXPLAIN_PROGRAM_FLAG 35000
 #define ZOLENGINE_OPEN_WITH_PROGRAM 35001
 #define ZOLENGINE_SHOW_HELP_TOPIC 35002

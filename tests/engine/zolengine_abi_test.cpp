@@ -182,7 +182,7 @@ TEST(EngineConventions, NullEndsEveryIndexedList) {
         {configuration, {"validation types", 11000, 0, 4}},
         {-1, {"validation types of the defaults", 11000, 0, 4}},
         {configuration, {"tidy profiles", 11002, 0, 0}},
-        {configuration, {"program flag descriptions", 11004, 1, 0}},
+        {configuration, {"program flag descriptions", 11004, 1, 17}},
         {job, {"source lines", 10000, 0, 3}},
         {result, {"result text", 12000, 0, 0}},
         {result, {"messages", 12001, 1, 0}},
