@@ -557,7 +557,7 @@ CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, con
     char digits[16];
     const auto converted = std::to_chars(std::begin(digits), std::end(digits), limit);
     CheckMessage m;
-    m.type = kTypeError;
+    m.type = ZOLENGINE_MESSAGE_ERROR;
     m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
     m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
                            " levels deep; the document was not checked");
