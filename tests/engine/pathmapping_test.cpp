@@ -3,10 +3,12 @@
 #include "tests/engine/engineloader.h"
 
 #include "core/char16.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,25 @@ TEST_F(PathMappingTest, TheLinksOfAPageMapAndEverythingElseStays) {
               std::vector<std::u16string>{u"<a href=\"/a.htm\">"});
     EXPECT_EQ(mapLinks(-1, u"/home/ann/site/p.htm", {u"<a href=\"a.htm\">", u""}),
               (std::vector<std::u16string>{u"<a href=\"a.htm\">", u""}));
+}
+
+TEST_F(PathMappingTest, RulesKeptInTheRegistryOrAnOptionsFileAnswerOnceLoaded) {
+    ASSERT_EQ(e.ZOLSetStringW(configuration, ZOLENGINE_OPTION_CLIENT_NAME, u"PathMappingTest"), 0);
+    ASSERT_EQ(e.ZOLWriteToRegistry(0, configuration, 0), 0);
+    e.ZOLFreeHandle(configuration, 0);
+    configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    EXPECT_EQ(text(ZOLENGINE_MAPPED_ADDRESS, u"/home/ann/site/a.htm"), u"/home/ann/site/a.htm");  // no rules yet
+    ASSERT_EQ(e.ZOLSetStringW(configuration, ZOLENGINE_OPTION_CLIENT_NAME, u"PathMappingTest"), 0);
+    ASSERT_EQ(e.ZOLReadFromRegistry(configuration, 0), 0);
+    EXPECT_EQ(text(ZOLENGINE_MAPPED_ADDRESS, u"/home/ann/site/a.htm"), u"http://localhost/a.htm");
+
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::filesystem::path file = folder.path() / "mapping.veo";
+    std::ofstream(file) << "[Zolvane engine options]\nPathMappingRules=/w=>http://w/\t/x=>http://x/\n";
+    ASSERT_EQ(e.ZOLSetStringW(configuration, ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, utf8ToUtf16(file.string()).c_str()), 0);
+    EXPECT_EQ(text(ZOLENGINE_MAPPED_ADDRESS, u"/x/y"), u"http://x/y");
+    EXPECT_EQ(text(ZOLENGINE_MAPPED_ADDRESS, u"/home/ann/site/a.htm"), u"/home/ann/site/a.htm");
 }
 
 }  // namespace
