@@ -1,9 +1,10 @@
 // spellcheck.cpp - the spell-check job: text runs, the host's word parser and word tests, and the messages.
 //
-// The host's parser hands back words, not places, so each word is found again in the run it came from, from the
+// The host's parser hands back words, not places, so each word is found again in the text it came from, from the
 // end of the word before it on: the parser gives the words in text order and what lies between two words is not
-// word characters. A run's character references are decoded before the host sees it (so "caf&eacute;" is one
-// word), and each unit of the decoded run remembers where it came from in the document.
+// word characters. The runs' character references are decoded before the host sees them (so "caf&eacute;" is one
+// word), and the text keeps where each of its pieces came from in the document. All runs go to the host as one
+// text: one copy and one start, however many tags the page has.
 #include "engine/spellcheck.h"
 
 #include "core/char16.h"
@@ -20,7 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -55,48 +56,63 @@ private:
     ZOLSpellCallback callback_;
 };
 
-/// One run as the host sees it: references decoded, NUL as a space (the host reads up to the first NUL), and
-/// for each unit its place in the document.
-struct DecodedRun {
-    std::u16string text;
-    std::vector<std::size_t> source;  ///< empty when no reference was decoded: then unit i is at base + i
-    std::size_t base = 0;
-    std::size_t end = 0;  ///< the run's end in the document
+/// The text the host parses: the document's runs of text, each ended by kRunEnd, with their references decoded and
+/// NUL as a space (the host reads up to the first NUL); and for each unit its place in the document.
+class ParsedText {
+public:
+    /// Ends every run: a character that is neither a letter nor white space, so no word and no repeat runs on
+    /// from one run into the next, then a space, so an address the host passes over ends with its run.
+    static constexpr std::u16string_view kRunEnd = u"\u0003 ";
 
-    std::size_t documentOffset(std::size_t i) const { return source.empty() ? base + i : (i < source.size() ? source[i] : end); }
+    /// Room for a text of about size units (the document's), so a large page is not copied as the text grows.
+    explicit ParsedText(std::size_t size) { text_.reserve(size + size / 8); }
+
+    void addRun(std::u16string_view document, std::size_t begin, std::size_t end);
+    const std::u16string& text() const noexcept { return text_; }
+    /// The place in the document of unit i of the text (i may be the text's size).
+    std::size_t documentOffset(std::size_t i) const;
+
+private:
+    struct Piece {
+        std::size_t at;      // first unit of the piece in the text
+        std::size_t source;  // its place in the document; the piece's units follow it one to one
+    };
+    std::u16string text_;
+    std::vector<Piece> pieces_;
 };
 
-void decodeRun(std::u16string_view document, std::size_t begin, std::size_t end, DecodedRun& run) {
-    run.text.assign(document.substr(begin, end - begin));
-    run.source.clear();
-    run.base = begin;
-    run.end = end;
-    std::replace(run.text.begin(), run.text.end(), u'\0', u' ');
-    if (run.text.find(u'&') == std::u16string::npos) return;
-    std::u16string decoded;
-    decoded.reserve(run.text.size());
-    run.source.reserve(run.text.size());
+void ParsedText::addRun(std::u16string_view document, std::size_t begin, std::size_t end) {
+    pieces_.push_back({text_.size(), begin});
     // A reference is at most some 32 units long: reading a bounded copy keeps a run of "&" without ";" linear.
     char16_t window[40];
-    for (std::size_t i = 0; i < run.text.size();) {
-        if (run.text[i] == u'&') {
-            const std::size_t n = std::min<std::size_t>(run.text.size() - i - 1, std::size(window) - 1);
-            std::memcpy(window, run.text.data() + i + 1, n * sizeof(char16_t));
+    for (std::size_t i = begin; i < end;) {
+        const char16_t c = document[i];
+        if (c == u'&') {
+            const std::size_t n = std::min<std::size_t>(end - i - 1, std::size(window) - 1);
+            std::memcpy(window, document.data() + i + 1, n * sizeof(char16_t));
             window[n] = 0;
             int length = 0;
-            const char16_t c = decodeEntityAt(window, &length, 0);
-            if (c != 0 && length > 0) {
-                decoded.push_back(c);
-                run.source.push_back(begin + i);
+            const char16_t decoded = decodeEntityAt(window, &length, 0);
+            if (decoded != 0 && length > 0) {
+                text_.push_back(decoded);
                 i += 1 + static_cast<std::size_t>(length);
+                pieces_.push_back({text_.size(), i});
                 continue;
             }
         }
-        decoded.push_back(run.text[i]);
-        run.source.push_back(begin + i);
+        text_.push_back(c == 0 ? u' ' : c);
         ++i;
     }
-    run.text = std::move(decoded);
+    pieces_.push_back({text_.size(), end});
+    text_.append(kRunEnd);
+}
+
+std::size_t ParsedText::documentOffset(std::size_t i) const {
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), i,
+                                        [](std::size_t unit, const Piece& piece) { return unit < piece.at; });
+    if (after == pieces_.begin()) return 0;
+    const Piece& piece = *(after - 1);
+    return piece.source + (i - piece.at);
 }
 
 bool isWordUnit(char16_t c) noexcept { return isCharAlpha(c) || charHasType(c, kCharTypeDigit) != 0; }
@@ -158,67 +174,75 @@ std::optional<SpellReport> spellCheckDocument(std::u16string_view document, ZOLS
     scanMarkup(document, runs);
     const std::vector<std::size_t> starts = lineStarts(document);
 
+    ParsedText parsed(document.size());
+    for (const TextRuns::Run& run : runs.runs) {
+        const std::u16string_view runText = document.substr(run.begin, run.end - run.begin);
+        if (!onlyWhiteSpace(runText)) parsed.addRun(document, run.begin, run.end);
+    }
+    const std::u16string_view text = parsed.text();
+
     SpellReport out;
     out.repeatedWords = lookForRepeats ? 0 : -1;
-    std::unordered_set<std::u16string> misspelled;
-    const auto addMessage = [&](const char16_t* lead, std::u16string_view word, const DecodedRun& run,
-                                std::size_t at, const char* key) {
+    std::unordered_map<std::u16string, bool> verdicts;  // word -> misspelled
+    std::int32_t misspelledWords = 0;                   // distinct misspelled words
+    static const std::int32_t kMisspellingId = messageIdForKey("SPELLING_POSSIBLE_MISSPELLING");
+    static const std::int32_t kRepeatedId = messageIdForKey("SPELLING_REPEATED_WORD");
+    const auto addMessage = [&](const char16_t* lead, std::u16string_view word, std::size_t at, std::int32_t id) {
         CheckMessage m;
         m.type = ZOLENGINE_MESSAGE_WARNING;
-        m.id = messageIdForKey(key);
+        m.id = id;
         m.text = quoted(lead, word);
-        const std::size_t offset = run.documentOffset(at);
+        const std::size_t offset = parsed.documentOffset(at);
         const std::size_t line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
                                                           starts.begin());
         m.line = static_cast<std::int32_t>(line);
         m.character = static_cast<std::int32_t>(offset - starts[line - 1] + 1);
-        m.span = static_cast<std::int32_t>(run.documentOffset(at + word.size()) - offset);
+        m.span = static_cast<std::int32_t>(parsed.documentOffset(at + word.size()) - offset);
         out.report.messages.push_back(std::move(m));
     };
 
     std::lock_guard lock(spellCallbackMutex());
     ParserGuard guard(callback);
-    DecodedRun run;
+    if (text.empty()) return out;
+    if (callback(parsed.text().c_str(), kStartParsingAndCount) == kParserMissing) return std::nullopt;
     std::u16string word;
     std::u16string previous;
-    bool parsing = true;
-    for (std::size_t r = 0; r < runs.runs.size() && parsing; ++r) {
-        decodeRun(document, runs.runs[r].begin, runs.runs[r].end, run);
-        if (onlyWhiteSpace(run.text)) continue;
-        if (callback(run.text.c_str(), kStartParsingAndCount) == kParserMissing) return std::nullopt;
-        std::size_t cursor = 0;
-        std::size_t previousEnd = std::u16string::npos;
-        for (;;) {
-            const std::intptr_t answer = callback(nullptr, ZOLENGINE_SPELL_NEXT_WORD);
-            if (answer == 0) {
-                parsing = false;  // no parser any more: nothing more can be walked
-                break;
-            }
-            const auto* text = reinterpret_cast<const char16_t*>(answer);
-            if (*text == 0) break;
-            word.assign(text);  // the host's text lasts only until its next word
-            const std::intptr_t nonLetters = callback(nullptr, ZOLENGINE_SPELL_NON_LETTER_COUNT);
-            const std::intptr_t joiners = callback(nullptr, ZOLENGINE_SPELL_PREVIOUS_JOINER_COUNT);
-            const std::size_t at = locateWord(run.text, word, cursor);
-            const std::size_t end = std::min(at + word.size(), run.text.size());
+    std::size_t cursor = 0;
+    std::size_t previousEnd = std::u16string::npos;
+    for (;;) {
+        // A null answer: no parser any more, so nothing more can be walked.
+        const std::intptr_t answer = callback(nullptr, ZOLENGINE_SPELL_NEXT_WORD);
+        if (answer == 0) break;
+        const auto* next = reinterpret_cast<const char16_t*>(answer);
+        if (*next == 0) break;
+        word.assign(next);  // the host's text lasts only until its next word
+        const std::intptr_t nonLetters = callback(nullptr, ZOLENGINE_SPELL_NON_LETTER_COUNT);
+        const std::intptr_t joiners = callback(nullptr, ZOLENGINE_SPELL_PREVIOUS_JOINER_COUNT);
+        const std::size_t at = locateWord(text, word, cursor);
+        const std::size_t end = std::min(at + word.size(), text.size());
 
-            if (callback(word.c_str(), ZOLENGINE_SPELL_WORD_ACCEPTABLE) == 0 &&
-                callback(word.c_str(), ZOLENGINE_SPELL_IGNORE_AFTER_CHECK) == 0) {
-                misspelled.insert(word);
-                addMessage(kMisspellingText, word, run, at, "SPELLING_POSSIBLE_MISSPELLING");
-            }
-            if (lookForRepeats && previousEnd != std::u16string::npos && nonLetters == 0 && joiners == 0 &&
-                previousEnd <= at && equalsIgnoringCase(previous, word) &&
-                onlyWhiteSpace(std::u16string_view(run.text).substr(previousEnd, at - previousEnd))) {
-                ++out.repeatedWords;
-                addMessage(kRepeatedWordText, word, run, at, "SPELLING_REPEATED_WORD");
-            }
-            previous.swap(word);
-            previousEnd = end;
-            cursor = end;
+        // The host is asked once per distinct word of a job: a page repeats its words, and the answer for a
+        // word does not change while the job holds the spelling mutex.
+        auto [verdict, added] = verdicts.try_emplace(word, false);
+        if (added) {
+            verdict->second = callback(word.c_str(), ZOLENGINE_SPELL_WORD_ACCEPTABLE) == 0 &&
+                              callback(word.c_str(), ZOLENGINE_SPELL_IGNORE_AFTER_CHECK) == 0;
         }
+        if (verdict->second) {
+            if (added) ++misspelledWords;
+            addMessage(kMisspellingText, word, at, kMisspellingId);
+        }
+        if (lookForRepeats && previousEnd != std::u16string::npos && nonLetters == 0 && joiners == 0 &&
+            previousEnd <= at && equalsIgnoringCase(previous, word) &&
+            onlyWhiteSpace(text.substr(previousEnd, at - previousEnd))) {
+            ++out.repeatedWords;
+            addMessage(kRepeatedWordText, word, at, kRepeatedId);
+        }
+        previous.swap(word);
+        previousEnd = end;
+        cursor = end;
     }
-    out.misspellings = static_cast<std::int32_t>(misspelled.size());
+    out.misspellings = misspelledWords;
     return out;
 }
 

@@ -39,13 +39,14 @@ inline constexpr const char16_t* kMisspellingText = u"Possible misspelling: \"";
 inline constexpr const char16_t* kRepeatedWordText = u"Repeated word: \"";
 inline constexpr std::size_t kQuotedWordLimit = 64;
 
-/// Checks the words of document (UTF-16 lines joined by LF; line n is line n of the job) through callback:
-/// each run of text between tags, its character references decoded, is parsed by the host (request 72), every
-/// word it gives (32) is tested (1), and one found wanting and not ignored after the check (4) is a
-/// misspelling. With lookForRepeats, a word equal (ignoring case) to the word before it in the same run, with
-/// nothing but white space between them and no "-" or "_" joined to it (the counts 128 and 256), is a
-/// repeated word. The parser is freed (16) at the end, also when something throws. A null word pointer ends
-/// the parse. Takes spellCallbackMutex. Nothing when the host cannot start a parse (8 answers -1).
+/// Checks the words of document (UTF-16 lines joined by LF; line n is line n of the job) through callback: the
+/// runs of text between tags, their character references decoded and each ended by a character that breaks words,
+/// are parsed by the host in one text (request 72); every word it gives (32) is tested (1), and one found wanting
+/// and not ignored after the check (4) is a misspelling; the host is asked once per distinct word (case counts). With lookForRepeats, a word equal (ignoring case) to the
+/// word before it in the same run, with nothing but white space between them and no "-" or "_" joined to it (the
+/// counts 128 and 256), is a repeated word. The parser is freed (16) at the end, also when something throws. A
+/// null word pointer ends the parse. Takes spellCallbackMutex. Nothing when the host cannot start a parse (8
+/// answers -1).
 std::optional<SpellReport> spellCheckDocument(std::u16string_view document, ZOLSpellCallback callback,
                                               bool lookForRepeats);
 
