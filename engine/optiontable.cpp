@@ -116,6 +116,8 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
     // why the last options or message-ID file failed, or the first line it skipped; none after a clean load
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
+    // path mapping: folder=>address rules, tab-separated (pathmapping.h); none by default
+    {.id = ZOLENGINE_OPTION_PATH_MAPPING_RULES, .kind = K::Text, .registryName = u"PathMappingRules"},
 };
 
 // Counts are filled by the run; the tag-count and compact requests are the caller's to write.

@@ -6,7 +6,9 @@
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/job.h"
+#include "engine/pathmapping.h"
 #include "engine/result.h"
+#include "engine/spellcheck.h"
 #include "engine/wcagpriority.h"
 
 #include <ctime>
@@ -59,6 +61,8 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     if (!job.prepareRun(request)) {
         return nullptr;
     }
+    if (request.kind == ZOLENGINE_JOBKIND_SPELLING) return runSpellJob(configuration, request);
+    if (request.kind == ZOLENGINE_JOBKIND_MAP_PATHS) return runPathMappingJob(configuration, request);
     auto result = std::make_shared<Result>();
     if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         // TODO(tools and other checkers): the processing tools, CSS and JavaScript checks and the link-check run;

@@ -10,15 +10,20 @@
 #include "engine/engineglobal.h"
 #include "engine/handletable.h"
 #include "engine/job.h"
+#include "engine/knowledgetables.h"
 #include "engine/mediatypes.h"
+#include "engine/pathmapping.h"
 #include "engine/result.h"
 #include "engine/runjob.h"
+#include "engine/spellcheck.h"
 #include "engine/threadtexts.h"
 #include "core/exception.h"
 #include "platform/base/shellopen.h"
 
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Every name of the list is declared in the header with the export's signature, and the list is complete.
@@ -63,6 +68,29 @@ std::shared_ptr<engine::Configuration> configurationFor(std::int32_t handle) {
         return nullptr;
     }
     return std::static_pointer_cast<engine::Configuration>(std::move(object));
+}
+
+/// After a change that may reach a configuration's path mapping rules: the editor configuration's rules answer
+/// the handle-less mapping questions (24006, 24010).
+void publishMappingRules(std::int32_t handle) {
+    if (const auto configuration = configurationFor(handle)) {
+        engine::publishMappingOf(*configuration);
+    }
+}
+
+/// The handle-less path mapping answers, copied into buffer; null when there is none to give.
+const char16_t* mappingText(std::int32_t id, std::u16string_view text, std::u16string& buffer) {
+    const auto mapping = engine::editorMapping();
+    if (id == ZOLENGINE_MAPPED_ADDRESS) {
+        // Without a rule that holds it, the path is its own address.
+        std::optional<std::u16string> address = mapping ? mapping->addressOf(text) : std::nullopt;
+        buffer = address ? std::move(*address) : std::u16string(text);
+        return buffer.c_str();
+    }
+    std::optional<std::u16string> root = mapping ? mapping->rootOf(text) : std::nullopt;
+    if (!root) return kNoText;
+    buffer = std::move(*root);
+    return buffer.c_str();
 }
 
 }  // namespace
@@ -155,7 +183,12 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t /*handle*/, int32_t /*id*/, con
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] {
         const auto object = objectForRead(handle);
-        return object ? object->namedInteger(id, textArgument(text)) : kFailed;
+        if (!object) return kFailed;
+        if (object->isConfiguration()) {
+            // The knowledge tables are compiled in: every configuration answers them alike.
+            if (const auto answer = engine::knowledgeNameAnswer(id, textArgument(text))) return *answer;
+        }
+        return object->namedInteger(id, textArgument(text));
     });
 }
 
@@ -170,6 +203,10 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
         return 0;
     }
     return abiGuard(kFailed, [&] {
+        if (id == ZOLENGINE_TEXT_TEST) {
+            *out = engine::textTestAnswer(textArgument(text));
+            return 0;
+        }
         const auto value = engine::mediaTypeClass(id, textArgument(text));
         if (!value) {
             return kFailed;
@@ -184,7 +221,10 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text) {
     if (id == ZOLENGINE_LINK_STATUS) {
         return ZOLENGINE_LINK_NOT_CHECKED;
     }
-    return abiGuard(kFailed, [&] { return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed); });
+    return abiGuard(kFailed, [&] {
+        if (id == ZOLENGINE_TEXT_TEST) return engine::textTestAnswer(textArgument(text));
+        return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed);
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t /*handle*/, int32_t /*id*/, int32_t* /*out*/) { return kFailed; }
@@ -245,9 +285,12 @@ ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind) {
     return abiGuard(kFailed, [&] {
         std::shared_ptr<engine::EngineObject> object;
         switch (kind) {
-        case ZOLENGINE_KIND_EDITOR_CONFIGURATION:
-            object = std::make_shared<engine::Configuration>(HandleKind::EditorConfiguration);
+        case ZOLENGINE_KIND_EDITOR_CONFIGURATION: {
+            auto configuration = std::make_shared<engine::Configuration>(HandleKind::EditorConfiguration);
+            engine::publishMappingOf(*configuration);
+            object = std::move(configuration);
             break;
+        }
         case ZOLENGINE_KIND_BATCH_CONFIGURATION:
             object = std::make_shared<engine::Configuration>(HandleKind::BatchConfiguration);
             break;
@@ -279,6 +322,7 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int3
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id) {
     return abiGuard(kNoText, [&] {
+        if (id == ZOLENGINE_HTML5_TEMPLATE_TIP) return engine::html5TemplateTip();
         return EngineGlobal::instance().text(id, engine::threadText(engine::TextSlot::String3));
     });
 }
@@ -291,9 +335,15 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int3
     });
 }
 
-ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* /*text*/) {
-    // TODO(link checker): link status texts, path mapping and descriptions, each into engine::TextSlot::String5.
-    return kNoText;
+ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text) {
+    return abiGuard(kNoText, [&]() -> const char16_t* {
+        if (const auto description = engine::knowledgeDescription(id, textArgument(text))) return *description;
+        if (id == ZOLENGINE_MAPPED_ADDRESS || id == ZOLENGINE_MAPPING_ROOT) {
+            return mappingText(id, textArgument(text), engine::threadText(engine::TextSlot::String5));
+        }
+        // TODO(link checker): the link status texts by address (24000, 24001, 24004).
+        return kNoText;
+    });
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number) {
@@ -321,7 +371,10 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t /*handle*/, int32_t /*id
 ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t /*owner*/, int32_t configuration, int32_t operation) {
     return abiGuard(kFailed, [&] {
         const auto object = configurationFor(configuration);
-        return object ? object->operation(operation) : kFailed;
+        if (!object) return kFailed;
+        const std::int32_t answer = object->operation(operation);
+        engine::publishMappingOf(*object);
+        return answer;
     });
 }
 
@@ -340,7 +393,10 @@ ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t /*owner*/, int32_t con
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t /*zero*/) {
     return abiGuard(kFailed, [&] {
         const auto object = configurationFor(configuration);
-        return object ? object->readFromRegistry() : kFailed;
+        if (!object) return kFailed;
+        const std::int32_t answer = object->readFromRegistry();
+        engine::publishMappingOf(*object);
+        return answer;
     });
 }
 
@@ -407,7 +463,8 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value) {
 ZOLENGINE_EXPORT int32_t ZOLSetInteger4W(int32_t handle, int32_t id, const char16_t* text, int32_t value) {
     return abiGuard(kFailed, [&] {
         const auto object = objectForWrite(handle);
-        return object ? object->setNamedInteger(id, textArgument(text), value) : kFailed;
+        if (!object || (object->isConfiguration() && engine::isKnowledgeTable(id))) return kFailed;
+        return object->setNamedInteger(id, textArgument(text), value);
     });
 }
 
@@ -420,7 +477,13 @@ ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function) 
 ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] {
         const auto object = objectForWrite(handle);
-        return object ? object->setText(id, textArgument(text)) : kFailed;
+        if (!object) return kFailed;
+        const std::int32_t answer = object->setText(id, textArgument(text));
+        // The rules themselves, or an options file imported through 7114, may have changed.
+        if (id == ZOLENGINE_OPTION_PATH_MAPPING_RULES || id == ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE) {
+            publishMappingRules(handle);
+        }
+        return answer;
     });
 }
 
@@ -447,9 +510,8 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t /*id*/) { return kFailed; }
 
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t /*id*/, int32_t /*value*/) { return kFailed; }
 
-ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t /*id*/) {
-    // TODO(engine spelling): 31000 hands the spelling set-up to the host's spell callback.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t id) {
+    return abiGuard(kFailed, [&] { return id == ZOLENGINE_SPELLING_OPTIONS ? engine::showSpellingOptions() : kFailed; });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t /*id*/, const char16_t* /*text*/) { return kFailed; }

@@ -175,15 +175,19 @@ ZOLENGINE_EXPORT int32_t ZOLGetFlag2(int32_t id, uint32_t mask);
 /// Not used by the editor. Always -1; out is not written.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t handle, int32_t id, const char16_t* name, int32_t* out);
 
-/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 (texts compared without
-/// case) and the name tables (21003, 21006-21010); on a result 23000 gives the id of the named array (negative
-/// when absent). Unknown -1.
+/// Reads an integer keyed by a name: on a configuration per-name settings such as 21004 (texts compared without case) and the engine's name
+/// tables, which ignore case: 21003 0 for an element that takes no end tag or a text that is no element name
+/// (empty, or holding white space or one of < > / " ' = &), else 1; 21006 (CSS property), 21007 (element), 21008
+/// (another name before ":", an at-rule descriptor), 21010 (JavaScript or DOM function) 1 when known, else 0.
+/// The tables cannot be set. On a result 23000 gives the id of the named array (negative when absent). Unknown -1.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text);
 
 /// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
 /// success; -1 when unknown or out is null, and *out is left alone. Until links are checked, 25003 (status of a
 /// link) answers 1, not checked. 25009, 25014, 25015 and 25016 answer 1 when the media type in text (parameters
 /// and case ignored) is a JavaScript, image, audio or video type ("application/ogg" is both audio and video), else 0.
+/// 25012, the test the script's checkString asks for with bit 0x40000: 1 when text is a known HTML element name
+/// (ignoring case, nothing around it), else 0.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out);
 
 /// As ZOLGetInteger5W, answering the value itself; -1 when unknown.
@@ -242,7 +246,8 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetStringW(int32_t handle, int32_t id);
 /// thread until its next ZOLGetString2W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int32_t index);
 
-/// Handle-less text: 17000 the engine's version text, or any text set with ZOLSetString3W. Null when unknown.
+/// Handle-less text: 17000 the engine's version text, 17013 a short HTML5 template tip, or any text set with
+/// ZOLSetString3W. Null when unknown.
 /// Valid on the calling thread until its next ZOLGetString3W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id);
 
@@ -250,8 +255,11 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id);
 /// the array holds integers. Valid on the calling thread until its next ZOLGetString4W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int32_t array, int32_t element);
 
-/// Handle-less text keyed by a text (link status texts by address, path mapping, one-line descriptions). Null
-/// when unknown. Valid on the calling thread until its next ZOLGetString5W call.
+/// Handle-less text keyed by a text. 24006: the address the editor configuration's path mapping rules (7130, see
+/// engine/pathmapping.h) give the local path or "file:" URL in text, or text itself when no rule holds it.
+/// 24010: the folder of the rule that holds the local location text, ending in "/"; null when none does.
+/// 24008 (a name before ":"), 24009 (an element), 24011 (a function): a one-line description, null for a name
+/// the engine does not know. Null when unknown. Valid on the calling thread until its next ZOLGetString5W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text);
 
 /// Handle-less name by number (27000 message type names, 27002 tool names, 27003 message-code prefixes). Null
@@ -300,6 +308,11 @@ ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero
 /// Runs job with the configuration (-1: the built-in defaults) and answers a new result handle, which the caller
 /// frees with ZOLFreeHandle. Mode is 0 except for link-check runs. -1 when configuration is neither -1 nor a
 /// configuration handle, when job is not a job handle, or when the run fails (the job's 8007 then says why).
+/// Kind 9 (spell check) walks the words of the text between tags through the spell callback (30002), on the
+/// calling thread and one run at a time: one warning per misspelled and per repeated word, 6009 the distinct
+/// misspelled words, 6020 the repeated words (-1 when the configuration's 1035 lacks bit 0x20); it fails without
+/// a callback or when the host cannot parse. Kind 16 gives the text (12000, 6002) with the links of its link
+/// attributes mapped by the configuration's path mapping rules, against the job's 8004, else 8000.
 ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t owner, int32_t configuration, int32_t job, int32_t mode);
 
 /// Stores one received cookie (a Set-Cookie text) for url: 0 when stored, -1 when refused. (null, "*") deletes
@@ -370,7 +383,8 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t id);
 /// Not used by the editor. Always -1.
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t id, int32_t value);
 
-/// 31000 shows the engine's spelling options. 0 when shown, -1 otherwise. Main thread only.
+/// 31000 shows the engine's spelling options: the host's spelling set-up (spell callback request 2, which saves
+/// itself). 0 when asked, -1 without a spell callback or for any other id. Main thread only.
 ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t id);
 
 /// Not used by the editor. Always -1.

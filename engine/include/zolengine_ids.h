@@ -38,6 +38,7 @@
 #define ZOLENGINE_CHECKER_ON 0x1              // 1022, 1029-1031, 1037, 1042: the checker or its messages
 #define ZOLENGINE_ACCESSIBILITY_ON 0x100000   // 1021: accessibility checks
 #define ZOLENGINE_LOG_CHECKS 0x8              // 1006: one line per check in the log file (7008)
+#define ZOLENGINE_SPELLING_REPEATED_WORDS 0x20 // 1035: the spell check also looks for repeated words
 
 // Configuration options: integers (ZOLGetIntegerEZ, ZOLSetInteger).
 #define ZOLENGINE_OPTION_PROXY_OPTIONS 4003
@@ -71,6 +72,9 @@
 #define ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE 7114 // setting it imports the file at once
 #define ZOLENGINE_OPTION_OPTIONS_FILE 7115        // the file that ZOLENGINE_OPERATION_LOAD loads
 #define ZOLENGINE_OPTION_OPTIONS_FILE_ERROR 7116  // read-only: why the last settings file failed or what it skipped
+// Path mapping rules: local folder => address pairs, tab-separated (see engine/pathmapping.h). The rules of the
+// editor configuration also answer the handle-less 24006 and 24010.
+#define ZOLENGINE_OPTION_PATH_MAPPING_RULES 7130
 
 // Configuration lists and keyed values: text lists (ZOLGetString2W), per message ID (ZOLGetInteger2EZ,
 // ZOLSetInteger2), per message text (ZOLGetInteger4EZW, ZOLSetInteger4W).
@@ -80,6 +84,13 @@
 #define ZOLENGINE_OPTION_MESSAGE_ID_ENABLED 13001
 #define ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED 21004
 #define ZOLENGINE_NO_TYPE_OVERRIDE 5
+
+// The editor's knowledge tables by name (ZOLGetInteger4EZW on a configuration; names ignore case; read-only).
+#define ZOLENGINE_TABLE_END_TAG_ALLOWED 21003 // 0 for an element that takes no end tag, else 1
+#define ZOLENGINE_TABLE_CSS_PROPERTY 21006    // 1 for a CSS property, else 0
+#define ZOLENGINE_TABLE_ELEMENT 21007         // 1 for an HTML element, else 0
+#define ZOLENGINE_TABLE_OTHER_COLON_NAME 21008 // 1 for another name written before ":" (an at-rule descriptor)
+#define ZOLENGINE_TABLE_FUNCTION 21010        // 1 for a JavaScript or DOM function, else 0
 
 // Operations of ZOLHTMLConfiguration.
 #define ZOLENGINE_OPERATION_LOAD 1
@@ -273,6 +284,7 @@
 #define ZOLENGINE_VERSION_TEXT 17000 // read-only
 #define ZOLENGINE_EDITOR_VERSION_TEXT 17006
 #define ZOLENGINE_SUBMIT_LINK 17009 // a link to check; answers its link id
+#define ZOLENGINE_HTML5_TEMPLATE_TIP 17013 // read-only
 
 // Engine flag word (ZOLGetFlag2, ZOLSetFlag2) and its bits.
 #define ZOLENGINE_FLAGS 26000
@@ -285,13 +297,20 @@
 #define ZOLENGINE_LINK_STATUS_TEXT 24000
 #define ZOLENGINE_LINK_CHECK_INFO 24001
 #define ZOLENGINE_LINK_CONTENT_TYPE 24004
+
+// Path mapping and one-line descriptions by text (ZOLGetString5W).
+#define ZOLENGINE_MAPPED_ADDRESS 24006       // the address a local path maps to; the path itself without a rule
+#define ZOLENGINE_CSS_PROPERTY_HELP 24008    // a name written before ":"
+#define ZOLENGINE_ELEMENT_HELP 24009
+#define ZOLENGINE_MAPPING_ROOT 24010         // the mapped folder a local location lies in, with a final "/"; null
+#define ZOLENGINE_FUNCTION_HELP 24011
 #define ZOLENGINE_LINK_STATUS 25003 // a ZOLENGINE_LINK_* status
 #define ZOLENGINE_LINK_BYTES 25007
 #define ZOLENGINE_LINK_RESPONSE_TIME 25017
 
 // Tests of a text (ZOLGetInteger5W, ZOLGetInteger5EZW): 1 when the media type in it is of the class, else 0.
 #define ZOLENGINE_IS_JAVASCRIPT_TYPE 25009
-#define ZOLENGINE_TEXT_TEST 25012 // the engine's own test of a text
+#define ZOLENGINE_TEXT_TEST 25012 // 1 when the text is a known element name (ignoring case), else 0
 #define ZOLENGINE_IS_IMAGE_TYPE 25014
 #define ZOLENGINE_IS_AUDIO_TYPE 25015
 #define ZOLENGINE_IS_VIDEO_TYPE 25016

@@ -122,7 +122,7 @@ TEST_F(ConfigurationTest, SettersKeepValuesOfEveryShape) {
     EXPECT_EQ(e.ZOLSetInteger4W(handle, 21004, u"<p> is empty", 0), 0);
     EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21004, u"<p> is empty"), 0);
     EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21004, u"<p> is"), -1);
-    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21006, u"<p> is empty"), -1);
+    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21005, u"<p> is empty"), -1);
 }
 
 TEST_F(ConfigurationTest, UnknownIdentifiersAnswerTheirShapesNothingUntilSet) {
