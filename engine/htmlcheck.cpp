@@ -9,6 +9,7 @@
 #include "core/exception.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
+#include "engine/tagtablelock.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
@@ -557,7 +558,7 @@ CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, con
     char digits[16];
     const auto converted = std::to_chars(std::begin(digits), std::end(digits), limit);
     CheckMessage m;
-    m.type = kTypeError;
+    m.type = ZOLENGINE_MESSAGE_ERROR;
     m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
     m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
                            " levels deep; the document was not checked");
@@ -627,9 +628,13 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     tidyBufInit(&input);
     // libtidy only reads the attached bytes.
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    const int parsed = tidyParseBuffer(d, &input);
-    if (parsed >= 0 && !context.failure) {
-        tidyRunDiagnostics(d);
+    int parsed = -1;
+    {
+        const TagTableLock tagTable(text);
+        parsed = tidyParseBuffer(d, &input);
+        if (parsed >= 0 && !context.failure) {
+            tidyRunDiagnostics(d);
+        }
     }
     tidyBufDetach(&input);
     if (context.failure) {
