@@ -4,6 +4,7 @@
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/strstorew.h"
+#include "engine/invalidbytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/uniquefd.h"
 #include "support/filestorew.h"
@@ -49,6 +50,11 @@ void takeLines(FileStoreW& store, std::string_view bytes, DecodedDocument& out) 
     out.bomKind = bomKindOf(bytes);
 }
 
+bool isWideCodePage(int page) {
+    return page == kCodePageUtf16LE || page == kCodePageUtf16BE || page == kCodePageUtf32LE ||
+           page == kCodePageUtf32BE;
+}
+
 /// The page a charset declaration near the start names, or -1.
 int declaredCodePage(std::string_view bytes) {
     const std::string head(bytes.substr(0, kDeclarationWindow));  // detectCharset reads up to a zero byte
@@ -74,18 +80,26 @@ bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedD
         }
         return loadFileFromStream(store, &file, /*close=*/true, page, flags);
     };
-    const int flags = FileStoreW::kLoadSniffCharset | FileStoreW::kLoadAnsiAsUtf8;
+    const bool detect = codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE;
+    const bool bom = bomKindOf(bytes) != ZOLENGINE_BOM_NONE;
+    const int declared = detect && !bom ? declaredCodePage(bytes) : -1;
+    // A declaration the engine could read in ASCII cannot stand in UTF-16 or UTF-32 bytes: browsers ignore it.
+    const bool declarationIgnored = isWideCodePage(declared);
+    int flags = FileStoreW::kLoadAnsiAsUtf8 | (declarationIgnored ? 0 : FileStoreW::kLoadSniffCharset);
+    if (declarationIgnored) flags |= FileStoreW::kLoadNoUnicodeTest;
     if (load(codePage, flags) != 1) {
         error = errorTextOf(store, u"cannot read the document's bytes");
         return false;
     }
-    if (codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE && store.codePage == kCodePageUtf8 &&
-        bomKindOf(bytes) == ZOLENGINE_BOM_NONE && store.numbers[FileStoreW::kDecodedWithReplacements] == 1 &&
-        declaredCodePage(bytes) < 0) {
+    const bool replaced = store.numbers[FileStoreW::kDecodedWithReplacements] == 1;
+    if (detect && !bom && store.codePage == kCodePageUtf8 && replaced && (declared < 0 || declarationIgnored)) {
+        // Neither a mark nor a declaration says UTF-8, and the bytes are not: a legacy page.
         if (load(kCodePageWindows1252, 0) != 1) {
             error = errorTextOf(store, u"cannot read the document's bytes");
             return false;
         }
+    } else if (store.codePage == kCodePageUtf8 && replaced) {
+        out.invalidBytes = findInvalidUtf8(bom ? bytes.substr(3) : bytes);
     }
     takeLines(store, bytes, out);
     return true;

@@ -4,6 +4,7 @@
 #include "engine/configuration.h"
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/invalidbytes.h"
 #include "engine/job.h"
 #include "engine/result.h"
 
@@ -85,6 +86,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
                                   (request.flags & ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA) != 0;
     settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
+    addInvalidBytesWarnings(request.invalidBytes, report.messages);
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();
