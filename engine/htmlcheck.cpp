@@ -3,7 +3,7 @@
 //
 // Positions: libtidy runs with tab size 1 and counts columns in code points of a line. A column becomes a UTF-16
 // character by walking the line's own UTF-8 text, where a four-byte sequence (a character outside the BMP) is two
-// units and every other sequence one.
+// units and every other sequence one; a zero character, which libtidy drops as it reads, is a unit but no column.
 #include "engine/htmlcheck.h"
 
 #include "core/exception.h"
@@ -71,7 +71,9 @@ public:
         const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
         const auto line = static_cast<std::size_t>(next - starts_.begin());  // starts_[0] is 0, so at least 1
         std::int64_t column = 1;
-        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) ++column;
+        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) {
+            if (text_[i] != '\0') ++column;
+        }
         return {static_cast<std::int32_t>(std::min<std::size_t>(line, INT32_MAX)),
                 static_cast<std::int32_t>(std::min<std::int64_t>(column, INT32_MAX))};
     }
@@ -126,13 +128,23 @@ private:
         return b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     }
 
-    /// Walks from place (at code point index seen) to code point index target, or to the line's end.
+    /// Walks from place (at code point index seen) to code point index target, or to the line's end. libtidy
+    /// drops zero characters as it reads and gives them no column, so they are stepped over: each is one UTF-16
+    /// unit of the line but no column, and the place of a column is past any that precede its character.
     static Place walk(std::string_view bytes, Place place, std::int64_t seen, std::int64_t target) {
+        const auto skipZeros = [&] {
+            while (place.byte < bytes.size() && bytes[place.byte] == '\0') {
+                ++place.units;
+                ++place.byte;
+            }
+        };
+        skipZeros();
         while (seen < target && place.byte < bytes.size()) {
             const std::size_t length = sequenceLength(bytes[place.byte]);
             place.units += length == 4 ? 2 : 1;
             place.byte += length;
             ++seen;
+            skipZeros();
         }
         place.units += target - seen;  // past the end: one unit per column
         return place;

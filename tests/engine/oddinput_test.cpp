@@ -138,4 +138,44 @@ TEST_F(OddInputTest, BytesReadAsUtf8ThatAreNotAreReportedAtTheirLineAndCharacter
     for (const std::u16string& m : messagesOf(result)) EXPECT_EQ(m.find(warning), std::u16string::npos) << utf16ToUtf8(m);
 }
 
+TEST_F(OddInputTest, AZeroCharacterInsideALineIsCheckedAsACharacter) {
+    // Lines whose length is given (ZOLSetString2W) keep what follows a zero character; the element after it is
+    // checked at its place.
+    using namespace std::string_view_literals;
+    struct Case {
+        std::u16string_view line;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"\0<foo>x</foo>"sv, u"3:2 <foo> is not recognized!"},
+        {u"<p>a\0b <foo>x</foo>"sv, u"3:8 <foo> is not recognized!"},
+        {u"<foo>x</foo>\0"sv, u"3:1 <foo> is not recognized!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(std::u16string(c.expected)));
+        const std::int32_t job = newHandle(ZOLENGINE_KIND_JOB);
+        ASSERT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_CHECK_HTML), 0);
+        for (const std::u16string_view line : {u"<!DOCTYPE html>"sv, u"<title>t</title>"sv, c.line, u"<bar>y</bar>"sv}) {
+            ASSERT_EQ(e.ZOLSetString2W(job, ZOLENGINE_JOB_APPEND_LINE, static_cast<std::int32_t>(line.size()),
+                                       line.data()), 0);
+        }
+        result = e.ZOLRunJob(0, -1, job, 0);
+        ASSERT_GT(result, 0);
+        std::vector<std::u16string> unknown;
+        for (const std::u16string& m : messagesOf(result)) {
+            if (m.find(u"is not recognized") != std::u16string::npos) unknown.push_back(m);
+        }
+        EXPECT_EQ(unknown, (std::vector<std::u16string>{c.expected, u"4:1 <bar> is not recognized!"}));
+        e.ZOLFreeHandle(result, 0);
+    }
+    // Anything but a job's line is refused.
+    const std::int32_t job = newHandle(ZOLENGINE_KIND_JOB);
+    EXPECT_EQ(e.ZOLSetString2W(job, ZOLENGINE_JOB_DOCUMENT_NAME, 1, u"x"), -1);
+    EXPECT_EQ(e.ZOLSetString2W(job, ZOLENGINE_JOB_APPEND_LINE, -1, u"x"), -1);
+    EXPECT_EQ(e.ZOLSetString2W(job, ZOLENGINE_JOB_APPEND_LINE, 1, nullptr), -1);
+    EXPECT_EQ(e.ZOLSetString2W(job, ZOLENGINE_JOB_APPEND_LINE, 0, nullptr), 0);
+    const std::int32_t configuration = newHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    EXPECT_EQ(e.ZOLSetString2W(configuration, ZOLENGINE_JOB_APPEND_LINE, 1, u"x"), -1);
+}
+
 }  // namespace
