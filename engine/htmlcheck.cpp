@@ -7,6 +7,7 @@
 #include "engine/htmlcheck.h"
 
 #include "core/exception.h"
+#include "engine/documentarena.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
 #include "engine/tagtablelock.h"
@@ -154,7 +155,14 @@ private:
         const std::string_view bytes = line(lineNumber);
         const std::int64_t target = column - 1;
         if (bytes.size() < kLongLine) {
-            return walk(bytes, Place{}, 0, target);
+            // Elements and messages mostly come in the order of the text: walk on from the last place found when
+            // it is on the same line and not past the column asked for.
+            const bool onward = lineNumber == lastLine_ && lastSeen_ <= target;
+            const Place place = onward ? walk(bytes, lastPlace_, lastSeen_, target) : walk(bytes, Place{}, 0, target);
+            lastLine_ = lineNumber;
+            lastSeen_ = target;
+            lastPlace_ = place;
+            return place;
         }
         std::vector<Place>& places = longLines_[lineNumber];
         if (places.empty()) {
@@ -174,73 +182,9 @@ private:
     std::string_view text_;
     std::vector<std::size_t> starts_;
     mutable std::unordered_map<std::int32_t, std::vector<Place>> longLines_;
-};
-
-/// The allocator of one libtidy document. It keeps every block it hands out on a list and frees what is still
-/// there when it goes: libtidy 5.6 loses a few blocks on some malformed documents (an unterminated XML
-/// declaration, for one), and a long-running editor or batch would otherwise grow with every such check.
-class DocumentAllocator : public TidyAllocator {
-public:
-    DocumentAllocator() noexcept { vtbl = &kTable; }
-    ~DocumentAllocator() {
-        while (head_.next != &head_) {
-            Header* block = head_.next;
-            unlink(block);
-            std::free(block);
-        }
-    }
-    DocumentAllocator(const DocumentAllocator&) = delete;
-    DocumentAllocator& operator=(const DocumentAllocator&) = delete;
-
-private:
-    // Keeps the blocks malloc's alignment: the header is as large as that alignment.
-    struct alignas(alignof(std::max_align_t)) Header {
-        Header* prev;
-        Header* next;
-    };
-
-    static DocumentAllocator& of(TidyAllocator* self) { return *static_cast<DocumentAllocator*>(self); }
-    void link(Header* block) noexcept {
-        block->prev = &head_;
-        block->next = head_.next;
-        head_.next->prev = block;
-        head_.next = block;
-    }
-    static void unlink(Header* block) noexcept {
-        block->prev->next = block->next;
-        block->next->prev = block->prev;
-    }
-
-    static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes) {
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        auto* block = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
-        if (!block) return nullptr;
-        of(self).link(block);
-        return block + 1;
-    }
-    static void* TIDY_CALL reallocate(TidyAllocator* self, void* memory, size_t bytes) {
-        if (!memory) return allocate(self, bytes);
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        Header* old = static_cast<Header*>(memory) - 1;
-        unlink(old);
-        auto* block = static_cast<Header*>(std::realloc(old, sizeof(Header) + bytes));
-        of(self).link(block ? block : old);  // a failed realloc leaves the old block in place
-        return block ? block + 1 : nullptr;
-    }
-    static void TIDY_CALL release(TidyAllocator*, void* memory) {
-        if (!memory) return;
-        Header* block = static_cast<Header*>(memory) - 1;
-        unlink(block);
-        std::free(block);
-    }
-    static void TIDY_CALL panic(TidyAllocator*, ctmbstr) {
-        // libtidy cannot go on without the memory and has no way back to its caller; its own allocator ends the
-        // process here as well.
-        std::abort();
-    }
-
-    static constexpr TidyAllocatorVtbl kTable = {allocate, reallocate, release, panic};
-    Header head_{&head_, &head_};
+    mutable std::int32_t lastLine_ = 0;  // the last place found on a short line: column lastSeen_ + 1
+    mutable std::int64_t lastSeen_ = 0;
+    mutable Place lastPlace_;
 };
 
 struct TidyDocDeleter {
@@ -620,7 +564,7 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     context.lines = &lines;
     context.messages = &report.messages;
 
-    DocumentAllocator allocator;  // outlives the document
+    DocumentArena allocator;  // outlives the document
     TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
     if (!doc) {
         throw Exception(u"checkHtml(): libtidy could not create a document");
