@@ -135,41 +135,58 @@ bool readDocumentFile(const std::u16string& path, std::int32_t codePage, Decoded
 }
 
 std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
-    std::size_t units = 0;
-    for (const std::u16string& line : lines) {
-        units += line.size() + 1;
-    }
-    std::string text;
-    text.reserve(units + units / 2);
+    // Two passes: the exact length first, so the text is allocated once and written through a pointer (a large
+    // page is tens of megabytes, and appending byte by byte cost more than the rest of the conversion).
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    std::size_t bytes = 0;
     for (const std::u16string& line : lines) {
         const std::size_t n = line.size();
+        bytes += n + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            char32_t c = line[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (line[i + 1] - 0xDC00);
+            const char16_t c = line[i];
+            if (c < 0x80) continue;
+            if (c < 0x800) {
+                bytes += 1;
+            } else if (isHigh(c) && i + 1 < n && isLow(line[i + 1])) {
+                bytes += 2;  // four bytes for two units
                 ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                c = 0xFFFD;
-            } else if (c == u'\r' || c == u'\n') {
-                c = u' ';
-            }
-            if (c < 0x80) {
-                text.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             } else {
-                text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-                text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-                text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+                bytes += 2;  // three bytes, U+FFFD for a lone surrogate too
             }
         }
-        text.push_back('\n');
+    }
+    std::string text(bytes, '\0');
+    char* out = text.data();
+    for (const std::u16string& line : lines) {
+        const char16_t* p = line.data();
+        const char16_t* const end = p + line.size();
+        while (p < end) {
+            char32_t c = *p++;
+            if (c < 0x80) {
+                *out++ = c == u'\r' || c == u'\n' ? ' ' : static_cast<char>(c);
+                continue;
+            }
+            if (isHigh(static_cast<char16_t>(c)) && p < end && isLow(*p)) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xF0 | (c >> 18));
+                *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        *out++ = '\n';
     }
     return text;
 }
