@@ -25,12 +25,42 @@ void TIDY_CALL tidyPanic(TidyAllocator*, ctmbstr) {
 
 constexpr TidyAllocatorVtbl kTable = {tidyAllocate, tidyReallocate, tidyRelease, tidyPanic};
 
+/// The chunks a thread keeps between checks; freed when the thread ends.
+class KeptChunks {
+public:
+    KeptChunks() = default;
+    KeptChunks(const KeptChunks&) = delete;
+    KeptChunks& operator=(const KeptChunks&) = delete;
+    ~KeptChunks() {
+        for (std::size_t i = 0; i < count_; ++i) std::free(chunks_[i]);
+    }
+    void* take() noexcept { return count_ > 0 ? chunks_[--count_] : nullptr; }
+    bool keep(void* chunk) noexcept {
+        if (count_ == kCapacity) return false;
+        chunks_[count_++] = chunk;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 64;
+    void* chunks_[kCapacity] = {};
+    std::size_t count_ = 0;
+};
+
+KeptChunks& keptChunks() {
+    thread_local KeptChunks kept;
+    return kept;
+}
+
 }  // namespace
 
 DocumentArena::DocumentArena() noexcept : TidyAllocator{&kTable} {}
 
 DocumentArena::~DocumentArena() {
-    for (void* chunk : chunks_) std::free(chunk);
+    KeptChunks& kept = keptChunks();
+    for (void* chunk : chunks_) {
+        if (!kept.keep(chunk)) std::free(chunk);
+    }
     while (large_.next != &large_) {
         LargeHeader* block = large_.next;
         large_.next = block->next;
@@ -61,13 +91,13 @@ void* DocumentArena::allocateSmall(std::size_t sizeClass) noexcept {
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        chunk = std::malloc(nextChunk_);
+        chunk = keptChunks().take();
+        if (!chunk) chunk = std::malloc(kChunk);
         if (!chunk) return nullptr;
         chunks_.push_back(chunk);
-        systemBytes_ += nextChunk_;
+        systemBytes_ += kChunk;
         cursor_ = static_cast<char*>(chunk);
-        end_ = cursor_ + nextChunk_;
-        nextChunk_ = std::min(nextChunk_ * 2, kLargestChunk);
+        end_ = cursor_ + kChunk;
     }
     auto* header = reinterpret_cast<Header*>(cursor_);
     header->sizeClass = sizeClass;

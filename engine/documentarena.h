@@ -4,8 +4,8 @@
 // nesting makes it allocate and free them again for every level; the system allocator made such pages several
 // times slower than they need be. Small blocks come from large chunks and go back to a free list of their size
 // class, so a long parse reuses its memory; large blocks (the lexer's buffer, big texts) are the system
-// allocator's, kept on a list. Everything still held when the arena goes is freed with it: libtidy 5.6 loses a
-// few blocks on some malformed documents (an unterminated XML declaration, for one), and a long-running editor or
+// allocator's, kept on a list. Everything still held when the arena goes is freed with it: libtidy 5.6 loses a few
+// blocks on some malformed documents (an unterminated XML declaration, for one), and a long-running editor or
 // batch would otherwise grow with every such check.
 //
 // One document, one thread: the arena has no lock.
@@ -54,8 +54,9 @@ private:
     static constexpr std::size_t kLargestSmall = 2048;
     static constexpr std::size_t kClasses = kLargestSmall / kGranule;
     static constexpr std::size_t kLarge = kClasses;
-    static constexpr std::size_t kFirstChunk = std::size_t{64} * 1024;
-    static constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+    // Chunks are all of one size, and a thread keeps up to 64 of them from one check to the next: fresh memory
+    // for every page cost more in page faults than the whole allocation.
+    static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
     void* allocateSmall(std::size_t sizeClass) noexcept;
     void* allocateLarge(std::size_t bytes) noexcept;
@@ -65,7 +66,6 @@ private:
     std::vector<void*> chunks_;
     char* cursor_ = nullptr;  // the unused rest of the newest chunk
     char* end_ = nullptr;
-    std::size_t nextChunk_ = kFirstChunk;
     LargeHeader large_{&large_, &large_};
     std::size_t systemBytes_ = 0;
 };
