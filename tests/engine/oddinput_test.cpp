@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -176,6 +179,72 @@ TEST_F(OddInputTest, AZeroCharacterInsideALineIsCheckedAsACharacter) {
     EXPECT_EQ(e.ZOLSetString2W(job, ZOLENGINE_JOB_APPEND_LINE, 0, nullptr), 0);
     const std::int32_t configuration = newHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     EXPECT_EQ(e.ZOLSetString2W(configuration, ZOLENGINE_JOB_APPEND_LINE, 1, u"x"), -1);
+}
+
+/// libtidy's own count of the messages the check keeps, for text checked alone with the check's options.
+int libtidyMessages(const std::string& text) {
+    struct Counter {
+        static Bool TIDY_CALL count(TidyMessage message) {
+            switch (tidyGetMessageLevel(message)) {
+            case TidyInfo:
+            case TidyWarning:
+            case TidyAccess:
+            case TidyError:
+            case TidyBadDocument:
+            case TidyFatal:
+                ++*static_cast<int*>(tidyGetAppData(tidyGetMessageDoc(message)));
+                break;
+            default:
+                break;
+            }
+            return no;
+        }
+    };
+    int messages = 0;
+    TidyDoc doc = tidyCreate();
+    tidySetAppData(doc, &messages);
+    tidySetMessageCallback(doc, Counter::count);
+    tidyOptSetInt(doc, TidyTabSize, 1);
+    tidyOptSetInt(doc, TidyShowErrors, 1000000000);
+    tidyOptSetBool(doc, TidyShowWarnings, yes);
+    tidyOptSetBool(doc, TidyShowInfo, yes);
+    tidyOptSetBool(doc, TidyQuiet, yes);
+    tidySetInCharEncoding(doc, "utf8");
+    TidyBuffer input;
+    tidyBufInit(&input);
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
+    if (tidyParseBuffer(doc, &input) >= 0) tidyRunDiagnostics(doc);
+    tidyBufDetach(&input);
+    tidyRelease(doc);
+    return messages;
+}
+
+TEST_F(OddInputTest, DeepNestingOfEveryKindGivesLibtidysMessages) {
+    // Each level on a line of its own, as deep as the default limit allows in a few seconds under the sanitizers;
+    // the benchmark compares the time with libtidy alone.
+    struct Case {
+        const char* structure;
+        std::u16string level;
+    };
+    const Case cases[] = {
+        {"inline", u"<b>x"},
+        {"block", u"<div>x"},
+        {"tables", u"<table><tr><td>x"},
+        {"lists", u"<ul><li>x"},
+    };
+    constexpr int kDepth = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.structure);
+        std::vector<std::u16string> lines = {u"<!DOCTYPE html>", u"<title>t</title>"};
+        std::string text = "<!DOCTYPE html>\n<title>t</title>\n";
+        for (int i = 0; i < kDepth; ++i) {
+            lines.push_back(c.level);
+            text += utf16ToUtf8(c.level) + "\n";
+        }
+        const std::int32_t checked = checkLines(lines);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(checked, ZOLENGINE_RESULT_MESSAGES), libtidyMessages(text));
+        EXPECT_GE(e.ZOLGetIntegerEZ(checked, ZOLENGINE_RESULT_MESSAGES), kDepth / 2);
+    }
 }
 
 }  // namespace
