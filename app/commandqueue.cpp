@@ -231,7 +231,7 @@ void importEngineOptionsFile(StrStoreW& rest, volatileclass& state) {
     std::u16string status = u"Importing VEO file \"";
     status += path.view();
     status += u"\".";
-    showStatus(status, TZOLQEForm::kStatusNotice);
+    showStatus(status, MainWindowServices::kStatusNotice);
     const std::int32_t handle = heldConfigurationHandle();
     if (auto setString = engineEntryPoints().ZOLSetStringW)
         setString(handle, ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, path.c_str());
