@@ -3,14 +3,16 @@
 //
 // Positions: libtidy runs with tab size 1 and counts columns in code points of a line. A column becomes a UTF-16
 // character by walking the line's own UTF-8 text, where a four-byte sequence (a character outside the BMP) is two
-// units and every other sequence one.
+// units and every other sequence one; a zero character, which libtidy drops as it reads, is a unit but no column.
 #include "engine/htmlcheck.h"
 
 #include "core/exception.h"
+#include "engine/documentarena.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
 #include "engine/programflags.h"
 #include "engine/wcagpriority.h"
+#include "engine/tagtablelock.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
@@ -72,7 +74,9 @@ public:
         const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
         const auto line = static_cast<std::size_t>(next - starts_.begin());  // starts_[0] is 0, so at least 1
         std::int64_t column = 1;
-        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) ++column;
+        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) {
+            if (text_[i] != '\0') ++column;
+        }
         return {static_cast<std::int32_t>(std::min<std::size_t>(line, INT32_MAX)),
                 static_cast<std::int32_t>(std::min<std::int64_t>(column, INT32_MAX))};
     }
@@ -127,13 +131,23 @@ private:
         return b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     }
 
-    /// Walks from place (at code point index seen) to code point index target, or to the line's end.
+    /// Walks from place (at code point index seen) to code point index target, or to the line's end. libtidy
+    /// drops zero characters as it reads and gives them no column, so they are stepped over: each is one UTF-16
+    /// unit of the line but no column, and the place of a column is past any that precede its character.
     static Place walk(std::string_view bytes, Place place, std::int64_t seen, std::int64_t target) {
+        const auto skipZeros = [&] {
+            while (place.byte < bytes.size() && bytes[place.byte] == '\0') {
+                ++place.units;
+                ++place.byte;
+            }
+        };
+        skipZeros();
         while (seen < target && place.byte < bytes.size()) {
             const std::size_t length = sequenceLength(bytes[place.byte]);
             place.units += length == 4 ? 2 : 1;
             place.byte += length;
             ++seen;
+            skipZeros();
         }
         place.units += target - seen;  // past the end: one unit per column
         return place;
@@ -143,7 +157,14 @@ private:
         const std::string_view bytes = line(lineNumber);
         const std::int64_t target = column - 1;
         if (bytes.size() < kLongLine) {
-            return walk(bytes, Place{}, 0, target);
+            // Elements and messages mostly come in the order of the text: walk on from the last place found when
+            // it is on the same line and not past the column asked for.
+            const bool onward = lineNumber == lastLine_ && lastSeen_ <= target;
+            const Place place = onward ? walk(bytes, lastPlace_, lastSeen_, target) : walk(bytes, Place{}, 0, target);
+            lastLine_ = lineNumber;
+            lastSeen_ = target;
+            lastPlace_ = place;
+            return place;
         }
         std::vector<Place>& places = longLines_[lineNumber];
         if (places.empty()) {
@@ -163,73 +184,9 @@ private:
     std::string_view text_;
     std::vector<std::size_t> starts_;
     mutable std::unordered_map<std::int32_t, std::vector<Place>> longLines_;
-};
-
-/// The allocator of one libtidy document. It keeps every block it hands out on a list and frees what is still
-/// there when it goes: libtidy 5.6 loses a few blocks on some malformed documents (an unterminated XML
-/// declaration, for one), and a long-running editor or batch would otherwise grow with every such check.
-class DocumentAllocator : public TidyAllocator {
-public:
-    DocumentAllocator() noexcept { vtbl = &kTable; }
-    ~DocumentAllocator() {
-        while (head_.next != &head_) {
-            Header* block = head_.next;
-            unlink(block);
-            std::free(block);
-        }
-    }
-    DocumentAllocator(const DocumentAllocator&) = delete;
-    DocumentAllocator& operator=(const DocumentAllocator&) = delete;
-
-private:
-    // Keeps the blocks malloc's alignment: the header is as large as that alignment.
-    struct alignas(alignof(std::max_align_t)) Header {
-        Header* prev;
-        Header* next;
-    };
-
-    static DocumentAllocator& of(TidyAllocator* self) { return *static_cast<DocumentAllocator*>(self); }
-    void link(Header* block) noexcept {
-        block->prev = &head_;
-        block->next = head_.next;
-        head_.next->prev = block;
-        head_.next = block;
-    }
-    static void unlink(Header* block) noexcept {
-        block->prev->next = block->next;
-        block->next->prev = block->prev;
-    }
-
-    static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes) {
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        auto* block = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
-        if (!block) return nullptr;
-        of(self).link(block);
-        return block + 1;
-    }
-    static void* TIDY_CALL reallocate(TidyAllocator* self, void* memory, size_t bytes) {
-        if (!memory) return allocate(self, bytes);
-        if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-        Header* old = static_cast<Header*>(memory) - 1;
-        unlink(old);
-        auto* block = static_cast<Header*>(std::realloc(old, sizeof(Header) + bytes));
-        of(self).link(block ? block : old);  // a failed realloc leaves the old block in place
-        return block ? block + 1 : nullptr;
-    }
-    static void TIDY_CALL release(TidyAllocator*, void* memory) {
-        if (!memory) return;
-        Header* block = static_cast<Header*>(memory) - 1;
-        unlink(block);
-        std::free(block);
-    }
-    static void TIDY_CALL panic(TidyAllocator*, ctmbstr) {
-        // libtidy cannot go on without the memory and has no way back to its caller; its own allocator ends the
-        // process here as well.
-        std::abort();
-    }
-
-    static constexpr TidyAllocatorVtbl kTable = {allocate, reallocate, release, panic};
-    Header head_{&head_, &head_};
+    mutable std::int32_t lastLine_ = 0;  // the last place found on a short line: column lastSeen_ + 1
+    mutable std::int64_t lastSeen_ = 0;
+    mutable Place lastPlace_;
 };
 
 struct TidyDocDeleter {
@@ -614,7 +571,7 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     context.lines = &lines;
     context.messages = &report.messages;
 
-    DocumentAllocator allocator;  // outlives the document
+    DocumentArena allocator;  // outlives the document
     TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
     if (!doc) {
         throw Exception(u"checkHtml(): libtidy could not create a document");
@@ -634,9 +591,13 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     tidyBufInit(&input);
     // libtidy only reads the attached bytes.
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    const int parsed = tidyParseBuffer(d, &input);
-    if (parsed >= 0 && !context.failure) {
-        tidyRunDiagnostics(d);
+    int parsed = -1;
+    {
+        const TagTableLock tagTable(text);
+        parsed = tidyParseBuffer(d, &input);
+        if (parsed >= 0 && !context.failure) {
+            tidyRunDiagnostics(d);
+        }
     }
     tidyBufDetach(&input);
     if (context.failure) {

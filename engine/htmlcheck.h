@@ -1,8 +1,9 @@
 // htmlcheck.h - the HTML check: one libtidy parse and diagnosis of a document, turned into a CheckReport.
 //
-// Every check uses a fresh libtidy document (libtidy carries state from one document to the next otherwise), so
-// checks on different threads share nothing but libtidy's read-only tables. Nothing is printed: every diagnostic
-// arrives through the message callback.
+// Every check uses a fresh libtidy document (libtidy carries state from one document to the next otherwise); what
+// libtidy shares between documents, its tag table, is guarded by the tag-table lock (tagtablelock.h), so checks
+// on any number of threads give the messages of a check alone. Nothing is printed: every diagnostic arrives
+// through the message callback.
 #pragma once
 
 #include "engine/checkreport.h"

@@ -79,14 +79,14 @@ bool Job::prepareRun(JobRequest& request) {
     request.location = address && !address->empty() ? *address : name ? *name : std::u16string();
     const bool fileMode = values_.integer(ZOLENGINE_JOB_INPUT_MODE).value_or(0) == ZOLENGINE_INPUT_FILE ||
                           (request.flags & ZOLENGINE_JOBFLAG_READ_NAMED_FILE) != 0;
-    if (fileMode && !readFileLocked()) {
+    if (fileMode && !readFileLocked(request)) {
         return false;
     }
     request.text = joinLinesAsUtf8(lines_);
     return true;
 }
 
-bool Job::readFileLocked() {
+bool Job::readFileLocked(JobRequest& request) {
     const std::u16string* name = values_.text(ZOLENGINE_JOB_DOCUMENT_NAME);
     if (!name || name->empty()) {
         values_.setText(ZOLENGINE_JOB_ERROR_TEXT, u"No file to read: the job names none.");
@@ -106,6 +106,7 @@ bool Job::readFileLocked() {
         return false;
     }
     lines_ = std::move(document.lines);
+    request.invalidBytes = std::move(document.invalidBytes);
     values_.setInteger(ZOLENGINE_JOB_BOM_KIND, document.bomKind);
     return true;
 }

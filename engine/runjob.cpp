@@ -5,6 +5,7 @@
 #include "engine/configuration.h"
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/invalidbytes.h"
 #include "engine/job.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
@@ -80,6 +81,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
                                   (request.flags & ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA) != 0;
     settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
+    addInvalidBytesWarnings(request.invalidBytes, report.messages);
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();

@@ -487,9 +487,14 @@ ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t /*handle*/, int32_t /*id*/, int32_t /*index*/,
-                                        const char16_t* /*text*/) {
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t* text) {
+    return abiGuard(kFailed, [&] {
+        // A line whose length is given, so that a zero character inside it is part of it.
+        if (id != ZOLENGINE_JOB_APPEND_LINE || index < 0 || (!text && index > 0)) return kFailed;
+        const auto object = objectForWrite(handle);
+        if (!object || object->kind() != engine::HandleKind::Job) return kFailed;
+        return object->setText(id, std::u16string_view(text ? text : u"", static_cast<std::size_t>(index)));
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text) {

@@ -363,7 +363,9 @@ ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function);
 /// 7001, 7116).
 ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text);
 
-/// Not used by the editor. Always -1.
+/// Appends one line of exactly index UTF-16 units of text to a job (id 8002): zero characters inside the line are
+/// part of it, where ZOLSetStringW would end the line at the first. 0 on success; -1 for a handle that is not a
+/// job, any other id, a negative index, or a null text with an index above 0.
 ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t* text);
 
 /// Sets a handle-less text: 17006 the editor's version, 17009 submits a link address for checking and answers its
