@@ -11,8 +11,8 @@
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
 #include "engine/programflags.h"
-#include "engine/wcagpriority.h"
 #include "engine/tagtablelock.h"
+#include "engine/wcagpriority.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
