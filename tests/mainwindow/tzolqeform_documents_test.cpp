@@ -7,6 +7,7 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
+#include "editor/editorfunctions.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -503,4 +504,40 @@ TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
     EXPECT_EQ(current->messageSortKey, 0xD);
     emit form().TagCountListView->header()->sectionClicked(1);
     EXPECT_EQ(current->tagCountSortKey, 0x20);
+}
+
+TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
+    ASSERT_EQ(open(file("page.html", "<p>text</p>\n")), 0);
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    EXPECT_EQ(form().windowTitle(), toQString(u"Zolvane v16.03 - " + u16(folder_ + "/page.html")));
+    modify(form().getCurrentFileInfo());
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "CHANGED");
+    EXPECT_TRUE(form().windowTitle().endsWith("page.html**"));
+    ASSERT_EQ(open(), 0);  // a new document: unchanged again
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    EXPECT_EQ(form().windowTitle(), "Zolvane v16.03 - [Untitled]");
+}
+
+TEST_F(DocumentTabsTest, DestroyingTheWindowWithDocumentsOpenIsClean) {
+    form().resize(800, 600);
+    form().show();
+    ASSERT_EQ(open(file("a.html", "<p>one\n<p>two\n")), 0);
+    ASSERT_EQ(open(file("b.html", "<b>x</b>\n")), 0);
+    fileinfoclass* first = document(0);
+    first->setLineClass(0, 1);
+    prg->editorConfig->Flags40 |= 0x20000000;
+    prg->interfaceSettings->Flags5 = 0;
+    form().updateLineColoursFlag();
+    flashLine(form().LMDEdit1, 0, 0x00FF00);
+    // Each view shows a document: the split pane the first, the main strip the second.
+    form().LMDEdit2->setEditDocument(first->editDocument);
+    form().LMDStructureEdit->setEditDocument(first->editDocument);
+    waitForEvents(20);
+    // The window goes with its documents, the run-time state and the engine; its views and strips, which Qt
+    // deletes after them, reach none of them (ASan reports a use after free otherwise).
+    int paintsAfter = 0;
+    form().LMDEdit1->linesPainted = [&paintsAfter](EditView&) { ++paintsAfter; };
+    form_.reset();
+    EXPECT_EQ(paintsAfter, 0);
+    EXPECT_EQ(ZOLQEForm, nullptr);
 }
