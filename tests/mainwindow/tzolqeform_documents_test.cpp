@@ -19,6 +19,8 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
+#include "platform/ui/zoltimer.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
@@ -534,10 +536,31 @@ TEST_F(DocumentTabsTest, DestroyingTheWindowWithDocumentsOpenIsClean) {
     form().LMDStructureEdit->setEditDocument(first->editDocument);
     waitForEvents(20);
     // The window goes with its documents, the run-time state and the engine; its views and strips, which Qt
-    // deletes after them, reach none of them (ASan reports a use after free otherwise).
-    int paintsAfter = 0;
-    form().LMDEdit1->linesPainted = [&paintsAfter](EditView&) { ++paintsAfter; };
+    // deletes after them, are looked at when the first child goes (the main timer, made first): a paint, a
+    // keystroke or a tab change arriving then must reach nothing of the window.
+    struct Late {
+        bool viewCallbacks = false;
+        bool viewDocuments = false;
+        bool stripsLoud = false;
+        bool timerRunning = false;
+    } late;
+    // The controls outlive the window object by then: they are taken now.
+    const std::vector<EditView*> views = {form().LMDEdit1, form().LMDEdit2, form().LMDStructureEdit};
+    const std::vector<TabStrip*> strips = {form().LMDTabControl1->tabs(), form().LMDTabControl2->tabs()};
+    ZolTimer* fiveMinutes = form().FiveMinuteTimer;
+    fiveMinutes->setEnabled(true);
+    QObject::connect(form().Timer1, &QObject::destroyed, [&] {
+        for (EditView* view : views) {
+            late.viewCallbacks = late.viewCallbacks || view->linesPainted || view->statusChanged || view->entered;
+            late.viewDocuments = late.viewDocuments || view->editDocument();
+        }
+        for (TabStrip* strip : strips) late.stripsLoud = late.stripsLoud || !strip->signalsBlocked();
+        late.timerRunning = fiveMinutes->isEnabled();
+    });
     form_.reset();
-    EXPECT_EQ(paintsAfter, 0);
+    EXPECT_FALSE(late.viewCallbacks);
+    EXPECT_FALSE(late.viewDocuments);
+    EXPECT_FALSE(late.stripsLoud);
+    EXPECT_FALSE(late.timerRunning);
     EXPECT_EQ(ZOLQEForm, nullptr);
 }
