@@ -26,7 +26,16 @@ namespace {
 /// A fresh private folder for the registry, the temporary files and the data folder, so each start sees an
 /// empty registry.
 struct FreshSettings {
+    std::string oldTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     BenchFolder folder{"zolstartbench"};
+    ~FreshSettings() {
+        // The next folder is made where the first one was, not inside this one (which goes with it).
+        if (oldTemp.empty()) {
+            unsetenv("TMPDIR");
+        } else {
+            setenv("TMPDIR", oldTemp.c_str(), 1);
+        }
+    }
     FreshSettings() {
         const std::string base = folder.path.string();
         setenv("ZOLVANE_REGISTRY_DB", (base + "/registry.sqlite").c_str(), 1);
