@@ -14,6 +14,7 @@
 #include "program/programlinks.h"
 #include "support/kxnodeclassw.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -84,15 +85,30 @@ std::u16string scrambled(const StrStoreW& text) {
 }
 
 /// Appends one "KEY=value" line; a line break in the value becomes a space, so that a value can neither end the
-/// block nor add a key of its own.
-void addLine(FileStoreW& lines, std::u16string& line, std::u16string_view key, std::u16string_view value) {
-    line.assign(key);
-    const std::size_t start = line.size();
-    line.append(value);
-    for (std::size_t i = start; i < line.size(); ++i) {
-        if (line[i] == u'\r' || line[i] == u'\n') line[i] = u' ';
+/// block nor add a key of its own. The line is built in the string the store keeps (capacity checked by the
+/// string), and pushed as it is: it holds no break to split at. Only an open last line, which the text would
+/// continue, takes the store's general way.
+void addLine(FileStoreW& lines, std::u16string_view key, std::u16string_view value) {
+    const std::size_t n = key.size() + value.size();
+    auto line = std::make_unique<StrStoreW>(0, n + 1);
+    char16_t* out = std::copy(key.begin(), key.end(), line->buffer);
+    out = std::transform(value.begin(), value.end(), out,
+                         [](char16_t c) { return c == u'\r' || c == u'\n' ? u' ' : c; });
+    *out = 0;
+    line->length = static_cast<std::uint32_t>(n);
+    if (lines.numbers[FileStoreW::kLastLineOpen] == 1) {
+        StrStoreW* owned = line.release();  // addText owns it from here on
+        lines.addText(owned, 0);
+        return;
     }
-    lines.addTextCopy(line, 0);
+    lines.push(line.get());  // may throw: the line is still ours and freed on unwind
+    line.release();
+}
+
+/// Sets text to value, the end of a line (its terminator follows it), without a temporary string, so that a
+/// short value reuses text's buffer.
+void assign(StrStoreW& text, std::u16string_view value) {
+    text.setStringAndStringLength(value.data(), static_cast<int>(value.size()));
 }
 
 /// Sets attribute name of node to value, or removes it (every copy) when store is false.
@@ -310,7 +326,7 @@ std::unique_ptr<fileinfoextraclass> readFIEC(const FileStoreW& lines, std::uint3
         if (text.starts_with(kKeyVersion)) {
             version = getIntAndEnd(line->c_str() + kKeyVersion.size(), nullptr);
         } else if (text.starts_with(kKeyAcceptLanguage)) {
-            request->acceptLanguage = StrStoreW(valueOf(kKeyAcceptLanguage));
+            assign(request->acceptLanguage, valueOf(kKeyAcceptLanguage));
         } else if (text.starts_with(kKeyAgent)) {
             request->agent = agentStrings().find(valueOf(kKeyAgent));
         } else if (text.starts_with(kKeyFlags)) {
@@ -318,7 +334,7 @@ std::unique_ptr<fileinfoextraclass> readFIEC(const FileStoreW& lines, std::uint3
         } else if (text.starts_with(kKeyPassword)) {
             setCredential(*request, &KXAuthStore::password, valueOf(kKeyPassword), version >= kScrambledVersion);
         } else if (text.starts_with(kKeyUrl)) {
-            request->url = StrStoreW(valueOf(kKeyUrl));
+            assign(request->url, valueOf(kKeyUrl));
         } else if (text.starts_with(kKeyUserName)) {
             setCredential(*request, &KXAuthStore::username, valueOf(kKeyUserName), version >= kScrambledVersion);
         } else if (text.starts_with(kKeySendStream)) {
@@ -329,20 +345,19 @@ std::unique_ptr<fileinfoextraclass> readFIEC(const FileStoreW& lines, std::uint3
 }
 
 void writeFIEC(const fileinfoextraclass& request, FileStoreW& lines) {
-    std::u16string line;
-    addLine(lines, line, kBlockStart, {});
-    addLine(lines, line, kKeyVersion, u"2");
-    if (agentIsStored(request.agent)) addLine(lines, line, kKeyAgent, request.agent->view());
-    if (request.postData) addLine(lines, line, kKeySendStream, request.postData->view());
-    if (!request.acceptLanguage.isEmpty()) addLine(lines, line, kKeyAcceptLanguage, request.acceptLanguage.view());
-    addLine(lines, line, kKeyFlags, decimalText(request.flags));
+    addLine(lines, kBlockStart, {});
+    addLine(lines, kKeyVersion, u"2");
+    if (agentIsStored(request.agent)) addLine(lines, kKeyAgent, request.agent->view());
+    if (request.postData) addLine(lines, kKeySendStream, request.postData->view());
+    if (!request.acceptLanguage.isEmpty()) addLine(lines, kKeyAcceptLanguage, request.acceptLanguage.view());
+    addLine(lines, kKeyFlags, decimalText(request.flags));
     const KXAuthStore* credentials = request.credentials.get();
     if ((request.flags & fileinfoextraclass::kSendCredentials) && credentials && !credentials->password.isEmpty()) {
-        addLine(lines, line, kKeyPassword, scrambled(credentials->password));
+        addLine(lines, kKeyPassword, scrambled(credentials->password));
     }
-    if (!request.url.isEmpty()) addLine(lines, line, kKeyUrl, request.url.view());
+    if (!request.url.isEmpty()) addLine(lines, kKeyUrl, request.url.view());
     if (credentials && !credentials->username.isEmpty()) {
-        addLine(lines, line, kKeyUserName, scrambled(credentials->username));
+        addLine(lines, kKeyUserName, scrambled(credentials->username));
     }
-    addLine(lines, line, kBlockEnd, {});
+    addLine(lines, kBlockEnd, {});
 }
