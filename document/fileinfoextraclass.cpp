@@ -71,6 +71,8 @@ void setPostData(fileinfoextraclass& request, std::u16string_view value) {
     }
 }
 
+/// The leading decimal digits of text (after HTML space), text after them allowed; 0 without digits, and
+/// UINT32_MAX for a longer run.
 std::uint32_t readUnsigned(const char16_t* text) {
     std::uint32_t value = 0;
     const char16_t* end = nullptr;

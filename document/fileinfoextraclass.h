@@ -149,7 +149,8 @@ public:
     /// the record cannot be made; Exception when the scrambler's key can be neither read nor made.
     static std::unique_ptr<fileinfoextraclass> LoadFromNode(const KXNodeClassW* node);
     /// Sets the attributes of a "fiec" element ("flags", "agent", "acceptlanguage", "password", "sendstream",
-    /// "url", "username"), adding missing ones, and removes those whose value is not stored.
+    /// "url", "username"), adding missing ones, and removes those whose value is not stored. Raises Exception
+    /// when a credential is to be scrambled and the scrambler's key can be neither read nor made.
     void SaveToNode(KXNodeClassW& node) const;
 };
 
@@ -160,5 +161,5 @@ public:
 /// when a scrambled credential needs the scrambler's key and it can be neither read nor made.
 std::unique_ptr<fileinfoextraclass> readFIEC(const FileStoreW& lines, std::uint32_t first, std::uint32_t* next);
 /// Appends request's "<FIEC>" block to lines. A line break inside a value is written as a space, since one
-/// line of the block holds one key.
+/// line of the block holds one key. Raises as SaveToNode.
 void writeFIEC(const fileinfoextraclass& request, FileStoreW& lines);
