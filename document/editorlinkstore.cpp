@@ -389,7 +389,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
         if (prefix.covers(link)) {
             link.flags |= EditorLinkStore_Main::kCredentials;
             const KXAuthStore* credentials = request->credentials.get();
-            link.userName = std::make_unique<StrStoreW>(credentials ? credentials->userName.c_str() : u"");
+            link.userName = std::make_unique<StrStoreW>(credentials ? credentials->username.c_str() : u"");
             link.password = std::make_unique<StrStoreW>(credentials ? credentials->password.c_str() : u"");
         }
         StrStoreW decoded(absolute);

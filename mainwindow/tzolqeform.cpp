@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
+#include "document/fileinfoextraclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
@@ -343,7 +344,10 @@ TZOLQEForm::~TZOLQEForm() {
         delete prg->toolSettings;
         prg->toolSettings = nullptr;
     }
-    // TODO(open from web, batch wizard): their process-wide string lists are emptied here.
+    // No document or target points into the requests' agent and media-type lists any more.
+    clearRequestStringLists();
+    // TODO(open from web, batch wizard): the other process-wide string lists of the open-from-web dialog and the
+    // batch wizard are emptied here.
     ClipboardChain.leaveChain();
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;

@@ -132,7 +132,7 @@ protected:
         if (userName) {
             request->flags |= fileinfoextraclass::kSendCredentials;
             request->credentials = std::make_unique<KXAuthStore>();
-            request->credentials->userName.setString(userName);
+            request->credentials->username.setString(userName);
             request->credentials->password.setString(u"secret");
         }
         document.setWebRequest(request, 0);
