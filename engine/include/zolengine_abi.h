@@ -120,7 +120,13 @@ typedef intptr_t (*ZOLSpellCallback)(const char16_t* text, int32_t request);
 /// The text belongs to the host.
 typedef const char16_t* (*ZOLDictionaryNamesCallback)(int32_t selector, int32_t index);
 
-/// The argument type of ZOLSetPointer; the caller casts one of the two callback types to it and back.
+/// Window-message callback registered with identifier 30004: hands command (for example "-LinkCheckMessage 50") to
+/// the window the host knows by the opaque id window, with the message number the job named. Called from the
+/// engine's link-check threads, never inside an export call: it must be thread-safe, must not block, and must
+/// not call the engine. The text is the engine's and valid only during the call.
+typedef void (*ZOLWindowMessageCallback)(intptr_t window, int32_t message, const char16_t* command);
+
+/// The argument type of ZOLSetPointer; the caller casts one of the callback types to it and back.
 typedef void (*ZOLGenericFunction)(void);
 
 /// What ZOLGetCookies returns: kind 1 and the Cookie header text for the request. Freed with ZOLFreeObject.
