@@ -16,6 +16,7 @@
 #include "platform/net/core/bytestream.h"
 #include "platform/net/core/httperrors.h"
 #include "platform/net/core/httpmulti.h"
+#include "platform/net/core/sslcontext.h"
 
 #include <curl/curl.h>
 
@@ -176,6 +177,7 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
     }
 
     transfer.setCancelFlag(&stopping_);
+    transfer.setSslContext(&linkCheckSslContext());
     transfer.setUrl(link.address);
     transfer.setAgent(link.agent);
     transfer.setAcceptLanguage(link.acceptLanguage);
@@ -263,6 +265,11 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
 
 }  // namespace
 
+SslContext& linkCheckSslContext() {
+    static SslContext* const context = new SslContext();  // never destroyed, as the checker
+    return *context;
+}
+
 LinkChecker& LinkChecker::instance() {
     // Never destroyed: a worker left running by a forced shut-down still finds it at the process's exit.
     static LinkChecker* const checker = new LinkChecker();
@@ -336,7 +343,6 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job) {
             joinEndedLocked();
             stopping_.store(false);
             roundSettings_ = settings;
-            lastPercent_ = -1;
             checked_.store(0);
             total_.store(static_cast<std::int32_t>(queue_.size()));
             endAtOnce = queue_.empty();
@@ -463,8 +469,7 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
                 const std::int32_t checked = checked_.fetch_add(1) + 1;
                 sinceMark_.fetch_add(1);
                 const std::int32_t total = std::max(total_.load(), checked);
-                const std::int32_t now = static_cast<std::int32_t>(std::int64_t{checked} * 100 / total);
-                if (now != lastPercent_) percent = lastPercent_ = now;
+                percent = static_cast<std::int32_t>(std::int64_t{checked} * 100 / total);
             }
         }
         if (percent >= 0) notify(percent);
@@ -490,6 +495,10 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
 }
 
 void LinkChecker::notify(std::int32_t percent) {
+    // Workers finish in any order: a notice goes out only when it is beyond the last one, and 101 ends a round.
+    std::lock_guard order(notifyMutex_);
+    if (percent <= lastPercent_ && percent != 101) return;
+    lastPercent_ = percent == 101 ? -1 : percent;
     const ZOLWindowMessageCallback callback = callback_.load();
     std::intptr_t window = 0;
     std::int32_t message = 0;

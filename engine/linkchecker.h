@@ -27,6 +27,7 @@
 #include <vector>
 
 class HttpMulti;
+class SslContext;
 
 namespace engine {
 
@@ -54,6 +55,9 @@ struct LinkCheckSettings {
     std::intptr_t window = 0;
     std::int32_t message = 0;
 };
+
+/// The TLS settings of every link-check request: the system's authorities, verification always on.
+SslContext& linkCheckSslContext();
 
 class LinkChecker {
 public:
@@ -128,7 +132,8 @@ private:
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;
     LinkCheckSettings roundSettings_;
-    std::int32_t lastPercent_ = -1;
+    std::int32_t lastPercent_ = -1;   ///< guarded by notifyMutex_
+    std::mutex notifyMutex_;          ///< keeps the notices in order; taken before mutex_, never after
 
     std::atomic<std::int32_t> nextId_{0};
     std::atomic<std::int32_t> total_{0};
