@@ -82,9 +82,17 @@ std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
 }
 
 std::int32_t EngineGlobal::flag(std::int32_t id, std::uint32_t mask) {
-    std::lock_guard lock(mutex_);
-    const auto it = flags_.find(id);
-    return flagAnswer(it == flags_.end() ? 0 : it->second, mask);
+    std::uint32_t word = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = flags_.find(id);
+        if (it != flags_.end()) word = it->second;
+    }
+    const bool askOptions = mask == 0 || (mask & ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED) != 0;
+    if (id == ZOLENGINE_FLAGS && askOptions && LinkChecker::instance().optionsChanged()) {
+        word |= ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED;
+    }
+    return flagAnswer(word, mask);
 }
 
 std::int32_t EngineGlobal::setFlag(std::int32_t id, std::uint32_t mask, bool on) {
@@ -92,6 +100,9 @@ std::int32_t EngineGlobal::setFlag(std::int32_t id, std::uint32_t mask, bool on)
         LinkChecker::instance().stop();
         // Stop is a request, not a state: the next round starts without it.
         mask &= ~static_cast<std::uint32_t>(ZOLENGINE_FLAG_STOP_LINK_CHECKING);
+    }
+    if (id == ZOLENGINE_FLAGS && !on && (mask & ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED) != 0) {
+        LinkChecker::instance().acknowledgeOptions();
     }
     std::lock_guard lock(mutex_);
     std::uint32_t& word = flags_[id];

@@ -334,11 +334,63 @@ void LinkChecker::setLinkFlags(std::int32_t id, std::uint32_t mask, bool on) {
     it->second.flags = on ? (it->second.flags | mask) : (it->second.flags & ~mask);
 }
 
-void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job) {
+namespace {
+
+/// The link options of configuration as one text, to tell whether they changed.
+std::u16string linkOptionsPrint(Configuration& configuration) {
+    const LinkCheckSettings s = LinkChecker::settingsFrom(configuration);
+    std::u16string print;
+    for (const std::int64_t value :
+         {std::int64_t{s.threads}, std::int64_t{s.limits.connectTimeoutMs}, std::int64_t{s.limits.stallWindowMs},
+          std::int64_t{s.offline}, std::int64_t{configuration.flag(ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, 0)}}) {
+        print += decimal(value) + u'|';
+    }
+    return print + s.proxyHost + u'|' + s.proxyPort + u'|' + s.proxyUser + u'|' + s.proxyPassword;
+}
+
+}  // namespace
+
+bool LinkChecker::optionsChanged() {
+    std::shared_ptr<Configuration> source;
+    std::u16string seen;
+    {
+        std::lock_guard lock(mutex_);
+        source = optionsSource_.lock();
+        seen = seenOptions_;
+    }
+    return source && linkOptionsPrint(*source) != seen;
+}
+
+void LinkChecker::acknowledgeOptions() {
+    std::shared_ptr<Configuration> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = optionsSource_.lock();
+    }
+    if (!source) return;
+    const std::u16string print = linkOptionsPrint(*source);
+    std::lock_guard lock(mutex_);
+    seenOptions_ = print;
+    // The links are about to be submitted again: results found under the old options must not answer them.
+    if (print != cacheOptions_) results_.clear();
+    cacheOptions_ = print;
+}
+
+void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
+                        const std::shared_ptr<Configuration>& configuration) {
+    // Read before the lock: the configuration has a lock of its own.
+    const std::u16string print = configuration ? linkOptionsPrint(*configuration) : std::u16string();
     bool endAtOnce = false;
     {
         std::lock_guard lock(mutex_);
         if (job > 0) adoptedJobs_.push_back(job);
+        if (configuration) {
+            optionsSource_ = configuration;
+            seenOptions_ = print;
+            // Results found under other options (another proxy, other time-outs) are not trusted.
+            if (print != cacheOptions_) results_.clear();
+            cacheOptions_ = print;
+        }
         if (running_.load() == 0) {
             joinEndedLocked();
             stopping_.store(false);

@@ -79,9 +79,18 @@ public:
     /// 39000 of link id.
     void setLinkFlags(std::int32_t id, std::uint32_t mask, bool on);
 
-    /// Starts a round (kind-7 job run): at most settings.threads workers take the queue. job (a job handle, or 0)
-    /// is freed when the round ends. An empty queue ends the round at once, with its final progress notice.
-    void start(const LinkCheckSettings& settings, std::int32_t job);
+    /// Starts a round (kind-7 job run) under configuration: at most settings.threads workers take the queue. job
+    /// (a job handle, or 0) is freed when the round ends. An empty queue ends the round at once, with its final
+    /// progress notice. When the link options differ from those the cached results were found with, the cache is
+    /// dropped first.
+    void start(const LinkCheckSettings& settings, std::int32_t job,
+               const std::shared_ptr<Configuration>& configuration = nullptr);
+    /// 26000 bit 512: the link options of the last round's configuration changed since that round started or
+    /// since acknowledgeOptions.
+    bool optionsChanged();
+    /// 26000 bit 512 cleared: the options as they are now count as seen, and results found under other options
+    /// are dropped.
+    void acknowledgeOptions();
     /// 26000 bit 1: drops the queue and ends every running transfer; the workers then end.
     void stop();
     /// ZOLFreeHandle(0, 1): stop, then wait up to waitMs for the workers and join them; a worker still running
@@ -132,6 +141,9 @@ private:
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;
     LinkCheckSettings roundSettings_;
+    std::weak_ptr<Configuration> optionsSource_;  ///< the configuration of the last round
+    std::u16string seenOptions_;                  ///< its link options when seen (bit 512)
+    std::u16string cacheOptions_;                 ///< the link options the cached results were found with
     std::int32_t lastPercent_ = -1;   ///< guarded by notifyMutex_
     std::mutex notifyMutex_;          ///< keeps the notices in order; taken before mutex_, never after
 

@@ -80,8 +80,9 @@ std::optional<std::int32_t> linkInteger(std::int32_t id, std::u16string_view add
 }
 
 /// A kind-7 run: the job's first line names the window for progress notices, its second the message number.
-std::int32_t startLinkCheckRun(engine::Configuration& settings, engine::EngineObject& job, std::int32_t handle) {
-    engine::LinkCheckSettings round = engine::LinkChecker::settingsFrom(settings);
+std::int32_t startLinkCheckRun(const std::shared_ptr<engine::Configuration>& settings, engine::EngineObject& job,
+                               std::int32_t handle) {
+    engine::LinkCheckSettings round = engine::LinkChecker::settingsFrom(*settings);
     std::u16string line;
     const auto number = [&line](std::int32_t index, engine::EngineObject& object) -> std::int64_t {
         const char16_t* text = object.listText(ZOLENGINE_JOB_SOURCE_LINES, index, line);
@@ -93,7 +94,7 @@ std::int32_t startLinkCheckRun(engine::Configuration& settings, engine::EngineOb
     };
     round.window = static_cast<std::intptr_t>(number(0, job));
     round.message = static_cast<std::int32_t>(number(1, job));
-    engine::LinkChecker::instance().start(round, handle);
+    engine::LinkChecker::instance().start(round, handle, settings);
     return 0;
 }
 
@@ -406,7 +407,7 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
         auto& theJob = static_cast<engine::Job&>(*jobObject);
         if (theJob.integer(ZOLENGINE_JOB_KIND) == ZOLENGINE_JOBKIND_LINK_CHECK) {
             // The link checker adopts the job and frees its handle when the round ends.
-            return startLinkCheckRun(*settings, theJob, job);
+            return startLinkCheckRun(settings, theJob, job);
         }
         std::shared_ptr<engine::Result> result;
         try {

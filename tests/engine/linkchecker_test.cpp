@@ -424,6 +424,25 @@ TEST_F(LinkChecker, ResultsAreCachedByAddressUntilTheReset) {
     EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_CHECKED_SINCE_MARK), 0);
 }
 
+TEST_F(LinkChecker, ChangedLinkOptionsAreFlaggedAndDropTheCache) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/page", LoopbackRoute());
+    const std::u16string address = u16(server.url("/page"));
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED), 0);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 4000);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED), 1);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_EDITOR_STARTED), 0) << "only the asked bit";
+    EXPECT_EQ(e.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED, 0), 0);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED), 0);
+    // The result was found under the old options: the next round asks again.
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST_F(LinkChecker, OfflineModeRequestsNothing) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
