@@ -63,9 +63,9 @@ class LinkChecker {
 public:
     /// Longest link address checked, in UTF-16 units; a longer one is a bad link without a request.
     static constexpr std::size_t kMaxAddressLength = 8192;
-    /// Default and most worker threads.
+    /// Default and most worker threads (option 4050).
     static constexpr int kDefaultThreads = 4;
-    static constexpr int kMaxThreads = 32;
+    static constexpr int kMaxThreads = 128;
 
     static LinkChecker& instance();
 

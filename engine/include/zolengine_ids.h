@@ -47,7 +47,7 @@
 #define ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND 4016
 #define ZOLENGINE_OPTION_LINK_TIME_FAST 4017   // ms
 #define ZOLENGINE_OPTION_LINK_TIME_NORMAL 4018 // ms
-#define ZOLENGINE_OPTION_LINK_THREADS 4050         // link-check worker threads, 1-32 (default 4)
+#define ZOLENGINE_OPTION_LINK_THREADS 4050         // link-check worker threads, 1-128 (default 4)
 #define ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT 4051 // ms a link's connection may take
 #define ZOLENGINE_OPTION_LINK_STALL_TIMEOUT 4052   // ms a link's transfer may go without a byte
 
