@@ -116,8 +116,8 @@ public:
     /// The time-outs and caps of the next hops.
     void setLimits(const HttpLimits& limits) noexcept { limits_ = limits; }
     /// A flag of another thread's (borrowed; null: none): while it is set, libcurl's progress check ends the
-    /// running hop from inside its next drive step, which then reports the failure. A thread that sets it wakes
-    /// the multi (HttpMulti::wakeup) so the step comes at once.
+    /// running hop, which then fails. libcurl makes that check while data moves and at least once a second
+    /// otherwise; a caller that needs the end sooner wakes the multi (HttpMulti::wakeup) and calls abort().
     void setCancelFlag(const std::atomic<bool>* flag) noexcept { cancelFlag_ = flag; }
     const HttpLimits& limits() const noexcept { return limits_; }
 
