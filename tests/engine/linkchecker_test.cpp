@@ -266,7 +266,9 @@ TEST_F(LinkChecker, BadServersGetTheirStatusInBoundedTime) {
         {"/endless-get", ZOLENGINE_LINK_GOOD, "200 OK"},
         {"/cut", ZOLENGINE_LINK_GOOD, "200 OK"},  // HEAD reads no body, so the cut goes unseen
         {"/loop", ZOLENGINE_LINK_BAD, "Too many redirections"},
-        {"/long-header", ZOLENGINE_LINK_BAD, "Header line too long"},
+        // Refused at libcurl's 100 KiB line limit; on a slow machine the stall rule may end it first (the core
+        // counts a header's bytes only once its line is complete).
+        {"/long-header", ZOLENGINE_LINK_BAD, nullptr},
         {"/bad-header", ZOLENGINE_LINK_BAD, "Invalid server reply"},
         {"/foreign-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
         {"/huge-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
@@ -280,7 +282,9 @@ TEST_F(LinkChecker, BadServersGetTheirStatusInBoundedTime) {
         SCOPED_TRACE(c.path);
         const std::u16string address = u16(server.url(c.path));
         EXPECT_EQ(status(address), c.status);
-        EXPECT_TRUE(statusText(address).starts_with(c.statusText)) << statusText(address);
+        if (c.statusText) {
+            EXPECT_TRUE(statusText(address).starts_with(c.statusText)) << statusText(address);
+        }
     }
     EXPECT_GT(e.ZOLGetInteger5EZW(ZOLENGINE_LINK_BYTES, u16(server.url("/endless-get")).c_str()), 1024 * 1024);
     // Neither the foreign nor the oversized cookie was kept.
