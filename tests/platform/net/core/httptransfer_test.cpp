@@ -69,26 +69,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST(HttpTransfer, BadServersEndWithAClearErrorInBoundedTimeAndMemory) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
-    LoopbackRoute silent;
-    silent.neverAnswer = true;
-    server.route("/silent", silent);
-    LoopbackRoute trickle;
-    trickle.body = std::string(1000, 't');
-    trickle.trickleMs = 20;
-    server.route("/trickle", trickle);
-    LoopbackRoute endless;
-    endless.endlessBody = true;
-    server.route("/endless", endless);
+    addBadServerRoutes(server);
     LoopbackRoute announced;
     announced.body = std::string(100 * 1024, 'a');
     server.route("/announced", announced);
-    LoopbackRoute loop;
-    loop.status = 302;
-    loop.location = "/loop";
-    server.route("/loop", loop);
-    LoopbackRoute longHeader;
-    longHeader.headers = {"X-Long: " + std::string(1024 * 1024, 'h')};
-    server.route("/long-header", longHeader);
 
     // Short limits, so no case waits out the defaults; each case lets only its own limit decide.
     HttpLimits wide;
