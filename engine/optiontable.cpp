@@ -70,6 +70,15 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Integer,
      .defaultValue = 2000,
      .registryName = u"LinkTimeNormal"},
+    {.id = ZOLENGINE_OPTION_LINK_THREADS, .kind = K::Integer, .defaultValue = 4, .registryName = u"LinkThreads"},
+    {.id = ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT,
+     .kind = K::Integer,
+     .defaultValue = 15000,
+     .registryName = u"LinkConnectTimeout"},
+    {.id = ZOLENGINE_OPTION_LINK_STALL_TIMEOUT,
+     .kind = K::Integer,
+     .defaultValue = 30000,
+     .registryName = u"LinkStallTimeout"},
     // file of the loaded configuration; none when built in
     {.id = ZOLENGINE_OPTION_CONFIGURATION_FILE, .kind = K::Text, .readOnly = true},
     // loaded configuration's name

@@ -7,19 +7,24 @@
 
 #include "engine/abiguard.h"
 #include "engine/configuration.h"
+#include "engine/cookiestore.h"
 #include "engine/engineglobal.h"
 #include "engine/handletable.h"
 #include "engine/job.h"
 #include "engine/knowledgetables.h"
+#include "engine/linkchecker.h"
 #include "engine/mediatypes.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
 #include "engine/runjob.h"
 #include "engine/spellcheck.h"
 #include "engine/threadtexts.h"
+#include "core/char16.h"
 #include "core/exception.h"
 #include "platform/base/shellopen.h"
 
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -60,6 +65,41 @@ std::shared_ptr<engine::EngineObject> objectForRead(std::int32_t handle) {
 /// The object a write goes to; -1 is never a handle, so writes through it find nothing.
 std::shared_ptr<engine::EngineObject> objectForWrite(std::int32_t handle) {
     return HandleTable::instance().find(handle);
+}
+
+/// Longest a library release waits for the link-check threads, and after a forced shut-down.
+constexpr int kShutDownWaitMs = 3000;
+constexpr int kForcedShutDownWaitMs = 200;
+
+/// A link result by address (25003, 25007, 25017); nothing when the id is not one of them.
+std::optional<std::int32_t> linkInteger(std::int32_t id, std::u16string_view address) {
+    if (id != ZOLENGINE_LINK_STATUS && id != ZOLENGINE_LINK_BYTES && id != ZOLENGINE_LINK_RESPONSE_TIME) {
+        return std::nullopt;
+    }
+    const auto result = engine::LinkChecker::instance().result(address);
+    if (id == ZOLENGINE_LINK_STATUS) return result ? result->status : ZOLENGINE_LINK_NOT_CHECKED;
+    if (!result) return kFailed;
+    if (id == ZOLENGINE_LINK_RESPONSE_TIME) return result->responseMs;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(result->bytes, 0x7FFFFFFF));
+}
+
+/// A kind-7 run: the job's first line names the window for progress notices, its second the message number.
+std::int32_t startLinkCheckRun(const std::shared_ptr<engine::Configuration>& settings, engine::EngineObject& job,
+                               std::int32_t handle) {
+    engine::LinkCheckSettings round = engine::LinkChecker::settingsFrom(*settings);
+    std::u16string line;
+    const auto number = [&line](std::int32_t index, engine::EngineObject& object) -> std::int64_t {
+        const char16_t* text = object.listText(ZOLENGINE_JOB_SOURCE_LINES, index, line);
+        if (!text) return 0;
+        const std::string digits = utf16ToUtf8(text);
+        long long value = 0;
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return parsed.ec == std::errc() ? value : 0;
+    };
+    round.window = static_cast<std::intptr_t>(number(0, job));
+    round.message = static_cast<std::int32_t>(number(1, job));
+    engine::LinkChecker::instance().start(round, handle, settings);
+    return 0;
 }
 
 std::shared_ptr<engine::Configuration> configurationFor(std::int32_t handle) {
@@ -104,6 +144,8 @@ extern "C" {
 ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
     return abiGuard(kFailed, [&] {
         if (all == ZOLENGINE_FREE_ALL && handle == 0) {
+            const bool forced = EngineGlobal::instance().flag(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_FORCE_SHUTDOWN) == 1;
+            engine::LinkChecker::instance().shutDown(forced ? kForcedShutDownWaitMs : kShutDownWaitMs);
             HandleTable::instance().clear();
             return 0;
         }
@@ -114,9 +156,8 @@ ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* /*object*/) {
-    // TODO(cookie store): free the cookie objects ZOLGetCookies hands out; until then none exists to free.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* object) {
+    return abiGuard(kFailed, [&] { return engine::freeCookieObject(object) ? 0 : kFailed; });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t /*handle*/, int32_t /*id*/) { return kFailed; }
@@ -159,9 +200,13 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t /*owner*/, int32_t /*id*/, int3
     return kFailed;
 }
 
-ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* /*url*/) {
-    // TODO(cookie store): the cookies that match url; until the store exists none does.
-    return nullptr;
+ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url) {
+    return abiGuard(static_cast<ZOLCookieObject*>(nullptr), [&]() -> ZOLCookieObject* {
+        if (!url) return nullptr;
+        const std::string header =
+            engine::CookieStore::instance().header(utf16ToUtf8(url), engine::CookieStore::now());
+        return header.empty() ? nullptr : engine::newCookieObject(utf8ToUtf16(header));
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetFlag(int32_t handle, int32_t id, uint32_t mask) {
@@ -193,21 +238,16 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const cha
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out) {
-    // TODO(link checker): link results by address; until then every link submitted is "not checked" and nothing
-    // else is known of it.
     if (!out) {
         return kFailed;
-    }
-    if (id == ZOLENGINE_LINK_STATUS) {
-        *out = ZOLENGINE_LINK_NOT_CHECKED;
-        return 0;
     }
     return abiGuard(kFailed, [&] {
         if (id == ZOLENGINE_TEXT_TEST) {
             *out = engine::textTestAnswer(textArgument(text));
             return 0;
         }
-        const auto value = engine::mediaTypeClass(id, textArgument(text));
+        auto value = linkInteger(id, textArgument(text));
+        if (!value) value = engine::mediaTypeClass(id, textArgument(text));
         if (!value) {
             return kFailed;
         }
@@ -217,12 +257,9 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text) {
-    // TODO(link checker): link results by address, as ZOLGetInteger5W.
-    if (id == ZOLENGINE_LINK_STATUS) {
-        return ZOLENGINE_LINK_NOT_CHECKED;
-    }
     return abiGuard(kFailed, [&] {
         if (id == ZOLENGINE_TEXT_TEST) return engine::textTestAnswer(textArgument(text));
+        if (const auto value = linkInteger(id, textArgument(text))) return *value;
         return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed);
     });
 }
@@ -341,8 +378,18 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text
         if (id == ZOLENGINE_MAPPED_ADDRESS || id == ZOLENGINE_MAPPING_ROOT) {
             return mappingText(id, textArgument(text), engine::threadText(engine::TextSlot::String5));
         }
-        // TODO(link checker): the link status texts by address (24000, 24001, 24004).
-        return kNoText;
+        if (id != ZOLENGINE_LINK_STATUS_TEXT && id != ZOLENGINE_LINK_CHECK_INFO && id != ZOLENGINE_LINK_CONTENT_TYPE) {
+            return kNoText;
+        }
+        const auto result = engine::LinkChecker::instance().result(textArgument(text));
+        if (!result) return kNoText;
+        const std::u16string& value = id == ZOLENGINE_LINK_STATUS_TEXT ? result->statusText
+                                      : id == ZOLENGINE_LINK_CHECK_INFO ? result->checkInfo
+                                                                        : result->contentType;
+        if (value.empty()) return kNoText;
+        std::u16string& buffer = engine::threadText(engine::TextSlot::String5);
+        buffer = value;
+        return buffer.c_str();
     });
 }
 
@@ -409,6 +456,10 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
             return kFailed;
         }
         auto& theJob = static_cast<engine::Job&>(*jobObject);
+        if (theJob.integer(ZOLENGINE_JOB_KIND) == ZOLENGINE_JOBKIND_LINK_CHECK) {
+            // The link checker adopts the job and frees its handle when the round ends.
+            return startLinkCheckRun(settings, theJob, job);
+        }
         std::shared_ptr<engine::Result> result;
         try {
             result = engine::runJob(*settings, theJob);
@@ -422,8 +473,16 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url) {
-    // TODO(cookie store): store the cookie. Deleting everything already holds: nothing is stored.
-    return abiGuard(kFailed, [&] { return !cookie && textArgument(url) == u"*" ? 0 : kFailed; });
+    return abiGuard(kFailed, [&] {
+        if (!cookie) {
+            if (textArgument(url) != u"*") return kFailed;
+            engine::CookieStore::instance().clear();
+            return 0;
+        }
+        const bool stored = engine::CookieStore::instance().set(utf16ToUtf8(cookie), utf16ToUtf8(textArgument(url)),
+                                                                engine::CookieStore::now());
+        return stored ? 0 : kFailed;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetFlag(int32_t handle, int32_t id, uint32_t mask, int32_t on) {
@@ -437,9 +496,11 @@ ZOLENGINE_EXPORT int32_t ZOLSetFlag2(int32_t id, uint32_t mask, int32_t on) {
     return abiGuard(kFailed, [&] { return EngineGlobal::instance().setFlag(id, mask, on != 0); });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t /*id*/, int32_t /*index*/, uint32_t /*mask*/, int32_t /*on*/) {
-    // TODO(link checker): keep the per-link flags (39000); nothing reads them before the link checker.
-    return 0;
+ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t id, int32_t index, uint32_t mask, int32_t on) {
+    return abiGuard(0, [&] {
+        if (id == ZOLENGINE_LINK_FLAGS) engine::LinkChecker::instance().setLinkFlags(index, mask, on != 0);
+        return 0;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetInteger(int32_t handle, int32_t id, int32_t value) {
@@ -501,9 +562,11 @@ ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] { return EngineGlobal::instance().setText(id, textArgument(text)); });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t /*id*/, int32_t /*index*/, const char16_t* /*text*/) {
-    // TODO(link checker): keep the per-link texts (28000-28004); nothing reads them before the link checker.
-    return 0;
+ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t id, int32_t index, const char16_t* text) {
+    return abiGuard(0, [&] {
+        engine::LinkChecker::instance().setLinkText(index, id, textArgument(text));
+        return 0;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetString8W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*name*/,

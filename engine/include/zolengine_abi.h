@@ -120,7 +120,13 @@ typedef intptr_t (*ZOLSpellCallback)(const char16_t* text, int32_t request);
 /// The text belongs to the host.
 typedef const char16_t* (*ZOLDictionaryNamesCallback)(int32_t selector, int32_t index);
 
-/// The argument type of ZOLSetPointer; the caller casts one of the two callback types to it and back.
+/// Window-message callback registered with identifier 30004: hands command (for example "-LinkCheckMessage 50") to
+/// the window the host knows by the opaque id window, with the message number the job named. Called from the
+/// engine's link-check threads, never inside an export call: it must be thread-safe, must not block, and must
+/// not call the engine. The text is the engine's and valid only during the call.
+typedef void (*ZOLWindowMessageCallback)(intptr_t window, int32_t message, const char16_t* command);
+
+/// The argument type of ZOLSetPointer; the caller casts one of the callback types to it and back.
 typedef void (*ZOLGenericFunction)(void);
 
 /// What ZOLGetCookies returns: kind 1 and the Cookie header text for the request. Freed with ZOLFreeObject.
@@ -132,7 +138,9 @@ typedef struct ZOLCookieObject {
 /// Frees one handle (all 0) or, with handle 0 and all 1, every handle of every kind. Any other combination, an
 /// unknown handle or a handle already freed gives -1; success gives 0. Freeing a configuration does not disturb a
 /// job run that already took it. (0, 1) is meant for the moment before the library is released, when no other
-/// thread is inside the engine.
+/// thread is inside the engine; it first stops link checking and waits for the link-check threads, at most 3 s
+/// (0.2 s after 26000 bit 64, a forced shut-down); a thread still running then ends on its own later, in the
+/// library that is never unmapped.
 ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all);
 
 /// Frees an object returned by ZOLGetCookies: 0 when freed; -1 for null or a pointer the engine did not hand out
@@ -159,8 +167,10 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t owner, int32_t id, const char1
 /// available). Main thread only.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t owner, int32_t id, int32_t number, int32_t zero);
 
-/// The cookies to send with a request to url, or null when none matches or url is null. The caller frees a
-/// returned object with ZOLFreeObject.
+/// The cookies to send with a request to url ("a=1; b=2"), or null when none matches, url is null or not an http
+/// or https address. The store is the engine's one cookie store (RFC 6265 domain and path matching, host-only
+/// cookies, expiry, Secure), shared with the link checker's own requests. The caller frees a returned object with
+/// ZOLFreeObject.
 ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url);
 
 /// Reads flag id of a handle: 1 when any bit of mask is set, else 0. Mask 0 answers the whole flag word. For the
@@ -169,7 +179,8 @@ ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url);
 ZOLENGINE_EXPORT int32_t ZOLGetFlag(int32_t handle, int32_t id, uint32_t mask);
 
 /// Reads a handle-less flag word (26000: 1 stop link checking, 8 the editor has started, 64 force the shut-down,
-/// 512 link options changed): 1 when any bit of mask is set, else 0; mask 0 answers the whole word. Unknown 0.
+/// 512 the link options of the last link-check round's configuration changed since that round or since the bit
+/// was last cleared): 1 when any bit of mask is set, else 0; mask 0 answers the whole word. Unknown 0.
 ZOLENGINE_EXPORT int32_t ZOLGetFlag2(int32_t id, uint32_t mask);
 
 /// Not used by the editor. Always -1; out is not written.
@@ -183,9 +194,12 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t handle, int32_t id, const char1
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text);
 
 /// Handle-less integer keyed by a text (link results by address, media-type classes): 0 and the value in *out on
-/// success; -1 when unknown or out is null, and *out is left alone. Until links are checked, 25003 (status of a
-/// link) answers 1, not checked. 25009, 25014, 25015 and 25016 answer 1 when the media type in text (parameters
-/// and case ignored) is a JavaScript, image, audio or video type ("application/ogg" is both audio and video), else 0.
+/// success; -1 when unknown or out is null, and *out is left alone. 25003 is the status of the link at the address
+/// (1 not checked, also for an address never checked or checked before the last reset; 2 good; 3 bad; 4 warning),
+/// 25007 its body's size and 25017 the milliseconds until its answer's header (-1 when not known). 25009, 25013,
+/// 25014, 25015, 25016 and 25018 answer 1 when the media type in text (parameters and case ignored) is a
+/// JavaScript, binary (image, audio, video, font, non-text application), image, audio, video or JSON type
+/// ("application/ogg" is both audio and video), else 0.
 /// 25012, the test the script's checkString asks for with bit 0x40000: 1 when text is a known HTML element name
 /// (ignoring case, nothing around it), else 0.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out);
@@ -211,9 +225,11 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger2EZ(int32_t handle, int32_t id, int32_t in
 /// Handle-less integer: 0 and the value in *out on success; -1 when unknown or out is null (*out left alone).
 ZOLENGINE_EXPORT int32_t ZOLGetInteger3(int32_t id, int32_t* out);
 
-/// Handle-less integer: 16000 the engine version x 10000 (160304 is 16.0304), 16001 links to check, 16027 the
-/// day number of the last update reminder (today on first use), and any value set with ZOLSetInteger3 that fits
-/// in 32 bits. -1 when unknown.
+/// Handle-less integer: 16000 the engine version x 10000 (160304 is 16.0304), 16001 links to check in the current
+/// or last link-check round, 16002 link-check threads running, 16003 and 16011 1 when https can be requested,
+/// 16012 links checked in the round, 16031 links checked since it was set to 0, 16027 the day number of the last
+/// update reminder (today on first use), and any value set with ZOLSetInteger3 that fits in 32 bits. -1 when
+/// unknown.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger3EZ(int32_t id);
 
 /// Not used by the editor. Always -1; out is not written.
@@ -255,11 +271,13 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id);
 /// the array holds integers. Valid on the calling thread until its next ZOLGetString4W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int32_t array, int32_t element);
 
-/// Handle-less text keyed by a text. 24006: the address the editor configuration's path mapping rules (7130, see
-/// engine/pathmapping.h) give the local path or "file:" URL in text, or text itself when no rule holds it.
-/// 24010: the folder of the rule that holds the local location text, ending in "/"; null when none does.
+/// Handle-less text keyed by a text. 24000 the status text, 24001 the details and 24004 the media type of the link
+/// checked at the address (never a credential). 24006: the address the editor configuration's path mapping rules
+/// (7130, see engine/pathmapping.h) give the local path or "file:" URL in text, or text itself when no rule holds
+/// it. 24010: the folder of the rule that holds the local location text, ending in "/"; null when none does.
 /// 24008 (a name before ":"), 24009 (an element), 24011 (a function): a one-line description, null for a name
-/// the engine does not know. Null when unknown. Valid on the calling thread until its next ZOLGetString5W call.
+/// the engine does not know. Null when unknown or empty. Valid on the calling thread until its next
+/// ZOLGetString5W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text);
 
 /// Handle-less name by number (27000 message type names, 27002 tool names, 27003 message-code prefixes). Null
@@ -313,17 +331,27 @@ ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero
 /// misspelled words, 6020 the repeated words (-1 when the configuration's 1035 lacks bit 0x20); it fails without
 /// a callback or when the host cannot parse. Kind 16 gives the text (12000, 6002) with the links of its link
 /// attributes mapped by the configuration's path mapping rules, against the job's 8004, else 8000.
+/// A link-check job (5001 = 7, any mode) answers 0 at once: it starts a round of the links submitted (17009) on
+/// worker threads, with the configuration's link options, and the engine adopts the job handle and frees it when
+/// the round ends. Its first 8002 line names the window (an opaque id, decimal) and its second the message number
+/// of the progress notices "-LinkCheckMessage N" (0-100, then 101 when the round ends) that go through the
+/// window-message callback (30004).
 ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t owner, int32_t configuration, int32_t job, int32_t mode);
 
-/// Stores one received cookie (a Set-Cookie text) for url: 0 when stored, -1 when refused. (null, "*") deletes
-/// every cookie and gives 0.
+/// Stores one received cookie (a Set-Cookie text) for url: 0 when stored (or, already expired, when it deleted the
+/// cookie it names), -1 when refused: a Domain that does not cover url's host, a name and value over 4096 bytes,
+/// Secure from plain http, no name=value pair, or url not http or https. (null, "*") deletes every cookie and
+/// gives 0.
 ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url);
 
 /// Sets (on non-zero) or clears the bits of mask in flag id of a handle; for 1007 the mask is a program flag
 /// number (numbers that are no program flag give -1). 0 on success, -1 for an unknown handle or a configuration handle of -1.
 ZOLENGINE_EXPORT int32_t ZOLSetFlag(int32_t handle, int32_t id, uint32_t mask, int32_t on);
 
-/// Sets or clears the bits of mask in a handle-less flag word (26000, see ZOLGetFlag2). Always 0.
+/// Sets or clears the bits of mask in a handle-less flag word (26000, see ZOLGetFlag2). Always 0. On 26000, bit 1
+/// stops link checking (every transfer ends within a second; the bit is a request and reads 0 again), bit 64
+/// stops it as well, and clearing bit 512 marks the link options as seen (results found under other options are
+/// dropped).
 ZOLENGINE_EXPORT int32_t ZOLSetFlag2(int32_t id, uint32_t mask, int32_t on);
 
 /// Sets or clears bits of a flag word kept per index (39000: per link id). Always 0.
@@ -339,8 +367,8 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger(int32_t handle, int32_t id, int32_t value
 ZOLENGINE_EXPORT int32_t ZOLSetInteger2(int32_t handle, int32_t id, int32_t key, int32_t value);
 
 /// Sets a handle-less value. Only 16008 (the application window) needs the full pointer width; any other value
-/// must fit in 32 bits, else -1. 16000 is read-only (-1); 16001 with 0 resets the link results (other values
-/// -1); 16017 with bit 16 (the user declined the update question) moves the update reminder day (16027) to today.
+/// must fit in 32 bits, else -1. 16000 is read-only (-1); 16001 with 0 resets the link results and 16031 with 0
+/// its count (other values -1); 16017 with bit 16 (the user declined the update question) moves the update reminder day (16027) to today.
 /// 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value);
 
@@ -353,7 +381,7 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger4W(int32_t handle, int32_t id, const char1
 ZOLENGINE_EXPORT int32_t ZOLSetInteger6(int32_t id, int32_t index, int32_t value);
 
 /// Registers a callback: 30002 the spell-check callback (ZOLSpellCallback), 30003 the dictionary-names callback
-/// (ZOLDictionaryNamesCallback); null unregisters. 0 on success, -1 for any other identifier. Call it before any
+/// (ZOLDictionaryNamesCallback), 30004 the window-message callback (ZOLWindowMessageCallback); null unregisters. 0 on success, -1 for any other identifier. Call it before any
 /// other thread may use the callbacks.
 ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function);
 
@@ -369,7 +397,8 @@ ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_
 ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t* text);
 
 /// Sets a handle-less text: 17006 the editor's version, 17009 submits a link address for checking and answers its
-/// link id (0 or more; negative skips the link). 17000 is read-only (-1). 0 on success.
+/// link id (0 or more; negative skips the link): it is queued for the next link-check round unless it has a
+/// result already or is queued. 17000 is read-only (-1). 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text);
 
 /// Sets a handle-less text kept per index (28000-28004: user name, password, agent, accept-language and link type

@@ -49,6 +49,12 @@
 #define ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND 4016
 #define ZOLENGINE_OPTION_LINK_TIME_FAST 4017   // ms
 #define ZOLENGINE_OPTION_LINK_TIME_NORMAL 4018 // ms
+#define ZOLENGINE_OPTION_LINK_THREADS 4050         // link-check worker threads, 1-128 (default 4)
+#define ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT 4051 // ms a link's connection may take
+#define ZOLENGINE_OPTION_LINK_STALL_TIMEOUT 4052   // ms a link's transfer may go without a byte
+
+// Bits of ZOLENGINE_OPTION_NETWORK_OPTIONS.
+#define ZOLENGINE_NETWORK_OFFLINE 0x20000 // offline: no link is requested
 
 // Bits of ZOLENGINE_OPTION_PROXY_OPTIONS.
 #define ZOLENGINE_PROXY_FROM_CONFIGURATION 0x1 // the proxy of 7002-7007
@@ -267,14 +273,17 @@
 #define ZOLENGINE_LINK_NOT_CHECKED 1
 #define ZOLENGINE_LINK_GOOD 2
 #define ZOLENGINE_LINK_BAD 3
+#define ZOLENGINE_LINK_WARNING 4 // it works, but needs a look (a permanent redirect: 24001 says where to)
 
 // Engine integers (ZOLGetInteger3EZ, ZOLSetInteger3).
 #define ZOLENGINE_VERSION 16000 // read-only: the version x 10000
 #define ZOLENGINE_LINKS_TO_CHECK 16001
 #define ZOLENGINE_LINK_CHECK_THREADS 16002
+#define ZOLENGINE_TLS_USABLE 16003 // read-only: 1 when https can be requested, as 16011
 #define ZOLENGINE_APPLICATION_WINDOW 16008 // the one value as wide as a pointer
 #define ZOLENGINE_HTTPS_AVAILABLE 16011
 #define ZOLENGINE_LINKS_CHECKED 16012
+#define ZOLENGINE_LINKS_CHECKED_SINCE_MARK 16031 // links checked since it was last set to 0
 #define ZOLENGINE_UPDATE_QUESTION 16017
 #define ZOLENGINE_EDITOR_IDENTIFICATION 16025
 #define ZOLENGINE_LAST_REMINDER_DAY 16027
@@ -312,6 +321,7 @@
 // Tests of a text (ZOLGetInteger5W, ZOLGetInteger5EZW): 1 when the media type in it is of the class, else 0.
 #define ZOLENGINE_IS_JAVASCRIPT_TYPE 25009
 #define ZOLENGINE_TEXT_TEST 25012 // 1 when the text is a known element name (ignoring case), else 0
+#define ZOLENGINE_IS_BINARY_TYPE 25013 // media the editor cannot open as text
 #define ZOLENGINE_IS_IMAGE_TYPE 25014
 #define ZOLENGINE_IS_AUDIO_TYPE 25015
 #define ZOLENGINE_IS_VIDEO_TYPE 25016
@@ -333,6 +343,7 @@
 // Callbacks (ZOLSetPointer).
 #define ZOLENGINE_SPELL_CALLBACK 30002
 #define ZOLENGINE_DICTIONARY_NAMES_CALLBACK 30003
+#define ZOLENGINE_WINDOW_MESSAGE_CALLBACK 30004 // ZOLWindowMessageCallback: progress notices to a window id
 
 // Requests of the spell callback (ZOLSpellCallback); ZOLENGINE_SPELL_START_PARSING may carry
 // ZOLENGINE_SPELL_COUNT_WHILE_PARSING.
