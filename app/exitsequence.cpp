@@ -9,6 +9,7 @@
 #include "editor/flashlineclass.h"
 #include "editor/inserterclass.h"
 #include "editor/tdragdropform.h"
+#include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/tickcount.h"
@@ -254,7 +255,9 @@ bool runExitSequencePausingTimer() {
 }
 
 bool runExitSequence() {
-    // TODO(tips window): the tips window, when one exists, is deleted here.
+    // The tips window stores its state as it goes (and the open one-time note its flag bit).
+    delete startupTipsForm();
+    delete openOneTimeTip();
     if (!prg || !prg->runtimeState || !prg->runtimeState->engineLibrary) return true;
     volatileclass& state = *prg->runtimeState;
     TZOLQEForm* form = ZOLQEForm;

@@ -6,9 +6,11 @@
 #include "core/char16.h"
 #include "core/codepoints.h"
 #include "document/webrequestfetch.h"
+#include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/tsplashform.h"
 #include "program/tzoleditormessagewindow.h"
@@ -127,4 +129,29 @@ void finishStartup() {
     form->setAcceptDrops(true);
 }
 
-void showTipsWindow(std::uint32_t /*flags*/) {}
+void showTipsWindow(std::uint32_t flags) {
+    const auto showIt = [flags](TKXTipForm& form) {
+        form.setAttribute(Qt::WA_ShowWithoutActivating, !(flags & kTipsActivate));
+        form.show();
+        if (flags & kTipsActivate) {
+            form.raise();
+            form.activateWindow();
+        }
+    };
+    if (TKXTipForm* open = startupTipsForm(); open && open->tips) {
+        showIt(*open);
+        return;
+    }
+    if (!prg || !prg->interfaceSettings || !prg->runtimeState || !ZOLQEForm) return;
+    interfaceclass& settings = *prg->interfaceSettings;
+    const bool quiet = prg->runtimeState->runFlags.load() & volatileclass::kRunQuiet;
+    if (!(flags & kTipsForced) && (!(settings.TipFlags & kTipFlagStartupTips) || quiet)) return;
+    delete startupTipsForm();
+    auto* form = new TKXTipForm(ZOLQEForm);
+    startupTipsForm() = form;
+    form->tips = startupTips();
+    form->currentIndex = settings.TipCurrentIndex;
+    form->showAtStartup = (settings.TipFlags & kTipFlagStartupTips) ? 1 : 0;
+    form->SetupTips();
+    showIt(*form);
+}

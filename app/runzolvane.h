@@ -32,8 +32,12 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
 /// icon on screens above 96 dots per inch, and dropped files accepted. Nothing without a main window.
 void finishStartup();
 
-/// Shows the start-up tips window: flag 1 even when the tips are switched off, flag 2 activated.
-/// TODO(tips window): the window TKXTipForm comes with the editor dialogs; until then nothing is shown.
+/// Flags of showTipsWindow.
+inline constexpr std::uint32_t kTipsForced = 0x1;    ///< even when the tips are switched off or the start is quiet
+inline constexpr std::uint32_t kTipsActivate = 0x2;  ///< activated (else shown without taking the activation)
+/// Shows the start-up tips window (startupTipsForm): the open one again when it has its list; else, when TipFlags
+/// bit 2 is set and the start was not quiet, or with kTipsForced, a new one over the main window at the tip after
+/// TipCurrentIndex. Nothing without the main window and the settings.
 void showTipsWindow(std::uint32_t flags);
 
 /// What start-up settles for the whole process before anything else; runZolvane calls it first. A write

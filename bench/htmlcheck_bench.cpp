@@ -1,10 +1,12 @@
 // htmlcheck_bench.cpp - the engine's HTML check through its exports, beside bare libtidy parse + diagnostics of
 // the same pages in the same run (the floor).
 //
-// Corpus: the first 1,000 .html files, by sorted path, of two Debian manuals (bench/htmlcorpus.sh lists them;
-// `make bench` runs it). Each iteration checks every page once, one job per page with fresh state, on one thread
-// or split over four; the exports path does what the editor does: lines in one by one, run, every message's
-// values and the links read back. Also one generated 30 MB page. Pages are decoded into lines before timing.
+// Corpus: 1,000 .html files of two Debian manuals, taken in turn from each (bench/htmlcorpus.sh lists them;
+// `make bench` runs it). Each iteration checks every page once, one job per page with fresh state, on 1, 2, 4 or
+// 8 threads; the exports path does what the editor does: lines in one by one, run, every message's values and
+// the links read back. Also one generated 30 MB page. Pages are decoded into lines before timing. Every run
+// counts the messages: "message_drift" is how many more or fewer than the same pages give on one thread (the
+// engine must show 0 on any number of threads; libtidy alone does not, as it shares its tag table).
 //
 // Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
 // size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
@@ -161,21 +163,25 @@ std::int64_t parseAndDiagnose(const Page& page) {
 
 enum class Way { Exports, Floor };
 
-/// Checks every page once, split over threads (page i to thread i % threads).
-void checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t configuration) {
+/// Checks every page once, split over threads (page i to thread i % threads); answers the number of messages.
+std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t configuration) {
+    std::atomic<std::int64_t> messages{0};
     const auto work = [&](int first) {
+        std::int64_t count = 0;
         for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += static_cast<std::size_t>(threads)) {
-            benchmark::DoNotOptimize(way == Way::Exports ? checkThroughExports(engine(), configuration, pages[i])
-                                                         : parseAndDiagnose(pages[i]));
+            count += way == Way::Exports ? checkThroughExports(engine(), configuration, pages[i])
+                                         : parseAndDiagnose(pages[i]);
         }
+        messages += count;
     };
     if (threads == 1) {
         work(0);
-        return;
+        return messages;
     }
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
     for (std::thread& thread : pool) thread.join();
+    return messages;
 }
 
 double processCpuSeconds() {
@@ -193,16 +199,21 @@ void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way w
     }
     tidySetLanguage("en");
     const std::int32_t configuration = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-    checkAll(input, way, threads, configuration);  // warm: pages, library and allocator
+    // Warm (pages, library and allocator) on one thread, which also gives the messages every run must give.
+    const std::int64_t expected = checkAll(input, way, 1, configuration);
     std::size_t bytes = 0;
     for (const Page& page : input) bytes += page.text.size();
     // The whole process's CPU time: on four threads it shows whether the work ran in parallel (about four times
     // the wall time) or waited (about the wall time), whatever else the machine runs.
     const double cpuBefore = processCpuSeconds();
+    std::int64_t drift = 0;
     for (auto _ : state) {
-        checkAll(input, way, threads, configuration);
+        const std::int64_t messages = checkAll(input, way, threads, configuration);
+        if (std::llabs(messages - expected) > std::llabs(drift)) drift = messages - expected;
     }
     state.counters["process_cpu_s"] = (processCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["messages"] = static_cast<double>(expected);
+    state.counters["message_drift"] = static_cast<double>(drift);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["pages"] = static_cast<double>(input.size());
     engine().ZOLFreeHandle(configuration, 0);
@@ -248,7 +259,7 @@ int main(int argc, char** argv) {
     reportPeak("30 MB exports", bigPage, Way::Exports);
     reportPeak("30 MB floor", bigPage, Way::Floor);
 
-    for (const int threads : {1, 4}) {
+    for (const int threads : {1, 2, 4, 8}) {
         for (const Way way : {Way::Floor, Way::Exports}) {
             const std::string name = std::string("Corpus/") + (way == Way::Exports ? "Exports" : "Floor") +
                                      "/threads:" + std::to_string(threads);

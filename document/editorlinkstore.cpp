@@ -389,7 +389,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
         if (prefix.covers(link)) {
             link.flags |= EditorLinkStore_Main::kCredentials;
             const KXAuthStore* credentials = request->credentials.get();
-            link.userName = std::make_unique<StrStoreW>(credentials ? credentials->userName.c_str() : u"");
+            link.userName = std::make_unique<StrStoreW>(credentials ? credentials->username.c_str() : u"");
             link.password = std::make_unique<StrStoreW>(credentials ? credentials->password.c_str() : u"");
         }
         StrStoreW decoded(absolute);
@@ -574,6 +574,5 @@ void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const 
     if (owner) e.ZOLSetInteger(job, ZOLENGINE_JOB_LINE_BREAK, engineLineBreakCode());
     if (!document) return;
     const std::int32_t lines = document->lineCount();
-    for (std::int32_t line = 0; line < lines; ++line)
-        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, document->lineText(line).c_str());
+    for (std::int32_t line = 0; line < lines; ++line) appendJobLine(e, job, document->lineText(line));
 }

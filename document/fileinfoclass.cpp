@@ -668,7 +668,7 @@ const char16_t* fileinfoclass::getString(std::uint32_t options) {
     if (webRequest) {
         auto credential = [this](bool password) -> const char16_t* {
             if (!webRequest->credentials) return u"";
-            return (password ? webRequest->credentials->password : webRequest->credentials->userName).c_str();
+            return (password ? webRequest->credentials->password : webRequest->credentials->username).c_str();
         };
         if (options & 4) text = credential(false);
         if (options & 8) text = credential(true);

@@ -314,7 +314,7 @@ void fileinfoclass::setJobOptions(std::int32_t job) const {
         e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_UNICODE_CODE_PAGE, hasUnicodeCodePage() ? 1 : 0);
     if (bomKind != 0 && e.ZOLSetInteger)
         e.ZOLSetInteger(job, ZOLENGINE_JOB_BOM_KIND, static_cast<std::int32_t>(bomKind));
-    // TODO(web access): the request's charset, content type and header lines (setEngineHttpInfo).
+    if (webRequest) webRequest->setEngineHttpInfo(job);
 }
 
 void fileinfoclass::setTextFromEngine(std::int32_t result, std::uint32_t options) {

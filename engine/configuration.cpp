@@ -1,8 +1,11 @@
 // configuration.cpp - an engine configuration and its operations.
 #include "engine/configuration.h"
 
+#include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/messageidfile.h"
 #include "engine/optionsfile.h"
+#include "engine/programflags.h"
 
 #include <algorithm>
 #include <string>
@@ -18,6 +21,12 @@ std::u16string fileNameOf(const std::u16string& path) {
 
 }  // namespace
 
+std::u16string foldedText(std::u16string_view text) {
+    std::u16string folded(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) folded[i] = char16ToLower(text[i]);
+    return folded;
+}
+
 Configuration::Configuration(HandleKind kind) noexcept : EngineObject(kind, configurationOptions()) {}
 
 std::shared_ptr<Configuration> Configuration::defaults() {
@@ -27,6 +36,7 @@ std::shared_ptr<Configuration> Configuration::defaults() {
 
 std::int32_t Configuration::operation(std::int32_t op) {
     std::lock_guard lock(mutex_);
+    ++changes_;  // a load changes values without the setters
     switch (op) {
     case ZOLENGINE_OPERATION_LOAD:
         return loadLocked();
@@ -40,6 +50,13 @@ std::int32_t Configuration::operation(std::int32_t op) {
         // TODO(engine windows): reset the options to the table's defaults, as the options window offers; until
         // then 0: not carried out.
         return 0;
+    case ZOLENGINE_OPERATION_RELOAD_MESSAGE_IDS:
+        return loadMessageIdFileLocked();
+    case ZOLENGINE_OPERATION_EXPORT_PROGRAM_FLAGS:
+    case ZOLENGINE_OPERATION_IMPORT_PROGRAM_FLAGS:
+        // TODO(engine windows): the file dialogs that choose the file; the file's text and its reading are in
+        // programflags.h. Until the dialogs exist no file is chosen, so nothing is done.
+        return -1;
     default:
         // TODO(options files): save as, save, clean and program export of options files (some through the
         // engine's windows); until then not done.
@@ -60,7 +77,8 @@ std::int32_t Configuration::loadLocked() {
 }
 
 std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bool loading) {
-    // The whole file is read and checked before anything is taken, so a malformed file changes no option.
+    // The whole file is read before anything is taken, so a file without its header changes no option; lines that
+    // cannot be taken are skipped and the first of them named in 7116.
     std::u16string error;
     const std::optional<OptionsFileContents> contents = readOptionsFile(path, table(), error);
     if (loading) values_.setText(ZOLENGINE_OPTION_CONFIGURATION_FILE, path);
@@ -89,7 +107,11 @@ std::int32_t Configuration::takeOptionsFileLocked(const std::u16string& path, bo
         }
     }
     if (loading) values_.setText(ZOLENGINE_OPTION_CONFIGURATION_NAME, contents->name.value_or(fileNameOf(path)));
-    values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
+    if (error.empty()) {
+        values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
+    } else {
+        values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, error);  // the first line skipped
+    }
     return 0;
 }
 
@@ -115,7 +137,135 @@ const char16_t* Configuration::listTextLocked(std::int32_t id, std::int32_t inde
         const TidyProfile& profile = set.profiles[static_cast<std::size_t>(index)];
         return id == ZOLENGINE_OPTION_TIDY_PROFILE_NAMES ? profile.name.c_str() : profile.hint.c_str();
     }
+    if (id == ZOLENGINE_OPTION_PROGRAM_FLAG_DESCRIPTIONS) {
+        return programFlagDescription(index);
+    }
     return EngineObject::listTextLocked(id, index);
+}
+
+std::int32_t Configuration::setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) {
+    if (id == ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE || id == ZOLENGINE_OPTION_MESSAGE_ID_ENABLED) {
+        messageIdsChanged_ = true;
+    }
+    return EngineObject::setIndexedIntegerLocked(id, index, value);
+}
+
+std::int32_t Configuration::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
+    if (id == ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED) {
+        return values_.namedInteger(id, foldedText(name)).value_or(-1);
+    }
+    return EngineObject::namedIntegerLocked(id, name);
+}
+
+std::int32_t Configuration::setNamedIntegerLocked(std::int32_t id, std::u16string_view name, std::int32_t value) {
+    if (id == ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED) {
+        messageIdsChanged_ = true;
+        return EngineObject::setNamedIntegerLocked(id, foldedText(name), value);
+    }
+    return EngineObject::setNamedIntegerLocked(id, name, value);
+}
+
+std::shared_ptr<const RunSettings> Configuration::runSettings() {
+    std::lock_guard lock(mutex_);
+    if (runSettings_ && runSettingsAt_ == changes_) return runSettings_;
+    auto made = std::make_shared<RunSettings>();
+    RunSettings& settings = *made;
+    for (const auto& [id, type] : values_.indexedIntegers(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE)) {
+        if (type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE) settings.typeOverrides[id] = type;
+    }
+    for (const auto& [id, enabled] : values_.indexedIntegers(ZOLENGINE_OPTION_MESSAGE_ID_ENABLED)) {
+        if (enabled == 0) settings.hiddenIds.insert(id);
+    }
+    for (auto& [text, enabled] : values_.namedIntegers(ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED)) {
+        if (enabled == 0) settings.hiddenTexts.insert(std::move(text));
+    }
+    const auto flagOn = [this](std::int32_t id, std::uint32_t mask) {
+        const OptionDef* def = declared(id);
+        return (values_.flagWord(id).value_or(def ? static_cast<std::uint32_t>(def->defaultValue) : 0) & mask) != 0;
+    };
+    const OptionDef* programFlags = declared(ZOLENGINE_OPTION_PROGRAM_FLAGS);
+    settings.programFlagOn.assign(static_cast<std::size_t>(kProgramFlagCount) + 1, true);
+    for (std::int32_t n = 1; n <= kProgramFlagCount; ++n) {
+        settings.programFlagOn[static_cast<std::size_t>(n)] =
+            values_.numberedFlag(ZOLENGINE_OPTION_PROGRAM_FLAGS, n).value_or(programFlags->defaultValue != 0);
+    }
+    settings.checkerNotes = flagOn(ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES, ZOLENGINE_CHECKER_ON);
+    settings.accessibility = flagOn(ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, ZOLENGINE_ACCESSIBILITY_ON);
+    settings.phpChecker = flagOn(ZOLENGINE_OPTION_PHP_MESSAGES, ZOLENGINE_CHECKER_ON);
+    if (flagOn(ZOLENGINE_OPTION_LOG_OPTIONS, ZOLENGINE_LOG_CHECKS)) {
+        settings.logFile = textOrDefaultLocked(ZOLENGINE_OPTION_LOG_FILE);
+    }
+    runSettings_ = std::move(made);
+    runSettingsAt_ = changes_;
+    return runSettings_;
+}
+
+std::optional<std::u16string> Configuration::textOrDefaultLocked(std::int32_t id) const {
+    if (const std::u16string* text = values_.text(id)) return *text;
+    const OptionDef* def = declared(id);
+    return def ? defaultTextOf(*def) : std::nullopt;
+}
+
+std::int32_t Configuration::loadMessageIdFileLocked() {
+    const std::optional<std::u16string> path = textOrDefaultLocked(ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE);
+    if (!path || path->empty()) {
+        return 0;  // no file to keep the settings in: they live for the run
+    }
+    bool missing = false;
+    std::u16string error;
+    const std::optional<MessageIdSettings> settings = readMessageIdFile(*path, missing, error);
+    if (missing) {
+        return saveMessageIdFileLocked();  // first use: the file shows what it may hold
+    }
+    if (!settings) {
+        values_.setInteger(ZOLENGINE_OPTION_MESSAGE_IDS_USABLE, 0);
+        values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, error);
+        return -1;
+    }
+    values_.clearIndexedIntegers(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE);
+    values_.clearIndexedIntegers(ZOLENGINE_OPTION_MESSAGE_ID_ENABLED);
+    values_.clearNamedIntegers(ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED);
+    for (const auto& [id, type] : settings->types) {
+        values_.setIndexedInteger(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, id, type);
+    }
+    for (const auto& [id, enabled] : settings->enabled) {
+        values_.setIndexedInteger(ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, id, enabled);
+    }
+    for (const std::u16string& text : settings->hiddenTexts) {
+        values_.setNamedInteger(ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, foldedText(text), 0);
+    }
+    values_.setInteger(ZOLENGINE_OPTION_MESSAGE_IDS_USABLE, 1);
+    if (error.empty()) {
+        values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
+    } else {
+        values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, error);
+    }
+    messageIdsChanged_ = false;
+    return 0;
+}
+
+std::int32_t Configuration::saveMessageIdFileLocked() {
+    const std::optional<std::u16string> path = textOrDefaultLocked(ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE);
+    if (!path || path->empty()) {
+        return 0;
+    }
+    MessageIdSettings settings;
+    for (const auto& [id, type] : values_.indexedIntegers(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE)) {
+        if (type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE) settings.types[id] = type;
+    }
+    for (const auto& [id, enabled] : values_.indexedIntegers(ZOLENGINE_OPTION_MESSAGE_ID_ENABLED)) {
+        if (enabled == 0) settings.enabled[id] = 0;
+    }
+    for (const auto& [text, enabled] : values_.namedIntegers(ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED)) {
+        if (enabled == 0) settings.hiddenTexts.push_back(text);
+    }
+    std::u16string error;
+    if (!writeMessageIdFile(*path, settings, error)) {
+        values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, error);
+        return -1;
+    }
+    messageIdsChanged_ = false;
+    return 0;
 }
 
 const TidyProfileSet& Configuration::tidyProfilesLocked() {

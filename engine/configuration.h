@@ -6,9 +6,31 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
+
+/// A text as the message filters compare it: every unit lower-cased through the program's Unicode tables, so the
+/// comparison ignores case whatever the process locale.
+std::u16string foldedText(std::u16string_view text);
+
+/// What a run takes from its configuration, copied at its start under the configuration's lock: a setting changed
+/// while the run checks takes effect from the next run.
+struct RunSettings {
+    std::unordered_map<std::int32_t, std::int32_t> typeOverrides;  ///< by message ID: a message type (1-4)
+    std::unordered_set<std::int32_t> hiddenIds;                    ///< 13001 set to 0
+    std::unordered_set<std::u16string> hiddenTexts;                ///< 21004 set to 0, folded
+    std::vector<bool> programFlagOn;                               ///< 1007 by number; entry 0 unused
+    bool checkerNotes = true;                                      ///< 1029
+    bool accessibility = false;                                    ///< 1021
+    bool phpChecker = false;                                       ///< 1031
+    std::optional<std::u16string> logFile;                         ///< 7008 while 1006 bit 8 is on
+};
 
 class Configuration final : public EngineObject {
 public:
@@ -23,26 +45,50 @@ public:
     /// ZOLReadFromRegistry: takes the options stored for the client named by 7091; options not stored keep their
     /// values, and so do all without a client name. 0; raises ERegistryException when the store fails.
     std::int32_t readFromRegistry();
-    /// ZOLWriteToRegistry: stores the options with a registry name for the client named by 7091. 0 when stored,
-    /// -1 without a client name; raises ERegistryException when the store fails.
+    /// ZOLWriteToRegistry: stores the options with a registry name for the client named by 7091, and writes the
+    /// message-ID file (7090) when its settings were changed since it was loaded. 0 when stored, -1 without a
+    /// client name or when the file cannot be written (7116 says why); raises ERegistryException when the store
+    /// fails.
     std::int32_t writeToRegistry();
 
     /// The libtidy options of the current Pretty Print and Fix profile (7092) of the profile file (7080), read
     /// now when the file is new or changed; none when the file has no profiles.
     std::vector<TidyOptionSetting> currentTidyOptions();
+    /// The settings a run uses, as they are now. Made again only after a change, so runs of many documents with
+    /// large filter sets share one copy; the copy a run holds never changes.
+    std::shared_ptr<const RunSettings> runSettings();
 
 protected:
+    /// 11004: the description of a program flag.
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
+    /// 13000 and 13001 mark the message-ID settings as changed.
+    std::int32_t setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) override;
+    /// 21004 keys texts without case.
+    std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name) override;
+    std::int32_t setNamedIntegerLocked(std::int32_t id, std::u16string_view name, std::int32_t value) override;
     /// 7114 imports the options file it names (see optionsfile.h) and answers -1 when that fails; 7092 takes only
     /// the name of a profile of the profile file (-1 otherwise).
     std::int32_t setTextLocked(std::int32_t id, std::u16string_view text) override;
 
 private:
     std::int32_t loadLocked();
-    /// Reads the options file at path and takes its options: 0; or -1 with nothing changed but the error text
-    /// (7116). loading also sets the configuration's file (7000) and name (7001, the file's name when it names
+    /// Reads the options file at path and takes the options of its lines: 0, with 7116 naming the first line
+    /// skipped (none when all were taken); or -1 with nothing changed but the error text (7116) when the file
+    /// cannot be read or has no header. loading also sets the configuration's file (7000) and name (7001, the file's name when it names
     /// none); a failed load names the file in 7000 all the same, for the error report.
     std::int32_t takeOptionsFileLocked(const std::u16string& path, bool loading);
+    /// The text of id: the value set, else the table's default.
+    std::optional<std::u16string> textOrDefaultLocked(std::int32_t id) const;
+    /// Loads the message-ID file (7090) in place of the per-ID and per-text settings: 0, or -1 when it cannot be
+    /// read or has no header (nothing changes; 4008 answers 0 and 7116 says why). A missing file is written with
+    /// the settings held.
+    std::int32_t loadMessageIdFileLocked();
+    /// Writes the per-ID and per-text settings to the message-ID file: 0, or -1 with 7116 saying why.
+    std::int32_t saveMessageIdFileLocked();
+
+    bool messageIdsChanged_ = false;  // guarded by mutex_
+    std::shared_ptr<const RunSettings> runSettings_;  // guarded by mutex_; made at changes_ runSettingsAt_
+    std::uint64_t runSettingsAt_ = 0;
     /// The profiles of the profile file; keeps what it refused in 7117, and puts the first profile in 7092 when
     /// 7092 names none of them.
     const TidyProfileSet& tidyProfilesLocked();

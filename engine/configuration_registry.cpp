@@ -8,6 +8,7 @@
 #include "engine/configuration.h"
 
 #include "engine/include/zolengine_ids.h"
+#include "engine/programflags.h"
 #include "platform/base/registrystore.h"
 #include "support/globalconfigclass.h"
 
@@ -44,7 +45,7 @@ std::u16string numberList(const std::vector<std::int32_t>& numbers) {
     return list;
 }
 
-/// The flag numbers (1 and up) of a stored list; anything else in it is passed over.
+/// The program flag numbers of a stored list; anything else in it is passed over.
 std::vector<std::int32_t> parseNumberList(std::u16string_view list) {
     std::vector<std::int32_t> numbers;
     while (!list.empty()) {
@@ -55,7 +56,7 @@ std::vector<std::int32_t> parseNumberList(std::u16string_view list) {
         }
         std::int32_t number = 0;
         const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), number);
-        if (error == std::errc() && end == item.data() + item.size() && number >= 1) {
+        if (error == std::errc() && end == item.data() + item.size() && isProgramFlag(number)) {
             numbers.push_back(number);
         }
         list.remove_prefix(std::min(comma + 1, list.size()));
@@ -67,13 +68,16 @@ std::vector<std::int32_t> parseNumberList(std::u16string_view list) {
 
 std::int32_t Configuration::readFromRegistry() {
     std::lock_guard lock(mutex_);
+    ++changes_;
     const std::optional<std::u16string> key = clientKey(values_);
     if (!key) {
         return 0;
     }
     RegistryStore store(RegistryRoot::CurrentUser);
     if (!store.openKeyReadOnly(*key)) {
-        return 0;  // nothing stored for this client yet
+        // Nothing stored for this client yet; the message-ID file may be there all the same.
+        loadMessageIdFileLocked();
+        return 0;
     }
     for (const OptionDef& def : table()) {
         RegistryValue value;
@@ -108,6 +112,9 @@ std::int32_t Configuration::readFromRegistry() {
             break;
         }
     }
+    // Per-ID settings live in their own file, which the user may edit; a file that cannot be read is reported by
+    // 4008 and 7116 and keeps the settings held.
+    loadMessageIdFileLocked();
     return 0;
 }
 
@@ -152,7 +159,7 @@ std::int32_t Configuration::writeToRegistry() {
         }
         }
     }
-    return 0;
+    return messageIdsChanged_ ? saveMessageIdFileLocked() : 0;
 }
 
 }  // namespace engine

@@ -3,7 +3,10 @@
 
 #include "core/char16.h"
 #include "engine/daynumber.h"
+#include "engine/linkchecker.h"
 #include "engine/valuestore.h"
+
+#include <curl/curl.h>
 
 #include <limits>
 
@@ -12,6 +15,12 @@ namespace {
 
 bool fitsInt32(std::intptr_t value) {
     return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+/// 1 when the libcurl the engine runs on can make https requests.
+std::int32_t tlsUsable() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info && (info->features & CURL_VERSION_SSL) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -29,10 +38,15 @@ std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
     if (id == ZOLENGINE_VERSION) {
         return engineVersion();
     }
-    if (id == ZOLENGINE_LINKS_TO_CHECK || id == ZOLENGINE_LINK_CHECK_THREADS || id == ZOLENGINE_LINKS_CHECKED) {
-        // TODO(link checker): the counts of the current round and the running threads; until the link checker
-        // exists no link is checked and no thread runs.
-        return 0;
+    LinkChecker& checker = LinkChecker::instance();
+    switch (id) {
+    case ZOLENGINE_LINKS_TO_CHECK: return checker.linksToCheck();
+    case ZOLENGINE_LINK_CHECK_THREADS: return checker.threadsRunning();
+    case ZOLENGINE_LINKS_CHECKED: return checker.linksChecked();
+    case ZOLENGINE_LINKS_CHECKED_SINCE_MARK: return checker.checkedSinceMark();
+    case ZOLENGINE_TLS_USABLE:
+    case ZOLENGINE_HTTPS_AVAILABLE: return tlsUsable();
+    default: break;
     }
     std::lock_guard lock(mutex_);
     if (id == ZOLENGINE_LAST_REMINDER_DAY) {
@@ -50,9 +64,14 @@ std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
     if (id == ZOLENGINE_VERSION || (id != ZOLENGINE_APPLICATION_WINDOW && !fitsInt32(value))) {
         return -1;
     }
-    if (id == ZOLENGINE_LINKS_TO_CHECK) {
-        // TODO(link checker): forget the link results; nothing is kept before the link checker.
-        return value == 0 ? 0 : -1;
+    if (id == ZOLENGINE_LINKS_TO_CHECK || id == ZOLENGINE_LINKS_CHECKED_SINCE_MARK) {
+        if (value != 0) return -1;
+        if (id == ZOLENGINE_LINKS_TO_CHECK) {
+            LinkChecker::instance().resetResults();
+        } else {
+            LinkChecker::instance().resetMark();
+        }
+        return 0;
     }
     std::lock_guard lock(mutex_);
     integers_[id] = value;
@@ -63,12 +82,28 @@ std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
 }
 
 std::int32_t EngineGlobal::flag(std::int32_t id, std::uint32_t mask) {
-    std::lock_guard lock(mutex_);
-    const auto it = flags_.find(id);
-    return flagAnswer(it == flags_.end() ? 0 : it->second, mask);
+    std::uint32_t word = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = flags_.find(id);
+        if (it != flags_.end()) word = it->second;
+    }
+    const bool askOptions = mask == 0 || (mask & ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED) != 0;
+    if (id == ZOLENGINE_FLAGS && askOptions && LinkChecker::instance().optionsChanged()) {
+        word |= ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED;
+    }
+    return flagAnswer(word, mask);
 }
 
 std::int32_t EngineGlobal::setFlag(std::int32_t id, std::uint32_t mask, bool on) {
+    if (id == ZOLENGINE_FLAGS && on && (mask & (ZOLENGINE_FLAG_STOP_LINK_CHECKING | ZOLENGINE_FLAG_FORCE_SHUTDOWN))) {
+        LinkChecker::instance().stop();
+        // Stop is a request, not a state: the next round starts without it.
+        mask &= ~static_cast<std::uint32_t>(ZOLENGINE_FLAG_STOP_LINK_CHECKING);
+    }
+    if (id == ZOLENGINE_FLAGS && !on && (mask & ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED) != 0) {
+        LinkChecker::instance().acknowledgeOptions();
+    }
     std::lock_guard lock(mutex_);
     std::uint32_t& word = flags_[id];
     word = on ? (word | mask) : (word & ~mask);
@@ -94,9 +129,7 @@ std::int32_t EngineGlobal::setText(std::int32_t id, std::u16string_view text) {
         return -1;
     }
     if (id == ZOLENGINE_SUBMIT_LINK) {
-        // TODO(link checker): queue the link for checking; until then it only gets its id (results refreshes
-        // submit every link, and an id >= 0 keeps the link in the caller's list as "not checked").
-        return static_cast<std::int32_t>(nextLinkId_.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFFu);
+        return LinkChecker::instance().submit(text);
     }
     std::lock_guard lock(mutex_);
     texts_[id].assign(text);
@@ -110,6 +143,9 @@ std::int32_t EngineGlobal::setPointer(std::int32_t id, ZOLGenericFunction functi
         return 0;
     case ZOLENGINE_DICTIONARY_NAMES_CALLBACK:
         dictionaryNames_.store(reinterpret_cast<ZOLDictionaryNamesCallback>(function));
+        return 0;
+    case ZOLENGINE_WINDOW_MESSAGE_CALLBACK:
+        LinkChecker::instance().setWindowMessageCallback(reinterpret_cast<ZOLWindowMessageCallback>(function));
         return 0;
     default:
         return -1;

@@ -50,7 +50,6 @@ private:
     std::map<std::int32_t, std::u16string> texts_;
     std::atomic<ZOLSpellCallback> spell_{nullptr};
     std::atomic<ZOLDictionaryNamesCallback> dictionaryNames_{nullptr};
-    std::atomic<std::uint32_t> nextLinkId_{0};
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // engineobject.cpp - the declared-table and value-store behaviour shared by every kind of handle.
 #include "engine/engineobject.h"
 
+#include "engine/programflags.h"
+
 #include <optional>
 #include <utility>
 
@@ -19,8 +21,8 @@ std::int32_t EngineObject::flag(std::int32_t id, std::uint32_t mask) {
     const OptionDef* def = declared(id);
     if (def && def->kind == OptionKind::NumberedFlags) {
         const auto number = static_cast<std::int32_t>(mask);
-        if (number < 1) {
-            return 0;
+        if (!isProgramFlag(number)) {
+            return 0;  // no such flag
         }
         return values_.numberedFlag(id, number).value_or(def->defaultValue != 0) ? 1 : 0;
     }
@@ -32,10 +34,11 @@ std::int32_t EngineObject::flag(std::int32_t id, std::uint32_t mask) {
 
 std::int32_t EngineObject::setFlag(std::int32_t id, std::uint32_t mask, bool on) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     const OptionDef* def = declared(id);
     if (def && def->kind == OptionKind::NumberedFlags) {
         const auto number = static_cast<std::int32_t>(mask);
-        if (number < 1) {
+        if (!isProgramFlag(number)) {
             return kRefused;
         }
         values_.setNumberedFlag(id, number, on);
@@ -65,6 +68,7 @@ std::int32_t EngineObject::integer(std::int32_t id) {
 
 std::int32_t EngineObject::setInteger(std::int32_t id, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setIntegerLocked(id, value);
 }
 
@@ -94,6 +98,7 @@ const char16_t* EngineObject::text(std::int32_t id, std::u16string& buffer) {
 
 std::int32_t EngineObject::setText(std::int32_t id, std::u16string_view text) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setTextLocked(id, text);
 }
 
@@ -132,6 +137,7 @@ std::int32_t EngineObject::indexedIntegerLocked(std::int32_t id, std::int32_t in
 
 std::int32_t EngineObject::setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    ++changes_;
     return setIndexedIntegerLocked(id, index, value);
 }
 
@@ -178,6 +184,11 @@ const char16_t* EngineObject::textForLocked(std::int32_t, std::u16string_view, s
 
 std::int32_t EngineObject::setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value) {
     std::lock_guard lock(mutex_);
+    ++changes_;
+    return setNamedIntegerLocked(id, name, value);
+}
+
+std::int32_t EngineObject::setNamedIntegerLocked(std::int32_t id, std::u16string_view name, std::int32_t value) {
     values_.setNamedInteger(id, name, value);
     return 0;
 }

@@ -72,6 +72,7 @@ protected:
     virtual std::int32_t indexedIntegerLocked(std::int32_t id, std::int32_t index);
     virtual std::int32_t setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value);
     virtual std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name);
+    virtual std::int32_t setNamedIntegerLocked(std::int32_t id, std::u16string_view name, std::int32_t value);
     /// Elements of named arrays; the base kind has none. A text is valid while mutex_ is held.
     virtual const char16_t* arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element);
     virtual std::int32_t arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element);
@@ -83,6 +84,9 @@ protected:
 
     std::mutex mutex_;
     ValueStore values_;
+    /// Counts the writes through the setters (and the kinds' own changes of values_), so a kind can keep what it
+    /// computes from its values until they change.
+    std::uint64_t changes_ = 0;
 
 private:
     const HandleKind kind_;

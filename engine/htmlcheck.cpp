@@ -3,13 +3,17 @@
 //
 // Positions: libtidy runs with tab size 1 and counts columns in code points of a line. A column becomes a UTF-16
 // character by walking the line's own UTF-8 text, where a four-byte sequence (a character outside the BMP) is two
-// units and every other sequence one.
+// units and every other sequence one; a zero character, which libtidy drops as it reads, is a unit but no column.
 #include "engine/htmlcheck.h"
 
 #include "core/exception.h"
+#include "engine/documentarena.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
+#include "engine/programflags.h"
+#include "engine/tagtablelock.h"
 #include "engine/tidydocument.h"
+#include "engine/wcagpriority.h"
 #include "platform/base/codepage.h"
 
 #include <tidy/tidy.h>
@@ -71,7 +75,9 @@ public:
         const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
         const auto line = static_cast<std::size_t>(next - starts_.begin());  // starts_[0] is 0, so at least 1
         std::int64_t column = 1;
-        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) ++column;
+        for (std::size_t i = starts_[line - 1]; i < offset; i += sequenceLength(text_[i])) {
+            if (text_[i] != '\0') ++column;
+        }
         return {static_cast<std::int32_t>(std::min<std::size_t>(line, INT32_MAX)),
                 static_cast<std::int32_t>(std::min<std::int64_t>(column, INT32_MAX))};
     }
@@ -126,13 +132,23 @@ private:
         return b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     }
 
-    /// Walks from place (at code point index seen) to code point index target, or to the line's end.
+    /// Walks from place (at code point index seen) to code point index target, or to the line's end. libtidy
+    /// drops zero characters as it reads and gives them no column, so they are stepped over: each is one UTF-16
+    /// unit of the line but no column, and the place of a column is past any that precede its character.
     static Place walk(std::string_view bytes, Place place, std::int64_t seen, std::int64_t target) {
+        const auto skipZeros = [&] {
+            while (place.byte < bytes.size() && bytes[place.byte] == '\0') {
+                ++place.units;
+                ++place.byte;
+            }
+        };
+        skipZeros();
         while (seen < target && place.byte < bytes.size()) {
             const std::size_t length = sequenceLength(bytes[place.byte]);
             place.units += length == 4 ? 2 : 1;
             place.byte += length;
             ++seen;
+            skipZeros();
         }
         place.units += target - seen;  // past the end: one unit per column
         return place;
@@ -142,7 +158,14 @@ private:
         const std::string_view bytes = line(lineNumber);
         const std::int64_t target = column - 1;
         if (bytes.size() < kLongLine) {
-            return walk(bytes, Place{}, 0, target);
+            // Elements and messages mostly come in the order of the text: walk on from the last place found when
+            // it is on the same line and not past the column asked for.
+            const bool onward = lineNumber == lastLine_ && lastSeen_ <= target;
+            const Place place = onward ? walk(bytes, lastPlace_, lastSeen_, target) : walk(bytes, Place{}, 0, target);
+            lastLine_ = lineNumber;
+            lastSeen_ = target;
+            lastPlace_ = place;
+            return place;
         }
         std::vector<Place>& places = longLines_[lineNumber];
         if (places.empty()) {
@@ -162,6 +185,9 @@ private:
     std::string_view text_;
     std::vector<std::size_t> starts_;
     mutable std::unordered_map<std::int32_t, std::vector<Place>> longLines_;
+    mutable std::int32_t lastLine_ = 0;  // the last place found on a short line: column lastSeen_ + 1
+    mutable std::int64_t lastSeen_ = 0;
+    mutable Place lastPlace_;
 };
 
 /// What the message callback writes into; reached through the document's application data.
@@ -171,8 +197,8 @@ struct CallbackContext {
     std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
 };
 
-/// "WCAG 1.0 checkpoint 1.1" for a text starting "[1.1.1.1]"; empty when it has no such prefix.
-std::u16string accessibilityCategory(std::u16string_view text) {
+/// The checkpoint "1.1" of a text starting "[1.1.1.1]"; empty when it has no such prefix.
+std::u16string_view accessibilityCheckpoint(std::u16string_view text) {
     if (text.size() < 4 || text[0] != u'[') {
         return {};
     }
@@ -183,13 +209,16 @@ std::u16string accessibilityCategory(std::u16string_view text) {
     const std::u16string_view code = text.substr(1, close - 1);
     const std::size_t first = code.find(u'.');
     const std::size_t second = first == std::u16string_view::npos ? first : code.find(u'.', first + 1);
-    return u"WCAG 1.0 checkpoint " + std::u16string(code.substr(0, second));
+    return code.substr(0, second);
 }
 
 CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
     CheckMessage out;
     const ctmbstr key = tidyGetMessageKey(message);
     out.id = messageIdForKey(key ? key : "");
+    const ProgramFlagPair flags = programFlagsOfKey(key ? key : "");
+    out.programFlag = flags.first;
+    out.secondProgramFlag = flags.second;
     const ctmbstr text = tidyGetMessage(message);
     out.text = utf16FromUtf8(text ? text : "");
     const int line = tidyGetMessageLine(message);
@@ -208,11 +237,13 @@ CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
     case TidyWarning:
         out.type = ZOLENGINE_MESSAGE_WARNING;
         break;
-    case TidyAccess:
-        out.type = ZOLENGINE_MESSAGE_WARNING;
+    case TidyAccess: {
+        const std::u16string_view checkpoint = accessibilityCheckpoint(out.text);
+        out.type = accessibilityMessageType(wcagPriority(checkpoint));
         out.group = ZOLENGINE_GROUP_ACCESSIBILITY;
-        out.category = accessibilityCategory(out.text);
+        if (!checkpoint.empty()) out.category = u"WCAG 1.0 checkpoint " + std::u16string(checkpoint);
         break;
+    }
     default:  // TidyInfo: usage notes with a place; document information without one
         if (line > 0) {
             out.type = ZOLENGINE_MESSAGE_MESSAGE;
@@ -536,7 +567,7 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     context.lines = &lines;
     context.messages = &report.messages;
 
-    DocumentAllocator allocator;  // outlives the document
+    DocumentArena allocator;  // outlives the document
     TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
     if (!doc) {
         throw Exception(u"checkHtml(): libtidy could not create a document");
@@ -556,9 +587,13 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     tidyBufInit(&input);
     // libtidy only reads the attached bytes.
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    const int parsed = tidyParseBuffer(d, &input);
-    if (parsed >= 0 && !context.failure) {
-        tidyRunDiagnostics(d);
+    int parsed = -1;
+    {
+        const TagTableLock tagTable(text);
+        parsed = tidyParseBuffer(d, &input);
+        if (parsed >= 0 && !context.failure) {
+            tidyRunDiagnostics(d);
+        }
     }
     tidyBufDetach(&input);
     if (context.failure) {

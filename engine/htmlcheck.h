@@ -1,8 +1,9 @@
 // htmlcheck.h - the HTML check: one libtidy parse and diagnosis of a document, turned into a CheckReport.
 //
-// Every check uses a fresh libtidy document (libtidy carries state from one document to the next otherwise), so
-// checks on different threads share nothing but libtidy's read-only tables. Nothing is printed: every diagnostic
-// arrives through the message callback.
+// Every check uses a fresh libtidy document (libtidy carries state from one document to the next otherwise); what
+// libtidy shares between documents, its tag table, is guarded by the tag-table lock (tagtablelock.h), so checks
+// on any number of threads give the messages of a check alone. Nothing is printed: every diagnostic arrives
+// through the message callback.
 #pragma once
 
 #include "engine/checkreport.h"
@@ -15,7 +16,8 @@
 namespace engine {
 
 struct HtmlCheckSettings {
-    /// libtidy's accessibility level: 0 none, 1-3 the WCAG priorities checked.
+    /// libtidy's accessibility level: 0 none, 1-3 the WCAG priorities checked. Each accessibility message is typed
+    /// by its checkpoint's priority (wcagpriority.h).
     std::int32_t accessibilityLevel = 0;
     /// Links, outline, tag counts, title, description and base address are gathered too.
     bool gatherDocumentData = true;

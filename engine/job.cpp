@@ -113,14 +113,14 @@ bool Job::prepareRun(JobRequest& request) {
         lines_.shrink_to_fit();
         return true;
     }
-    if (fileMode && !readFileLocked()) {
+    if (fileMode && !readFileLocked(request)) {
         return false;
     }
     request.text = joinLinesAsUtf8(lines_);
     return true;
 }
 
-bool Job::readFileLocked() {
+bool Job::readFileLocked(JobRequest& request) {
     const std::u16string* name = values_.text(ZOLENGINE_JOB_DOCUMENT_NAME);
     if (!name || name->empty()) {
         values_.setText(ZOLENGINE_JOB_ERROR_TEXT, u"No file to read: the job names none.");
@@ -140,6 +140,7 @@ bool Job::readFileLocked() {
         return false;
     }
     lines_ = std::move(document.lines);
+    request.invalidBytes = std::move(document.invalidBytes);
     values_.setInteger(ZOLENGINE_JOB_BOM_KIND, document.bomKind);
     return true;
 }

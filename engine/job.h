@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/engineobject.h"
+#include "engine/invalidbytes.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -15,7 +17,8 @@ struct JobRequest {
     std::int32_t validationType = 0;  ///< 5004
     std::uint32_t flags = 0;          ///< 2000
     std::u16string location;          ///< the document's address (8004), else its name or path (8000)
-    std::string text;                 ///< the lines as the checker reads them (joinLinesAsUtf8); checks and tidy
+    std::string text;                 ///< the lines as the checker reads them (joinLinesAsUtf8)
+    std::vector<InvalidBytes> invalidBytes;  ///< ill-formed UTF-8 of a file read as UTF-8 in this run
     // Processing tools (isTextToolKind):
     bool fileMode = false;            ///< the tool reads and rewrites the file named by 8000 itself
     std::u16string path;              ///< 8000, in file mode
@@ -41,7 +44,7 @@ protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
 
 private:
-    bool readFileLocked();
+    bool readFileLocked(JobRequest& request);
 
     // Deques: appending a line never moves or copies the lines before it, however long the document.
     std::deque<std::u16string> lines_;        // the document, one line per 8002

@@ -4,6 +4,7 @@
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/strstorew.h"
+#include "engine/invalidbytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/uniquefd.h"
 #include "support/filestorew.h"
@@ -47,6 +48,11 @@ void takeLines(FileStoreW& store, std::string_view bytes, DecodedDocument& out) 
     out.bomKind = bomKindOf(bytes);
 }
 
+bool isWideCodePage(int page) {
+    return page == kCodePageUtf16LE || page == kCodePageUtf16BE || page == kCodePageUtf32LE ||
+           page == kCodePageUtf32BE;
+}
+
 /// The page a charset declaration near the start names, or -1.
 int declaredCodePage(std::string_view bytes) {
     const std::string head(bytes.substr(0, kDeclarationWindow));  // detectCharset reads up to a zero byte
@@ -72,18 +78,26 @@ bool decodeDocumentBytes(std::string_view bytes, std::int32_t codePage, DecodedD
         }
         return loadFileFromStream(store, &file, /*close=*/true, page, flags);
     };
-    const int flags = FileStoreW::kLoadSniffCharset | FileStoreW::kLoadAnsiAsUtf8;
+    const bool detect = codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE;
+    const bool bom = bomKindOf(bytes) != ZOLENGINE_BOM_NONE;
+    const int declared = detect && !bom ? declaredCodePage(bytes) : -1;
+    // A declaration the engine could read in ASCII cannot stand in UTF-16 or UTF-32 bytes: browsers ignore it.
+    const bool declarationIgnored = isWideCodePage(declared);
+    int flags = FileStoreW::kLoadAnsiAsUtf8 | (declarationIgnored ? 0 : FileStoreW::kLoadSniffCharset);
+    if (declarationIgnored) flags |= FileStoreW::kLoadNoUnicodeTest;
     if (load(codePage, flags) != 1) {
         error = errorTextOf(store, u"cannot read the document's bytes");
         return false;
     }
-    if (codePage == ZOLENGINE_AUTOMATIC_CODE_PAGE && store.codePage == kCodePageUtf8 &&
-        bomKindOf(bytes) == ZOLENGINE_BOM_NONE && store.numbers[FileStoreW::kDecodedWithReplacements] == 1 &&
-        declaredCodePage(bytes) < 0) {
+    const bool replaced = store.numbers[FileStoreW::kDecodedWithReplacements] == 1;
+    if (detect && !bom && store.codePage == kCodePageUtf8 && replaced && (declared < 0 || declarationIgnored)) {
+        // Neither a mark nor a declaration says UTF-8, and the bytes are not: a legacy page.
         if (load(kCodePageWindows1252, 0) != 1) {
             error = errorTextOf(store, u"cannot read the document's bytes");
             return false;
         }
+    } else if (store.codePage == kCodePageUtf8 && replaced) {
+        out.invalidBytes = findInvalidUtf8(bom ? bytes.substr(3) : bytes);
     }
     takeLines(store, bytes, out);
     return true;
@@ -125,41 +139,58 @@ bool readDocumentFile(const std::u16string& path, std::int32_t codePage, Decoded
 }
 
 std::string joinLinesAsUtf8(const std::deque<std::u16string>& lines) {
-    std::size_t units = 0;
-    for (const std::u16string& line : lines) {
-        units += line.size() + 1;
-    }
-    std::string text;
-    text.reserve(units + units / 2);
+    // Two passes: the exact length first, so the text is allocated once and written through a pointer (a large
+    // page is tens of megabytes, and appending byte by byte cost more than the rest of the conversion).
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    std::size_t bytes = 0;
     for (const std::u16string& line : lines) {
         const std::size_t n = line.size();
+        bytes += n + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            char32_t c = line[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (line[i + 1] - 0xDC00);
+            const char16_t c = line[i];
+            if (c < 0x80) continue;
+            if (c < 0x800) {
+                bytes += 1;
+            } else if (isHigh(c) && i + 1 < n && isLow(line[i + 1])) {
+                bytes += 2;  // four bytes for two units
                 ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                c = 0xFFFD;
-            } else if (c == u'\r' || c == u'\n') {
-                c = u' ';
-            }
-            if (c < 0x80) {
-                text.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             } else {
-                text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-                text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-                text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+                bytes += 2;  // three bytes, U+FFFD for a lone surrogate too
             }
         }
-        text.push_back('\n');
+    }
+    std::string text(bytes, '\0');
+    char* out = text.data();
+    for (const std::u16string& line : lines) {
+        const char16_t* p = line.data();
+        const char16_t* const end = p + line.size();
+        while (p < end) {
+            char32_t c = *p++;
+            if (c < 0x80) {
+                *out++ = c == u'\r' || c == u'\n' ? ' ' : static_cast<char>(c);
+                continue;
+            }
+            if (isHigh(static_cast<char16_t>(c)) && p < end && isLow(*p)) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xF0 | (c >> 18));
+                *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        *out++ = '\n';
     }
     return text;
 }

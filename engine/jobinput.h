@@ -2,16 +2,20 @@
 // joined into the UTF-8 text the HTML checker reads.
 //
 // Decoding: a byte-order mark wins; else the job's code page (5008) when it is not -1; else a charset that the
-// bytes declare (XML declaration, "@charset", HTML meta); else UTF-8 when the bytes are valid UTF-8, UTF-16 when
-// they pass the Unicode test, and Windows-1252 otherwise. Lines are cut at CR, LF and CR LF.
+// bytes declare (XML declaration, "@charset", HTML meta), unless it names UTF-16 or UTF-32, which a declaration
+// readable as ASCII cannot be (browsers ignore it too); else UTF-8 when the bytes are valid UTF-8, UTF-16 when
+// they pass the Unicode test (not after an ignored declaration), and Windows-1252 otherwise. Lines are cut at CR,
+// LF and CR LF. Bytes read as UTF-8 that are not UTF-8 are kept as places for the check to report.
 #pragma once
 
 #include "engine/include/zolengine_ids.h"
+#include "engine/invalidbytes.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -20,6 +24,7 @@ struct DecodedDocument {
     std::deque<std::u16string> lines;
     std::int32_t codePage = ZOLENGINE_AUTOMATIC_CODE_PAGE;  ///< the page the bytes were read in
     std::int32_t bomKind = ZOLENGINE_BOM_NONE;
+    std::vector<InvalidBytes> invalidBytes;  ///< ill-formed UTF-8 in a document read as UTF-8
 };
 
 /// Decodes bytes (any content, zero bytes included) into out. codePage -1 detects as described above. False with

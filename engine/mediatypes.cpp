@@ -30,6 +30,34 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() > prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
+    return text.size() > suffix.size() && asciiEqualNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool isJson(std::u16string_view e) {
+    return asciiEqualNoCase(e, u"application/json") || asciiEqualNoCase(e, u"text/json") ||
+           endsWithNoCase(e, u"+json");
+}
+
+/// Media the editor cannot show as text: images, audio, video, fonts, and application types that are not a
+/// text format (XML, JSON, scripts and the like stay text).
+bool isBinary(std::u16string_view e) {
+    for (const std::u16string_view top : {u"image/", u"audio/", u"video/", u"font/", u"model/"}) {
+        if (startsWithNoCase(e, top)) return !endsWithNoCase(e, u"+xml");  // image/svg+xml is text
+    }
+    if (!startsWithNoCase(e, u"application/")) return false;
+    if (isJson(e) || endsWithNoCase(e, u"+xml") || endsWithNoCase(e, u"/xml")) return false;
+    for (const std::u16string_view candidate : kJavaScriptTypes)
+        if (asciiEqualNoCase(e, candidate)) return false;
+    static constexpr std::u16string_view kTextApplications[] = {
+        u"application/xhtml+xml", u"application/x-httpd-php", u"application/x-php", u"application/sql",
+        u"application/x-sh", u"application/rtf", u"application/x-www-form-urlencoded", u"application/ld+json",
+        u"application/manifest+json", u"application/x-javascript"};
+    for (const std::u16string_view candidate : kTextApplications)
+        if (asciiEqualNoCase(e, candidate)) return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> mediaTypeClass(std::int32_t id, std::u16string_view type) {
@@ -43,6 +71,8 @@ std::optional<std::int32_t> mediaTypeClass(std::int32_t id, std::u16string_view 
     case ZOLENGINE_IS_IMAGE_TYPE: return startsWithNoCase(e, u"image/") ? 1 : 0;
     case ZOLENGINE_IS_AUDIO_TYPE: return ogg || startsWithNoCase(e, u"audio/") ? 1 : 0;
     case ZOLENGINE_IS_VIDEO_TYPE: return ogg || startsWithNoCase(e, u"video/") ? 1 : 0;
+    case ZOLENGINE_IS_BINARY_TYPE: return isBinary(e) ? 1 : 0;
+    case ZOLENGINE_IS_JSON_TYPE: return isJson(e) ? 1 : 0;
     default: return std::nullopt;
     }
 }

@@ -15,8 +15,14 @@
 // case, blanks around it ignored), or "Name", the configuration's name (7001). The value is everything after the
 // first "=", as it stands. Flag words take a decimal number or a hexadecimal one after "0x" (32 bits); integers a
 // decimal number, with "-" for a negative one; texts any text; numbered flags a comma-separated list of the flag
-// numbers (1 and up) whose state differs from the default (an empty list: all default). A key may appear once.
-// Anything else makes the whole file malformed: nothing of it is used, and the error names the line.
+// numbers (1 to the number of program flags) whose state differs from the default (an empty list: all default).
+//
+// The file paths of the user's own files (the log 7008 and the configuration files 7073, 7080, 7090) are not
+// taken from an options file: such a file may come with someone else's target list, and must not make the engine
+// write the log or read its settings elsewhere. A line that sets one, a key that is unknown or given a second
+// time, a value that does not fit its option and a line that is not UTF-8 are skipped; the other lines are taken,
+// and the first line skipped is reported (7116). A file without the header, or that cannot be read, is refused
+// whole and changes nothing.
 #pragma once
 
 #include "engine/optiontable.h"
@@ -44,13 +50,15 @@ struct OptionsFileContents {
     std::vector<OptionsFileEntry> entries;
 };
 
-/// Parses the text of an options file against table. On a malformed file: nothing, and error says why
-/// ("line 4: unknown option \"LogOption\"").
-std::optional<OptionsFileContents> parseOptionsFile(std::u16string_view text, std::span<const OptionDef> table,
+/// Parses the bytes of an options file against table. Nothing for a text without the header, with error saying
+/// why; otherwise the lines taken, and error names the first line skipped ("line 4: unknown option
+/// \"LogOption\"") or is empty.
+std::optional<OptionsFileContents> parseOptionsFile(std::string_view bytes, std::span<const OptionDef> table,
                                                     std::u16string& error);
 
-/// Reads and parses the options file at path (at most 1 MiB). On failure: nothing, and error names the file and
-/// says why (it cannot be read, it is too big, or it is malformed).
+/// Reads and parses the options file at path (at most 1 MiB). Nothing when it cannot be read, is too big or has no
+/// header; error then names the file and says why. Otherwise error names the file and its first skipped line, or
+/// is empty.
 std::optional<OptionsFileContents> readOptionsFile(const std::u16string& path, std::span<const OptionDef> table,
                                                    std::u16string& error);
 

@@ -70,6 +70,15 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Integer,
      .defaultValue = 2000,
      .registryName = u"LinkTimeNormal"},
+    {.id = ZOLENGINE_OPTION_LINK_THREADS, .kind = K::Integer, .defaultValue = 4, .registryName = u"LinkThreads"},
+    {.id = ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT,
+     .kind = K::Integer,
+     .defaultValue = 15000,
+     .registryName = u"LinkConnectTimeout"},
+    {.id = ZOLENGINE_OPTION_LINK_STALL_TIMEOUT,
+     .kind = K::Integer,
+     .defaultValue = 30000,
+     .registryName = u"LinkStallTimeout"},
     // Unix line breaks, the platform's own
     {.id = ZOLENGINE_OPTION_CONVERT_LINE_BREAK,
      .kind = K::Integer,
@@ -87,20 +96,32 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Text,
      .defaultText = u"engine.log",
      .textDefault = TextDefault::UserDataFile,
-     .registryName = u"LogFile"},
+     .registryName = u"LogFile",
+     .userPath = true},
     {.id = ZOLENGINE_OPTION_TIME_PICTURE, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture"},
     {.id = ZOLENGINE_OPTION_DATE_PICTURE,
      .kind = K::Text,
      .defaultText = u"yyyy-MM-dd",
      .registryName = u"DatePicture"},
-    {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE, .kind = K::Text, .registryName = u"LinkCheckerConfigFile"},
-    // written with the built-in profiles when it is first needed and missing
+    // The configuration files; their formats are beside the code that reads them (messageidfile.h for 7090).
+    {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE,
+     .kind = K::Text,
+     .defaultText = u"linkchecker.cfg",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"LinkCheckerConfigFile",
+     .userPath = true},
     {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE,
      .kind = K::Text,
-     .defaultText = u"tidyprofiles.txt",
+     .defaultText = u"tidyprofiles.cfg",
      .textDefault = TextDefault::UserDataFile,
-     .registryName = u"TidyProfilesFile"},
-    {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE, .kind = K::Text, .registryName = u"MessageIDConfigFile"},
+     .registryName = u"TidyProfilesFile",
+     .userPath = true},
+    {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE,
+     .kind = K::Text,
+     .defaultText = u"messageids.cfg",
+     .textDefault = TextDefault::UserDataFile,
+     .registryName = u"MessageIDConfigFile",
+     .userPath = true},
     {.id = ZOLENGINE_OPTION_CLIENT_NAME, .kind = K::Text},  // client name: selects where the options are stored
     // the first built-in profile; a name the profile file lacks gives way to its first profile when it is read
     {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .defaultText = u"Default", .registryName = u"TidyProfile"},
@@ -108,8 +129,10 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, .kind = K::Text},
     // options file that operation 1 loads
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
-    // why the last options file failed; none after a success
+    // why the last options or message-ID file failed, or the first line it skipped; none after a clean load
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
+    // path mapping: folder=>address rules, tab-separated (pathmapping.h); none by default
+    {.id = ZOLENGINE_OPTION_PATH_MAPPING_RULES, .kind = K::Text, .registryName = u"PathMappingRules"},
     // one line per line of the profile file that was refused; none when nothing was
     {.id = ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS, .kind = K::Text, .readOnly = true},
 };

@@ -3,6 +3,31 @@
 // Get and set on a handle walk its table: a declared identifier answers its stored value or its default, and is
 // refused when read-only. The configuration table also names the registry value of each option that is kept
 // between runs, so reading, writing and option files walk the same table.
+//
+// The files that options name, and their formats (each is UTF-8, a byte-order mark allowed, lines ending in LF
+// or CR LF; in the settings files blank lines and lines starting with ";" or "#" are skipped, the first other
+// line is the header, every later line "key=value", and a line that cannot be taken is skipped with the first
+// such line named in 7116; the reader of each is in the header named):
+//
+// - Options files (7114, 7115; optionsfile.h): header "[Zolvane engine options]", then "Name=<configuration
+//   name>" and "<registry name>=<value>" for the changeable options of the table below; flag words in decimal or
+//   "0x" hexadecimal, integers in decimal, texts as they stand, program flags as "3,12" (the numbers not in
+//   their default state). The user's own file paths (userPath: 7008, 7073, 7080, 7090) are never taken from one.
+// - The message-ID configuration (7090, default "messageids.cfg" in the per-user data folder; messageidfile.h):
+//   header "[Zolvane message IDs]", then "<message ID>=<settings>" with the settings error, warning, comment,
+//   message or default (the type, 13000) and off or on (13001), comma-separated ("1106=warning,off"), and
+//   "text=<exact text>" for each text hidden without case (21004). Written when first needed and missing, and
+//   by ZOLWriteToRegistry after settings changed; read by ZOLReadFromRegistry and ZOLHTMLConfiguration 0x100000.
+// - Program-flag exports (ZOLHTMLConfiguration 0x8000, 0x10000; programflags.h): header "[Zolvane program
+//   flags]", then "<flag number>=on" or "=off", each after a comment line with the flag's description.
+// - The log (7008, default "engine.log" in the per-user data folder; checklog.h), written while 1006 bit 8 is
+//   on: one line per check, "<UTC time as 2026-12-14T13:05:09Z><tab><document address or name without user
+//   name and password><tab>errors <n>, warnings <n>, messages <n>, comments <n>"; the file is created 0600.
+// - The Pretty Print and Fix profiles (7080, default "tidyprofiles.cfg"; tidyprofiles.h): written with the
+//   built-in profiles when first needed and missing; "[Name]" starts a profile, "hint: ..." and "option: value"
+//   lines follow, "#" starts a comment.
+// - The link-checker configuration (7073, default "linkchecker.cfg"): its format comes with the link checker
+//   settings that read it.
 #pragma once
 
 #include "engine/include/zolengine_ids.h"
@@ -33,6 +58,9 @@ struct OptionDef {
     const char16_t* registryName = nullptr;
     /// Read-only values refuse the ABI's setters (-1); only the engine itself changes them.
     bool readOnly = false;
+    /// The path of one of the user's own files (the log, the configuration files): kept in the registry, never
+    /// taken from an options file.
+    bool userPath = false;
 };
 
 /// The options of configuration handles (kinds 1 and 33), sorted by identifier.

@@ -2,7 +2,9 @@
 #include "engine/prettyprint.h"
 
 #include "core/exception.h"
+#include "engine/documentarena.h"
 #include "engine/nestingdepth.h"
+#include "engine/tagtablelock.h"
 #include "engine/tidydocument.h"
 
 #include <tidy/tidy.h>
@@ -30,7 +32,7 @@ PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOption
     // libtidy's parser recurses once per open element: a deep enough page would overflow the stack.
     if (findNestingExcess(text, nestingLimit)) return PrettyPrintOutcome::TooDeep;
 
-    DocumentAllocator allocator;  // outlives the document and the buffers
+    DocumentArena allocator;  // outlives the document and the buffers
     TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
     if (!doc) throw Exception(u"prettyPrint(): libtidy could not create a document");
     TidyDoc d = doc.get();
@@ -51,13 +53,17 @@ PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOption
     tidyBufInit(&input);
     // libtidy only reads the attached bytes.
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    const int parsed = tidyParseBuffer(d, &input);
-    tidyBufDetach(&input);
-    if (parsed < 0) return PrettyPrintOutcome::Failed;
-    if (tidyCleanAndRepair(d) < 0) return PrettyPrintOutcome::Failed;
-
     BufferGuard output(&allocator);
-    const int saved = tidySaveBuffer(d, &output.buffer);
+    int saved = -1;
+    {
+        // Parsing, repairing and writing all read libtidy's process-wide tag table.
+        const TagTableLock tagTable(text);
+        const int parsed = tidyParseBuffer(d, &input);
+        tidyBufDetach(&input);
+        if (parsed < 0) return PrettyPrintOutcome::Failed;
+        if (tidyCleanAndRepair(d) < 0) return PrettyPrintOutcome::Failed;
+        saved = tidySaveBuffer(d, &output.buffer);
+    }
     if (saved < 0) return PrettyPrintOutcome::Failed;
     // With errors libtidy writes nothing unless the profile forces output.
     if (tidyErrorCount(d) > 0 && !tidyOptGetBool(d, TidyForceOutput)) return PrettyPrintOutcome::Refused;

@@ -171,8 +171,12 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         if (!scheme.empty() && !asciiEqualNoCase(scheme, u"file")) {
             continue;  // a web address
         }
-        if (scheme.empty() && !baseFolder.empty() && isPlainRelativePath(link.link)) {
-            path = baseFolder + link.link;
+        // A query or fragment after a plain path names the same file ("part.htm#section").
+        const std::u16string_view filePart =
+            std::u16string_view(link.link).substr(0, std::u16string_view(link.link).find_first_of(u"?#"));
+        if (scheme.empty() && !baseFolder.empty() && isPlainRelativePath(filePart)) {
+            path = baseFolder;
+            path += filePart;
         } else {
             KXURL url;
             if (!parseUrl(url, link.link, haveBase ? &base : nullptr) ||

@@ -1,14 +1,20 @@
 // runjob.cpp - one run of a job: input, check, filters, result.
 #include "engine/runjob.h"
 
+#include "engine/checklog.h"
 #include "engine/configuration.h"
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/invalidbytes.h"
 #include "engine/job.h"
+#include "engine/pathmapping.h"
 #include "engine/result.h"
+#include "engine/spellcheck.h"
 #include "engine/tools.h"
+#include "engine/wcagpriority.h"
 
-#include <unordered_map>
+#include <ctime>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -18,8 +24,6 @@ namespace {
 constexpr std::int32_t kErrorsAndWarningsOnly = 1;
 constexpr std::int32_t kErrorsOnly = 2;
 constexpr std::int32_t kAccessibilityOnly = 3;
-// The accessibility checks of the first WCAG priority: the ones a page must pass.
-constexpr std::int32_t kAccessibilityLevel = 1;
 
 bool keptByValidationType(const CheckMessage& m, std::int32_t validationType) {
     switch (validationType) {
@@ -34,36 +38,23 @@ bool keptByValidationType(const CheckMessage& m, std::int32_t validationType) {
     }
 }
 
-/// The configuration's per-ID settings, read once per ID in a run.
-class MessageSettings {
-public:
-    explicit MessageSettings(Configuration& configuration) : configuration_(configuration) {}
-
-    /// False when the message is disabled; else applies a type override.
-    bool apply(CheckMessage& m) {
-        auto [it, added] = byId_.try_emplace(m.id);
-        if (added) {
-            it->second.enabled = configuration_.indexedInteger(ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, m.id) != 0;
-            it->second.type = configuration_.indexedInteger(ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, m.id);
-        }
-        if (!it->second.enabled) return false;
-        const std::int32_t type = it->second.type;
-        const bool aType = type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE;
-        if (aType && type != ZOLENGINE_NO_TYPE_OVERRIDE) {
-            m.type = type;
-        }
-        // TODO(message options): texts disabled ignoring case; the configuration keeps the names as set.
-        return configuration_.namedInteger(ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, m.text) != 0;
+/// False when the message is hidden by its ID, its text or one of its program flags; else applies a type
+/// override. The filters run on what libtidy reported, before the result counts it.
+bool applyMessageSettings(CheckMessage& m, const RunSettings& settings) {
+    if (!settings.programFlagOn[static_cast<std::size_t>(m.programFlag)] ||
+        !settings.programFlagOn[static_cast<std::size_t>(m.secondProgramFlag)]) {
+        return false;
     }
-
-private:
-    struct Setting {
-        bool enabled = true;
-        std::int32_t type = ZOLENGINE_NO_TYPE_OVERRIDE;
-    };
-    Configuration& configuration_;
-    std::unordered_map<std::int32_t, Setting> byId_;
-};
+    if (settings.hiddenIds.count(m.id)) return false;
+    if (!settings.hiddenTexts.empty()) {
+        const std::u16string& exact = m.hasMatchText ? m.matchText : m.text;
+        if (settings.hiddenTexts.count(foldedText(exact))) return false;
+    }
+    if (const auto it = settings.typeOverrides.find(m.id); it != settings.typeOverrides.end()) {
+        m.type = it->second;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -72,6 +63,8 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     if (!job.prepareRun(request)) {
         return nullptr;
     }
+    if (request.kind == ZOLENGINE_JOBKIND_SPELLING) return runSpellJob(configuration, request);
+    if (request.kind == ZOLENGINE_JOBKIND_MAP_PATHS) return runPathMappingJob(configuration, request);
     if (isTextToolKind(request.kind)) {
         std::u16string error;
         std::shared_ptr<Result> result = runTextTool(configuration, request, error);
@@ -84,31 +77,41 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         // until then their runs give an empty result.
         return result;
     }
+    const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    const RunSettings& runSettings = *held;
     HtmlCheckSettings settings;
-    if (configuration.flag(ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, ZOLENGINE_ACCESSIBILITY_ON) == 1) {
-        settings.accessibilityLevel = kAccessibilityLevel;
+    if (runSettings.accessibility) {
+        // Every priority, so each type of accessibility message (by its checkpoint's priority) can occur.
+        settings.accessibilityLevel = kLowestWcagPriority;
     }
     settings.gatherDocumentData = request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS ||
                                   (request.flags & ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA) != 0;
     settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
+    addInvalidBytesWarnings(request.invalidBytes, report.messages);
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();
     } else {
-        const bool checkerNotes = configuration.flag(ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES, ZOLENGINE_CHECKER_ON) == 1;
-        MessageSettings messageSettings(configuration);
         std::erase_if(report.messages, [&](CheckMessage& m) {
-            const bool note = m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE;
-            if (!checkerNotes && note) return true;
-            return !messageSettings.apply(m) || !keptByValidationType(m, request.validationType);
+            // libtidy's own notes; accessibility messages of priority 3 are typed as messages too, but are not.
+            const bool note = (m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE) &&
+                              (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) == 0;
+            if (!runSettings.checkerNotes && note) return true;
+            return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, request.validationType);
         });
     }
-    const bool phpChecker = configuration.flag(ZOLENGINE_OPTION_PHP_MESSAGES, ZOLENGINE_CHECKER_ON) == 1;
-    if (phpChecker && request.text.find("<?php") != std::string::npos) {
+    if (runSettings.phpChecker && request.text.find("<?php") != std::string::npos) {
         report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;
     }
+    const std::u16string document = request.location;
     result->adopt(std::move(report), std::move(request.location));
+    if (runSettings.logFile && request.kind == ZOLENGINE_JOBKIND_CHECK_HTML) {
+        const CheckCounts counts{result->integer(ZOLENGINE_RESULT_ERRORS), result->integer(ZOLENGINE_RESULT_WARNINGS),
+                                 result->integer(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES),
+                                 result->integer(ZOLENGINE_RESULT_COMMENTS)};
+        appendCheckLog(*runSettings.logFile, std::time(nullptr), document, counts);  // a log failure fails no check
+    }
     return result;
 }
 

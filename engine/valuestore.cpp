@@ -65,6 +65,37 @@ void ValueStore::setIndexedInteger(std::int32_t id, std::int32_t index, std::int
     indexedIntegers_[std::pair(id, index)] = value;
 }
 
+std::vector<std::pair<std::int32_t, std::int32_t>> ValueStore::indexedIntegers(std::int32_t id) const {
+    std::vector<std::pair<std::int32_t, std::int32_t>> values;
+    const auto end = indexedIntegers_.upper_bound(std::pair(id, std::numeric_limits<std::int32_t>::max()));
+    for (auto it = indexedIntegers_.lower_bound(std::pair(id, std::numeric_limits<std::int32_t>::min())); it != end;
+         ++it) {
+        values.emplace_back(it->first.second, it->second);
+    }
+    return values;
+}
+
+void ValueStore::clearIndexedIntegers(std::int32_t id) {
+    indexedIntegers_.erase(indexedIntegers_.lower_bound(std::pair(id, std::numeric_limits<std::int32_t>::min())),
+                           indexedIntegers_.upper_bound(std::pair(id, std::numeric_limits<std::int32_t>::max())));
+}
+
+std::vector<std::pair<std::u16string, std::int32_t>> ValueStore::namedIntegers(std::int32_t id) const {
+    std::vector<std::pair<std::u16string, std::int32_t>> values;
+    for (auto it = namedIntegers_.lower_bound(std::pair<std::int32_t, std::u16string_view>(id, u""));
+         it != namedIntegers_.end() && it->first.first == id; ++it) {
+        values.emplace_back(it->first.second, it->second);
+    }
+    return values;
+}
+
+void ValueStore::clearNamedIntegers(std::int32_t id) {
+    auto it = namedIntegers_.lower_bound(std::pair<std::int32_t, std::u16string_view>(id, u""));
+    auto end = it;
+    while (end != namedIntegers_.end() && end->first.first == id) ++end;
+    namedIntegers_.erase(it, end);
+}
+
 std::optional<std::int32_t> ValueStore::namedInteger(std::int32_t id, std::u16string_view name) const {
     const auto it = namedIntegers_.find(std::pair<std::int32_t, std::u16string_view>(id, name));
     if (it == namedIntegers_.end()) {

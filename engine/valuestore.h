@@ -46,8 +46,17 @@ public:
     std::optional<std::int32_t> indexedInteger(std::int32_t id, std::int32_t index) const;
     void setIndexedInteger(std::int32_t id, std::int32_t index, std::int32_t value);
 
+    /// Every index set on id with its value, in rising order of index.
+    std::vector<std::pair<std::int32_t, std::int32_t>> indexedIntegers(std::int32_t id) const;
+    /// Forgets every index set on id.
+    void clearIndexedIntegers(std::int32_t id);
+
     std::optional<std::int32_t> namedInteger(std::int32_t id, std::u16string_view name) const;
     void setNamedInteger(std::int32_t id, std::u16string_view name, std::int32_t value);
+    /// Every name set on id with its value, in order of name.
+    std::vector<std::pair<std::u16string, std::int32_t>> namedIntegers(std::int32_t id) const;
+    /// Forgets every name set on id.
+    void clearNamedIntegers(std::int32_t id);
 
 private:
     using NamedKey = std::pair<std::int32_t, std::u16string>;

@@ -7,19 +7,28 @@
 
 #include "engine/abiguard.h"
 #include "engine/configuration.h"
+#include "engine/cookiestore.h"
 #include "engine/engineglobal.h"
 #include "engine/handletable.h"
 #include "engine/job.h"
+#include "engine/knowledgetables.h"
+#include "engine/linkchecker.h"
 #include "engine/mediatypes.h"
+#include "engine/pathmapping.h"
 #include "engine/result.h"
 #include "engine/runjob.h"
+#include "engine/spellcheck.h"
 #include "engine/threadtexts.h"
 #include "engine/tools.h"
 #include "core/exception.h"
 #include "platform/base/shellopen.h"
 
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Every name of the list is declared in the header with the export's signature, and the list is complete.
@@ -58,12 +67,70 @@ std::shared_ptr<engine::EngineObject> objectForWrite(std::int32_t handle) {
     return HandleTable::instance().find(handle);
 }
 
+/// Longest a library release waits for the link-check threads, and after a forced shut-down.
+constexpr int kShutDownWaitMs = 3000;
+constexpr int kForcedShutDownWaitMs = 200;
+
+/// A link result by address (25003, 25007, 25017); nothing when the id is not one of them.
+std::optional<std::int32_t> linkInteger(std::int32_t id, std::u16string_view address) {
+    if (id != ZOLENGINE_LINK_STATUS && id != ZOLENGINE_LINK_BYTES && id != ZOLENGINE_LINK_RESPONSE_TIME) {
+        return std::nullopt;
+    }
+    const auto result = engine::LinkChecker::instance().result(address);
+    if (id == ZOLENGINE_LINK_STATUS) return result ? result->status : ZOLENGINE_LINK_NOT_CHECKED;
+    if (!result) return kFailed;
+    if (id == ZOLENGINE_LINK_RESPONSE_TIME) return result->responseMs;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(result->bytes, 0x7FFFFFFF));
+}
+
+/// A kind-7 run: the job's first line names the window for progress notices, its second the message number.
+std::int32_t startLinkCheckRun(const std::shared_ptr<engine::Configuration>& settings, engine::EngineObject& job,
+                               std::int32_t handle) {
+    engine::LinkCheckSettings round = engine::LinkChecker::settingsFrom(*settings);
+    std::u16string line;
+    const auto number = [&line](std::int32_t index, engine::EngineObject& object) -> std::int64_t {
+        const char16_t* text = object.listText(ZOLENGINE_JOB_SOURCE_LINES, index, line);
+        if (!text) return 0;
+        const std::string digits = utf16ToUtf8(text);
+        long long value = 0;
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return parsed.ec == std::errc() ? value : 0;
+    };
+    round.window = static_cast<std::intptr_t>(number(0, job));
+    round.message = static_cast<std::int32_t>(number(1, job));
+    engine::LinkChecker::instance().start(round, handle, settings);
+    return 0;
+}
+
 std::shared_ptr<engine::Configuration> configurationFor(std::int32_t handle) {
     auto object = HandleTable::instance().find(handle);
     if (!object || !object->isConfiguration()) {
         return nullptr;
     }
     return std::static_pointer_cast<engine::Configuration>(std::move(object));
+}
+
+/// After a change that may reach a configuration's path mapping rules: the editor configuration's rules answer
+/// the handle-less mapping questions (24006, 24010).
+void publishMappingRules(std::int32_t handle) {
+    if (const auto configuration = configurationFor(handle)) {
+        engine::publishMappingOf(*configuration);
+    }
+}
+
+/// The handle-less path mapping answers, copied into buffer; null when there is none to give.
+const char16_t* mappingText(std::int32_t id, std::u16string_view text, std::u16string& buffer) {
+    const auto mapping = engine::editorMapping();
+    if (id == ZOLENGINE_MAPPED_ADDRESS) {
+        // Without a rule that holds it, the path is its own address.
+        std::optional<std::u16string> address = mapping ? mapping->addressOf(text) : std::nullopt;
+        buffer = address ? std::move(*address) : std::u16string(text);
+        return buffer.c_str();
+    }
+    std::optional<std::u16string> root = mapping ? mapping->rootOf(text) : std::nullopt;
+    if (!root) return kNoText;
+    buffer = std::move(*root);
+    return buffer.c_str();
 }
 
 }  // namespace
@@ -77,6 +144,8 @@ extern "C" {
 ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
     return abiGuard(kFailed, [&] {
         if (all == ZOLENGINE_FREE_ALL && handle == 0) {
+            const bool forced = EngineGlobal::instance().flag(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_FORCE_SHUTDOWN) == 1;
+            engine::LinkChecker::instance().shutDown(forced ? kForcedShutDownWaitMs : kShutDownWaitMs);
             HandleTable::instance().clear();
             return 0;
         }
@@ -87,9 +156,8 @@ ZOLENGINE_EXPORT int32_t ZOLFreeHandle(int32_t handle, int32_t all) {
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* /*object*/) {
-    // TODO(cookie store): free the cookie objects ZOLGetCookies hands out; until then none exists to free.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* object) {
+    return abiGuard(kFailed, [&] { return engine::freeCookieObject(object) ? 0 : kFailed; });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t /*handle*/, int32_t /*id*/) { return kFailed; }
@@ -130,13 +198,18 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t id, const c
 }
 
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t /*owner*/, int32_t /*id*/, int32_t /*number*/, int32_t /*zero*/) {
-    // TODO(HTML check): explain tag-name program flags; their table comes with the HTML check.
+    // TODO(engine windows): 35000 shows engine::programFlagExplanation(number) in the engine's own window, an
+    // optional part loaded on demand; until it exists nothing can be shown.
     return kFailed;
 }
 
-ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* /*url*/) {
-    // TODO(cookie store): the cookies that match url; until the store exists none does.
-    return nullptr;
+ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url) {
+    return abiGuard(static_cast<ZOLCookieObject*>(nullptr), [&]() -> ZOLCookieObject* {
+        if (!url) return nullptr;
+        const std::string header =
+            engine::CookieStore::instance().header(utf16ToUtf8(url), engine::CookieStore::now());
+        return header.empty() ? nullptr : engine::newCookieObject(utf8ToUtf16(header));
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetFlag(int32_t handle, int32_t id, uint32_t mask) {
@@ -158,22 +231,26 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger4W(int32_t /*handle*/, int32_t /*id*/, con
 ZOLENGINE_EXPORT int32_t ZOLGetInteger4EZW(int32_t handle, int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] {
         const auto object = objectForRead(handle);
-        return object ? object->namedInteger(id, textArgument(text)) : kFailed;
+        if (!object) return kFailed;
+        if (object->isConfiguration()) {
+            // The knowledge tables are compiled in: every configuration answers them alike.
+            if (const auto answer = engine::knowledgeNameAnswer(id, textArgument(text))) return *answer;
+        }
+        return object->namedInteger(id, textArgument(text));
     });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32_t* out) {
-    // TODO(link checker): link results by address; until then every link submitted is "not checked" and nothing
-    // else is known of it.
     if (!out) {
         return kFailed;
     }
-    if (id == ZOLENGINE_LINK_STATUS) {
-        *out = ZOLENGINE_LINK_NOT_CHECKED;
-        return 0;
-    }
     return abiGuard(kFailed, [&] {
-        const auto value = engine::mediaTypeClass(id, textArgument(text));
+        if (id == ZOLENGINE_TEXT_TEST) {
+            *out = engine::textTestAnswer(textArgument(text));
+            return 0;
+        }
+        auto value = linkInteger(id, textArgument(text));
+        if (!value) value = engine::mediaTypeClass(id, textArgument(text));
         if (!value) {
             return kFailed;
         }
@@ -183,11 +260,11 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger5W(int32_t id, const char16_t* text, int32
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger5EZW(int32_t id, const char16_t* text) {
-    // TODO(link checker): link results by address, as ZOLGetInteger5W.
-    if (id == ZOLENGINE_LINK_STATUS) {
-        return ZOLENGINE_LINK_NOT_CHECKED;
-    }
-    return abiGuard(kFailed, [&] { return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed); });
+    return abiGuard(kFailed, [&] {
+        if (id == ZOLENGINE_TEXT_TEST) return engine::textTestAnswer(textArgument(text));
+        if (const auto value = linkInteger(id, textArgument(text))) return *value;
+        return engine::mediaTypeClass(id, textArgument(text)).value_or(kFailed);
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLGetInteger(int32_t /*handle*/, int32_t /*id*/, int32_t* /*out*/) { return kFailed; }
@@ -248,9 +325,12 @@ ZOLENGINE_EXPORT int32_t ZOLGetNewHandle(int32_t kind) {
     return abiGuard(kFailed, [&] {
         std::shared_ptr<engine::EngineObject> object;
         switch (kind) {
-        case ZOLENGINE_KIND_EDITOR_CONFIGURATION:
-            object = std::make_shared<engine::Configuration>(HandleKind::EditorConfiguration);
+        case ZOLENGINE_KIND_EDITOR_CONFIGURATION: {
+            auto configuration = std::make_shared<engine::Configuration>(HandleKind::EditorConfiguration);
+            engine::publishMappingOf(*configuration);
+            object = std::move(configuration);
             break;
+        }
         case ZOLENGINE_KIND_BATCH_CONFIGURATION:
             object = std::make_shared<engine::Configuration>(HandleKind::BatchConfiguration);
             break;
@@ -282,6 +362,7 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString2W(int32_t handle, int32_t id, int3
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString3W(int32_t id) {
     return abiGuard(kNoText, [&] {
+        if (id == ZOLENGINE_HTML5_TEMPLATE_TIP) return engine::html5TemplateTip();
         return EngineGlobal::instance().text(id, engine::threadText(engine::TextSlot::String3));
     });
 }
@@ -294,9 +375,25 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int3
     });
 }
 
-ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t /*id*/, const char16_t* /*text*/) {
-    // TODO(link checker): link status texts, path mapping and descriptions, each into engine::TextSlot::String5.
-    return kNoText;
+ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text) {
+    return abiGuard(kNoText, [&]() -> const char16_t* {
+        if (const auto description = engine::knowledgeDescription(id, textArgument(text))) return *description;
+        if (id == ZOLENGINE_MAPPED_ADDRESS || id == ZOLENGINE_MAPPING_ROOT) {
+            return mappingText(id, textArgument(text), engine::threadText(engine::TextSlot::String5));
+        }
+        if (id != ZOLENGINE_LINK_STATUS_TEXT && id != ZOLENGINE_LINK_CHECK_INFO && id != ZOLENGINE_LINK_CONTENT_TYPE) {
+            return kNoText;
+        }
+        const auto result = engine::LinkChecker::instance().result(textArgument(text));
+        if (!result) return kNoText;
+        const std::u16string& value = id == ZOLENGINE_LINK_STATUS_TEXT ? result->statusText
+                                      : id == ZOLENGINE_LINK_CHECK_INFO ? result->checkInfo
+                                                                        : result->contentType;
+        if (value.empty()) return kNoText;
+        std::u16string& buffer = engine::threadText(engine::TextSlot::String5);
+        buffer = value;
+        return buffer.c_str();
+    });
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number) {
@@ -327,7 +424,10 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t /*handle*/, int32_t /*id
 ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t /*owner*/, int32_t configuration, int32_t operation) {
     return abiGuard(kFailed, [&] {
         const auto object = configurationFor(configuration);
-        return object ? object->operation(operation) : kFailed;
+        if (!object) return kFailed;
+        const std::int32_t answer = object->operation(operation);
+        engine::publishMappingOf(*object);
+        return answer;
     });
 }
 
@@ -346,7 +446,10 @@ ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t /*owner*/, int32_t con
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t /*zero*/) {
     return abiGuard(kFailed, [&] {
         const auto object = configurationFor(configuration);
-        return object ? object->readFromRegistry() : kFailed;
+        if (!object) return kFailed;
+        const std::int32_t answer = object->readFromRegistry();
+        engine::publishMappingOf(*object);
+        return answer;
     });
 }
 
@@ -359,6 +462,10 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
             return kFailed;
         }
         auto& theJob = static_cast<engine::Job&>(*jobObject);
+        if (theJob.integer(ZOLENGINE_JOB_KIND) == ZOLENGINE_JOBKIND_LINK_CHECK) {
+            // The link checker adopts the job and frees its handle when the round ends.
+            return startLinkCheckRun(settings, theJob, job);
+        }
         std::shared_ptr<engine::Result> result;
         try {
             result = engine::runJob(*settings, theJob);
@@ -372,8 +479,16 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetCookie(const char16_t* cookie, const char16_t* url) {
-    // TODO(cookie store): store the cookie. Deleting everything already holds: nothing is stored.
-    return abiGuard(kFailed, [&] { return !cookie && textArgument(url) == u"*" ? 0 : kFailed; });
+    return abiGuard(kFailed, [&] {
+        if (!cookie) {
+            if (textArgument(url) != u"*") return kFailed;
+            engine::CookieStore::instance().clear();
+            return 0;
+        }
+        const bool stored = engine::CookieStore::instance().set(utf16ToUtf8(cookie), utf16ToUtf8(textArgument(url)),
+                                                                engine::CookieStore::now());
+        return stored ? 0 : kFailed;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetFlag(int32_t handle, int32_t id, uint32_t mask, int32_t on) {
@@ -387,9 +502,11 @@ ZOLENGINE_EXPORT int32_t ZOLSetFlag2(int32_t id, uint32_t mask, int32_t on) {
     return abiGuard(kFailed, [&] { return EngineGlobal::instance().setFlag(id, mask, on != 0); });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t /*id*/, int32_t /*index*/, uint32_t /*mask*/, int32_t /*on*/) {
-    // TODO(link checker): keep the per-link flags (39000); nothing reads them before the link checker.
-    return 0;
+ZOLENGINE_EXPORT int32_t ZOLSetFlag6(int32_t id, int32_t index, uint32_t mask, int32_t on) {
+    return abiGuard(0, [&] {
+        if (id == ZOLENGINE_LINK_FLAGS) engine::LinkChecker::instance().setLinkFlags(index, mask, on != 0);
+        return 0;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetInteger(int32_t handle, int32_t id, int32_t value) {
@@ -413,7 +530,8 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value) {
 ZOLENGINE_EXPORT int32_t ZOLSetInteger4W(int32_t handle, int32_t id, const char16_t* text, int32_t value) {
     return abiGuard(kFailed, [&] {
         const auto object = objectForWrite(handle);
-        return object ? object->setNamedInteger(id, textArgument(text), value) : kFailed;
+        if (!object || (object->isConfiguration() && engine::isKnowledgeTable(id))) return kFailed;
+        return object->setNamedInteger(id, textArgument(text), value);
     });
 }
 
@@ -426,22 +544,35 @@ ZOLENGINE_EXPORT int32_t ZOLSetPointer(int32_t id, ZOLGenericFunction function) 
 ZOLENGINE_EXPORT int32_t ZOLSetStringW(int32_t handle, int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] {
         const auto object = objectForWrite(handle);
-        return object ? object->setText(id, textArgument(text)) : kFailed;
+        if (!object) return kFailed;
+        const std::int32_t answer = object->setText(id, textArgument(text));
+        // The rules themselves, or an options file imported through 7114, may have changed.
+        if (id == ZOLENGINE_OPTION_PATH_MAPPING_RULES || id == ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE) {
+            publishMappingRules(handle);
+        }
+        return answer;
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t /*handle*/, int32_t /*id*/, int32_t /*index*/,
-                                        const char16_t* /*text*/) {
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t* text) {
+    return abiGuard(kFailed, [&] {
+        // A line whose length is given, so that a zero character inside it is part of it.
+        if (id != ZOLENGINE_JOB_APPEND_LINE || index < 0 || (!text && index > 0)) return kFailed;
+        const auto object = objectForWrite(handle);
+        if (!object || object->kind() != engine::HandleKind::Job) return kFailed;
+        return object->setText(id, std::u16string_view(text ? text : u"", static_cast<std::size_t>(index)));
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetString3W(int32_t id, const char16_t* text) {
     return abiGuard(kFailed, [&] { return EngineGlobal::instance().setText(id, textArgument(text)); });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t /*id*/, int32_t /*index*/, const char16_t* /*text*/) {
-    // TODO(link checker): keep the per-link texts (28000-28004); nothing reads them before the link checker.
-    return 0;
+ZOLENGINE_EXPORT int32_t ZOLSetString7W(int32_t id, int32_t index, const char16_t* text) {
+    return abiGuard(0, [&] {
+        engine::LinkChecker::instance().setLinkText(index, id, textArgument(text));
+        return 0;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSetString8W(int32_t /*handle*/, int32_t /*id*/, const char16_t* /*name*/,
@@ -453,9 +584,8 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t /*id*/) { return kFailed; }
 
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t /*id*/, int32_t /*value*/) { return kFailed; }
 
-ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t /*id*/) {
-    // TODO(engine spelling): 31000 hands the spelling set-up to the host's spell callback.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t id) {
+    return abiGuard(kFailed, [&] { return id == ZOLENGINE_SPELLING_OPTIONS ? engine::showSpellingOptions() : kFailed; });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2W(int32_t /*id*/, const char16_t* /*text*/) { return kFailed; }

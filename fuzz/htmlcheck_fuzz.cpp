@@ -2,7 +2,8 @@
 // job's lines, and reads back everything a result offers.
 //
 // The first byte chooses the accessibility level; the rest is the document. As a stream the bytes go through the
-// decoders (mark, declared charset, UTF-8 or Windows-1252); as lines they are read as UTF-8 and cut at LF only, so
+// decoders (mark, declared charset, UTF-8 or Windows-1252), and each place of bytes read as UTF-8 that are not
+// must be a U+FFFD of the decoded lines; as lines they are read as UTF-8 and cut at LF only, so
 // lines may hold CR. Beyond not crashing, every message must have a known type and sit on a line of the document.
 #include "core/char16.h"
 #include "engine/htmlcheck.h"
@@ -64,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::DecodedDocument document;
     std::u16string error;
     if (engine::decodeDocumentBytes(bytes, ZOLENGINE_AUTOMATIC_CODE_PAGE, document, error)) {
+        // Every place of bytes that are not UTF-8 is the U+FFFD that replaced them.
+        for (const engine::InvalidBytes& place : document.invalidBytes) {
+            check(place.line >= 1 && static_cast<std::size_t>(place.line) <= document.lines.size());
+            const std::u16string& line = document.lines[static_cast<std::size_t>(place.line) - 1];
+            check(place.character >= 1 && static_cast<std::size_t>(place.character) <= line.size());
+            check(line[static_cast<std::size_t>(place.character) - 1] == u'\uFFFD');
+        }
         checkAndRead(document.lines, accessibility);
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
+#include "document/fileinfoextraclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
@@ -25,6 +26,9 @@
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
 #include "editor/flashlineclass.h"
+#include "editor/parserclass.h"
+#include "mainwindow/mainwindowstate_p.h"
+#include "platform/base/folders.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
@@ -38,8 +42,10 @@
 #include "support/stringarraystorew.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -49,7 +55,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 TZOLQEForm* ZOLQEForm = nullptr;
 
@@ -58,6 +69,40 @@ namespace {
 /// Interface Flags40 bits read at construction.
 constexpr std::uint32_t kFlags40FullScreen = 0x800;
 constexpr std::uint32_t kFlags40Maximised = 0x4000;
+
+/// Editor option bits (prgconfigclass::Flags40) and interface bits the line colours and clipboard follow.
+constexpr std::uint32_t kOptionsWatchClipboard = 0x1000;
+constexpr std::uint32_t kOptionsHighlightMessageLines = 0x20000000;
+constexpr std::uint32_t kFlags5LineColoursWithResultsOnly = 0x10000;
+constexpr std::uint32_t kFlags40ResultsWindowShown = 0x400;
+/// The colours of message lines by the document's line class (0x00BBGGRR): error, warning, other message.
+struct MessageLineColors {
+    int lineClass;
+    std::uint32_t background;
+    std::uint32_t text;
+};
+constexpr MessageLineColors kMessageLineColors[] = {
+    {1, 0x000080, 0xFFFFFF}, {2, 0x00FFFF, 0x000000}, {3, 0x800000, 0xFFFFFF}};
+
+/// The user's login name: the password database's entry, else $LOGNAME or $USER; empty when none says.
+std::u16string loginName() {
+    std::string name;
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        name = found->pw_name;
+    for (const char* variable : {"LOGNAME", "USER"}) {
+        if (!name.empty()) break;
+        if (const char* value = std::getenv(variable)) name = value;
+    }
+    return fromQString(QString::fromLocal8Bit(name.c_str()));
+}
+
+/// Whether two folder names differ, by length or ignoring case.
+bool foldersDiffer(std::u16string_view a, std::u16string_view b) {
+    return a.size() != b.size() || QString::compare(toQString(a), toQString(b), Qt::CaseInsensitive) != 0;
+}
 
 /// The text the structure views show before the first check.
 constexpr const char16_t* kStructurePrompt = u"Validate the document (F6) to see the structure.";
@@ -166,6 +211,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     setupPageControl(ResultsPageControl, kPagesResults);
     ResultsPageControl->tabs()->setChangeHandler([this](int) { ResultsPageControlChange(); });
     setupPageControl(MainPageControl, kPagesMain);
+    takeLargeImagesForDpi(getScreenDpi());
     setupResultsImageLists();
     setupResultsTreeView(nullptr, kTreeAllResults, 0);
     for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) setupToolbar(toolbar, 0);
@@ -197,20 +243,25 @@ void TZOLQEForm::constructFromSettings() {
     // Each document strip gets its record, kept in the control's tag and owned by the run-time state's list.
     buildDocumentStrips();
 
-    AddictSpell = std::make_shared<SpellChecker>();
-    AddictSpell->loadConfiguration();
-    setEngineSpellChecker(AddictSpell);
+    configureSpellChecker();
 
-    showStartupStatus(u"Initializing syntax parsers...", 0);
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
-    // TODO(file types): the built-in and stored file types and their schemes loaded into MasterEditDocument;
-    // TODO(find and replace): SearchDlgOptions from EditorSearchDlgOptions; TODO(menus): updateMenus, the
-    // inserters, the toolbar layout and the recent-file menus.
+
+    showStartupStatus(u"Initializing syntax parsers...", 0);
+    // The file types once per run; every document copies the schemes from the master document.
+    if (!state.fileTypes) state.fileTypes = std::make_unique<FileTypeList>();
+    if (state.fileTypes->inarray == 0) addDefaultFileTypes(state.fileTypes.get());
+    loadSchemes(state.fileTypes.get(), MasterEditDocument.get());
 
     showStartupStatus(u"Initializing other properties...", 0);
-    if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
+    if (settings) readSearchDialogOptions(settings->EditorSearchDlgOptions);
+    updateMenus(kMenusAtConstruction);
+    // TODO(inserters, toolbar layout): the inserters (flags 0x22) and the stored toolbar and panel layout.
+
     showStartupStatus(u"Updating menus...", 0);
+    // TODO(recent files): the recent files and folders lists and their menus.
+    if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
     state.mainWindowReady = 1;
     applySettings(kApplyLayout | kApplyViews);
     Timer1->setInterval(2000);
@@ -243,9 +294,11 @@ bool TZOLQEForm::loadEngine() {
 /// What the editor helpers take from this window when they set a view up: the popup menus, the scratch-pad
 /// documents and the first document editor, whose key bindings the other views share. Filled before any view
 /// is set up; the destructor empties it again.
-/// TODO(main window): the views' enter, status, command and line-colour handlers join when they are built.
+/// TODO(editor commands): the views' enter, status and command handlers join when they are built.
 void TZOLQEForm::installEditViewHooks() {
     EditViewWindowHooks& hooks = editViewWindowHooks();
+    hooks.lineColors = [this](EditView& view) { getLineColors(view); };
+    hooks.flashLineColors = [this](EditView& view) { getFlashLineColors(view); };
     hooks.genericPopup = GenericEditViewPopup;
     hooks.editorPopup = EditorPopupMenu;
     hooks.firstDocumentEditor = LMDEdit1;
@@ -257,11 +310,15 @@ void TZOLQEForm::installEditViewHooks() {
 }
 
 TZOLQEForm::~TZOLQEForm() {
+    // Qt deletes the child widgets after this body and the members: from here no slot, timer, view callback or
+    // paint may reach the documents, the run-time state or the engine, which go first.
+    Destroying = true;
     if (ZolApplication* app = ZolApplication::instance()) {
         app->setIdleHandler({});
         app->setHintHandler({});
     }
     editViewWindowHooks() = EditViewWindowHooks{};
+    quietenForTeardown();
     if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
     // TODO(encodings, recent folders): the encodings list and the recent-folder submenus are emptied here.
     ActiveEditView = nullptr;
@@ -287,8 +344,11 @@ TZOLQEForm::~TZOLQEForm() {
         delete prg->toolSettings;
         prg->toolSettings = nullptr;
     }
-    // TODO(open from web, batch wizard): their process-wide string lists are emptied here; the clipboard chain
-    // is left here once the clipboard monitor exists.
+    // No document or target points into the requests' agent and media-type lists any more.
+    clearRequestStringLists();
+    // TODO(open from web, batch wizard): the other process-wide string lists of the open-from-web dialog and the
+    // batch wizard are emptied here.
+    ClipboardChain.leaveChain();
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;
     if (mainWindowServices() == this) setMainWindowServices(nullptr);
@@ -326,7 +386,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
 
     QMenu* fileMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&File"));
     QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
-    connect(exitItem, &QAction::triggered, this, [this] { close(); });
+    connect(exitItem, &QAction::triggered, this, [this] { FileExitClick(); });
     QMenu* editMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Edit"));
     EditToggleBookmark = editMenu->addMenu(QStringLiteral("&Toggle Bookmark"));
     EditGotoBookmark = editMenu->addMenu(QStringLiteral("&Go to Bookmark"));
@@ -555,6 +615,14 @@ void TZOLQEForm::buildDockablePanels() {
     // TODO(docks): which panels show, and where, comes from the stored layout.
 }
 
+void TZOLQEForm::takeLargeImagesForDpi(int dpi) {
+    if (dpi > 167 && V11EditorIcons && V11EditorIcons32x32) V11EditorIcons->assign(*V11EditorIcons32x32);
+    if (dpi < 144) return;
+    if (ResultsWindowTabImages && ResultsWindowTabImages20x20) ResultsWindowTabImages->assign(*ResultsWindowTabImages20x20);
+    if (ResultsWindowMessageImages && ResultsWindowMessageImages24x24)
+        ResultsWindowMessageImages->assign(*ResultsWindowMessageImages24x24);
+}
+
 void TZOLQEForm::setupResultsImageLists() {
     for (ReportListView* list :
          {ResultsListView, LinksListView, ResultsLineListView, ResultsErrorsListView, ResultsWarningsListView})
@@ -607,3 +675,172 @@ void TZOLQEForm::freePendingEditDocuments() {
     }
     RetiredObjects->deleteAllItems();
 }
+
+void TZOLQEForm::quietenForTeardown() {
+    for (ZolTimer* timer : {Timer1, FiveMinuteTimer, JumpRepeatTimer, DynamicHelpTimer})
+        if (timer) timer->setEnabled(false);
+    // The views leave their documents now, while both still exist, and call nothing of the window any more.
+    for (EditView* view : {LMDEdit1, LMDEdit2, LMDStructureEdit, LMDStructureEdit2, LMDResultsMessageEdit,
+                           LMDScratchPad1Edit, LMDScratchPad2Edit}) {
+        if (!view) continue;
+        view->linesPainted = {};
+        view->entered = {};
+        view->statusChanged = {};
+        view->beforeCommand = {};
+        view->afterCommand = {};
+        view->blockSignals(true);
+        view->setEditDocument(nullptr);
+    }
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             LMDTabControl1, LMDTabControl2, ResultsPageControl, MainPageControl, ResultsListView,
+             ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView, LinksListView, TagCountListView,
+             OpenedListView, ResultsTreeViewNew, AccessibilityTreeView, StyleMessagesTreeView})
+        if (widget) widget->blockSignals(true);
+    for (TabControl* strip : {LMDTabControl1, LMDTabControl2})
+        if (strip) {
+            strip->tabs()->blockSignals(true);
+            strip->tabs()->setChangeHandler({});
+        }
+    if (MainPageControl) MainPageControl->tabs()->setChangeHandler({});
+}
+
+TZOLQEForm::SpellSetup TZOLQEForm::spellCheckerSetup(std::u16string_view userDataFolder,
+                                                     std::u16string_view programFolder, std::u16string_view login) {
+    SpellSetup setup;
+    const std::u16string own = std::u16string(userDataFolder) + u"/Dictionary";
+    const std::u16string shipped = std::u16string(programFolder) + u"/Dictionary";
+    setup.folders.push_back(own);
+    if (foldersDiffer(own, shipped)) setup.folders.push_back(shipped);
+    for (const std::u16string& system : SpellChecker::defaultDictionaryFolders()) setup.folders.push_back(system);
+    for (const char16_t* name : kSpellDictionaryNames)
+        if (const std::u16string mapped = debianDictionaryName(name); !mapped.empty())
+            setup.dictionaries.push_back(mapped);
+    // The configuration's name was the user's name; here it names the user's word file.
+    setup.userWordFile = own + u"/" + (login.empty() ? std::u16string(u"userwords") : std::u16string(login)) + u".txt";
+    return setup;
+}
+
+std::u16string TZOLQEForm::debianDictionaryName(std::u16string_view name) {
+    // The American English list is Debian's en_US; the HTML, German-site and auto-correct add-on lists have no
+    // Debian counterpart and are left out.
+    if (QString::compare(toQString(name), QStringLiteral("american.adm"), Qt::CaseInsensitive) == 0) return u"en_US";
+    return {};
+}
+
+void TZOLQEForm::configureSpellChecker() {
+    const std::u16string data = userDataFolder();
+    const std::u16string own = data.empty() ? std::u16string() : data + u"/Brackenfold/Zolvane";
+    const std::u16string program =
+        prg ? std::u16string(prg->globalConfig.programFolder.view()) : std::u16string(programFolder());
+    const SpellSetup setup = spellCheckerSetup(own, program, loginName());
+    AddictSpell = std::make_shared<SpellChecker>(setup.folders);
+    // The configuration lives in the user's registry store ("Spelling" below the program's settings key); a
+    // run that stored none starts on the mapped dictionaries and the user's own word file.
+    AddictSpell->loadConfiguration();
+    if (AddictSpell->configuration() == SpellChecker::defaultConfiguration()) {
+        SpellChecker::Configuration configuration = AddictSpell->configuration();
+        configuration.mainDictionaries = setup.dictionaries;
+        if (!own.empty()) configuration.userWordFile = setup.userWordFile;
+        AddictSpell->setConfiguration(configuration);
+    }
+    setEngineSpellChecker(AddictSpell);
+}
+
+void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
+    SearchDlgOptions = IntStoreW();
+    stored.getIntList(SearchDlgOptions);
+    if (SearchDlgOptions.count <= 3) return;
+    searchOptions.Direction = static_cast<std::uint8_t>(SearchDlgOptions[0]);
+    searchOptions.Start = static_cast<std::uint8_t>(SearchDlgOptions[1]);
+    searchOptions.ReplaceAllBounds = static_cast<std::uint8_t>(SearchDlgOptions[2]);
+    searchOptions.Options = static_cast<std::uint8_t>(SearchDlgOptions[3]);
+}
+
+void TZOLQEForm::updateMenus(std::uint32_t bits) {
+    (void)bits;
+    if (programClosing()) return;
+    updateLineColoursFlag();
+    ClipboardChain.updateChain(*this);
+}
+
+bool TZOLQEForm::lineColoursWanted() const {
+    if (programClosing() || !prg->editorConfig) return false;
+    if (!(prg->editorConfig->Flags40 & kOptionsHighlightMessageLines)) return false;
+    const interfaceclass* settings = prg->interfaceSettings;
+    return !(settings && (settings->Flags5 & kFlags5LineColoursWithResultsOnly) &&
+             !(settings->Flags40 & kFlags40ResultsWindowShown));
+}
+
+void TZOLQEForm::updateLineColoursFlag() {
+    const bool wanted = lineColoursWanted();
+    if (wanted == ShowLineColours) return;
+    ShowLineColours = wanted;
+    if (!programClosing()) fileinfoclass::applyToAllDocuments(prg->runtimeState->documents.get(),
+                                                              fileinfoclass::kApplyLineColors);
+}
+
+void TZOLQEForm::getLineColors(EditView& view) {
+    // A paint callback: whatever goes wrong leaves the lines in their normal colours.
+    try {
+        if (Destroying || programClosing()) return;
+        FlashLineList* flashes = prg->runtimeState->lineFlashes.get();
+        EditDocument* document = view.editDocument();
+        if (!flashes || !document) return;
+        paintFlashLines(*flashes, view);
+        colourMessageLines(view, *document);
+    } catch (...) {
+    }
+}
+
+void TZOLQEForm::getFlashLineColors(EditView& view) {
+    try {
+        if (Destroying || programClosing()) return;
+        FlashLineList* flashes = prg->runtimeState->lineFlashes.get();
+        if (flashes && view.editDocument()) paintFlashLines(*flashes, view);
+    } catch (...) {
+    }
+}
+
+void TZOLQEForm::colourMessageLines(EditView& view, EditDocument& document) {
+    if (ShowLineColours)
+        for (const MessageLineColors& colors : kMessageLineColors)
+            if (document.lineClassColors(colors.lineClass) != std::make_optional(std::make_pair(colors.background, colors.text)))
+                document.defineLineClass(colors.lineClass, colors.background, colors.text);
+    // The document keeps each message line's kind in its line marks, which draw nothing; the lines on screen
+    // take the colours of their kinds (a line keeps its class while it stays the same, so no repaint follows).
+    const std::int32_t top = view.topScreenLine();
+    const std::int32_t first = view.documentLineOfScreenLine(top);
+    const std::int32_t last = std::min(view.documentLineOfScreenLine(top + std::max(1, view.screenLinesOnScreen())),
+                                       document.lineCount() - 1);
+    const LineMarkSet& marks = document.lineMarks();
+    for (std::int32_t line = first; line <= last; ++line) {
+        const int kind = ShowLineColours ? marks.kindAt(line) : 0;
+        document.setLineClass(line, kind >= 1 && kind <= 3 ? kind : 0);
+    }
+}
+
+void TZOLQEForm::ClipboardClass::updateChain(TZOLQEForm& form) {
+    const bool watch = prg && prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsWatchClipboard);
+    if (watch && !(flags & kJoined)) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return;
+        // One notification per change of the clipboard, on the main thread; nothing to pass on to others.
+        connection = QObject::connect(clipboard, &QClipboard::dataChanged, &form, [&form] {
+            if (!form.Destroying) form.ClipboardMonitor();
+        });
+        flags |= kJoined;
+    } else if (!watch) {
+        leaveChain();
+    }
+}
+
+void TZOLQEForm::ClipboardClass::leaveChain() {
+    if (flags & kJoined) QObject::disconnect(connection);
+    flags &= ~kJoined;
+}
+
+void TZOLQEForm::ClipboardMonitor() {
+    // TODO(clipboard monitor): the status note and the new tab for a copied HTML document.
+}
+
+void TZOLQEForm::FileExitClick() { close(); }

@@ -19,9 +19,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DockablePanel;
 class DockSite;
@@ -47,6 +49,7 @@ class SpellChecker;
 class Splitter;
 class StatusLabel;
 class StringArrayStoreW;
+class StrStoreExW;
 class TabControl;
 class ZolTimer;
 class fileinfoclass;
@@ -254,6 +257,82 @@ public:
     /// registry. Shared with the callbacks, which a batch thread may be running while the window goes.
     std::shared_ptr<SpellChecker> AddictSpell;
 
+    /// Set first thing by the destructor; every handler, callback and slot of the window tests it.
+    bool Destroying = false;
+
+    /// The clipboard monitor's membership: while joined, each change of the clipboard runs ClipboardMonitor once
+    /// (QClipboard::dataChanged stands for the clipboard-viewer chain, so there is no next viewer to keep).
+    class ClipboardClass {
+    public:
+        static constexpr std::uint32_t kJoined = 0x1;
+        std::uint32_t flags = 0;
+        /// Joins when the editor option that watches the clipboard (Options Flags40 0x1000) is on and not yet
+        /// joined; leaves when it is off.
+        void updateChain(TZOLQEForm& form);
+        /// Leaves when joined.
+        void leaveChain();
+        ClipboardClass() = default;
+        ClipboardClass(const ClipboardClass&) = delete;
+        ClipboardClass& operator=(const ClipboardClass&) = delete;
+        ~ClipboardClass() { leaveChain(); }
+
+    private:
+        QMetaObject::Connection connection;
+    };
+    ClipboardClass ClipboardChain;
+
+    /// The option bytes of the search dialogs, restored from EditorSearchDlgOptions.
+    struct SearchOptionBytes {
+        std::uint8_t Direction = 0;
+        std::uint8_t Start = 0;
+        std::uint8_t ReplaceAllBounds = 0;
+        std::uint8_t Options = 0;
+    };
+    SearchOptionBytes searchOptions;
+
+    /// The spell checker's place: its dictionary folders (the user's own first, the program's when it is another
+    /// folder, then the system's), the main dictionaries and the user's word file.
+    struct SpellSetup {
+        std::vector<std::u16string> folders;
+        std::vector<std::u16string> dictionaries;
+        std::u16string userWordFile;
+    };
+    /// The dictionaries the window asks for, in order; each maps to an installed dictionary or to none.
+    static constexpr const char16_t* kSpellDictionaryNames[] = {u"american.adm", u"FHTMLAdd.adm", u"VorlAdd.adm",
+                                                                u"VorlEnglish.adm", u"autocorrect.adu"};
+    /// The set-up for the user's data folder, the program folder and the login name (the word file's name;
+    /// "userwords" without one). The two "Dictionary" folders count as one when they differ in case only.
+    static SpellSetup spellCheckerSetup(std::u16string_view userDataFolder, std::u16string_view programFolder,
+                                        std::u16string_view login);
+    /// The installed (Hunspell) dictionary standing for one of kSpellDictionaryNames; empty for none.
+    static std::u16string debianDictionaryName(std::u16string_view name);
+    /// SearchDlgOptions from the stored integer list; with more than three values the first four become the
+    /// bytes of searchOptions. Text that is no list leaves them alone.
+    void readSearchDialogOptions(const StrStoreExW& stored);
+
+    /// Bits of updateMenus the constructor passes.
+    static constexpr std::uint32_t kMenusAtConstruction = 0x8000000 | 0x400000;
+    /// Refreshes the menus after a settings change. Least form: the line colours and the clipboard membership.
+    /// TODO(menus): the menu state of the request bits comes with the command and menu state.
+    void updateMenus(std::uint32_t bits);
+    /// ShowLineColours from the options (Options Flags40 0x20000000, not while closing, and not while the
+    /// results window is hidden when Interface Flags5 0x10000 asks for that); a change recolours every document.
+    void updateLineColoursFlag();
+    /// The document editors' paint callback: the view's flashing lines, then the colours of its message lines
+    /// on screen (error white on dark red, warning black on yellow, other messages white on navy) while
+    /// ShowLineColours is on. Exceptions are swallowed.
+    void getLineColors(EditView& view);
+    /// The results views' paint callback: their flashing lines only. Exceptions are swallowed.
+    void getFlashLineColors(EditView& view);
+    /// Runs once per change of the clipboard while ClipboardChain is joined.
+    /// TODO(clipboard monitor): opening a copied HTML document comes with the window messages.
+    void ClipboardMonitor();
+    /// On screens of 144 dpi or more the results lists take their large images (20 and 24 pixels), above 167 dpi
+    /// the editor icons too (32 pixels).
+    void takeLargeImagesForDpi(int dpi);
+    /// File > Exit: closes the window, which runs the close query.
+    void FileExitClick();
+
     // Members whose use comes with later work; created empty.
     /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
     std::uint8_t TabSwitchingEnabled = 1;
@@ -285,22 +364,44 @@ public:
     /// status bar, as an error for kind 1.
     int showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
                           const char16_t* instruction, KXTDInfo* info) override;
-    /// Bit 1: the information message that no messages are available.
+    /// One information dialog per bit: no messages (kNoticeNoMessages), a feature not yet available
+    /// (kNoticeNotImplemented), HTML Tidy missing from the engine (kNoticeTidyMissing).
     void showNoticeByCode(std::uint32_t bits) override;
-    /// Shows a status text (null: none) in the status bar; kStatusReset empties it. Returns 0.
+    /// Shows a status text (null: none) in the status bar, on one line (empty lines dropped, line breaks as
+    /// spaces), in plain text; kStatusReset empties it. A plain text does not replace a coloured one, nor a
+    /// green or navy one a red one, within 2 seconds (1 shown, 2 kept out); red always shows. With
+    /// kStatusUpdateNotice the text is kept as the last update notification (kStatusUpdatePopup: shown in a
+    /// dialog too, unless the same text was kept within the last 20 days).
     int showStatusMessage(const char16_t* text, std::uint32_t options) override;
+    /// The status text's one line: tags removed with removeTags, "\n\n" folded, each "\n" a space.
+    static std::u16string statusLineText(const char16_t* text, bool removeTags);
+    /// Opens the process-wide status gate and forgets the last status text's flags (a fresh run's state).
+    static void resetStatusGate();
+    /// The clock of the status gate (milliseconds) and the update notice's day number; empty: the system's.
+    std::function<std::uint64_t()> statusTicks;
+    std::function<std::int32_t()> statusToday;
+    /// Item 0: the active view's caret as "line: column" (1-based), empty without a view showing a document;
+    /// then the Line results page follows the caret line while it shows.
+    void updateCaretPosition();
+    /// The title for strip (null: the current one) and its current document: "Zolvane v16.03", " - " and the
+    /// document's path or address, "**" when modified, " - [READ-ONLY]" when read-only; "[shutting down]"
+    /// while closing. Null when document is given and is not the strip's current one. Kept in WindowTitleText.
+    const StrStoreW* makeWindowTitle(TabControl* strip, fileinfoclass* document);
+    /// The window caption becomes makeWindowTitle's text; nothing when that is null.
+    void updateTitle(TabControl* strip, fileinfoclass* document);
     /// Options of updateStatusBar: what the status bar's changed item (DocModifiedStatusBarLabel) shows.
     static constexpr std::uint32_t kStatusBarChanged = 0x1;
     static constexpr std::uint32_t kStatusBarUnchanged = 0x2;
     static constexpr std::uint32_t kStatusBarFromArguments = 0x4;
+    static constexpr std::uint32_t kStatusBarInsOvr = 0x8;   ///< item 2: "OVR" or "INS" from the active view
+    static constexpr std::uint32_t kStatusBarCaret = 0x10;   ///< item 0: updateCaretPosition
     static constexpr std::uint32_t kStatusBarReadOnly = 0x20;
     static constexpr std::uint32_t kStatusBarFromCurrentDocument = 0x40;
     static constexpr std::uint32_t kStatusBarEmpty = 0x80;
-    /// Updates the status bar's items, the bits handled in the order 0x1, 0x2, 0x20, 0x4, 0x40, 0x80: the
+    /// Updates the status bar's items, the bits handled in the order 0x1, 0x2, 0x20, 0x4, 0x8, 0x10, 0x40, 0x80: the
     /// changed item shows "CHANGED", "UNCHANGED" or "READ ONLY" (0x4: from notModified and readOnly, read-only
     /// first; 0x40: from the current document, emptied without one) or is emptied (0x80). A state text is
     /// written only when it is not already shown. Nothing before start-up has finished or while closing.
-    /// TODO(status bar): 0x8 (INS/OVR) and 0x10 (the caret position) come with the status bar's items.
     void updateStatusBar(std::uint32_t flags, bool notModified, bool readOnly);
     /// Which state text the changed item shows: 0x1 "READ ONLY", 0x2 "CHANGED", 0x4 "UNCHANGED", 0 none.
     std::uint32_t StatusBarStateTag = 0;
@@ -331,8 +432,10 @@ public:
 
     /// Applies the settings to the window (flags kApply...); nothing while the window is not ready for them.
     void applySettings(std::uint32_t flags);
-    /// Updates the window title and applies the settings.
-    void refreshTitleAndSettings(std::uint32_t flags);
+    /// Bit of refreshTitleAndSettings: do nothing.
+    static constexpr std::uint32_t kRefreshNothing = 0x2;
+    /// Unless kRefreshNothing: updateTitle for the current document, then applySettings(0). Returns 1.
+    int refreshTitleAndSettings(std::uint32_t flags);
 
     /// The document of the current tab of the current tab strip; null when none.
     fileinfoclass* getCurrentFileInfo() const override;
@@ -514,6 +617,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The destructor's first steps: timers stopped, views detached from their documents and callbacks, and
+    /// the strips, page controls, lists and trees silenced.
+    void quietenForTeardown();
+    void configureSpellChecker();
+    bool lineColoursWanted() const;
+    void colourMessageLines(EditView& view, EditDocument& document);
+    std::uint64_t statusTickCount() const;
+    std::int32_t statusDayNumber() const;
+    /// Keeps text as the last update notification (kStatusUpdatePopup: after the dialog, when it is new or
+    /// older than 20 days); returns options without kStatusBeep when the dialog sounded it.
+    std::uint32_t noteUpdateNotification(const char16_t* text, std::uint32_t options);
+
     /// The results page that sheet is; None for another widget or null.
     ResultsPage resultsPageOf(const QWidget* sheet) const;
     /// The sheet of page; null for None or a missing sheet.
@@ -556,6 +671,9 @@ private:
     void nextMessageInList(ReportListView* list, std::uint32_t flags);
     void nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags);
 };
+
+/// Whether character occurs in text before its terminating zero; false for null text.
+bool containsWChar(const char16_t* text, char16_t character);
 
 /// The main window; null before it is created and after it is destroyed. The folders below mainwindow/ reach it
 /// through mainWindowServices() instead.

@@ -161,7 +161,10 @@ void TZOLQEForm::TabControlChange(TabControl* control) {
     if (strip->editView && document->editDocument && strip->editView->editDocument() != document->editDocument)
         setViewDocument(strip->editView, document->editDocument);
     if (FocusEditorOnTabChange && strip->editView) focusControlWhenActive(strip->editView);
-    // TODO(status bar): the status items, title and results window follow the newly shown document.
+    // The status items follow the document now shown: a document that has just opened reads "UNCHANGED".
+    updateStatusBar(kStatusBarFromCurrentDocument | kStatusBarInsOvr | kStatusBarCaret, false, false);
+    updateTitle(control, nullptr);
+    // TODO(document tabs): the results window follows the newly shown document.
 }
 
 fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** strip) const {

@@ -143,8 +143,9 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     state->mainWindowReady = 1;
 }
 
-void TZOLQEForm::refreshTitleAndSettings(std::uint32_t flags) {
-    // TODO(status bar): the title names the current document with its modified and read-only marks.
-    setWindowTitle(WindowTitleText.length ? QString::fromUtf16(WindowTitleText.c_str()) : QStringLiteral("Zolvane"));
-    applySettings(flags);
+int TZOLQEForm::refreshTitleAndSettings(std::uint32_t flags) {
+    if (flags & kRefreshNothing) return 1;
+    updateTitle(nullptr, nullptr);
+    applySettings(0);
+    return 1;
 }

@@ -16,7 +16,12 @@
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
+#include "program/editorsettings.h"
+#include "program/interfaceclass.h"
 #include "program/volatileclass.h"
+#include "editor/editorfunctions.h"
+#include "platform/edit/editview.h"
+#include "zolvane_version.h"
 
 #include <QStatusBar>
 
@@ -45,10 +50,28 @@ void appendCount(std::u16string& out, std::int32_t count, const char16_t* word) 
 
 }  // namespace
 
+std::uint64_t TZOLQEForm::statusTickCount() const { return statusTicks ? statusTicks() : getTickCount64(); }
+
+std::int32_t TZOLQEForm::statusDayNumber() const { return statusToday ? statusToday() : currentDayNumber(); }
+
+void TZOLQEForm::resetStatusGate() { statusGate() = StatusGate{}; }
+
+std::u16string TZOLQEForm::statusLineText(const char16_t* text, bool removeTags) {
+    StrStoreW line(text ? text : u"");
+    if (removeTags) line.removeTags();
+    std::u16string single = line.toU16String();
+    if (single.find(u'\n') != std::u16string::npos) {
+        for (std::size_t at; (at = single.find(u"\n\n")) != std::u16string::npos;) single.erase(at, 1);
+        for (char16_t& c : single)
+            if (c == u'\n') c = u' ';
+    }
+    return single;
+}
+
 int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     StatusGate& gate = statusGate();
     if (!gate.open) {
-        const bool timeUp = (getTickCount64() - LastColouredStatusTime) / 1000.0 > 2.0;
+        const bool timeUp = static_cast<double>(statusTickCount() - LastColouredStatusTime) / 1000.0 > 2.0;
         const bool outranks = (options & (kStatusResult | kStatusNotice)) && !(gate.lastFlags & kStatusError);
         if (timeUp || outranks) gate.open = true;
     }
@@ -59,15 +82,12 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     }
     if (!text || !*text) return 1;
 
-    StrStoreW line(text);
-    if (options & kStatusRemoveTags) line.removeTags();
-    std::u16string single = line.toU16String();
-    if (single.find(u'\n') != std::u16string::npos) {
-        for (std::size_t at; (at = single.find(u"\n\n")) != std::u16string::npos;) single.erase(at, 1);
-        for (char16_t& c : single)
-            if (c == u'\n') c = u' ';
-    }
-    // The label shows plain text, so an "&" needs no doubling.
+    const std::u16string single = statusLineText(text, (options & kStatusRemoveTags) != 0);
+    // The label shows plain text: an "&" is shown as it is and needs no doubling, and markup is never rendered.
+    if (StatusTextStatusBarLabel) StatusTextStatusBarLabel->setCaption(toQString(single));
+    if (options & kStatusCaption) setWindowTitle(toQString(single));
+    if (options & kStatusUpdateNotice) options = noteUpdateNotification(text, options);
+
     QColor color;
     if (options & kStatusError) {
         color = colorFromRef(0x0000FF);
@@ -82,16 +102,41 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
         StatusTextStatusBarLabel->setFont(font);
         StatusTextStatusBarLabel->setCaption(toQString(single), color);
     }
-    if (options & kStatusCaption) setWindowTitle(toQString(single));
     if (color.isValid()) {
-        LastColouredStatusTime = getTickCount64();
+        LastColouredStatusTime = statusTickCount();
         gate.open = false;
     }
-    // TODO(status bar): the update notification (0x40, 0x80) and its pop-up come with the status bar's settings.
     if ((options & kStatusBeep) && ((TBXStatusBar && TBXStatusBar->isVisible()) || (options & kStatusRemoveTags)))
         beep();
     gate.lastFlags = options;
     return 1;
+}
+
+std::uint32_t TZOLQEForm::noteUpdateNotification(const char16_t* text, std::uint32_t options) {
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return options;
+    StrStoreExW& stored = settings->QuickUpdateCheckLastMessage_kedV160;
+    const std::int32_t today = statusDayNumber();
+    const std::u16string_view given(text);
+    if (options & kStatusUpdatePopup) {
+        expireQuickUpdateMessage(stored, today);
+        if (stored.view() != given) {
+            if (options & kStatusBeep) {
+                beep();
+                options &= ~kStatusBeep;
+            }
+            // The server's text is shown as plain text: its markup is removed with 0x20 and never rendered.
+            StrStoreW instruction(text);
+            if (options & kStatusRemoveTags) instruction.removeTags();
+            showTaskDialog(this, nullptr, u"Zolvane: New Update Notification", kMbIconInformation | kMbSetForeground,
+                           instruction.c_str(), nullptr);
+        }
+    }
+    if (stored.view() != given) {
+        stored.setString(text);
+        stored.values[0] = today;
+    }
+    return options;
 }
 
 int TZOLQEForm::showMessageDialog(QWidget* owner, const char16_t* text, const char16_t* caption, std::uint32_t kind,
@@ -118,10 +163,18 @@ int TZOLQEForm::showMessageDialog(QWidget* owner, const char16_t* text, const ch
 }
 
 void TZOLQEForm::showNoticeByCode(std::uint32_t bits) {
-    // TODO(status bar): the other notices come with the status bar and notices.
     if (bits & kNoticeNoMessages)
         showMessageDialog(this, u"There are no messages available.", u"Zolvane: No Messages", kMessageInformation,
                           u"No messages available.", nullptr);
+    if (bits & kNoticeNotImplemented)
+        showMessageDialog(this, u"This feature is not yet implemented.", u"Zolvane: Feature Not Available",
+                          kMessageInformation, u"Feature not yet available.", nullptr);
+    if (bits & kNoticeTidyMissing)
+        showMessageDialog(this,
+                          u"HTML Tidy support and the Pretty Print/Fix HTML Tool are not available in the version of "
+                          u"the validator DLL that you are using.",
+                          u"Zolvane: Not Available", kMessageInformation,
+                          u"HTML Tidy is not available in this DLL version.", nullptr);
 }
 
 std::u16string TZOLQEForm::resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
@@ -190,6 +243,10 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
     if (flags & kStatusBarUnchanged) show(kTagUnchanged, "UNCHANGED");
     if (flags & kStatusBarReadOnly) show(kTagReadOnly, "READ ONLY");
     if (flags & kStatusBarFromArguments) fromState(notModified, readOnly);
+    if ((flags & kStatusBarInsOvr) && EditorStatusBarInsOvrLabel)
+        EditorStatusBarInsOvrLabel->setCaption(ActiveEditView && ActiveEditView->overwriteMode() ? QStringLiteral("OVR")
+                                                                                                : QStringLiteral("INS"));
+    if (flags & kStatusBarCaret) updateCaretPosition();
     if (flags & kStatusBarFromCurrentDocument) {
         const fileinfoclass* current = getCurrentFileInfo();
         const EditDocument* document = current ? current->editDocument : nullptr;
@@ -202,7 +259,62 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
     }
 }
 
+void TZOLQEForm::updateCaretPosition() {
+    // The caret text lives for the whole process, as the status bar's position item is refreshed on every move.
+    static StrStoreW caretText;
+    StrStoreW* caretPositionText = &caretText;
+    caretPositionText->setString(u"");
+    if (ActiveEditView && ActiveEditView->editDocument()) {
+        const CaretPosition caret = getCaretPosition(ActiveEditView);
+        const std::string text = std::to_string(caret.line + 1) + ": " + std::to_string(caret.column + 1);
+        caretPositionText->setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
+    }
+    if (DocLocationStatusBarLabel) DocLocationStatusBarLabel->setCaption(toQString(caretPositionText->view()));
+    if (ResultsPageControl && LineSheet && ResultsPageControl->activePage() == LineSheet)
+        if (fileinfoclass* current = getCurrentFileInfo()) current->updateResultsWindow(128);
+}
+
+const StrStoreW* TZOLQEForm::makeWindowTitle(TabControl* strip, fileinfoclass* document) {
+    if (prg && prg->runtimeState && prg->runtimeState->closing) {
+        WindowTitleText.setString(u"[shutting down]");
+        return &WindowTitleText;
+    }
+    std::u16string title = zolversion::kProductName;
+    title += u" v16.03";
+    if (!strip) strip = getCurrentTabControl();
+    if (strip && strip->tag()) {
+        if (fileinfoclass* shown = fileinfoclass::documentOfTab(strip, strip->tabs()->currentIndex())) {
+            if (document && document != shown) return nullptr;
+            StrStoreW name;
+            shown->getName(name, fileinfoclass::kNamePathOrAddress);
+            if (!name.isEmpty()) {
+                title += u" - ";
+                title += name.view();
+            }
+            if (const EditDocument* edit = shown->editDocument) {
+                if (edit->isModified()) title += u"**";
+                if (edit->isReadOnly()) title += u" - [READ-ONLY]";
+            }
+        }
+    }
+    WindowTitleText.setString(title.c_str());
+    return &WindowTitleText;
+}
+
+void TZOLQEForm::updateTitle(TabControl* strip, fileinfoclass* document) {
+    // Here the taskbar shows the window's own title, so the caption is the one place the title goes.
+    if (const StrStoreW* title = makeWindowTitle(strip, document)) setWindowTitle(toQString(title->view()));
+}
+
+bool containsWChar(const char16_t* text, char16_t character) {
+    if (!text) return false;
+    for (; *text; ++text)
+        if (*text == character) return true;
+    return false;
+}
+
 bool programClosing() {
+    if (ZOLQEForm && ZOLQEForm->Destroying) return true;
     if (!prg || !prg->runtimeState || prg->runtimeState->closing) return true;
     const ZolApplication* app = ZolApplication::instance();
     return app && app->isTerminating();

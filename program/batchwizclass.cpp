@@ -3,6 +3,9 @@
 #include "program/batchwizclass.h"
 
 #include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
+#include "program/enginebinding.h"
+#include "program/prgclass.h"
 #include "support/kxnodeclassw.h"
 
 #include <filesystem>
@@ -56,6 +59,29 @@ batchwizclass2::batchwizclass2()
 
 batchwizclass2::~batchwizclass2() = default;
 
+batchwizclass2& batchwizclass2::operator=(const batchwizclass2& other) {
+    if (this == &other) return *this;
+    std::unique_ptr<KXNodeClassW> node;
+    if (other.optionsNode) {
+        node = std::make_unique<KXNodeClassW>();
+        *node = *other.optionsNode;
+    }
+    reportFile = other.reportFile;
+    cssFile = other.cssFile;
+    excludeStrings = other.excludeStrings;
+    footerFile = other.footerFile;
+    ciStrings = other.ciStrings;
+    excludeLinkStrings = other.excludeLinkStrings;
+    checkOnlyLinkStrings = other.checkOnlyLinkStrings;
+    processOnlyStrings = other.processOnlyStrings;
+    functionsFiles = other.functionsFiles;
+    engineOptionsFiles = other.engineOptionsFiles;
+    reportScripts = other.reportScripts;
+    listOptionFlags = other.listOptionFlags;
+    optionsNode = std::move(node);
+    return *this;
+}
+
 StrStoreW& batchwizclass2::getString(std::uint32_t index) {
     switch (index) {
     case 1: return reportFile;
@@ -82,7 +108,7 @@ void batchwizclass2::setString(std::uint32_t index, const char16_t* text) {
 batchwizclass::batchwizclass()
     : currentListFile(u""), lastOpenListFile(u""), lastOpenDirectory(u""), lastAddFilesDirectory(u""),
       lastAddDirectory(u""), jobSubtype(u"Errors and warnings only"), defaultReportFile(u""),
-      defaultScripts(u"https://www.brackenfold.com/wizard/js/standardoptions.js"), defaultCssFile(u""),
+      defaultScripts(u""), defaultCssFile(u""),
       defaultFooterFile(u""), lastReportFile(u""), defaultCiStrings(u""),
       followExtensions(u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"),
       noFollowExtensions(u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"),
@@ -187,4 +213,21 @@ StrStoreW& batchwizclass::getJobTypeName(StrStoreW& out) const {
                                                  u"Quote",        u"HTML Tidy", u"HTML Tidy"};
     out.setString(jobType >= 1 && jobType <= std::size(kNames) ? kNames[jobType - 1] : u"Error");
     return out;
+}
+
+void batchwizclass::prepare(std::uint8_t flags) {
+    if (flags & kPrepareReportBuffer) reportBuffer = std::make_unique<FileStoreW>();
+    if (!(flags & kPrepareJobSubtype)) return;
+    jobSubtypeIndex = -1;
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (!engine.ZOLGetIntegerEZ || !engine.ZOLGetString2W) return;
+    const std::int32_t config = heldConfigurationHandle();
+    const std::int32_t count = engine.ZOLGetIntegerEZ(config, ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const char16_t* name = engine.ZOLGetString2W(config, ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES, i);
+        if (name && char16CompareNoCase(name, jobSubtype.c_str()) == 0) {
+            jobSubtypeIndex = i;
+            return;
+        }
+    }
 }

@@ -39,7 +39,9 @@ public:
     batchwizclass2();
     ~batchwizclass2();
     batchwizclass2(const batchwizclass2&) = delete;
-    batchwizclass2& operator=(const batchwizclass2&) = delete;
+    /// Copies the eleven strings and listOptionFlags; its own options node is replaced by a deep copy of
+    /// other's (none when other has none).
+    batchwizclass2& operator=(const batchwizclass2& other);
 
     /// String 1 to 8 of the list above; raises Exception "batchwizclass2::getString(): bad stringtoget" for
     /// any other index.
@@ -54,10 +56,12 @@ batchwizclass2* currentListOptions() noexcept;
 void setCurrentListOptions(std::unique_ptr<batchwizclass2> options) noexcept;
 
 /// The batch wizard's program-wide settings.
-/// TODO(batch engine): prepare (the report buffer and the validation-type index asked of the engine) comes with
-/// the batch engine.
 class batchwizclass {
 public:
+    // Flags of prepare.
+    static constexpr std::uint8_t kPrepareReportBuffer = 0x1;
+    static constexpr std::uint8_t kPrepareJobSubtype = 0x2;
+
     // Selectors of getOptionString.
     static constexpr std::uint16_t kGetDefaultReportFile = 0x0001;
     static constexpr std::uint16_t kGetPreferList = 0x0002;  ///< modifier: the list's string when not empty
@@ -109,7 +113,9 @@ public:
     std::int32_t reportNavSpread = 3;       ///< "ReportNavSpread"
     std::int32_t reportSourceSpread = 150;  ///< "ReportSourceSpread"
     StrStoreW defaultReportFile;            ///< "DefaultReportFileV160"
-    StrStoreW defaultScripts;               ///< "DefaultHTMLScriptsV160"; read, never written
+    /// "DefaultHTMLScriptsV160"; read, never written. Empty by default: a report runs no remote script unless
+    /// the user names one.
+    StrStoreW defaultScripts;
     StrStoreW defaultCssFile;               ///< "DefaultCSSFileV160"
     StrStoreW defaultFooterFile;            ///< "DefaultHTMLFooterFileV160"
     StrStoreW lastReportFile;               ///< "LastReportFile"
@@ -143,4 +149,10 @@ public:
     void setVerbosity(std::int32_t level) noexcept;
     /// out = the name of jobType ("Validate", ..., "Error" for an unknown type); returns out.
     StrStoreW& getJobTypeName(StrStoreW& out) const;
+    /// kPrepareReportBuffer: reportBuffer becomes a new empty text (a report begins). kPrepareJobSubtype:
+    /// jobSubtypeIndex becomes the first index, from 0, of the engine's validation types whose name equals
+    /// jobSubtype ignoring case, -1 when none does or no engine is bound; the engine is asked with the editor's
+    /// configuration handle (loaded on first use; -1 without a run-time state). Raises as
+    /// volatileclass::loadDLLConfig when the handle must be loaded and no accepted engine can be had.
+    void prepare(std::uint8_t flags);
 };

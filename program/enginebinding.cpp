@@ -3,14 +3,27 @@
 #include "program/enginebinding.h"
 
 #include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/base/folders.h"
 #include "script/scriptenginecalls.h"
+
+#include <cstdint>
 
 #include <dlfcn.h>
 
 EngineEntryPoints& engineEntryPoints() noexcept {
     static EngineEntryPoints table;
     return table;
+}
+
+void appendJobLine(const EngineEntryPoints& e, std::int32_t job, const std::u16string& line) {
+    if (line.find(u'\0') == std::u16string::npos) {
+        if (e.ZOLSetStringW) e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, line.c_str());
+        return;
+    }
+    if (e.ZOLSetString2W && line.size() <= INT32_MAX) {
+        e.ZOLSetString2W(job, ZOLENGINE_JOB_APPEND_LINE, static_cast<std::int32_t>(line.size()), line.data());
+    }
 }
 
 int initDLLPointers(void* library) {

@@ -23,6 +23,11 @@ struct EngineEntryPoints {
 /// The one table, filled by initDLLPointers (volatileclass::loadDLL). Tests may set entries of their own.
 EngineEntryPoints& engineEntryPoints() noexcept;
 
+/// Appends line to job (8002) through e: with ZOLSetStringW, or with ZOLSetString2W and its length when it holds
+/// a zero character, so that the character and what follows it reach the check. Nothing when the entry needed
+/// is null.
+void appendJobLine(const EngineEntryPoints& e, std::int32_t job, const std::u16string& line);
+
 /// Looks up every export of library (a dlopen handle) by name, in table order, and stores each address in its
 /// entry; an export the library lacks leaves its entry null. Every lookup is made even after one failed. 0 when
 /// all 59 were found, -1 when at least one is missing (or library is null: every entry is then null).

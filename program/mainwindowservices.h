@@ -39,6 +39,8 @@ public:
     static constexpr std::uint32_t kStatusNotice = 0x8;       ///< navy
     static constexpr std::uint32_t kStatusBeep = 0x10;
     static constexpr std::uint32_t kStatusRemoveTags = 0x20;  ///< the text's markup is dropped
+    static constexpr std::uint32_t kStatusUpdateNotice = 0x40;  ///< kept as the last update notification
+    static constexpr std::uint32_t kStatusUpdatePopup = 0x80;   ///< with 0x40: also a pop-up, once in 20 days
     static constexpr std::uint32_t kStatusCaption = 0x100;    ///< the window title shows the text too
 
     /// Bits of checkFileTimeChange.
@@ -48,6 +50,8 @@ public:
 
     /// Bits of showNoticeByCode.
     static constexpr std::uint32_t kNoticeNoMessages = 0x1;
+    static constexpr std::uint32_t kNoticeNotImplemented = 0x2;
+    static constexpr std::uint32_t kNoticeTidyMissing = 0x10;
 
     /// Bits of documentModifiedChange's changes.
     static constexpr std::uint32_t kChangeModifiedState = 0x1;
@@ -78,7 +82,8 @@ public:
                                   const char16_t* instruction, KXTDInfo* info) = 0;
     /// Shows the notices the bits name (kNotice...).
     virtual void showNoticeByCode(std::uint32_t bits) = 0;
-    /// Shows a status text (null: none); options kStatus... and the colour bits. Returns 0.
+    /// Shows a status text (null: none); options kStatus... and the colour bits. Returns 1 when shown (or
+    /// cleared, or there was nothing to show), 2 when a coloured text shown less than 2 seconds ago kept it out.
     virtual int showStatusMessage(const char16_t* text, std::uint32_t options) = 0;
     /// The status bar's text item, over which the hourglass shows while a job runs; null when none.
     virtual QWidget* statusTextItem() = 0;

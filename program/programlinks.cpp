@@ -1,4 +1,4 @@
-// programlinks.cpp - the maker's support form and online help pages.
+// programlinks.cpp - the maker's support form and online help pages, and the default user agents.
 #include "program/programlinks.h"
 
 #include "core/char16.h"
@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char16_t* kSupportFormBase = u"https://www.brackenfold.com/zolvane/support/";
 constexpr const char16_t* kOnlineHelpBase = u"https://www.brackenfold.com/zolvane/help/";
+constexpr const char16_t* kFirstAgent = u"Zolvane/16.03 (https://www.brackenfold.com/)";
+constexpr const char16_t* kSecondAgent = u"Zolvane (https://www.brackenfold.com/)";
 
 std::u16string urlEncoded(const std::u16string& text) {
     StrStoreW encoded;
@@ -52,3 +54,5 @@ int openHelpTopic(int topic, const char16_t* name) {
                 urlEncoded(programVersionText()));
     return 1;
 }
+
+const char16_t* defaultUserAgent(bool withVersion) noexcept { return withVersion ? kFirstAgent : kSecondAgent; }

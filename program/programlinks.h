@@ -1,5 +1,5 @@
 // programlinks.h - the maker's support form and online help pages, opened through the checking engine when it
-// is bound and through the desktop otherwise.
+// is bound and through the desktop otherwise, and the default user agents that name the product and its maker.
 #pragma once
 
 #include <string>
@@ -16,3 +16,8 @@ void openSupportForm();
 /// 0 for a negative topic number or an empty (or null) name. Otherwise opens the maker's online help page
 /// with "?m=" + number + "&h=" + URL-encoded name + "&v=" + URL-encoded version and returns 1.
 int openHelpTopic(int topic, const char16_t* name);
+
+/// The program's default User-Agent texts: the product, the version "16.03" and the maker's web address in
+/// parentheses; without the version when withVersion is false. The web access hands them out
+/// (getDefaultAgent); a new web request points at the first.
+const char16_t* defaultUserAgent(bool withVersion) noexcept;

@@ -1,9 +1,11 @@
 // tzoleditormessagewindow.cpp - the message window and the hand-over to a running instance.
 #include "program/tzoleditormessagewindow.h"
 
+#include "program/enginewindowmessages.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -15,6 +17,12 @@ TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner) : QObject(owner
     ZOLEditorMessageWindow = this;
     const StrStoreW* given = prg && prg->runtimeState ? prg->runtimeState->messageWindowCaption.get() : nullptr;
     caption_ = given ? std::u16string(given->view()) : std::u16string(kDefaultCaption);
+    // Called on the engine's threads: only a queued call reaches this window, on the main thread. The id is
+    // unregistered before the window goes, and a call queued before that is dropped with the window.
+    engineWindowId_ = registerEngineWindow([this](std::int32_t, std::u16string command) {
+        QMetaObject::invokeMethod(
+            this, [text = std::move(command)]() mutable { receiveCommand(std::move(text)); }, Qt::QueuedConnection);
+    });
     receiver_ = std::make_unique<InstanceChannelReceiver>(&TZOLEditorMessageWindow::receiveCommand);
     listening_ = receiver_->listen(caption_) == InstanceChannelReceiver::kListening;
     if (!listening_) return;
@@ -26,6 +34,7 @@ TZOLEditorMessageWindow::TZOLEditorMessageWindow(QObject* owner) : QObject(owner
 }
 
 TZOLEditorMessageWindow::~TZOLEditorMessageWindow() {
+    unregisterEngineWindow(engineWindowId_);
     // The notifiers are children and go after this body; they must not watch closed descriptors meanwhile.
     for (const auto& entry : connectionNotifiers_) entry.second->setEnabled(false);
     if (listenNotifier_) listenNotifier_->setEnabled(false);

@@ -3,7 +3,10 @@
 //
 // The "window" is the receiving end of the instance channel (platform/base/instancechannel.h) under the
 // window's caption; it is never shown. It reads on the main thread's event loop and only queues what arrives
-// (volatileclass::addCommand); the command queue runs it later from the idle handler.
+// (volatileclass::addCommand); the command queue runs it later from the idle handler. The engine's progress
+// notices ("-LinkCheckMessage N") reach it the same way: it registers an id with the binding
+// (program/enginewindowmessages.h) whose callback, called on the engine's threads, posts the command to the main
+// thread.
 //
 // Start-up uses it so:
 //   - the single-instance check, before any window exists: `InstanceConnection window =
@@ -41,6 +44,9 @@ public:
     ~TZOLEditorMessageWindow() override;
 
     const std::u16string& caption() const noexcept { return caption_; }
+    /// The id that stands for this window in the engine's progress notices (the first line of a link-check job):
+    /// a notice for it is queued as a command like one received from another instance.
+    std::intptr_t engineWindowId() const noexcept { return engineWindowId_; }
     bool isListening() const noexcept { return listening_; }
 
     /// The receiver of one command text: queued at the end of the command queue (addCommand flags 0) while the
@@ -57,6 +63,7 @@ private:
 
     std::u16string caption_;
     bool listening_ = false;
+    std::intptr_t engineWindowId_ = 0;
     std::unique_ptr<InstanceChannelReceiver> receiver_;
     QSocketNotifier* listenNotifier_ = nullptr;            ///< child of this window
     QTimer* timeoutTimer_ = nullptr;                       ///< child of this window: the receiver's next time-out

@@ -12,6 +12,7 @@
 #include "platform/ui/windowcontrol.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/enginebinding.h"
+#include "program/enginewindowmessages.h"
 #include "program/errorreports.h"
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
@@ -118,6 +119,7 @@ int volatileclass::loadAndBindEngine(QWidget* owner) {
     engine.ZOLSetPointer(ZOLENGINE_SPELL_CALLBACK, reinterpret_cast<ZOLGenericFunction>(&spellCallback));
     engine.ZOLSetPointer(ZOLENGINE_DICTIONARY_NAMES_CALLBACK,
                          reinterpret_cast<ZOLGenericFunction>(&dictionaryNamesCallback));
+    engine.ZOLSetPointer(ZOLENGINE_WINDOW_MESSAGE_CALLBACK, reinterpret_cast<ZOLGenericFunction>(&engineWindowMessage));
     engineAccepted = true;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "program/enginebinding.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
+#include "program/programlinks.h"
 #include "program/taskdialogs.h"
 #include "platform/ui/messagebox.h"
 #include "web/kxproxystoreclass.h"
@@ -26,9 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char16_t kFirstAgent[] = u"Zolvane/16.03 (https://www.brackenfold.com/)";
-constexpr char16_t kSecondAgent[] = u"Zolvane (https://www.brackenfold.com/)";
 
 std::atomic<int> httpsAvailable{-1};
 
@@ -191,7 +189,7 @@ void setProxyFromConfig(HttpClient* client, int configHandle) {
 
 StrStoreW& getDefaultAgent(StrStoreW& out, std::uint32_t which) {
     out.setString(u"");
-    if (which & kDefaultAgent) out.setString((which & kDefaultAgentWithoutVersion) ? kSecondAgent : kFirstAgent);
+    if (which & kDefaultAgent) out.setString(defaultUserAgent(/*withVersion=*/!(which & kDefaultAgentWithoutVersion)));
     return out;
 }
 

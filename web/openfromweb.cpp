@@ -62,7 +62,7 @@ int openFromWeb(fileinfoextraclass* request) {
     client.setReference(request->referrer.toU16String());
     if (request->flags & fileinfoextraclass::kHttp10) client.setRequestVer(u"1.0");
     if (request->credentials && (request->flags & fileinfoextraclass::kSendCredentials)) {
-        client.setUsername(request->credentials->userName.toU16String());
+        client.setUsername(request->credentials->username.toU16String());
         client.setPassword(request->credentials->password.toU16String());
     }
     FileStream file;

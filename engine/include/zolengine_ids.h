@@ -37,6 +37,8 @@
 // Bits of those flag words.
 #define ZOLENGINE_CHECKER_ON 0x1              // 1022, 1029-1031, 1037, 1042: the checker or its messages
 #define ZOLENGINE_ACCESSIBILITY_ON 0x100000   // 1021: accessibility checks
+#define ZOLENGINE_LOG_CHECKS 0x8              // 1006: one line per check in the log file (7008)
+#define ZOLENGINE_SPELLING_REPEATED_WORDS 0x20 // 1035: the spell check also looks for repeated words
 
 // Configuration options: integers (ZOLGetIntegerEZ, ZOLSetInteger).
 #define ZOLENGINE_OPTION_PROXY_OPTIONS 4003
@@ -48,6 +50,12 @@
 #define ZOLENGINE_OPTION_LINK_TIME_FAST 4017   // ms
 #define ZOLENGINE_OPTION_LINK_TIME_NORMAL 4018 // ms
 #define ZOLENGINE_OPTION_CONVERT_LINE_BREAK 4040 // the line break tool kind 5 writes: a ZOLENGINE_LINE_BREAK_*
+#define ZOLENGINE_OPTION_LINK_THREADS 4050         // link-check worker threads, 1-128 (default 4)
+#define ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT 4051 // ms a link's connection may take
+#define ZOLENGINE_OPTION_LINK_STALL_TIMEOUT 4052   // ms a link's transfer may go without a byte
+
+// Bits of ZOLENGINE_OPTION_NETWORK_OPTIONS.
+#define ZOLENGINE_NETWORK_OFFLINE 0x20000 // offline: no link is requested
 
 // Bits of ZOLENGINE_OPTION_PROXY_OPTIONS.
 #define ZOLENGINE_PROXY_FROM_CONFIGURATION 0x1 // the proxy of 7002-7007
@@ -70,12 +78,16 @@
 #define ZOLENGINE_OPTION_TIDY_PROFILE 7092
 #define ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE 7114 // setting it imports the file at once
 #define ZOLENGINE_OPTION_OPTIONS_FILE 7115        // the file that ZOLENGINE_OPERATION_LOAD loads
-#define ZOLENGINE_OPTION_OPTIONS_FILE_ERROR 7116  // read-only: why the last options file failed
+#define ZOLENGINE_OPTION_OPTIONS_FILE_ERROR 7116  // read-only: why the last settings file failed or what it skipped
+// Path mapping rules: local folder => address pairs, tab-separated (see engine/pathmapping.h). The rules of the
+// editor configuration also answer the handle-less 24006 and 24010.
+#define ZOLENGINE_OPTION_PATH_MAPPING_RULES 7130
 #define ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS 7117 // read-only: what the profile file 7080 had refused, by line
 
 // Configuration lists and keyed values: text lists (ZOLGetString2W), per message ID (ZOLGetInteger2EZ,
 // ZOLSetInteger2), per message text (ZOLGetInteger4EZW, ZOLSetInteger4W).
 #define ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES 11000
+#define ZOLENGINE_OPTION_PROGRAM_FLAG_DESCRIPTIONS 11004 // by program flag number (1 and up)
 #define ZOLENGINE_OPTION_TIDY_PROFILE_NAMES 11002 // from 0, in the order of the profile file
 #define ZOLENGINE_OPTION_TIDY_PROFILE_HINTS 11003 // the one-line hint of each profile; empty when it has none
 #define ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE 13000 // a message type, or ZOLENGINE_NO_TYPE_OVERRIDE
@@ -83,10 +95,20 @@
 #define ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED 21004
 #define ZOLENGINE_NO_TYPE_OVERRIDE 5
 
+// The editor's knowledge tables by name (ZOLGetInteger4EZW on a configuration; names ignore case; read-only).
+#define ZOLENGINE_TABLE_END_TAG_ALLOWED 21003 // 0 for an element that takes no end tag, else 1
+#define ZOLENGINE_TABLE_CSS_PROPERTY 21006    // 1 for a CSS property, else 0
+#define ZOLENGINE_TABLE_ELEMENT 21007         // 1 for an HTML element, else 0
+#define ZOLENGINE_TABLE_OTHER_COLON_NAME 21008 // 1 for another name written before ":" (an at-rule descriptor)
+#define ZOLENGINE_TABLE_FUNCTION 21010        // 1 for a JavaScript or DOM function, else 0
+
 // Operations of ZOLHTMLConfiguration.
 #define ZOLENGINE_OPERATION_LOAD 1
 #define ZOLENGINE_OPERATION_MAY_CLOSE 256 // answers 1 when the editor must not close
 #define ZOLENGINE_OPERATION_RESET 0x40004
+#define ZOLENGINE_OPERATION_EXPORT_PROGRAM_FLAGS 0x8000
+#define ZOLENGINE_OPERATION_IMPORT_PROGRAM_FLAGS 0x10000
+#define ZOLENGINE_OPERATION_RELOAD_MESSAGE_IDS 0x100000 // the message-ID configuration file (7090)
 #define ZOLENGINE_OPERATION_RELOAD_TIDY_PROFILES 0x200000 // reads the profile file 7080 again
 
 // Job values: flag words (ZOLSetFlag), integers (ZOLSetInteger) and texts (ZOLSetStringW, ZOLGetStringW).
@@ -105,6 +127,7 @@
 #define ZOLENGINE_JOB_DOCUMENT_ADDRESS 8004
 #define ZOLENGINE_JOB_RESPONSE_CHARSET 8006
 #define ZOLENGINE_JOB_ERROR_TEXT 8007 // why the last run failed
+#define ZOLENGINE_JOB_RESPONSE_CONTENT_TYPE 8008
 #define ZOLENGINE_JOB_APPEND_HEADER_LINE 8009
 #define ZOLENGINE_JOB_SOURCE_LINES 10000 // ZOLGetString2W: the lines the job holds
 
@@ -256,14 +279,17 @@
 #define ZOLENGINE_LINK_NOT_CHECKED 1
 #define ZOLENGINE_LINK_GOOD 2
 #define ZOLENGINE_LINK_BAD 3
+#define ZOLENGINE_LINK_WARNING 4 // it works, but needs a look (a permanent redirect: 24001 says where to)
 
 // Engine integers (ZOLGetInteger3EZ, ZOLSetInteger3).
 #define ZOLENGINE_VERSION 16000 // read-only: the version x 10000
 #define ZOLENGINE_LINKS_TO_CHECK 16001
 #define ZOLENGINE_LINK_CHECK_THREADS 16002
+#define ZOLENGINE_TLS_USABLE 16003 // read-only: 1 when https can be requested, as 16011
 #define ZOLENGINE_APPLICATION_WINDOW 16008 // the one value as wide as a pointer
 #define ZOLENGINE_HTTPS_AVAILABLE 16011
 #define ZOLENGINE_LINKS_CHECKED 16012
+#define ZOLENGINE_LINKS_CHECKED_SINCE_MARK 16031 // links checked since it was last set to 0
 #define ZOLENGINE_UPDATE_QUESTION 16017
 #define ZOLENGINE_EDITOR_IDENTIFICATION 16025
 #define ZOLENGINE_LAST_REMINDER_DAY 16027
@@ -274,6 +300,7 @@
 #define ZOLENGINE_VERSION_TEXT 17000 // read-only
 #define ZOLENGINE_EDITOR_VERSION_TEXT 17006
 #define ZOLENGINE_SUBMIT_LINK 17009 // a link to check; answers its link id
+#define ZOLENGINE_HTML5_TEMPLATE_TIP 17013 // read-only
 
 // Engine flag word (ZOLGetFlag2, ZOLSetFlag2) and its bits.
 #define ZOLENGINE_FLAGS 26000
@@ -286,13 +313,21 @@
 #define ZOLENGINE_LINK_STATUS_TEXT 24000
 #define ZOLENGINE_LINK_CHECK_INFO 24001
 #define ZOLENGINE_LINK_CONTENT_TYPE 24004
+
+// Path mapping and one-line descriptions by text (ZOLGetString5W).
+#define ZOLENGINE_MAPPED_ADDRESS 24006       // the address a local path maps to; the path itself without a rule
+#define ZOLENGINE_CSS_PROPERTY_HELP 24008    // a name written before ":"
+#define ZOLENGINE_ELEMENT_HELP 24009
+#define ZOLENGINE_MAPPING_ROOT 24010         // the mapped folder a local location lies in, with a final "/"; null
+#define ZOLENGINE_FUNCTION_HELP 24011
 #define ZOLENGINE_LINK_STATUS 25003 // a ZOLENGINE_LINK_* status
 #define ZOLENGINE_LINK_BYTES 25007
 #define ZOLENGINE_LINK_RESPONSE_TIME 25017
 
 // Tests of a text (ZOLGetInteger5W, ZOLGetInteger5EZW): 1 when the media type in it is of the class, else 0.
 #define ZOLENGINE_IS_JAVASCRIPT_TYPE 25009
-#define ZOLENGINE_TEXT_TEST 25012 // the engine's own test of a text
+#define ZOLENGINE_TEXT_TEST 25012 // 1 when the text is a known element name (ignoring case), else 0
+#define ZOLENGINE_IS_BINARY_TYPE 25013 // media the editor cannot open as text
 #define ZOLENGINE_IS_IMAGE_TYPE 25014
 #define ZOLENGINE_IS_AUDIO_TYPE 25015
 #define ZOLENGINE_IS_VIDEO_TYPE 25016
@@ -314,6 +349,7 @@
 // Callbacks (ZOLSetPointer).
 #define ZOLENGINE_SPELL_CALLBACK 30002
 #define ZOLENGINE_DICTIONARY_NAMES_CALLBACK 30003
+#define ZOLENGINE_WINDOW_MESSAGE_CALLBACK 30004 // ZOLWindowMessageCallback: progress notices to a window id
 
 // Requests of the spell callback (ZOLSpellCallback); ZOLENGINE_SPELL_START_PARSING may carry
 // ZOLENGINE_SPELL_COUNT_WHILE_PARSING.
@@ -340,5 +376,6 @@
 #define ZOLENGINE_MESSAGE_QUICK_HELP 34000
 #define ZOLENGINE_ABOUT_BOX 34001 // argument 1: answers 1 when the user asked for an update check
 #define ZOLENGINE_CONFIRM_TIDY 34003
+#define ZOLENGINE_EXPLAIN_PROGRAM_FLAG 35000
 #define ZOLENGINE_OPEN_WITH_PROGRAM 35001
 #define ZOLENGINE_SHOW_HELP_TOPIC 35002

@@ -447,6 +447,11 @@ bool EditDocument::defineLineClass(int lineClass, std::uint32_t background, std:
     return true;
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> EditDocument::lineClassColors(int lineClass) const {
+    if (lineClass < 1 || lineClass > kMaxLineClass || !classes_[lineClass].defined) return std::nullopt;
+    return std::make_pair(classes_[lineClass].background, classes_[lineClass].text);
+}
+
 void EditDocument::fillTextColor(int indicator, std::int32_t line, std::uint32_t color, bool on) {
     const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
     const auto end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));

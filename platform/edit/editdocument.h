@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/strstorew.h"
@@ -127,6 +129,8 @@ public:
     // ---- line colour classes ----
     /// Defines class (1 .. kMaxLineClass) as a background and a text colour (0x00BBGGRR); false outside.
     bool defineLineClass(int lineClass, std::uint32_t background, std::uint32_t textColor);
+    /// The background and text colour class is defined with; nothing for an undefined class or one outside.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> lineClassColors(int lineClass) const;
     /// Paints line in class (0 removes it); false for a line or class outside.
     bool setLineClass(std::int32_t line, int lineClass);
     /// The class of line, 0 for none.

@@ -366,3 +366,7 @@ void EditView::paintEvent(QPaintEvent* event) {
     QsciScintilla::paintEvent(event);
     if (linesPainted) linesPainted(*this);
 }
+
+std::int32_t EditView::documentLineOfScreenLine(std::int32_t screenLine) const {
+    return static_cast<std::int32_t>(SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(std::max(0, screenLine))));
+}

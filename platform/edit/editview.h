@@ -74,6 +74,8 @@ public:
     /// Scrolls so that screen line is at the top; false for a negative line.
     bool setTopScreenLine(std::int32_t line);
     std::int32_t screenLinesOnScreen() const;
+    /// The document line shown on screen line (folded and wrapped lines counted); the last line past the end.
+    std::int32_t documentLineOfScreenLine(std::int32_t screenLine) const;
 
     void setWrapToWindow(bool wrap);
     bool wrapsToWindow() const;

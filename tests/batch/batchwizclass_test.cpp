@@ -1,8 +1,13 @@
 // batchwizclass_test.cpp - tests of the batch settings: defaults, the option strings with and without current
-// list options, the last report file, verbosity, job type names and copying.
+// list options, the last report file, verbosity, job type names, copying, and the preparations of a report and
+// a job.
 #include "program/batchwizclass.h"
 
 #include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
+#include "program/enginebinding.h"
+#include "support/kxnodeclassw.h"
+#include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +39,7 @@ TEST(BatchWizClass, DefaultsShowMinimumVerbosity) {
     EXPECT_EQ(b.optionFlags2, 0xFFFEu);
     EXPECT_EQ(b.recentLists.maxCount, 20);
     EXPECT_EQ(b.jobSubtype.toU16String(), u"Errors and warnings only");
-    EXPECT_TRUE(b.defaultScripts.toU16String().ends_with(u"/wizard/js/standardoptions.js"));
+    EXPECT_TRUE(b.defaultScripts.isEmpty());  // no remote script unless the user names one
     EXPECT_TRUE(b.optionFlags2 & 0x1000u);   // Minimum
     b.setVerbosity(2);                         // Moderate clears both
     EXPECT_FALSE(b.optionFlags & 0x200u);
@@ -114,4 +119,122 @@ TEST(BatchWizClass, AssignmentLeavesTheRunOnlyFieldsAlone) {
     EXPECT_TRUE(b.lastReportFile.isEmpty());
     EXPECT_NE(b.defaultScripts.toU16String(), u"a.js");
     EXPECT_EQ(b.recentLists.count(), 0u);
+}
+
+TEST(BatchWizClass2, AssignmentCopiesTheStringsFlagsAndADeepCopyOfTheNode) {
+    batchwizclass2 source;
+    for (std::uint32_t i = 1; i <= 8; ++i) source.setString(i, decimalText(i).c_str());
+    source.functionsFiles.setString(u"f.zfn");
+    source.engineOptionsFiles.setString(u"e.veo");
+    source.setString(9, u"(default)");
+    source.listOptionFlags = 0x1FFFF;
+    source.optionsNode = std::make_unique<KXNodeClassW>();
+    source.optionsNode->setAttribute(u"options", nullptr);
+    source.optionsNode->setAttribute(u"future", u"kept");
+
+    batchwizclass2 target;
+    target.optionsNode = std::make_unique<KXNodeClassW>();
+    target = source;
+    for (std::uint32_t i = 1; i <= 8; ++i) EXPECT_EQ(target.getString(i).toU16String(), decimalText(i)) << i;
+    EXPECT_EQ(target.functionsFiles.toU16String(), u"f.zfn");
+    EXPECT_EQ(target.engineOptionsFiles.toU16String(), u"e.veo");
+    EXPECT_EQ(target.reportScripts.toU16String(), u"(default)");
+    EXPECT_EQ(target.listOptionFlags, 0x1FFFFu);
+    ASSERT_NE(target.optionsNode, nullptr);
+    EXPECT_NE(target.optionsNode.get(), source.optionsNode.get());
+    EXPECT_EQ(std::u16string(target.optionsNode->getAttributeValue(u"future")), u"kept");
+
+    const batchwizclass2 fresh;  // a source without a node removes the target's
+    target = fresh;
+    EXPECT_EQ(target.optionsNode, nullptr);
+    EXPECT_TRUE(target.getString(1).isEmpty());
+    EXPECT_EQ(target.listOptionFlags, 0xFFFFu);
+}
+
+namespace {
+
+/// The validation types a fake engine lists, and the configuration handle it was last asked with.
+struct FakeTypes {
+    static inline std::vector<std::u16string> names;
+    static inline std::int32_t askedConfig = -99;
+
+    static std::int32_t count(std::int32_t config, std::int32_t id) {
+        askedConfig = config;
+        return id == ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT ? static_cast<std::int32_t>(names.size()) : -1;
+    }
+    static const char16_t* name(std::int32_t, std::int32_t id, std::int32_t index) {
+        if (id != ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES || index < 0 || index >= static_cast<int>(names.size()))
+            return nullptr;
+        return names[static_cast<std::size_t>(index)].c_str();
+    }
+};
+
+class BatchWizPrepare : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        FakeTypes::names = {u"HTML5", u"Errors and warnings only", u"All messages", u"errors and warnings only"};
+        FakeTypes::askedConfig = -99;
+        engineEntryPoints().ZOLGetIntegerEZ = &FakeTypes::count;
+        engineEntryPoints().ZOLGetString2W = &FakeTypes::name;
+    }
+    void TearDown() override {
+        engineEntryPoints() = EngineEntryPoints{};
+        ProgramTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(BatchWizPrepare, JobSubtypeIsFoundAmongTheEnginesValidationTypes) {
+    struct Case {
+        const char16_t* subtype;
+        int index;
+    };
+    const Case cases[] = {
+        {u"HTML5", 0},
+        {u"ERRORS AND WARNINGS ONLY", 1},  // without regard to case, and the first match
+        {u"all messages", 2},
+        {u"Errors", -1},                   // not a prefix match
+        {u"Spelling", -1},                 // a type the engine does not list
+        {u"", -1},
+    };
+    batchwizclass b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.subtype));
+        b.jobSubtype.setString(c.subtype);
+        b.jobSubtypeIndex = 7;
+        b.prepare(batchwizclass::kPrepareJobSubtype);
+        EXPECT_EQ(b.jobSubtypeIndex, c.index);
+        EXPECT_EQ(FakeTypes::askedConfig, -1);  // no program object: no configuration handle
+    }
+
+    // The engine is asked with the editor's configuration handle of the run-time state.
+    start();
+    state().configurationHandle = 42;
+    b.jobSubtype.setString(u"All Messages");
+    b.prepare(batchwizclass::kPrepareJobSubtype);
+    EXPECT_EQ(b.jobSubtypeIndex, 2);
+    EXPECT_EQ(FakeTypes::askedConfig, 42);
+    state().configurationHandle = -1;
+
+    // Without an engine nothing is found; flag 1 alone leaves the index alone.
+    engineEntryPoints() = EngineEntryPoints{};
+    b.prepare(batchwizclass::kPrepareReportBuffer);
+    EXPECT_EQ(b.jobSubtypeIndex, 2);
+    b.prepare(batchwizclass::kPrepareJobSubtype);
+    EXPECT_EQ(b.jobSubtypeIndex, -1);
+}
+
+TEST(BatchWizClass, PrepareGivesEachReportANewEmptyBuffer) {
+    batchwizclass b;
+    EXPECT_EQ(b.reportBuffer, nullptr);
+    b.prepare(batchwizclass::kPrepareReportBuffer);
+    ASSERT_NE(b.reportBuffer, nullptr);
+    b.reportBuffer->addTextCopy(u"<html>", 0);
+    b.prepare(0);
+    EXPECT_EQ(b.reportBuffer->inarray, 1u);
+    b.prepare(batchwizclass::kPrepareReportBuffer);
+    ASSERT_NE(b.reportBuffer, nullptr);
+    EXPECT_EQ(b.reportBuffer->inarray, 0u);
 }

@@ -132,7 +132,7 @@ protected:
         if (userName) {
             request->flags |= fileinfoextraclass::kSendCredentials;
             request->credentials = std::make_unique<KXAuthStore>();
-            request->credentials->userName.setString(userName);
+            request->credentials->username.setString(userName);
             request->credentials->password.setString(u"secret");
         }
         document.setWebRequest(request, 0);
@@ -629,6 +629,27 @@ TEST_F(LinksTest, SendingADocumentCopiesEveryLineWithTheLineBreakCode) {
     EXPECT_EQ(engineLineBreakCode(), 1);
     prg->editorConfig->SaveFileFormat = 1;
     EXPECT_EQ(engineLineBreakCode(), 3);
+}
+
+TEST_F(LinksTest, ALineWithAZeroCharacterReachesTheEngineWhole) {
+    fileinfoclass document;
+    document.editDocument->setText(std::u16string(u"<p>a\0b <i>\n<b>", 14));
+    const std::int32_t job = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
+    ASSERT_GT(job, 0);
+    static std::vector<std::u16string> whole;
+    whole.clear();
+    engineEntryPoints().ZOLSetString2W = [](std::int32_t handle, std::int32_t id, std::int32_t length,
+                                            const char16_t* text) {
+        whole.emplace_back(text, static_cast<std::size_t>(length));
+        return sent().real.ZOLSetString2W(handle, id, length, text);
+    };
+    sendDocumentToEngine(document.editDocument, job, &document);
+    engineEntryPoints().ZOLSetString2W = sent().real.ZOLSetString2W;
+    EXPECT_EQ(whole, std::vector<std::u16string>{std::u16string(u"<p>a\0b <i>", 10)});
+    const EngineEntryPoints& e = engineEntryPoints();
+    EXPECT_EQ(std::u16string(e.ZOLGetString2W(job, 10000, 0)), u"<p>a");  // read back up to its zero
+    EXPECT_EQ(std::u16string(e.ZOLGetString2W(job, 10000, 1)), u"<b>");
+    checkedFreeHandle(job, 0);
 }
 
 TEST_F(LinksTest, ABatchJobsSharedRecordsAreCountedTheSameWay) {

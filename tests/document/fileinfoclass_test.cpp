@@ -197,7 +197,7 @@ TEST(FileInfoClass, RequestTextsBaseAddressAndReplyEncoding) {
     EXPECT_EQ(document.saveCodePage, 1252);
     EXPECT_EQ(std::u16string(document.getString(4)), u"");
     document.webRequest->credentials = std::make_unique<KXAuthStore>();
-    document.webRequest->credentials->userName.setString(u"me");
+    document.webRequest->credentials->username.setString(u"me");
     document.webRequest->credentials->password.setString(u"pw");
     EXPECT_EQ(std::u16string(document.getString(4)), u"me");
     EXPECT_EQ(std::u16string(document.getString(4 | 8)), u"pw");

@@ -95,7 +95,10 @@ TEST_F(ConfigurationTest, ProgramFlagsAreAddressedByNumber) {
     EXPECT_EQ(e.ZOLSetFlag(handle, 1007, 12, 0), 0);
     EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 12), 0);
     EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 13), 1);   // not a bit mask: 12 is not 4 | 8
-    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 500), 1);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 4), 1);
+    // Only the flags of the table exist: others read as unknown flags and cannot be set.
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 500), 0);
+    EXPECT_EQ(e.ZOLSetFlag(handle, 1007, 500, 1), -1);
     EXPECT_EQ(e.ZOLSetFlag(handle, 1007, 12, 1), 0);
     EXPECT_EQ(e.ZOLGetFlag(handle, 1007, 12), 1);
     // There is no flag 0 (callers only pass numbers above 0).
@@ -119,7 +122,7 @@ TEST_F(ConfigurationTest, SettersKeepValuesOfEveryShape) {
     EXPECT_EQ(e.ZOLSetInteger4W(handle, 21004, u"<p> is empty", 0), 0);
     EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21004, u"<p> is empty"), 0);
     EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21004, u"<p> is"), -1);
-    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21006, u"<p> is empty"), -1);
+    EXPECT_EQ(e.ZOLGetInteger4EZW(handle, 21005, u"<p> is empty"), -1);
 }
 
 TEST_F(ConfigurationTest, UnknownIdentifiersAnswerTheirShapesNothingUntilSet) {
@@ -224,7 +227,7 @@ TEST_F(ConfigurationTest, OptionsSavedForAClientAreLoadedForThatClientOnly) {
     ASSERT_EQ(e.ZOLSetStringW(handle, 7002, u"proxy.example"), 0);
     ASSERT_EQ(e.ZOLSetFlag(handle, 1007, 12, 0), 0);       // program flags are on unless stored off
     ASSERT_EQ(e.ZOLSetFlag(handle, 1007, 3, 0), 0);
-    ASSERT_EQ(e.ZOLSetInteger2(handle, 13000, 5, 2), 0);   // not an option of the table: not stored
+    ASSERT_EQ(e.ZOLSetInteger2(handle, 13000, 5, 2), 0);   // kept in the message-ID file, not the registry
     EXPECT_EQ(e.ZOLWriteToRegistry(0, handle, 0), 0);
 
     // The values under the client's key, as the installer or a later version may read them.
@@ -250,7 +253,8 @@ TEST_F(ConfigurationTest, OptionsSavedForAClientAreLoadedForThatClientOnly) {
     EXPECT_EQ(e.ZOLGetFlag(loaded, 1007, 12), 0);
     EXPECT_EQ(e.ZOLGetFlag(loaded, 1007, 3), 0);
     EXPECT_EQ(e.ZOLGetFlag(loaded, 1007, 4), 1);
-    EXPECT_EQ(e.ZOLGetInteger2EZ(loaded, 13000, 5), -1);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(loaded, 13000, 5), 2);
+    EXPECT_FALSE(store.valueExists(u"13000"));
 
     // Another client has nothing stored: its options keep their defaults.
     const std::int32_t other = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);

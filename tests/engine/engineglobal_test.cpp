@@ -49,7 +49,7 @@ TEST(EngineGlobal, AnswersTheEditorsIntroduction) {
     EXPECT_EQ(e.ZOLSetInteger3(16000, 170000), -1);
     EXPECT_EQ(e.ZOLGetInteger3EZ(16000), ownVersion);
     EXPECT_EQ(e.ZOLSetString3W(17000, u"99.0000"), -1);
-    EXPECT_EQ(e.ZOLSetPointer(30004, reinterpret_cast<ZOLGenericFunction>(&spellCallback)), -1);
+    EXPECT_EQ(e.ZOLSetPointer(30099, reinterpret_cast<ZOLGenericFunction>(&spellCallback)), -1);
 }
 
 TEST(EngineGlobal, UnknownIdentifiersAnswerNothingUntilSet) {

@@ -199,7 +199,7 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
          u"<meta name=\"description\" content=\"A test page\">",
          u"<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">",
          u"<script src=\"app.js\"></script></head>",
-         u"<body><a href=\"page.htm\">p</a> <a href=\"mailto:x@example.com\">m</a>",
+         u"<body><a href=\"page.htm\">p</a> <a href=\"mailto:x@example.com\">m</a> <a href=\"page.htm?q#part\">s</a>",
          u"<img src=\"pic.png\" alt=\"x\"><a href=\"https://example.com/a?b#c\">e</a>", u"</body></html>"},
         0, document.c_str());
     const auto array = [&](const char16_t* name) { return e.ZOLGetInteger4EZW(result, 23000, name); };
@@ -216,6 +216,7 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
         {u"app.js", u"script src", 5, 0x40 | 1, 3, u""},
         {u"page.htm", u"a href", 6, 1, 2, u""},
         {u"mailto:x@example.com", u"a href", 6, 0x100, 0, u""},
+        {u"page.htm?q#part", u"a href", 6, 1, 2, u""},  // the same file
         {u"pic.png", u"img src", 7, 0x200 | 1, 3, u""},
         {u"https://example.com/a?b#c", u"a href", 7, 0, 0, u""},
     };
@@ -233,7 +234,7 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
         EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_expmediatype"), i)), x.mediaType);
     }
     EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_statusstring_loc"), 2)), u"OK");
-    EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 6), nullptr);
+    EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 7), nullptr);
     EXPECT_EQ(e.ZOLGetString4W(result, 20000, array(u"links_flags"), 0), nullptr);  // an array of integers
 
     EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"documenttitletext"), 0)), u"Links & more");

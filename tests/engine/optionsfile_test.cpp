@@ -1,5 +1,5 @@
-// optionsfile_test.cpp - engine options files: loading one (operation 1 with 7115), importing one (7114), and
-// the clear refusal of a malformed file, which changes nothing.
+// optionsfile_test.cpp - engine options files: loading one (operation 1 with 7115), importing one (7114), the
+// lines skipped with the first named, the user's own file paths refused, and a file that is none refused whole.
 #include "tests/engine/engineloader.h"
 
 #include "core/char16.h"
@@ -83,7 +83,7 @@ TEST_F(OptionsFileTest, AnImportTakesTheOptionsAtOnceAndKeepsTheConfigurationsNa
     EXPECT_EQ(e.ZOLGetStringW(handle, 7000), nullptr);
 }
 
-TEST_F(OptionsFileTest, AMalformedFileIsRefusedWholeWithTheLineAndReason) {
+TEST_F(OptionsFileTest, AFileWithoutItsHeaderIsRefusedWhole) {
     struct Case {
         const char* name;
         std::string contents;
@@ -94,25 +94,11 @@ TEST_F(OptionsFileTest, AMalformedFileIsRefusedWholeWithTheLineAndReason) {
         {"comments only", "; nothing\n\n", u"not an engine options file (it is empty)"},
         {"no header", "LogOptions=8\n",
          u"line 1: not an engine options file (the first line must be \"[Zolvane engine options]\")"},
-        {"no equals", "[Zolvane engine options]\nLogOptions=8\nLinkTimeFast\n", u"line 3: \"key=value\" expected"},
-        {"unknown", "[Zolvane engine options]\nLogOption=8\n", u"line 2: unknown option \"LogOption\""},
-        {"read-only", "[Zolvane engine options]\nLogOptions=8\n4005=9\n", u"line 3: unknown option \"4005\""},
-        {"twice", "[Zolvane engine options]\nLogOptions=8\nlogoptions=0\n",
-         u"line 3: \"logoptions\" is given twice"},
-        {"bad integer", "[Zolvane engine options]\nLinkTimeFast=0x10\n",
-         u"line 2: \"0x10\" is not a valid value for \"LinkTimeFast\""},
-        {"too big", "[Zolvane engine options]\nLinkTimeFast=2147483648\n",
-         u"line 2: \"2147483648\" is not a valid value for \"LinkTimeFast\""},
-        {"bad flags", "[Zolvane engine options]\nLogOptions=-1\n",
-         u"line 2: \"-1\" is not a valid value for \"LogOptions\""},
-        {"bad numbers", "[Zolvane engine options]\nProgramFlags=3,,4\n",
-         u"line 2: \"3,,4\" is not a valid value for \"ProgramFlags\""},
-        {"flag zero", "[Zolvane engine options]\nProgramFlags=0\n",
-         u"line 2: \"0\" is not a valid value for \"ProgramFlags\""},
+        {"not UTF-8 before the header", "\xC0\xAF\n[Zolvane engine options]\nLogOptions=8\n",
+         u"line 1: not an engine options file (the first line must be \"[Zolvane engine options]\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The valid first lines of a file change nothing when a later line is malformed.
         const std::u16string path = write("bad.zeo", c.contents);
         ASSERT_EQ(e.ZOLSetStringW(handle, 7115, path.c_str()), 0);
         EXPECT_LT(e.ZOLHTMLConfiguration(0, handle, 1), 0);
@@ -124,6 +110,72 @@ TEST_F(OptionsFileTest, AMalformedFileIsRefusedWholeWithTheLineAndReason) {
     }
     EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7001)), u"Built-in");
     EXPECT_EQ(e.ZOLSetStringW(handle, 7116, u"mine"), -1);  // the engine's own
+}
+
+TEST_F(OptionsFileTest, LinesThatCannotBeTakenAreSkippedAndTheFirstIsNamed) {
+    struct Case {
+        const char* name;
+        std::string line;
+        const char16_t* reason;
+    };
+    const Case cases[] = {
+        {"no equals", "LinkTimeFast", u"\"key=value\" expected"},
+        {"unknown", "LogOption=8", u"unknown option \"LogOption\""},
+        {"read-only", "4005=9", u"unknown option \"4005\""},
+        {"twice", "logoptions=0", u"\"logoptions\" is given twice"},
+        {"bad integer", "LinkTimeFast=0x10", u"\"0x10\" is not a valid value for \"LinkTimeFast\""},
+        {"too big", "LinkTimeFast=2147483648", u"\"2147483648\" is not a valid value for \"LinkTimeFast\""},
+        {"bad flags", "NetworkOptions=-1", u"\"-1\" is not a valid value for \"NetworkOptions\""},
+        {"bad numbers", "ProgramFlags=3,,4", u"\"3,,4\" is not a valid value for \"ProgramFlags\""},
+        {"flag zero", "ProgramFlags=0", u"\"0\" is not a valid value for \"ProgramFlags\""},
+        {"no such flag", "ProgramFlags=3,18", u"\"3,18\" is not a valid value for \"ProgramFlags\""},
+        {"not UTF-8", "ProxyHost=\xED\xA0\x80", u"not UTF-8 text"},
+        // The user's own files: an options file that comes with someone else's target list may not move them.
+        {"log file", "LogFile=/tmp/elsewhere.log",
+         u"\"LogFile\" is a file path of the user's own, which an options file may not set"},
+        {"link checker file", "LinkCheckerConfigFile=/tmp/l.cfg",
+         u"\"LinkCheckerConfigFile\" is a file path of the user's own, which an options file may not set"},
+        {"tidy profiles file", "tidyprofilesfile=/tmp/t.cfg",
+         u"\"TidyProfilesFile\" is a file path of the user's own, which an options file may not set"},
+        {"message-ID file", "MessageIDConfigFile=/tmp/m.cfg",
+         u"\"MessageIDConfigFile\" is a file path of the user's own, which an options file may not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(e.ZOLSetFlag(handle, 1006, 8, 0), 0);
+        ASSERT_EQ(e.ZOLSetFlag(handle, 1004, 0x20000, 0), 0);
+        const std::u16string path =
+            write("skip.zeo", "[Zolvane engine options]\nLogOptions=8\n" + c.line + "\nNetworkOptions=0x20000\n");
+        ASSERT_EQ(e.ZOLSetStringW(handle, 7115, path.c_str()), 0);
+        EXPECT_EQ(e.ZOLHTMLConfiguration(0, handle, 1), 0);
+        EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7116)), u"\"" + path + u"\": line 3: " + c.reason);
+        // The lines around the skipped one are taken.
+        EXPECT_EQ(e.ZOLGetFlag(handle, 1006, 8), 1);
+        EXPECT_EQ(e.ZOLGetFlag(handle, 1004, 0x20000), 1);
+        ASSERT_EQ(e.ZOLSetFlag(handle, 1006, 8, 0), 0);
+        EXPECT_EQ(e.ZOLSetStringW(handle, 7114, path.c_str()), 0);
+        EXPECT_EQ(e.ZOLGetFlag(handle, 1006, 8), 1);
+    }
+    // The user's own paths keep their values, whatever the files said.
+    const std::int32_t fresh = e.ZOLGetNewHandle(ZOLENGINE_KIND_BATCH_CONFIGURATION);
+    for (const std::int32_t id : {7008, 7073, 7080, 7090}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, id)), textOrNull(e.ZOLGetStringW(fresh, id)));
+    }
+    EXPECT_EQ(e.ZOLFreeHandle(fresh, 0), 0);
+
+    // A clean file leaves no note; a file of 100,000 lines is read to its end.
+    const std::u16string clean = write("clean.zeo", "[Zolvane engine options]\nLogOptions=0\n");
+    EXPECT_EQ(e.ZOLSetStringW(handle, 7114, clean.c_str()), 0);
+    EXPECT_EQ(e.ZOLGetStringW(handle, 7116), nullptr);
+    std::string many = "[Zolvane engine options]\n";
+    for (int i = 0; i < 100000; ++i) many += "; filler\n";
+    many += "LogOptions=8\nLogOptions=0\n";
+    const std::u16string manyPath = write("many.zeo", many);
+    EXPECT_EQ(e.ZOLSetStringW(handle, 7114, manyPath.c_str()), 0);
+    EXPECT_EQ(e.ZOLGetFlag(handle, 1006, 8), 1);
+    EXPECT_EQ(textOrNull(e.ZOLGetStringW(handle, 7116)),
+              u"\"" + manyPath + u"\": line 100003: \"LogOptions\" is given twice");
 }
 
 TEST_F(OptionsFileTest, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {

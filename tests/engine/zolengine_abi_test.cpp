@@ -183,7 +183,7 @@ TEST(EngineConventions, NullEndsEveryIndexedList) {
         {-1, {"validation types of the defaults", 11000, 0, 4}},
         {configuration, {"tidy profiles (the built-in ones)", 11002, 0, 3}},
         {configuration, {"tidy profile hints", 11003, 0, 3}},
-        {configuration, {"program flag descriptions", 11004, 1, 0}},
+        {configuration, {"program flag descriptions", 11004, 1, 17}},
         {job, {"source lines", 10000, 0, 3}},
         {result, {"result text", 12000, 0, 0}},
         {result, {"messages", 12001, 1, 0}},

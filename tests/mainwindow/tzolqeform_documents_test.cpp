@@ -7,6 +7,7 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
+#include "editor/editorfunctions.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
+#include "platform/ui/zoltimer.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
@@ -503,4 +506,61 @@ TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
     EXPECT_EQ(current->messageSortKey, 0xD);
     emit form().TagCountListView->header()->sectionClicked(1);
     EXPECT_EQ(current->tagCountSortKey, 0x20);
+}
+
+TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
+    ASSERT_EQ(open(file("page.html", "<p>text</p>\n")), 0);
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    EXPECT_EQ(form().windowTitle(), toQString(u"Zolvane v16.03 - " + u16(folder_ + "/page.html")));
+    modify(form().getCurrentFileInfo());
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "CHANGED");
+    EXPECT_TRUE(form().windowTitle().endsWith("page.html**"));
+    ASSERT_EQ(open(), 0);  // a new document: unchanged again
+    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    EXPECT_EQ(form().windowTitle(), "Zolvane v16.03 - [Untitled]");
+}
+
+TEST_F(DocumentTabsTest, DestroyingTheWindowWithDocumentsOpenIsClean) {
+    form().resize(800, 600);
+    form().show();
+    ASSERT_EQ(open(file("a.html", "<p>one\n<p>two\n")), 0);
+    ASSERT_EQ(open(file("b.html", "<b>x</b>\n")), 0);
+    fileinfoclass* first = document(0);
+    first->setLineClass(0, 1);
+    prg->editorConfig->Flags40 |= 0x20000000;
+    prg->interfaceSettings->Flags5 = 0;
+    form().updateLineColoursFlag();
+    flashLine(form().LMDEdit1, 0, 0x00FF00);
+    // Each view shows a document: the split pane the first, the main strip the second.
+    form().LMDEdit2->setEditDocument(first->editDocument);
+    form().LMDStructureEdit->setEditDocument(first->editDocument);
+    waitForEvents(20);
+    // The window goes with its documents, the run-time state and the engine; its views and strips, which Qt
+    // deletes after them, are looked at when the first child goes (the main timer, made first): a paint, a
+    // keystroke or a tab change arriving then must reach nothing of the window.
+    struct Late {
+        bool viewCallbacks = false;
+        bool viewDocuments = false;
+        bool stripsLoud = false;
+        bool timerRunning = false;
+    } late;
+    // The controls outlive the window object by then: they are taken now.
+    const std::vector<EditView*> views = {form().LMDEdit1, form().LMDEdit2, form().LMDStructureEdit};
+    const std::vector<TabStrip*> strips = {form().LMDTabControl1->tabs(), form().LMDTabControl2->tabs()};
+    ZolTimer* fiveMinutes = form().FiveMinuteTimer;
+    fiveMinutes->setEnabled(true);
+    QObject::connect(form().Timer1, &QObject::destroyed, [&] {
+        for (EditView* view : views) {
+            late.viewCallbacks = late.viewCallbacks || view->linesPainted || view->statusChanged || view->entered;
+            late.viewDocuments = late.viewDocuments || view->editDocument();
+        }
+        for (TabStrip* strip : strips) late.stripsLoud = late.stripsLoud || !strip->signalsBlocked();
+        late.timerRunning = fiveMinutes->isEnabled();
+    });
+    form_.reset();
+    EXPECT_FALSE(late.viewCallbacks);
+    EXPECT_FALSE(late.viewDocuments);
+    EXPECT_FALSE(late.stripsLoud);
+    EXPECT_FALSE(late.timerRunning);
+    EXPECT_EQ(ZOLQEForm, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "batch/tbatchwizardform.h"
+#include "core/strstoreexw.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "platform/edit/editdocument.h"
@@ -16,19 +17,28 @@
 #include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/spell/spellchecker.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/tabstrip.h"
 #include "platform/ui/zoltimer.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/spellcallbacks.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -37,6 +47,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -159,11 +170,11 @@ TEST_F(MainWindowTest, FullScreenSettingQueuesItsTipFirstAndOpensFramelessAndMax
 
     // Leaving full screen gives the frame back.
     prg->interfaceSettings->Flags40 &= ~0x800u;
-    form.refreshTitleAndSettings(TZOLQEForm::kApplyLayout);
+    form.refreshTitleAndSettings(0);
     EXPECT_EQ(state().fullScreenState, 0);
     EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.windowTitle(), "Zolvane");
+    EXPECT_EQ(form.windowTitle(), "Zolvane v16.03");
     EXPECT_EQ(state().mainWindowReady, 1);
 }
 
@@ -458,4 +469,369 @@ TEST_F(MainWindowTest, TheChangedItemShowsEachStateOnceAndEmptiesWithoutADocumen
     form.updateStatusBar(TZOLQEForm::kStatusBarChanged, false, false);
     EXPECT_EQ(item(), "");
     state().closing = 0;
+}
+
+TEST_F(MainWindowTest, TheStatusGateKeepsAColouredTextForTwoSeconds) {
+    // Each row: the flags of the text shown first, the milliseconds until the second, its flags, and whether it
+    // shows (1) or is kept out (2).
+    struct Case {
+        std::uint32_t first;
+        std::uint64_t after;
+        std::uint32_t second;
+        int result;
+    };
+    constexpr std::uint32_t kPlain = 0, kRed = 0x2, kGreen = 0x4, kNavy = 0x8;
+    const Case cases[] = {{kGreen, 1000, kPlain, 2}, {kGreen, 3000, kPlain, 1}, {kGreen, 2000, kPlain, 2},
+                          {kGreen, 2001, kPlain, 1}, {kRed, 0, kRed, 1},        {kRed, 1000, kGreen, 2},
+                          {kRed, 1000, kNavy, 2},    {kRed, 2500, kGreen, 1},   {kGreen, 500, kNavy, 1},
+                          {kNavy, 500, kGreen, 1},   {kPlain, 0, kPlain, 1},    {kGreen, 1000, 0x1, 2}};
+    TZOLQEForm& form = build();
+    std::uint64_t now = 100000;
+    form.statusTicks = [&now] { return now; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " after " << c.after);
+        TZOLQEForm::resetStatusGate();
+        EXPECT_EQ(form.showStatusMessage(u"first", c.first), 1);
+        now += c.after;
+        EXPECT_EQ(form.showStatusMessage(u"second", c.second), c.result);
+        now += 10000;
+    }
+    TZOLQEForm::resetStatusGate();
+}
+
+TEST_F(MainWindowTest, StatusTextsAreOneLineOfPlainTextWithTheirAmpersands) {
+    TZOLQEForm& form = build();
+    TZOLQEForm::resetStatusGate();
+    EXPECT_EQ(form.showStatusMessage(u"Save & close\n\nthe <b>file</b>", 0), 1);
+    EXPECT_EQ(statusText(), "Save & close the <b>file</b>");  // shown as written: no doubled "&", no markup
+    EXPECT_EQ(form.StatusTextStatusBarLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(TZOLQEForm::statusLineText(u"a\n\n\n\nb\nc", false), u"a b c");
+    EXPECT_EQ(TZOLQEForm::statusLineText(u"<i>a</i>", true), u"a");
+}
+
+TEST_F(MainWindowTest, AnUpdateNotificationPopsUpOnceInTwentyDaysAsPlainText) {
+    TZOLQEForm& form = build();
+    std::int32_t today = 700000;
+    form.statusToday = [&today] { return today; };
+    int beeps = 0;
+    setBeepHook([&] { ++beeps; });
+    const std::uint32_t notify = TZOLQEForm::kStatusUpdateNotice | TZOLQEForm::kStatusUpdatePopup;
+    const char16_t* notice = u"Version <b>16.1</b> & more is out";
+    script.reply(kIdOk);
+    TZOLQEForm::resetStatusGate();
+    EXPECT_EQ(form.showStatusMessage(notice, notify | TZOLQEForm::kStatusBeep), 1);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: New Update Notification");
+    EXPECT_EQ(script.shown()[0].instruction, notice);  // the server's text, never rendered as markup
+    EXPECT_EQ(script.shown()[0].icon, 0x40);
+    EXPECT_EQ(beeps, 1);  // before the dialog, and not again after it
+    EXPECT_EQ(prg->interfaceSettings->QuickUpdateCheckLastMessage_kedV160.toU16String(), notice);
+    EXPECT_EQ(prg->interfaceSettings->QuickUpdateCheckLastMessage_kedV160.values[0], today);
+
+    today += 20;  // the same text within 20 days: kept, no pop-up
+    EXPECT_EQ(form.showStatusMessage(notice, notify), 1);
+    EXPECT_EQ(script.shown().size(), 1u);
+    today += 1;  // more than 20 days after it was kept: again
+    script.reply(kIdOk);
+    EXPECT_EQ(form.showStatusMessage(notice, notify), 1);
+    EXPECT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(prg->interfaceSettings->QuickUpdateCheckLastMessage_kedV160.values[0], today);
+
+    // Without the pop-up bit a new text is only kept; with 0x20 its tags go from the dialog's text.
+    EXPECT_EQ(form.showStatusMessage(u"quiet", TZOLQEForm::kStatusUpdateNotice), 1);
+    EXPECT_EQ(prg->interfaceSettings->QuickUpdateCheckLastMessage_kedV160.toU16String(), u"quiet");
+    script.reply(kIdOk);
+    form.showStatusMessage(u"<p>Tagged</p>", notify | TZOLQEForm::kStatusRemoveTags);
+    EXPECT_EQ(script.shown().back().instruction, u"Tagged");
+    setBeepHook({});
+}
+
+TEST_F(MainWindowTest, EachNoticeBitShowsItsInformationDialog) {
+    struct Case {
+        std::uint32_t bit;
+        const char16_t* caption;
+        const char16_t* instruction;
+        const char16_t* textStart;
+    };
+    const Case cases[] = {
+        {TZOLQEForm::kNoticeNoMessages, u"Zolvane: No Messages", u"No messages available.",
+         u"There are no messages available."},
+        {TZOLQEForm::kNoticeNotImplemented, u"Zolvane: Feature Not Available", u"Feature not yet available.",
+         u"This feature is not yet implemented."},
+        {TZOLQEForm::kNoticeTidyMissing, u"Zolvane: Not Available", u"HTML Tidy is not available in this DLL version.",
+         u"HTML Tidy support and the Pretty Print/Fix HTML Tool are not available in the version of the validator "
+         u"DLL that you are using."}};
+    TZOLQEForm& form = build();
+    for (const Case& c : cases) {
+        script.reply(kIdOk);
+        form.showNoticeByCode(c.bit);
+        const ModalDialogRecord& shown = script.shown().back();
+        EXPECT_EQ(shown.caption, c.caption);
+        EXPECT_EQ(shown.instruction, c.instruction);
+        EXPECT_EQ(shown.text, c.textStart);
+        EXPECT_EQ(shown.icon, 0x40);
+    }
+    script.reply(kIdOk);
+    script.reply(kIdOk);
+    form.showNoticeByCode(TZOLQEForm::kNoticeNoMessages | TZOLQEForm::kNoticeTidyMissing);
+    EXPECT_EQ(script.shown().size(), 5u);
+}
+
+TEST_F(MainWindowTest, TheTitleNamesTheCurrentDocumentWithItsMarks) {
+    TZOLQEForm& form = build();
+    TabStrip* tabs = form.LMDTabControl1->tabs();
+    fileinfoclass plain;
+    plain.path.setString(u"/site/index.html");
+    fileinfoclass other;
+    other.path.setString(u"/site/other.html");
+    // Each row: modified, read-only, and the title.
+    struct Case {
+        bool modified;
+        bool readOnly;
+        const char16_t* title;
+    };
+    const Case cases[] = {{false, false, u"Zolvane v16.03 - /site/index.html"},
+                          {true, false, u"Zolvane v16.03 - /site/index.html**"},
+                          {false, true, u"Zolvane v16.03 - /site/index.html - [READ-ONLY]"},
+                          {true, true, u"Zolvane v16.03 - /site/index.html** - [READ-ONLY]"}};
+    EXPECT_EQ(form.makeWindowTitle(nullptr, nullptr)->toU16String(), u"Zolvane v16.03");  // no document
+    tabs->insertTabItem(-1, "index.html", reinterpret_cast<std::intptr_t>(&plain));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toQString(c.title).toStdString());
+        plain.editDocument->setReadOnly(false);
+        plain.editDocument->setText(u"text");
+        plain.editDocument->setSavePoint();
+        if (c.modified) plain.editDocument->setModified();
+        plain.editDocument->setReadOnly(c.readOnly);
+        form.updateTitle(form.LMDTabControl1, &plain);
+        EXPECT_EQ(form.windowTitle(), toQString(std::u16string_view(c.title)));
+    }
+    // A document that is not the strip's current one leaves the title alone.
+    const QString before = form.windowTitle();
+    EXPECT_EQ(form.makeWindowTitle(form.LMDTabControl1, &other), nullptr);
+    form.updateTitle(nullptr, &other);
+    EXPECT_EQ(form.windowTitle(), before);
+    state().closing = 1;
+    EXPECT_EQ(form.makeWindowTitle(nullptr, nullptr)->toU16String(), u"[shutting down]");
+    state().closing = 0;
+    tabs->removeTab(0);
+}
+
+TEST(MainWindowText, ContainsWCharLooksBeforeTheTerminatingZero) {
+    EXPECT_TRUE(containsWChar(u"a&b", u'&'));
+    EXPECT_FALSE(containsWChar(u"ab", u'&'));
+    EXPECT_FALSE(containsWChar(u"", u'\0' + 1));
+    EXPECT_FALSE(containsWChar(nullptr, u'a'));
+    const char16_t cut[] = {u'a', 0, u'&', 0};
+    EXPECT_FALSE(containsWChar(cut, u'&'));
+}
+
+TEST_F(MainWindowTest, TheStatusItemsShowInsertModeAndTheCaret) {
+    TZOLQEForm& form = build();
+    fileinfoclass document;
+    document.editDocument->setText(u"first\nsecond line");
+    form.LMDEdit1->setEditDocument(document.editDocument);
+    form.LMDEdit1->setCaretOffset(9, true);  // line 2, column 4
+    form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr | TZOLQEForm::kStatusBarCaret, false, false);
+    EXPECT_EQ(form.DocLocationStatusBarLabel->text(), "2: 4");
+    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "INS");
+    form.LMDEdit1->setOverwriteMode(true);
+    form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr, false, false);
+    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "OVR");
+    form.ActiveEditView = nullptr;  // no view: the position is empty, and the mode reads INS
+    form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr | TZOLQEForm::kStatusBarCaret, false, false);
+    EXPECT_EQ(form.DocLocationStatusBarLabel->text(), "");
+    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "INS");
+    form.ActiveEditView = form.LMDEdit1;
+    form.LMDEdit1->setEditDocument(form.MasterEditDocument.get());
+}
+
+TEST_F(MainWindowTest, ConstructionLoadsTheFileTypesAndTheirSchemes) {
+    TZOLQEForm& form = build();
+    EXPECT_TRUE(script.shown().empty());  // every scheme file was found
+    ASSERT_NE(state().fileTypes, nullptr);
+    EXPECT_EQ(state().fileTypes->inarray, 18u);
+    ASSERT_EQ(form.MasterEditDocument->colorSchemes.size(), 1u);
+    EXPECT_EQ(form.MasterEditDocument->colorSchemes[0].name, u"default");
+    EXPECT_EQ(form.MasterEditDocument->syntaxSchemes.size(), 16u);  // every type but the text type
+    fileinfoclass document;
+    document.fileType = 1;
+    EXPECT_EQ(std::u16string(document.getFileTypeName()), u"HTML");
+}
+
+TEST_F(MainWindowTest, TheSearchOptionsComeFromTheirStoredList) {
+    TZOLQEForm& form = build();
+    struct Case {
+        const char16_t* stored;
+        std::uint8_t direction, start, bounds, options;
+    };
+    // The stored list reads "1,", the count, then each value with its comma; a byte keeps the low 8 bits.
+    const Case cases[] = {{u"1,5,1,2,3,4,5,", 1, 2, 3, 4}, {u"1,3,1,2,3,", 0, 0, 0, 0}, {u"", 0, 0, 0, 0},
+                          {u"x,y,z,w", 0, 0, 0, 0},         {u"1,4,257,0,0,9,", 1, 0, 0, 9},
+                          {u"1,9,1,2,", 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
+        form.searchOptions = {};
+        StrStoreExW stored;
+        stored.setString(c.stored);
+        form.readSearchDialogOptions(stored);
+        EXPECT_EQ(form.searchOptions.Direction, c.direction);
+        EXPECT_EQ(form.searchOptions.Start, c.start);
+        EXPECT_EQ(form.searchOptions.ReplaceAllBounds, c.bounds);
+        EXPECT_EQ(form.searchOptions.Options, c.options);
+    }
+}
+
+TEST(MainWindowSpelling, DictionaryFoldersPutTheUsersFirstAndCountCaseVariantsOnce) {
+    const auto same = TZOLQEForm::spellCheckerSetup(u"/home/ann/data", u"/HOME/ANN/DATA", u"ann");
+    const auto apart = TZOLQEForm::spellCheckerSetup(u"/home/ann/data", u"/opt/zolvane", u"");
+    const std::vector<std::u16string> system = SpellChecker::defaultDictionaryFolders();
+    std::vector<std::u16string> expected = {u"/home/ann/data/Dictionary"};
+    expected.insert(expected.end(), system.begin(), system.end());
+    EXPECT_EQ(same.folders, expected);
+    expected.insert(expected.begin() + 1, u"/opt/zolvane/Dictionary");
+    EXPECT_EQ(apart.folders, expected);
+    EXPECT_EQ(same.userWordFile, u"/home/ann/data/Dictionary/ann.txt");
+    EXPECT_EQ(apart.userWordFile, u"/home/ann/data/Dictionary/userwords.txt");
+    EXPECT_EQ(same.dictionaries, std::vector<std::u16string>{u"en_US"});
+    EXPECT_EQ(TZOLQEForm::debianDictionaryName(u"AMERICAN.ADM"), u"en_US");
+    EXPECT_EQ(TZOLQEForm::debianDictionaryName(u"VorlAdd.adm"), u"");
+}
+
+TEST_F(MainWindowTest, TheSpellCheckerStartsOnTheMappedDictionariesWhenNoneAreInstalled) {
+    TZOLQEForm& form = build();
+    ASSERT_NE(form.AddictSpell, nullptr);
+    EXPECT_EQ(engineSpellChecker(), form.AddictSpell);
+    EXPECT_EQ(form.AddictSpell->configuration().mainDictionaries, std::vector<std::u16string>{u"en_US"});
+    // A dictionary folder with nothing in it is no failure: words are simply not found.
+    EXPECT_FALSE(form.AddictSpell->isWordAcceptable(u"zzqqxx"));
+}
+
+TEST_F(MainWindowTest, MessageLinesTakeTheirColoursWhileLineColoursAreOn) {
+    TZOLQEForm& form = build();
+    form.resize(800, 600);
+    form.show();
+    fileinfoclass document;
+    document.editDocument->setText(u"error\nwarning\nmessage\nplain\n");
+    for (int line = 0; line < 3; ++line) ASSERT_TRUE(document.setLineClass(line, line + 1));
+    form.LMDEdit1->setEditDocument(document.editDocument);
+    EditDocument& edit = *document.editDocument;
+
+    // Each row: the options, and whether the lines are coloured. Flags5 0x10000 colours them only while the
+    // results window shows (Flags40 0x400).
+    struct Case {
+        std::uint32_t options;
+        std::uint32_t flags5;
+        std::uint32_t flags40;
+        bool coloured;
+    };
+    const Case cases[] = {{0x20000000, 0, 0, true},          {0, 0, 0x400, false},
+                          {0x20000000, 0x10000, 0, false},   {0x20000000, 0x10000, 0x400, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " " << c.flags5 << " " << c.flags40);
+        prg->editorConfig->Flags40 = c.options;
+        prg->interfaceSettings->Flags5 = c.flags5;
+        prg->interfaceSettings->Flags40 = c.flags40;
+        form.updateLineColoursFlag();
+        EXPECT_EQ(form.ShowLineColours, c.coloured);
+        form.getLineColors(*form.LMDEdit1);
+        EXPECT_EQ(edit.lineClass(0), c.coloured ? 1 : 0);
+        EXPECT_EQ(edit.lineClass(1), c.coloured ? 2 : 0);
+        EXPECT_EQ(edit.lineClass(2), c.coloured ? 3 : 0);
+        EXPECT_EQ(edit.lineClass(3), 0);
+    }
+    using Colors = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(edit.lineClassColors(1), Colors({0x000080, 0xFFFFFF}));  // white on dark red
+    EXPECT_EQ(edit.lineClassColors(2), Colors({0x00FFFF, 0x000000}));  // black on yellow
+    EXPECT_EQ(edit.lineClassColors(3), Colors({0x800000, 0xFFFFFF}));  // white on navy
+
+    // No flash list, or a view without a document: nothing, and no crash.
+    auto flashes = std::move(state().lineFlashes);
+    form.getLineColors(*form.LMDEdit1);
+    state().lineFlashes = std::move(flashes);
+    form.LMDEdit1->setEditDocument(nullptr);
+    form.getLineColors(*form.LMDEdit1);
+    form.getFlashLineColors(*form.LMDEdit1);
+    form.LMDEdit1->setEditDocument(form.MasterEditDocument.get());
+}
+
+TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
+    TZOLQEForm& form = build();
+    EXPECT_TRUE(static_cast<bool>(form.LMDEdit1->linesPainted));
+    EXPECT_TRUE(static_cast<bool>(form.LMDStructureEdit->linesPainted));
+    // A paint of a document editor reaches getLineColors: its marked line takes the error colours.
+    prg->editorConfig->Flags40 |= 0x20000000;
+    prg->interfaceSettings->Flags5 = 0;
+    form.updateLineColoursFlag();
+    fileinfoclass document;
+    document.editDocument->setText(u"bad line\n");
+    document.setLineClass(0, 1);
+    form.LMDEdit1->setEditDocument(document.editDocument);
+    form.LMDEdit1->linesPainted(*form.LMDEdit1);
+    EXPECT_EQ(document.editDocument->lineClass(0), 1);
+    form.LMDEdit1->setEditDocument(form.MasterEditDocument.get());
+}
+
+TEST_F(MainWindowTest, TheClipboardMonitorJoinsAndLeavesWithItsOption) {
+    TZOLQEForm& form = build();
+    prg->editorConfig->Flags40 |= 0x1000;
+    form.updateMenus(0);
+    EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
+    form.updateMenus(0);  // joined once
+    EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
+    prg->editorConfig->Flags40 &= ~0x1000u;
+    form.updateMenus(0);
+    EXPECT_EQ(form.ClipboardChain.flags, 0u);
+    prg->editorConfig->Flags40 |= 0x1000;
+    form.updateMenus(0);
+    form_.reset();  // the destructor leaves the chain: a later change of the clipboard reaches nobody
+    QGuiApplication::clipboard()->setText(QStringLiteral("after the window"));
+}
+
+TEST_F(MainWindowTest, FileExitClosesThroughTheCloseQuery) {
+    TZOLQEForm& form = build();
+    EXPECT_TRUE(form.isVisible());
+    form.FileExitClick();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, StoredWindowPlacesOffEveryScreenComeBackOnScreen) {
+    struct Case {
+        int left, top, width, height;
+    };
+    const Case cases[] = {{-5000, -5000, 780, 580}, {90000, 90000, 780, 580}, {10, 10, -50, -50}, {-1, -1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height);
+        prg->interfaceSettings->MainFormLeft = c.left;
+        prg->interfaceSettings->MainFormTop = c.top;
+        prg->interfaceSettings->MainFormWidth = c.width;
+        prg->interfaceSettings->MainFormHeight = c.height;
+        TZOLQEForm& form = build();
+        const QRect screen = form.screen()->availableGeometry();
+        EXPECT_TRUE(screen.intersects(form.geometry()));
+        EXPECT_GT(form.width(), 0);
+        EXPECT_GT(form.height(), 0);
+        form_.reset();
+        start();
+        useLibraries(kRealEngine, u"zolvane-not-there.so");
+    }
+}
+
+TEST_F(MainWindowTest, LargeScreensTakeTheLargeImages) {
+    struct Case {
+        int dpi;
+        int tabs, messages, editor;
+    };
+    const Case cases[] = {{96, 16, 16, 16}, {143, 16, 16, 16}, {144, 20, 24, 16}, {167, 20, 24, 16}, {168, 20, 24, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        TZOLQEForm& form = build();
+        form.takeLargeImagesForDpi(c.dpi);
+        EXPECT_EQ(form.ResultsWindowTabImages->width(), c.tabs);
+        EXPECT_EQ(form.ResultsWindowMessageImages->width(), c.messages);
+        EXPECT_EQ(form.V11EditorIcons->width(), c.editor);
+        form_.reset();
+        start();
+        useLibraries(kRealEngine, u"zolvane-not-there.so");
+    }
 }

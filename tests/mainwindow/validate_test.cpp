@@ -3,8 +3,10 @@
 // edit, a save and a second F6 give the new results. Also the commands' refusals (before start-up, blank
 // documents), beginner mode from the first check of a run, the Structure page after each check, and a screenshot
 // of a checked document.
+#include "app/runzolvane.h"
 #include "core/char16.h"
 #include "document/msginfoclass.h"
+#include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <string>
@@ -218,3 +221,46 @@ TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
 }
 
 }  // namespace
+
+TEST_F(ValidateCommandTest, ScreenshotsOfACheckedDocumentWithTheTipsWindowAndOfANotice) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().show();
+    form().ToolsValidateClick();
+    ASSERT_TRUE(document->isChecked());
+    ASSERT_TRUE(form().ShowLineColours);  // the results window shows, so the message lines are coloured
+    waitForEvents(50);
+    for (std::int32_t line = 0; line < document->editDocument->lineCount(); ++line) {
+        if (document->getLineClass(line) != 0) {
+            EXPECT_EQ(document->editDocument->lineClass(line), document->getLineClass(line)) << line;
+        }
+    }
+
+    prg->interfaceSettings->TipCurrentIndex = -1;
+    showTipsWindow(kTipsForced);
+    TKXTipForm* tips = startupTipsForm();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->windowTitle(), "Tip #1 of 34");
+    waitForEvents(50);
+
+    // The window with the tips window drawn where it stands over it.
+    QImage shot = form().grab().toImage();
+    {
+        QPainter painter(&shot);
+        const QPoint at = tips->frameGeometry().topLeft() - form().frameGeometry().topLeft();
+        painter.drawImage(at, tips->grab().toImage());
+    }
+    const QDir folder(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER));
+    ASSERT_TRUE(shot.save(folder.filePath("checked-with-tips.png")));
+
+    // A notice dialog as it is built for the screen (the reply layer renders it instead of showing it).
+    ModalReply capture;
+    capture.result = kIdOk;
+    capture.fill = [&folder](QDialog& dialog) {
+        dialog.adjustSize();
+        EXPECT_TRUE(dialog.grab().save(folder.filePath("notice.png")));
+    };
+    script.reply(capture);
+    form().showNoticeByCode(TZOLQEForm::kNoticeTidyMissing);
+    std::printf("screenshots: %s/checked-with-tips.png, notice.png\n", folder.absolutePath().toUtf8().constData());
+}

@@ -3,6 +3,7 @@
 #include "program/commandqueue.h"
 
 #include "batch/tbatchwizardform.h"
+#include "editor/tkxtipform.h"
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -11,6 +12,8 @@
 #include "tests/testsupport/programtest.h"
 
 #include <QDialog>
+
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -192,12 +195,12 @@ TEST_F(CommandQueueTest, TipWordsShowTheirTipOnce) {
     // Written in other letter case the results tip is a file name; the PHP tip waits for its bit.
     queue({u"-ifacetipflagresultsmessagetab", u"-IFACETIPFLAGPHPSYNTAXCHECK", u"-IFACETIPFLAGRESULTSMESSAGETAB",
            u"-iFaceTipFlagFullScreen"});
-    script.reply(1);
-    script.reply(1);
     EXPECT_EQ(processCommandQueue(), 4);
-    ASSERT_EQ(script.shown().size(), 2u);
-    EXPECT_EQ(script.shown()[0].text.substr(0, 16), u"The 'Main' tab (");
-    EXPECT_EQ(script.shown()[1].text.substr(0, 40), u"The editor is starting in full screen mo");
+    // The tips show modeless, each replacing the one before: the full-screen tip is the one left open.
+    EXPECT_TRUE(script.shown().empty());
+    ASSERT_NE(openOneTimeTip(), nullptr);
+    EXPECT_TRUE(openOneTimeTip()->TipTextBox->toPlainText().startsWith("\nThe editor is starting in full screen mo"));
+    delete openOneTimeTip();
 }
 
 TEST_F(CommandQueueTest, UpdateQuestionClearsTheReminder) {

@@ -4,6 +4,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
+#include "platform/net/httpclient.h"
 #include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/statuslabel.h"
@@ -81,7 +82,7 @@ TEST_F(PrgClassTest, AWebRequestStillPendingAtExitIsFreed) {
     program_ = std::make_unique<prgclass>(prg);
     auto request = std::make_unique<fileinfoextraclass>();
     request->url.setString(u"https://example.org/page.html");
-    request->client = std::make_unique<QObject>();
+    request->client = std::make_unique<HttpClient>();
     bool clientFreed = false;
     QObject::connect(request->client.get(), &QObject::destroyed, [&] { clientFreed = true; });
     state().pendingWebRequest = std::move(request);

@@ -3,6 +3,7 @@
 // commands arriving while closing.
 #include "program/tzoleditormessagewindow.h"
 
+#include "program/enginewindowmessages.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
@@ -10,6 +11,7 @@
 #include "tests/testsupport/tempfolder.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -166,6 +168,34 @@ TEST_F(MessageWindowTest, WhileTheReceiverPausesAcceptingTheEventLoopWaits) {
     InstanceConnection window = findRunningInstance(nullptr);
     EXPECT_TRUE(sendToRunningInstance(&window, u"after.htm"));
     EXPECT_EQ(waitForQueued(1), Texts{u"after.htm"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageWindowTest, EngineNoticesFromOtherThreadsAreQueuedOnTheMainThreadWhileTheWindowLives) {
+    openWindow(nullptr);
+    const std::intptr_t id = window_->engineWindowId();
+    ASSERT_NE(id, 0);
+    // As the engine's link-check threads call the callback registered with it.
+    std::thread worker([id] {
+        engineWindowMessage(id, 32769, u"-LinkCheckMessage 50");
+        engineWindowMessage(id, 32769, u"-LinkCheckMessage 101");
+        engineWindowMessage(id + 1000, 32769, u"-LinkCheckMessage 7");  // no such window
+        engineWindowMessage(id, 32769, nullptr);
+    });
+    worker.join();
+    EXPECT_TRUE(queued().empty()) << "queued on the main thread's loop, not inside the engine's call";
+    EXPECT_EQ(waitForQueued(2), (Texts{u"-LinkCheckMessage 50", u"-LinkCheckMessage 101"}));
+
+    // Once the window is gone its id reaches nothing, and a new window gets a new id.
+    window_.reset();
+    engineWindowMessage(id, 32769, u"-LinkCheckMessage 60");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queued().size(), 2u);
+    openWindow(nullptr);
+    EXPECT_NE(window_->engineWindowId(), id);
 }
 
 }  // namespace

@@ -241,6 +241,11 @@ void LoopbackServer::answer(int fd, void* ssl, const std::string& request) {
         }
         return;
     }
+    if (route.headStatus != 0 && request.starts_with("HEAD ")) {
+        route.status = route.headStatus;
+        route.reason = "Refused";
+        route.location.clear();
+    }
     if (route.delayMs > 0 && !sleepUnlessStopped(route.delayMs)) return;
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + route.reason + "\r\n";
     for (const std::string& line : route.headers) head += line + "\r\n";
@@ -290,4 +295,41 @@ bool LoopbackServer::sendAll(int fd, void* ssl, const std::string& data) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+void addBadServerRoutes(LoopbackServer& server) {
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    LoopbackRoute trickle;
+    trickle.body = std::string(1000, 't');
+    trickle.trickleMs = 20;
+    server.route("/trickle", trickle);
+    LoopbackRoute endless;
+    endless.endlessBody = true;
+    server.route("/endless", endless);
+    LoopbackRoute cut;
+    cut.body = std::string(1000, 'c');
+    cut.closeMidBody = true;
+    server.route("/cut", cut);
+    LoopbackRoute loop;
+    loop.status = 302;
+    loop.reason = "Found";
+    loop.location = "/loop";
+    server.route("/loop", loop);
+    LoopbackRoute longHeader;
+    longHeader.headers = {"X-Long: " + std::string(1024 * 1024, 'h')};
+    server.route("/long-header", longHeader);
+    LoopbackRoute badHeader;
+    badHeader.headers = {"This line has no colon"};
+    badHeader.body = "ok";
+    server.route("/bad-header", badHeader);
+    LoopbackRoute foreignCookie;
+    foreignCookie.cookies = {"foreign=1; Domain=example.com; Path=/"};
+    foreignCookie.body = "ok";
+    server.route("/foreign-cookie", foreignCookie);
+    LoopbackRoute hugeCookie;
+    hugeCookie.cookies = {"huge=" + std::string(100 * 1000, 'v') + "; Path=/"};
+    hugeCookie.body = "ok";
+    server.route("/huge-cookie", hugeCookie);
 }

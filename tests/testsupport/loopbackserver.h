@@ -31,7 +31,22 @@ struct LoopbackRoute {
     bool closeMidBody = false;          ///< announces the whole body, sends its first half and closes
     bool endlessBody = false;           ///< no length, then body bytes without end until the client goes
     int trickleMs = 0;                  ///< sends the body one byte at a time, this many milliseconds apart
+    int headStatus = 0;                 ///< when not 0, a HEAD request gets this status (and no Location)
 };
+
+class LoopbackServer;
+
+/// The routes of the bad servers every client meets, on server:
+///   "/silent"         reads the request and never answers
+///   "/trickle"        1000 body bytes, one every 20 ms
+///   "/endless"        a body without end
+///   "/cut"            announces 1000 body bytes, sends half and closes
+///   "/loop"           a 302 redirect to itself
+///   "/long-header"    a header line of 1 MiB
+///   "/bad-header"     a header line without a colon
+///   "/foreign-cookie" sets a cookie for another site's domain
+///   "/huge-cookie"    sets a cookie with a 100 KB value
+void addBadServerRoutes(LoopbackServer& server);
 
 class LoopbackServer {
 public:

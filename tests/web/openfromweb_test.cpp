@@ -52,16 +52,7 @@ std::vector<std::u16string> queuedCommands(volatileclass& state) {
 TEST(OpenFromWeb, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
-    LoopbackRoute endless;
-    endless.endlessBody = true;
-    server.route("/endless", endless);
-    LoopbackRoute trickle;
-    trickle.body = std::string(1000, 't');
-    trickle.trickleMs = 20;
-    server.route("/trickle", trickle);
-    LoopbackRoute silent;
-    silent.neverAnswer = true;
-    server.route("/silent", silent);
+    addBadServerRoutes(server);
     const ShortFetchLimits limits;
     TempFolder folder;
     ASSERT_TRUE(folder.ok());

@@ -82,6 +82,8 @@ void HttpMulti::pump(int maxWaitMs) {
     drainPosted();
 }
 
+void HttpMulti::wakeup() noexcept { curl_multi_wakeup(multi_); }
+
 void HttpMulti::socketReady(curl_socket_t socket, int events) {
     int running = 0;
     curl_multi_socket_action(multi_, socket, events, &running);

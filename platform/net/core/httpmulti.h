@@ -58,6 +58,8 @@ public:
     /// Waits up to maxWaitMs for network activity, drives the transfers and delivers their due events and posted
     /// calls. For a multi without a driver; a driven one returns at once.
     void pump(int maxWaitMs);
+    /// Ends a pump's wait at once. The one member any thread may call, while the multi exists.
+    void wakeup() noexcept;
 
     // Called by an event loop's driver.
     /// socket is ready for events (CURL_CSELECT_IN, CURL_CSELECT_OUT).

@@ -135,6 +135,11 @@ SslContext& defaultSslContext() {
     return context;
 }
 
+/// libcurl's progress check: a non-zero answer ends the hop with CURLE_ABORTED_BY_CALLBACK.
+int onProgress(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 CURLcode onSslContext(CURL*, void* sslCtx, void* context) {
     return static_cast<const SslContext*>(context)->prepare(sslCtx) ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
 }
@@ -201,6 +206,8 @@ void HttpTransfer::setCookie(std::u16string value) {
 void HttpTransfer::getASync() { startRequest(kHttpGet); }
 
 void HttpTransfer::postASync() { startRequest(kHttpPost); }
+
+void HttpTransfer::headASync() { startRequest(kHttpHead); }
 
 void HttpTransfer::startRequest(HttpRequestType type) {
     if (state_ != kHttpReady) throw Exception(u"HttpTransfer: the transfer is busy with another request");
@@ -277,6 +284,8 @@ void HttpTransfer::startHop() {
 
     curl_easy_setopt(easy, CURLOPT_URL, hopUrl_.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The transfer follows redirects itself and checks each address; libcurl is held to the same two schemes.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, http10_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &hop->key);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -316,8 +325,15 @@ void HttpTransfer::startHop() {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.empty() ? kEmpty : body_.data());
+    } else if (method_ == kHttpHead) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    if (cancelFlag_) {
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancelFlag_));
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     }
     if (wantsCommands()) {
         curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &HttpTransferCallbacks::onDebug);

@@ -19,6 +19,7 @@
 //   never show them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -32,7 +33,7 @@ class MemoryStream;
 class SslContext;
 
 /// The request type a request-done event reports.
-enum HttpRequestType : int { kHttpGet = 0, kHttpPost = 1 };
+enum HttpRequestType : int { kHttpGet = 0, kHttpPost = 1, kHttpHead = 2 };
 
 /// state(): ready when no transfer runs and no request-done event is still to come.
 enum HttpClientState : int { kHttpReady = 0, kHttpBusy = 1 };
@@ -114,6 +115,10 @@ public:
     std::intptr_t tag() const noexcept { return tag_; }
     /// The time-outs and caps of the next hops.
     void setLimits(const HttpLimits& limits) noexcept { limits_ = limits; }
+    /// A flag of another thread's (borrowed; null: none): while it is set, libcurl's progress check ends the
+    /// running hop, which then fails. libcurl makes that check while data moves and at least once a second
+    /// otherwise; a caller that needs the end sooner wakes the multi (HttpMulti::wakeup) and calls abort().
+    void setCancelFlag(const std::atomic<bool>* flag) noexcept { cancelFlag_ = flag; }
     const HttpLimits& limits() const noexcept { return limits_; }
 
     // Response properties of the response being reported (the final one once the request is done).
@@ -137,6 +142,8 @@ public:
     void getASync();
     /// Starts a POST with the send stream's bytes; as getASync otherwise.
     void postASync();
+    /// Starts a HEAD of url(); as getASync otherwise. Redirects are followed with HEAD requests.
+    void headASync();
     /// Ends the running transfer; a request-done event with kHttpErrorAborted follows later from the multi,
     /// never inside this call. Nothing when the transfer is ready or its request-done event is already due.
     void abort();
@@ -204,6 +211,7 @@ private:
     std::unique_ptr<MemoryStream> sendStream_;
     std::intptr_t tag_ = 0;
     HttpLimits limits_;
+    const std::atomic<bool>* cancelFlag_ = nullptr;
 
     int statusCode_ = 0;
     std::u16string reasonPhrase_, contentType_, location_, lastResponse_, sslHandshakeRespMsg_;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,26 +69,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST(HttpTransfer, BadServersEndWithAClearErrorInBoundedTimeAndMemory) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
-    LoopbackRoute silent;
-    silent.neverAnswer = true;
-    server.route("/silent", silent);
-    LoopbackRoute trickle;
-    trickle.body = std::string(1000, 't');
-    trickle.trickleMs = 20;
-    server.route("/trickle", trickle);
-    LoopbackRoute endless;
-    endless.endlessBody = true;
-    server.route("/endless", endless);
+    addBadServerRoutes(server);
     LoopbackRoute announced;
     announced.body = std::string(100 * 1024, 'a');
     server.route("/announced", announced);
-    LoopbackRoute loop;
-    loop.status = 302;
-    loop.location = "/loop";
-    server.route("/loop", loop);
-    LoopbackRoute longHeader;
-    longHeader.headers = {"X-Long: " + std::string(1024 * 1024, 'h')};
-    server.route("/long-header", longHeader);
 
     // Short limits, so no case waits out the defaults; each case lets only its own limit decide.
     HttpLimits wide;
@@ -195,3 +181,62 @@ TEST(HttpTransfer, CommandEventsMaskCredentialsAndCookiesThatTheWireCarries) {
     };
     EXPECT_EQ(transfer.events, expected);
 }
+
+namespace {
+
+TEST(HttpTransfer, HeadFollowsRedirectsWithHeadAndReadsNoBody) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute moved;
+    moved.status = 301;
+    moved.location = "/page";
+    server.route("/moved", moved);
+    LoopbackRoute page;
+    page.body = std::string(5000, 'p');
+    server.route("/page", page);
+    HttpMulti multi;
+    RecordingTransfer transfer(multi);
+    MemoryStream body;
+    transfer.setRcvdStream(&body);
+    transfer.setUrl(u16(server.url("/moved")));
+    transfer.headASync();
+    ASSERT_TRUE(transfer.run(multi));
+    EXPECT_EQ(transfer.errorCode, kHttpErrorNone);
+    EXPECT_EQ(transfer.statusCode(), 200);
+    EXPECT_EQ(transfer.contentLength(), 5000);
+    EXPECT_EQ(body.size(), 0u);
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].starts_with("HEAD /moved ")) << requests[0];
+    EXPECT_TRUE(requests[1].starts_with("HEAD /page ")) << requests[1];
+}
+
+TEST(HttpTransfer, TheCancelFlagEndsARunningHopAtLibcurlsNextProgressCheck) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    addBadServerRoutes(server);
+    HttpMulti multi;
+    RecordingTransfer transfer(multi);
+    std::atomic<bool> cancel{false};
+    transfer.setCancelFlag(&cancel);
+    transfer.setUrl(u16(server.url("/silent")));
+    transfer.getASync();
+    const std::uint64_t sent = getTickCount64();
+    while (server.requests().empty() && getTickCount64() - sent < 5000) multi.pump(10);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(transfer.done);
+    // Another thread sets the flag and wakes the multi, which would otherwise wait out the whole pump.
+    std::thread stopper([&] {
+        cancel = true;
+        multi.wakeup();
+    });
+    stopper.join();
+    // libcurl asks its progress check at least once a second, also of a transfer that receives nothing.
+    const std::uint64_t start = getTickCount64();
+    ASSERT_TRUE(transfer.run(multi, 2000));
+    EXPECT_LT(getTickCount64() - start, 1500u);
+    EXPECT_NE(transfer.errorCode, kHttpErrorNone);
+    EXPECT_EQ(transfer.reasonPhrase().find(u"timed out"), std::u16string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,567 @@
+// linkchecker.cpp - the engine's link checker on the HTTP core's transfers.
+//
+// A link is asked for with HEAD; a 405 or 501 answer, or a failed HEAD, asks again with GET, whose body is only
+// counted (up to a cap) and dropped. The transfer follows redirects itself and keeps its rules: http and https
+// only on every hop, TLS always verified, credentials only to the link's own origin, cookies from the shared
+// store only to the origin they belong to. A stop sets a flag that libcurl's progress check reads and wakes every
+// worker's multi, so running transfers end at once.
+#include "engine/linkchecker.h"
+
+#include "core/char16.h"
+#include "core/exception.h"
+#include "engine/configuration.h"
+#include "engine/cookiestore.h"
+#include "engine/handletable.h"
+#include "platform/base/tickcount.h"
+#include "platform/net/core/bytestream.h"
+#include "platform/net/core/httperrors.h"
+#include "platform/net/core/httpmulti.h"
+#include "platform/net/core/sslcontext.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace engine {
+namespace {
+
+/// How long one pump waits before the worker looks at the stop flag again (a stop also wakes it at once).
+constexpr int kPumpWaitMs = 200;
+
+/// Counts a body's bytes and keeps none; refuses more than its cap, which ends the transfer.
+class CountingStream final : public ByteStream {
+public:
+    explicit CountingStream(std::uint64_t cap) : cap_(cap) {}
+    bool write(const void*, std::size_t count) override {
+        count_ += count;
+        if (count_ > cap_) {
+            capped_ = true;
+            return false;
+        }
+        return true;
+    }
+    std::uint64_t size() const noexcept override { return count_; }
+    bool clear() override {
+        count_ = 0;
+        capped_ = false;
+        return true;
+    }
+    bool capped() const noexcept { return capped_; }
+
+private:
+    std::uint64_t cap_;
+    std::uint64_t count_ = 0;
+    bool capped_ = false;
+};
+
+/// One request of a link (HEAD or GET) with what the checker needs of its hops.
+class LinkTransfer final : public HttpTransfer {
+public:
+    using HttpTransfer::HttpTransfer;
+
+    bool done = false;
+    std::uint16_t errorCode = 0;
+    int finalStatus = 0;
+    std::u16string finalReason;
+    bool permanentRedirect = false;
+    std::int32_t responseMs = -1;
+    std::uint64_t startedAt = 0;
+
+    void begin(HttpRequestType type) {
+        done = false;
+        errorCode = 0;
+        finalStatus = 0;
+        finalReason.clear();
+        permanentRedirect = false;
+        responseMs = -1;
+        hopUrl_ = url();
+        startedAt = getTickCount64();
+        if (type == kHttpHead) {
+            headASync();
+        } else {
+            getASync();
+        }
+    }
+
+protected:
+    void onRequestHeaderBegin() override {
+        // Each hop carries the cookies the store holds for its own address; the transfer sends them to that
+        // origin only.
+        setCookie(utf8ToUtf16(CookieStore::instance().header(utf16ToUtf8(hopUrl_), CookieStore::now())));
+    }
+    void onHeaderData() override {
+        if (lastResponse().starts_with(u"HTTP/")) hopStatus_ = statusCode();
+    }
+    void onCookie(std::string_view value) override {
+        CookieStore::instance().set(value, utf16ToUtf8(hopUrl_), CookieStore::now());
+    }
+    void onHeaderEnd() override {
+        if (hopStatus_ >= 200) {
+            finalStatus = hopStatus_;
+            finalReason = reasonPhrase();
+            responseMs = static_cast<std::int32_t>(std::min<std::uint64_t>(getTickCount64() - startedAt, 0x7FFFFFFF));
+        }
+    }
+    void onLocationChange() override {
+        if (hopStatus_ == 301 || hopStatus_ == 308) permanentRedirect = true;
+        hopUrl_ = location();
+    }
+    void onRequestDone(HttpRequestType, std::uint16_t code) override {
+        errorCode = code;
+        done = true;
+    }
+
+private:
+    std::u16string hopUrl_;
+    int hopStatus_ = 0;
+};
+
+std::u16string decimal(std::int64_t value) { return utf8ToUtf16(std::to_string(value)); }
+
+/// The scheme of an address ("" when it has none), lower case.
+std::u16string schemeOf(std::u16string_view address) {
+    const std::size_t colon = address.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0) return {};
+    std::u16string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        char16_t c = address[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && !(i > 0 && other)) return {};
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        scheme += c;
+    }
+    return scheme;
+}
+
+/// Removes text from where it occurs in info: a password must never reach a result.
+void scrub(std::u16string& info, const std::u16string& text) {
+    if (text.empty()) return;
+    for (std::size_t at = info.find(text); at != std::u16string::npos; at = info.find(text, at)) {
+        info.replace(at, text.size(), u"****");
+    }
+}
+
+LinkResult immediate(std::int32_t status, std::u16string statusText, std::u16string checkInfo) {
+    LinkResult result;
+    result.status = status;
+    result.statusText = std::move(statusText);
+    result.checkInfo = std::move(checkInfo);
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
+/// Checks one link with the worker's transfer; nothing when a stop ended it (the link then stays unchecked).
+std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, const LinkChecker::LinkInfo& link,
+                                    const LinkCheckSettings& settings, const std::atomic<bool>& stopping_) {
+    if (link.address.size() > LinkChecker::kMaxAddressLength) {
+        return immediate(ZOLENGINE_LINK_BAD, u"Address too long",
+                         u"The address has more than " + decimal(LinkChecker::kMaxAddressLength) + u" characters.");
+    }
+    const std::u16string scheme = schemeOf(link.address);
+    if (scheme.empty()) {
+        return immediate(ZOLENGINE_LINK_BAD, u"Not an absolute address",
+                         u"The address has no scheme, so no request can be made for it.");
+    }
+    if (scheme != u"http" && scheme != u"https") {
+        // Only web addresses are requested: a page must not make the checker read files or other services.
+        return immediate(ZOLENGINE_LINK_NOT_CHECKED, u"[not checked]",
+                         u"Only http and https links are checked; this link's scheme is \"" + scheme + u"\".");
+    }
+    if (settings.offline) {
+        return immediate(ZOLENGINE_LINK_NOT_CHECKED, u"[not checked]", u"Offline mode is on.");
+    }
+
+    transfer.setCancelFlag(&stopping_);
+    transfer.setSslContext(&linkCheckSslContext());
+    transfer.setUrl(link.address);
+    transfer.setAgent(link.agent);
+    transfer.setAcceptLanguage(link.acceptLanguage);
+    transfer.setConnection(u"close");
+    transfer.setUsername(link.userName);
+    transfer.setPassword(link.password);
+    transfer.setProxy(settings.proxyHost);
+    transfer.setProxyPort(settings.proxyPort);
+    transfer.setProxyUsername(settings.proxyUser);
+    transfer.setProxyPassword(settings.proxyPassword);
+    HttpLimits limits = settings.limits;
+    limits.maxResponseBytes = std::max<std::uint64_t>(limits.maxResponseBytes, settings.maxCountedBytes + 65536);
+    transfer.setLimits(limits);
+    CountingStream body(settings.maxCountedBytes);
+
+    const auto run = [&](HttpRequestType type) {
+        body.clear();
+        transfer.setRcvdStream(type == kHttpGet ? &body : nullptr);
+        try {
+            transfer.begin(type);
+        } catch (const Exception&) {
+            transfer.done = true;
+            transfer.errorCode = kHttpErrorBadRedirect;
+            return;
+        }
+        while (!transfer.done) {
+            multi.pump(kPumpWaitMs);
+            if (stopping_.load() && !transfer.done) transfer.abort();
+        }
+    };
+
+    run(kHttpHead);
+    if (stopping_.load()) return std::nullopt;
+    const bool tls = transfer.errorCode == kHttpErrorSslHandshake;
+    const bool definite = tls || transfer.errorCode == kHttpErrorTooManyRedirects ||
+                          transfer.errorCode == kHttpErrorBadRedirect;
+    const bool headRefused = transfer.errorCode == kHttpErrorNone &&
+                             (transfer.finalStatus == 405 || transfer.finalStatus == 501);
+    bool usedGet = false;
+    if (headRefused || (transfer.errorCode != kHttpErrorNone && !definite)) {
+        run(kHttpGet);
+        usedGet = true;
+        if (stopping_.load()) return std::nullopt;
+    }
+
+    LinkResult result;
+    result.responseMs = transfer.responseMs;
+    result.contentType = transfer.contentType();
+    // A body cut at the cap still answered: the link works, its size is what was announced or at least the cap.
+    const bool answered = transfer.errorCode == kHttpErrorNone || (usedGet && body.capped() && transfer.finalStatus > 0);
+    if (transfer.contentLength() >= 0) {
+        result.bytes = transfer.contentLength();
+    } else if (usedGet && answered) {
+        result.bytes = static_cast<std::int64_t>(body.size());
+    }
+    if (answered) {
+        const int status = transfer.finalStatus > 0 ? transfer.finalStatus : transfer.statusCode();
+        const std::u16string& reason = transfer.finalStatus > 0 ? transfer.finalReason : transfer.reasonPhrase();
+        result.statusText = decimal(status);
+        if (!reason.empty()) result.statusText += u' ' + reason;
+        if (status >= 200 && status < 300) {
+            result.status = ZOLENGINE_LINK_GOOD;
+            if (transfer.permanentRedirect) {
+                result.status = ZOLENGINE_LINK_WARNING;
+                result.checkInfo = u"Warning: the link is permanently redirected to " + transfer.location() +
+                                   u"; update the link to the new address.";
+            }
+        } else {
+            result.status = ZOLENGINE_LINK_BAD;
+            result.checkInfo = u"Error: the server answered " + result.statusText + u".";
+        }
+    } else {
+        result.status = ZOLENGINE_LINK_BAD;
+        result.statusText = transfer.reasonPhrase().empty() ? std::u16string(u"Request failed") : transfer.reasonPhrase();
+        result.checkInfo = u"Error: " + result.statusText;
+        if (tls && !transfer.sslHandshakeRespMsg().empty()) {
+            result.checkInfo += u": " + transfer.sslHandshakeRespMsg();
+        }
+        result.contentType.clear();
+    }
+    scrub(result.statusText, link.password);
+    scrub(result.checkInfo, link.password);
+    return result;
+}
+
+}  // namespace
+
+SslContext& linkCheckSslContext() {
+    static SslContext* const context = new SslContext();  // never destroyed, as the checker
+    return *context;
+}
+
+LinkChecker& LinkChecker::instance() {
+    // Never destroyed: a worker left running by a forced shut-down still finds it at the process's exit.
+    static LinkChecker* const checker = new LinkChecker();
+    return *checker;
+}
+
+LinkCheckSettings LinkChecker::settingsFrom(Configuration& configuration) {
+    LinkCheckSettings settings;
+    const std::int32_t threads = configuration.integer(ZOLENGINE_OPTION_LINK_THREADS);
+    settings.threads = threads < 1 ? kDefaultThreads : std::min(threads, kMaxThreads);
+    const std::int32_t connectMs = configuration.integer(ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT);
+    const std::int32_t stallMs = configuration.integer(ZOLENGINE_OPTION_LINK_STALL_TIMEOUT);
+    if (connectMs > 0) settings.limits.connectTimeoutMs = connectMs;
+    if (stallMs > 0) settings.limits.stallWindowMs = stallMs;
+    settings.offline = configuration.flag(ZOLENGINE_OPTION_NETWORK_OPTIONS, ZOLENGINE_NETWORK_OFFLINE) == 1;
+    if ((configuration.integer(ZOLENGINE_OPTION_PROXY_OPTIONS) & ZOLENGINE_PROXY_FROM_CONFIGURATION) != 0) {
+        std::u16string buffer;
+        const auto text = [&](std::int32_t id) {
+            const char16_t* value = configuration.text(id, buffer);
+            return value ? std::u16string(value) : std::u16string();
+        };
+        settings.proxyHost = text(ZOLENGINE_OPTION_PROXY_HOST);
+        settings.proxyPort = text(ZOLENGINE_OPTION_PROXY_PORT);
+        settings.proxyUser = text(ZOLENGINE_OPTION_PROXY_USER);
+        settings.proxyPassword = text(ZOLENGINE_OPTION_PROXY_PASSWORD);
+    }
+    return settings;
+}
+
+std::int32_t LinkChecker::submit(std::u16string_view address) {
+    const std::int32_t id = nextId_.fetch_add(1) & 0x7FFFFFFF;
+    std::lock_guard lock(mutex_);
+    std::u16string key(address);
+    if (results_.contains(key) || queued_.contains(key)) return id;
+    queued_.insert(key);
+    LinkInfo& info = links_[id];
+    info.address = std::move(key);
+    queue_.push_back(id);
+    total_.fetch_add(1);
+    return id;
+}
+
+void LinkChecker::setLinkText(std::int32_t id, std::int32_t which, std::u16string_view text) {
+    std::lock_guard lock(mutex_);
+    const auto it = links_.find(id);
+    if (it == links_.end()) return;
+    LinkInfo& info = it->second;
+    switch (which) {
+    case ZOLENGINE_LINK_USER_NAME: info.userName.assign(text); break;
+    case ZOLENGINE_LINK_PASSWORD: info.password.assign(text); break;
+    case ZOLENGINE_LINK_USER_AGENT: info.agent.assign(text); break;
+    case ZOLENGINE_LINK_ACCEPT_LANGUAGE: info.acceptLanguage.assign(text); break;
+    case ZOLENGINE_LINK_TYPE_TEXT: info.typeText.assign(text); break;
+    default: break;
+    }
+}
+
+void LinkChecker::setLinkFlags(std::int32_t id, std::uint32_t mask, bool on) {
+    std::lock_guard lock(mutex_);
+    const auto it = links_.find(id);
+    if (it == links_.end()) return;
+    it->second.flags = on ? (it->second.flags | mask) : (it->second.flags & ~mask);
+}
+
+namespace {
+
+/// The link options of configuration as one text, to tell whether they changed.
+std::u16string linkOptionsPrint(Configuration& configuration) {
+    const LinkCheckSettings s = LinkChecker::settingsFrom(configuration);
+    std::u16string print;
+    for (const std::int64_t value :
+         {std::int64_t{s.threads}, std::int64_t{s.limits.connectTimeoutMs}, std::int64_t{s.limits.stallWindowMs},
+          std::int64_t{s.offline}, std::int64_t{configuration.flag(ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, 0)}}) {
+        print += decimal(value) + u'|';
+    }
+    return print + s.proxyHost + u'|' + s.proxyPort + u'|' + s.proxyUser + u'|' + s.proxyPassword;
+}
+
+}  // namespace
+
+bool LinkChecker::optionsChanged() {
+    std::shared_ptr<Configuration> source;
+    std::u16string seen;
+    {
+        std::lock_guard lock(mutex_);
+        source = optionsSource_.lock();
+        seen = seenOptions_;
+    }
+    return source && linkOptionsPrint(*source) != seen;
+}
+
+void LinkChecker::acknowledgeOptions() {
+    std::shared_ptr<Configuration> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = optionsSource_.lock();
+    }
+    if (!source) return;
+    const std::u16string print = linkOptionsPrint(*source);
+    std::lock_guard lock(mutex_);
+    seenOptions_ = print;
+    // The links are about to be submitted again: results found under the old options must not answer them.
+    if (print != cacheOptions_) results_.clear();
+    cacheOptions_ = print;
+}
+
+void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
+                        const std::shared_ptr<Configuration>& configuration) {
+    // Read before the lock: the configuration has a lock of its own.
+    const std::u16string print = configuration ? linkOptionsPrint(*configuration) : std::u16string();
+    bool endAtOnce = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (job > 0) adoptedJobs_.push_back(job);
+        if (configuration) {
+            optionsSource_ = configuration;
+            seenOptions_ = print;
+            // Results found under other options (another proxy, other time-outs) are not trusted.
+            if (print != cacheOptions_) results_.clear();
+            cacheOptions_ = print;
+        }
+        if (running_.load() == 0) {
+            joinEndedLocked();
+            stopping_.store(false);
+            roundSettings_ = settings;
+            checked_.store(0);
+            total_.store(static_cast<std::int32_t>(queue_.size()));
+            endAtOnce = queue_.empty();
+        } else if (stopping_.load()) {
+            // The stopped round's workers are still ending: the queue waits for the next start.
+            return;
+        }
+        if (!endAtOnce) {
+            const int wanted = std::min<int>(settings.threads, static_cast<int>(queue_.size()) + running_.load());
+            for (int n = running_.load(); n < wanted; ++n) {
+                const std::uint64_t slot = ++nextWorker_;
+                Worker& worker = workers_[slot];
+                running_.fetch_add(1);
+                worker.thread = std::thread(&LinkChecker::workerMain, this, slot, roundSettings_);
+            }
+            return;
+        }
+    }
+    // Nothing to check: the round is over before it began.
+    std::vector<std::int32_t> jobs;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_.load() == 0) jobs.swap(adoptedJobs_);
+    }
+    notify(101);
+    for (const std::int32_t handle : jobs) HandleTable::instance().remove(handle);
+}
+
+void LinkChecker::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_.store(true);
+    for (const std::int32_t id : queue_) {
+        const auto it = links_.find(id);
+        if (it == links_.end()) continue;
+        queued_.erase(it->second.address);
+        links_.erase(it);
+    }
+    total_.fetch_sub(static_cast<std::int32_t>(queue_.size()));
+    queue_.clear();
+    for (auto& [slot, worker] : workers_) {
+        if (worker.multi) worker.multi->wakeup();
+    }
+}
+
+bool LinkChecker::shutDown(int waitMs) {
+    stop();
+    std::unique_lock lock(mutex_);
+    const bool allEnded = workersEnded_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)), [this] {
+        return std::all_of(workers_.begin(), workers_.end(), [](const auto& entry) { return entry.second.ended; });
+    });
+    joinEndedLocked();
+    // A worker that did not end in time is left to end on its own: the checker and the library stay.
+    for (auto& [slot, worker] : workers_) {
+        if (worker.thread.joinable()) worker.thread.detach();
+    }
+    return allEnded;
+}
+
+void LinkChecker::joinEndedLocked() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (!it->second.ended) {
+            ++it;
+            continue;
+        }
+        if (it->second.thread.joinable()) it->second.thread.join();
+        it = workers_.erase(it);
+    }
+}
+
+std::optional<LinkResult> LinkChecker::result(std::u16string_view address) {
+    std::lock_guard lock(mutex_);
+    const auto it = results_.find(std::u16string(address));
+    if (it == results_.end()) return std::nullopt;
+    return it->second;
+}
+
+void LinkChecker::resetResults() {
+    std::lock_guard lock(mutex_);
+    results_.clear();
+}
+
+bool LinkChecker::nextLink(LinkInfo& link) {
+    std::lock_guard lock(mutex_);
+    if (stopping_.load() || queue_.empty()) return false;
+    const std::int32_t id = queue_.front();
+    queue_.pop_front();
+    const auto it = links_.find(id);
+    if (it != links_.end()) {
+        link = std::move(it->second);
+        links_.erase(it);
+    }
+    return true;
+}
+
+void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
+    std::unique_ptr<HttpMulti> multi;
+    try {
+        multi = std::make_unique<HttpMulti>();
+    } catch (...) {
+        // No multi: the worker ends and its links stay in the queue for the others.
+    }
+    if (multi) {
+        std::lock_guard lock(mutex_);
+        workers_[slot].multi = multi.get();
+        if (stopping_.load()) multi->wakeup();
+    }
+    // One transfer per worker: its libcurl handle and buffers serve every link the worker takes.
+    std::unique_ptr<LinkTransfer> transfer;
+    if (multi) transfer = std::make_unique<LinkTransfer>(*multi);
+    LinkInfo link;
+    while (transfer && nextLink(link)) {
+        std::optional<LinkResult> outcome;
+        try {
+            outcome = checkLink(*transfer, *multi, link, settings, stopping_);
+        } catch (...) {
+            outcome = immediate(ZOLENGINE_LINK_BAD, u"Check failed", u"The link could not be checked.");
+        }
+        std::int32_t percent = -1;
+        {
+            std::lock_guard lock(mutex_);
+            queued_.erase(link.address);
+            if (outcome) {
+                results_[link.address] = std::move(*outcome);
+                const std::int32_t checked = checked_.fetch_add(1) + 1;
+                sinceMark_.fetch_add(1);
+                const std::int32_t total = std::max(total_.load(), checked);
+                percent = static_cast<std::int32_t>(std::int64_t{checked} * 100 / total);
+            }
+        }
+        if (percent >= 0) notify(percent);
+        link = LinkInfo();
+    }
+    std::vector<std::int32_t> jobs;
+    bool last = false;
+    {
+        std::lock_guard lock(mutex_);
+        workers_[slot].multi = nullptr;
+        last = running_.fetch_sub(1) == 1;
+        if (last) jobs.swap(adoptedJobs_);
+    }
+    transfer.reset();
+    multi.reset();
+    if (last) {
+        notify(101);
+        for (const std::int32_t handle : jobs) HandleTable::instance().remove(handle);
+    }
+    std::lock_guard lock(mutex_);
+    workers_[slot].ended = true;
+    workersEnded_.notify_all();
+}
+
+void LinkChecker::notify(std::int32_t percent) {
+    // Workers finish in any order: a notice goes out only when it is beyond the last one, and 101 ends a round.
+    std::lock_guard order(notifyMutex_);
+    if (percent <= lastPercent_ && percent != 101) return;
+    lastPercent_ = percent == 101 ? -1 : percent;
+    const ZOLWindowMessageCallback callback = callback_.load();
+    std::intptr_t window = 0;
+    std::int32_t message = 0;
+    {
+        std::lock_guard lock(mutex_);
+        window = roundSettings_.window;
+        message = roundSettings_.message;
+    }
+    if (!callback || window == 0) return;
+    const std::u16string command = u"-LinkCheckMessage " + decimal(percent);
+    callback(window, message, command.c_str());
+}
+
+}  // namespace engine

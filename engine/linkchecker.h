@@ -1,0 +1,159 @@
+// linkchecker.h - the engine's link checker: links submitted by address, checked over HTTP(S) by worker threads,
+// results kept by address until the cache is reset.
+//
+// Threads: the exports submit links, start rounds and read results from any thread; each worker thread owns its
+// HttpMulti and one transfer and takes links from the shared queue until it is empty or a stop is asked. One
+// mutex guards the queue, the per-link texts, the results and the thread list; the counters the callers poll
+// are atomics. The checker is never destroyed (a forced shut-down may leave a worker behind, and the library is
+// never unmapped), so a worker can always finish on it.
+#pragma once
+
+#include "engine/include/zolengine_abi.h"
+#include "platform/net/core/httptransfer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class HttpMulti;
+class SslContext;
+
+namespace engine {
+
+class Configuration;
+
+/// What the checker found out about one address.
+struct LinkResult {
+    std::int32_t status = ZOLENGINE_LINK_NOT_CHECKED;  ///< ZOLENGINE_LINK_*
+    std::u16string statusText;                         ///< 24000: "200 OK", "Connection refused", ...
+    std::u16string checkInfo;                          ///< 24001: the details (never credentials)
+    std::u16string contentType;                        ///< 24004
+    std::int64_t bytes = -1;                           ///< 25007: the body's size; -1 when not known
+    std::int32_t responseMs = -1;                      ///< 25017: until the final response's header ended
+};
+
+/// How a round checks, read from the configuration the round was started with.
+struct LinkCheckSettings {
+    int threads = 4;
+    HttpLimits limits;
+    bool offline = false;
+    std::u16string proxyHost, proxyPort, proxyUser, proxyPassword;
+    /// Most body bytes counted for one link: beyond them the link counts as answered and the transfer ends.
+    std::uint64_t maxCountedBytes = std::uint64_t{4} * 1024 * 1024;
+    /// Where progress notices go (the kind-7 job's first 8002 line; 0: nowhere) and their message number.
+    std::intptr_t window = 0;
+    std::int32_t message = 0;
+};
+
+/// The TLS settings of every link-check request: the system's authorities, verification always on.
+SslContext& linkCheckSslContext();
+
+class LinkChecker {
+public:
+    /// Longest link address checked, in UTF-16 units; a longer one is a bad link without a request.
+    static constexpr std::size_t kMaxAddressLength = 8192;
+    /// Default and most worker threads (option 4050).
+    static constexpr int kDefaultThreads = 4;
+    static constexpr int kMaxThreads = 128;
+
+    static LinkChecker& instance();
+
+    /// The settings of a round under configuration (4050-4052, 1004 offline bit, 4003 and 7002-7007 proxy).
+    static LinkCheckSettings settingsFrom(Configuration& configuration);
+
+    /// 17009: queues address unless it has a result or is queued already; answers the link id (0 or more).
+    std::int32_t submit(std::u16string_view address);
+    /// 28000-28004 of link id; unknown ids and ids already taken by a worker are ignored.
+    void setLinkText(std::int32_t id, std::int32_t which, std::u16string_view text);
+    /// 39000 of link id.
+    void setLinkFlags(std::int32_t id, std::uint32_t mask, bool on);
+
+    /// Starts a round (kind-7 job run) under configuration: at most settings.threads workers take the queue. job
+    /// (a job handle, or 0) is freed when the round ends. An empty queue ends the round at once, with its final
+    /// progress notice. When the link options differ from those the cached results were found with, the cache is
+    /// dropped first.
+    void start(const LinkCheckSettings& settings, std::int32_t job,
+               const std::shared_ptr<Configuration>& configuration = nullptr);
+    /// 26000 bit 512: the link options of the last round's configuration changed since that round started or
+    /// since acknowledgeOptions.
+    bool optionsChanged();
+    /// 26000 bit 512 cleared: the options as they are now count as seen, and results found under other options
+    /// are dropped.
+    void acknowledgeOptions();
+    /// 26000 bit 1: drops the queue and ends every running transfer; the workers then end.
+    void stop();
+    /// ZOLFreeHandle(0, 1): stop, then wait up to waitMs for the workers and join them; a worker still running
+    /// after that is left to end on its own (true when none was).
+    bool shutDown(int waitMs);
+
+    /// The result for address, or nothing when it was not checked (or the cache was reset since).
+    std::optional<LinkResult> result(std::u16string_view address);
+    /// 16001 set to 0: forgets every result.
+    void resetResults();
+
+    std::int32_t linksToCheck() const noexcept { return total_.load(); }          ///< 16001
+    std::int32_t threadsRunning() const noexcept { return running_.load(); }      ///< 16002
+    std::int32_t linksChecked() const noexcept { return checked_.load(); }        ///< 16012
+    std::int32_t checkedSinceMark() const noexcept { return sinceMark_.load(); }  ///< 16031
+    void resetMark() noexcept { sinceMark_.store(0); }
+
+    /// 30004: where progress notices go; null: nowhere.
+    void setWindowMessageCallback(ZOLWindowMessageCallback callback) noexcept { callback_.store(callback); }
+
+    /// What a worker knows of one queued link.
+    struct LinkInfo {
+        std::u16string address, userName, password, agent, acceptLanguage, typeText;
+        std::uint32_t flags = 0;
+    };
+
+private:
+    struct Worker {
+        std::thread thread;
+        HttpMulti* multi = nullptr;  ///< while the worker has one; guarded by mutex_
+        bool ended = false;          ///< the thread touches nothing more; guarded by mutex_
+    };
+
+    LinkChecker() = default;
+    void workerMain(std::uint64_t slot, LinkCheckSettings settings);
+    /// Takes the next link, or ends the worker's share of the round (false).
+    bool nextLink(LinkInfo& link);
+    void notify(std::int32_t percent);
+    void joinEndedLocked();
+
+    mutable std::mutex mutex_;
+    std::condition_variable workersEnded_;
+    std::deque<std::int32_t> queue_;
+    std::unordered_map<std::int32_t, LinkInfo> links_;  ///< queued links by id
+    std::set<std::u16string> queued_;                   ///< addresses queued or being checked
+    std::unordered_map<std::u16string, LinkResult> results_;
+    std::map<std::uint64_t, Worker> workers_;
+    std::uint64_t nextWorker_ = 0;
+    std::vector<std::int32_t> adoptedJobs_;
+    LinkCheckSettings roundSettings_;
+    std::weak_ptr<Configuration> optionsSource_;  ///< the configuration of the last round
+    std::u16string seenOptions_;                  ///< its link options when seen (bit 512)
+    std::u16string cacheOptions_;                 ///< the link options the cached results were found with
+    std::int32_t lastPercent_ = -1;   ///< guarded by notifyMutex_
+    std::mutex notifyMutex_;          ///< keeps the notices in order; taken before mutex_, never after
+
+    std::atomic<std::int32_t> nextId_{0};
+    std::atomic<std::int32_t> total_{0};
+    std::atomic<std::int32_t> running_{0};
+    std::atomic<std::int32_t> checked_{0};
+    std::atomic<std::int32_t> sinceMark_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<ZOLWindowMessageCallback> callback_{nullptr};
+};
+
+}  // namespace engine

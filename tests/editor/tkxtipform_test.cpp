@@ -1,0 +1,165 @@
+// tkxtipform_test.cpp - tests of the tips window: paging through the start-up tips with wrap-around, what closing
+// stores, one-time tips and their flag bits, modal tips through the modal-reply layer, and stored places.
+#include "editor/tkxtipform.h"
+
+#include "core/strstoreexw.h"
+#include "platform/ui/modalreply.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/programtest.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class TipsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        start();
+        TipFormPosition().setString(u"");
+    }
+    void TearDown() override {
+        delete openOneTimeTip();
+        ProgramTest::TearDown();
+    }
+    /// A start-up tips window at stored index, set up as the launcher does.
+    std::unique_ptr<TKXTipForm> startupForm(std::int32_t index) {
+        auto form = std::make_unique<TKXTipForm>(nullptr);
+        form->tips = startupTips();
+        form->currentIndex = index;
+        form->SetupTips();
+        return form;
+    }
+    ModalReplyScript script;
+};
+
+}  // namespace
+
+TEST_F(TipsTest, StartUpTipsPageWithWrapAroundFromTheTipAfterTheStoredOne) {
+    struct Case {
+        std::int32_t stored;
+        const char* caption;
+    };
+    // A first start (-1) shows tip 1; 40 is brought to 33 and steps round to tip 1; a stray negative starts over.
+    const Case cases[] = {{-1, "Tip #1 of 34"}, {0, "Tip #2 of 34"}, {32, "Tip #34 of 34"},
+                          {33, "Tip #1 of 34"}, {40, "Tip #1 of 34"}, {-9, "Tip #1 of 34"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(startupForm(c.stored)->windowTitle(), c.caption);
+    }
+    auto form = startupForm(-1);
+    form->PreviousTipButtonClick();
+    EXPECT_EQ(form->windowTitle(), "Tip #34 of 34");
+    form->NextTipButtonClick();
+    EXPECT_EQ(form->windowTitle(), "Tip #1 of 34");
+    EXPECT_TRUE(form->PreviousTipButton->isVisibleTo(form.get()));
+    EXPECT_EQ(form->NotAgainCheckBox->text(), "&Show tips at startup");
+    EXPECT_TRUE(form->NotAgainCheckBox->isChecked());
+    // Every tip shows below an empty first line, in plain text.
+    EXPECT_TRUE(form->TipTextBox->toPlainText().startsWith(
+        "\nDocument tabs can be re-ordered. Just drag and drop them with the mouse.\n\nDocument tabs"));
+    form->showTipAt(3);
+    EXPECT_TRUE(form->TipTextBox->toPlainText().contains("in a \"table\" start tag will move"));
+}
+
+TEST_F(TipsTest, ClosingStoresTheIndexAndTheStartUpChoice) {
+    interfaceclass& settings = *prg->interfaceSettings;
+    settings.TipCurrentIndex = -1;
+    auto form = startupForm(settings.TipCurrentIndex);
+    form->NextTipButtonClick();  // tip 2
+    form->OKBtnClick();
+    EXPECT_EQ(settings.TipCurrentIndex, 1);
+    EXPECT_TRUE(settings.TipFlags & kTipFlagStartupTips);
+    EXPECT_FALSE(TipFormPosition().isEmpty());  // the place is kept too
+    // The next start shows the tip after it; unticking the box switches the start-up tips off.
+    form = startupForm(settings.TipCurrentIndex);
+    EXPECT_EQ(form->windowTitle(), "Tip #3 of 34");
+    form->NotAgainCheckBox->setChecked(false);
+    form.reset();
+    EXPECT_FALSE(settings.TipFlags & kTipFlagStartupTips);
+    EXPECT_EQ(settings.TipCurrentIndex, 2);
+}
+
+TEST_F(TipsTest, TheTipsWindowIsAToolWindowOnTopThatTakesNoActivation) {
+    TKXTipForm form(nullptr);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(form.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(form.windowTitle(), "Tip");
+    EXPECT_EQ(form.NotAgainCheckBox->text(), "&Do not show this again");
+}
+
+TEST_F(TipsTest, OneTimeTipsFollowTheirBitAndTheEndOfStartUp) {
+    std::uint32_t flags = 0x3FFFFFFF;
+    const char16_t* note = u"A <b>note</b> & more";
+    EXPECT_EQ(showTip(nullptr, note, &flags, 0x80, 0), 0);  // start-up has not finished
+    EXPECT_EQ(showTip(nullptr, note, nullptr, 0x80, kShowTipAlways), 0);  // no flag word: nothing
+    prg->runtimeState->startupFinished = 1;
+    ASSERT_EQ(showTip(nullptr, note, &flags, 0x80, 0), 1);
+    TKXTipForm* open = openOneTimeTip();
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isVisible());  // modeless without an owner
+    EXPECT_EQ(open->TipTextBox->toPlainText(), "\nA <b>note</b> & more");
+    EXPECT_FALSE(open->NextTipButton->isVisibleTo(open));
+    // The next tip replaces it; ticking the box and closing clears the bit.
+    ASSERT_EQ(showTip(nullptr, u"second", &flags, 0x80, 0), 1);
+    ASSERT_NE(openOneTimeTip(), nullptr);
+    openOneTimeTip()->NotAgainCheckBox->setChecked(true);
+    openOneTimeTip()->OKBtnClick();
+    EXPECT_EQ(flags & 0x80, 0u);
+    EXPECT_EQ(showTip(nullptr, note, &flags, 0x80, 0), 0);  // its bit is clear now
+    EXPECT_EQ(showTip(nullptr, note, &flags, 0x80, kShowTipAlways), 1);
+    openOneTimeTip()->OKBtnClick();  // closed without the tick: the bit is set again
+    EXPECT_EQ(flags & 0x80, 0x80u);
+}
+
+TEST_F(TipsTest, AnOwnedTipIsModalThroughTheReplyLayerAndFreedAfterwards) {
+    prg->runtimeState->startupFinished = 1;
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    std::uint32_t flags = 0x3FFFFFFF;
+    ModalReply tick;
+    tick.result = 1;
+    tick.fill = [](QDialog& dialog) { static_cast<TKXTipForm&>(dialog).NotAgainCheckBox->setChecked(true); };
+    script.reply(tick);
+    EXPECT_EQ(showTip(&owner, u"Dates are set.", &flags, 0x8, 0), 1);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, ModalKind::Form);
+    EXPECT_EQ(script.shown()[0].text, u"Dates are set.");
+    EXPECT_EQ(openOneTimeTip(), nullptr);
+    EXPECT_EQ(flags & 0x8, 0u);
+}
+
+TEST_F(TipsTest, StoredPlacesOffEveryScreenComeBackOnScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char16_t* stored : {u"1,6,-30000,-30000,492,300,0,96,", u"1,6,90000,90000,492,300,0,96,",
+                                   u"1,6,10,10,-5,-5,0,96,", u"not,a,place", u""}) {
+        SCOPED_TRACE(std::u16string(stored).size());
+        TipFormPosition().setString(stored);
+        TKXTipForm form(nullptr);
+        EXPECT_TRUE(screen.intersects(form.geometry()));
+        EXPECT_GT(form.width(), 0);
+    }
+}
+
+TEST(StartupTips, ThereAre34TipsThatNameNoOtherProduct) {
+    int count = 0;
+    for (const char16_t* const* tip = startupTips(); *tip && **tip; ++tip) {
+        const std::u16string text(*tip);
+        EXPECT_EQ(text.find(u"W3C"), std::u16string::npos) << count;
+        EXPECT_EQ(text.find(u"sgmls"), std::u16string::npos) << count;
+        ++count;
+    }
+    EXPECT_EQ(count, 34);
+}

@@ -1,0 +1,527 @@
+// linkchecker_test.cpp - the engine's link checker and cookie store through the C interface, against loopback
+// servers only (plain and TLS, proxies off): statuses, bad servers, cookies, credentials, TLS, the cache, stop
+// and shut-down, and the progress notices. Short limits are set as options, so no case waits out a default
+// time-out. The tests' build of the library is used: it can trust the TLS server's test certificate.
+#include "tests/engine/engineloader.h"
+#include "tests/testsupport/loopbackserver.h"
+
+#include "core/char16.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::intptr_t kWindow = 4242;
+constexpr std::int32_t kMessage = 32769;
+
+const EngineLibrary& checkerLibrary() {
+    static const EngineLibrary library(ZOL_TEST_ENGINE_SCRIPTED);
+    return library;
+}
+
+/// The progress notices the engine posted, as the binding's callback receives them.
+struct Notices {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::u16string> commands;
+    std::vector<std::intptr_t> windows;
+    std::vector<std::int32_t> messages;
+};
+
+Notices& notices() {
+    static Notices n;
+    return n;
+}
+
+void onWindowMessage(std::intptr_t window, std::int32_t message, const char16_t* command) {
+    Notices& n = notices();
+    std::lock_guard lock(n.mutex);
+    n.commands.emplace_back(command);
+    n.windows.push_back(window);
+    n.messages.push_back(message);
+    n.arrived.notify_all();
+}
+
+std::u16string u16(const std::string& text) { return utf8ToUtf16(text); }
+std::string text(const char16_t* value) { return value ? utf16ToUtf8(value) : std::string("(null)"); }
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class LinkChecker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(checkerLibrary().status(), EngineLibrary::kLoaded);
+        // Whatever an earlier test left queued is dropped, its results and cookies forgotten.
+        e.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+        ASSERT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+        e.ZOLSetInteger3(ZOLENGINE_LINKS_TO_CHECK, 0);
+        e.ZOLSetCookie(nullptr, u"*");
+        e.ZOLSetPointer(ZOLENGINE_WINDOW_MESSAGE_CALLBACK, reinterpret_cast<ZOLGenericFunction>(&onWindowMessage));
+        {
+            std::lock_guard lock(notices().mutex);
+            notices().commands.clear();
+            notices().windows.clear();
+            notices().messages.clear();
+        }
+        configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        ASSERT_GT(configuration, 0);
+        e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 2000);
+        e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 3000);
+    }
+    void TearDown() override { e.ZOLFreeHandle(configuration, 0); }
+
+    /// Submits address with the per-link texts the editor sends; answers the link id.
+    std::int32_t submit(const std::u16string& address, const std::u16string& user = u"",
+                        const std::u16string& password = u"", const std::u16string& agent = u"ZolTest/1",
+                        const std::u16string& language = u"") {
+        const std::int32_t id = e.ZOLSetString3W(ZOLENGINE_SUBMIT_LINK, address.c_str());
+        e.ZOLSetString7W(ZOLENGINE_LINK_USER_AGENT, id, agent.c_str());
+        e.ZOLSetString7W(ZOLENGINE_LINK_ACCEPT_LANGUAGE, id, language.c_str());
+        e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, user.c_str());
+        if (!user.empty()) e.ZOLSetString7W(ZOLENGINE_LINK_PASSWORD, id, password.c_str());
+        e.ZOLSetFlag6(ZOLENGINE_LINK_FLAGS, id, ZOLENGINE_LINKFLAG_CLEARED_ON_SUBMIT, 0);
+        return id;
+    }
+
+    /// Runs a kind-7 job as the editor does (window and message in its first two lines); answers its handle.
+    std::int32_t startRound(std::int32_t mode = ZOLENGINE_LINKRUN_DEFAULT) {
+        {
+            std::lock_guard lock(notices().mutex);
+            notices().commands.clear();
+            notices().windows.clear();
+            notices().messages.clear();
+        }
+        const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+        EXPECT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_LINK_CHECK), 0);
+        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(kWindow)).c_str());
+        e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, u16(std::to_string(kMessage)).c_str());
+        EXPECT_EQ(e.ZOLRunJob(0, configuration, job, mode), 0);
+        return job;
+    }
+
+    /// Waits up to timeoutMs for the round's final notice; true when it came.
+    bool waitForRoundEnd(int timeoutMs) {
+        Notices& n = notices();
+        std::unique_lock lock(n.mutex);
+        return n.arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&n] {
+            return !n.commands.empty() && n.commands.back() == u"-LinkCheckMessage 101";
+        });
+    }
+
+    bool runRound(std::int32_t mode = ZOLENGINE_LINKRUN_DEFAULT) {
+        startRound(mode);
+        const bool ended = waitForRoundEnd(20000);
+        EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+        return ended;
+    }
+
+    std::int32_t status(const std::u16string& address) { return e.ZOLGetInteger5EZW(ZOLENGINE_LINK_STATUS, address.c_str()); }
+    std::string statusText(const std::u16string& address) {
+        return text(e.ZOLGetString5W(ZOLENGINE_LINK_STATUS_TEXT, address.c_str()));
+    }
+    std::string checkInfo(const std::u16string& address) {
+        return text(e.ZOLGetString5W(ZOLENGINE_LINK_CHECK_INFO, address.c_str()));
+    }
+
+    const EngineExports& e = checkerLibrary().exports();
+    std::int32_t configuration = -1;
+};
+
+TEST_F(LinkChecker, LinksGetTheStatusOfTheirAnswer) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute ok;
+    ok.headers = {"Content-Type: text/html; charset=utf-8"};
+    ok.body = "0123456789";
+    server.route("/ok", ok);
+    LoopbackRoute headRefused;
+    headRefused.headStatus = 405;
+    headRefused.body = "abc";
+    headRefused.chunked = true;  // no length: the GET's body is counted
+    server.route("/head-refused", headRefused);
+    LoopbackRoute moved;
+    moved.status = 301;
+    moved.reason = "Moved Permanently";
+    moved.location = "/ok";
+    server.route("/moved", moved);
+    LoopbackRoute found;
+    found.status = 302;
+    found.reason = "Found";
+    found.location = "/ok";
+    server.route("/found", found);
+    LoopbackRoute toFile;
+    toFile.status = 302;
+    toFile.location = "file:///etc/passwd";
+    server.route("/to-file", toFile);
+    LoopbackRoute failing;
+    failing.status = 500;
+    failing.reason = "Internal Server Error";
+    server.route("/failing", failing);
+    addBadServerRoutes(server);
+
+    struct Case {
+        std::u16string address;
+        std::int32_t status;
+        const char* statusText;  // its beginning
+        const char* checkInfo;   // a part of it; "" for none
+        std::int32_t bytes;      // -2: any
+    };
+    const std::u16string longAddress = u16(server.url("/")) + std::u16string(100 * 1024, u'a');
+    const Case cases[] = {
+        {u16(server.url("/ok")), ZOLENGINE_LINK_GOOD, "200 OK", "(null)", 10},
+        {u16(server.url("/missing")), ZOLENGINE_LINK_BAD, "404 Not Found", "404", -2},
+        {u16(server.url("/head-refused")), ZOLENGINE_LINK_GOOD, "200 OK", "(null)", 3},
+        {u16(server.url("/moved")), ZOLENGINE_LINK_WARNING, "200 OK", "permanently redirected to ", -2},
+        {u16(server.url("/found")), ZOLENGINE_LINK_GOOD, "200 OK", "(null)", 10},
+        {u16(server.url("/failing")), ZOLENGINE_LINK_BAD, "500 Internal Server Error", "500", -2},
+        {u16(server.url("/loop")), ZOLENGINE_LINK_BAD, "Too many redirections", "Too many", -2},
+        {u16(server.url("/to-file")), ZOLENGINE_LINK_BAD, "Redirection to an unsupported address", "unsupported", -2},
+        // addresses that are never requested
+        {u"mailto:someone@example.com", ZOLENGINE_LINK_NOT_CHECKED, "[not checked]", "\"mailto\"", -1},
+        {u"file:///etc/passwd", ZOLENGINE_LINK_NOT_CHECKED, "[not checked]", "\"file\"", -1},
+        {u"relative/page.html", ZOLENGINE_LINK_BAD, "Not an absolute address", "no scheme", -1},
+        {longAddress, ZOLENGINE_LINK_BAD, "Address too long", "8192", -1},
+    };
+    for (const Case& c : cases) submit(c.address);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_TO_CHECK), static_cast<std::int32_t>(std::size(cases)));
+    const std::int32_t job = startRound();
+    ASSERT_TRUE(waitForRoundEnd(20000));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.address.substr(0, 80)));
+        EXPECT_EQ(status(c.address), c.status);
+        EXPECT_TRUE(statusText(c.address).starts_with(c.statusText)) << statusText(c.address);
+        if (std::string(c.checkInfo) == "(null)") {
+            EXPECT_EQ(checkInfo(c.address), "(null)");
+        } else {
+            EXPECT_TRUE(contains(checkInfo(c.address), c.checkInfo)) << checkInfo(c.address);
+        }
+        if (c.bytes != -2) {
+            EXPECT_EQ(e.ZOLGetInteger5EZW(ZOLENGINE_LINK_BYTES, c.address.c_str()), c.bytes);
+        }
+    }
+    EXPECT_TRUE(contains(checkInfo(u16(server.url("/moved"))), server.url("/ok")));
+    EXPECT_EQ(text(e.ZOLGetString5W(ZOLENGINE_LINK_CONTENT_TYPE, u16(server.url("/ok")).c_str())),
+              "text/html; charset=utf-8");
+    EXPECT_GE(e.ZOLGetInteger5EZW(ZOLENGINE_LINK_RESPONSE_TIME, u16(server.url("/ok")).c_str()), 0);
+    // Unknown addresses are not checked and have no texts.
+    EXPECT_EQ(status(u"http://127.0.0.1:1/never-submitted"), ZOLENGINE_LINK_NOT_CHECKED);
+    EXPECT_EQ(e.ZOLGetString5W(ZOLENGINE_LINK_STATUS_TEXT, u"http://127.0.0.1:1/never-submitted"), nullptr);
+
+    // HEAD first; GET only where HEAD was refused; nothing for the addresses that are not requested.
+    std::size_t heads = 0, gets = 0;
+    for (const std::string& request : server.requests()) {
+        if (request.starts_with("HEAD /head-refused")) ++heads;
+        if (request.starts_with("GET /head-refused")) ++gets;
+        EXPECT_FALSE(request.starts_with("GET /ok")) << request.substr(0, 40);
+    }
+    EXPECT_EQ(heads, 1u);
+    EXPECT_EQ(gets, 1u);
+
+    // The counters, the adopted job and the notices.
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_CHECKED), static_cast<std::int32_t>(std::size(cases)));
+    EXPECT_EQ(e.ZOLFreeHandle(job, 0), -1) << "the round frees the job it adopted";
+    std::lock_guard lock(notices().mutex);
+    int last = -1;
+    for (std::size_t i = 0; i < notices().commands.size(); ++i) {
+        EXPECT_EQ(notices().windows[i], kWindow);
+        EXPECT_EQ(notices().messages[i], kMessage);
+        const std::string command = utf16ToUtf8(notices().commands[i]);
+        ASSERT_TRUE(command.starts_with("-LinkCheckMessage ")) << command;
+        const int percent = std::stoi(command.substr(18));
+        EXPECT_GT(percent, last);
+        last = percent;
+    }
+    EXPECT_EQ(last, 101);
+}
+
+TEST_F(LinkChecker, BadServersGetTheirStatusInBoundedTime) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    addBadServerRoutes(server);
+    LoopbackRoute endlessGet;  // HEAD refused, so the endless body is fetched: counted up to the cap and dropped
+    endlessGet.endlessBody = true;
+    endlessGet.headStatus = 501;
+    server.route("/endless-get", endlessGet);
+    // Short enough that the silent server is given up soon, long enough for a 1 MiB header under the sanitizers.
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 1000);
+    struct Case {
+        const char* path;
+        std::int32_t status;
+        const char* statusText;
+    };
+    constexpr Case kCases[] = {
+        {"/silent", ZOLENGINE_LINK_BAD, "Connection timed out"},  // HEAD and then GET, each after the stall limit
+        {"/trickle", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {"/endless", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {"/endless-get", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {"/cut", ZOLENGINE_LINK_GOOD, "200 OK"},  // HEAD reads no body, so the cut goes unseen
+        {"/loop", ZOLENGINE_LINK_BAD, "Too many redirections"},
+        // Refused at libcurl's 100 KiB line limit; on a slow machine the stall rule may end it first (the core
+        // counts a header's bytes only once its line is complete).
+        {"/long-header", ZOLENGINE_LINK_BAD, nullptr},
+        {"/bad-header", ZOLENGINE_LINK_BAD, "Invalid server reply"},
+        {"/foreign-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {"/huge-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
+    };
+    for (const Case& c : kCases) submit(u16(server.url(c.path)));
+    const auto start = Clock::now();
+    startRound();
+    ASSERT_TRUE(waitForRoundEnd(20000));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const std::u16string address = u16(server.url(c.path));
+        EXPECT_EQ(status(address), c.status);
+        if (c.statusText) {
+            EXPECT_TRUE(statusText(address).starts_with(c.statusText)) << statusText(address);
+        }
+    }
+    EXPECT_GT(e.ZOLGetInteger5EZW(ZOLENGINE_LINK_BYTES, u16(server.url("/endless-get")).c_str()), 1024 * 1024);
+    // Neither the foreign nor the oversized cookie was kept.
+    EXPECT_EQ(e.ZOLGetCookies(u16(server.url("/")).c_str()), nullptr);
+    EXPECT_EQ(e.ZOLGetCookies(u"http://www.example.com/"), nullptr);
+}
+
+TEST_F(LinkChecker, CookiesRoundTripThroughTheStoreAndTheChecker) {
+    // The exports: store, read, free, clear.
+    EXPECT_EQ(e.ZOLSetCookie(u"a=1; Path=/", u"http://h.example/docs/"), 0);
+    EXPECT_EQ(e.ZOLSetCookie(u"b=2; Domain=elsewhere.example", u"http://h.example/"), -1);
+    EXPECT_EQ(e.ZOLSetCookie(u"c=3", nullptr), -1);
+    EXPECT_EQ(e.ZOLSetCookie(nullptr, u"http://h.example/"), -1);
+    ZOLCookieObject* cookie = e.ZOLGetCookies(u"http://h.example/any");
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(cookie->kind, 1);
+    EXPECT_EQ(text(cookie->cookieHeader), "a=1");
+    EXPECT_EQ(e.ZOLGetCookies(u"http://other.example/"), nullptr);
+    EXPECT_EQ(e.ZOLFreeObject(cookie), 0);
+    int notOurs = 0;
+    EXPECT_EQ(e.ZOLFreeObject(&notOurs), -1);
+    EXPECT_EQ(e.ZOLSetCookie(nullptr, u"*"), 0);
+    EXPECT_EQ(e.ZOLGetCookies(u"http://h.example/any"), nullptr);
+
+    // The checker's requests store what a server sets and send it back to that server, and only to it.
+    LoopbackServer server;
+    LoopbackServer other;
+    ASSERT_TRUE(server.ok() && other.ok());
+    LoopbackRoute setter;
+    setter.cookies = {"sid=abc; Path=/", "old=1; Max-Age=0"};
+    server.route("/set", setter);
+    server.route("/echo", LoopbackRoute());
+    other.route("/echo", LoopbackRoute());
+    submit(u16(server.url("/set")));
+    ASSERT_TRUE(runRound());
+    ASSERT_EQ(e.ZOLSetCookie(u"pre=0", u16(server.url("/")).c_str()), 0);  // from the editor's own request
+    submit(u16(server.url("/echo")));
+    submit(u16(other.url("/echo")));
+    ASSERT_TRUE(runRound());
+    std::string echo;
+    for (const std::string& request : server.requests()) {
+        if (request.starts_with("HEAD /echo")) echo = request;
+    }
+    EXPECT_TRUE(contains(echo, "\r\nCookie: sid=abc; pre=0\r\n")) << echo;
+    // Cookies ignore ports: the other server on 127.0.0.1 gets them too, as a browser would send them.
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_TRUE(contains(other.requests()[0], "Cookie: sid=abc")) << other.requests()[0];
+    cookie = e.ZOLGetCookies(u16(server.url("/page")).c_str());
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(text(cookie->cookieHeader), "sid=abc; pre=0");
+    EXPECT_EQ(e.ZOLFreeObject(cookie), 0);
+    EXPECT_EQ(e.ZOLFreeObject(cookie), -1) << "freed twice";
+}
+
+TEST_F(LinkChecker, CredentialsAgentAndLanguageGoOnlyToTheLinksOrigin) {
+    LoopbackServer server;
+    LoopbackServer other;  // another port: another origin
+    ASSERT_TRUE(server.ok() && other.ok());
+    LoopbackRoute away;
+    away.status = 302;
+    away.location = other.url("/landing");
+    server.route("/private", away);
+    LoopbackRoute denied;
+    denied.status = 401;
+    denied.reason = "Unauthorized";
+    other.route("/landing", denied);
+    const std::u16string address = u16(server.url("/private"));
+    submit(address, u"alice", u"s3cret-pw", u"ZolTest/2", u"de-CH");
+    ASSERT_TRUE(runRound());
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::string first = server.requests()[0];
+    EXPECT_TRUE(contains(first, "\r\nAuthorization: Basic ")) << first;
+    EXPECT_TRUE(contains(first, "\r\nUser-Agent: ZolTest/2\r\n")) << first;
+    EXPECT_TRUE(contains(first, "\r\nAccept-Language: de-CH\r\n")) << first;
+    ASSERT_FALSE(other.requests().empty());
+    for (const std::string& request : other.requests()) {
+        EXPECT_FALSE(contains(request, "Authorization")) << request;
+    }
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_BAD);
+    EXPECT_FALSE(contains(statusText(address) + checkInfo(address), "s3cret")) << checkInfo(address);
+    EXPECT_FALSE(contains(statusText(address) + checkInfo(address), "alice")) << checkInfo(address);
+}
+
+TEST_F(LinkChecker, TlsIsAlwaysVerifiedAndAFailureIsNeverRetriedWithoutChecks) {
+    const std::string certificate = std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-cert.pem";
+    LoopbackServer server(certificate, std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-key.pem");
+    ASSERT_TRUE(server.ok());
+    server.route("/secure", LoopbackRoute());
+    const std::u16string address = u16(server.url("/secure"));
+
+    // Without the test authority the certificate is refused: a bad link with libcurl's reason, one attempt.
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_BAD);
+    EXPECT_EQ(statusText(address), "SSL handshake failed");
+    EXPECT_GT(checkInfo(address).size(), std::string("Error: SSL handshake failed: ").size()) << checkInfo(address);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(server.connections(), 1u);
+
+    // Trusting the test authority (the tests' build only), the same server is good.
+    using TrustFunction = std::int32_t (*)(const char*);
+    void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const auto trust = reinterpret_cast<TrustFunction>(dlsym(library, "ZOLTestTrustCaFile"));
+    dlclose(library);
+    ASSERT_NE(trust, nullptr);
+    ASSERT_EQ(trust(certificate.c_str()), 0);
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_LINKS_TO_CHECK, 0), 0);
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_TLS_USABLE), 1);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_HTTPS_AVAILABLE), 1);
+}
+
+TEST_F(LinkChecker, ResultsAreCachedByAddressUntilTheReset) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/page", LoopbackRoute());
+    const std::u16string address = u16(server.url("/page"));
+    submit(address);
+    submit(address);  // queued once
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_GOOD);
+
+    submit(address);
+    ASSERT_TRUE(runRound(ZOLENGINE_LINKRUN_DEFAULT | ZOLENGINE_LINKRUN_FULL));
+    EXPECT_EQ(server.requests().size(), 1u) << "answered from the cache";
+
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_LINKS_TO_CHECK, 0), 0);
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_NOT_CHECKED);
+    submit(address);
+    ASSERT_TRUE(runRound(0));
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    // 16031 counts the links checked since it was set to 0.
+    EXPECT_GE(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_CHECKED_SINCE_MARK), 2);
+    EXPECT_EQ(e.ZOLSetInteger3(ZOLENGINE_LINKS_CHECKED_SINCE_MARK, 0), 0);
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINKS_CHECKED_SINCE_MARK), 0);
+}
+
+TEST_F(LinkChecker, ChangedLinkOptionsAreFlaggedAndDropTheCache) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/page", LoopbackRoute());
+    const std::u16string address = u16(server.url("/page"));
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED), 0);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 4000);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED), 1);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_EDITOR_STARTED), 0) << "only the asked bit";
+    EXPECT_EQ(e.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED, 0), 0);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED), 0);
+    // The result was found under the old options: the next round asks again.
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(LinkChecker, OfflineModeRequestsNothing) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(e.ZOLSetFlag(configuration, ZOLENGINE_OPTION_NETWORK_OPTIONS, ZOLENGINE_NETWORK_OFFLINE, 1), 0);
+    const std::u16string address = u16(server.url("/page"));
+    submit(address);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(address), ZOLENGINE_LINK_NOT_CHECKED);
+    EXPECT_TRUE(contains(checkInfo(address), "Offline"));
+    EXPECT_EQ(server.connections(), 0u);
+}
+
+TEST_F(LinkChecker, AnEmptyRoundEndsAtOnce) {
+    const std::int32_t job = startRound();
+    ASSERT_TRUE(waitForRoundEnd(5000));
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    EXPECT_EQ(e.ZOLFreeHandle(job, 0), -1);
+}
+
+TEST_F(LinkChecker, StopEndsEveryTransferWithinASecond) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    addBadServerRoutes(server);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 60000);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 8);
+    std::vector<std::u16string> addresses;
+    for (int i = 0; i < 20; ++i) addresses.push_back(u16(server.url("/silent?n=" + std::to_string(i))));
+    for (const std::u16string& address : addresses) submit(address);
+    startRound();
+    ASSERT_TRUE(server.waitForRequests(8, 10000));
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 8);
+
+    const auto stopAt = Clock::now();
+    EXPECT_EQ(e.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1), 0);
+    ASSERT_TRUE(waitForRoundEnd(1000));
+    EXPECT_LT(Clock::now() - stopAt, std::chrono::seconds(1));
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    EXPECT_EQ(e.ZOLGetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING), 0) << "a request, not a state";
+    // Stopped links stay unchecked and are checked by a later round.
+    for (const std::u16string& address : addresses) EXPECT_EQ(status(address), ZOLENGINE_LINK_NOT_CHECKED);
+}
+
+TEST_F(LinkChecker, FreeingEveryHandleStopsAndJoinsTheWorkersInBoundedTime) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    addBadServerRoutes(server);
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 60000);
+    for (int i = 0; i < 6; ++i) submit(u16(server.url("/silent?n=" + std::to_string(i))));
+    startRound();
+    ASSERT_TRUE(server.waitForRequests(4, 10000));
+    const auto freeAt = Clock::now();
+    EXPECT_EQ(e.ZOLFreeHandle(0, ZOLENGINE_FREE_ALL), 0);
+    EXPECT_LT(Clock::now() - freeAt, std::chrono::seconds(1));
+    EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS), 0);
+    configuration = -1;  // freed with every other handle
+}
+
+TEST_F(LinkChecker, MediaTypeClassesForBinaryAndJson) {
+    struct Case {
+        const char16_t* type;
+        std::int32_t binary;
+        std::int32_t json;
+    };
+    constexpr Case kCases[] = {
+        {u"image/png", 1, 0},        {u"image/svg+xml", 0, 0},         {u"application/pdf", 1, 0},
+        {u"application/zip", 1, 0},  {u"Application/JSON; charset=utf-8", 0, 1},
+        {u"application/ld+json", 0, 1}, {u"text/html", 0, 0},         {u"application/xhtml+xml", 0, 0},
+        {u"application/javascript", 0, 0}, {u"font/woff2", 1, 0},     {u"video/mp4", 1, 0},
+        {u"", 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(utf16ToUtf8(c.type));
+        EXPECT_EQ(e.ZOLGetInteger5EZW(ZOLENGINE_IS_BINARY_TYPE, c.type), c.binary);
+        EXPECT_EQ(e.ZOLGetInteger5EZW(ZOLENGINE_IS_JSON_TYPE, c.type), c.json);
+    }
+}
+
+}  // namespace
