@@ -70,6 +70,11 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Integer,
      .defaultValue = 2000,
      .registryName = u"LinkTimeNormal"},
+    // Unix line breaks, the platform's own
+    {.id = ZOLENGINE_OPTION_CONVERT_LINE_BREAK,
+     .kind = K::Integer,
+     .defaultValue = ZOLENGINE_LINE_BREAK_LF,
+     .registryName = u"ConvertLineBreak"},
     {.id = ZOLENGINE_OPTION_LINK_THREADS, .kind = K::Integer, .defaultValue = 4, .registryName = u"LinkThreads"},
     {.id = ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT,
      .kind = K::Integer,
@@ -79,11 +84,6 @@ constexpr OptionDef kConfigurationOptions[] = {
      .kind = K::Integer,
      .defaultValue = 30000,
      .registryName = u"LinkStallTimeout"},
-    // Unix line breaks, the platform's own
-    {.id = ZOLENGINE_OPTION_CONVERT_LINE_BREAK,
-     .kind = K::Integer,
-     .defaultValue = ZOLENGINE_LINE_BREAK_LF,
-     .registryName = u"ConvertLineBreak"},
     // file of the loaded configuration; none when built in
     {.id = ZOLENGINE_OPTION_CONFIGURATION_FILE, .kind = K::Text, .readOnly = true},
     // loaded configuration's name
@@ -131,10 +131,10 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
     // why the last options or message-ID file failed, or the first line it skipped; none after a clean load
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
-    // path mapping: folder=>address rules, tab-separated (pathmapping.h); none by default
-    {.id = ZOLENGINE_OPTION_PATH_MAPPING_RULES, .kind = K::Text, .registryName = u"PathMappingRules"},
     // one line per line of the profile file that was refused; none when nothing was
     {.id = ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS, .kind = K::Text, .readOnly = true},
+    // path mapping: folder=>address rules, tab-separated (pathmapping.h); none by default
+    {.id = ZOLENGINE_OPTION_PATH_MAPPING_RULES, .kind = K::Text, .registryName = u"PathMappingRules"},
 };
 
 // Counts are filled by the run; the tag-count and compact requests are the caller's to write.

@@ -3,6 +3,7 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "engine/documentarena.h"
 #include "engine/jobinput.h"
 #include "engine/tidydocument.h"
 #include "platform/base/savefile.h"
@@ -144,7 +145,7 @@ bool writeDefaultFile(const std::u16string& path) {
 std::string_view defaultTidyProfilesText() { return kDefaultText; }
 
 TidyProfileSet parseTidyProfiles(std::string_view text) {
-    DocumentAllocator allocator;  // outlives the document
+    DocumentArena allocator;  // outlives the document
     TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
     if (!doc) throw Exception(u"parseTidyProfiles(): libtidy could not create a document");
     tidySetMessageCallback(doc.get(), silent);

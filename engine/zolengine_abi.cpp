@@ -20,6 +20,7 @@
 #include "engine/spellcheck.h"
 #include "engine/threadtexts.h"
 #include "engine/tools.h"
+#include "core/char16.h"
 #include "core/exception.h"
 #include "platform/base/shellopen.h"
 
