@@ -11,6 +11,7 @@
 // Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
 // size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
 #include "bench/benchsupport.h"
+#include "bench/enginelibrary.h"
 #include "core/char16.h"
 #include "engine/include/zolengine_abi.h"
 
@@ -38,24 +39,8 @@
 
 namespace {
 
-struct Exports {
-#define ZOL_BENCH_ENTRY(name) decltype(&::name) name = nullptr;
-    ZOLENGINE_EXPORT_LIST(ZOL_BENCH_ENTRY)
-#undef ZOL_BENCH_ENTRY
-};
-
-const Exports& engine() {
-    static const Exports exports = [] {
-        void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
-        Exports e;
-#define ZOL_BENCH_BIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
-        ZOLENGINE_EXPORT_LIST(ZOL_BENCH_BIND)
-#undef ZOL_BENCH_BIND
-        return e;
-    }();
-    return exports;
-}
+using benchengine::Exports;
+const Exports& engine() { return benchengine::engineExports(); }
 
 struct Page {
     std::u16string name;

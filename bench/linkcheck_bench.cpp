@@ -3,6 +3,7 @@
 // links, in the same run; the ratio of the two times is the checker's cost. Each round's resident memory after it
 // is reported, so growth across rounds shows. A third case measures a stop: 100 links to a server that never
 // answers, 100 workers, and the time until the worker count (16002) is 0.
+#include "bench/enginelibrary.h"
 #include "engine/include/zolengine_abi.h"
 #include "tests/testsupport/loopbackserver.h"
 
@@ -27,24 +28,8 @@ namespace {
 constexpr int kLinks = 10000;
 constexpr int kInFlight = 8;
 
-struct Exports {
-#define ZOL_BENCH_ENTRY(name) decltype(&::name) name = nullptr;
-    ZOLENGINE_EXPORT_LIST(ZOL_BENCH_ENTRY)
-#undef ZOL_BENCH_ENTRY
-};
-
-const Exports& engine() {
-    static const Exports exports = [] {
-        void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
-        Exports e;
-#define ZOL_BENCH_BIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
-        ZOLENGINE_EXPORT_LIST(ZOL_BENCH_BIND)
-#undef ZOL_BENCH_BIND
-        return e;
-    }();
-    return exports;
-}
+using benchengine::Exports;
+const Exports& engine() { return benchengine::engineExports(); }
 
 LoopbackServer& server() {
     static LoopbackServer instance;

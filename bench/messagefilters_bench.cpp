@@ -7,6 +7,7 @@
 // occur) and disables 1,000 message texts that never match, so both runs report the same messages and the
 // difference is the cost of the filters alone. The figure to watch is the median of filtered_over_plain (at most
 // 1.05).
+#include "bench/enginelibrary.h"
 #include "core/char16.h"
 #include "engine/include/zolengine_abi.h"
 
@@ -24,24 +25,8 @@
 
 namespace {
 
-struct Exports {
-#define ZOL_BENCH_ENTRY(name) decltype(&::name) name = nullptr;
-    ZOLENGINE_EXPORT_LIST(ZOL_BENCH_ENTRY)
-#undef ZOL_BENCH_ENTRY
-};
-
-const Exports& engine() {
-    static const Exports exports = [] {
-        void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
-        Exports e;
-#define ZOL_BENCH_BIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
-        ZOLENGINE_EXPORT_LIST(ZOL_BENCH_BIND)
-#undef ZOL_BENCH_BIND
-        return e;
-    }();
-    return exports;
-}
+using benchengine::Exports;
+const Exports& engine() { return benchengine::engineExports(); }
 
 struct Page {
     std::u16string name;

@@ -7,6 +7,7 @@
 //
 // Tables: 1,000,000 lookups per iteration of each table, through the exports as the editor asks and directly on
 // the hashed table; items per second give the nanoseconds per lookup.
+#include "bench/enginelibrary.h"
 #include "engine/cssproperties.h"
 #include "engine/include/zolengine_abi.h"
 #include "platform/spell/spellchecker.h"
@@ -28,24 +29,8 @@
 
 namespace {
 
-struct Exports {
-#define ZOL_BENCH_ENTRY(name) decltype(&::name) name = nullptr;
-    ZOLENGINE_EXPORT_LIST(ZOL_BENCH_ENTRY)
-#undef ZOL_BENCH_ENTRY
-};
-
-const Exports& engine() {
-    static const Exports exports = [] {
-        void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
-        Exports e;
-#define ZOL_BENCH_BIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
-        ZOLENGINE_EXPORT_LIST(ZOL_BENCH_BIND)
-#undef ZOL_BENCH_BIND
-        return e;
-    }();
-    return exports;
-}
+using benchengine::Exports;
+const Exports& engine() { return benchengine::engineExports(); }
 
 struct SpellPage {
     std::vector<std::u16string> lines;  // the page as the editor holds it
