@@ -77,7 +77,9 @@ protected:
         e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT, 2000);
         e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 3000);
     }
-    void TearDown() override { e.ZOLFreeHandle(configuration, 0); }
+    // Frees every handle, which also stops the checker and joins its ended workers, so no test leaves threads
+    // behind it (ThreadSanitizer reports ended threads that nobody joined).
+    void TearDown() override { e.ZOLFreeHandle(0, ZOLENGINE_FREE_ALL); }
 
     /// Submits address with the per-link texts the editor sends; answers the link id.
     std::int32_t submit(const std::u16string& address, const std::u16string& user = u"",
