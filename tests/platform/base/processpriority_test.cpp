@@ -15,7 +15,7 @@
 namespace {
 
 // In a forked child: a second thread, then the idle class for the whole process; the child exits 0 when both
-// threads got nice 19.
+// threads got nice 19. A sanitizer may run a thread of its own in the child, so at least two were set.
 int childSetsEveryThread() {
     std::atomic<pid_t> workerId{0};
     std::atomic<bool> done{false};
@@ -29,7 +29,7 @@ int childSetsEveryThread() {
     const int workers = getpriority(PRIO_PROCESS, static_cast<id_t>(workerId.load()));
     done = true;
     worker.join();
-    return set == 2 && mine == 19 && workers == 19 ? 0 : 1;
+    return set >= 2 && mine == 19 && workers == 19 ? 0 : 1;
 }
 
 TEST(ProcessPriority, IdleClassReachesEveryThread) {
