@@ -302,6 +302,9 @@ void TZOLQEForm::installEditViewHooks() {
     hooks.genericPopup = GenericEditViewPopup;
     hooks.editorPopup = EditorPopupMenu;
     hooks.firstDocumentEditor = LMDEdit1;
+    hooks.refreshMenus = [this](std::uint32_t bits) {
+        if (!Destroying) updateMenus(bits);
+    };
     hooks.scratchPadDocument = [this](int role) -> EditDocument* {
         if (role == kRoleScratchPad1) return LMDScratchPad1EditDoc.get();
         if (role == kRoleScratchPad2) return LMDScratchPad2EditDoc.get();
@@ -420,11 +423,64 @@ void TZOLQEForm::buildMenusAndToolbars() {
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, EditorToolbarSPX);
     EditorToolbarDock = EditorToolbarSPX;  // the editor toolbar's row of the top area
+    buildViewItems();
     ValidateBigBtn = MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
     connect(ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
-    // TODO(menus): the menu builder (updateMenus bit 0x20) builds the Validate menu; until then it is built here.
-    buildValidateMenu();
+    updateMenus(kMenusValidate);
+}
+
+void TZOLQEForm::buildViewItems() {
+    auto checkable = [this](QWidget* owner, const char* caption, const char* hint) {
+        auto* item = new QAction(QString::fromLatin1(caption), this);
+        item->setCheckable(true);
+        if (hint) item->setToolTip(QString::fromLatin1(hint));
+        if (owner) owner->addAction(item);
+        return item;
+    };
+    ViewMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&View"));
+    ViewGutter = checkable(ViewMenu, "&Gutter", nullptr);
+    ViewLineNumbers = checkable(ViewMenu, "&Line Numbers", nullptr);
+    ViewRightMargin = checkable(ViewMenu, "&Right Margin Line", nullptr);
+    QMenu* toolbars = ViewMenu->addMenu(QStringLiteral("&Toolbars"));
+    ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
+    ViewStatusBar = checkable(ViewMenu, "Status &Bar", nullptr);
+    ViewWebBrowserSep = ViewMenu->addSeparator();
+    ViewWebBrowser = checkable(ViewMenu, "&Web Browser", nullptr);
+    HideStatusBar = StatusBarPopupMenu->addAction(QStringLiteral("&Hide Status Bar"));
+    connect(ViewGutter, &QAction::triggered, this, [this] { ViewGutterClick(); });
+    connect(ViewLineNumbers, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+    connect(ViewRightMargin, &QAction::triggered, this, [this] { ViewRightMarginClick(); });
+    connect(ViewToolbarsMain, &QAction::triggered, this, [this] { ViewToolbarsMainClick(); });
+    connect(ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
+    connect(HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
+
+    // The view toggle buttons of the editor toolbar. TODO(view commands): the handlers of the buttons that are
+    // not the View menu's toggles come with the view commands, docks and panes.
+    ViewGutterBtn = checkable(EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
+    ViewLineNumbersBtn = checkable(EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
+    ViewSymbolsBtn = checkable(EditorToolbarSPX, "Symbols", "Show/Hide Special Symbols");
+    OptionsWordWrapBtn = checkable(EditorToolbarSPX, "Wrap", "Word Wrap");
+    LineHighlightButton = checkable(EditorToolbarSPX, "Highlight", "Highlight Lines with Messages");
+    ViewSplitViewBtn = checkable(EditorToolbarSPX, "Split", "Toggle split view mode. (F10)");
+    ViewHorzSplitBtn = checkable(EditorToolbarSPX, "Stacked", "Toggle Horizontal or Vertical Split for Split View");
+    ViewFullScreenBtn = checkable(EditorToolbarSPX, "Full Screen", "Toggle full screen mode. (F11)");
+    ViewShell1Btn = checkable(EditorToolbarSPX, "Shell 1", "Show/Hide Shell 1 Window (Alt+F9)");
+    ViewBrowserSep = EditorToolbarSPX->addSeparator();
+    ViewBrowserBtn = checkable(EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
+    connect(ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
+    connect(ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+
+    // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.
+    // TODO(tag insertion): the rest of the menu and the items' insertions come with tag insertion.
+    TagsMenu = EditorMainMenuSPX->addMenu(QStringLiteral("T&ags"));
+    TagsBold = TagsMenu->addAction(QStringLiteral("&Bold"));
+    TagsItalic = TagsMenu->addAction(QStringLiteral("&Italic"));
+    QMenu* text = TagsMenu->addMenu(QStringLiteral("&Text"));
+    TagsTextSTRONG = text->addAction(QStringLiteral("&STRONG"));
+    TagsTextEM = text->addAction(QStringLiteral("&EM"));
+    // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
+    DragAndDropMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Drag and Drop"));
 }
 
 void TZOLQEForm::buildStatusBar() {
@@ -462,8 +518,7 @@ void TZOLQEForm::buildEditorArea() {
     LMDTabControl2->setClientWidget(TabControl2Panel);
     LMDEditsSplitter->addWidget(LMDTabControl1);
     LMDEditsSplitter->addWidget(LMDTabControl2);
-    // TODO(window layout): the split pane shows when the settings ask for it.
-    LMDTabControl2->hide();
+    LMDTabControl2->hide();  // until the settings ask for split view
 
     MainPageControl->addPage(LMDEditorsSheet, QStringLiteral("Editor"));
     PreviewSheet = sheetWith(nullptr);
@@ -604,6 +659,9 @@ void TZOLQEForm::buildDockablePanels() {
     WBOpenCombo->setCompleter(nullptr);
     WBGoButton = new QToolButton;
     WBGoButton->setText(QStringLiteral("Go"));
+    // TODO(browser pane): their handlers come with the browser preview.
+    WBBackBtn = WBToolbar->addAction(QStringLiteral("Back"));
+    WBForwardBtn = WBToolbar->addAction(QStringLiteral("Forward"));
     WBToolbar->addWidget(WBOpenCombo);
     WBToolbar->addWidget(WBGoButton);
     WBStatusBar = new QStatusBar;
@@ -754,13 +812,6 @@ void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
     searchOptions.Start = static_cast<std::uint8_t>(SearchDlgOptions[1]);
     searchOptions.ReplaceAllBounds = static_cast<std::uint8_t>(SearchDlgOptions[2]);
     searchOptions.Options = static_cast<std::uint8_t>(SearchDlgOptions[3]);
-}
-
-void TZOLQEForm::updateMenus(std::uint32_t bits) {
-    (void)bits;
-    if (programClosing()) return;
-    updateLineColoursFlag();
-    ClipboardChain.updateChain(*this);
 }
 
 bool TZOLQEForm::lineColoursWanted() const {

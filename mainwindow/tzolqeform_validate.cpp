@@ -139,7 +139,7 @@ void TZOLQEForm::ViewResultsClick() {
     // TODO(view commands): the settings' layout is applied and the results window takes the focus.
     if (interfaceclass* options = settings()) options->Flags40 |= kFlags40ResultsShown;
     if (ResultsPanel) ResultsPanel->show();
-    updateMenus(0);
+    updateMenus(kMenusLineColours);
 }
 
 void TZOLQEForm::buildValidateMenu() {

@@ -775,15 +775,15 @@ TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
 TEST_F(MainWindowTest, TheClipboardMonitorJoinsAndLeavesWithItsOption) {
     TZOLQEForm& form = build();
     prg->editorConfig->Flags40 |= 0x1000;
-    form.updateMenus(0);
+    form.updateMenus(TZOLQEForm::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
-    form.updateMenus(0);  // joined once
+    form.updateMenus(TZOLQEForm::kMenusClipboard);  // joined once
     EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
     prg->editorConfig->Flags40 &= ~0x1000u;
-    form.updateMenus(0);
+    form.updateMenus(TZOLQEForm::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, 0u);
     prg->editorConfig->Flags40 |= 0x1000;
-    form.updateMenus(0);
+    form.updateMenus(TZOLQEForm::kMenusClipboard);
     form_.reset();  // the destructor leaves the chain: a later change of the clipboard reaches nobody
     QGuiApplication::clipboard()->setText(QStringLiteral("after the window"));
 }
