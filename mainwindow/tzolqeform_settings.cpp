@@ -545,10 +545,14 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if ((bits & kMenusLinksColumns) && LinksListView) {
         for (const LinksColumn& column : kLinksColumns) {
             if (column.column >= LinksListView->columnCount()) continue;
+            // A header keeps a least section width, so a column "of width 0" is a hidden one here.
             const bool on = ((column.word == 3 ? f3 : f4) & column.bit) != 0;
-            if (!on) LinksListView->setColumnWidth(column.column, 0);
-            else if (LinksListView->columnWidth(column.column) == 0)
+            if (!on) {
+                LinksListView->setColumnHidden(column.column, true);
+            } else if (LinksListView->isColumnHidden(column.column) || LinksListView->columnWidth(column.column) == 0) {
+                LinksListView->setColumnHidden(column.column, false);
                 LinksListView->setColumnWidthAt96(column.column, column.widthAt96);
+            }
         }
     }
     if (bits & kMenusLiveSpelling) updateLiveSpelling();

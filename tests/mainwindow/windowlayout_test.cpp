@@ -11,8 +11,9 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/tabcontrol.h"
-#include "platform/ui/tabstrip.h"
 #include "platform/ui/modalreply.h"
+#include "platform/ui/tabstrip.h"
+#include "platform/ui/widgethelpers.h"
 #include "program/editorsettings.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -140,7 +141,7 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
         {0x100000, [](SpyForm& f) { return f.LMDTabControl1->tabsAtBottom(); }},
         {0x200000, [](SpyForm& f) { return f.ResultsPageControl->font().pointSize() == 8; }},
         {0x400000, [](SpyForm& f) { return !f.MainToolbarSPX->isMovable() && f.MessagePanelSPX->isLocked(); }},
-        {0x800000, [](SpyForm& f) { return f.LinksListView->columnWidth(0) == 0; }},
+        {0x800000, [](SpyForm& f) { return f.LinksListView->isColumnHidden(0); }},
         {0x1000000, [](SpyForm& f) { return f.calls["liveSpelling"] == 1; }},
         {0x4000000, [](SpyForm&) { return true; }},  // a repaint
         {0x10000000, [](SpyForm& f) { return f.ClipboardChain.flags == 0; }},
@@ -207,14 +208,15 @@ TEST_F(WindowLayoutTest, LinksColumnsKeepAWidthTheUserSet) {
     SpyForm& form = build();
     ui().Flags4 &= ~0x2000u;
     form.updateMenus(0x800000);
-    EXPECT_EQ(form.LinksListView->columnWidth(1), 0);
+    EXPECT_TRUE(form.LinksListView->isColumnHidden(1));
     ui().Flags4 |= 0x2000;
     form.updateMenus(0x800000);
-    EXPECT_GT(form.LinksListView->columnWidth(1), 0);  // the default width again
+    EXPECT_FALSE(form.LinksListView->isColumnHidden(1));
+    EXPECT_EQ(form.LinksListView->columnWidth(1), scaleForDpi(150));  // the default width again
     form.LinksListView->setColumnWidth(2, 333);
     form.updateMenus(0x800000);
     EXPECT_EQ(form.LinksListView->columnWidth(2), 333);
-    EXPECT_GT(form.LinksListView->columnWidth(3), 0);  // Status always stays
+    EXPECT_FALSE(form.LinksListView->isColumnHidden(3));  // Status always stays
 }
 
 TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
@@ -237,11 +239,14 @@ TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
     EXPECT_EQ(state().normalPlacementValid, 1);
     EXPECT_EQ(form.calls["browser"], 1);
     EXPECT_EQ(form.calls["resultsTabs"], 0);
-    // 0x1 keeps the placement; 0x2 refreshes every menu; 0x8 goes to the browser pane.
+    // 0x1 keeps the placement; 0x2 refreshes every menu (whose mask records it after all); 0x8 goes to the
+    // browser pane.
     state().normalPlacementValid = 0;
+    form.applySettings(TZOLQEForm::kApplyKeepPlacement);
+    EXPECT_EQ(state().normalPlacementValid, 0);
     form.applySettings(TZOLQEForm::kApplyKeepPlacement | TZOLQEForm::kApplyLayout | TZOLQEForm::kApplyViews |
                        TZOLQEForm::kApplyKeepScheme);
-    EXPECT_EQ(state().normalPlacementValid, 0);
+    EXPECT_EQ(state().normalPlacementValid, 1);
     EXPECT_EQ(form.calls["resultsTabs"], 1);
     EXPECT_EQ(form.browserFlags & TZOLQEForm::kApplyViews, TZOLQEForm::kApplyViews);
     EXPECT_EQ(state().mainWindowReady, 1);
@@ -275,6 +280,7 @@ TEST(ResultsPanelHeight, StoredHeightsAreCorrected) {
 
 TEST_F(WindowLayoutTest, TheResultsWindowStoresItsHeightAndQueuesItsTip) {
     ui().HorzSplit1Position = 4000;  // larger than any window
+    ui().Flags40 |= 0x400;
     SpyForm& form = build();
     EXPECT_FALSE(form.ResultsPanel->isHidden());
     EXPECT_LE(form.ResultsPanel->height(), form.EditorAndResultsPanel->height() * 0.85 + 1);
