@@ -20,7 +20,13 @@ namespace {
 constexpr int kDocuments = 100;
 BenchWindow* theWindow = nullptr;
 
-std::vector<QAction*> windowActions() { return theWindow->form->findChildren<QAction*>(); }
+std::vector<QAction*> windowActions() {
+    const QList<QAction*> actions = theWindow->form->findChildren<QAction*>();
+    std::vector<QAction*> list(actions.begin(), actions.end());
+    // Checkable, as the toggles updateMenus sets are.
+    for (QAction* action : list) action->setCheckable(true);
+    return list;
+}
 
 /// The plain pass: every action of the window enabled and checked, then back.
 double plainPassSeconds(const std::vector<QAction*>& actions, int rounds) {

@@ -50,11 +50,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -125,6 +128,47 @@ ReportListView* reportList(std::initializer_list<std::pair<const char*, int>> co
 
 ReportListView* messageList() { return reportList({{"Type", 100}, {"Line", 40}, {"Message", 600}}); }
 
+/// The message images in the order of the results code, each named from the desktop's icon theme, with the
+/// colour and mark the program draws when the theme has none.
+constexpr int kMessageImageCount = 5;
+struct MessageImage {
+    const char* themeName;
+    QRgb color;
+    const char* mark;
+};
+constexpr MessageImage kMessageImages[kMessageImageCount] = {{"dialog-error", 0xFFC01818, "x"},
+                                                              {"dialog-warning", 0xFFE0A800, "!"},
+                                                              {"dialog-information", 0xFF1850B0, "i"},
+                                                              {"mail-message-new", 0xFF707070, "c"},
+                                                              {"emblem-default", 0xFF188030, "\u2713"}};
+
+/// A round badge of the kind's colour with its mark in white, size pixels square.
+QPixmap drawnMessageImage(int kind, int size) {
+    QPixmap image(size, size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kMessageImages[kind].color));
+    painter.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, size * 3 / 4));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::fromUtf8(kMessageImages[kind].mark));
+    return image;
+}
+
+QPixmap messageImage(int kind, int size) {
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(kMessageImages[kind].themeName));
+    if (!themed.isNull()) {
+        const QPixmap image = themed.pixmap(size, size);
+        if (!image.isNull()) return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return drawnMessageImage(kind, size);
+}
+
 }  // namespace
 
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
@@ -147,6 +191,9 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
     setObjectName(QStringLiteral("ZOLQEForm"));
     setWindowTitle(QStringLiteral("Zolvane"));
+    // The program's icon on every window it opens (the installed theme icon, else the same one drawn).
+    if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(programIcon());
+    setWindowIcon(QGuiApplication::windowIcon());
     volatileclass* state = prg ? prg->runtimeState : nullptr;
     // The hourglass shows for the whole construction and goes with the guard.
     WindowControl busy(WindowControl::kSaveScreenCursor, this);
@@ -357,6 +404,40 @@ TZOLQEForm::~TZOLQEForm() {
     if (mainWindowServices() == this) setMainWindowServices(nullptr);
 }
 
+QIcon TZOLQEForm::programIcon() {
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("zolvane"));
+    if (!themed.isNull()) return themed;
+    // The drawing of app/zolvane.svg: a navy page with a folded corner, a white "Z" and a green tick.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap image(size, size);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 64.0, size / 64.0);
+        QPainterPath page;
+        page.moveTo(10, 4);
+        page.lineTo(42, 4);
+        page.lineTo(54, 16);
+        page.lineTo(54, 60);
+        page.lineTo(10, 60);
+        page.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1B, 0x36, 0x6E));
+        painter.drawPath(page);
+        painter.setBrush(QColor(0x6F, 0x8F, 0xC8));
+        painter.drawPolygon(QPolygonF({QPointF(42, 4), QPointF(54, 16), QPointF(42, 16)}));
+        painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF({QPointF(19, 22), QPointF(40, 22), QPointF(19, 46), QPointF(40, 46)}));
+        painter.setPen(QPen(QColor(0x3C, 0xC0, 0x50), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(38, 50), QPointF(44, 56), QPointF(58, 40)}));
+        painter.end();
+        icon.addPixmap(image);
+    }
+    return icon;
+}
+
 void TZOLQEForm::buildTimersAndImages() {
     Timer1 = new ZolTimer(this, 2000);
     Timer1->onTimer = [this] { Timer1Timer(); };
@@ -368,14 +449,10 @@ void TZOLQEForm::buildTimersAndImages() {
     ResultsWindowTabImages20x20 = new ImageList(20, 20, this);
     ResultsWindowMessageImages24x24 = new ImageList(24, 24, this);
     V11EditorIcons32x32 = new ImageList(32, 32, this);
-    // TODO(artwork): the lists take the program's icons; until then each holds plain colour squares in the
-    // order the results code uses them (error, warning, message, comment, other).
+    // The results code takes the images by index: error, warning, message, comment, other (Main and Links).
     for (ImageList* list : {ResultsWindowMessageImages, ResultsWindowMessageImages24x24, ResultsWindowTabImages,
-                            ResultsWindowTabImages20x20}) {
-        for (const QColor& color : {QColor(0x80, 0, 0), QColor(0xE0, 0xC0, 0), QColor(0, 0, 0x80),
-                                    QColor(0x60, 0x60, 0x60), QColor(0, 0x80, 0)})
-            list->addColor(color);
-    }
+                            ResultsWindowTabImages20x20})
+        for (int kind = 0; kind < kMessageImageCount; ++kind) list->add(messageImage(kind, list->width()));
 }
 
 void TZOLQEForm::buildMenusAndToolbars() {

@@ -16,6 +16,7 @@
 #include "program/resultswindowservices.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <array>
@@ -391,6 +392,8 @@ public:
     /// On screens of 144 dpi or more the results lists take their large images (20 and 24 pixels), above 167 dpi
     /// the editor icons too (32 pixels).
     void takeLargeImagesForDpi(int dpi);
+    /// The program's icon: the desktop theme's "zolvane" (installed with the program), else the same drawn here.
+    static QIcon programIcon();
     /// File > Exit: closes the window, which runs the close query.
     void FileExitClick();
 

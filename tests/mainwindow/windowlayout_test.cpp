@@ -4,6 +4,7 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "editor/controlhelpers.h"
+#include "editor/editorfunctions.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
@@ -161,6 +162,11 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
     EXPECT_EQ(form.calls["resultsTabs"], 1);
     EXPECT_EQ(form.calls["liveSpelling"], 1);
     EXPECT_EQ(form.OpenDockablePanelSPX->windowTitle(), "caption");
+    // The edit layer refreshes the menus through the window (bit 4 after a refused tab width).
+    ASSERT_TRUE(editViewWindowHooks().refreshMenus);
+    form.OpenDockablePanelSPX->setWindowTitle("caption");
+    editViewWindowHooks().refreshMenus(0x10);
+    EXPECT_EQ(form.OpenDockablePanelSPX->windowTitle(), "(0) Open Documents");
     // While closing: 2 and nothing done.
     state().closing = 1;
     form.calls.clear();
@@ -435,7 +441,27 @@ TEST_F(WindowLayoutTest, ScreenshotsOfTheLayouts) {
     ui().Flags2V45 |= 0x8000000;
     ui().Flags3 |= 0x4000;
     form.applySettings(0);
+    const struct {
+        const char* type;
+        const char* line;
+        const char* text;
+        int image;
+    } rows[] = {{"Error", "5", "The P element is not allowed here.", 0},
+                {"Warning", "3", "The TITLE element is empty.", 1},
+                {"Message", "2", "The LANG attribute is set to \"en\".", 2},
+                {"Comment", "1", "The document type is HTML5.", 3}};
+    for (const auto& row : rows) {
+        ReportListItem item;
+        item.caption = row.type;
+        item.subItems << row.line << row.text;
+        item.imageIndex = row.image;
+        form.ResultsListView->addItem(item);
+    }
     saveShot("layout_normal.png");
+    // The program's own icon, which the offscreen window shows nowhere.
+    const QString icon = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/../../screenshots")).absoluteFilePath("program_icon.png");
+    EXPECT_FALSE(form.windowIcon().isNull());
+    ASSERT_TRUE(TZOLQEForm::programIcon().pixmap(64, 64).save(icon));
     ui().Flags40 |= 0x8000;
     ui().Flags40 &= ~0x400000u;
     form.applySettings(0);
