@@ -27,6 +27,7 @@
 #include "platform/ui/zoltimer.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
+#include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/base/folders.h"
 #include "program/batchwizclass.h"
@@ -382,6 +383,8 @@ TZOLQEForm::~TZOLQEForm() {
     UltraEditPath.reset();
     SaveAllCodePageLock.reset();
 
+    // An open one-time tip marks its bit in the interface settings when it closes: it goes before they do.
+    delete openOneTimeTip();
     if (prg) {
         delete prg->batchSettings;
         prg->batchSettings = nullptr;
@@ -547,6 +550,10 @@ void TZOLQEForm::buildViewItems() {
     ViewBrowserBtn = checkable(EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
     connect(ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
     connect(ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+    // Until then a click changes no setting, so the button goes back to the state of its setting.
+    for (QAction* button : {ViewSymbolsBtn, OptionsWordWrapBtn, LineHighlightButton, ViewSplitViewBtn,
+                            ViewHorzSplitBtn, ViewFullScreenBtn, ViewShell1Btn, ViewBrowserBtn, ViewWebBrowser})
+        connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
 
     // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.
     // TODO(tag insertion): the rest of the menu and the items' insertions come with tag insertion.

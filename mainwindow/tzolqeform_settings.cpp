@@ -255,7 +255,9 @@ void TZOLQEForm::showResultsPanel(int show, std::uint32_t flags) {
     interfaceclass* settings = prg->interfaceSettings;
     const bool force = (flags & kResultsPanelForce) != 0;
     if (show == 0 && (shown || force)) {
-        if (settings && shown) settings->HorzSplit1Position = toPixelsAt96(EditorResultsSplitter->lastPaneSize());
+        // A window never laid out has no height to keep.
+        if (const int height = EditorResultsSplitter->lastPaneSize(); settings && shown && height > 0)
+            settings->HorzSplit1Position = toPixelsAt96(height);
         ResultsPanel->hide();
     } else if (show == 1 && (!shown || force)) {
         ResultsPanel->show();

@@ -309,6 +309,8 @@ TEST_F(WindowLayoutTest, TheResultsWindowStoresItsHeightAndQueuesItsTip) {
 TEST_F(WindowLayoutTest, SplitViewStacksVerticallyAndHidingItGivesTheFirstViewBack) {
     SpyForm& form = build();
     EXPECT_TRUE(form.LMDTabControl2->isHidden());
+    form.ViewSplitViewBtn->trigger();  // its command comes later: the button keeps showing the setting
+    EXPECT_FALSE(form.ViewSplitViewBtn->isChecked());
     ui().Flags40 |= 0x8000 | 0x400000;  // split, one pane above the other
     form.applySettings(0);
     EXPECT_FALSE(form.LMDTabControl2->isHidden());
