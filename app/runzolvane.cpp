@@ -122,7 +122,7 @@ void finishStartup() {
     // TODO(file-encoding dialog): the editor's encodings (availableEditEncodings) fill the dialog's list here.
     if (isScreenDpiAbove96()) form->setWindowIcon(QApplication::windowIcon());
     form->refreshTitleAndSettings(0);
-    // TODO(toolbars): updateToolbarButtons sets the view toggle buttons here once they exist.
+    form->updateToolbarButtons();
     // The results views took their image lists in the main window's constructor, and the editor options and
     // drag-and-drop windows' global pointers start null.
     // TODO(dropped files): the main window's drop handling opens what this lets through.

@@ -206,8 +206,15 @@ void applyEditorFontAndColors(EditView* view, std::uint32_t flags) {
     const QColor text = fromColorRef(static_cast<std::uint32_t>(config->EditorFontColor));
     const QColor paper = fromColorRef(static_cast<std::uint32_t>(config->EditorBackgroundColor));
     if (flags & 4) {
-        // TODO(main window): the results page control's font, one point larger, takes the editor font's place.
-        view->setTextFontAndColors(*config->editorFont, text, paper);
+        // The results views read in the results window's font, one point larger; without a main window the
+        // editor font stands in.
+        QFont font = *config->editorFont;
+        if (const MainWindowServices* window = mainWindowServices()) {
+            font = window->resultsFont();
+            if (font.pointSize() > 0) font.setPointSize(font.pointSize() + 1);
+            else if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() + 1);
+        }
+        view->setTextFontAndColors(font, text, paper);
         return;
     }
     view->setTextFontAndColors(*config->editorFont, text, paper);

@@ -72,9 +72,9 @@ inline constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
 /// the members into the view, so they are filled before the views are set up. Members left empty leave the
 /// views without them (no popup menu: the editor's own; no line-attributes handler: the flash list is
 /// painted). Main thread only.
-/// The main window fills its popup menus, its getFlashLineColors and getLineColors handlers, the scratch-pad
-/// documents and LMDEdit1. TODO(editor commands): its EditEnter, LMDEditStatusChanged, LMDEdit1BeforeCommand and
-/// LMDEdit1AfterCommand handlers, the menu refresh and the typing-aid reset join with the editing commands.
+/// The main window fills its popup menus, its getFlashLineColors and getLineColors handlers, its updateMenus, the
+/// scratch-pad documents and LMDEdit1. TODO(editor commands): its EditEnter, LMDEditStatusChanged,
+/// LMDEdit1BeforeCommand and LMDEdit1AfterCommand handlers and the typing-aid reset join with the editing commands.
 struct EditViewWindowHooks {
     QPointer<QMenu> genericPopup;   ///< results, message and scratch-pad views
     QPointer<QMenu> editorPopup;    ///< the document editors

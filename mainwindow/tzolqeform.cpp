@@ -27,6 +27,7 @@
 #include "platform/ui/zoltimer.h"
 #include "editor/flashlineclass.h"
 #include "editor/parserclass.h"
+#include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/base/folders.h"
 #include "program/batchwizclass.h"
@@ -50,11 +51,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -125,6 +129,47 @@ ReportListView* reportList(std::initializer_list<std::pair<const char*, int>> co
 
 ReportListView* messageList() { return reportList({{"Type", 100}, {"Line", 40}, {"Message", 600}}); }
 
+/// The message images in the order of the results code, each named from the desktop's icon theme, with the
+/// colour and mark the program draws when the theme has none.
+constexpr int kMessageImageCount = 5;
+struct MessageImage {
+    const char* themeName;
+    QRgb color;
+    const char* mark;
+};
+constexpr MessageImage kMessageImages[kMessageImageCount] = {{"dialog-error", 0xFFC01818, "x"},
+                                                              {"dialog-warning", 0xFFE0A800, "!"},
+                                                              {"dialog-information", 0xFF1850B0, "i"},
+                                                              {"mail-message-new", 0xFF707070, "c"},
+                                                              {"emblem-default", 0xFF188030, "\u2713"}};
+
+/// A round badge of the kind's colour with its mark in white, size pixels square.
+QPixmap drawnMessageImage(int kind, int size) {
+    QPixmap image(size, size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kMessageImages[kind].color));
+    painter.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, size * 3 / 4));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::fromUtf8(kMessageImages[kind].mark));
+    return image;
+}
+
+QPixmap messageImage(int kind, int size) {
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(kMessageImages[kind].themeName));
+    if (!themed.isNull()) {
+        const QPixmap image = themed.pixmap(size, size);
+        if (!image.isNull()) return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return drawnMessageImage(kind, size);
+}
+
 }  // namespace
 
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
@@ -147,6 +192,9 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
     setObjectName(QStringLiteral("ZOLQEForm"));
     setWindowTitle(QStringLiteral("Zolvane"));
+    // The program's icon on every window it opens (the installed theme icon, else the same one drawn).
+    if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(programIcon());
+    setWindowIcon(QGuiApplication::windowIcon());
     volatileclass* state = prg ? prg->runtimeState : nullptr;
     // The hourglass shows for the whole construction and goes with the guard.
     WindowControl busy(WindowControl::kSaveScreenCursor, this);
@@ -302,6 +350,9 @@ void TZOLQEForm::installEditViewHooks() {
     hooks.genericPopup = GenericEditViewPopup;
     hooks.editorPopup = EditorPopupMenu;
     hooks.firstDocumentEditor = LMDEdit1;
+    hooks.refreshMenus = [this](std::uint32_t bits) {
+        if (!Destroying) updateMenus(bits);
+    };
     hooks.scratchPadDocument = [this](int role) -> EditDocument* {
         if (role == kRoleScratchPad1) return LMDScratchPad1EditDoc.get();
         if (role == kRoleScratchPad2) return LMDScratchPad2EditDoc.get();
@@ -332,6 +383,8 @@ TZOLQEForm::~TZOLQEForm() {
     UltraEditPath.reset();
     SaveAllCodePageLock.reset();
 
+    // An open one-time tip marks its bit in the interface settings when it closes: it goes before they do.
+    delete openOneTimeTip();
     if (prg) {
         delete prg->batchSettings;
         prg->batchSettings = nullptr;
@@ -354,6 +407,40 @@ TZOLQEForm::~TZOLQEForm() {
     if (mainWindowServices() == this) setMainWindowServices(nullptr);
 }
 
+QIcon TZOLQEForm::programIcon() {
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("zolvane"));
+    if (!themed.isNull()) return themed;
+    // The drawing of app/zolvane.svg: a navy page with a folded corner, a white "Z" and a green tick.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap image(size, size);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 64.0, size / 64.0);
+        QPainterPath page;
+        page.moveTo(10, 4);
+        page.lineTo(42, 4);
+        page.lineTo(54, 16);
+        page.lineTo(54, 60);
+        page.lineTo(10, 60);
+        page.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1B, 0x36, 0x6E));
+        painter.drawPath(page);
+        painter.setBrush(QColor(0x6F, 0x8F, 0xC8));
+        painter.drawPolygon(QPolygonF({QPointF(42, 4), QPointF(54, 16), QPointF(42, 16)}));
+        painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF({QPointF(19, 22), QPointF(40, 22), QPointF(19, 46), QPointF(40, 46)}));
+        painter.setPen(QPen(QColor(0x3C, 0xC0, 0x50), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(38, 50), QPointF(44, 56), QPointF(58, 40)}));
+        painter.end();
+        icon.addPixmap(image);
+    }
+    return icon;
+}
+
 void TZOLQEForm::buildTimersAndImages() {
     Timer1 = new ZolTimer(this, 2000);
     Timer1->onTimer = [this] { Timer1Timer(); };
@@ -365,14 +452,10 @@ void TZOLQEForm::buildTimersAndImages() {
     ResultsWindowTabImages20x20 = new ImageList(20, 20, this);
     ResultsWindowMessageImages24x24 = new ImageList(24, 24, this);
     V11EditorIcons32x32 = new ImageList(32, 32, this);
-    // TODO(artwork): the lists take the program's icons; until then each holds plain colour squares in the
-    // order the results code uses them (error, warning, message, comment, other).
+    // The results code takes the images by index: error, warning, message, comment, other (Main and Links).
     for (ImageList* list : {ResultsWindowMessageImages, ResultsWindowMessageImages24x24, ResultsWindowTabImages,
-                            ResultsWindowTabImages20x20}) {
-        for (const QColor& color : {QColor(0x80, 0, 0), QColor(0xE0, 0xC0, 0), QColor(0, 0, 0x80),
-                                    QColor(0x60, 0x60, 0x60), QColor(0, 0x80, 0)})
-            list->addColor(color);
-    }
+                            ResultsWindowTabImages20x20})
+        for (int kind = 0; kind < kMessageImageCount; ++kind) list->add(messageImage(kind, list->width()));
 }
 
 void TZOLQEForm::buildMenusAndToolbars() {
@@ -420,11 +503,68 @@ void TZOLQEForm::buildMenusAndToolbars() {
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, EditorToolbarSPX);
     EditorToolbarDock = EditorToolbarSPX;  // the editor toolbar's row of the top area
+    buildViewItems();
     ValidateBigBtn = MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
     connect(ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
-    // TODO(menus): the menu builder (updateMenus bit 0x20) builds the Validate menu; until then it is built here.
-    buildValidateMenu();
+    updateMenus(kMenusValidate);
+}
+
+void TZOLQEForm::buildViewItems() {
+    auto checkable = [this](QWidget* owner, const char* caption, const char* hint) {
+        auto* item = new QAction(QString::fromLatin1(caption), this);
+        item->setCheckable(true);
+        if (hint) item->setToolTip(QString::fromLatin1(hint));
+        if (owner) owner->addAction(item);
+        return item;
+    };
+    ViewMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&View"));
+    ViewGutter = checkable(ViewMenu, "&Gutter", nullptr);
+    ViewLineNumbers = checkable(ViewMenu, "&Line Numbers", nullptr);
+    ViewRightMargin = checkable(ViewMenu, "&Right Margin Line", nullptr);
+    QMenu* toolbars = ViewMenu->addMenu(QStringLiteral("&Toolbars"));
+    ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
+    ViewStatusBar = checkable(ViewMenu, "Status &Bar", nullptr);
+    ViewWebBrowserSep = ViewMenu->addSeparator();
+    ViewWebBrowser = checkable(ViewMenu, "&Web Browser", nullptr);
+    HideStatusBar = StatusBarPopupMenu->addAction(QStringLiteral("&Hide Status Bar"));
+    connect(ViewGutter, &QAction::triggered, this, [this] { ViewGutterClick(); });
+    connect(ViewLineNumbers, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+    connect(ViewRightMargin, &QAction::triggered, this, [this] { ViewRightMarginClick(); });
+    connect(ViewToolbarsMain, &QAction::triggered, this, [this] { ViewToolbarsMainClick(); });
+    connect(ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
+    connect(HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
+
+    // The view toggle buttons of the editor toolbar. TODO(view commands): the handlers of the buttons that are
+    // not the View menu's toggles come with the view commands, docks and panes.
+    ViewGutterBtn = checkable(EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
+    ViewLineNumbersBtn = checkable(EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
+    ViewSymbolsBtn = checkable(EditorToolbarSPX, "Symbols", "Show/Hide Special Symbols");
+    OptionsWordWrapBtn = checkable(EditorToolbarSPX, "Wrap", "Word Wrap");
+    LineHighlightButton = checkable(EditorToolbarSPX, "Highlight", "Highlight Lines with Messages");
+    ViewSplitViewBtn = checkable(EditorToolbarSPX, "Split", "Toggle split view mode. (F10)");
+    ViewHorzSplitBtn = checkable(EditorToolbarSPX, "Stacked", "Toggle Horizontal or Vertical Split for Split View");
+    ViewFullScreenBtn = checkable(EditorToolbarSPX, "Full Screen", "Toggle full screen mode. (F11)");
+    ViewShell1Btn = checkable(EditorToolbarSPX, "Shell 1", "Show/Hide Shell 1 Window (Alt+F9)");
+    ViewBrowserSep = EditorToolbarSPX->addSeparator();
+    ViewBrowserBtn = checkable(EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
+    connect(ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
+    connect(ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+    // Until then a click changes no setting, so the button goes back to the state of its setting.
+    for (QAction* button : {ViewSymbolsBtn, OptionsWordWrapBtn, LineHighlightButton, ViewSplitViewBtn,
+                            ViewHorzSplitBtn, ViewFullScreenBtn, ViewShell1Btn, ViewBrowserBtn, ViewWebBrowser})
+        connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
+
+    // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.
+    // TODO(tag insertion): the rest of the menu and the items' insertions come with tag insertion.
+    TagsMenu = EditorMainMenuSPX->addMenu(QStringLiteral("T&ags"));
+    TagsBold = TagsMenu->addAction(QStringLiteral("&Bold"));
+    TagsItalic = TagsMenu->addAction(QStringLiteral("&Italic"));
+    QMenu* text = TagsMenu->addMenu(QStringLiteral("&Text"));
+    TagsTextSTRONG = text->addAction(QStringLiteral("&STRONG"));
+    TagsTextEM = text->addAction(QStringLiteral("&EM"));
+    // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
+    DragAndDropMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Drag and Drop"));
 }
 
 void TZOLQEForm::buildStatusBar() {
@@ -462,8 +602,7 @@ void TZOLQEForm::buildEditorArea() {
     LMDTabControl2->setClientWidget(TabControl2Panel);
     LMDEditsSplitter->addWidget(LMDTabControl1);
     LMDEditsSplitter->addWidget(LMDTabControl2);
-    // TODO(window layout): the split pane shows when the settings ask for it.
-    LMDTabControl2->hide();
+    LMDTabControl2->hide();  // until the settings ask for split view
 
     MainPageControl->addPage(LMDEditorsSheet, QStringLiteral("Editor"));
     PreviewSheet = sheetWith(nullptr);
@@ -604,6 +743,9 @@ void TZOLQEForm::buildDockablePanels() {
     WBOpenCombo->setCompleter(nullptr);
     WBGoButton = new QToolButton;
     WBGoButton->setText(QStringLiteral("Go"));
+    // TODO(browser pane): their handlers come with the browser preview.
+    WBBackBtn = WBToolbar->addAction(QStringLiteral("Back"));
+    WBForwardBtn = WBToolbar->addAction(QStringLiteral("Forward"));
     WBToolbar->addWidget(WBOpenCombo);
     WBToolbar->addWidget(WBGoButton);
     WBStatusBar = new QStatusBar;
@@ -754,13 +896,6 @@ void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
     searchOptions.Start = static_cast<std::uint8_t>(SearchDlgOptions[1]);
     searchOptions.ReplaceAllBounds = static_cast<std::uint8_t>(SearchDlgOptions[2]);
     searchOptions.Options = static_cast<std::uint8_t>(SearchDlgOptions[3]);
-}
-
-void TZOLQEForm::updateMenus(std::uint32_t bits) {
-    (void)bits;
-    if (programClosing()) return;
-    updateLineColoursFlag();
-    ClipboardChain.updateChain(*this);
 }
 
 bool TZOLQEForm::lineColoursWanted() const {

@@ -15,6 +15,8 @@
 #include "program/mainwindowservices.h"
 #include "program/resultswindowservices.h"
 
+#include <QFont>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <array>
@@ -29,6 +31,7 @@ class DockablePanel;
 class DockSite;
 class EditDocument;
 class EditView;
+struct EditViewSettings;
 class HtmlTreeView;
 class ImageList;
 class AddNewFileTabParmClass;
@@ -76,7 +79,33 @@ class msginfoclass;
     X(QMenu, OpenDocsPopup)                                                                                        \
     X(QMenu, DockPopup)                                                                                            \
     X(QMenu, StatusBarPopupMenu)                                                                                   \
-    X(QMenu, LinkInfoPanelPopupMenu)
+    X(QMenu, LinkInfoPanelPopupMenu)                                                                               \
+    X(QMenu, ViewMenu)                                                                                             \
+    X(QAction, ViewGutter)                                                                                         \
+    X(QAction, ViewLineNumbers)                                                                                    \
+    X(QAction, ViewRightMargin)                                                                                    \
+    X(QAction, ViewToolbarsMain)                                                                                   \
+    X(QAction, ViewStatusBar)                                                                                      \
+    X(QAction, HideStatusBar)                                                                                      \
+    X(QAction, ViewWebBrowserSep)                                                                                  \
+    X(QAction, ViewWebBrowser)                                                                                     \
+    X(QAction, ViewGutterBtn)                                                                                      \
+    X(QAction, ViewLineNumbersBtn)                                                                                 \
+    X(QAction, ViewSymbolsBtn)                                                                                     \
+    X(QAction, OptionsWordWrapBtn)                                                                                 \
+    X(QAction, LineHighlightButton)                                                                                \
+    X(QAction, ViewSplitViewBtn)                                                                                   \
+    X(QAction, ViewHorzSplitBtn)                                                                                   \
+    X(QAction, ViewFullScreenBtn)                                                                                  \
+    X(QAction, ViewShell1Btn)                                                                                      \
+    X(QAction, ViewBrowserSep)                                                                                     \
+    X(QAction, ViewBrowserBtn)                                                                                     \
+    X(QMenu, TagsMenu)                                                                                             \
+    X(QAction, TagsBold)                                                                                           \
+    X(QAction, TagsItalic)                                                                                         \
+    X(QAction, TagsTextSTRONG)                                                                                     \
+    X(QAction, TagsTextEM)                                                                                         \
+    X(QMenu, DragAndDropMenu)
 
 /// Status bar.
 #define ZOL_FORM_STATUS_BAR(X)                                                                                     \
@@ -165,6 +194,8 @@ class msginfoclass;
     X(QToolBar, WBToolbar)                                                                                         \
     X(QComboBox, WBOpenCombo)                                                                                      \
     X(QToolButton, WBGoButton)                                                                                     \
+    X(QAction, WBBackBtn)                                                                                          \
+    X(QAction, WBForwardBtn)                                                                                       \
     X(QStatusBar, WBStatusBar)
 
 /// Timers and image lists.
@@ -198,8 +229,38 @@ public:
     static constexpr std::uint32_t kHistoryReplace = 0x2;
 
     /// Bits of applySettings.
-    static constexpr std::uint32_t kApplyLayout = 0x2;
-    static constexpr std::uint32_t kApplyViews = 0x8;
+    static constexpr std::uint32_t kApplyKeepPlacement = 0x1;  ///< the window placement is not recorded first
+    static constexpr std::uint32_t kApplyLayout = 0x2;         ///< every menu refreshed at the end (updateMenus 1)
+    static constexpr std::uint32_t kApplyEditViewsOnly = 0x4;  ///< the edit views and the toggle buttons only
+    static constexpr std::uint32_t kApplyViews = 0x8;          ///< passed to the browser pane: it does not navigate
+    static constexpr std::uint32_t kApplyKeepScheme = 0x10;    ///< the current document's scheme is not applied again
+
+    /// Request bits of updateMenus, in the order their steps run (kMenusAll stands for kMenusAllMask).
+    static constexpr std::uint32_t kMenusAll = 0x1;
+    static constexpr std::uint32_t kMenusValidate = 0x20;
+    static constexpr std::uint32_t kMenusNewDocument = 0x2000;
+    static constexpr std::uint32_t kMenusOpenDocumentsCaption = 0x10;
+    static constexpr std::uint32_t kMenusWrapRuler = 0x2;
+    static constexpr std::uint32_t kMenusDocumentOptions = 0x4;
+    static constexpr std::uint32_t kMenusEditorFont = 0x8;
+    static constexpr std::uint32_t kMenusEditorFontAllViews = 0x4000;  ///< modifies kMenusEditorFont: mode 3
+    static constexpr std::uint32_t kMenusLineColours = 0x80;
+    static constexpr std::uint32_t kMenusBrowserPane = 0x100;
+    static constexpr std::uint32_t kMenusWindowPlacement = 0x800;
+    static constexpr std::uint32_t kMenusResultsTabs = 0x10000;
+    static constexpr std::uint32_t kMenusBoldItalicKeys = 0x40000;
+    static constexpr std::uint32_t kMenusOptionalMenus = 0x80000;
+    static constexpr std::uint32_t kMenusDocumentTabs = 0x100000;
+    static constexpr std::uint32_t kMenusResultsFont = 0x200000;
+    static constexpr std::uint32_t kMenusToolbarLock = 0x400000;
+    static constexpr std::uint32_t kMenusLinksColumns = 0x800000;
+    static constexpr std::uint32_t kMenusLiveSpelling = 0x1000000;
+    static constexpr std::uint32_t kMenusRepaintEditors = 0x4000000;
+    static constexpr std::uint32_t kMenusToolbarsUnlocked = 0x8000000;  ///< modifies kMenusToolbarLock: no lock
+    static constexpr std::uint32_t kMenusClipboard = 0x10000000;
+    /// What kMenusAll adds: every step but the Validate menu, the New submenu, the Open Documents caption and the
+    /// repaint, and neither modifier.
+    static constexpr std::uint32_t kMenusAllMask = 0x13FF9FCE;
 
     /// Bits of OnceFlags.
     static constexpr std::uint32_t kOnceHistoryLoaded = 0x1;
@@ -311,10 +372,11 @@ public:
     void readSearchDialogOptions(const StrStoreExW& stored);
 
     /// Bits of updateMenus the constructor passes.
-    static constexpr std::uint32_t kMenusAtConstruction = 0x8000000 | 0x400000;
-    /// Refreshes the menus after a settings change. Least form: the line colours and the clipboard membership.
-    /// TODO(menus): the menu state of the request bits comes with the command and menu state.
-    void updateMenus(std::uint32_t bits);
+    static constexpr std::uint32_t kMenusAtConstruction = kMenusToolbarsUnlocked | kMenusToolbarLock;
+    /// Brings menus, toolbars, views and panels into line with the settings that the request bits name
+    /// (kMenus...), each step in the order of the constants; kMenusAll is expanded first. Returns 2 and does
+    /// nothing while the program is closing, else 0. A font that cannot be applied ends only its own step.
+    int updateMenus(std::uint32_t bits);
     /// ShowLineColours from the options (Options Flags40 0x20000000, not while closing, and not while the
     /// results window is hidden when Interface Flags5 0x10000 asks for that); a change recolours every document.
     void updateLineColoursFlag();
@@ -330,6 +392,8 @@ public:
     /// On screens of 144 dpi or more the results lists take their large images (20 and 24 pixels), above 167 dpi
     /// the editor icons too (32 pixels).
     void takeLargeImagesForDpi(int dpi);
+    /// The program's icon: the desktop theme's "zolvane" (installed with the program), else the same drawn here.
+    static QIcon programIcon();
     /// File > Exit: closes the window, which runs the close query.
     void FileExitClick();
 
@@ -570,6 +634,78 @@ public:
     /// Maximises the docked browser panel within its dock.
     /// TODO(browser panel): comes with the browser preview.
     void maximizeWebBrowserPanel() override;
+    // ---- window layout and view toggles (tzolqeform_settings.cpp) ----
+    /// Bits of showResultsPanel.
+    static constexpr std::uint32_t kResultsPanelForce = 0x1;
+    /// The least height of the results window at 96 dpi, and its greatest share of the editor-and-results panel.
+    static constexpr int kResultsPanelMinHeight = 150;
+    static constexpr double kResultsPanelMaxShare = 0.85;
+    /// The results window's height from the stored one: at least kResultsPanelMinHeight, at most
+    /// kResultsPanelMaxShare of the panel's height (truncated) when the stored one exceeds that.
+    static int correctedResultsHeight(int stored, int panelHeight);
+    /// Shows (1) or hides (0) the results window, or keeps its state (-1); only a change is done unless
+    /// kResultsPanelForce. Hiding stores its height in HorzSplit1Position. Showing it after start-up queues its
+    /// tip. Nothing while closing.
+    void showResultsPanel(int show, std::uint32_t flags);
+    /// The second document pane shows with split view (Flags40 0x8000), stacked under the first (Qt::Vertical)
+    /// with Flags40 0x400000, else beside it; hiding it gives LMDEdit1 the focus.
+    void updateSplitView();
+    /// The Document Structure and Open Documents panels follow Flags3 0x2000000 and 0x8000000; one that appears
+    /// is made at least 100 pixels (at 96 dpi) wide and high and the results views are refreshed.
+    void updateStructurePanel();
+    void updateOpenDocumentsPanel();
+    /// The drag-and-drop tool window follows Flags40 0x1000: made on first need (createDragDropWindow), shown at
+    /// its stored place (negative coordinates as 0) without taking the focus, or hidden with its place stored.
+    void showDragDropWindow();
+    /// The drag-and-drop tool window; null until made.
+    QWidget* DragDropWindow = nullptr;
+    /// Beginner mode hides and disables the Web Browser items (switching the browser off); else they show.
+    void updateWebBrowserItems();
+    /// The Web Browser item and button are checked while the browser shows (only while its page shows when it is
+    /// docked on the Browser or Preview page).
+    void updateWebBrowserButtons();
+    /// The view toggle buttons take their checked and enabled states from the settings.
+    void updateToolbarButtons();
+    /// Browser preview mode gives Back and Forward the hints of the document steps and enables them.
+    void updateWBNavigationHints();
+    /// Called after the browser pane changes; nothing to do here.
+    void webBrowserStateChanged() {}
+    /// View menu toggles: each flips its setting and applies the settings.
+    void ViewGutterClick();
+    void ViewLineNumbersClick();
+    void ViewRightMarginClick();
+    void ViewToolbarsMainClick();
+    void ViewStatusBarClick();
+    void HideStatusBarClick();
+    /// The edit view settings from the interface words and the editor configuration (right margin).
+    EditViewSettings editViewSettings() const;
+    /// The results trees' item height at 96 dpi: 18, 1 more for "Segoe UI", 2 less at 192 dpi or more, 2 more
+    /// with the larger results font.
+    static int resultsItemHeight(bool segoeUi, int dpi, bool larger);
+    QFont resultsFont() const override;
+
+    // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
+    // virtual so that tests can see that it runs.
+    /// Rebuilds the validation-type items of the Validate menu from the engine's list.
+    /// TODO(validation types): the items come with the validation-type commands.
+    virtual void updateValidationTypeItems() {}
+    /// Builds the New submenu from the document templates once. TODO(new documents): comes with the templates.
+    virtual void buildNewDocumentMenu() {}
+    /// Shows or hides the results tabs by their settings. TODO(results tabs): comes with the results window tabs.
+    virtual void updateResultsTabs() {}
+    /// Live spelling on or off by Flags3 0x80. TODO(spell check): the checker's live spelling comes with it.
+    virtual void updateLiveSpelling() {}
+    /// The browser pane follows the settings (kApplyViews: without navigating).
+    /// TODO(browser pane): comes with the browser preview.
+    virtual void updateWebBrowser(std::uint32_t flags) { (void)flags; }
+    /// The shell panes' trees and lists refresh themselves on changes or not. TODO(shell panes): comes with them.
+    virtual void setShellPanesDynamicRefresh(bool on) { (void)on; }
+    /// Makes the drag-and-drop tool window (owned by the main window); null when it cannot be made.
+    /// TODO(drag-and-drop window): the window comes with the drag-and-drop windows.
+    virtual QWidget* createDragDropWindow() { return nullptr; }
+    /// Switches the browser off (beginner mode). TODO(browser pane): comes with the browser preview.
+    virtual void switchWebBrowserOff() {}
+
     // ---- what the exit sequence stores (tzolqeform_layout.cpp) ----
     /// When start-up has finished, the application is not terminating, the window is visible, the run-time
     /// state's full-screen state is not 1 and the window is neither minimised nor maximised: its left, top, width
@@ -635,6 +771,8 @@ private:
     QWidget* resultsSheet(ResultsPage page) const;
 
     void buildMenusAndToolbars();
+    /// The View menu's toggles, the view toggle buttons, and the Tags and Drag and Drop menus.
+    void buildViewItems();
     void buildStatusBar();
     void buildEditorArea();
     void buildResultsWindow();

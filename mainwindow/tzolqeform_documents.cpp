@@ -354,7 +354,8 @@ void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t ch
     const bool modified = document->isModified();
     updateStatusBar(kStatusBarFromArguments, !modified, document->isReadOnly());
     if (info) info->updateModifiedState();
-    refreshTitleAndSettings(0);
+    // The title only: applying every setting here would choose the scheme again at each first edit.
+    updateTitle(nullptr, nullptr);
     if (info && modified) info->flags &= ~fileinfoclass::kStartupPlaceholder;
 }
 

@@ -1,4 +1,4 @@
-// tzolqeform_idle.cpp - TZOLQEForm: the idle handler, the main timer, the close query and applying the settings.
+// tzolqeform_idle.cpp - TZOLQEForm: the idle handler, the main timer, the close query and refreshing title and settings.
 #include "mainwindow/tzolqeform.h"
 
 #include "platform/ui/eventwaits.h"
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFlags40FullScreen = 0x800;
-
 /// The run-time state while the program runs normally; null while it is closing (no program object, no run-time
 /// state, its closing flag, or the application terminating).
 volatileclass* runningState() {
@@ -24,13 +22,6 @@ volatileclass* runningState() {
     const ZolApplication* app = ZolApplication::instance();
     if (app && app->isTerminating()) return nullptr;
     return prg->runtimeState;
-}
-
-/// 0 normal, 1 minimised, 2 maximised.
-std::uint8_t windowStateCode(const QWidget& window) {
-    if (window.windowState() & Qt::WindowMinimized) return 1;
-    if (window.windowState() & Qt::WindowMaximized) return 2;
-    return 0;
 }
 
 /// Remembers a close of form that arrived during a guarded wait; it runs once the wait is over, once however many
@@ -112,35 +103,6 @@ void TZOLQEForm::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
-}
-
-void TZOLQEForm::applySettings(std::uint32_t flags) {
-    (void)flags;
-    volatileclass* state = prg ? prg->runtimeState : nullptr;
-    if (!state || !state->mainWindowReady) return;
-    state->mainWindowReady = 0;
-    const interfaceclass* settings = prg->interfaceSettings;
-    const bool visible = isVisible();
-    if (settings && (settings->Flags40 & kFlags40FullScreen)) {
-        if (state->fullScreenState == 0) state->windowStateBeforeFullScreen = windowStateCode(*this);
-        if (state->fullScreenState != 1) {
-            // Full screen is a frameless maximised window; changing the flags hides it, so it is shown again.
-            setWindowFlag(Qt::FramelessWindowHint, true);
-            state->fullScreenState = 1;
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-            if (visible) show();
-        }
-    } else {
-        if (state->fullScreenState == 1) {
-            setWindowFlag(Qt::FramelessWindowHint, false);
-            const std::uint8_t noted = state->windowStateBeforeFullScreen;
-            setWindowState(noted == 2 ? Qt::WindowMaximized : (noted == 1 ? Qt::WindowMinimized : Qt::WindowNoState));
-            if (visible) show();
-        }
-        state->fullScreenState = 0;
-    }
-    // TODO(window layout): the views, toolbars, panels and results window follow the settings (flags kApply...).
-    state->mainWindowReady = 1;
 }
 
 int TZOLQEForm::refreshTitleAndSettings(std::uint32_t flags) {

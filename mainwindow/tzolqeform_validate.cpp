@@ -138,8 +138,8 @@ void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode,
 void TZOLQEForm::ViewResultsClick() {
     // TODO(view commands): the settings' layout is applied and the results window takes the focus.
     if (interfaceclass* options = settings()) options->Flags40 |= kFlags40ResultsShown;
-    if (ResultsPanel) ResultsPanel->show();
-    updateMenus(0);
+    showResultsPanel(1, 0);
+    updateMenus(kMenusLineColours);
 }
 
 void TZOLQEForm::buildValidateMenu() {

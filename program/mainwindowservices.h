@@ -13,6 +13,7 @@ class AddNewFileTabParmClass;
 class EditDocument;
 class EditView;
 class KXTDInfo;
+class QFont;
 class QObject;
 class QWidget;
 class ReportListView;
@@ -89,6 +90,8 @@ public:
     virtual QWidget* statusTextItem() = 0;
     /// Writes the current document's result counts (or its link summary) to the status bar.
     virtual void showResultCounts() = 0;
+    /// The results window's font (its page control's), which the results views take one point larger.
+    virtual QFont resultsFont() const = 0;
 
     // ---- documents and tabs ----
     /// The document of the current tab of the current tab strip; null when none.

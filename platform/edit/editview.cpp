@@ -6,7 +6,11 @@
 #include "platform/edit/schemelexers.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QMenu>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -358,8 +362,91 @@ void EditView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
     QsciScintilla::keyPressEvent(event);
+    if (!viewSettings_.keepTrailingBlanks && (key == Qt::Key_Return || key == Qt::Key_Enter) && !isReadOnly())
+        trimTrailingBlanks(lineBefore);
     if (afterCommand) afterCommand(*this, key, modifiers, text);
+}
+
+void EditView::trimTrailingBlanks(long line) {
+    const long caretLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+    if (caretLine == line) return;  // no new line was made
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    long blank = end;
+    // Blanks are single bytes in UTF-8, so stepping back byte by byte stays on character starts.
+    while (blank > start) {
+        const long c = SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(blank - 1));
+        if (c != ' ' && c != '\t') break;
+        --blank;
+    }
+    if (blank == end) return;
+    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(blank), end - blank);
+}
+
+void EditView::setViewSettings(const EditViewSettings& settings) {
+    viewSettings_ = settings;
+    const long column = std::max(1, settings.rightMarginColumn);
+    SendScintilla(SCI_SETEDGECOLUMN, static_cast<unsigned long>(column));
+    SendScintilla(SCI_SETEDGEMODE, static_cast<unsigned long>(settings.rightMarginLine ? EDGE_LINE : EDGE_NONE));
+    setWrapMode(settings.wrap == EditWrap::None ? WrapNone : WrapWord);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
+                  static_cast<unsigned long>(settings.cursorBoundToChars ? SCVS_NONE
+                                                                         : SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE));
+    setIndentationsUseTabs(settings.useTabs);
+    setAutoIndent(settings.autoIndent);
+    setCaretLineVisible(settings.highlightCaretLine);
+    applyRulerWrap();
+}
+
+int EditView::rulerWrapMargin() const {
+    return viewSettings_.wrap == EditWrap::Ruler ? static_cast<int>(SendScintilla(SCI_GETMARGINRIGHT)) : 0;
+}
+
+void EditView::applyRulerWrap() {
+    int margin = 1;  // the editor's own right margin
+    if (viewSettings_.wrap == EditWrap::Ruler) {
+        // The text area is the viewport less the gutter and the left text margin; the wrap width is what the
+        // right margin leaves of it. A window narrower than the ruler wraps at its edge.
+        long gutter = 0;
+        for (unsigned long index = 0; index < 5; ++index) gutter += SendScintilla(SCI_GETMARGINWIDTHN, index);
+        const long leftMargin = SendScintilla(SCI_GETMARGINLEFT);
+        const long room = static_cast<long>(viewport()->width()) - gutter - leftMargin;
+        const long charWidth = std::max(1L, SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), "n"));
+        const long wanted = std::max(1, viewSettings_.rightMarginColumn) * charWidth;
+        margin = static_cast<int>(std::max(1L, room - wanted));
+    }
+    if (SendScintilla(SCI_GETMARGINRIGHT) != margin) SendScintilla(SCI_SETMARGINRIGHT, 0UL, static_cast<long>(margin));
+}
+
+void EditView::resizeEvent(QResizeEvent* event) {
+    QsciScintilla::resizeEvent(event);
+    if (viewSettings_.wrap == EditWrap::Ruler) applyRulerWrap();
+}
+
+void EditView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!viewSettings_.dragDropEditing) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void EditView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!viewSettings_.dragDropEditing) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void EditView::dropEvent(QDropEvent* event) {
+    if (!viewSettings_.dragDropEditing) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dropEvent(event);
 }
 
 void EditView::paintEvent(QPaintEvent* event) {

@@ -38,6 +38,24 @@ struct GutterBars {
 /// "#$BB"). Returns the code, or 0 for text in neither form or a code outside Unicode.
 char32_t parseGlyphCode(std::u16string_view glyph) noexcept;
 
+/// How a view wraps long lines: not at all, at the window's edge, or at the right-margin column.
+enum class EditWrap { None, Window, Ruler };
+
+/// The behaviour settings of a view that the window's options switch (the look of the text and the gutter
+/// are set elsewhere).
+struct EditViewSettings {
+    bool rightMarginLine = false;     ///< a vertical line at rightMarginColumn
+    int rightMarginColumn = 80;       ///< in characters; below 1 counts as 1
+    EditWrap wrap = EditWrap::None;
+    bool dragDropEditing = true;      ///< off: text dragged onto the view is refused
+    bool cursorBoundToChars = true;   ///< off: the caret may stand past a line's end (virtual space)
+    bool useTabs = false;             ///< indenting inserts tab characters
+    bool autoIndent = false;          ///< a new line takes the indentation of the one before
+    bool highlightCaretLine = false;
+    bool keepTrailingBlanks = true;   ///< off: Enter removes the blanks at the end of the line it leaves
+    bool operator==(const EditViewSettings&) const = default;
+};
+
 class EditView : public QsciScintilla {
 public:
     explicit EditView(QWidget* parent = nullptr);
@@ -79,6 +97,12 @@ public:
 
     void setWrapToWindow(bool wrap);
     bool wrapsToWindow() const;
+    /// Takes every behaviour setting at once. Wrapping at the ruler is wrapping to the window with a right
+    /// text margin that leaves rightMarginColumn average characters of room; it follows each resize.
+    void setViewSettings(const EditViewSettings& settings);
+    const EditViewSettings& viewSettings() const noexcept { return viewSettings_; }
+    /// The right text margin in pixels that wrapping at the ruler keeps now (0 for the other wrap modes).
+    int rulerWrapMargin() const;
 
     // ---- role settings ----
     /// Off: Tab and Shift+Tab move the focus to the next or previous control instead of reaching the text.
@@ -158,8 +182,15 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    EditViewSettings viewSettings_;
+    void applyRulerWrap();
+    void trimTrailingBlanks(long line);
     EditDocument* document_ = nullptr;
     std::unique_ptr<QsciLexer> lexer_;
     bool takesTabKeys_ = true;

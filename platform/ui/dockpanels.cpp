@@ -22,6 +22,13 @@ DockablePanel::DockablePanel(const QString& caption, QWidget* parent) : QDockWid
     });
 }
 
+void DockablePanel::setLocked(bool locked) {
+    locked_ = locked;
+    setFeatures(locked ? QDockWidget::NoDockWidgetFeatures
+                       : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                             QDockWidget::DockWidgetFloatable);
+}
+
 void DockablePanel::moveToSite(DockSite* site) {
     if (!site || !site->host()) return;
     const bool moved = floating_ || site != site_;

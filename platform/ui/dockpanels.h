@@ -48,6 +48,11 @@ public:
     DockSite* site() const { return floating_ ? nullptr : site_.data(); }
     bool isFloatingPanel() const noexcept { return floating_; }
 
+    /// Locked: the panel can be neither moved, floated nor closed by the user (code still moves it); unlocked it
+    /// has all three again.
+    void setLocked(bool locked);
+    bool isLocked() const noexcept { return locked_; }
+
     /// The title bar's greatest height in pixels (0: the style's own).
     void setTitleBarMaxHeight(int pixels);
     int titleBarMaxHeight() const noexcept { return titleBarMaxHeight_; }
@@ -61,5 +66,6 @@ signals:
 private:
     QPointer<DockSite> site_;
     bool floating_ = false;
+    bool locked_ = false;
     int titleBarMaxHeight_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/strstoreexw.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
+#include "editor/tkxtipform.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/colorref.h"
@@ -199,6 +200,19 @@ TEST_F(MainWindowTest, AWindowWithoutItsEngineStaysHiddenAndIdlesClosesAndDiesSa
     form_.reset();
     EXPECT_EQ(ZOLQEForm, nullptr);
     EXPECT_TRUE(script.shown().size() == 1u);
+}
+
+TEST_F(MainWindowTest, AnOpenOneTimeTipClosesWithTheWindowWhoseSettingsItMarks) {
+    TZOLQEForm& form = build();
+    state().startupFinished = 1;
+    // A tip without an owner stays open on its own, marking its bit in the settings when it closes.
+    ASSERT_NE(showTip(nullptr, u"A tip.", &prg->interfaceSettings->TipFlags, 0x2, kShowTipAlways), 0);
+    QPointer<TKXTipForm> tip = openOneTimeTip();
+    ASSERT_FALSE(tip.isNull());
+    (void)form;
+    form_.reset();
+    EXPECT_TRUE(tip.isNull());
+    EXPECT_EQ(openOneTimeTip(), nullptr);
 }
 
 TEST_F(MainWindowTest, EveryMemberMayBeNull) {
@@ -775,15 +789,15 @@ TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
 TEST_F(MainWindowTest, TheClipboardMonitorJoinsAndLeavesWithItsOption) {
     TZOLQEForm& form = build();
     prg->editorConfig->Flags40 |= 0x1000;
-    form.updateMenus(0);
+    form.updateMenus(TZOLQEForm::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
-    form.updateMenus(0);  // joined once
+    form.updateMenus(TZOLQEForm::kMenusClipboard);  // joined once
     EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
     prg->editorConfig->Flags40 &= ~0x1000u;
-    form.updateMenus(0);
+    form.updateMenus(TZOLQEForm::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, 0u);
     prg->editorConfig->Flags40 |= 0x1000;
-    form.updateMenus(0);
+    form.updateMenus(TZOLQEForm::kMenusClipboard);
     form_.reset();  // the destructor leaves the chain: a later change of the clipboard reaches nobody
     QGuiApplication::clipboard()->setText(QStringLiteral("after the window"));
 }

@@ -260,3 +260,76 @@ TEST(EditView, ScrollBarSettings) {
     view.setTabStop(false);
     EXPECT_FALSE(view.tabStop());
 }
+
+TEST(EditView, ViewSettingsReachTheEditor) {
+    EditDocument document;
+    document.setText(u"a");
+    EditView view;
+    view.setEditDocument(&document);
+    EditViewSettings settings;
+    settings.rightMarginLine = true;
+    settings.rightMarginColumn = 0;  // below 1 counts as 1
+    settings.wrap = EditWrap::Window;
+    settings.cursorBoundToChars = false;
+    settings.useTabs = true;
+    settings.autoIndent = true;
+    settings.highlightCaretLine = true;
+    view.setViewSettings(settings);
+    EXPECT_EQ(view.viewSettings(), settings);
+    EXPECT_EQ(view.edgeMode(), QsciScintilla::EdgeLine);
+    EXPECT_EQ(view.edgeColumn(), 1);
+    EXPECT_TRUE(view.wrapsToWindow());
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETVIRTUALSPACEOPTIONS) & QsciScintillaBase::SCVS_USERACCESSIBLE,
+              QsciScintillaBase::SCVS_USERACCESSIBLE);
+    EXPECT_TRUE(view.indentationsUseTabs());
+    EXPECT_TRUE(view.autoIndent());
+    EXPECT_EQ(view.rulerWrapMargin(), 0);
+    view.setViewSettings(EditViewSettings{});
+    EXPECT_EQ(view.edgeMode(), QsciScintilla::EdgeNone);
+    EXPECT_FALSE(view.wrapsToWindow());
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETVIRTUALSPACEOPTIONS), QsciScintillaBase::SCVS_NONE);
+}
+
+TEST(EditView, WrappingAtTheRulerLeavesRoomForItsColumnsAndFollowsResizes) {
+    EditDocument document;
+    document.setText(std::u16string(300, u'x'));
+    EditView view;
+    view.setEditDocument(&document);
+    view.resize(900, 300);
+    view.show();
+    waitForEvents(10);
+    EditViewSettings settings;
+    settings.wrap = EditWrap::Ruler;
+    settings.rightMarginColumn = 20;
+    view.setViewSettings(settings);
+    const int margin = view.rulerWrapMargin();
+    EXPECT_GT(margin, 0);
+    view.resize(600, 300);
+    waitForEvents(10);
+    EXPECT_EQ(view.rulerWrapMargin(), margin - 300);  // the text area shrank, the wrap width did not
+    // 300 characters at 20 a line: 15 screen lines.
+    EXPECT_NEAR(view.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL), 15, 1);
+    // A window narrower than the ruler wraps at its edge.
+    view.resize(100, 300);
+    waitForEvents(10);
+    EXPECT_EQ(view.rulerWrapMargin(), 1);
+}
+
+TEST(EditView, EnterDropsTheLinesTrailingBlanksOnlyWhenTheyAreNotKept) {
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        EditDocument document;
+        document.setText(u"abc \t ");
+        EditView view;
+        view.setEditDocument(&document);
+        EditViewSettings settings;
+        settings.keepTrailingBlanks = keep;
+        view.setViewSettings(settings);
+        view.setCaretOffset(6, /*cancelSelection=*/true);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(&view, &enter);
+        const std::u16string text = document.text();
+        ASSERT_NE(text.find_first_of(u"\r\n"), std::u16string::npos);
+        EXPECT_EQ(text.substr(0, text.find_first_of(u"\r\n")), keep ? u"abc \t " : u"abc");
+    }
+}

@@ -1,0 +1,572 @@
+// tzolqeform_settings.cpp - TZOLQEForm: the window following its settings: applySettings (views, toolbars, panels,
+// full screen, the results window, split view) and updateMenus (menus, fonts, locks and lists by request bits),
+// with the view toggles that flip a setting and apply it.
+#include "mainwindow/tzolqeform.h"
+
+#include "document/fileinfoclass.h"
+#include "editor/controlhelpers.h"
+#include "editor/editorfunctions.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/dockpanels.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
+#include "platform/ui/widgethelpers.h"
+#include "platform/ui/zolapplication.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Interface Flags40 bits.
+constexpr std::uint32_t kF40FullScreenKeepsResults = 0x1;
+constexpr std::uint32_t kF40WordWrap = 0x2;
+constexpr std::uint32_t kF40MainToolbar = 0x4;
+constexpr std::uint32_t kF40StatusBar = 0x8;
+constexpr std::uint32_t kF40LineNumbers = 0x80;
+constexpr std::uint32_t kF40Gutter = 0x100;
+constexpr std::uint32_t kF40RightMarginLine = 0x200;
+constexpr std::uint32_t kF40ResultsShown = 0x400;
+constexpr std::uint32_t kF40FullScreen = 0x800;
+constexpr std::uint32_t kF40DragDropWindow = 0x1000;
+constexpr std::uint32_t kF40SplitView = 0x8000;
+constexpr std::uint32_t kF40CursorBoundToChars = 0x20000;
+constexpr std::uint32_t kF40WebBrowser = 0x100000;
+constexpr std::uint32_t kF40WrapAtRuler = 0x200000;
+constexpr std::uint32_t kF40SplitStacked = 0x400000;
+constexpr std::uint32_t kF40AutoIndent = 0x800000;
+constexpr std::uint32_t kF40DragDropEditing = 0x4000000;
+constexpr std::uint32_t kF40UseTabs = 0x20000000;
+// Flags2V45.
+constexpr std::uint32_t kF2SpecialSymbols = 0x8;
+constexpr std::uint32_t kF2ShellDynamicRefresh = 0x100;
+constexpr std::uint32_t kF2LinkInfoPanel = 0x10000;
+constexpr std::uint32_t kF2BrowserPreviewMode = 0x40000;
+constexpr std::uint32_t kF2EditorToolbar = 0x8000000;
+// Flags3.
+constexpr std::uint32_t kF3KeepBlanks = 0x1;
+constexpr std::uint32_t kF3LinksContentType = 0x8;
+constexpr std::uint32_t kF3MessageWindow = 0x20;
+constexpr std::uint32_t kF3BeginnerMode = 0x800;
+constexpr std::uint32_t kF3FileToolbar = 0x4000;
+constexpr std::uint32_t kF3StructurePanel = 0x2000000;
+constexpr std::uint32_t kF3StrongAndEmKeys = 0x4000000;
+constexpr std::uint32_t kF3OpenDocumentsPanel = 0x8000000;
+constexpr std::uint32_t kF3BrowserStatusBar = 0x10000000;
+// Flags4.
+constexpr std::uint32_t kF4DragAndDropMenu = 0x1;
+constexpr std::uint32_t kF4LockToolbars = 0x4;
+constexpr std::uint32_t kF4LargerResultsFont = 0x40;
+constexpr std::uint32_t kF4Shell2 = 0x10;
+constexpr std::uint32_t kF4HighlightCaretLine = 0x100000;
+constexpr std::uint32_t kF4Shell1 = 0x1000000;
+constexpr std::uint32_t kF4MainPageTabs = 0x2000000;
+constexpr std::uint32_t kF4TagsMenu = 0x8000000;
+// Editor option (prgconfigclass::Flags40): colour the lines that hold messages.
+constexpr std::uint32_t kOptionsHighlightMessageLines = 0x20000000;
+
+/// The optional Links list columns: column, setting word (3 for Flags3, else Flags4), bit, width at 96 dpi.
+struct LinksColumn {
+    int column;
+    int word;
+    std::uint32_t bit;
+    int widthAt96;
+};
+constexpr LinksColumn kLinksColumns[] = {{0, 4, 0x1000, 50},  {1, 4, 0x2000, 150}, {2, 4, 0x4000, 200},
+                                         {4, 4, 0x8000, 100}, {5, 4, 0x10000, 60}, {6, 3, kF3LinksContentType, 150},
+                                         {7, 4, 0x20000, 600}};
+
+/// The run-time state while the program runs normally; null while it is closing.
+volatileclass* runningState() {
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing) return nullptr;
+    const ZolApplication* app = ZolApplication::instance();
+    if (app && app->isTerminating()) return nullptr;
+    return prg->runtimeState;
+}
+
+/// 0 normal, 1 minimised, 2 maximised.
+std::uint8_t windowStateCode(const QWidget& window) {
+    if (window.windowState() & Qt::WindowMinimized) return 1;
+    if (window.windowState() & Qt::WindowMaximized) return 2;
+    return 0;
+}
+
+void setShown(QWidget* widget, bool shown) {
+    if (widget && widget->isHidden() == shown) widget->setVisible(shown);
+}
+
+void setChecked(QAction* action, bool checked) {
+    if (action) action->setChecked(checked);
+}
+
+/// Pixels of the screen from pixels at 96 dpi and back.
+int toScreenPixels(int at96) { return scaleForDpi(at96); }
+int toPixelsAt96(int pixels) {
+    const int dpi = getScreenDpi();
+    return dpi == 96 || dpi <= 0 ? pixels : static_cast<int>(std::lround(pixels * 96.0 / dpi));
+}
+
+bool isSegoeUi(const StrStoreW& name) {
+    return QString::compare(QString::fromStdU16String(std::u16string(name.view())), QStringLiteral("Segoe UI"),
+                            Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// ---- applySettings ----
+
+EditViewSettings TZOLQEForm::editViewSettings() const {
+    EditViewSettings settings;
+    const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+    if (prg && prg->editorConfig) settings.rightMarginColumn = prg->editorConfig->RightMargin;
+    if (!options) return settings;
+    const std::uint32_t f40 = options->Flags40;
+    settings.rightMarginLine = (f40 & kF40RightMarginLine) != 0;
+    settings.wrap = !(f40 & kF40WordWrap) ? EditWrap::None : (f40 & kF40WrapAtRuler) ? EditWrap::Ruler : EditWrap::Window;
+    settings.dragDropEditing = (f40 & kF40DragDropEditing) != 0;
+    settings.cursorBoundToChars = (f40 & kF40CursorBoundToChars) != 0;
+    settings.useTabs = (f40 & kF40UseTabs) != 0;
+    settings.autoIndent = (f40 & kF40AutoIndent) != 0;
+    settings.highlightCaretLine = (options->Flags4 & kF4HighlightCaretLine) != 0;
+    settings.keepTrailingBlanks = (options->Flags3 & kF3KeepBlanks) != 0;
+    return settings;
+}
+
+void TZOLQEForm::applySettings(std::uint32_t flags) {
+    volatileclass* state = runningState();
+    if (!state || !state->mainWindowReady) return;
+    // Showing and hiding panels raises signals whose handlers apply the settings again: they find the flag off.
+    struct ReadyAgain {
+        volatileclass* state;
+        ~ReadyAgain() {
+            if (prg && prg->runtimeState == state) state->mainWindowReady = 1;
+        }
+    } readyAgain{state};
+    state->mainWindowReady = 0;
+    interfaceclass* settings = prg->interfaceSettings;
+    if (!settings) return;
+
+    setShellPanesDynamicRefresh((settings->Flags2V45 & kF2ShellDynamicRefresh) != 0);
+    const EditViewSettings viewSettings = editViewSettings();
+    for (EditView* view : {LMDEdit1, LMDEdit2}) {
+        if (!view) continue;
+        view->setViewSettings(viewSettings);
+        applyViewOptions(view, kViewOptionsAll);
+    }
+    if (flags & kApplyEditViewsOnly) {
+        updateToolbarButtons();
+        return;
+    }
+    if (windowState() & Qt::WindowMinimized) return;
+
+    // Screen updates wait for the end.
+    const bool updatesWere = updatesEnabled();
+    setUpdatesEnabled(false);
+    struct UpdatesAgain {
+        QWidget* window;
+        bool enable;
+        ~UpdatesAgain() {
+            if (enable) window->setUpdatesEnabled(true);
+        }
+    } updatesAgain{this, updatesWere};
+    if (!(flags & kApplyKeepScheme))
+        if (fileinfoclass* document = getCurrentFileInfo()) document->applyScheme();
+    if (!(flags & kApplyKeepPlacement)) updateMenus(kMenusWindowPlacement);
+
+    setShown(MainToolbarSPX, settings->Flags40 & kF40MainToolbar);
+    setShown(FileToolbarSPX, settings->Flags3 & kF3FileToolbar);
+    setShown(EditorToolbarSPX, settings->Flags2V45 & kF2EditorToolbar);
+
+    // Beginner mode keeps the Message Window on.
+    if (settings->Flags3 & (kF3MessageWindow | kF3BeginnerMode)) {
+        settings->Flags3 |= kF3MessageWindow;
+        setShown(MessagePanelSPX, true);
+    } else {
+        setShown(MessagePanelSPX, false);
+    }
+    updateStructurePanel();
+    setShown(Shell1DockablePanelSPX, settings->Flags4 & kF4Shell1);
+    setShown(Shell2DockablePanelSPX, settings->Flags4 & kF4Shell2);
+    updateOpenDocumentsPanel();
+
+    const bool visible = isVisible();
+    if (settings->Flags40 & kF40FullScreen) {
+        if (state->fullScreenState != 1) state->windowStateBeforeFullScreen = windowStateCode(*this);
+        setShown(TBXStatusBar, false);
+        setActiveControlSafe(this, ActiveEditView);
+        if (state->fullScreenState != 1) {
+            // A frameless maximised window; changing the flags hides it, so it is shown again.
+            setWindowFlag(Qt::FramelessWindowHint, true);
+            state->fullScreenState = 1;
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+            if (visible) show();
+        }
+        const std::uint32_t both = kF40FullScreenKeepsResults | kF40ResultsShown;
+        showResultsPanel((settings->Flags40 & both) == both ? 1 : 0, 0);
+    } else {
+        if (state->fullScreenState == 1) {
+            setWindowFlag(Qt::FramelessWindowHint, false);
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            setFormWindowState(this, state->windowStateBeforeFullScreen);
+            if (visible) show();
+        }
+        setShown(LinksPanel, settings->Flags2V45 & kF2LinkInfoPanel);
+        setShown(TBXStatusBar, settings->Flags40 & kF40StatusBar);
+        showResultsPanel((settings->Flags40 & kF40ResultsShown) ? 1 : 0, 0);
+        state->fullScreenState = 0;
+    }
+
+    updateToolbarButtons();
+    updateSplitView();
+    updateWebBrowser(flags);
+    // The main page control's tab row; the pages stay reachable from the commands when it is hidden.
+    if (MainPageControl) MainPageControl->tabs()->setVisible((settings->Flags4 & kF4MainPageTabs) != 0);
+    if (flags & kApplyLayout) updateMenus(kMenusAll);
+}
+
+int TZOLQEForm::correctedResultsHeight(int stored, int panelHeight) {
+    if (stored < kResultsPanelMinHeight) return kResultsPanelMinHeight;
+    // A panel not laid out yet has no height to compare with.
+    if (panelHeight > 0 && stored > kResultsPanelMaxShare * panelHeight)
+        return static_cast<int>(kResultsPanelMaxShare * panelHeight);
+    return stored;
+}
+
+void TZOLQEForm::showResultsPanel(int show, std::uint32_t flags) {
+    volatileclass* state = runningState();
+    if (!state || !ResultsPanel || !EditorResultsSplitter) return;
+    const bool shown = !ResultsPanel->isHidden();
+    interfaceclass* settings = prg->interfaceSettings;
+    const bool force = (flags & kResultsPanelForce) != 0;
+    if (show == 0 && (shown || force)) {
+        // A window never laid out has no height to keep.
+        if (const int height = EditorResultsSplitter->lastPaneSize(); settings && shown && height > 0)
+            settings->HorzSplit1Position = toPixelsAt96(height);
+        ResultsPanel->hide();
+    } else if (show == 1 && (!shown || force)) {
+        ResultsPanel->show();
+        const int stored = settings ? settings->HorzSplit1Position : kResultsPanelMinHeight;
+        const int panel = EditorAndResultsPanel ? toPixelsAt96(EditorAndResultsPanel->height()) : 0;
+        const int height = correctedResultsHeight(stored, panel);
+        if (settings) settings->HorzSplit1Position = height;
+        EditorResultsSplitter->setLastPaneSize(toScreenPixels(height));
+        if (!shown && state->startupFinished)
+            state->addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", volatileclass::kCommandOnce);
+    }
+}
+
+void TZOLQEForm::updateSplitView() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || !LMDEditsSplitter || !LMDTabControl2) return;
+    if (settings->Flags40 & kF40SplitView) {
+        // Stacked panes (one above the other) are a vertical splitter in Qt's terms.
+        LMDEditsSplitter->setOrientation((settings->Flags40 & kF40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
+        setShown(LMDTabControl2, true);
+    } else if (!LMDTabControl2->isHidden()) {
+        LMDTabControl2->hide();
+        // A hidden view cannot be the one the commands act on.
+        if (ActiveEditView == LMDEdit2) ActiveEditView = LMDEdit1;
+        setActiveControlSafe(this, LMDEdit1);
+    }
+}
+
+void TZOLQEForm::updateStructurePanel() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || !StructureDockablePanelSPX) return;
+    const QSignalBlocker quiet(StructureDockablePanelSPX);
+    if (!(settings->Flags3 & kF3StructurePanel)) {
+        StructureDockablePanelSPX->hide();
+    } else if (StructureDockablePanelSPX->isHidden()) {
+        StructureDockablePanelSPX->show();
+        const int least = scaleForDpi(100);
+        StructureDockablePanelSPX->resize(std::max(StructureDockablePanelSPX->width(), least),
+                                          std::max(StructureDockablePanelSPX->height(), least));
+        refreshResultsView(nullptr, 0, 0);
+    }
+}
+
+void TZOLQEForm::updateOpenDocumentsPanel() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || !OpenDockablePanelSPX) return;
+    const QSignalBlocker quiet(OpenDockablePanelSPX);
+    if (!(settings->Flags3 & kF3OpenDocumentsPanel)) {
+        OpenDockablePanelSPX->hide();
+    } else if (OpenDockablePanelSPX->isHidden()) {
+        OpenDockablePanelSPX->show();
+        const int least = scaleForDpi(100);
+        OpenDockablePanelSPX->resize(std::max(OpenDockablePanelSPX->width(), least),
+                                     std::max(OpenDockablePanelSPX->height(), least));
+        refreshResultsView(nullptr, 0, 0);
+    }
+}
+
+void TZOLQEForm::showDragDropWindow() {
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return;
+    const bool wanted = (settings->Flags40 & kF40DragDropWindow) != 0;
+    if (!wanted && !DragDropWindow) return;
+    if (!DragDropWindow) {
+        DragDropWindow = createDragDropWindow();
+        if (!DragDropWindow) return;
+        int left = settings->DragDropWindowLeft;
+        int top = settings->DragDropWindowTop;
+        setFormBoundsOnScreen(DragDropWindow, &left, &top, nullptr, nullptr);
+    }
+    if (wanted) {
+        settings->DragDropWindowTop = std::max(0, settings->DragDropWindowTop);
+        settings->DragDropWindowLeft = std::max(0, settings->DragDropWindowLeft);
+        DragDropWindow->move(settings->DragDropWindowLeft, settings->DragDropWindowTop);
+        // Shown without activation, so the window in front keeps the focus.
+        showFormNoActivate(DragDropWindow);
+    } else {
+        settings->DragDropWindowTop = DragDropWindow->y();
+        settings->DragDropWindowLeft = DragDropWindow->x();
+        DragDropWindow->hide();
+    }
+}
+
+void TZOLQEForm::updateWebBrowserItems() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return;
+    const bool beginner = (settings->Flags3 & kF3BeginnerMode) != 0;
+    if (beginner && (settings->Flags40 & kF40WebBrowser)) switchWebBrowserOff();
+    for (QAction* item : {ViewBrowserSep, ViewBrowserBtn, ViewWebBrowserSep, ViewWebBrowser}) {
+        if (!item) continue;
+        item->setVisible(!beginner);
+        item->setEnabled(!beginner);
+    }
+}
+
+void TZOLQEForm::updateWebBrowserButtons() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return;
+    // TODO(browser panel): docked on the Browser or Preview page, the items are checked only while that page
+    // shows; those docks come with the browser preview.
+    const bool shown = (settings->Flags40 & kF40WebBrowser) != 0;
+    setChecked(ViewWebBrowser, shown);
+    setChecked(ViewBrowserBtn, shown);
+}
+
+void TZOLQEForm::updateToolbarButtons() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return;
+    const std::uint32_t f40 = settings->Flags40;
+    setChecked(ViewSplitViewBtn, f40 & kF40SplitView);
+    if (ViewHorzSplitBtn) {
+        ViewHorzSplitBtn->setEnabled(f40 & kF40SplitView);
+        ViewHorzSplitBtn->setChecked(f40 & kF40SplitStacked);
+    }
+    updateWebBrowserButtons();
+    setChecked(ViewGutterBtn, f40 & kF40Gutter);
+    setChecked(ViewLineNumbersBtn, f40 & kF40LineNumbers);
+    setChecked(ViewShell1Btn, Shell1DockablePanelSPX && !Shell1DockablePanelSPX->isHidden());
+    setChecked(ViewFullScreenBtn, f40 & kF40FullScreen);
+    setChecked(OptionsWordWrapBtn, f40 & kF40WordWrap);
+    setChecked(ViewSymbolsBtn, settings->Flags2V45 & kF2SpecialSymbols);
+    setChecked(LineHighlightButton,
+               prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsHighlightMessageLines));
+    // The View menu's items show the same states.
+    setChecked(ViewGutter, f40 & kF40Gutter);
+    setChecked(ViewLineNumbers, f40 & kF40LineNumbers);
+    setChecked(ViewRightMargin, f40 & kF40RightMarginLine);
+    setChecked(ViewToolbarsMain, f40 & kF40MainToolbar);
+    setChecked(ViewStatusBar, f40 & kF40StatusBar);
+}
+
+void TZOLQEForm::updateWBNavigationHints() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || !WBBackBtn || !WBForwardBtn) return;
+    if (settings->Flags2V45 & kF2BrowserPreviewMode) {
+        WBBackBtn->setToolTip(QStringLiteral("Preview Previous Document"));
+        WBForwardBtn->setToolTip(QStringLiteral("Preview Next Document"));
+        WBBackBtn->setEnabled(true);
+        WBForwardBtn->setEnabled(true);
+    } else {
+        // The browser enables them by its history.
+        WBBackBtn->setToolTip(QStringLiteral("Back"));
+        WBForwardBtn->setToolTip(QStringLiteral("Forward"));
+    }
+    webBrowserStateChanged();
+}
+
+namespace {
+/// Flips bit of the interface word that word selects; false without settings.
+bool flipSetting(std::uint32_t interfaceclass::*word, std::uint32_t bit) {
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return false;
+    settings->*word ^= bit;
+    return true;
+}
+}  // namespace
+
+void TZOLQEForm::ViewGutterClick() {
+    if (flipSetting(&interfaceclass::Flags40, kF40Gutter)) applySettings(kApplyEditViewsOnly);
+}
+
+void TZOLQEForm::ViewLineNumbersClick() {
+    if (flipSetting(&interfaceclass::Flags40, kF40LineNumbers)) applySettings(kApplyEditViewsOnly);
+}
+
+void TZOLQEForm::ViewRightMarginClick() {
+    if (flipSetting(&interfaceclass::Flags40, kF40RightMarginLine)) applySettings(kApplyEditViewsOnly);
+}
+
+void TZOLQEForm::ViewToolbarsMainClick() {
+    if (flipSetting(&interfaceclass::Flags40, kF40MainToolbar)) applySettings(0);
+}
+
+void TZOLQEForm::ViewStatusBarClick() {
+    if (flipSetting(&interfaceclass::Flags40, kF40StatusBar)) applySettings(0);
+}
+
+void TZOLQEForm::HideStatusBarClick() {
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings) return;
+    settings->Flags40 &= ~kF40StatusBar;
+    applySettings(0);
+}
+
+// ---- updateMenus ----
+
+int TZOLQEForm::updateMenus(std::uint32_t bits) {
+    volatileclass* state = runningState();
+    if (!state) return 2;
+    const interfaceclass* settings = prg->interfaceSettings;
+    const std::uint32_t f3 = settings ? settings->Flags3 : 0;
+    const std::uint32_t f4 = settings ? settings->Flags4 : 0;
+
+    if (bits & kMenusAll) {
+        updateWebBrowserItems();
+        // TODO(docks): the Message Window's minimise button, unless it sits in the results window's right dock,
+        // comes with the dock sites of the results window.
+        bits |= kMenusAllMask;
+    }
+    if (bits & kMenusValidate) {
+        buildValidateMenu();
+        updateValidationTypeItems();
+    }
+    if (bits & kMenusNewDocument) buildNewDocumentMenu();
+    if ((bits & kMenusOpenDocumentsCaption) && OpenDockablePanelSPX) {
+        const std::uint32_t count = state->documents ? state->documents->inarray : 0;
+        OpenDockablePanelSPX->setWindowTitle(QStringLiteral("(%1) Open Documents").arg(count));
+    }
+    if ((bits & kMenusWrapRuler) && prg->editorConfig) {
+        for (EditView* view : {LMDEdit1, LMDEdit2}) {
+            if (!view) continue;
+            EditViewSettings viewSettings = view->viewSettings();
+            viewSettings.rightMarginColumn = prg->editorConfig->RightMargin;
+            view->setViewSettings(viewSettings);
+        }
+    }
+    if (bits & kMenusDocumentOptions)
+        fileinfoclass::applyToAllDocuments(state->documents.get(), fileinfoclass::kApplyMaxLineLength);
+    if (bits & kMenusEditorFont) {
+        const std::uint32_t mode = (bits & kMenusEditorFontAllViews) ? 3 : 1;
+        try {
+            for (EditView* view : {LMDEdit1, LMDEdit2, LMDStructureEdit, LMDStructureEdit2, LMDScratchPad1Edit,
+                                   LMDScratchPad2Edit})
+                applyEditorFontAndColors(view, mode);
+            applyEditorFontAndColors(LMDResultsMessageEdit, 4);
+            // TODO(batch window): its progress view takes the editors' font too once it has one.
+        } catch (const std::exception&) {
+            // A font that cannot be applied leaves the views as they were; the other steps go on.
+        }
+    }
+    if (bits & kMenusLineColours) updateLineColoursFlag();
+    if ((bits & kMenusBrowserPane) && WebBrowserPanelSPX) {
+        if (WBStatusBar)
+            setShown(WBStatusBar, !WebBrowserPanelSPX->isHidden() && !WebBrowserPanelSPX->isFloatingPanel() &&
+                                      (f3 & kF3BrowserStatusBar));
+        // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
+        // Preview docks that let the Browser page stay, come with the browser preview.
+        if (MainPageControl && MainPageControl->activePage() == BrowserSheet)
+            MainPageControl->setActivePage(LastEditorSheet ? LastEditorSheet : LMDEditorsSheet);
+    }
+    if (bits & kMenusLineColours) updateToolbarButtons();
+    if (bits & kMenusWindowPlacement) saveWindowPlacement();
+    if (bits & kMenusResultsTabs) updateResultsTabs();
+    if (bits & kMenusBoldItalicKeys) {
+        const bool strongAndEm = (f3 & kF3StrongAndEmKeys) != 0;
+        const QKeySequence bold(Qt::CTRL | Qt::Key_B);
+        const QKeySequence italic(Qt::CTRL | Qt::Key_I);
+        if (TagsTextSTRONG) TagsTextSTRONG->setShortcut(strongAndEm ? bold : QKeySequence());
+        if (TagsTextEM) TagsTextEM->setShortcut(strongAndEm ? italic : QKeySequence());
+        if (TagsBold) TagsBold->setShortcut(strongAndEm ? QKeySequence() : bold);
+        if (TagsItalic) TagsItalic->setShortcut(strongAndEm ? QKeySequence() : italic);
+    }
+    if (bits & kMenusOptionalMenus) {
+        if (DragAndDropMenu) DragAndDropMenu->menuAction()->setVisible(f4 & kF4DragAndDropMenu);
+        if (TagsMenu) TagsMenu->menuAction()->setVisible(f4 & kF4TagsMenu);
+    }
+    if (bits & kMenusDocumentTabs) {
+        setupDocumentTabs(LMDTabControl1, kTabsRefresh);
+        setupDocumentTabs(LMDTabControl2, kTabsRefresh);
+    }
+    if ((bits & kMenusResultsFont) && settings) {
+        try {
+            const bool segoe = isSegoeUi(settings->ResultsWindowFontName);
+            const int points = (segoe ? 9 : 8) + ((f4 & kF4LargerResultsFont) ? 1 : 0);
+            if (ResultsPageControl) {
+                QFont font = ResultsPageControl->font();
+                // A name this machine lacks falls back to a font Qt finds for it.
+                if (!settings->ResultsWindowFontName.view().empty())
+                    font.setFamily(QString::fromStdU16String(std::u16string(settings->ResultsWindowFontName.view())));
+                font.setPointSize(points);
+                ResultsPageControl->setFont(font);
+            }
+            setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & kF4LargerResultsFont));
+            applyEditorFontAndColors(LMDResultsMessageEdit, 4);
+        } catch (const std::exception&) {
+            // As with the editor font: this step ends, the others go on.
+        }
+    }
+    if (bits & kMenusToolbarLock) {
+        const bool locked = (f4 & kF4LockToolbars) && !(bits & kMenusToolbarsUnlocked);
+        for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX})
+            if (toolbar) toolbar->setMovable(!locked);
+        for (DockablePanel* panel : {MessagePanelSPX, Shell1DockablePanelSPX, Shell2DockablePanelSPX,
+                                     OpenDockablePanelSPX, StructureDockablePanelSPX, WebBrowserPanelSPX})
+            if (panel) panel->setLocked(locked);
+    }
+    if ((bits & kMenusLinksColumns) && LinksListView) {
+        for (const LinksColumn& column : kLinksColumns) {
+            if (column.column >= LinksListView->columnCount()) continue;
+            // A header keeps a least section width, so a column "of width 0" is a hidden one here.
+            const bool on = ((column.word == 3 ? f3 : f4) & column.bit) != 0;
+            if (!on) {
+                LinksListView->setColumnHidden(column.column, true);
+            } else if (LinksListView->isColumnHidden(column.column) || LinksListView->columnWidth(column.column) == 0) {
+                LinksListView->setColumnHidden(column.column, false);
+                LinksListView->setColumnWidthAt96(column.column, column.widthAt96);
+            }
+        }
+    }
+    if (bits & kMenusLiveSpelling) updateLiveSpelling();
+    if (bits & kMenusRepaintEditors)
+        for (EditView* view : {LMDEdit1, LMDEdit2})
+            if (view) view->viewport()->update();
+    if (bits & kMenusClipboard) ClipboardChain.updateChain(*this);
+    return 0;
+}
+
+int TZOLQEForm::resultsItemHeight(bool segoeUi, int dpi, bool larger) {
+    return 18 + (segoeUi ? 1 : 0) - (dpi >= 192 ? 2 : 0) + (larger ? 2 : 0);
+}
+
+QFont TZOLQEForm::resultsFont() const { return ResultsPageControl ? ResultsPageControl->font() : QFont(); }

@@ -1,0 +1,481 @@
+// windowlayout_test.cpp - tests of the main window following its settings: every request bit of updateMenus and
+// applySettings, the results window's height, split view, full screen, beginner mode, the results font, toolbar
+// locks, the Links columns, the drag-and-drop window's place, the settings surviving a restart, and screenshots.
+#include "mainwindow/tzolqeform.h"
+
+#include "editor/controlhelpers.h"
+#include "editor/editorfunctions.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/dockpanels.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/tabstrip.h"
+#include "platform/ui/widgethelpers.h"
+#include "program/editorsettings.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/programtest.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char16_t* const kRealEngine = u"" ZOL_TEST_ENGINE_LIBRARY;
+
+/// The main window with the steps that later parts of it fill counted.
+class SpyForm : public TZOLQEForm {
+public:
+    std::map<std::string, int> calls;
+    std::uint32_t browserFlags = 0;
+    bool shellRefresh = false;
+    QWidget* dragDrop = nullptr;
+    void updateValidationTypeItems() override { ++calls["validationTypes"]; }
+    void buildNewDocumentMenu() override { ++calls["newMenu"]; }
+    void updateResultsTabs() override { ++calls["resultsTabs"]; }
+    void updateLiveSpelling() override { ++calls["liveSpelling"]; }
+    void updateWebBrowser(std::uint32_t flags) override {
+        ++calls["browser"];
+        browserFlags = flags;
+    }
+    void setShellPanesDynamicRefresh(bool on) override {
+        ++calls["shellRefresh"];
+        shellRefresh = on;
+    }
+    QWidget* createDragDropWindow() override {
+        ++calls["dragDropMade"];
+        dragDrop = new QWidget(this, Qt::Tool);
+        dragDrop->resize(120, 80);
+        return dragDrop;
+    }
+    void switchWebBrowserOff() override { ++calls["browserOff"]; }
+};
+
+class WindowLayoutTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        start();
+        state().primaryLibraryName.setString(kRealEngine);
+        state().fallbackLibraryName.setString(u"zolvane-not-there.so");
+    }
+    void TearDown() override {
+        form_.reset();
+        program_.reset();
+        engineEntryPoints() = EngineEntryPoints{};
+        ProgramTest::TearDown();
+    }
+    SpyForm& build() {
+        form_ = std::make_unique<SpyForm>();
+        form_->resize(1000, 700);
+        waitForEvents(10);
+        return *form_;
+    }
+    interfaceclass& ui() { return *prg->interfaceSettings; }
+    void saveShot(const char* name) {
+        waitForEvents(50);
+        // Beside the other test programs' pictures: build/test/screenshots.
+        QDir folder(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/../../screenshots"));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.cleanPath(folder.absoluteFilePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(form_->grab().toImage().save(path));
+        std::printf("screenshot: %s\n", path.toUtf8().constData());
+    }
+
+    ModalReplyScript script;
+    std::unique_ptr<SpyForm> form_;
+};
+
+}  // namespace
+
+TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
+    SpyForm& form = build();
+    ui().Flags3 |= 0x4000000;                     // Ctrl+B and Ctrl+I insert STRONG and EM
+    ui().Flags4 = (ui().Flags4 | 0x4) & ~0x1u;    // toolbars locked; no Drag and Drop menu
+    ui().Flags4 &= ~0x1000u;                      // no Order column
+    prg->editorConfig->RightMargin = 72;
+    ui().ResultsWindowFontName.setString(u"No Such Font Here");
+    form.LMDEdit1->setViewSettings(EditViewSettings{});
+    form.MainPageControl->setActivePage(form.BrowserSheet);
+    struct Row {
+        std::uint32_t bit;
+        std::function<bool(SpyForm&)> done;
+    };
+    const Row rows[] = {
+        {0x20, [](SpyForm& f) { return f.calls["validationTypes"] == 1 && f.ValidateMenuItems[0]; }},
+        {0x2000, [](SpyForm& f) { return f.calls["newMenu"] == 1; }},
+        {0x10, [](SpyForm& f) { return f.OpenDockablePanelSPX->windowTitle() == "(0) Open Documents"; }},
+        {0x2, [](SpyForm& f) { return f.LMDEdit1->viewSettings().rightMarginColumn == 72; }},
+        {0x4, [](SpyForm&) { return true; }},  // every document's options: none open, and nothing breaks
+        {0x8, [](SpyForm& f) { return f.LMDResultsMessageEdit->textFont().pointSize() > 0; }},
+        {0x80, [](SpyForm& f) { return f.ViewGutterBtn->isChecked() == bool(prg->interfaceSettings->Flags40 & 0x100); }},
+        {0x100, [](SpyForm& f) { return f.MainPageControl->activePage() == f.LMDEditorsSheet; }},
+        {0x800, [](SpyForm&) { return true; }},  // start-up unfinished: nothing recorded, and nothing breaks
+        {0x10000, [](SpyForm& f) { return f.calls["resultsTabs"] == 1; }},
+        {0x40000,
+         [](SpyForm& f) {
+             return f.TagsTextSTRONG->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_B) && f.TagsBold->shortcut().isEmpty();
+         }},
+        {0x80000, [](SpyForm& f) { return !f.DragAndDropMenu->menuAction()->isVisible(); }},
+        {0x100000, [](SpyForm& f) { return f.LMDTabControl1->tabsAtBottom(); }},
+        {0x200000, [](SpyForm& f) { return f.ResultsPageControl->font().pointSize() == 8; }},
+        {0x400000, [](SpyForm& f) { return !f.MainToolbarSPX->isMovable() && f.MessagePanelSPX->isLocked(); }},
+        {0x800000, [](SpyForm& f) { return f.LinksListView->isColumnHidden(0); }},
+        {0x1000000, [](SpyForm& f) { return f.calls["liveSpelling"] == 1; }},
+        {0x4000000, [](SpyForm&) { return true; }},  // a repaint
+        {0x10000000, [](SpyForm& f) { return f.ClipboardChain.flags == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bit);
+        form.calls.clear();
+        EXPECT_EQ(form.updateMenus(row.bit), 0);
+        EXPECT_TRUE(row.done(form));
+    }
+    // Bit 1 stands for the mask but not for the Validate menu, the New submenu or the caption.
+    form.calls.clear();
+    form.OpenDockablePanelSPX->setWindowTitle("caption");
+    form.updateMenus(TZOLQEForm::kMenusAll);
+    EXPECT_EQ(form.calls["validationTypes"], 0);
+    EXPECT_EQ(form.calls["newMenu"], 0);
+    EXPECT_EQ(form.calls["resultsTabs"], 1);
+    EXPECT_EQ(form.calls["liveSpelling"], 1);
+    EXPECT_EQ(form.OpenDockablePanelSPX->windowTitle(), "caption");
+    // The edit layer refreshes the menus through the window (bit 4 after a refused tab width).
+    ASSERT_TRUE(editViewWindowHooks().refreshMenus);
+    form.OpenDockablePanelSPX->setWindowTitle("caption");
+    editViewWindowHooks().refreshMenus(0x10);
+    EXPECT_EQ(form.OpenDockablePanelSPX->windowTitle(), "(0) Open Documents");
+    // While closing: 2 and nothing done.
+    state().closing = 1;
+    form.calls.clear();
+    EXPECT_EQ(form.updateMenus(0xFFFFFFFF), 2);
+    EXPECT_TRUE(form.calls.empty());
+    state().closing = 0;
+}
+
+TEST_F(WindowLayoutTest, TheToolbarLockAndItsModifier) {
+    SpyForm& form = build();
+    ui().Flags4 |= 0x4;
+    form.updateMenus(0x8000000 | 0x400000);  // restoring a layout: draggable meanwhile
+    EXPECT_TRUE(form.MainToolbarSPX->isMovable());
+    EXPECT_FALSE(form.Shell1DockablePanelSPX->isLocked());
+    form.updateMenus(0x400000);
+    EXPECT_FALSE(form.MainToolbarSPX->isMovable());
+    EXPECT_EQ(form.Shell1DockablePanelSPX->features(), QDockWidget::NoDockWidgetFeatures);
+    ui().Flags4 &= ~0x4u;
+    form.updateMenus(0x400000);
+    EXPECT_TRUE(form.MainToolbarSPX->isMovable());
+    EXPECT_TRUE(form.Shell1DockablePanelSPX->features() & QDockWidget::DockWidgetMovable);
+}
+
+TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
+    struct Case {
+        bool segoe;
+        int dpi;
+        bool larger;
+        int height;
+    };
+    const Case cases[] = {{false, 96, false, 18}, {true, 96, true, 21}, {true, 192, false, 17}, {false, 192, true, 18}};
+    for (const Case& c : cases) EXPECT_EQ(TZOLQEForm::resultsItemHeight(c.segoe, c.dpi, c.larger), c.height);
+
+    SpyForm& form = build();
+    ui().ResultsWindowFontName.setString(u"segoe ui");
+    ui().Flags4 |= 0x40;
+    form.updateMenus(0x200000);
+    EXPECT_EQ(form.ResultsPageControl->font().pointSize(), 10);
+    EXPECT_EQ(form.resultsFont().pointSize(), 10);
+    // The results views read one point larger than the results window.
+    EXPECT_EQ(form.LMDResultsMessageEdit->textFont().pointSize(), 11);
+}
+
+TEST_F(WindowLayoutTest, LinksColumnsKeepAWidthTheUserSet) {
+    SpyForm& form = build();
+    ui().Flags4 &= ~0x2000u;
+    form.updateMenus(0x800000);
+    EXPECT_TRUE(form.LinksListView->isColumnHidden(1));
+    ui().Flags4 |= 0x2000;
+    form.updateMenus(0x800000);
+    EXPECT_FALSE(form.LinksListView->isColumnHidden(1));
+    EXPECT_EQ(form.LinksListView->columnWidth(1), scaleForDpi(150));  // the default width again
+    form.LinksListView->setColumnWidth(2, 333);
+    form.updateMenus(0x800000);
+    EXPECT_EQ(form.LinksListView->columnWidth(2), 333);
+    EXPECT_FALSE(form.LinksListView->isColumnHidden(3));  // Status always stays
+}
+
+TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
+    SpyForm& form = build();
+    state().startupFinished = 1;
+    form.show();
+    // 0x4: the views and the toggle buttons only.
+    ui().Flags40 &= ~0x4u;
+    ui().Flags40 ^= 0x100;
+    form.calls.clear();
+    form.applySettings(TZOLQEForm::kApplyEditViewsOnly);
+    EXPECT_EQ(form.ViewGutterBtn->isChecked(), bool(ui().Flags40 & 0x100));
+    EXPECT_FALSE(form.MainToolbarSPX->isHidden());
+    EXPECT_EQ(form.calls["browser"], 0);
+    EXPECT_EQ(form.calls["shellRefresh"], 1);
+    // 0: the whole window, the placement recorded first.
+    state().normalPlacementValid = 0;
+    form.applySettings(0);
+    EXPECT_TRUE(form.MainToolbarSPX->isHidden());
+    EXPECT_EQ(state().normalPlacementValid, 1);
+    EXPECT_EQ(form.calls["browser"], 1);
+    EXPECT_EQ(form.calls["resultsTabs"], 0);
+    // 0x1 keeps the placement; 0x2 refreshes every menu (whose mask records it after all); 0x8 goes to the
+    // browser pane.
+    state().normalPlacementValid = 0;
+    form.applySettings(TZOLQEForm::kApplyKeepPlacement);
+    EXPECT_EQ(state().normalPlacementValid, 0);
+    form.applySettings(TZOLQEForm::kApplyKeepPlacement | TZOLQEForm::kApplyLayout | TZOLQEForm::kApplyViews |
+                       TZOLQEForm::kApplyKeepScheme);
+    EXPECT_EQ(state().normalPlacementValid, 1);
+    EXPECT_EQ(form.calls["resultsTabs"], 1);
+    EXPECT_EQ(form.browserFlags & TZOLQEForm::kApplyViews, TZOLQEForm::kApplyViews);
+    EXPECT_EQ(state().mainWindowReady, 1);
+    // Every bit at once, and every setting word with every bit set: no crash, and ready again.
+    ui().Flags40 = ui().Flags2V45 = ui().Flags3 = ui().Flags4 = 0xFFFFFFFF;
+    form.applySettings(0xFFFFFFFF);
+    form.updateMenus(0xFFFFFFFF);
+    EXPECT_EQ(state().mainWindowReady, 1);
+    EXPECT_TRUE(form.updatesEnabled());
+    // While the settings are being applied (a signal's handler re-entering), nothing happens.
+    state().mainWindowReady = 0;
+    form.calls.clear();
+    form.applySettings(0);
+    EXPECT_TRUE(form.calls.empty());
+    state().mainWindowReady = 1;
+}
+
+TEST(ResultsPanelHeight, StoredHeightsAreCorrected) {
+    struct Case {
+        int stored;
+        int panel;
+        int height;
+    };
+    const Case cases[] = {{120, 800, 150}, {900, 800, 680}, {400, 800, 400}, {-5, 800, 150}, {900, 0, 900},
+                          {150, 800, 150}, {681, 800, 680}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(TZOLQEForm::correctedResultsHeight(c.stored, c.panel), c.height);
+    }
+}
+
+TEST_F(WindowLayoutTest, TheResultsWindowStoresItsHeightAndQueuesItsTip) {
+    ui().HorzSplit1Position = 4000;  // larger than any window
+    ui().Flags40 |= 0x400;
+    SpyForm& form = build();
+    EXPECT_FALSE(form.ResultsPanel->isHidden());
+    EXPECT_LE(form.ResultsPanel->height(), form.EditorAndResultsPanel->height() * 0.85 + 1);
+    EXPECT_GT(form.MainPageControl->height(), 0);
+    state().startupFinished = 1;
+    ui().Flags40 &= ~0x400u;
+    form.applySettings(0);
+    EXPECT_TRUE(form.ResultsPanel->isHidden());
+    state().commandQueue.clear();
+    ui().Flags40 |= 0x400;
+    form.applySettings(0);
+    EXPECT_FALSE(form.ResultsPanel->isHidden());
+    std::vector<std::u16string> queued;
+    state().commandQueue.copyToStringArray(queued);
+    EXPECT_EQ(queued, std::vector<std::u16string>{u"-IFACETIPFLAGRESULTSMESSAGETAB"});
+    form.showResultsPanel(-1, 0);
+    EXPECT_FALSE(form.ResultsPanel->isHidden());
+}
+
+TEST_F(WindowLayoutTest, SplitViewStacksVerticallyAndHidingItGivesTheFirstViewBack) {
+    SpyForm& form = build();
+    EXPECT_TRUE(form.LMDTabControl2->isHidden());
+    form.ViewSplitViewBtn->trigger();  // its command comes later: the button keeps showing the setting
+    EXPECT_FALSE(form.ViewSplitViewBtn->isChecked());
+    ui().Flags40 |= 0x8000 | 0x400000;  // split, one pane above the other
+    form.applySettings(0);
+    EXPECT_FALSE(form.LMDTabControl2->isHidden());
+    EXPECT_EQ(form.LMDEditsSplitter->orientation(), Qt::Vertical);
+    EXPECT_TRUE(form.ViewHorzSplitBtn->isEnabled());
+    EXPECT_TRUE(form.ViewHorzSplitBtn->isChecked());
+    ui().Flags40 &= ~0x400000u;  // side by side
+    form.applySettings(0);
+    EXPECT_EQ(form.LMDEditsSplitter->orientation(), Qt::Horizontal);
+    form.ActiveEditView = form.LMDEdit2;
+    ui().Flags40 &= ~0x8000u;
+    form.applySettings(0);
+    EXPECT_TRUE(form.LMDTabControl2->isHidden());
+    EXPECT_EQ(form.ActiveEditView, form.LMDEdit1);
+    EXPECT_FALSE(form.ViewHorzSplitBtn->isEnabled());
+}
+
+TEST_F(WindowLayoutTest, FullScreenComesBackToTheStateItLeft) {
+    SpyForm& form = build();
+    form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    form.showMaximized();
+    ui().Flags40 |= 0x800 | 0x400;
+    ui().Flags40 &= ~0x1u;  // the results window does not stay in full screen
+    form.applySettings(0);
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(form.ResultsPanel->isHidden());
+    EXPECT_TRUE(form.TBXStatusBar->isHidden());
+    EXPECT_TRUE(form.ViewFullScreenBtn->isChecked());
+    ui().Flags40 |= 0x1;
+    form.applySettings(0);
+    EXPECT_FALSE(form.ResultsPanel->isHidden());
+    ui().Flags40 &= ~0x800u;
+    form.applySettings(0);
+    EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.TBXStatusBar->isHidden(), !(ui().Flags40 & 0x8));
+}
+
+TEST_F(WindowLayoutTest, BeginnerModeKeepsTheMessageWindowAndHidesTheBrowserItems) {
+    SpyForm& form = build();
+    ui().Flags3 = (ui().Flags3 | 0x800) & ~0x20u;
+    ui().Flags40 |= 0x100000;
+    form.calls.clear();
+    form.applySettings(TZOLQEForm::kApplyLayout);
+    EXPECT_TRUE(ui().Flags3 & 0x20);
+    EXPECT_FALSE(form.MessagePanelSPX->isHidden());
+    EXPECT_EQ(form.calls["browserOff"], 1);
+    EXPECT_FALSE(form.ViewWebBrowser->isVisible());
+    EXPECT_FALSE(form.ViewBrowserBtn->isEnabled());
+    ui().Flags3 &= ~(0x800u | 0x20u);
+    form.applySettings(TZOLQEForm::kApplyLayout);
+    EXPECT_TRUE(form.MessagePanelSPX->isHidden());
+    EXPECT_TRUE(form.ViewBrowserBtn->isEnabled());
+    // The navigation hints of browser preview mode.
+    ui().Flags2V45 |= 0x40000;
+    form.updateWBNavigationHints();
+    EXPECT_EQ(form.WBBackBtn->toolTip(), "Preview Previous Document");
+    ui().Flags2V45 &= ~0x40000u;
+    form.updateWBNavigationHints();
+    EXPECT_EQ(form.WBForwardBtn->toolTip(), "Forward");
+}
+
+TEST_F(WindowLayoutTest, TheDragAndDropWindowComesBackAtItsPlaceNeverOffTheTopOrLeft) {
+    SpyForm& form = build();
+    form.showDragDropWindow();  // off and never made: nothing
+    EXPECT_EQ(form.calls["dragDropMade"], 0);
+    ui().DragDropWindowLeft = -40;
+    ui().DragDropWindowTop = -7;
+    ui().Flags40 |= 0x1000;
+    form.showDragDropWindow();
+    ASSERT_NE(form.DragDropWindow, nullptr);
+    EXPECT_TRUE(form.DragDropWindow->isVisible());
+    EXPECT_EQ(form.DragDropWindow->pos(), QPoint(0, 0));
+    form.DragDropWindow->move(30, 40);
+    ui().Flags40 &= ~0x1000u;
+    form.showDragDropWindow();
+    EXPECT_FALSE(form.DragDropWindow->isVisible());
+    EXPECT_EQ(ui().DragDropWindowLeft, 30);
+    EXPECT_EQ(ui().DragDropWindowTop, 40);
+    ui().Flags40 |= 0x1000;
+    form.showDragDropWindow();
+    EXPECT_EQ(form.DragDropWindow->pos(), QPoint(30, 40));
+    EXPECT_EQ(form.calls["dragDropMade"], 1);
+}
+
+TEST_F(WindowLayoutTest, TheViewTogglesFlipTheirSettingAndSurviveARestart) {
+    SpyForm& form = build();
+    const std::uint32_t before = ui().Flags40;
+    form.ViewGutter->trigger();
+    form.ViewLineNumbersClick();
+    form.ViewRightMarginClick();
+    form.ViewToolbarsMainClick();
+    form.ViewStatusBarClick();
+    const std::uint32_t flipped = 0x100 | 0x80 | 0x200 | 0x4 | 0x8;
+    EXPECT_EQ(ui().Flags40 ^ before, flipped);
+    EXPECT_EQ(form.LMDEdit1->gutterBars().lineNumbers, bool(ui().Flags40 & 0x80));
+    EXPECT_EQ(form.LMDEdit2->viewSettings().rightMarginLine, bool(ui().Flags40 & 0x200));
+    EXPECT_EQ(form.MainToolbarSPX->isHidden(), !(ui().Flags40 & 0x4));
+    ui().Flags40 |= 0x8;
+    form.HideStatusBarClick();
+    EXPECT_FALSE(ui().Flags40 & 0x8);
+    EXPECT_TRUE(form.TBXStatusBar->isHidden());
+    ui().Flags40 |= 0x8000 | 0x400000 | 0x2 | 0x200000;
+    ui().Flags3 |= 0x8000000;
+    const std::uint32_t stored = ui().Flags40;
+    ASSERT_TRUE(writeEditorSettings());
+
+    // The next run reads the words back and builds the same window.
+    form_.reset();
+    start();
+    state().primaryLibraryName.setString(kRealEngine);
+    ASSERT_TRUE(readEditorSettings());
+    EXPECT_EQ(ui().Flags40, stored);
+    SpyForm& again = build();
+    EXPECT_FALSE(again.LMDTabControl2->isHidden());
+    EXPECT_EQ(again.LMDEditsSplitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(again.LMDEdit1->viewSettings().wrap, EditWrap::Ruler);
+    EXPECT_TRUE(again.TBXStatusBar->isHidden());
+    EXPECT_FALSE(again.OpenDockablePanelSPX->isHidden());
+}
+
+TEST_F(WindowLayoutTest, ScreenshotsOfTheLayouts) {
+    SpyForm& form = build();
+    form.show();
+    form.LMDEdit1->setText(QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Layout</title></head>\n"
+                                          "<body>\n  <p>Split view and full screen.</p>\n</body>\n</html>\n"));
+    ui().Flags40 |= 0x4 | 0x8 | 0x400 | 0x100 | 0x80;
+    ui().Flags2V45 |= 0x8000000;
+    ui().Flags3 |= 0x4000;
+    form.applySettings(0);
+    const struct {
+        const char* type;
+        const char* line;
+        const char* text;
+        int image;
+    } rows[] = {{"Error", "5", "The P element is not allowed here.", 0},
+                {"Warning", "3", "The TITLE element is empty.", 1},
+                {"Message", "2", "The LANG attribute is set to \"en\".", 2},
+                {"Comment", "1", "The document type is HTML5.", 3}};
+    for (const auto& row : rows) {
+        ReportListItem item;
+        item.caption = row.type;
+        item.subItems << row.line << row.text;
+        item.imageIndex = row.image;
+        form.ResultsListView->addItem(item);
+    }
+    saveShot("layout_normal.png");
+    // The program's own icon, which the offscreen window shows nowhere.
+    const QString icon = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/../../screenshots")).absoluteFilePath("program_icon.png");
+    EXPECT_FALSE(form.windowIcon().isNull());
+    ASSERT_TRUE(TZOLQEForm::programIcon().pixmap(64, 64).save(icon));
+    ui().Flags40 |= 0x8000;
+    ui().Flags40 &= ~0x400000u;
+    form.applySettings(0);
+    saveShot("layout_split_side_by_side.png");
+    ui().Flags40 |= 0x400000;
+    form.applySettings(0);
+    saveShot("layout_split_stacked.png");
+    ui().Flags40 &= ~0x400u;
+    ui().Flags40 &= ~0x8000u;
+    form.applySettings(0);
+    saveShot("layout_results_hidden.png");
+    ui().Flags40 |= 0x800 | 0x400;
+    form.applySettings(0);
+    saveShot("layout_full_screen.png");
+}
