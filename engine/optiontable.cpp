@@ -20,25 +20,25 @@ constexpr OptionDef kConfigurationOptions[] = {
     // 1: no pause between dropped files
     {.id = ZOLENGINE_OPTION_DROP_WINDOW_OPTIONS, .kind = K::Flags, .registryName = u"DropWindowOptions"},
     // 0x20000 offline
-    {.id = ZOLENGINE_OPTION_NETWORK_OPTIONS, .kind = K::Flags, .registryName = u"NetworkOptions"},
+    {.id = ZOLENGINE_OPTION_NETWORK_OPTIONS, .kind = K::Flags, .registryName = u"NetworkOptions", .page = OptionPage::LinkChecking, .label = u"Work offline: request no links", .windowMask = ZOLENGINE_NETWORK_OFFLINE},
     // 8 logging (file 7008)
-    {.id = ZOLENGINE_OPTION_LOG_OPTIONS, .kind = K::Flags, .registryName = u"LogOptions"},
+    {.id = ZOLENGINE_OPTION_LOG_OPTIONS, .kind = K::Flags, .registryName = u"LogOptions", .page = OptionPage::General, .label = u"Log every check in the log file", .windowMask = ZOLENGINE_LOG_CHECKS},
     {.id = ZOLENGINE_OPTION_PROGRAM_FLAGS,
      .kind = K::NumberedFlags,
      .defaultValue = 1,
-     .registryName = u"ProgramFlags"},
+     .registryName = u"ProgramFlags", .page = OptionPage::ProgramFlags, .label = u"Program flags"},
     // 0x100000 accessibility checks
-    {.id = ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, .kind = K::Flags, .registryName = u"AccessibilityOptions"},
+    {.id = ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, .kind = K::Flags, .registryName = u"AccessibilityOptions", .page = OptionPage::General, .label = u"Check accessibility", .windowMask = ZOLENGINE_ACCESSIBILITY_ON},
     {.id = ZOLENGINE_OPTION_CSS_CHECKING,
      .kind = K::Flags,
      .defaultValue = ZOLENGINE_CHECKER_ON,
-     .registryName = u"CSSChecking"},
+     .registryName = u"CSSChecking", .page = OptionPage::StyleFlags, .label = u"Check style sheets (CSS)", .windowMask = ZOLENGINE_CHECKER_ON},
     {.id = ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES,
      .kind = K::Flags,
      .defaultValue = ZOLENGINE_CHECKER_ON,
-     .registryName = u"HTMLTidyMessages"},
+     .registryName = u"HTMLTidyMessages", .page = OptionPage::General, .label = u"Show the HTML checker's notes", .windowMask = ZOLENGINE_CHECKER_ON},
     {.id = ZOLENGINE_OPTION_NSGMLS_MESSAGES, .kind = K::Flags, .registryName = u"NsgmlsMessages"},
-    {.id = ZOLENGINE_OPTION_PHP_MESSAGES, .kind = K::Flags, .registryName = u"PHPMessages"},
+    {.id = ZOLENGINE_OPTION_PHP_MESSAGES, .kind = K::Flags, .registryName = u"PHPMessages", .page = OptionPage::General, .label = u"Check PHP", .windowMask = ZOLENGINE_CHECKER_ON},
     // 0x10000 JavaScript Lint
     {.id = ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS, .kind = K::Flags, .registryName = u"JavaScriptLintOptions"},
     // 32 check links after a check
@@ -46,14 +46,14 @@ constexpr OptionDef kConfigurationOptions[] = {
     {.id = ZOLENGINE_OPTION_SPELLING_OPTIONS,
      .kind = K::Flags,
      .defaultValue = 0x20,
-     .registryName = u"SpellingOptions"},
+     .registryName = u"SpellingOptions", .page = OptionPage::Spelling, .label = u"Look for repeated words", .windowMask = ZOLENGINE_SPELLING_REPEATED_WORDS},
     {.id = ZOLENGINE_OPTION_JSLINT_MESSAGES, .kind = K::Flags, .registryName = u"JSLintMessages"},
     // whole word: destructive functions
     {.id = ZOLENGINE_OPTION_SCRIPT_PERMISSIONS, .kind = K::Flags, .registryName = u"ScriptPermissions"},
     {.id = ZOLENGINE_OPTION_BATCH_OPTIONS, .kind = K::Flags, .registryName = u"BatchOptions"},
     {.id = ZOLENGINE_OPTION_JSHINT_MESSAGES, .kind = K::Flags, .registryName = u"JSHintMessages"},
     // 1 proxy 7002-7007, 4 system settings
-    {.id = ZOLENGINE_OPTION_PROXY_OPTIONS, .kind = K::Integer, .registryName = u"ProxyOptions"},
+    {.id = ZOLENGINE_OPTION_PROXY_OPTIONS, .kind = K::Integer, .registryName = u"ProxyOptions", .page = OptionPage::LinkChecking, .label = u"Proxy (1: the proxy below, 4: the system's)", .maximum = 0xFF},
     // set by the batch before it follows the link checker
     {.id = ZOLENGINE_OPTION_BATCH_FOLLOWS_LINK_CHECKER, .kind = K::Integer},
     {.id = ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT,
@@ -65,76 +65,76 @@ constexpr OptionDef kConfigurationOptions[] = {
     // 1: message IDs are usable
     {.id = ZOLENGINE_OPTION_MESSAGE_IDS_USABLE, .kind = K::Integer, .defaultValue = 1, .readOnly = true},
     {.id = ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND, .kind = K::Integer},
-    {.id = ZOLENGINE_OPTION_LINK_TIME_FAST, .kind = K::Integer, .defaultValue = 500, .registryName = u"LinkTimeFast"},
+    {.id = ZOLENGINE_OPTION_LINK_TIME_FAST, .kind = K::Integer, .defaultValue = 500, .registryName = u"LinkTimeFast", .page = OptionPage::LinkChecking, .label = u"Fast response (ms)", .maximum = 600000},
     {.id = ZOLENGINE_OPTION_LINK_TIME_NORMAL,
      .kind = K::Integer,
      .defaultValue = 2000,
-     .registryName = u"LinkTimeNormal"},
+     .registryName = u"LinkTimeNormal", .page = OptionPage::LinkChecking, .label = u"Normal response (ms)", .maximum = 600000},
     // Unix line breaks, the platform's own
     {.id = ZOLENGINE_OPTION_CONVERT_LINE_BREAK,
      .kind = K::Integer,
      .defaultValue = ZOLENGINE_LINE_BREAK_LF,
-     .registryName = u"ConvertLineBreak"},
-    {.id = ZOLENGINE_OPTION_LINK_THREADS, .kind = K::Integer, .defaultValue = 4, .registryName = u"LinkThreads"},
+     .registryName = u"ConvertLineBreak", .page = OptionPage::Tools, .label = u"Line breaks of the convert tool (1 CR, 2 LF, 3 CR LF)", .minimum = ZOLENGINE_LINE_BREAK_CR, .maximum = ZOLENGINE_LINE_BREAK_CRLF},
+    {.id = ZOLENGINE_OPTION_LINK_THREADS, .kind = K::Integer, .defaultValue = 4, .registryName = u"LinkThreads", .page = OptionPage::LinkChecking, .label = u"Link-check threads", .minimum = 1, .maximum = 128},
     {.id = ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT,
      .kind = K::Integer,
      .defaultValue = 15000,
-     .registryName = u"LinkConnectTimeout"},
+     .registryName = u"LinkConnectTimeout", .page = OptionPage::LinkChecking, .label = u"Connect time-out (ms)", .minimum = 1, .maximum = 600000},
     {.id = ZOLENGINE_OPTION_LINK_STALL_TIMEOUT,
      .kind = K::Integer,
      .defaultValue = 30000,
-     .registryName = u"LinkStallTimeout"},
+     .registryName = u"LinkStallTimeout", .page = OptionPage::LinkChecking, .label = u"Stall time-out (ms)", .minimum = 1, .maximum = 600000},
     // file of the loaded configuration; none when built in
     {.id = ZOLENGINE_OPTION_CONFIGURATION_FILE, .kind = K::Text, .readOnly = true},
     // loaded configuration's name
     {.id = ZOLENGINE_OPTION_CONFIGURATION_NAME, .kind = K::Text, .defaultText = u"Built-in", .readOnly = true},
-    {.id = ZOLENGINE_OPTION_PROXY_HOST, .kind = K::Text, .registryName = u"ProxyHost"},
-    {.id = ZOLENGINE_OPTION_PROXY_PORT, .kind = K::Text, .registryName = u"ProxyPort"},
-    {.id = ZOLENGINE_OPTION_PROXY_USER, .kind = K::Text, .registryName = u"ProxyUser"},
-    {.id = ZOLENGINE_OPTION_PROXY_PASSWORD, .kind = K::Text, .registryName = u"ProxyPassword"},
+    {.id = ZOLENGINE_OPTION_PROXY_HOST, .kind = K::Text, .registryName = u"ProxyHost", .page = OptionPage::LinkChecking, .label = u"Proxy host"},
+    {.id = ZOLENGINE_OPTION_PROXY_PORT, .kind = K::Text, .registryName = u"ProxyPort", .page = OptionPage::LinkChecking, .label = u"Proxy port"},
+    {.id = ZOLENGINE_OPTION_PROXY_USER, .kind = K::Text, .registryName = u"ProxyUser", .page = OptionPage::LinkChecking, .label = u"Proxy user name"},
+    {.id = ZOLENGINE_OPTION_PROXY_PASSWORD, .kind = K::Text, .registryName = u"ProxyPassword", .page = OptionPage::LinkChecking, .label = u"Proxy password"},
     {.id = ZOLENGINE_OPTION_LOG_FILE,
      .kind = K::Text,
      .defaultText = u"engine.log",
      .textDefault = TextDefault::UserDataFile,
      .registryName = u"LogFile",
-     .userPath = true},
-    {.id = ZOLENGINE_OPTION_TIME_PICTURE, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture"},
+     .userPath = true, .page = OptionPage::General, .label = u"Log file"},
+    {.id = ZOLENGINE_OPTION_TIME_PICTURE, .kind = K::Text, .defaultText = u"HH:mm:ss", .registryName = u"TimePicture", .page = OptionPage::Tools, .label = u"Time format of the template tool"},
     {.id = ZOLENGINE_OPTION_DATE_PICTURE,
      .kind = K::Text,
      .defaultText = u"yyyy-MM-dd",
-     .registryName = u"DatePicture"},
+     .registryName = u"DatePicture", .page = OptionPage::Tools, .label = u"Date format of the template tool"},
     // The configuration files; their formats are beside the code that reads them (messageidfile.h for 7090).
     {.id = ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE,
      .kind = K::Text,
      .defaultText = u"linkchecker.cfg",
      .textDefault = TextDefault::UserDataFile,
      .registryName = u"LinkCheckerConfigFile",
-     .userPath = true},
+     .userPath = true, .page = OptionPage::LinkChecking, .label = u"Link-checker settings file"},
     {.id = ZOLENGINE_OPTION_TIDY_PROFILES_FILE,
      .kind = K::Text,
      .defaultText = u"tidyprofiles.cfg",
      .textDefault = TextDefault::UserDataFile,
      .registryName = u"TidyProfilesFile",
-     .userPath = true},
+     .userPath = true, .page = OptionPage::Tools, .label = u"Pretty Print profiles file"},
     {.id = ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE,
      .kind = K::Text,
      .defaultText = u"messageids.cfg",
      .textDefault = TextDefault::UserDataFile,
      .registryName = u"MessageIDConfigFile",
-     .userPath = true},
+     .userPath = true, .page = OptionPage::MessageIds, .label = u"Message ID settings file"},
     {.id = ZOLENGINE_OPTION_CLIENT_NAME, .kind = K::Text},  // client name: selects where the options are stored
     // the first built-in profile; a name the profile file lacks gives way to its first profile when it is read
-    {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .defaultText = u"Default", .registryName = u"TidyProfile"},
+    {.id = ZOLENGINE_OPTION_TIDY_PROFILE, .kind = K::Text, .defaultText = u"Default", .registryName = u"TidyProfile", .page = OptionPage::Tools, .label = u"Pretty Print profile"},
     // options file to import now: setting it imports the file
     {.id = ZOLENGINE_OPTION_IMPORT_OPTIONS_FILE, .kind = K::Text},
     // options file that operation 1 loads
-    {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile"},
+    {.id = ZOLENGINE_OPTION_OPTIONS_FILE, .kind = K::Text, .registryName = u"OptionsFile", .page = OptionPage::General, .label = u"Options file to load"},
     // why the last options or message-ID file failed, or the first line it skipped; none after a clean load
     {.id = ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, .kind = K::Text, .readOnly = true},
     // one line per line of the profile file that was refused; none when nothing was
     {.id = ZOLENGINE_OPTION_TIDY_PROFILES_PROBLEMS, .kind = K::Text, .readOnly = true},
     // path mapping: folder=>address rules, tab-separated (pathmapping.h); none by default
-    {.id = ZOLENGINE_OPTION_PATH_MAPPING_RULES, .kind = K::Text, .registryName = u"PathMappingRules"},
+    {.id = ZOLENGINE_OPTION_PATH_MAPPING_RULES, .kind = K::Text, .registryName = u"PathMappingRules", .page = OptionPage::PathMapping, .label = u"Rules (folder=>address, one per tab)"},
 };
 
 // Counts are filled by the run; the tag-count and compact requests are the caller's to write.
@@ -206,6 +206,21 @@ std::optional<std::u16string> defaultTextOf(const OptionDef& def) {
         return std::nullopt;
     }
     return dataHome + GlobalConfigClass::kDataSubFolder + u"/" + def.defaultText;
+}
+
+const char16_t* optionPageName(OptionPage page) noexcept {
+    switch (page) {
+    case OptionPage::General: return u"General";
+    case OptionPage::Tools: return u"Tools";
+    case OptionPage::LinkChecking: return u"Link Checking";
+    case OptionPage::MessageIds: return u"Message IDs";
+    case OptionPage::PathMapping: return u"Path Mapping";
+    case OptionPage::ProgramFlags: return u"Program Flags";
+    case OptionPage::StyleFlags: return u"Style Flags";
+    case OptionPage::Spelling: return u"Spelling";
+    case OptionPage::None: break;
+    }
+    return nullptr;
 }
 
 const char16_t* validationTypeName(std::int32_t index) noexcept {
