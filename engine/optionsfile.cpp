@@ -127,7 +127,8 @@ std::string optionsFileText(const std::optional<std::u16string>& name, const std
         switch (entry.def->kind) {
         case OptionKind::Flags: {
             char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(entry.number), 16);
+            const auto word = static_cast<std::uint32_t>(entry.number);
+            const auto end = std::to_chars(digits, digits + sizeof digits, word, 16);
             value = "0x" + std::string(digits, end.ptr);
             break;
         }

@@ -412,8 +412,8 @@ ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t owner, int32_t configurat
     return abiGuard(kFailed, [&] {
         const auto object = configurationFor(configuration);
         if (!object) return kFailed;
-        const std::int32_t answer =
-            engine::windowOperation(owner, *object, operation).value_or(object->operation(operation));
+        const std::optional<std::int32_t> shown = engine::windowOperation(owner, *object, operation);
+        const std::int32_t answer = shown ? *shown : object->operation(operation);
         engine::publishMappingOf(*object);
         return answer;
     });

@@ -165,7 +165,8 @@ TEST_F(EngineWindowsTest, OKWritesTheOptionsChangedAndCancelLeavesThem) {
         dialog.findChild<QCheckBox*>(QStringLiteral("option1007_5"))->setChecked(false);
         dialog.findChild<QSpinBox*>(QStringLiteral("option4050"))->setValue(9);
         dialog.findChild<QLineEdit*>(QStringLiteral("option7002"))->setText(QStringLiteral("proxy.example"));
-        dialog.findChild<QLineEdit*>(QStringLiteral("option7130"))->setText(QStringLiteral("/srv/www=>http://a.example/"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("option7130"))
+            ->setText(QStringLiteral("/srv/www=>http://a.example/"));
     };
     script.reply(answer(QDialog::Rejected, change));
     EXPECT_EQ(e.ZOLOpenValidatorOptions(0, configuration, 256), 0);
