@@ -5,6 +5,7 @@
 #include "core/strstorew.h"
 #include "core/textsearch.h"
 #include "editor/fileassociations.h"
+#include "platform/base/enginewindowmarker.h"
 #include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/editorsettings.h"
@@ -170,6 +171,8 @@ QWidget* findEngineWindow() {
     return nullptr;
 }
 
+bool engineWindowOpen() { return findEngineWindow() != nullptr || engineWindowMarkerHeld(); }
+
 int runCommandLine(QWidget* window, const char16_t* text) {
     volatileclass* state = runtimeState();
     if (state) state->hasCommandLine = 1;
@@ -191,13 +194,16 @@ int runStartupChecks(std::uint8_t& refuse) {
             [&running](const char16_t* text) { return sendToRunningInstance(&running, text); });
         if (handedOver != kExitRun) return handedOver;
     }
-    if (QWidget* window = findEngineWindow()) {
+    if (engineWindowOpen()) {
         showTaskDialog(nullptr,
                        u"Before running Zolvane, both the options dialog box and Configuration Editor must be closed.",
                        u"Zolvane: Close Window First", kMbSetForeground | kMbIconInformation, u"Please close window.",
                        nullptr);
-        window->raise();
-        window->activateWindow();
+        // A window of another process stays where it is: only the user can bring it forward there.
+        if (QWidget* window = findEngineWindow()) {
+            window->raise();
+            window->activateWindow();
+        }
         return kExitEngineWindowOpen;
     }
     if (state->hasCommandLine && runCommandLine(nullptr, state->commandLine.c_str()) != 1) return kExitCommandLineDone;

@@ -55,6 +55,10 @@ int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& s
 int runCommandLine(QWidget* window, const char16_t* text);
 
 /// The engine's options window ("TValOptionsForm" titled "Validator Engine Options - Zolvane 16.03") when it is
-/// open, else a window titled "Zolvane Configuration Editor"; null when neither is.
-/// TODO(engine windows): the windows of other processes are found once the engine's own windows exist.
+/// open in this process, else a window of this process titled "Zolvane Configuration Editor"; null when neither is.
 QWidget* findEngineWindow();
+
+/// True when the engine's options window or configuration editor is open: in this process (findEngineWindow), or
+/// in any live process of this user, which holds the engine's window marker while it is (a marker left by a run
+/// that crashed is ignored).
+bool engineWindowOpen();

@@ -6,6 +6,7 @@
 #include "engine/messageidfile.h"
 #include "engine/optionsfile.h"
 #include "engine/programflags.h"
+#include "engine/settingsfile.h"
 
 #include <algorithm>
 #include <string>
@@ -47,20 +48,109 @@ std::int32_t Configuration::operation(std::int32_t op) {
     case ZOLENGINE_OPERATION_MAY_CLOSE:
         return 0;  // nothing of the engine's is open that would keep the editor from closing
     case ZOLENGINE_OPERATION_RESET:
-        // TODO(engine windows): reset the options to the table's defaults, as the options window offers; until
-        // then 0: not carried out.
+        // Carried out only after the user confirmed it in the engine's windows (enginewindows.h), which call
+        // resetToDefaults; a configuration on its own does not reset.
         return 0;
     case ZOLENGINE_OPERATION_RELOAD_MESSAGE_IDS:
         return loadMessageIdFileLocked();
-    case ZOLENGINE_OPERATION_EXPORT_PROGRAM_FLAGS:
-    case ZOLENGINE_OPERATION_IMPORT_PROGRAM_FLAGS:
-        // TODO(engine windows): the file dialogs that choose the file; the file's text and its reading are in
-        // programflags.h. Until the dialogs exist no file is chosen, so nothing is done.
-        return -1;
     default:
-        // TODO(options files): save as, save, clean and program export of options files (some through the
-        // engine's windows); until then not done.
+        // The menu operations that choose a file or ask first (save as, save, clean, load, the program-flag
+        // export and import) are carried out by the engine's windows (enginewindows.h); without them nothing
+        // is done.
         return -1;
+    }
+}
+
+std::vector<OptionsFileEntry> Configuration::optionsFileEntriesLocked() const {
+    std::vector<OptionsFileEntry> entries;
+    for (const OptionDef& def : table()) {
+        if (!def.registryName || def.readOnly || def.userPath) continue;
+        OptionsFileEntry entry;
+        entry.def = &def;
+        switch (def.kind) {
+        case OptionKind::Flags:
+            entry.number = values_.flagWord(def.id).value_or(static_cast<std::uint32_t>(def.defaultValue));
+            break;
+        case OptionKind::Integer:
+            entry.number = values_.integer(def.id).value_or(def.defaultValue);
+            break;
+        case OptionKind::Text: {
+            const std::u16string* text = values_.text(def.id);
+            if (text) {
+                entry.text = *text;
+            } else if (const auto fallback = defaultTextOf(def)) {
+                entry.text = *fallback;
+            }
+            break;
+        }
+        case OptionKind::NumberedFlags:
+            for (const auto& [number, on] : values_.numberedFlags(def.id)) {
+                if (on != (def.defaultValue != 0)) entry.numbers.push_back(number);
+            }
+            std::sort(entry.numbers.begin(), entry.numbers.end());
+            break;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::int32_t Configuration::saveOptionsFile(const std::u16string& path) {
+    std::lock_guard lock(mutex_);
+    const std::u16string* name = values_.text(ZOLENGINE_OPTION_CONFIGURATION_NAME);
+    const std::optional<std::u16string> fileName = name ? std::optional<std::u16string>(*name) : std::nullopt;
+    std::u16string error;
+    if (!writeSettingsFile(path, optionsFileText(fileName, optionsFileEntriesLocked()), error)) {
+        values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR, error);
+        return -1;
+    }
+    ++changes_;
+    values_.setText(ZOLENGINE_OPTION_CONFIGURATION_FILE, path);
+    values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE, path);
+    if (!name) values_.setText(ZOLENGINE_OPTION_CONFIGURATION_NAME, fileNameOf(path));
+    values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
+    return 0;
+}
+
+std::int32_t Configuration::loadOptionsFile(const std::u16string& path) {
+    std::lock_guard lock(mutex_);
+    ++changes_;
+    values_.setText(ZOLENGINE_OPTION_OPTIONS_FILE, path);
+    return loadLocked();
+}
+
+void Configuration::forgetOptionsFile() {
+    std::lock_guard lock(mutex_);
+    ++changes_;
+    values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE);
+    values_.eraseText(ZOLENGINE_OPTION_CONFIGURATION_FILE);
+    values_.eraseText(ZOLENGINE_OPTION_CONFIGURATION_NAME);
+    values_.eraseText(ZOLENGINE_OPTION_OPTIONS_FILE_ERROR);
+}
+
+void Configuration::resetToDefaults() {
+    std::lock_guard lock(mutex_);
+    ++changes_;
+    for (const OptionDef& def : table()) {
+        if (!def.registryName || def.readOnly) continue;
+        switch (def.kind) {
+        case OptionKind::Flags:
+            values_.setFlagWord(def.id, static_cast<std::uint32_t>(def.defaultValue));
+            break;
+        case OptionKind::Integer:
+            values_.setInteger(def.id, def.defaultValue);
+            break;
+        case OptionKind::Text:
+            if (const auto fallback = defaultTextOf(def)) {
+                values_.setText(def.id, *fallback);
+            } else {
+                values_.eraseText(def.id);
+            }
+            break;
+        case OptionKind::NumberedFlags:
+            values_.clearNumberedFlags(def.id);
+            break;
+        }
     }
 }
 

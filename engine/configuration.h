@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/engineobject.h"
+#include "engine/optionsfile.h"
 #include "engine/tidyprofiles.h"
 
 #include <cstdint>
@@ -51,6 +52,18 @@ public:
     /// fails.
     std::int32_t writeToRegistry();
 
+    /// Writes the changeable options to an options file at path (optionsfile.h), with the configuration's name
+    /// (7001) when it has one; the file becomes the configuration's file (7000) and the one a load takes (7115).
+    /// 0, or -1 with 7116 saying why (nothing else changes).
+    std::int32_t saveOptionsFile(const std::u16string& path);
+    /// Loads the options file at path as ZOLHTMLConfiguration's load does, after making it the file to load (7115).
+    std::int32_t loadOptionsFile(const std::u16string& path);
+    /// Leaves the options file: the options stay, but no file is named (7000, 7115), the name is the built-in
+    /// one and the error text is gone, so a later save asks for a file.
+    void forgetOptionsFile();
+    /// Puts every option kept between runs (those with a registry name) back to the table's default.
+    void resetToDefaults();
+
     /// The libtidy options of the current Pretty Print and Fix profile (7092) of the profile file (7080), read
     /// now when the file is new or changed; none when the file has no profiles.
     std::vector<TidyOptionSetting> currentTidyOptions();
@@ -72,6 +85,8 @@ protected:
 
 private:
     std::int32_t loadLocked();
+    /// The changeable options as an options file gives them: those an options file may set, in table order.
+    std::vector<OptionsFileEntry> optionsFileEntriesLocked() const;
     /// Reads the options file at path and takes the options of its lines: 0, with 7116 naming the first line
     /// skipped (none when all were taken); or -1 with nothing changed but the error text (7116) when the file
     /// cannot be read or has no header. loading also sets the configuration's file (7000) and name (7001, the file's name when it names

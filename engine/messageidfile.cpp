@@ -122,23 +122,7 @@ std::optional<MessageIdSettings> readMessageIdFile(const std::u16string& path, b
 }
 
 bool writeMessageIdFile(const std::u16string& path, const MessageIdSettings& settings, std::u16string& error) {
-    const std::string target = utf16ToUtf8(path);
-    const auto fail = [&](int code) {
-        error = u"\"" + path + u"\": " + utf8ToUtf16(std::strerror(code));
-        return false;
-    };
-    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    std::error_code made;
-    if (!folder.empty()) std::filesystem::create_directories(folder, made);
-    if (made) return fail(made.value());
-    SaveFile file;
-    if (const int opened = file.open(target, /*append=*/false); opened != 0) {
-        return fail(opened == SaveFile::kNotRegularFile ? EINVAL : opened);
-    }
-    const std::string text = messageIdFileText(settings);
-    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size()) return fail(errno ? errno : EIO);
-    if (const int committed = file.commit(); committed != 0) return fail(committed);
-    return true;
+    return writeSettingsFile(path, messageIdFileText(settings), error);
 }
 
 }  // namespace engine

@@ -1,10 +1,11 @@
-// optionsfile.cpp - reading and parsing engine options files (the format is in optionsfile.h).
+// optionsfile.cpp - reading, parsing and writing engine options files (the format is in optionsfile.h).
 #include "engine/optionsfile.h"
 
 #include "core/char16.h"
 #include "engine/programflags.h"
 #include "engine/settingsfile.h"
 
+#include <charconv>
 #include <limits>
 #include <set>
 #include <string>
@@ -106,6 +107,49 @@ std::optional<OptionsFileContents> readOptionsFile(const std::u16string& path, s
     auto contents = parseOptionsFile(bytes, table, parseError);
     error = parseError.empty() ? std::u16string() : u"\"" + path + u"\": " + parseError;
     return contents;
+}
+
+namespace {
+
+bool holdsLineBreak(std::u16string_view text) {
+    return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+}  // namespace
+
+std::string optionsFileText(const std::optional<std::u16string>& name, const std::vector<OptionsFileEntry>& entries) {
+    std::u16string text(kHeader);
+    text += u"\n";
+    if (name && !holdsLineBreak(*name)) text += u"Name=" + *name + u"\n";
+    for (const OptionsFileEntry& entry : entries) {
+        if (!entry.def || !entry.def->registryName) continue;
+        std::string value;
+        switch (entry.def->kind) {
+        case OptionKind::Flags: {
+            char digits[16];
+            const auto word = static_cast<std::uint32_t>(entry.number);
+            const auto end = std::to_chars(digits, digits + sizeof digits, word, 16);
+            value = "0x" + std::string(digits, end.ptr);
+            break;
+        }
+        case OptionKind::Integer:
+            value = std::to_string(static_cast<std::int32_t>(entry.number));
+            break;
+        case OptionKind::Text:
+            if (holdsLineBreak(entry.text)) continue;
+            value = utf16ToUtf8(entry.text);
+            break;
+        case OptionKind::NumberedFlags:
+            for (std::size_t i = 0; i < entry.numbers.size(); ++i) {
+                if (i > 0) value += ',';
+                value += std::to_string(entry.numbers[i]);
+            }
+            break;
+        }
+        text += entry.def->registryName;
+        text += u"=" + utf8ToUtf16(value) + u"\n";
+    }
+    return utf16ToUtf8(text);
 }
 
 }  // namespace engine

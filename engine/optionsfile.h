@@ -56,6 +56,11 @@ struct OptionsFileContents {
 std::optional<OptionsFileContents> parseOptionsFile(std::string_view bytes, std::span<const OptionDef> table,
                                                     std::u16string& error);
 
+/// The text of an options file: the header, "Name=<name>" when there is a name, then one line per entry in the
+/// order given (flag words as "0x" hexadecimal, integers in decimal, texts as they stand, numbered flags as the
+/// comma-separated numbers). A name or text holding a line break cannot stand on one line and is left out.
+std::string optionsFileText(const std::optional<std::u16string>& name, const std::vector<OptionsFileEntry>& entries);
+
 /// Reads and parses the options file at path (at most 1 MiB). Nothing when it cannot be read, is too big or has no
 /// header; error then names the file and says why. Otherwise error names the file and its first skipped line, or
 /// is empty.

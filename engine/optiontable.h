@@ -43,6 +43,19 @@ namespace engine {
 /// addressed by a flag number (1 and up) given in place of the mask; Integer is an int32; Text a UTF-16 text.
 enum class OptionKind : std::uint8_t { Flags, NumberedFlags, Integer, Text };
 
+/// The page of the options window that shows an option; None: the window does not show it.
+enum class OptionPage : std::int8_t {
+    None = -1,
+    General,
+    Tools,
+    LinkChecking,
+    MessageIds,
+    PathMapping,
+    ProgramFlags,
+    StyleFlags,
+    Spelling,
+};
+
 /// How a Text option's defaultText is read: as it is, or as the name of a file in the per-user data folder.
 enum class TextDefault : std::uint8_t { AsGiven, UserDataFile };
 
@@ -61,6 +74,14 @@ struct OptionDef {
     /// The path of one of the user's own files (the log, the configuration files): kept in the registry, never
     /// taken from an options file.
     bool userPath = false;
+    /// Where the options window shows the option, and its label there (null when not shown). A Flags option is
+    /// shown as one check box for windowMask; a NumberedFlags option as one box per number, labelled by the
+    /// number's description; an Integer as a number field from minimum to maximum; a Text as a text field.
+    OptionPage page = OptionPage::None;
+    const char16_t* label = nullptr;
+    std::uint32_t windowMask = 0;
+    std::int32_t minimum = 0;
+    std::int32_t maximum = 0x7FFFFFFF;
 };
 
 /// The options of configuration handles (kinds 1 and 33), sorted by identifier.
@@ -76,6 +97,9 @@ const OptionDef* findOption(std::span<const OptionDef> table, std::int32_t id) n
 /// data folder (read from the environment on every call). Nothing for an option without a default, for other
 /// kinds, and for a data file when the platform names no data folder.
 std::optional<std::u16string> defaultTextOf(const OptionDef& def);
+
+/// The title of a page of the options window; null for None.
+const char16_t* optionPageName(OptionPage page) noexcept;
 
 /// Number of validation types of the built-in configuration (identifier 4005).
 inline constexpr std::int32_t kValidationTypeCount = 4;

@@ -2,11 +2,15 @@
 #include "engine/settingsfile.h"
 
 #include "core/char16.h"
+#include "platform/base/savefile.h"
 #include "platform/base/uniquefd.h"
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +61,25 @@ std::u16string_view trimSettingsBlanks(std::u16string_view text) {
     while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
     return text;
+}
+
+bool writeSettingsFile(const std::u16string& path, std::string_view bytes, std::u16string& error) {
+    const std::string target = utf16ToUtf8(path);
+    const auto fail = [&](int code) {
+        error = u"\"" + path + u"\": " + utf8ToUtf16(std::strerror(code));
+        return false;
+    };
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    std::error_code made;
+    if (!folder.empty()) std::filesystem::create_directories(folder, made);
+    if (made) return fail(made.value());
+    SaveFile file;
+    if (const int opened = file.open(target, /*append=*/false); opened != 0) {
+        return fail(opened == SaveFile::kNotRegularFile ? EINVAL : opened);
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) return fail(errno ? errno : EIO);
+    if (const int committed = file.commit(); committed != 0) return fail(committed);
+    return true;
 }
 
 std::u16string settingsLineError(std::size_t line, std::u16string_view what) {

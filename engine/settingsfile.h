@@ -38,6 +38,10 @@ bool readSettingsLines(std::string_view bytes, std::u16string_view header, std::
 bool readSettingsFile(const std::u16string& path, std::size_t maxBytes, std::u16string_view kind, std::string& bytes,
                       std::u16string& error);
 
+/// Writes bytes as the whole file at path through a temporary copy renamed into place (its folder made when
+/// missing), so a failed write leaves the old file whole. False with error ("\"<path>\": <reason>") on failure.
+bool writeSettingsFile(const std::u16string& path, std::string_view bytes, std::u16string& error);
+
 /// "line <n>: <what>".
 std::u16string settingsLineError(std::size_t line, std::u16string_view what);
 

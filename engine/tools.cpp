@@ -125,8 +125,7 @@ ToolOutput runOnText(Configuration& configuration, std::int32_t kind, std::u16st
         }
         break;
     case ZOLENGINE_JOBKIND_TIDY:
-        // TODO(engine windows): kind 12 shows the Pretty Print dialog before it runs; until the engine has windows
-        // (and always under 2000 bit 0x10000) it runs as kind 13.
+        // Kind 12's Pretty Print dialog is shown before the run (enginewindows.h); from here on it runs as 13.
     case ZOLENGINE_JOBKIND_TIDY_QUIETLY: {
         // Only file mode comes here (runTextTool gives document mode its UTF-8 lines directly).
         // File mode: libtidy is given LF breaks; the file gets its own breaks back.
@@ -305,6 +304,12 @@ const char16_t* toolName(std::int32_t kind) noexcept {
     case ZOLENGINE_JOBKIND_TIDY_QUIETLY: return u"Pretty Print and Fix";
     default: return nullptr;
     }
+}
+
+std::shared_ptr<Result> untouchedToolResult() {
+    auto result = std::make_shared<ToolResult>();
+    result->set(ZOLENGINE_TOOL_NO_TEXT | ZOLENGINE_TOOL_UNCHANGED, 0, 0, {});
+    return result;
 }
 
 std::shared_ptr<Result> runTextTool(Configuration& configuration, const JobRequest& request, std::u16string& error) {

@@ -27,6 +27,10 @@ bool isTextToolKind(std::int32_t kind) noexcept;
 /// The name of a tool kind for status texts (ZOLGetString6W 27002); null for other numbers.
 const char16_t* toolName(std::int32_t kind) noexcept;
 
+/// The result of a tool run the user called off before it began: no text (3000 bit 1), nothing changed (bit
+/// 16), not failed.
+std::shared_ptr<Result> untouchedToolResult();
+
 /// Runs the tool of request. Null with error set when the file of file mode cannot be read or decoded (the run
 /// fails); a file that cannot be written gives a result with 3001 bit 2 and error set. Raises EOutOfMemoryError
 /// and Exception as libtidy's set-up does.

@@ -9,6 +9,7 @@
 #include "engine/configuration.h"
 #include "engine/cookiestore.h"
 #include "engine/engineglobal.h"
+#include "engine/enginewindows.h"
 #include "engine/handletable.h"
 #include "engine/job.h"
 #include "engine/knowledgetables.h"
@@ -22,7 +23,6 @@
 #include "engine/tools.h"
 #include "core/char16.h"
 #include "core/exception.h"
-#include "platform/base/shellopen.h"
 
 #include <algorithm>
 #include <charconv>
@@ -163,20 +163,8 @@ ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* object) {
 
 ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t /*handle*/, int32_t /*id*/) { return kFailed; }
 
-ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t /*owner*/, int32_t id, int32_t /*argument*/) {
-    switch (id) {
-    case ZOLENGINE_CONFIRM_TIDY:
-        // Pretty Print and Fix on a document type it is not made for: libtidy would wrap the text in an HTML page.
-        // The engine has no window to ask the user in, so the question is answered the safe way: not to go on.
-        return 0;
-    case ZOLENGINE_MESSAGE_QUICK_HELP:
-    case ZOLENGINE_ABOUT_BOX:
-        // TODO(engine windows): shown by the engine's own windows, an optional part loaded on demand; until then
-        // no positive answer.
-        return 0;
-    default:
-        return kFailed;
-    }
+ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t argument) {
+    return abiGuard(0, [&] { return engine::displayMessage(owner, id, argument); });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t id, const char16_t* text,
@@ -188,20 +176,18 @@ ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t /*owner*/, int32_t id, const c
             if (textArgument(text).empty()) {
                 return kFailed;
             }
-            return shellOpen(text).opened ? 0 : kFailed;
+            return engine::openWithDesktop(text) ? 0 : kFailed;
         case ZOLENGINE_SHOW_HELP_TOPIC:
-            // TODO(engine windows): show the help topic named by text; the engine's help comes with its windows.
-            return kFailed;
+            return engine::showHelpTopic(textArgument(text));
         default:
             return kFailed;
         }
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t /*owner*/, int32_t /*id*/, int32_t /*number*/, int32_t /*zero*/) {
-    // TODO(engine windows): 35000 shows engine::programFlagExplanation(number) in the engine's own window, an
-    // optional part loaded on demand; until it exists nothing can be shown.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t owner, int32_t id, int32_t number, int32_t zero) {
+    if (zero != 0) return kFailed;
+    return abiGuard(kFailed, [&] { return engine::displayHelp(owner, id, number); });
 }
 
 ZOLENGINE_EXPORT ZOLCookieObject* ZOLGetCookies(const char16_t* url) {
@@ -422,26 +408,32 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t /*handle*/, int32_t /*id
     return kNoText;
 }
 
-ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t /*owner*/, int32_t configuration, int32_t operation) {
+ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t owner, int32_t configuration, int32_t operation) {
     return abiGuard(kFailed, [&] {
         const auto object = configurationFor(configuration);
         if (!object) return kFailed;
-        const std::int32_t answer = object->operation(operation);
+        const std::optional<std::int32_t> shown = engine::windowOperation(owner, *object, operation);
+        const std::int32_t answer = shown ? *shown : object->operation(operation);
         engine::publishMappingOf(*object);
         return answer;
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t /*owner*/, int32_t /*configuration*/,
-                                                    int32_t /*page*/) {
-    // TODO(engine windows): the configuration editor, an optional part loaded on demand; until then it cannot
-    // be opened.
-    return kFailed;
+ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t owner, int32_t configuration, int32_t page) {
+    return abiGuard(kFailed, [&] {
+        const auto object = configurationFor(configuration);
+        return object ? engine::openConfigurationEditor(owner, *object, page) : kFailed;
+    });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t /*owner*/, int32_t configuration, int32_t /*page*/) {
-    // TODO(engine windows): the options window; until it exists nothing is accepted.
-    return abiGuard(kFailed, [&] { return configurationFor(configuration) ? 0 : kFailed; });
+ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t owner, int32_t configuration, int32_t page) {
+    return abiGuard(kFailed, [&] {
+        const auto object = configurationFor(configuration);
+        if (!object) return kFailed;
+        const std::int32_t answer = engine::openOptionsWindow(owner, *object, page);
+        engine::publishMappingOf(*object);
+        return answer;
+    });
 }
 
 ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t /*zero*/) {
@@ -454,7 +446,7 @@ ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t /*ze
     });
 }
 
-ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, int32_t job, int32_t /*mode*/) {
+ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t owner, int32_t configuration, int32_t job, int32_t /*mode*/) {
     return abiGuard(kFailed, [&] {
         const auto settings = configuration == kDefaultConfiguration ? engine::Configuration::defaults()
                                                                      : configurationFor(configuration);
@@ -466,6 +458,12 @@ ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t /*owner*/, int32_t configuration, in
         if (theJob.integer(ZOLENGINE_JOB_KIND) == ZOLENGINE_JOBKIND_LINK_CHECK) {
             // The link checker adopts the job and frees its handle when the round ends.
             return startLinkCheckRun(settings, theJob, job);
+        }
+        if (configuration != kDefaultConfiguration) {
+            // Kind 12 asks for its profile first; the built-in defaults have no profile to choose.
+            if (auto cancelled = engine::prettyPrintDialog(owner, *settings, theJob)) {
+                return HandleTable::instance().add(std::move(cancelled));
+            }
         }
         std::shared_ptr<engine::Result> result;
         try {

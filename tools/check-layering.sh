@@ -18,7 +18,7 @@ while [ "${#root}" -gt 1 ] && [ "${root%/}" != "$root" ]; do root=${root%/}; don
 qtFree="core support platform/base platform/net/core script"
 
 # <folder>|<what it may include: folder prefixes ending in "/", or single headers>. A source file follows the rule
-# of the longest folder that holds it (platform/net/core/ before platform/net/).
+# of the longest folder that holds it (platform/net/core/ before platform/net/, engine/ui/ before engine/).
 rules="
 core|core/ platform/base/
 support|core/ support/ platform/base/
@@ -30,6 +30,7 @@ platform/edit|core/ support/ platform/base/ platform/edit/
 platform/spell|core/ support/ platform/base/ platform/spell/ platform/ui/
 script|core/ support/ platform/base/ script/ engine/include/zolengine_ids.h
 engine|core/ support/ platform/base/ platform/net/core/ engine/
+engine/ui|core/ support/ platform/base/ platform/ui/ engine/include/ engine/ui/
 program|core/ support/ script/ platform/ engine/include/ program/
 editor|core/ support/ script/ platform/ engine/include/ program/ editor/
 document|core/ support/ script/ platform/ engine/include/ program/ editor/ document/

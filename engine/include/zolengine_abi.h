@@ -150,21 +150,24 @@ ZOLENGINE_EXPORT int32_t ZOLFreeObject(void* object);
 /// Not used by the editor. Always -1.
 ZOLENGINE_EXPORT int32_t ZOLHandle(int32_t handle, int32_t id);
 
-/// Shows an engine message or question over owner (0: none): 34000 quick help on message options (argument 0),
-/// 34001 about box (1 = the user asked for an update check), 34003 confirm a tidy tool on a document type it does
-/// not run on (1 = go on; the engine, having no window to ask in, always answers 0). Answers 1 for the positive
-/// answer, 0 otherwise (also while the engine's windows are not available), -1 for an unknown identifier. Main thread only: the call is modal.
+/// Shows an engine message or question over owner (0: none): 34000 quick help on message options (argument 0;
+/// 1 when shown), 34001 about box (argument 1 offers an update check: 1 = the user asked for one), 34003 confirm
+/// a tidy tool on a document type it does not run on (1 = go on). Answers 1 for the positive answer, 0 otherwise
+/// (also where the engine's windows cannot open: another thread than the Qt application's, a process without Qt
+/// Widgets, or no window library beside the engine), -1 for an unknown identifier. Main thread only: the call is
+/// modal.
 ZOLENGINE_EXPORT int32_t ZOLDisplayMessage(intptr_t owner, int32_t id, int32_t argument);
 
 /// 35001 opens the URL or file in text with its associated program (options 16: an outside viewer; every program
-/// is one here) through the desktop; 35002 shows the help topic named by text. 0 on success, -1 when it cannot be
-/// done (an empty text, no program for it, help topics while the engine's windows are not available). Main thread
-/// only.
+/// is one here) through the desktop, as one argument and never through a shell; 35002 opens the help topic file
+/// named by text (a file name such as "tools.htm") of the "Documentation" folder beside the program the same way.
+/// 0 on success, -1 when it cannot be done (an empty text, a topic that names a path or does not exist, no
+/// program for it). Main thread only.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelpW(intptr_t owner, int32_t id, const char16_t* text, int32_t options);
 
-/// 35000 explains tag-name program flag number (zero must be 0; the numbers are those of 1007 and 11004). 0 on
-/// success, -1 when it cannot be done (a number that is no flag; every number while the engine's windows are not
-/// available). Main thread only.
+/// 35000 explains tag-name program flag number in a message box (zero must be 0; the numbers are those of 1007 and
+/// 11004). 0 on success, -1 when it cannot be done (a number that is no flag, zero not 0; every number where the
+/// engine's windows cannot open). Main thread only: the call is modal.
 ZOLENGINE_EXPORT int32_t ZOLDisplayHelp(intptr_t owner, int32_t id, int32_t number, int32_t zero);
 
 /// The cookies to send with a request to url ("a=1; b=2"), or null when none matches, url is null or not an http
@@ -305,19 +308,28 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString9W(int32_t handle, int32_t id, int3
 /// place of the settings of 13000, 13001 and 21004: 0 when loaded (7116 names the first line skipped), -1 when
 /// it cannot be read or has no header (nothing changes, 4008 answers 0 and 7116 says why); a missing file is
 /// written with the settings held.
-/// 0x40004 resets the options: non-zero when carried out. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000,
-/// 0x10000 and 0x200000 answer 0 when done and -1 when not; 0x200000 reads the
-/// Pretty Print profile file 7080 again (what it refused in 7117) and is always done (0x8000 and 0x10000, which choose their file in the
-/// engine's windows, -1 while those are not available). An unknown handle gives -1. Operations that may show the
-/// engine's windows are for the main thread only.
+/// 0x40004 resets every option kept between runs to its default after the user confirmed it: 1 when carried out,
+/// 0 when not. The menu operations 0x10, 0x20, 0x40, 0x80, 0x8000, 0x10000 and 0x200000 answer 0 when done and
+/// -1 when not: 0x10 (save as) writes the options to an options file chosen in a file dialog, which becomes the
+/// configuration's file (7000, 7115); 0x20 (save) writes them to the configuration's file, or asks as 0x10 does
+/// without one; 0x40 (clean) leaves the options file (7000 and 7115 cleared, 7001 built-in; the options stay);
+/// 0x80 loads an options file chosen in a file dialog as 1 does; 0x8000 and 0x10000 export and import the program
+/// flags (format in engine/programflags.h) to and from a file chosen in a file dialog; 0x200000 reads the Pretty
+/// Print profile file 7080 again (what it refused in 7117) and is always done. Those with a file dialog, and the
+/// reset, are not done where the engine's windows cannot open (see ZOLDisplayMessage). An unknown handle gives
+/// -1. Operations that may show the engine's windows are for the main thread only.
 ZOLENGINE_EXPORT int32_t ZOLHTMLConfiguration(intptr_t owner, int32_t configuration, int32_t operation);
 
-/// Opens the engine's configuration editor at page: 0 when it was shown, negative when it could not be opened or
-/// for an unknown handle. Main thread only: the call is modal.
+/// Opens the engine's configuration editor at page (0 the message-ID file 7090, 1 the Pretty Print profiles 7080,
+/// 2 the link-checker settings 7073; others 0), which edits, saves and reloads those files; the configuration
+/// reads the message IDs and profiles again when their file was saved. 0 when it was shown, -1 when it could not
+/// be opened (see ZOLDisplayMessage) or for an unknown handle. Main thread only: the call is modal.
 ZOLENGINE_EXPORT int32_t ZOLOpenConfigurationEditor(intptr_t owner, int32_t configuration, int32_t page);
 
-/// Opens the engine's options window at page (0, 1, 4, 8, 32, 64, 128, 256, 512, 1024): 1 when the user accepted,
-/// 0 when not (also while the engine's windows are not available), -1 for an unknown handle. Main thread only.
+/// Opens the engine's options window at page (0, 1 and 4 general, 2 and 32 link checking, 8 tools, 64 message
+/// IDs, 128 path mapping, 256 program flags, 512 style flags, 1024 spelling): 1 when the user accepted (the options
+/// changed in it are then written into the configuration), 0 when not (also where the engine's windows cannot
+/// open, see ZOLDisplayMessage), -1 for an unknown handle. Main thread only: the call is modal.
 ZOLENGINE_EXPORT int32_t ZOLOpenValidatorOptions(intptr_t owner, int32_t configuration, int32_t page);
 
 /// Loads the options stored for the client named by 7091 into the configuration (zero must be 0), and the
@@ -339,6 +351,9 @@ ZOLENGINE_EXPORT int32_t ZOLReadFromRegistry(int32_t configuration, int32_t zero
 /// the round ends. Its first 8002 line names the window (an opaque id, decimal) and its second the message number
 /// of the progress notices "-LinkCheckMessage N" (0-100, then 101 when the round ends) that go through the
 /// window-message callback (30004).
+/// Kind 12 (Pretty Print and Fix) first shows the Pretty Print dialog over owner, where the user chooses a profile
+/// (it becomes 7092) and runs, or cancels: the result then has 3000 bits 1 and 16 and no text. Without the dialog
+/// (job flag 2000 bit 0x10000, configuration -1, or where the engine's windows cannot open) kind 12 runs as 13.
 ZOLENGINE_EXPORT int32_t ZOLRunJob(intptr_t owner, int32_t configuration, int32_t job, int32_t mode);
 
 /// Stores one received cookie (a Set-Cookie text) for url: 0 when stored (or, already expired, when it deleted the

@@ -104,6 +104,10 @@
 
 // Operations of ZOLHTMLConfiguration.
 #define ZOLENGINE_OPERATION_LOAD 1
+#define ZOLENGINE_OPERATION_SAVE_AS 0x10   // writes an options file chosen in a file dialog
+#define ZOLENGINE_OPERATION_SAVE 0x20      // writes the configuration's file (7000), else as save as
+#define ZOLENGINE_OPERATION_CLEAN 0x40     // leaves the options file: the options stay, no file is named
+#define ZOLENGINE_OPERATION_LOAD_FILE 0x80 // loads an options file chosen in a file dialog
 #define ZOLENGINE_OPERATION_MAY_CLOSE 256 // answers 1 when the editor must not close
 #define ZOLENGINE_OPERATION_RESET 0x40004
 #define ZOLENGINE_OPERATION_EXPORT_PROGRAM_FLAGS 0x8000

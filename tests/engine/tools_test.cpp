@@ -169,7 +169,7 @@ TEST_F(ToolsTest, TheToolsAreNamedForTheStatusTexts) {
     EXPECT_EQ(std::u16string(e.ZOLGetString6W(27002, 11)), u"Quick Quote");
     EXPECT_EQ(e.ZOLGetString6W(27002, 6), nullptr);
     EXPECT_EQ(e.ZOLGetString6W(27002, 0), nullptr);
-    // Pretty Print on a document type it is not made for is not confirmed: the engine cannot ask.
+    // Pretty Print on a document type it is not made for is not confirmed where the engine cannot ask (no Qt here).
     EXPECT_EQ(e.ZOLDisplayMessage(0, 34003, 0), 0);
 }
 

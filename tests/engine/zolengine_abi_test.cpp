@@ -243,7 +243,8 @@ TEST(EngineConventions, UnusedExportsAnswerMinusOne) {
     EXPECT_EQ(e.ZOLFreeHandle(configuration, 0), 0);
 }
 
-// 35001 hands the address or file to the desktop's program for it; help topics wait for the engine's windows.
+// 35001 hands the address or file to the desktop's program for it; 35002 only a topic file of the documentation
+// folder, which has no such topic here.
 TEST(EngineDisplay, OpensThroughTheDesktopsAssociatedProgram) {
     const EngineExports& e = boundEngine();
     FakeXdgOpen xdg;

@@ -7,6 +7,7 @@
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "platform/base/enginewindowmarker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -359,6 +360,24 @@ TEST_F(ProgramRunTest, RunsThatEndAtStartUpGiveTheirExitCode) {
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Close Window First");
     EXPECT_EQ(script.shown().back().text,
               u"Before running Zolvane, both the options dialog box and Configuration Editor must be closed.");
+}
+
+TEST_F(ProgramRunTest, AnEngineWindowOfAnotherProcessRefusesTheStartUnlessItsMarkerIsStale) {
+    const EnvGuard runtimeFolder("XDG_RUNTIME_DIR", folder_.c_str());  // this test's markers only
+    const long parent = static_cast<long>(getppid());
+    const std::string marker = engineWindowMarkerPath(parent);
+    ASSERT_FALSE(marker.empty());
+    std::ofstream(marker) << parent << ' ' << processStartTime(parent) << '\n';
+    script.reply(kIdOk);
+    EXPECT_EQ(run(u""), kExitEngineWindowOpen);
+    EXPECT_FALSE(loopRan_);
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Close Window First");
+
+    // The same id with another start time: the process that held it is gone and its id taken since.
+    std::ofstream(marker) << parent << ' ' << processStartTime(parent) + 1 << '\n';
+    EXPECT_EQ(run(u""), kExitRun);
+    EXPECT_TRUE(loopRan_);
 }
 
 TEST_F(ProgramRunTest, ADownloadedUpdateIsRecordedOnlyWhenNewerAndPresent) {

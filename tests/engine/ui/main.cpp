@@ -1,0 +1,5 @@
+// main.cpp - main() of the tests of the engine's windows: the offscreen platform, the one application object,
+// then GoogleTest.
+#include "tests/testsupport/guitest.h"
+
+int main(int argc, char** argv) { return runGuiTests(argc, argv); }
