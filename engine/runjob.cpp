@@ -3,13 +3,17 @@
 
 #include "engine/checklog.h"
 #include "engine/configuration.h"
+#include "engine/csscheck.h"
+#include "engine/embeddedchecks.h"
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/invalidbytes.h"
+#include "engine/jscheck.h"
 #include "engine/job.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
 #include "engine/spellcheck.h"
+#include "engine/syntaxmessages.h"
 #include "engine/tools.h"
 #include "engine/wcagpriority.h"
 
@@ -56,6 +60,42 @@ bool applyMessageSettings(CheckMessage& m, const RunSettings& settings) {
     return true;
 }
 
+/// Drops the messages the settings hide (libtidy's notes too, unless 1029 is on) and applies type overrides.
+void filterMessages(std::deque<CheckMessage>& messages, const RunSettings& runSettings, std::int32_t validationType) {
+    std::erase_if(messages, [&](CheckMessage& m) {
+        // libtidy's own notes; accessibility messages of priority 3 are typed as messages too, but are not.
+        const bool note = (m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE) &&
+                          (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) == 0;
+        if (!runSettings.checkerNotes && note) return true;
+        return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, validationType);
+    });
+}
+
+/// A CSS (kind 10) or script (kind 14) document: its check's messages, filtered as those of a page are.
+std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest& request) {
+    const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    CheckReport report;
+    const std::u16string text = utf16FromUtf8(request.text);
+    request.text.clear();
+    request.text.shrink_to_fit();
+    {
+        const TextPlaces places(text);
+        SyntaxMessages messages(report.messages, places);
+        if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS) {
+            useCssMessageKind(messages);
+            checkCss(text, CssInput::StyleSheet, messages);
+        } else {
+            useJavaScriptMessageKind(messages);
+            checkJavaScript(text, messages);
+        }
+    }
+    addInvalidBytesWarnings(request.invalidBytes, report.messages);
+    filterMessages(report.messages, *held, request.validationType);
+    auto result = std::make_shared<Result>();
+    result->adopt(std::move(report), std::move(request.location));
+    return result;
+}
+
 }  // namespace
 
 std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
@@ -71,10 +111,13 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         if (!error.empty()) job.setText(ZOLENGINE_JOB_ERROR_TEXT, error);
         return result;
     }
+    if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS || request.kind == ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT) {
+        return runSyntaxCheck(configuration, request);
+    }
     auto result = std::make_shared<Result>();
     if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
-        // TODO(other checkers): the CSS and JavaScript checks, the link-check run, spelling and path mapping;
-        // until then their runs give an empty result.
+        // TODO(other checkers): the robots.txt check (kind 20) is not built yet; its runs give an empty result.
+        // (Link-check runs, kind 7, never come here: ZOLRunJob hands them to the link checker.)
         return result;
     }
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
@@ -89,17 +132,16 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
     addInvalidBytesWarnings(request.invalidBytes, report.messages);
+    if (request.kind == ZOLENGINE_JOBKIND_CHECK_HTML && (runSettings.cssChecks || runSettings.javaScriptChecks)) {
+        // The page's style sheets, style attributes and scripts, at their places in the page.
+        const EmbeddedChecks embedded{runSettings.cssChecks, runSettings.javaScriptChecks};
+        checkEmbeddedCode(utf16FromUtf8(request.text), embedded, report.messages);
+    }
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();
     } else {
-        std::erase_if(report.messages, [&](CheckMessage& m) {
-            // libtidy's own notes; accessibility messages of priority 3 are typed as messages too, but are not.
-            const bool note = (m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE) &&
-                              (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) == 0;
-            if (!runSettings.checkerNotes && note) return true;
-            return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, request.validationType);
-        });
+        filterMessages(report.messages, runSettings, request.validationType);
     }
     if (runSettings.phpChecker && request.text.find("<?php") != std::string::npos) {
         report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;
