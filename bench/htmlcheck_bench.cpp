@@ -8,6 +8,9 @@
 // counts the messages: "message_drift" is how many more or fewer than the same pages give on one thread (the
 // engine must show 0 on any number of threads; libtidy alone does not, as it shares its tag table).
 //
+// "Corpus/ExportsWithoutCss" checks the corpus with the CSS check of style sheets and style attributes (option
+// 1022, on by default) off: beside "Corpus/Exports" on one thread it gives that check's added cost.
+//
 // Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
 // size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
 #include "bench/benchsupport.h"
@@ -146,7 +149,8 @@ std::int64_t parseAndDiagnose(const Page& page) {
     return messages;
 }
 
-enum class Way { Exports, Floor };
+// ExportsWithoutCss: the exports with the CSS check of style sheets and attributes (1022) off.
+enum class Way { Exports, Floor, ExportsWithoutCss };
 
 /// Checks every page once, split over threads (page i to thread i % threads); answers the number of messages.
 std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t configuration) {
@@ -154,8 +158,8 @@ std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std:
     const auto work = [&](int first) {
         std::int64_t count = 0;
         for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += static_cast<std::size_t>(threads)) {
-            count += way == Way::Exports ? checkThroughExports(engine(), configuration, pages[i])
-                                         : parseAndDiagnose(pages[i]);
+            count += way == Way::Floor ? parseAndDiagnose(pages[i])
+                                       : checkThroughExports(engine(), configuration, pages[i]);
         }
         messages += count;
     };
@@ -184,6 +188,7 @@ void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way w
     }
     tidySetLanguage("en");
     const std::int32_t configuration = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    if (way == Way::ExportsWithoutCss) engine().ZOLSetFlag(configuration, 1022, 1, 0);
     // Warm (pages, library and allocator) on one thread, which also gives the messages every run must give.
     const std::int64_t expected = checkAll(input, way, 1, configuration);
     std::size_t bytes = 0;
@@ -253,6 +258,10 @@ int main(int argc, char** argv) {
             })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
         }
     }
+    // The added cost of the CSS check inside pages (on by default): the corpus with it off, on one thread.
+    benchmark::RegisterBenchmark("Corpus/ExportsWithoutCss/threads:1", [](benchmark::State& state) {
+        runCase(state, corpus, Way::ExportsWithoutCss, 1);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     for (const Way way : {Way::Floor, Way::Exports}) {
         const std::string name = std::string("Page30MB/") + (way == Way::Exports ? "Exports" : "Floor");
         benchmark::RegisterBenchmark(name.c_str(), [way](benchmark::State& state) {
