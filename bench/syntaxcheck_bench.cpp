@@ -21,6 +21,8 @@
 #include <map>
 #include <string>
 
+#include <time.h>
+
 namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
@@ -55,7 +57,7 @@ std::string jsFunction(int i) {
 }
 
 /// Generated text of at least megabytes MB, cached per size.
-std::u16string generated(std::size_t megabytes, std::string (*part)(int)) {
+const std::u16string& generated(std::size_t megabytes, std::string (*part)(int)) {
     static std::map<std::pair<std::size_t, std::string (*)(int)>, std::u16string> cache;
     std::u16string& text = cache[{megabytes, part}];
     if (text.empty()) {
@@ -65,6 +67,9 @@ std::u16string generated(std::size_t megabytes, std::string (*part)(int)) {
     }
     return text;
 }
+
+/// The floor (bareTokenPass): every token of the text, nothing done with it.
+std::size_t bareTokenPass(const std::u16string& text);
 
 std::size_t checkCssOnce(const std::u16string& text) {
     std::deque<engine::CheckMessage> out;
@@ -83,18 +88,48 @@ void BM_CssCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_CssCheck)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
-/// The floor: every token of the text, nothing done with it.
 void BM_CssTokenizerBare(benchmark::State& state) {
     const std::u16string& text = generated(static_cast<std::size_t>(state.range(0)), cssRule);
-    for (auto _ : state) {
-        engine::CssTokenizer tokens(text);
-        std::size_t count = 0;
-        for (engine::CssToken t = tokens.next(); t.type != engine::CssTokenType::End; t = tokens.next()) ++count;
-        benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bareTokenPass(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_CssTokenizerBare)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+std::size_t bareTokenPass(const std::u16string& text) {
+    engine::CssTokenizer tokens(text);
+    std::size_t count = 0;
+    for (engine::CssToken t = tokens.next(); t.type != engine::CssTokenType::End; t = tokens.next()) ++count;
+    return count;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// The two figures the check is held to, each measured in turns within one iteration on this thread's CPU time,
+/// so other load on the machine weighs on both sides alike: check_over_bare (10 MB check / bare pass over the
+/// same text, at most 2) and twenty_over_ten (20 MB check / 10 MB check, at most 2.2).
+void BM_CssRatios(benchmark::State& state) {
+    const std::u16string& ten = generated(10, cssRule);
+    const std::u16string& twenty = generated(20, cssRule);
+    double check10 = 0, check20 = 0, bare10 = 0;
+    for (auto _ : state) {
+        double t = threadCpuSeconds();
+        benchmark::DoNotOptimize(checkCssOnce(ten));
+        check10 += threadCpuSeconds() - t;
+        t = threadCpuSeconds();
+        benchmark::DoNotOptimize(bareTokenPass(ten));
+        bare10 += threadCpuSeconds() - t;
+        t = threadCpuSeconds();
+        benchmark::DoNotOptimize(checkCssOnce(twenty));
+        check20 += threadCpuSeconds() - t;
+    }
+    state.counters["check_over_bare"] = check10 / bare10;
+    state.counters["twenty_over_ten"] = check20 / check10;
+}
+BENCHMARK(BM_CssRatios)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 std::size_t checkScriptOnce(const std::u16string& text) {
     std::deque<engine::CheckMessage> out;

@@ -368,6 +368,11 @@ public:
                 finish();
                 return;
             }
+            if (token.type == CssTokenType::Whitespace) {
+                // White space matters only between the parts of a value (see startsDeclaration).
+                if (item_ == Item::Value && blocks_.empty()) valueSpace_ = true;
+                continue;
+            }
             if (token.type == CssTokenType::Comment) {
                 if (token.unclosed) error("CSS_UNCLOSED_COMMENT", token.begin, 2, u"Comment is not closed");
                 continue;
@@ -833,11 +838,19 @@ private:
     /// An ident in a value that starts a new declaration: a known property followed by ":" (the ";" before it is
     /// missing).
     bool startsDeclaration(const CssToken& token) const {
-        if (!cssProperties().contains(textOf(token))) return false;
-        CssTokenizer probe = tokens_;
-        CssToken next = probe.next();
-        while (next.type == CssTokenType::Whitespace || next.type == CssTokenType::Comment) next = probe.next();
-        return next.type == CssTokenType::Colon;
+        // A colon right after the name (spaces between) first: most names in values are keywords ("solid"), and
+        // looking at the next unit is cheaper than looking the name up.
+        std::size_t at = token.end;
+        while (at < text_.size() && isCssSpace(text_[at])) ++at;
+        if (at < text_.size() && text_[at] == u'/') {
+            CssTokenizer probe = tokens_;  // a comment between: let the tokenizer pass over it
+            CssToken next = probe.next();
+            while (next.type == CssTokenType::Whitespace || next.type == CssTokenType::Comment) next = probe.next();
+            if (next.type != CssTokenType::Colon) return false;
+        } else if (at >= text_.size() || text_[at] != u':') {
+            return false;
+        }
+        return cssProperties().contains(textOf(token));
     }
 
     // ---- blocks read without checks ----
