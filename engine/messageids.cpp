@@ -76,6 +76,7 @@ constexpr KeyId kMessageIds[] = {
     {"DOCTYPE_AFTER_TAGS", 1020},
     {"DOCTYPE_MISSING", 2037},
     {"DUPLICATE_FRAMESET", 1021},
+    {"ELEMENTS_NESTED_TOO_DEEPLY", 1113},  // the engine's own: the page nests deeper than libtidy may go
     {"ELEMENT_NOT_EMPTY", 1022},
     {"ELEMENT_VERS_MISMATCH_ERROR", 1023},
     {"ELEMENT_VERS_MISMATCH_WARN", 1024},

@@ -73,6 +73,7 @@ TEST(CssCheck, ReportsEachMistakeOnceAtItsPlace) {
         {u"a { color red; }", "CSS_MISSING_COLON", 1, 5},
         {u"a { color: red\n  margin: 0 }", "CSS_MISSING_SEMICOLON", 2, 3},
         {u"a { color: ; }", "CSS_MISSING_VALUE", 1, 5},
+        {u"a { color: red /* c */ margin: 0 }", "CSS_MISSING_SEMICOLON", 1, 24},
         {u"a { colr: red }", "CSS_UNKNOWN_PROPERTY", 1, 5, ZOLENGINE_MESSAGE_WARNING},
         {u"}\na {}", "CSS_UNEXPECTED_TOKEN", 1, 1},
         {u"h1 color: red;", "CSS_MISSING_BLOCK", 1, 1},
