@@ -8,8 +8,8 @@
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/invalidbytes.h"
-#include "engine/jscheck.h"
 #include "engine/job.h"
+#include "engine/jscheck.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
 #include "engine/spellcheck.h"
@@ -17,7 +17,10 @@
 #include "engine/tools.h"
 #include "engine/wcagpriority.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -69,6 +72,28 @@ void filterMessages(std::deque<CheckMessage>& messages, const RunSettings& runSe
         if (!runSettings.checkerNotes && note) return true;
         return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, validationType);
     });
+}
+
+/// Adds more to messages so that the list reads in the order of the document: each of more goes before the first
+/// message of a later line (messages without a line, libtidy's document information, stay last). Both lists keep
+/// their own order among equal lines.
+void mergeByLine(std::deque<CheckMessage>& messages, std::deque<CheckMessage> more) {
+    if (more.empty()) return;
+    std::stable_sort(more.begin(), more.end(), [](const CheckMessage& a, const CheckMessage& b) {
+        return a.line < b.line || (a.line == b.line && a.character < b.character);
+    });
+    const auto lineKey = [](const CheckMessage& m) { return m.line > 0 ? m.line : INT32_MAX; };
+    std::deque<CheckMessage> merged;
+    auto a = messages.begin();
+    auto b = more.begin();
+    while (a != messages.end() || b != more.end()) {
+        if (b == more.end() || (a != messages.end() && lineKey(*a) <= lineKey(*b))) {
+            merged.push_back(std::move(*a++));
+        } else {
+            merged.push_back(std::move(*b++));
+        }
+    }
+    messages = std::move(merged);
 }
 
 /// A CSS (kind 10) or script (kind 14) document: its check's messages, filtered as those of a page are.
@@ -134,8 +159,10 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     addInvalidBytesWarnings(request.invalidBytes, report.messages);
     if (request.kind == ZOLENGINE_JOBKIND_CHECK_HTML && (runSettings.cssChecks || runSettings.javaScriptChecks)) {
         // The page's style sheets, style attributes and scripts, at their places in the page.
-        const EmbeddedChecks embedded{runSettings.cssChecks, runSettings.javaScriptChecks};
-        checkEmbeddedCode(utf16FromUtf8(request.text), embedded, report.messages);
+        const EmbeddedChecks checks{runSettings.cssChecks, runSettings.javaScriptChecks};
+        std::deque<CheckMessage> embedded;
+        checkEmbeddedCode(utf16FromUtf8(request.text), checks, embedded);
+        mergeByLine(report.messages, std::move(embedded));
     }
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {

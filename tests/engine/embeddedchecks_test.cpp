@@ -166,7 +166,8 @@ TEST_F(SyntaxJobsTest, TheTogglesSwitchTheChecksInsidePages) {
     const std::vector<std::u16string> page = {
         u"<!DOCTYPE html><html><head><title>t</title>",
         u"<style>p { colr: red }</style><script>f(1;)</script>",
-        u"</head><body><p style=\"color red\">x</p></body></html>",
+        u"</head><body><p style=\"color red\">x</p>",
+        u"<foo>y</foo></body></html>",
     };
     const auto fromChecks = [&](std::int32_t result) {
         std::vector<std::int32_t> out;
@@ -186,6 +187,14 @@ TEST_F(SyntaxJobsTest, TheTogglesSwitchTheChecksInsidePages) {
         EXPECT_EQ(e.ZOLGetInteger2EZ(first, ZOLENGINE_RESULT_MESSAGE_LINE, i), 3);
         EXPECT_EQ(e.ZOLGetInteger2EZ(first, ZOLENGINE_RESULT_MESSAGE_CHARACTER, i), 24);
         EXPECT_EQ(e.ZOLGetInteger2EZ(first, ZOLENGINE_RESULT_MESSAGE_GROUP, i), ZOLENGINE_GROUP_STYLE);
+    }
+    // They stand among the page's messages in the order of the lines: none before them on a later line.
+    std::int32_t lastLine = 0;
+    for (std::int32_t i = 1; i <= count(first); ++i) {
+        const std::int32_t line = e.ZOLGetInteger2EZ(first, ZOLENGINE_RESULT_MESSAGE_LINE, i);
+        if (line == 0) continue;  // document information, last
+        EXPECT_GE(line, lastLine) << i;
+        lastLine = line;
     }
     ASSERT_EQ(e.ZOLSetFlag(configuration, ZOLENGINE_OPTION_CSS_CHECKING, ZOLENGINE_CHECKER_ON, 0), 0);
     EXPECT_EQ(fromChecks(run(ZOLENGINE_JOBKIND_CHECK_HTML, page)), std::vector<std::int32_t>{});
