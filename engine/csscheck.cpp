@@ -403,7 +403,9 @@ private:
         std::size_t at;
     };
 
-    std::u16string_view textOf(const CssToken& token) const { return text_.substr(token.begin, token.end - token.begin); }
+    std::u16string_view textOf(const CssToken& token) const {
+        return text_.substr(token.begin, token.end - token.begin);
+    }
     std::u16string_view textOf(std::size_t begin, std::size_t end) const {
         return text_.substr(begin, end - begin);
     }

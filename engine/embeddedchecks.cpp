@@ -18,7 +18,7 @@ namespace {
 
 enum class Content { None, Style, Script };
 
-/// The value of the named attribute of tag; hasValue false when the tag has none.
+/// The value of the named attribute of tag; present false when the tag has none.
 struct AttributeValue {
     bool present = false;
     std::u16string_view value;

@@ -129,7 +129,8 @@ protected:
 };
 
 TEST_F(SyntaxJobsTest, CssAndScriptDocumentsGetPlacedCountedMessages) {
-    const std::int32_t css = run(ZOLENGINE_JOBKIND_CHECK_CSS, {u"/* \U0001F600 */ a {", u"  colr: red;", u"  color: ;"});
+    const std::int32_t css =
+        run(ZOLENGINE_JOBKIND_CHECK_CSS, {u"/* \U0001F600 */ a {", u"  colr: red;", u"  color: ;"});
     ASSERT_EQ(count(css), 3);
     EXPECT_EQ(e.ZOLGetIntegerEZ(css, ZOLENGINE_RESULT_ERRORS), 2);
     EXPECT_EQ(e.ZOLGetIntegerEZ(css, ZOLENGINE_RESULT_WARNINGS), 1);
@@ -156,9 +157,10 @@ TEST_F(SyntaxJobsTest, CssAndScriptDocumentsGetPlacedCountedMessages) {
     ASSERT_EQ(e.ZOLSetInteger2(configuration, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, unknown, 0), 0);
     EXPECT_EQ(count(run(ZOLENGINE_JOBKIND_CHECK_CSS, {u"a { colr: red }"})), 0);
     ASSERT_EQ(e.ZOLSetInteger2(configuration, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, unknown, 1), 0);
-    ASSERT_EQ(e.ZOLSetInteger2(configuration, ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, unknown, ZOLENGINE_MESSAGE_ERROR), 0);
+    constexpr std::int32_t kOverride = ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE;
+    ASSERT_EQ(e.ZOLSetInteger2(configuration, kOverride, unknown, ZOLENGINE_MESSAGE_ERROR), 0);
     EXPECT_EQ(e.ZOLGetIntegerEZ(run(ZOLENGINE_JOBKIND_CHECK_CSS, {u"a { colr: red }"}), ZOLENGINE_RESULT_ERRORS), 1);
-    ASSERT_EQ(e.ZOLSetInteger2(configuration, ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, unknown, ZOLENGINE_NO_TYPE_OVERRIDE), 0);
+    ASSERT_EQ(e.ZOLSetInteger2(configuration, kOverride, unknown, ZOLENGINE_NO_TYPE_OVERRIDE), 0);
     EXPECT_EQ(count(run(ZOLENGINE_JOBKIND_CHECK_CSS, {u"a { colr: red; color: }"}, /*errors only*/ 2)), 1);
 }
 

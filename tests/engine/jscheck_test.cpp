@@ -111,7 +111,7 @@ TEST(JsCheck, HostileInputEndsWithBoundedMessages) {
         std::u16string text;
         for (int i = 0; i < 100000; ++i) text += unit;
         const std::deque<CheckMessage> found = check(text);
-        EXPECT_EQ(found.size(), kMaxSyntaxMessages + 1) << describe(std::deque<CheckMessage>(found.begin(), found.begin() + 3));
+        EXPECT_EQ(found.size(), kMaxSyntaxMessages + 1);
         EXPECT_EQ(found.back().id, messageIdForKey("JS_TOO_MANY_MESSAGES"));
     }
     // Deep but balanced: nothing to report.
