@@ -8,6 +8,10 @@
 // counts the messages: "message_drift" is how many more or fewer than the same pages give on one thread (the
 // engine must show 0 on any number of threads; libtidy alone does not, as it shares its tag table).
 //
+// "Corpus/ExportsWithoutCss" checks the corpus with the CSS check of style sheets and style attributes (option
+// 1022, on by default) off: beside "Corpus/Exports" on one thread it gives that check's added cost, which
+// "Corpus/CssAddedCost" measures in turns, page by page, as css_added_percent.
+//
 // Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
 // size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
 #include "bench/benchsupport.h"
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,7 +151,8 @@ std::int64_t parseAndDiagnose(const Page& page) {
     return messages;
 }
 
-enum class Way { Exports, Floor };
+// ExportsWithoutCss: the exports with the CSS check of style sheets and attributes (1022) off.
+enum class Way { Exports, Floor, ExportsWithoutCss };
 
 /// Checks every page once, split over threads (page i to thread i % threads); answers the number of messages.
 std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std::int32_t configuration) {
@@ -154,8 +160,8 @@ std::int64_t checkAll(const std::vector<Page>& pages, Way way, int threads, std:
     const auto work = [&](int first) {
         std::int64_t count = 0;
         for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += static_cast<std::size_t>(threads)) {
-            count += way == Way::Exports ? checkThroughExports(engine(), configuration, pages[i])
-                                         : parseAndDiagnose(pages[i]);
+            count += way == Way::Floor ? parseAndDiagnose(pages[i])
+                                       : checkThroughExports(engine(), configuration, pages[i]);
         }
         messages += count;
     };
@@ -184,6 +190,7 @@ void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way w
     }
     tidySetLanguage("en");
     const std::int32_t configuration = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    if (way == Way::ExportsWithoutCss) engine().ZOLSetFlag(configuration, 1022, 1, 0);
     // Warm (pages, library and allocator) on one thread, which also gives the messages every run must give.
     const std::int64_t expected = checkAll(input, way, 1, configuration);
     std::size_t bytes = 0;
@@ -202,6 +209,46 @@ void runCase(benchmark::State& state, const std::vector<Page>& (*pages)(), Way w
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["pages"] = static_cast<double>(input.size());
     engine().ZOLFreeHandle(configuration, 0);
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// The added cost of the CSS check inside pages, measured in turns: each page is checked with 1022 on and then
+/// off, on this thread's CPU time, so the machine's other load weighs on both alike. css_added_percent is the
+/// extra time of the checks with it on.
+void cssAddedCost(benchmark::State& state) {
+    const std::vector<Page>& input = corpus();
+    if (input.empty()) {
+        state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
+        return;
+    }
+    tidySetLanguage("en");
+    const std::int32_t on = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    const std::int32_t off = engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    engine().ZOLSetFlag(off, 1022, 1, 0);
+    double withCss = 0, withoutCss = 0;
+    std::int64_t messagesOn = 0, messagesOff = 0;
+    for (auto _ : state) {
+        for (const Page& page : input) {
+            double t = threadCpuSeconds();
+            messagesOn += checkThroughExports(engine(), on, page);
+            withCss += threadCpuSeconds() - t;
+            t = threadCpuSeconds();
+            messagesOff += checkThroughExports(engine(), off, page);
+            withoutCss += threadCpuSeconds() - t;
+        }
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["css_on_s"] = withCss / iterations;
+    state.counters["css_off_s"] = withoutCss / iterations;
+    state.counters["css_added_percent"] = 100.0 * (withCss - withoutCss) / withoutCss;
+    state.counters["css_messages"] = static_cast<double>(messagesOn - messagesOff) / iterations;
+    engine().ZOLFreeHandle(on, 0);
+    engine().ZOLFreeHandle(off, 0);
 }
 
 long statusKilobytes(const char* field) {
@@ -253,6 +300,12 @@ int main(int argc, char** argv) {
             })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
         }
     }
+    // The added cost of the CSS check inside pages (on by default): the corpus with it off, on one thread, and
+    // both in turns page by page.
+    benchmark::RegisterBenchmark("Corpus/ExportsWithoutCss/threads:1", [](benchmark::State& state) {
+        runCase(state, corpus, Way::ExportsWithoutCss, 1);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Corpus/CssAddedCost", cssAddedCost)->Unit(benchmark::kMillisecond)->Iterations(2);
     for (const Way way : {Way::Floor, Way::Exports}) {
         const std::string name = std::string("Page30MB/") + (way == Way::Exports ? "Exports" : "Floor");
         benchmark::RegisterBenchmark(name.c_str(), [way](benchmark::State& state) {

@@ -282,6 +282,10 @@ std::shared_ptr<const RunSettings> Configuration::runSettings() {
     settings.checkerNotes = flagOn(ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES, ZOLENGINE_CHECKER_ON);
     settings.accessibility = flagOn(ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, ZOLENGINE_ACCESSIBILITY_ON);
     settings.phpChecker = flagOn(ZOLENGINE_OPTION_PHP_MESSAGES, ZOLENGINE_CHECKER_ON);
+    settings.cssChecks = flagOn(ZOLENGINE_OPTION_CSS_CHECKING, ZOLENGINE_CHECKER_ON);
+    settings.javaScriptChecks = flagOn(ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS, ZOLENGINE_JAVASCRIPT_LINT_ON) ||
+                                flagOn(ZOLENGINE_OPTION_JSLINT_MESSAGES, ZOLENGINE_CHECKER_ON) ||
+                                flagOn(ZOLENGINE_OPTION_JSHINT_MESSAGES, ZOLENGINE_CHECKER_ON);
     if (flagOn(ZOLENGINE_OPTION_LOG_OPTIONS, ZOLENGINE_LOG_CHECKS)) {
         settings.logFile = textOrDefaultLocked(ZOLENGINE_OPTION_LOG_FILE);
     }

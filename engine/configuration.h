@@ -30,6 +30,8 @@ struct RunSettings {
     bool checkerNotes = true;                                      ///< 1029
     bool accessibility = false;                                    ///< 1021
     bool phpChecker = false;                                       ///< 1031
+    bool cssChecks = true;          ///< 1022: style elements and attributes of HTML pages
+    bool javaScriptChecks = false;  ///< 1032 (JavaScript Lint), 1037 or 1042: script elements of HTML pages
     std::optional<std::u16string> logFile;                         ///< 7008 while 1006 bit 8 is on
 };
 

@@ -3,17 +3,24 @@
 
 #include "engine/checklog.h"
 #include "engine/configuration.h"
+#include "engine/csscheck.h"
+#include "engine/embeddedchecks.h"
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/invalidbytes.h"
 #include "engine/job.h"
+#include "engine/jscheck.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
 #include "engine/spellcheck.h"
+#include "engine/syntaxmessages.h"
 #include "engine/tools.h"
 #include "engine/wcagpriority.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -56,6 +63,64 @@ bool applyMessageSettings(CheckMessage& m, const RunSettings& settings) {
     return true;
 }
 
+/// Drops the messages the settings hide (libtidy's notes too, unless 1029 is on) and applies type overrides.
+void filterMessages(std::deque<CheckMessage>& messages, const RunSettings& runSettings, std::int32_t validationType) {
+    std::erase_if(messages, [&](CheckMessage& m) {
+        // libtidy's own notes; accessibility messages of priority 3 are typed as messages too, but are not.
+        const bool note = (m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE) &&
+                          (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) == 0;
+        if (!runSettings.checkerNotes && note) return true;
+        return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, validationType);
+    });
+}
+
+/// Adds more to messages so that the list reads in the order of the document: each of more goes before the first
+/// message of a later line (messages without a line, libtidy's document information, stay last). Both lists keep
+/// their own order among equal lines.
+void mergeByLine(std::deque<CheckMessage>& messages, std::deque<CheckMessage> more) {
+    if (more.empty()) return;
+    std::stable_sort(more.begin(), more.end(), [](const CheckMessage& a, const CheckMessage& b) {
+        return a.line < b.line || (a.line == b.line && a.character < b.character);
+    });
+    const auto lineKey = [](const CheckMessage& m) { return m.line > 0 ? m.line : INT32_MAX; };
+    std::deque<CheckMessage> merged;
+    auto a = messages.begin();
+    auto b = more.begin();
+    while (a != messages.end() || b != more.end()) {
+        if (b == more.end() || (a != messages.end() && lineKey(*a) <= lineKey(*b))) {
+            merged.push_back(std::move(*a++));
+        } else {
+            merged.push_back(std::move(*b++));
+        }
+    }
+    messages = std::move(merged);
+}
+
+/// A CSS (kind 10) or script (kind 14) document: its check's messages, filtered as those of a page are.
+std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest& request) {
+    const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    CheckReport report;
+    const std::u16string text = utf16FromUtf8(request.text);
+    request.text.clear();
+    request.text.shrink_to_fit();
+    {
+        const TextPlaces places(text);
+        SyntaxMessages messages(report.messages, places);
+        if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS) {
+            useCssMessageKind(messages);
+            checkCss(text, CssInput::StyleSheet, messages);
+        } else {
+            useJavaScriptMessageKind(messages);
+            checkJavaScript(text, messages);
+        }
+    }
+    addInvalidBytesWarnings(request.invalidBytes, report.messages);
+    filterMessages(report.messages, *held, request.validationType);
+    auto result = std::make_shared<Result>();
+    result->adopt(std::move(report), std::move(request.location));
+    return result;
+}
+
 }  // namespace
 
 std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
@@ -71,10 +136,13 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         if (!error.empty()) job.setText(ZOLENGINE_JOB_ERROR_TEXT, error);
         return result;
     }
+    if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS || request.kind == ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT) {
+        return runSyntaxCheck(configuration, request);
+    }
     auto result = std::make_shared<Result>();
     if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
-        // TODO(other checkers): the CSS and JavaScript checks, the link-check run, spelling and path mapping;
-        // until then their runs give an empty result.
+        // TODO(other checkers): the robots.txt check (kind 20) is not built yet; its runs give an empty result.
+        // (Link-check runs, kind 7, never come here: ZOLRunJob hands them to the link checker.)
         return result;
     }
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
@@ -89,17 +157,18 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     settings.nestingLimit = configuredNestingLimit();
     CheckReport report = checkHtml(request.text, settings);
     addInvalidBytesWarnings(request.invalidBytes, report.messages);
+    if (request.kind == ZOLENGINE_JOBKIND_CHECK_HTML && (runSettings.cssChecks || runSettings.javaScriptChecks)) {
+        // The page's style sheets, style attributes and scripts, at their places in the page.
+        const EmbeddedChecks checks{runSettings.cssChecks, runSettings.javaScriptChecks};
+        std::deque<CheckMessage> embedded;
+        checkEmbeddedCode(utf16FromUtf8(request.text), checks, embedded);
+        mergeByLine(report.messages, std::move(embedded));
+    }
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();
     } else {
-        std::erase_if(report.messages, [&](CheckMessage& m) {
-            // libtidy's own notes; accessibility messages of priority 3 are typed as messages too, but are not.
-            const bool note = (m.type == ZOLENGINE_MESSAGE_COMMENT || m.type == ZOLENGINE_MESSAGE_MESSAGE) &&
-                              (m.group & ZOLENGINE_GROUP_ACCESSIBILITY) == 0;
-            if (!runSettings.checkerNotes && note) return true;
-            return !applyMessageSettings(m, runSettings) || !keptByValidationType(m, request.validationType);
-        });
+        filterMessages(report.messages, runSettings, request.validationType);
     }
     if (runSettings.phpChecker && request.text.find("<?php") != std::string::npos) {
         report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;

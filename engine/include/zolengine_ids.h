@@ -37,6 +37,7 @@
 // Bits of those flag words.
 #define ZOLENGINE_CHECKER_ON 0x1              // 1022, 1029-1031, 1037, 1042: the checker or its messages
 #define ZOLENGINE_ACCESSIBILITY_ON 0x100000   // 1021: accessibility checks
+#define ZOLENGINE_JAVASCRIPT_LINT_ON 0x10000  // 1032: JavaScript messages
 #define ZOLENGINE_LOG_CHECKS 0x8              // 1006: one line per check in the log file (7008)
 #define ZOLENGINE_SPELLING_REPEATED_WORDS 0x20 // 1035: the spell check also looks for repeated words
 

@@ -82,4 +82,35 @@ TEST_F(LargeDocumentTest, AThirtyMegabytePage) {
     EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15008, links), 2 * lines);
 }
 
+TEST_F(LargeDocumentTest, TenMegabyteStyleSheetAndScriptOnOneLine) {
+    // One line each, a mistake at its very end: found, placed at its UTF-16 character, and nothing else.
+    struct Case {
+        std::int32_t kind;
+        std::u16string unit;
+        std::u16string last;
+    };
+    const Case cases[] = {
+        {ZOLENGINE_JOBKIND_CHECK_CSS, u".a\U0001F600 > b:hover { margin: 0 1px; color: #fff } ", u"p { colr: 1 }"},
+        {ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT, u"f(`\U0001F600${a / 2}`, /x[/]/g, {b: 'c'}); ", u"g(1;)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::u16string line;
+        while (line.size() < 10u * 1024 * 1024) line += c.unit;
+        const std::size_t at = line.size() + (c.kind == ZOLENGINE_JOBKIND_CHECK_CSS ? 4 : 3);
+        line += c.last;
+        const std::int32_t one = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+        ASSERT_EQ(e.ZOLSetInteger(one, 5001, c.kind), 0);
+        ASSERT_EQ(e.ZOLSetFlag(one, 2000, 0x4000, 1), 0);
+        ASSERT_EQ(e.ZOLSetStringW(one, 8002, line.c_str()), 0);
+        const std::int32_t checked = e.ZOLRunJob(0, -1, one, 0);
+        ASSERT_GT(checked, 0);
+        EXPECT_EQ(e.ZOLGetIntegerEZ(checked, 6003), 1);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(checked, 15001, 1), 1);
+        EXPECT_EQ(e.ZOLGetInteger2EZ(checked, 15002, 1), static_cast<std::int32_t>(at) + 1);
+        e.ZOLFreeHandle(checked, 0);
+        e.ZOLFreeHandle(one, 0);
+    }
+}
+
 }  // namespace
