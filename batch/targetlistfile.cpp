@@ -379,6 +379,7 @@ std::int32_t BatchWizTargetClass::loadFromNode(const KXNodeClassW& element) {
     batchwiztargetextraclass& own = companion();
     auto stored = std::make_unique<KXNodeClassW>();
     *stored = element;
+    removeBlankTextChildren(*stored);
     own.storedNode = std::move(stored);
     const auto value = [&](const char16_t* name) { return element.getAttributeValueObject(name, 0); };
     if (const StrStoreW* v = value(u"errors")) errors = leadingInt(v->view());
@@ -506,7 +507,8 @@ int readTargetListLines(BatchTargetList& list, FileStoreW& lines, TargetListView
 int loadTargetList(BatchTargetList& list, const StrStoreW& fileName, TargetListView* view, ErrorStoreW* errors) {
     if (errors) *errors = ErrorStoreW(errors->flags);
     FileStoreW lines;
-    if (loadFileEx(lines, fileName.c_str(), u"rb", -1, 0) != 1) {
+    // A byte-order mark, a declared charset (the XML form names UTF-8) or the Unicode test decides.
+    if (loadFileEx(lines, fileName.c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset) != 1) {
         if (errors && lines.errors) *errors = *lines.errors;
         return kListReadFailed;
     }

@@ -165,6 +165,7 @@ std::uint32_t leadingUnsigned(std::u16string_view text) {
 void batchwizclass2::loadFromNode(const KXNodeClassW& element) {
     auto copy = std::make_unique<KXNodeClassW>();
     *copy = element;
+    removeBlankTextChildren(*copy);
     optionsNode = std::move(copy);
     for (const OptionAttribute& a : kOptionAttributes) {
         const StrStoreW* value = element.getAttributeValueObject(a.name, 0);
