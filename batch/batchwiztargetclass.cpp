@@ -67,8 +67,17 @@ int compareCase(std::u16string_view a, std::u16string_view b) noexcept {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int compareNoCase(const StrStoreW& a, const StrStoreW& b) noexcept {
-    return char16CompareNoCase(a.c_str(), b.c_str());
+/// The order of char16CompareNoCase; equal units are passed over without folding them, which is most of
+/// the text of two paths in one folder.
+int compareNoCase(std::u16string_view x, std::u16string_view y) noexcept {
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] == y[i]) continue;
+        const char16_t lx = char16ToLower(x[i]);
+        const char16_t ly = char16ToLower(y[i]);
+        if (lx != ly) return static_cast<int>(lx) - static_cast<int>(ly);
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
 
 bool usesCredentials(const fileinfoextraclass& request) noexcept {
@@ -436,21 +445,21 @@ const StrStoreW& BatchWizTargetClass::getEffectiveTarget() const {
 
 const StrStoreW& BatchWizTargetClass::normalizedRef() {
     if (normalizedText && !normalizedText->isEmpty()) return *normalizedText;
-    auto made = std::make_unique<StrStoreW>(text);
-    made->trim();
-    std::u16string_view view = made->view();
+    StrStoreW made(text);
+    made.trim();
+    std::u16string_view view = made.view();
     if (view.size() > 1 && view.back() == u'/') view.remove_suffix(1);
     const auto slash = view.rfind(u'/');
     if (slash != std::u16string_view::npos) {
-        const bool local = isAbsoluteLocalPath(made->c_str());
+        const bool local = isAbsoluteLocalPath(made.c_str());
         if (local) {
             view = view.substr(0, slash == 0 ? 1 : slash);   // "/x" keeps the root "/"
         } else if (!(view.starts_with(u"//") && slash < 2)) {
             view = view.substr(0, slash);                     // "//server" stays whole
         }
     }
-    made->setString(std::u16string(view).c_str());
-    normalizedText = std::move(made);
+    // The text in the string's own block: comparisons while sorting touch one block for it, not two.
+    normalizedText.reset(StrStoreW::newWithInlineText(view));
     return *normalizedText;
 }
 
@@ -580,11 +589,18 @@ std::int32_t BatchWizTargetClass::compareTargets(BatchWizTargetClass& a, BatchWi
     const std::int32_t typeB = b.getTypeOrder();
     if (typeA != typeB) return typeA - typeB;
     if (typeA == 2 || typeA == 3) {
-        const int byFolder = compareNoCase(a.normalizedRef(), b.normalizedRef());
-        return byFolder != 0 ? byFolder : compareNoCase(a.text, b.text);
+        const std::u16string_view folderA = a.normalizedRef().view();
+        const std::u16string_view folderB = b.normalizedRef().view();
+        const int byFolder = compareNoCase(folderA, folderB);
+        if (byFolder != 0) return byFolder;
+        // Equal folders: when each text begins with its folder (nothing was trimmed), only the rest can differ.
+        const std::u16string_view textA = a.text.view();
+        const std::u16string_view textB = b.text.view();
+        const std::size_t skip = textA.starts_with(folderA) && textB.starts_with(folderB) ? folderA.size() : 0;
+        return compareNoCase(textA.substr(skip), textB.substr(skip));
     }
     const bool withCase = typeA == 1 && !(options & 1);
-    const int byText = withCase ? compareCase(a.text.view(), b.text.view()) : compareNoCase(a.text, b.text);
+    const int byText = withCase ? compareCase(a.text.view(), b.text.view()) : compareNoCase(a.text.view(), b.text.view());
     if (byText != 0 || typeA != 1 || !a.request || !b.request) return byText;
     const fileinfoextraclass& ra = *a.request;
     const fileinfoextraclass& rb = *b.request;
@@ -619,7 +635,10 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     const std::uint32_t optionFlags = prg && prg->batchSettings ? prg->batchSettings->optionFlags : 0;
     TargetListView* view = target->extra ? target->extra->listView : nullptr;
     const bool rows = !(addFlags & kAddNoRow) && view;
-    if (list.findSorted(target.get(), &compareForInsert) != PointerArrayBase::kNotFound) {
+    // A target after the last one has no equal in the list; only others need the bisection.
+    BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
+    const bool afterLast = !last || compareForInsert(target.get(), last) > 0;
+    if (!afterLast && list.findSorted(target.get(), &compareForInsert) != PointerArrayBase::kNotFound) {
         if (addFlags & kAddDuplicateMessage) {
             StrStoreW message(u"Can't add the target \"");
             message.append(target->text);
@@ -655,7 +674,14 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
 }  // namespace
 
 bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target) {
-    if (list.addPointer(target.get(), &compareForInsert) < 0) return true;
+    // A target that orders after the last one goes to the end, where the bisection would put it too: a list
+    // read back from a file comes in its order, so loading costs one comparison a target.
+    BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
+    if (last && compareForInsert(target.get(), last) > 0) {
+        list.push(target.get());
+    } else if (list.addPointer(target.get(), &compareForInsert) < 0) {
+        return true;
+    }
     target.release();
     markTargetListModified(&list);
     return true;

@@ -248,8 +248,14 @@ public:
     /// Reads the attributes of a "target" element and its "fiec" child; kNodeBadRequest when a "fiec" child
     /// gives no request. Keeps a deep copy of the element in the companion (made when missing).
     std::int32_t loadFromNode(const KXNodeClassW& element);
+    /// As loadFromNode, keeping element itself as the stored node instead of a copy (the list reader hands over
+    /// the elements of a tree it discards).
+    std::int32_t loadFromOwnedNode(std::unique_ptr<KXNodeClassW> element);
     /// Adds a "target" child to parent: the stored copy when there is one, then the request and the attributes.
     void saveToNode(KXNodeClassW& parentElement) const;
+    /// Writes the request into node's "fiec" child (removing every one without a request) and sets or removes
+    /// the attributes of a "target" element on node.
+    void updateNode(KXNodeClassW& node) const;
 
     /// The companion, made when missing.
     batchwiztargetextraclass& companion();
@@ -257,6 +263,8 @@ public:
 private:
     /// The normalised text, built into the cache when it is missing or empty.
     const StrStoreW& normalizedRef();
+    /// Reads the attributes and request of the stored node.
+    std::int32_t readStoredNode();
     void setPoolString(const StrStoreW*& slot, RequestStringList& pool, const char16_t* value);
 };
 

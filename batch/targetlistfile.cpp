@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -376,11 +377,22 @@ int savePrivately(const FileStoreW& printed, const StrStoreW& fileName) {
 // ---- one target's node ---------------------------------------------------------------------------------------------
 
 std::int32_t BatchWizTargetClass::loadFromNode(const KXNodeClassW& element) {
-    batchwiztargetextraclass& own = companion();
     auto stored = std::make_unique<KXNodeClassW>();
     *stored = element;
-    removeBlankTextChildren(*stored);
-    own.storedNode = std::move(stored);
+    return loadFromOwnedNode(std::move(stored));
+}
+
+std::int32_t BatchWizTargetClass::loadFromOwnedNode(std::unique_ptr<KXNodeClassW> element) {
+    batchwiztargetextraclass& own = companion();
+    element->parent = nullptr;
+    element->index = -1;
+    removeBlankTextChildren(*element);
+    own.storedNode = std::move(element);
+    return readStoredNode();
+}
+
+std::int32_t BatchWizTargetClass::readStoredNode() {
+    const KXNodeClassW& element = *extra->storedNode;
     const auto value = [&](const char16_t* name) { return element.getAttributeValueObject(name, 0); };
     if (const StrStoreW* v = value(u"errors")) errors = leadingInt(v->view());
     if (const StrStoreW* v = value(u"warnings")) warnings = leadingInt(v->view());
@@ -406,29 +418,33 @@ void BatchWizTargetClass::saveToNode(KXNodeClassW& parentElement) const {
     KXNodeClassW* node = parentElement.addChild(u"target", 0);
     if (!node) throw Exception(u"BatchWizTargetClass::saveToNode(): node is NULL");
     if (extra && extra->storedNode) copyIntoChild(*node, *extra->storedNode);
+    updateNode(*node);
+}
+
+void BatchWizTargetClass::updateNode(KXNodeClassW& node) const {
     if (request) {
-        KXNodeClassW* fiec = node->addChild(u"fiec", KXNodeClassW::kAddExisting);
+        KXNodeClassW* fiec = node.addChild(u"fiec", KXNodeClassW::kAddExisting);
         request->SaveToNode(*fiec);
     } else {
-        node->removeChildren(u"fiec");
+        node.removeChildren(u"fiec");
     }
-    putAttribute(*node, u"flags", decimalText(flags).c_str());
-    putAttribute(*node, u"target", text.c_str());
+    putAttribute(node, u"flags", decimalText(flags).c_str());
+    putAttribute(node, u"target", text.c_str());
     if (daysLimit == 0) {
-        putAttribute(*node, u"dayslimit", nullptr);
+        putAttribute(node, u"dayslimit", nullptr);
     } else {
         char buffer[32];
         const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, daysLimit,
                                                 std::chars_format::general, 15);
         const std::u16string days = error == std::errc() ? utf8ToUtf16(std::string_view(buffer, end - buffer)) : u"0";
-        putAttribute(*node, u"dayslimit", days.c_str());
+        putAttribute(node, u"dayslimit", days.c_str());
     }
     const auto pooled = [](const StrStoreW* s) { return s && !s->isEmpty() ? s->c_str() : nullptr; };
-    putAttribute(*node, u"fllimitto", pooled(limitTo));
-    putAttribute(*node, u"flextensions", pooled(followExtensions));
-    putAttribute(*node, u"flextnofollow", pooled(noFollowExtensions));
-    putAttribute(*node, u"flmimetypes", pooled(mimeTypes));
-    putAttribute(*node, u"fldepthlimit", depthLimit == -1 ? nullptr : decimalText(depthLimit).c_str());
+    putAttribute(node, u"fllimitto", pooled(limitTo));
+    putAttribute(node, u"flextensions", pooled(followExtensions));
+    putAttribute(node, u"flextnofollow", pooled(noFollowExtensions));
+    putAttribute(node, u"flmimetypes", pooled(mimeTypes));
+    putAttribute(node, u"fldepthlimit", depthLimit == -1 ? nullptr : decimalText(depthLimit).c_str());
 }
 
 // ---- reading -----------------------------------------------------------------------------------------------------
@@ -444,7 +460,7 @@ int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView
         }
         return kNodesParseFailed;
     }
-    const KXNodeClassW* root = document.findChild(kRootName, 1);
+    KXNodeClassW* root = document.findChild(kRootName, 1);
     if (!root) {
         if (errors) errors->setError(kErrorNoListRoot, u"can't find \"%s\" tag", kRootName);
         return kNodesNoRoot;
@@ -452,12 +468,15 @@ int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView
     if (version) *version = root->getAttributeInt(u"version", 0);
     if (const KXNodeClassW* optionsNode = root->findChild(u"options", 1)) options.loadFromNode(*optionsNode);
     for (std::uint32_t i = 0; i < root->childCount(); ++i) {
-        const KXNodeClassW* child = root->child(i);
+        KXNodeClassW* child = root->child(i);
         if (!child || !child->isTag) continue;
         const KXNodeAttributeStoreW* name = child->tagName();
         if (!name || name->view() != u"target") continue;
         auto target = newListedTarget(view);
-        target->loadFromNode(*child);   // a request that cannot be read is left out, the target kept
+        // The tree goes when the read ends: the target takes its element over instead of a copy of it.
+        std::unique_ptr<KXNodeClassW> element(child);
+        root->children->setPointer(nullptr, i, /*grow=*/false, PointerArrayBase::kKeepDense);
+        target->loadFromOwnedNode(std::move(element));   // a request that cannot be read is left out
         insertTarget(nullptr, list, std::move(target));
     }
     return kNodesRead;
@@ -536,8 +555,32 @@ int saveTargetListNodes(BatchTargetList& list, const StrStoreW& fileName) {
     if (const batchwizclass2* options = currentListOptions()) {
         if (options->saveToNode(*root) < 0) return -2;
     }
-    for (BatchWizTargetClass* target : list) target->saveToNode(*root);
-
+    // Each target's stored node is updated in place and lent to the root for the printing, so that a list of
+    // 100,000 targets is written without a second tree of copies. The guard takes them back on every path.
+    if (!root->children) root->children = std::make_unique<PointerArrayManagerT<KXNodeClassW>>();
+    PointerArrayManagerT<KXNodeClassW>& children = *root->children;
+    struct Lent {
+        PointerArrayManagerT<KXNodeClassW>& children;
+        const std::uint32_t own;
+        ~Lent() {
+            for (std::uint32_t i = own; i < children.inarray; ++i) {
+                children.setPointer(nullptr, i, /*grow=*/false, PointerArrayBase::kKeepDense);
+            }
+            children.inarray = own;
+        }
+    } lent{children, children.inarray};
+    std::vector<std::unique_ptr<KXNodeClassW>> fresh;   // nodes of targets that were never read from a file
+    children.reserveExactly(children.inarray + list.inarray);
+    for (BatchWizTargetClass* target : list) {
+        KXNodeClassW* node = target->extra ? target->extra->storedNode.get() : nullptr;
+        if (!node) {
+            fresh.push_back(std::make_unique<KXNodeClassW>());
+            node = fresh.back().get();
+            node->setAttribute(u"target", nullptr);
+        }
+        target->updateNode(*node);
+        children.push(node);
+    }
     FileStoreW printed;
     KXNodeClassW::KXNodeprintNodeTreeArgs args;
     args.target = &printed;

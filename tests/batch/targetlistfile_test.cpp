@@ -8,6 +8,7 @@
 #include "platform/ui/modalreply.h"
 #include "program/batchwizclass.h"
 #include "support/filestorew.h"
+#include "support/kxnodeclassw.h"
 #include "tests/testsupport/programtest.h"
 
 #include <QFileDialog>
@@ -165,6 +166,16 @@ TEST_F(TargetListFile, XmlSampleParsesAndRoundTrips) {
         EXPECT_EQ(again[i]->mimeTypes, list[i]->mimeTypes);
         EXPECT_EQ(again[i]->request != nullptr, list[i]->request != nullptr);
     }
+    // The file is what the node form of each element prints as one tree.
+    KXNodeClassW document;
+    KXNodeClassW* root = document.addChild(u"zolbatchwizardtargetlist", 0);
+    root->setAttributeValue(u"version", u"8", KXNodeClassW::kAttrAddMissing);
+    ASSERT_EQ(currentListOptions()->saveToNode(*root), 0);
+    for (T* t : list) t->saveToNode(*root);
+    const StrStoreW treeFile(utf8ToUtf16(folder_ + "/tree.lst"));
+    ASSERT_EQ(root->saveToFile(treeFile, 65001, 0, 0, 2), 0);
+    EXPECT_EQ(read(treeFile), text);
+
     const StrStoreW savedAgain(utf8ToUtf16(folder_ + "/again.lst"));
     ASSERT_EQ(saveTargetListNodes(again, savedAgain), 0);
     EXPECT_EQ(read(savedAgain), text);
