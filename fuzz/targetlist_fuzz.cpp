@@ -4,8 +4,7 @@
 // XML declaration in front, 2 with the older text form's head line, 3 with a very old "File: " line. The bytes
 // are read as a file (encoding detection and decoding included) and then as a target list; a read that fails
 // leaves the list empty. A list that loads is written back into a node tree, printed and read again. The
-// process-wide string
-// lists are emptied after each input, when no target is left.
+// process-wide string lists are emptied after each input, when no target is left.
 #include "batch/targetlistfile.h"
 
 #include "core/char16.h"
