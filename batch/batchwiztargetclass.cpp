@@ -505,7 +505,8 @@ StrStoreW& BatchWizTargetClass::getStringAux(StrStoreW& out, std::uint16_t what)
             out.setString(std::u16string(segment.empty() ? view : segment).c_str());
             out.shortenWithEllipsis(80);
         } else {
-            const auto cut = view.find_last_of(u"/:");
+            // ":" is a legal character of a local file name here: a local path is cut at "/" only.
+            const auto cut = isAbsoluteLocalPath(text.c_str()) ? view.rfind(u'/') : view.find_last_of(u"/:");
             out.setString(std::u16string(cut == std::u16string_view::npos ? view : view.substr(cut + 1)).c_str());
         }
         return out;

@@ -129,6 +129,8 @@ TEST(BatchWizTarget, ShortNamesAndNormalizedTexts) {
         {T::kFolder, u"/a/b/", u"", u"/a"},
         {T::kFile, u"/c.htm", u"c.htm", u"/"},
         {T::kFile, u"c.htm", u"c.htm", u"c.htm"},
+        {T::kFile, u"/a/b:c.htm", u"b:c.htm", u"/a"},
+        {T::kFile, u"x:c.htm", u"c.htm", u"x:c.htm"},
         {0, u"//server", u"server", u"//server"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
