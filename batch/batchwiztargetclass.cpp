@@ -27,6 +27,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -71,7 +72,10 @@ int compareCase(std::u16string_view a, std::u16string_view b) noexcept {
 /// the text of two paths in one folder.
 int compareNoCase(std::u16string_view x, std::u16string_view y) noexcept {
     const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    // The common prefix (the whole text for two targets of one folder) is found by a block comparison.
+    std::size_t i = 0;
+    while (i + 8 <= n && std::memcmp(x.data() + i, y.data() + i, 8 * sizeof(char16_t)) == 0) i += 8;
+    for (; i < n; ++i) {
         if (x[i] == y[i]) continue;
         const char16_t lx = char16ToLower(x[i]);
         const char16_t ly = char16ToLower(y[i]);
