@@ -93,6 +93,9 @@ void putAttribute(KXNodeClassW& node, const char16_t* name, const char16_t* valu
         }
         return;
     }
+    // A value that reads as it is stays as it was read: saving an unchanged list sets nothing.
+    const StrStoreW* current = node.getAttributeValueObject(name, 0);
+    if (current && current->view() == std::u16string_view(value)) return;
     node.setAttributeValue(name, value, KXNodeClassW::kAttrAddMissing);
 }
 
