@@ -333,6 +333,9 @@ TEST(BatchWizTarget, PoolsShareOneCopyAndFollowFlagTakesTheBase) {
     EXPECT_NE(copy->request.get(), a->request.get());
     EXPECT_EQ(copy->request->url.view(), u"http://h/dir/page.htm");
     EXPECT_FALSE(a->copy(0));
+    auto odd = makeTarget(T::kUrl, u"HTTP://H/a/../b");
+    EXPECT_EQ(odd->clone(T::kCloneNormalizeUrl | T::kCloneNoCompanion)->text.view(), u"http://h/b");
+    EXPECT_EQ(odd->clone(T::kCloneNoCompanion)->text.view(), u"HTTP://H/a/../b");
     StrStoreW message(u"Failed.");
     copy->appendParentInfo(message);
     EXPECT_EQ(message.view(), u"Failed. The parent target is \"http://h/dir/page.htm\".");
