@@ -1,6 +1,750 @@
-// batchwiztargetclass.cpp - BatchWizTargetClass, one target of a batch run: a file, a folder or a URL.
+// batchwiztargetclass.cpp - BatchWizTargetClass, one target of a batch run: a file, a folder or a URL; its
+// companion, the follow-links string pools and the target-list operations.
+//
+// Local paths are in the "/" form of this platform: where a rule looks for a drive letter or cuts at a
+// backslash, isAbsoluteLocalPath recognises the path and "/" is the separator.
 #include "batch/batchwiztargetclass.h"
 
-BatchWizTargetClass::BatchWizTargetClass() : target(u"") {}
+#include "core/char16.h"
+#include "core/errorstorew.h"
+#include "core/exception.h"
+#include "document/fileinfoclass.h"
+#include "platform/ui/modalreply.h"
+#include "program/batchwizclass.h"
+#include "program/checkedengine.h"
+#include "program/prgclass.h"
+#include "program/programlinks.h"
+#include "program/taskdialogs.h"
+#include "program/volatileclass.h"
+#include "support/filestorew.h"
+#include "support/kxnodeclassw.h"
+#include "support/kxurl.h"
+#include "support/pathreference.h"
 
-BatchWizTargetClass::~BatchWizTargetClass() = default;
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace {
+
+TargetListView*& viewSlot() noexcept {
+    static TargetListView* view = nullptr;
+    return view;
+}
+
+[[noreturn]] void raiseCompanionFailed() { throw EOutOfMemoryError(u"Exception 2011050402"); }
+
+std::unique_ptr<batchwiztargetextraclass> newCompanion(BatchWizTargetClass* owner) {
+    std::unique_ptr<batchwiztargetextraclass> made(new (std::nothrow) batchwiztargetextraclass(owner));
+    if (!made) raiseCompanionFailed();
+    return made;
+}
+
+bool isFolder(const StrStoreW& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(std::filesystem::path(utf16ToUtf8(path.view())), ignored);
+}
+
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool isHttpText(std::u16string_view text) {
+    return startsWithNoCase(text, u"http:") || startsWithNoCase(text, u"https:");
+}
+
+std::u16string_view viewOf(const StrStoreW* s) noexcept { return s ? s->view() : std::u16string_view(); }
+
+int compareCase(std::u16string_view a, std::u16string_view b) noexcept {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+/// The order of char16CompareNoCase; equal units are passed over without folding them, which is most of
+/// the text of two paths in one folder.
+int compareNoCase(std::u16string_view x, std::u16string_view y) noexcept {
+    const std::size_t n = std::min(x.size(), y.size());
+    // The common prefix (the whole text for two targets of one folder) is found by a block comparison.
+    std::size_t i = 0;
+    while (i + 8 <= n && std::memcmp(x.data() + i, y.data() + i, 8 * sizeof(char16_t)) == 0) i += 8;
+    for (; i < n; ++i) {
+        if (x[i] == y[i]) continue;
+        const char16_t lx = char16ToLower(x[i]);
+        const char16_t ly = char16ToLower(y[i]);
+        if (lx != ly) return static_cast<int>(lx) - static_cast<int>(ly);
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+bool usesCredentials(const fileinfoextraclass& request) noexcept {
+    return (request.flags & fileinfoextraclass::kSendCredentials) != 0;
+}
+
+void appendDecimal(StrStoreW& out, std::int64_t value) {
+    out.append(decimalText(value).c_str());
+}
+
+/// "%02d" of value capped at 99.
+void appendTwoDigits(StrStoreW& out, std::int32_t value) {
+    value = std::min(value, 99);
+    if (value >= 0 && value < 10) out.append(u"0");
+    appendDecimal(out, value);
+}
+
+std::atomic<std::uint64_t> nextAnchorNumber{1};
+
+}  // namespace
+
+// ---- the view and the pools --------------------------------------------------------------------------------------
+
+TargetListView* targetListView() noexcept { return viewSlot(); }
+void setTargetListView(TargetListView* view) noexcept { viewSlot() = view; }
+
+RequestStringList& limitToStrings() {
+    static RequestStringList pool;
+    return pool;
+}
+RequestStringList& followExtensionStrings() {
+    static RequestStringList pool;
+    return pool;
+}
+RequestStringList& noFollowExtensionStrings() {
+    static RequestStringList pool;
+    return pool;
+}
+RequestStringList& followMimeTypeStrings() {
+    static RequestStringList pool;
+    return pool;
+}
+
+void clearTargetStringPools() noexcept {
+    limitToStrings().clear();
+    followExtensionStrings().clear();
+    noFollowExtensionStrings().clear();
+    followMimeTypeStrings().clear();
+}
+
+// ---- the companion -----------------------------------------------------------------------------------------------
+
+batchwiztargetextraclass::batchwiztargetextraclass(BatchWizTargetClass* owner) : owner(owner) {}
+
+batchwiztargetextraclass::~batchwiztargetextraclass() { dropRow(); }
+
+void batchwiztargetextraclass::dropRow() {
+    if (!listItem || !listView || !owner) return;
+    // While the program shuts down the view goes with its window; its rows must not be touched one by one.
+    if (!prg || !prg->runtimeState || prg->runtimeState->closing || QCoreApplication::closingDown()) return;
+    listView->updateListItem(*owner, TargetListView::kRowDelete);
+}
+
+std::int32_t batchwiztargetextraclass::getIconIndex() {
+    if (!iconIndexValid) {
+        // The icon belongs to the window; without a view the neutral first icon stands in.
+        iconIndex = listView && owner ? listView->getIconIndex(*owner) : 0;
+        iconIndexValid = 1;
+    }
+    return iconIndex;
+}
+
+// ---- construction ------------------------------------------------------------------------------------------------
+
+BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass* job) : text(u""), reportAnchor(u"p"), job(job) {
+    appendDecimal(reportAnchor, static_cast<std::int64_t>(nextAnchorNumber.fetch_add(1)));
+    resetResults(kResetCounts);
+}
+
+BatchWizTargetClass::~BatchWizTargetClass() {
+    // The row goes while the companion is still attached, so the view finds it through the target.
+    if (extra) extra->dropRow();
+    extra.reset();
+    reportLines.reset();
+    links.reset();
+    if (request) {
+        flags2 |= kDeletingTempFile;
+        // Only a download the run itself made is deleted: a path read from a list file never names one.
+        if (request->transferMode == fileinfoextraclass::kTransferToFile && !request->localPath.isEmpty()) {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(utf16ToUtf8(request->localPath.view())), ignored);
+        }
+        request.reset();
+    }
+    normalizedText.reset();
+    errorStore.reset();
+    checkedFreeHandleAndReset(&jobHandle, 0);
+    checkedFreeHandleAndReset(&resultHandle, 0);
+}
+
+batchwiztargetextraclass& BatchWizTargetClass::companion() {
+    if (!extra) extra = newCompanion(this);
+    return *extra;
+}
+
+std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::createTarget(BatchWizardJobClass* job,
+                                                                       const char16_t* source,
+                                                                       BatchWizTargetClass* parent,
+                                                                       std::uint16_t createFlags) {
+    if (!source) return nullptr;
+    if ((createFlags & kCreateFromLink) && !parent) return nullptr;
+    auto target = std::make_unique<BatchWizTargetClass>(job);
+    std::uint32_t type = 0;
+    if (createFlags & kCreateFromLink) {
+        std::u16string_view link(source);
+        const auto hash = link.rfind(u'#');
+        if (hash != std::u16string_view::npos) link = link.substr(0, hash);
+        target->text.setString(std::u16string(link).c_str());
+        target->parent = parent;
+        target->copySettings(*parent, kSettingsLimits | kSettingsFlags);
+        if (isHttpText(link)) {
+            auto request = std::make_unique<fileinfoextraclass>();
+            request->applyDefaults(parent->request.get(), fileinfoextraclass::kDefaultsAgent);
+            request->url = target->text;
+            target->request = std::move(request);
+            type = kUrl;
+        } else if (isAbsoluteLocalPath(target->text.c_str())) {
+            const bool folder = target->text.view().ends_with(u'/') || isFolder(target->text);
+            type = folder ? kFolder : kFile;
+        }
+    } else if (createFlags & kCreateFileOrFolder) {
+        target->text.setString(source);
+        type = isFolder(target->text) ? kFolder : kFile;
+    } else if (createFlags & kCreateFile) {
+        target->text.setString(source);
+        type = kFile;
+    } else if (createFlags & kCreateFolder) {
+        target->text.setString(source);
+        type = kFolder | ((createFlags & kCreateWithSubfolders) ? kSubfolders : 0);
+    } else if (createFlags & kCreateUrl) {
+        target->text.setString(source);
+        target->request = std::make_unique<fileinfoextraclass>();
+        target->request->url = target->text;
+        type = kUrl;
+    } else {
+        target->text.setString(source);
+    }
+    target->flags |= type;
+    if (!(createFlags & kCreateNoCompanion)) target->companion().listView = targetListView();
+    return target;
+}
+
+std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::createTarget(BatchWizardJobClass* job,
+                                                                       std::unique_ptr<fileinfoextraclass> source,
+                                                                       std::uint16_t createFlags) {
+    if (!source) return nullptr;
+    auto target = std::make_unique<BatchWizTargetClass>(job);
+    target->text = source->url;
+    target->request = std::move(source);
+    target->flags |= kUrl;
+    if (!(createFlags & kCreateNoCompanion)) target->companion().listView = targetListView();
+    return target;
+}
+
+// ---- copies ------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::clone(std::uint8_t cloneFlags) const {
+    auto copied = std::make_unique<BatchWizTargetClass>(job);
+    copied->misspellings = misspellings;
+    copied->repeatedWords = repeatedWords;
+    copied->daysLimit = daysLimit;
+    copied->errors = errors;
+    copied->warnings = warnings;
+    copied->badLinks = badLinks;
+    copied->linkWarnings = linkWarnings;
+    copied->flags = flags;
+    copied->flags2 = flags2;
+    copied->depthLimit = depthLimit;
+    copied->limitTo = limitTo;
+    copied->followExtensions = followExtensions;
+    copied->noFollowExtensions = noFollowExtensions;
+    copied->mimeTypes = mimeTypes;
+    if (request) {
+        copied->request = std::make_unique<fileinfoextraclass>();
+        *copied->request = *request;
+    }
+    copied->text = text;
+    copied->parent = const_cast<BatchWizTargetClass*>(this);
+    if (!(cloneFlags & kCloneNoCompanion)) {
+        batchwiztargetextraclass& own = copied->companion();
+        if (extra) {
+            own.iconIndex = extra->iconIndex;
+            own.iconIndexValid = extra->iconIndexValid;
+        }
+    }
+    if ((cloneFlags & kCloneNormalizeUrl) && (flags & kUrl)) normalizeTargetUrl(copied->text);
+    return copied;
+}
+
+std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::copy(std::uint8_t copyFlags) const {
+    if (!(copyFlags & kCopyEnabled)) return nullptr;
+    auto copied = clone(copyFlags);
+    if (copyFlags & kCopySettings) copied->copySettings(*this, kSettingsLimits);
+    if (copyFlags & kCopyFollowFlag) copied->flags |= flags & kFollowLinks;
+    return copied;
+}
+
+void BatchWizTargetClass::copySettings(const BatchWizTargetClass& source, std::uint8_t settingsFlags) {
+    if (settingsFlags & kSettingsLimits) {
+        daysLimit = source.daysLimit;
+        depthLimit = source.depthLimit;
+        limitTo = source.limitTo;
+        followExtensions = source.followExtensions;
+        noFollowExtensions = source.noFollowExtensions;
+        mimeTypes = source.mimeTypes;
+    }
+    if (settingsFlags & kSettingsFlags) flags |= source.flags & (kFollowLinks | kSubfolders);
+}
+
+// ---- results and status ------------------------------------------------------------------------------------------
+
+void BatchWizTargetClass::resetResults(std::uint8_t resetFlags) {
+    if (resetFlags & (kResetCounts | kResetAll)) {
+        errors = warnings = misspellings = repeatedWords = -1;
+        badLinks = linkWarnings = 0;
+    }
+    if (resetFlags & kResetAll) {
+        flags &= ~(kPassDone | kDownloadStarted);
+        flags2 &= ~kProcessingFailed;
+    }
+    if (resetFlags & kResetProcessOn) flags |= kProcess;
+    if (resetFlags & kResetPassDone) flags &= ~kPassDone;
+}
+
+std::int32_t BatchWizTargetClass::getStatus(std::uint16_t question) {
+    if (question & 0x1) return companion().getIconIndex();
+    if (question & 0x2) return errors > 0 ? 1 : 0;
+    if (question & 0x4) return warnings > 0 ? 1 : 0;
+    if (question & 0x8) return errors <= 0 && warnings <= 0 ? 1 : 0;
+    if (question & 0x10) return -1;
+    if (question & 0x20) return badLinks > 0 ? 1 : 0;
+    if (question & 0x40) return errors < 1 && warnings < 1 && badLinks < 1 ? 1 : 0;
+    if (question & 0x80) return request && usesCredentials(*request) ? 1 : 0;
+    if (question & 0x100) return depthLimit;
+    return -1;
+}
+
+// ---- setters -----------------------------------------------------------------------------------------------------
+
+void BatchWizTargetClass::setValue(BatchTargetList* list, std::int32_t value, std::uint8_t what) {
+    if (what == kValueFlags) {
+        const std::uint32_t old = flags;
+        flags = static_cast<std::uint32_t>(value);
+        if (old == flags) return;
+        markTargetListModified(list);
+        if (((old ^ flags) & kProcess) && extra && extra->listView) {
+            extra->listView->updateListItem(*this, TargetListView::kRowProcCell | TargetListView::kRowNoPageChange);
+        }
+    } else if (what == kValueCredentialsFlag) {
+        if (!request) return;
+        if (value) request->flags |= fileinfoextraclass::kSendCredentials;
+        else request->flags &= ~fileinfoextraclass::kSendCredentials;
+    } else if (what == kValueDepthLimit) {
+        value = std::max(value, -1);
+        if (value == depthLimit) return;
+        depthLimit = value;
+        markTargetListModified(list);
+    }
+}
+
+void BatchWizTargetClass::setPoolString(const StrStoreW*& slot, RequestStringList& pool, const char16_t* value) {
+    if (!value) {
+        slot = nullptr;
+        return;
+    }
+    const StrStoreW* entry = pool.find(value);
+    if (!entry) throw EOutOfMemoryError(u"BatchWizTargetClass::setString(): the string pool cannot grow");
+    slot = entry;
+}
+
+void BatchWizTargetClass::setString(const char16_t* value, std::uint8_t what) {
+    if (what == kStringLimitTo) {
+        setPoolString(limitTo, limitToStrings(), value);
+        return;
+    }
+    if (!value) return;
+    switch (what) {
+    case kStringText:
+        if (text.view() != std::u16string_view(value)) {
+            text.setString(value);
+            normalizedText.reset();
+            if (extra) extra->invalidateIcon();
+        }
+        if (request) request->url.setString(value);
+        break;
+    case kStringAgent:
+        if (request) request->agent = agentStrings().find(value);
+        break;
+    case kStringUserName:
+    case kStringPassword: {
+        if (!request) break;
+        if (!request->credentials) request->credentials = std::make_unique<KXAuthStore>();
+        StrStoreW& slot = what == kStringUserName ? request->credentials->username : request->credentials->password;
+        if (slot.view() != std::u16string_view(value)) slot.setString(value);
+        break;
+    }
+    case kStringDebug:
+        throw Exception(u"2012091001");
+    case kStringError:
+        if (!*value) break;
+        if (!errorStore) errorStore = std::make_unique<ErrorStoreW>();
+        errorStore->setError(kErrorTargetFailed, value);
+        break;
+    case kStringAcceptLanguage:
+        if (request) request->acceptLanguage.setString(value);
+        break;
+    default:
+        break;
+    }
+}
+
+bool BatchWizTargetClass::changeFlag(std::uint32_t bit, bool on, std::uint8_t options) {
+    const bool was = (flags & bit) != 0;
+    if (on) flags |= bit;
+    else flags &= ~bit;
+    if (on && (bit & kFollowLinks) && (options & 1) && (!limitTo || limitTo->isEmpty())) {
+        StrStoreW base;
+        getBasePath(base, nullptr);
+        if (!base.isEmpty()) setString(base.c_str(), kStringLimitTo);
+    }
+    return was;
+}
+
+StrStoreW& BatchWizTargetClass::getBasePath(StrStoreW& out, const char16_t* from) const {
+    const StrStoreW source(from ? from : text.c_str());
+    out.setString(u"");
+    if (source.isEmpty()) return out;
+    if (flags & kFolder) {
+        // The folder itself, with its separator, so that a limit by prefix takes only what lies inside it.
+        out = source;
+        if (!out.view().ends_with(u'/')) out.append(u"/");
+        return out;
+    }
+    // A URL or a local file: the folder that holds it, "./" resolved against the text as a document.
+    if ((flags & kUrl) || isAbsoluteLocalPath(source.c_str())) {
+        resolveRelativeReference(out, source.c_str(), u"./", kRefSlashMode | kRefBaseIsDocument);
+    }
+    return out;
+}
+
+// ---- strings -----------------------------------------------------------------------------------------------------
+
+StrStoreW& BatchWizTargetClass::getDisplayName(StrStoreW& out) const {
+    if (!document) {
+        out = text;
+        return out;
+    }
+    return document->getName(out, fileinfoclass::kNameFileName);
+}
+
+const StrStoreW& BatchWizTargetClass::getEffectiveTarget() const {
+    if (request && !request->location.isEmpty()) return request->location;
+    return text;
+}
+
+const StrStoreW& BatchWizTargetClass::normalizedRef() {
+    if (normalizedText && !normalizedText->isEmpty()) return *normalizedText;
+    StrStoreW made(text);
+    made.trim();
+    std::u16string_view view = made.view();
+    if (view.size() > 1 && view.back() == u'/') view.remove_suffix(1);
+    const auto slash = view.rfind(u'/');
+    if (slash != std::u16string_view::npos) {
+        const bool local = isAbsoluteLocalPath(made.c_str());
+        if (local) {
+            view = view.substr(0, slash == 0 ? 1 : slash);   // "/x" keeps the root "/"
+        } else if (!(view.starts_with(u"//") && slash < 2)) {
+            view = view.substr(0, slash);                     // "//server" stays whole
+        }
+    }
+    // The text in the string's own block: comparisons while sorting touch one block for it, not two.
+    normalizedText.reset(StrStoreW::newWithInlineText(view));
+    return *normalizedText;
+}
+
+StrStoreW& BatchWizTargetClass::getNormalizedTarget(StrStoreW& out) {
+    if (document) {
+        out.setString(u"");
+        return out;
+    }
+    out = normalizedRef();
+    return out;
+}
+
+StrStoreW& BatchWizTargetClass::getFlagLetters(StrStoreW& out) const {
+    out.setString(u"");
+    if (document) return out;
+    if (flags & kFile) {
+        out.append(u"F");
+    } else if (flags & kFolder) {
+        out.append(u"D");
+        if (flags & kSubfolders) out.append(u"I");
+    } else if (flags & kUrl) {
+        out.append(u"U");
+        if (request && request->postData) out.append(u"O");
+        if (request && usesCredentials(*request)) out.append(u"P");
+    }
+    if (flags & kFollowLinks) out.append(u"L");
+    if (flags & kNeverValidate) out.append(u"N");
+    return out;
+}
+
+StrStoreW& BatchWizTargetClass::getStringAux(StrStoreW& out, std::uint16_t what) {
+    // TODO(job record): an exception raised here is to be logged in the job's progress (level 1, flags 0x83,
+    // "2011032407 in getStringAux(): jobconfig: ...") before it goes on; the progress log comes with the job.
+    out.setString(u"");
+    if (what & kAuxShortName) {
+        if (document) return out;
+        std::u16string_view view = text.view();
+        if (flags & kUrl) {
+            const auto end = view.find_first_of(u"?#");
+            std::u16string_view path = view.substr(0, end);
+            const auto slash = path.rfind(u'/');
+            std::u16string_view segment = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+            out.setString(std::u16string(segment.empty() ? view : segment).c_str());
+            out.shortenWithEllipsis(80);
+        } else {
+            // ":" is a legal character of a local file name here: a local path is cut at "/" only.
+            const auto cut = isAbsoluteLocalPath(text.c_str()) ? view.rfind(u'/') : view.find_last_of(u"/:");
+            out.setString(std::u16string(cut == std::u16string_view::npos ? view : view.substr(cut + 1)).c_str());
+        }
+        return out;
+    }
+    if (what & kAuxFlagLetters) return getFlagLetters(out);
+    if (what & kAuxResults) {
+        if (errors < 0 || document) return out;
+        appendTwoDigits(out, errors);
+        out.append(u"e,");
+        appendTwoDigits(out, warnings);
+        out.append(u"w,");
+        appendTwoDigits(out, badLinks);
+        out.append(u"b,");
+        appendTwoDigits(out, std::max(misspellings, 0));
+        out.append(u"m");
+        return out;
+    }
+    if (what & (kAuxDisplayName | kAuxDisplayName2)) return getDisplayName(out);
+    if (what & kAuxNormalized) return getNormalizedTarget(out);
+    if (what & kAuxAgent) {
+        if (!request) return out;
+        if (request->agent) out = *request->agent;
+        else out.setString(defaultUserAgent(/*withVersion=*/true));
+        return out;
+    }
+    if (what & kAuxUserName) {
+        if (request && request->credentials) out = request->credentials->username;
+        return out;
+    }
+    if (what & kAuxPassword) {
+        if (request && request->credentials) out = request->credentials->password;
+        return out;
+    }
+    if (what & kAuxLimitTo) {
+        if (limitTo) out = *limitTo;
+        return out;
+    }
+    if (what & kAuxDebugRaise) throw Exception(u"2012091000");
+    if (what & kAuxDebugLine) {
+        out.setString(u"target: \"");
+        out.append(text);
+        out.append(u"\", flags: ");
+        appendDecimal(out, flags);
+        out.append(u", flags2: ");
+        appendDecimal(out, flags2);
+        return out;
+    }
+    if (what & kAuxAcceptLanguage) {
+        if (request) out = request->acceptLanguage;
+        return out;
+    }
+    if (what & kAuxProcess) {
+        if (!document) out.setString((flags & kProcess) ? u"Yes" : u"No");
+        return out;
+    }
+    return out;
+}
+
+void BatchWizTargetClass::appendParentInfo(StrStoreW& message) const {
+    if (!parent) return;
+    if (!message.isEmpty()) message.append(u" ");
+    StrStoreW name;
+    parent->getDisplayName(name);
+    message.append(u"The parent target is \"");
+    message.append(name);
+    message.append(u"\".");
+}
+
+// ---- order -------------------------------------------------------------------------------------------------------
+
+std::int32_t BatchWizTargetClass::getTypeOrder() const noexcept {
+    if (flags & kUrl) return 1;
+    if (flags & kFolder) return 2;
+    if (flags & kFile) return 3;
+    return 0;
+}
+
+std::int32_t BatchWizTargetClass::compareTargets(BatchWizTargetClass& a, BatchWizTargetClass& b,
+                                                 std::uint8_t options) {
+    const std::int32_t typeA = a.getTypeOrder();
+    const std::int32_t typeB = b.getTypeOrder();
+    if (typeA != typeB) return typeA - typeB;
+    if (typeA == 2 || typeA == 3) {
+        const std::u16string_view folderA = a.normalizedRef().view();
+        const std::u16string_view folderB = b.normalizedRef().view();
+        const int byFolder = compareNoCase(folderA, folderB);
+        if (byFolder != 0) return byFolder;
+        // Equal folders: when each text begins with its folder (nothing was trimmed), only the rest can differ.
+        const std::u16string_view textA = a.text.view();
+        const std::u16string_view textB = b.text.view();
+        const std::size_t skip = textA.starts_with(folderA) && textB.starts_with(folderB) ? folderA.size() : 0;
+        return compareNoCase(textA.substr(skip), textB.substr(skip));
+    }
+    const bool withCase = typeA == 1 && !(options & 1);
+    const int byText = withCase ? compareCase(a.text.view(), b.text.view()) : compareNoCase(a.text.view(), b.text.view());
+    if (byText != 0 || typeA != 1 || !a.request || !b.request) return byText;
+    const fileinfoextraclass& ra = *a.request;
+    const fileinfoextraclass& rb = *b.request;
+    if (const int c = compareCase(viewOf(ra.agent), viewOf(rb.agent)); c != 0) return c;
+    if (usesCredentials(ra) && usesCredentials(rb)) {
+        const StrStoreW* userA = ra.credentials ? &ra.credentials->username : nullptr;
+        const StrStoreW* userB = rb.credentials ? &rb.credentials->username : nullptr;
+        if (const int c = compareCase(viewOf(userA), viewOf(userB)); c != 0) return c;
+        const StrStoreW* passA = ra.credentials ? &ra.credentials->password : nullptr;
+        const StrStoreW* passB = rb.credentials ? &rb.credentials->password : nullptr;
+        if (const int c = compareCase(viewOf(passA), viewOf(passB)); c != 0) return c;
+    }
+    return compareCase(viewOf(ra.postData.get()), viewOf(rb.postData.get()));
+}
+
+// ---- list operations ---------------------------------------------------------------------------------------------
+
+void markTargetListModified(BatchTargetList* list) noexcept {
+    if (list) list->clean = 0;
+}
+
+namespace {
+
+int compareForInsert(const BatchWizTargetClass* key, const BatchWizTargetClass* item) {
+    return BatchWizTargetClass::compareTargets(const_cast<BatchWizTargetClass&>(*key),
+                                               const_cast<BatchWizTargetClass&>(*item), 0);
+}
+
+/// Steps 2 to 5 of adding a made target to a list.
+std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target,
+                           std::uint16_t addFlags, BatchWizTargetClass** added) {
+    const std::uint32_t optionFlags = prg && prg->batchSettings ? prg->batchSettings->optionFlags : 0;
+    TargetListView* view = target->extra ? target->extra->listView : nullptr;
+    const bool rows = !(addFlags & kAddNoRow) && view;
+    // A target after the last one has no equal in the list; only others need the bisection.
+    BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
+    const bool afterLast = !last || compareForInsert(target.get(), last) > 0;
+    if (!afterLast && list.findSorted(target.get(), &compareForInsert) != PointerArrayBase::kNotFound) {
+        if (addFlags & kAddDuplicateMessage) {
+            StrStoreW message(u"Can't add the target \"");
+            message.append(target->text);
+            message.append(u"\" because it already exists.");
+            showTaskDialogText(nullptr, std::move(message), u"Zolvane: Target Already Exists", 0x10,
+                               u"Target already exists.", nullptr);
+        }
+        return kAddDuplicate;
+    }
+    // TODO(batch wizard): kAddShowProperties shows the target properties dialog for the new target first; a
+    // cancelled dialog deletes the target and gives kAddCancelled. The dialog comes with the batch wizard.
+    BatchWizTargetClass* placed = target.get();
+    insertTarget(nullptr, list, std::move(target));
+    if (rows) {
+        view->updateListItem(*placed, (addFlags & kAddNoResort) ? TargetListView::kRowCreate
+                                                                : TargetListView::kRowCreate | TargetListView::kRowResort);
+    }
+    bool flagsChanged = false;
+    if ((addFlags & kAddSubfoldersByOption) && (placed->flags & BatchWizTargetClass::kFolder) &&
+        (optionFlags & 0x400000)) {
+        placed->flags |= BatchWizTargetClass::kSubfolders;
+        flagsChanged = true;
+    }
+    if (optionFlags & 0x400) {
+        placed->changeFlag(BatchWizTargetClass::kFollowLinks, true, 1);
+        flagsChanged = true;
+    }
+    if (flagsChanged && rows) view->updateListItem(*placed, TargetListView::kRowFlagsCell);
+    if (added) *added = placed;
+    return kAddAdded;
+}
+
+}  // namespace
+
+bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target) {
+    // A target that orders after the last one goes to the end, where the bisection would put it too: a list
+    // read back from a file comes in its order, so loading costs one comparison a target.
+    BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
+    if (last && compareForInsert(target.get(), last) > 0) {
+        list.push(target.get());
+    } else if (list.addPointer(target.get(), &compareForInsert) < 0) {
+        return true;
+    }
+    target.release();
+    markTargetListModified(&list);
+    return true;
+}
+
+std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list, const char16_t* text,
+                             std::uint16_t addFlags, BatchWizTargetClass** added) {
+    if (added) *added = nullptr;
+    if (!list) return kAddNoList;
+    if (!text) return kAddNoSource;
+    static constexpr std::uint16_t kTypes[] = {BatchWizTargetClass::kCreateFileOrFolder,
+                                               BatchWizTargetClass::kCreateFile, BatchWizTargetClass::kCreateFolder,
+                                               BatchWizTargetClass::kCreateUrl};
+    std::uint16_t type = 0;
+    for (const std::uint16_t t : kTypes) {
+        if (addFlags & t) {
+            type = t;
+            break;
+        }
+    }
+    if (!type) return kAddCreateFailed;
+    auto target = BatchWizTargetClass::createTarget(job, text, nullptr,
+                                                    type | (addFlags & BatchWizTargetClass::kCreateWithSubfolders));
+    if (!target) return kAddCreateFailed;
+    return addMadeTarget(*list, std::move(target), addFlags, added);
+}
+
+std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list,
+                             std::unique_ptr<fileinfoextraclass> request, std::uint16_t addFlags,
+                             BatchWizTargetClass** added) {
+    if (added) *added = nullptr;
+    if (!list) return kAddNoList;
+    if (!request) return kAddNoSource;
+    auto target = BatchWizTargetClass::createTarget(job, std::move(request), BatchWizTargetClass::kCreateFromRequest);
+    if (!target) return kAddCreateFailed;
+    return addMadeTarget(*list, std::move(target), addFlags, added);
+}
+
+std::int32_t findTargetIndex(const BatchTargetList& list, const BatchWizTargetClass* target) {
+    for (std::uint32_t i = 0; i < list.inarray; ++i) {
+        if (list[i] == target) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+bool removeTargetAt(BatchTargetList& list, std::uint32_t index) {
+    if (index >= list.inarray) return false;
+    return list.detachAt(index);
+}
+
+void clearTargetList(BatchTargetList* list, TargetListView* view) {
+    if (!list) return;
+    if (view) view->beginUpdate();
+    list->deleteAllItems();
+    try {
+        list->shrinkArrayLength();
+    } catch (const Exception&) {
+        // The block stays allocated: the list is empty all the same.
+    }
+    if (view) view->endUpdate();
+}

@@ -1,6 +1,7 @@
 // tzolqeform.cpp - TZOLQEForm, the main window: its controls, construction and teardown.
 #include "mainwindow/tzolqeform.h"
 
+#include "batch/batchwiztargetclass.h"
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
@@ -397,10 +398,11 @@ TZOLQEForm::~TZOLQEForm() {
         delete prg->toolSettings;
         prg->toolSettings = nullptr;
     }
-    // No document or target points into the requests' agent and media-type lists any more.
+    // No document or target points into the requests' agent and media-type lists or the targets'
+    // follow-links pools any more.
     clearRequestStringLists();
-    // TODO(open from web, batch wizard): the other process-wide string lists of the open-from-web dialog and the
-    // batch wizard are emptied here.
+    clearTargetStringPools();
+    // TODO(open from web): the process-wide string lists of the open-from-web dialog are emptied here.
     ClipboardChain.leaveChain();
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;

@@ -6,8 +6,10 @@
 #include "engine/include/zolengine_ids.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
+#include "program/volatileclass.h"
 #include "support/kxnodeclassw.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -98,11 +100,129 @@ StrStoreW& batchwizclass2::getString(std::uint32_t index) {
 
 void batchwizclass2::setString(std::uint32_t index, const char16_t* text) {
     if (!text) return;
-    if (index >= 1 && index <= 8) {
-        getString(index).setString(text);
-    } else if (index == 9) {
-        if (reportScripts.view() != std::u16string_view(text)) reportScripts.setString(text);
+    StrStoreW* slot = nullptr;
+    if (index >= 1 && index <= 8) slot = &getString(index);
+    else if (index == 9) slot = &reportScripts;
+    if (!slot || slot->view() == std::u16string_view(text)) return;
+    slot->setString(text);
+    if (prg && prg->runtimeState && prg->runtimeState->batchTargets) prg->runtimeState->batchTargets->clean = 0;
+}
+
+namespace {
+
+/// The attributes of the "options" element with the index of the string each holds (setString's numbering;
+/// 0 for the two file lists, which setString does not reach).
+struct OptionAttribute {
+    const char16_t* name;
+    std::uint32_t index;
+    StrStoreW batchwizclass2::*field;
+};
+constexpr OptionAttribute kOptionAttributes[] = {
+    {u"htmlreportfilename", 1, &batchwizclass2::reportFile},
+    {u"htmlreportcssfilename", 2, &batchwizclass2::cssFile},
+    {u"htmlreportscripts", 9, &batchwizclass2::reportScripts},
+    {u"functionsfilename", 0, &batchwizclass2::functionsFiles},
+    {u"veofilename", 0, &batchwizclass2::engineOptionsFiles},
+    {u"htmlreportfooterfilename", 4, &batchwizclass2::footerFile},
+    {u"excludestrings", 3, &batchwizclass2::excludeStrings},
+    {u"excludelinkstrings", 6, &batchwizclass2::excludeLinkStrings},
+    {u"checkonlylinkstrings", 7, &batchwizclass2::checkOnlyLinkStrings},
+    {u"cistrings", 5, &batchwizclass2::ciStrings},
+    {u"processonlystrings", 8, &batchwizclass2::processOnlyStrings},
+};
+
+/// Removes every attribute named name.
+void removeAllAttributes(KXNodeClassW& node, const char16_t* name) {
+    while (node.removeAttribute(name)) {
     }
+}
+
+/// Sets the attribute (added when missing), or removes it for a null value.
+void putAttribute(KXNodeClassW& node, const char16_t* name, const char16_t* value) {
+    if (!value) {
+        removeAllAttributes(node, name);
+        return;
+    }
+    node.setAttributeValue(name, value, KXNodeClassW::kAttrAddMissing);
+}
+
+/// A decimal number as the C library's leading-number conversion reads it, held to the 32 bits of an option
+/// word: white space, a sign, the digits; 0 when there are none.
+std::uint32_t leadingUnsigned(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    std::uint64_t value = 0;
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
+        value = std::min<std::uint64_t>(value * 10 + (text[i] - u'0'), 0xFFFFFFFFull);
+    }
+    return static_cast<std::uint32_t>(negative ? 0 - value : value);
+}
+
+}  // namespace
+
+void batchwizclass2::loadFromNode(const KXNodeClassW& element) {
+    auto copy = std::make_unique<KXNodeClassW>();
+    *copy = element;
+    removeBlankTextChildren(*copy);
+    optionsNode = std::move(copy);
+    for (const OptionAttribute& a : kOptionAttributes) {
+        const StrStoreW* value = element.getAttributeValueObject(a.name, 0);
+        if (!value) {
+            if (a.index == 9) setString(9, u"(default)");
+            continue;
+        }
+        if (a.index) setString(a.index, value->c_str());
+        else this->*a.field = *value;
+    }
+    const StrStoreW* flagsValue = element.getAttributeValueObject(u"optionflags", 0);
+    listOptionFlags = flagsValue ? leadingUnsigned(flagsValue->view()) : 0xFFFF;
+}
+
+int batchwizclass2::saveToNode(KXNodeClassW& parent) const {
+    KXNodeClassW* node = parent.addChild(u"options", 0);
+    if (!node) return -1;
+    if (optionsNode) {
+        KXNodeClassW* const owner = node->parent;
+        const std::int32_t at = node->index;
+        *node = *optionsNode;
+        node->parent = owner;
+        node->index = at;
+    }
+    for (const OptionAttribute& a : kOptionAttributes) {
+        const StrStoreW& value = this->*a.field;
+        const bool write = a.index == 9 ? value.view() != u"(default)" : !value.isEmpty();
+        putAttribute(*node, a.name, write ? value.c_str() : nullptr);
+    }
+    putAttribute(*node, u"optionflags",
+                 listOptionFlags == 0xFFFF ? nullptr : decimalText(listOptionFlags).c_str());
+    return 0;
+}
+
+void batchwizclass2::saveToText(FileStoreW& lines) const {
+    static constexpr struct {
+        const char16_t* key;
+        StrStoreW batchwizclass2::*field;
+    } kKeys[] = {
+        {u"HTMLREPORTFILENAME=", &batchwizclass2::reportFile},
+        {u"HTMLREPORTCSSFILENAME=", &batchwizclass2::cssFile},
+        {u"HTMLREPORTFOOTERFILENAME=", &batchwizclass2::footerFile},
+        {u"HTMLREPORTSCRIPTS=", &batchwizclass2::reportScripts},
+        {u"EXCLUDEBEGINSTRINGS=", &batchwizclass2::excludeStrings},
+        {u"CIBEGINSTRINGS=", &batchwizclass2::ciStrings},
+    };
+    lines.addTextCopy(u"<OPTIONS>", 0);
+    for (const auto& k : kKeys) {
+        StrStoreW line(k.key);
+        StrStoreW value(this->*k.field);
+        // One line holds one key: a line break inside a value would start a line the reader takes as a key.
+        value.replaceChar(u'\r', u' ');
+        value.replaceChar(u'\n', u' ');
+        line.append(value);
+        lines.addTextCopy(line.view(), 0);
+    }
+    lines.addTextCopy(u"</OPTIONS>", 0);
 }
 
 batchwizclass::batchwizclass()

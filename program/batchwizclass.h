@@ -17,8 +17,6 @@
 class KXNodeClassW;
 
 /// The options of one target list, saved inside the target-list file.
-/// TODO(batch engine): loadFromNode, saveToNode, saveToText and marking the current target list modified
-/// when setString changes a text come with the batch engine.
 class batchwizclass2 {
 public:
     StrStoreW reportFile;            ///< 1
@@ -47,7 +45,19 @@ public:
     /// any other index.
     StrStoreW& getString(std::uint32_t index);
     /// Nothing for a null text. Index 1 to 8 sets that string; 9 sets reportScripts; other indexes do nothing.
+    /// A text that differs from the old one clears the saved flag of the window's target list, when the
+    /// run-time state and that list exist.
     void setString(std::uint32_t index, const char16_t* text);
+
+    /// Reads an "options" element: optionsNode becomes a deep copy of it; each attribute present is read (a
+    /// missing one leaves its value), except that a missing "htmlreportscripts" gives "(default)" and a missing
+    /// "optionflags" 0xFFFF.
+    void loadFromNode(const KXNodeClassW& element);
+    /// Adds an "options" child to parent (a deep copy of optionsNode when there is one) and sets or removes
+    /// its attributes. 0, or -1 when the child cannot be added.
+    int saveToNode(KXNodeClassW& parent) const;
+    /// Appends the options block of the older text format ("<OPTIONS>" to "</OPTIONS>") to lines.
+    void saveToText(FileStoreW& lines) const;
 };
 
 /// The current list options; null while no target list is open. Owned through setCurrentListOptions.

@@ -596,4 +596,25 @@ bool isNotBlank(const char16_t* text) noexcept {
     return false;
 }
 
+void removeBlankTextChildren(KXNodeClassW& node) {
+    for (std::uint32_t i = node.childCount(); i-- > 0;) {
+        KXNodeClassW* child = node.child(i);
+        if (!child) continue;
+        if (child->isTag) {
+            removeBlankTextChildren(*child);
+            continue;
+        }
+        if (child->flags & (KXNodeClassW::kFlagComment | KXNodeClassW::kFlagCData)) continue;
+        bool blank = false;
+        if (child->type == KXNodeClassW::kTypeTextOne) {
+            const KXNodeClassW::KXNodeStuff_Text_One* one = child->textOne();
+            blank = !one || !one->text || !isNotBlank(one->text->c_str());
+        } else if (child->type == KXNodeClassW::kTypeTextMulti) {
+            const KXNodeClassW::KXNodeStuff_Text_Multi* multi = child->textMulti();
+            blank = !multi || !multi->lines || !multi->lines->hasNonBlankLine();
+        }
+        if (blank) node.removeChild(child);
+    }
+}
+
 bool isAllBlank(const char16_t* text) noexcept { return text && *text && !isNotBlank(text); }

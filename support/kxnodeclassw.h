@@ -340,6 +340,11 @@ private:
 /// The XML declaration: kind 1 "<?xml version=\"1.0\"?>", kind 2 the one naming UTF-8; null for other kinds.
 const char16_t* xmlPrologText(int kind) noexcept;
 
+/// Deletes, in node's subtree, every text child that holds only white space: the indentation a printed tree
+/// leaves between tags. Comments and CDATA sections stay. A tree kept from a read and printed again then
+/// prints as it was read, without blank lines growing at each round.
+void removeBlankTextChildren(KXNodeClassW& node);
+
 /// True when the text holds a character that is not white space (null: false).
 bool isNotBlank(const char16_t* text) noexcept;
 /// True when the text is not empty and holds only white space (null: false).

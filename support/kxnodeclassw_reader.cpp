@@ -305,7 +305,9 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth, Re
         }
         name = token;
         source.readToken(token, FileStoreW::kTokenPlainName);
-        if (!tokenIs(token, u'=')) {
+        // A zero character in a name (or a name the tokenizer gives back empty) would be printed back as a
+        // name no reader takes: the tag is faulty, as one without "=".
+        if (name.isEmpty() || name.view().find(u'\0') != std::u16string_view::npos || !tokenIs(token, u'=')) {
             const std::u16string text = u"KXNodeClassW::loadNodeTree(): missing '=' for attribute \"" +
                                         name.toU16String() + u"\" for tag \"" + tagNameText() + u"\"" +
                                         nearLine(source);

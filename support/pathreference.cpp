@@ -133,6 +133,8 @@ bool isAbsoluteFilePath(const char16_t* text) {
     return rooted && !endsWithBackslash(text);
 }
 
+bool isAbsoluteLocalPath(const char16_t* text) noexcept { return text && text[0] == u'/' && text[1] != u'/'; }
+
 bool isDrivePath(const char16_t* text, std::uint32_t flags) {
     if (!text || !isCharAlpha(text[0]) || text[1] != u':') return false;
     if (flags & kDriveWithBackslash) return text[2] == u'\\';

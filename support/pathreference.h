@@ -54,6 +54,12 @@ bool endsWithBackslash(const char16_t* text);
 /// that does not end with a backslash (query removed). Null: false.
 bool isAbsoluteFilePath(const char16_t* text);
 
+/// True for an absolute local path of this platform: a text that starts with one "/" and not with "//" (which
+/// begins a network-path reference, never a local file). Where the system's Windows-born rules test for a
+/// drive letter, ":" and a backslash, or cut at backslashes, local paths are recognised by this and cut at
+/// "/". Null or empty: false.
+bool isAbsoluteLocalPath(const char16_t* text) noexcept;
+
 /// Flags of isDrivePath.
 inline constexpr std::uint32_t kDriveWithBackslash = 0x01;  ///< a letter, ":" and a backslash
 inline constexpr std::uint32_t kDriveLetterColon = 0x02;    ///< a letter and ":" (without 0x01)

@@ -246,6 +246,16 @@ TEST(KXNodeClassWReader, ResultsAndErrorTexts) {
     }
 }
 
+TEST(KXNodeClassWReader, AttributeWithoutNameIsRefused) {
+    // A zero character where a name belongs: the tag would be printed with an empty name no reader takes back.
+    int result = 0;
+    const std::u16string_view input(u"<a x=\"1\"\0y=\"2\"/>", 16);
+    auto root = readText(input, 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadMissingEquals);
+    root = readText(std::u16string_view(u"<a x=\"1\" \0y=\"2\"/>", 17), 0, &result);
+    EXPECT_EQ(result, KXNodeClassW::kLoadMissingEquals);
+}
+
 TEST(KXNodeClassWReader, ErrorsOfChildrenTravelUp) {
     int result = 0;
     auto root = readText(u"<r>\n<a>text<b c></a></r>", 0, &result);

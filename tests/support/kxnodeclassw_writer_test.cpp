@@ -134,6 +134,15 @@ TEST(KXNodeClassWWriter, PrintedTreesReadBack) {
     int result = 0;
     auto indented = readText(u"<a>\n <b/>\n</a>", 0, &result);
     EXPECT_EQ(printed(*indented, 0), (Lines{u"<a>", u" ", u" <b />", u"", u"</a>"}));
+
+    // Without the blank texts it prints as the writer lays it out; texts with content and comments stay.
+    removeBlankTextChildren(*indented);
+    EXPECT_EQ(printed(*indented, 0), (Lines{u"<a>", u" <b />", u"</a>"}));
+    auto mixed = readText(u"<a>\n  <b> x </b>\n  <!-- c -->\n\n \n</a>", 0, &result);
+    removeBlankTextChildren(*mixed);
+    ASSERT_EQ(mixed->childCount(), 2u);
+    EXPECT_EQ(textOf(mixed->child(0)->child(0)), u" x ");
+    EXPECT_TRUE(mixed->child(1)->flags & KXNodeClassW::kFlagComment);
 }
 
 TEST(KXNodeClassWWriter, SaveToFile) {

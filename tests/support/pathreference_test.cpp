@@ -182,6 +182,21 @@ TEST(PathReference, Classification) {
     }
 }
 
+TEST(PathReference, AbsoluteLocalPath) {
+    struct Case {
+        const char16_t* text;
+        bool local;
+    };
+    constexpr Case kCases[] = {
+        {u"/home/u/x.htm", true}, {u"/", true},         {u"//server/share", false}, {u"C:\\x", false},
+        {u"x/y", false},          {u"http://a/", false}, {u"", false},               {nullptr, false},
+    };
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(isAbsoluteLocalPath(kCases[i].text), kCases[i].local);
+    }
+}
+
 TEST(PathReference, FileUrlToWindowsPath) {
     struct Case {
         const char16_t* text;
