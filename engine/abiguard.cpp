@@ -5,9 +5,9 @@
 
 namespace engine {
 
-void reportAbiFailure(const std::source_location& where, const char* what) noexcept {
+void reportAbiFailure(const AbiCallSite& where, const char* what) noexcept {
     // Plain stdio: it neither allocates nor throws, and stays usable when memory ran out.
-    std::fprintf(stderr, "checking engine: %s: %s\n", where.function_name(), what ? what : "");
+    std::fprintf(stderr, "checking engine: %s: %s\n", where.function ? where.function : "", what ? what : "");
 }
 
 }  // namespace engine

@@ -2,16 +2,25 @@
 #pragma once
 
 #include <exception>
-#include <source_location>
 
 namespace engine {
 
+/// The export an exception was stopped in. The compiler fills it at the call site, like std::source_location,
+/// which the fuzzing build's compiler cannot provide with the standard library it builds against.
+struct AbiCallSite {
+    const char* function = "";
+
+    static constexpr AbiCallSite current(const char* function = __builtin_FUNCTION()) noexcept {
+        return AbiCallSite{function};
+    }
+};
+
 /// Writes one line about an exception stopped at the interface to standard error. Never throws.
-void reportAbiFailure(const std::source_location& where, const char* what) noexcept;
+void reportAbiFailure(const AbiCallSite& where, const char* what) noexcept;
 
 /// Runs f and answers its result; when f throws, reports it and answers fallback instead.
 template <class T, class F>
-T abiGuard(T fallback, F&& f, const std::source_location& where = std::source_location::current()) noexcept {
+T abiGuard(T fallback, F&& f, const AbiCallSite& where = AbiCallSite::current()) noexcept {
     try {
         return f();
     } catch (const std::exception& e) {

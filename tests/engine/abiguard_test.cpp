@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -15,6 +16,18 @@ TEST(AbiGuard, AnswersTheFallbackForWhateverIsThrown) {
     EXPECT_EQ(engine::abiGuard(kNoText, []() -> const char16_t* { throw std::bad_alloc(); }), nullptr);
     EXPECT_EQ(engine::abiGuard(-1, []() -> int { throw 42; }), -1);
     EXPECT_EQ(engine::abiGuard(-1, [] { return 7; }), 7);
+}
+
+int exportThatThrows() {
+    return engine::abiGuard(-1, []() -> int { throw std::bad_alloc(); });
+}
+
+TEST(AbiGuard, TheReportNamesTheExportTheExceptionWasStoppedIn) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exportThatThrows(), -1);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("checking engine: "), std::string::npos) << report;
+    EXPECT_NE(report.find("exportThatThrows"), std::string::npos) << report;
 }
 
 }  // namespace
