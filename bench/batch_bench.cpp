@@ -226,7 +226,8 @@ void batchTurns(benchmark::State& state) {
 double batchAll(const std::vector<Page>& pages, int threads, std::int32_t configuration) {
     const auto start = std::chrono::steady_clock::now();
     const auto work = [&](int first) {
-        for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += static_cast<std::size_t>(threads)) {
+        const auto step = static_cast<std::size_t>(threads);
+        for (std::size_t i = static_cast<std::size_t>(first); i < pages.size(); i += step) {
             batchRun(engine(), configuration, pages[i]);
         }
     };
@@ -263,7 +264,9 @@ void batchThreads(benchmark::State& state) {
 long statusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
+        if (line.rfind(field, 0) == 0) {
+            return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
+        }
     }
     return -1;
 }
@@ -326,7 +329,10 @@ int main(int argc, char** argv) {
     reportPeak(/*floor=*/true);
     reportTenRuns();
     benchmark::RegisterBenchmark("Batch/Turns", batchTurns)->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark("Batch/Threads", batchThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    benchmark::RegisterBenchmark("Batch/Threads", batchThreads)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
