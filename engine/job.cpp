@@ -55,7 +55,7 @@ std::int32_t Job::setIntegerLocked(std::int32_t id, std::int32_t value) {
         break;
     case ZOLENGINE_JOB_COMPACT:
         if (value == 1) compactLocked();
-        return 0;
+        break;
     default:
         break;
     }
