@@ -19,7 +19,7 @@ struct CheckMessage {
     std::int32_t line = 0;
     std::int32_t character = 0;
     std::int32_t span = 0;      ///< UTF-16 units marked from character; 0 marks nothing
-    std::int32_t group = 0;
+    std::int32_t group = 0;     ///< the message code (15013): group bits, ZOLENGINE_CODE_NOTE
     std::int32_t id = 0;        ///< stable message ID (see messageids.h)
     std::u16string text;
     std::u16string category;    ///< empty for ordinary errors and warnings
@@ -28,6 +28,7 @@ struct CheckMessage {
     bool mayDisable = true;     ///< 15017
     std::int32_t programFlag = 0;        ///< first tag-name program flag it relates to (15005), 0 none
     std::int32_t secondProgramFlag = 0;  ///< second program flag (15014), 0 none
+    std::int32_t combined = 0;  ///< further occurrences folded into this one (15018)
 };
 
 // The fixed texts of a link point to static texts: a large page has hundreds of thousands of links.

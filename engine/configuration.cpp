@@ -294,6 +294,31 @@ std::shared_ptr<const RunSettings> Configuration::runSettings() {
     return runSettings_;
 }
 
+LinkOptions Configuration::linkOptions() {
+    std::lock_guard lock(mutex_);
+    const auto number = [this](std::int32_t id) {
+        const OptionDef* def = declared(id);
+        return values_.integer(id).value_or(def ? def->defaultValue : -1);
+    };
+    const auto word = [this](std::int32_t id) {
+        const OptionDef* def = declared(id);
+        return values_.flagWord(id).value_or(def ? static_cast<std::uint32_t>(def->defaultValue) : 0);
+    };
+    LinkOptions options;
+    options.threads = number(ZOLENGINE_OPTION_LINK_THREADS);
+    options.connectMs = number(ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT);
+    options.stallMs = number(ZOLENGINE_OPTION_LINK_STALL_TIMEOUT);
+    options.proxyOptions = number(ZOLENGINE_OPTION_PROXY_OPTIONS);
+    options.network = word(ZOLENGINE_OPTION_NETWORK_OPTIONS);
+    options.batch = word(ZOLENGINE_OPTION_BATCH_OPTIONS);
+    options.linkCheck = word(ZOLENGINE_OPTION_LINK_CHECK_OPTIONS);
+    options.proxyHost = textOrDefaultLocked(ZOLENGINE_OPTION_PROXY_HOST).value_or(u"");
+    options.proxyPort = textOrDefaultLocked(ZOLENGINE_OPTION_PROXY_PORT).value_or(u"");
+    options.proxyUser = textOrDefaultLocked(ZOLENGINE_OPTION_PROXY_USER).value_or(u"");
+    options.proxyPassword = textOrDefaultLocked(ZOLENGINE_OPTION_PROXY_PASSWORD).value_or(u"");
+    return options;
+}
+
 std::optional<std::u16string> Configuration::textOrDefaultLocked(std::int32_t id) const {
     if (const std::u16string* text = values_.text(id)) return *text;
     const OptionDef* def = declared(id);

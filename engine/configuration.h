@@ -35,6 +35,19 @@ struct RunSettings {
     std::optional<std::u16string> logFile;                         ///< 7008 while 1006 bit 8 is on
 };
 
+/// The options a link-check round takes, read together under the configuration's lock, so a round never mixes
+/// a proxy host of one setting with the port of the next.
+struct LinkOptions {
+    std::int32_t threads = 0;        ///< 4050
+    std::int32_t connectMs = 0;      ///< 4051
+    std::int32_t stallMs = 0;        ///< 4052
+    std::int32_t proxyOptions = 0;   ///< 4003
+    std::uint32_t network = 0;       ///< 1004
+    std::uint32_t batch = 0;         ///< 1041
+    std::uint32_t linkCheck = 0;     ///< 1033
+    std::u16string proxyHost, proxyPort, proxyUser, proxyPassword;  ///< 7002-7007
+};
+
 class Configuration final : public EngineObject {
 public:
     explicit Configuration(HandleKind kind) noexcept;
@@ -72,6 +85,8 @@ public:
     /// The settings a run uses, as they are now. Made again only after a change, so runs of many documents with
     /// large filter sets share one copy; the copy a run holds never changes.
     std::shared_ptr<const RunSettings> runSettings();
+    /// The link-check options as they are now.
+    LinkOptions linkOptions();
 
 protected:
     /// 11004: the description of a program flag.

@@ -10,8 +10,13 @@
 
 #include <limits>
 
+#include <malloc.h>
+
 namespace engine {
 namespace {
+
+/// The update reminder comes at most once in this many days.
+constexpr std::int32_t kReminderDays = 14;
 
 bool fitsInt32(std::intptr_t value) {
     return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
@@ -46,12 +51,23 @@ std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
     case ZOLENGINE_LINKS_CHECKED_SINCE_MARK: return checker.checkedSinceMark();
     case ZOLENGINE_TLS_USABLE:
     case ZOLENGINE_HTTPS_AVAILABLE: return tlsUsable();
+    case ZOLENGINE_HELP_COOKIE: return 0;
     default: break;
     }
     std::lock_guard lock(mutex_);
     if (id == ZOLENGINE_LAST_REMINDER_DAY) {
         // The first reader starts the reminder period today.
-        return static_cast<std::int32_t>(integers_.try_emplace(id, todayDayNumber()).first->second);
+        const std::int32_t today = todayDayNumber();
+        std::intptr_t& day = integers_.try_emplace(id, today).first->second;
+        const std::intptr_t answer = day;
+        auto done = integers_.find(ZOLENGINE_QUICK_CHECK_DONE);
+        if (done != integers_.end() && done->second == 1) {
+            // The editor reminds when this answer is due (after today, or 14 or more days back); the next period
+            // starts now, so the reminder comes at most once in 14 days.
+            if (answer > today || today - answer >= kReminderDays) day = today;
+            done->second = 0;
+        }
+        return static_cast<std::int32_t>(answer);
     }
     const auto it = integers_.find(id);
     if (it == integers_.end() || !fitsInt32(it->second)) {
@@ -61,8 +77,13 @@ std::optional<std::int32_t> EngineGlobal::integer(std::int32_t id) {
 }
 
 std::int32_t EngineGlobal::setInteger(std::int32_t id, std::intptr_t value) {
-    if (id == ZOLENGINE_VERSION || (id != ZOLENGINE_APPLICATION_WINDOW && !fitsInt32(value))) {
+    if (id == ZOLENGINE_VERSION || id == ZOLENGINE_HELP_COOKIE ||
+        (id != ZOLENGINE_APPLICATION_WINDOW && !fitsInt32(value))) {
         return -1;
+    }
+    if (id == ZOLENGINE_VALIDATE_ALL_ENDED && value == 1) {
+        // Many checks in a row leave the allocator's free lists full of what their documents used.
+        ::malloc_trim(0);
     }
     if (id == ZOLENGINE_LINKS_TO_CHECK || id == ZOLENGINE_LINKS_CHECKED_SINCE_MARK) {
         if (value != 0) return -1;

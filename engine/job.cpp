@@ -53,6 +53,9 @@ std::int32_t Job::setIntegerLocked(std::int32_t id, std::int32_t value) {
     case ZOLENGINE_JOB_FRESH_INPUT:
         lines_.clear();
         break;
+    case ZOLENGINE_JOB_COMPACT:
+        if (value == 1) compactLocked();
+        break;
     default:
         break;
     }
@@ -88,6 +91,7 @@ bool Job::prepareRun(JobRequest& request) {
     request.kind = values_.integer(ZOLENGINE_JOB_KIND).value_or(0);
     request.validationType = values_.integer(ZOLENGINE_JOB_VALIDATION_TYPE).value_or(0);
     request.flags = values_.flagWord(ZOLENGINE_JOB_FLAGS).value_or(0);
+    request.flags2 = values_.flagWord(ZOLENGINE_JOB_FLAGS2).value_or(0);
     const std::u16string* address = values_.text(ZOLENGINE_JOB_DOCUMENT_ADDRESS);
     const std::u16string* name = values_.text(ZOLENGINE_JOB_DOCUMENT_NAME);
     request.location = address && !address->empty() ? *address : name ? *name : std::u16string();
@@ -118,6 +122,17 @@ bool Job::prepareRun(JobRequest& request) {
     }
     request.text = joinLinesAsUtf8(lines_);
     return true;
+}
+
+void Job::compactLocked() {
+    std::deque<std::u16string>().swap(headerLines_);
+    // A deque keeps its blocks; a fresh one holding the lines at their own lengths frees the slack of both.
+    std::deque<std::u16string> kept;
+    for (std::u16string& line : lines_) {
+        kept.push_back(std::move(line));
+        kept.back().shrink_to_fit();
+    }
+    lines_.swap(kept);
 }
 
 bool Job::readFileLocked(JobRequest& request) {

@@ -16,6 +16,7 @@ struct JobRequest {
     std::int32_t kind = 0;            ///< 5001
     std::int32_t validationType = 0;  ///< 5004
     std::uint32_t flags = 0;          ///< 2000
+    std::uint32_t flags2 = 0;         ///< 2002
     std::u16string location;          ///< the document's address (8004), else its name or path (8000)
     std::string text;                 ///< the lines as the checker reads them (joinLinesAsUtf8)
     std::vector<InvalidBytes> invalidBytes;  ///< ill-formed UTF-8 of a file read as UTF-8 in this run
@@ -45,6 +46,9 @@ protected:
 
 private:
     bool readFileLocked(JobRequest& request);
+    /// 5009 set to 1: gives up what the job no longer needs once the batch has read the result. The source lines
+    /// stay (10000 serves the report's source paragraphs), each at its own length; the header lines go.
+    void compactLocked();
 
     // Deques: appending a line never moves or copies the lines before it, however long the document.
     std::deque<std::u16string> lines_;        // the document, one line per 8002

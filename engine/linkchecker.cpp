@@ -155,6 +155,17 @@ LinkResult immediate(std::int32_t status, std::u16string statusText, std::u16str
 
 namespace {
 
+constexpr std::u16string_view kManifestMediaType = u"text/cache-manifest";
+
+/// False when the link's type (28004) asks for a media type that the served content type is not: only an
+/// application cache manifest does.
+bool servedAsExpected(std::u16string_view typeText, std::u16string_view contentType) {
+    if (!asciiEqualNoCase(typeText, u"html manifest")) return true;
+    std::u16string_view type = contentType.substr(0, contentType.find(u';'));
+    while (!type.empty() && type.back() == u' ') type.remove_suffix(1);
+    return asciiEqualNoCase(type, kManifestMediaType);
+}
+
 /// Checks one link with the worker's transfer; nothing when a stop ended it (the link then stays unchecked).
 std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, const LinkChecker::LinkInfo& link,
                                     const LinkCheckSettings& settings, const std::atomic<bool>& stopping_) {
@@ -244,6 +255,10 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
                 result.status = ZOLENGINE_LINK_WARNING;
                 result.checkInfo = u"Warning: the link is permanently redirected to " + transfer.location() +
                                    u"; update the link to the new address.";
+            } else if (settings.mediaTypeCheck && !servedAsExpected(link.typeText, result.contentType)) {
+                result.status = ZOLENGINE_LINK_WARNING;
+                result.checkInfo = u"Warning: the manifest is served as \"" + result.contentType +
+                                   u"\"; browsers take it only as " + std::u16string(kManifestMediaType) + u".";
             }
         } else {
             result.status = ZOLENGINE_LINK_BAD;
@@ -277,24 +292,21 @@ LinkChecker& LinkChecker::instance() {
 }
 
 LinkCheckSettings LinkChecker::settingsFrom(Configuration& configuration) {
+    return settingsFrom(configuration.linkOptions());
+}
+
+LinkCheckSettings LinkChecker::settingsFrom(const LinkOptions& options) {
     LinkCheckSettings settings;
-    const std::int32_t threads = configuration.integer(ZOLENGINE_OPTION_LINK_THREADS);
-    settings.threads = threads < 1 ? kDefaultThreads : std::min(threads, kMaxThreads);
-    const std::int32_t connectMs = configuration.integer(ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT);
-    const std::int32_t stallMs = configuration.integer(ZOLENGINE_OPTION_LINK_STALL_TIMEOUT);
-    if (connectMs > 0) settings.limits.connectTimeoutMs = connectMs;
-    if (stallMs > 0) settings.limits.stallWindowMs = stallMs;
-    settings.offline = configuration.flag(ZOLENGINE_OPTION_NETWORK_OPTIONS, ZOLENGINE_NETWORK_OFFLINE) == 1;
-    if ((configuration.integer(ZOLENGINE_OPTION_PROXY_OPTIONS) & ZOLENGINE_PROXY_FROM_CONFIGURATION) != 0) {
-        std::u16string buffer;
-        const auto text = [&](std::int32_t id) {
-            const char16_t* value = configuration.text(id, buffer);
-            return value ? std::u16string(value) : std::u16string();
-        };
-        settings.proxyHost = text(ZOLENGINE_OPTION_PROXY_HOST);
-        settings.proxyPort = text(ZOLENGINE_OPTION_PROXY_PORT);
-        settings.proxyUser = text(ZOLENGINE_OPTION_PROXY_USER);
-        settings.proxyPassword = text(ZOLENGINE_OPTION_PROXY_PASSWORD);
+    settings.threads = options.threads < 1 ? kDefaultThreads : std::min(options.threads, kMaxThreads);
+    if (options.connectMs > 0) settings.limits.connectTimeoutMs = options.connectMs;
+    if (options.stallMs > 0) settings.limits.stallWindowMs = options.stallMs;
+    settings.offline = (options.network & ZOLENGINE_NETWORK_OFFLINE) != 0;
+    settings.mediaTypeCheck = (options.batch & ZOLENGINE_BATCH_NO_MEDIA_TYPE_CHECK) == 0;
+    if ((options.proxyOptions & ZOLENGINE_PROXY_FROM_CONFIGURATION) != 0) {
+        settings.proxyHost = options.proxyHost;
+        settings.proxyPort = options.proxyPort;
+        settings.proxyUser = options.proxyUser;
+        settings.proxyPassword = options.proxyPassword;
     }
     return settings;
 }
@@ -338,11 +350,12 @@ namespace {
 
 /// The link options of configuration as one text, to tell whether they changed.
 std::u16string linkOptionsPrint(Configuration& configuration) {
-    const LinkCheckSettings s = LinkChecker::settingsFrom(configuration);
+    const LinkOptions options = configuration.linkOptions();
+    const LinkCheckSettings s = LinkChecker::settingsFrom(options);
     std::u16string print;
     for (const std::int64_t value :
          {std::int64_t{s.threads}, std::int64_t{s.limits.connectTimeoutMs}, std::int64_t{s.limits.stallWindowMs},
-          std::int64_t{s.offline}, std::int64_t{configuration.flag(ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, 0)}}) {
+          std::int64_t{s.offline}, std::int64_t{s.mediaTypeCheck}, std::int64_t{options.linkCheck}}) {
         print += decimal(value) + u'|';
     }
     return print + s.proxyHost + u'|' + s.proxyPort + u'|' + s.proxyUser + u'|' + s.proxyPassword;

@@ -32,6 +32,7 @@ class SslContext;
 namespace engine {
 
 class Configuration;
+struct LinkOptions;
 
 /// What the checker found out about one address.
 struct LinkResult {
@@ -48,6 +49,9 @@ struct LinkCheckSettings {
     int threads = 4;
     HttpLimits limits;
     bool offline = false;
+    /// A link the editor typed "html manifest" (28004) is a warning when served as another media type; 1041
+    /// bit 2 of the round's configuration turns the check off.
+    bool mediaTypeCheck = true;
     std::u16string proxyHost, proxyPort, proxyUser, proxyPassword;
     /// Most body bytes counted for one link: beyond them the link counts as answered and the transfer ends.
     std::uint64_t maxCountedBytes = std::uint64_t{4} * 1024 * 1024;
@@ -69,8 +73,10 @@ public:
 
     static LinkChecker& instance();
 
-    /// The settings of a round under configuration (4050-4052, 1004 offline bit, 4003 and 7002-7007 proxy).
+    /// The settings of a round under configuration (4050-4052, 1004 offline bit, 1041 bit 2, 4003 and 7002-7007
+    /// proxy), read together under its lock.
     static LinkCheckSettings settingsFrom(Configuration& configuration);
+    static LinkCheckSettings settingsFrom(const LinkOptions& options);
 
     /// 17009: queues address unless it has a result or is queued already; answers the link id (0 or more).
     std::int32_t submit(std::u16string_view address);

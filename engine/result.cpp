@@ -28,8 +28,10 @@ constexpr std::array<std::u16string_view, kArrayCount> kArrayNames = {
 
 constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
 
+/// The type's name in the exports; empty for a type without one.
 const char16_t* typeName(std::int32_t type) {
-    return type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE ? kTypeNames[type - 1] : u"";
+    const char16_t* name = messageTypeName(type);
+    return name ? name : u"";
 }
 
 std::u16string xmlEscaped(std::u16string_view text) {
@@ -121,6 +123,18 @@ bool locationUrl(KXURL& url, const std::u16string& location) {
 
 }  // namespace
 
+const char16_t* messageTypeName(std::int32_t type) noexcept {
+    return type >= ZOLENGINE_MESSAGE_ERROR && type <= ZOLENGINE_MESSAGE_MESSAGE ? kTypeNames[type - 1] : nullptr;
+}
+
+const char16_t* messageCodePrefix(std::int32_t code) noexcept {
+    if (code < 0) return nullptr;
+    // Accessibility first: a message of both groups is an accessibility checkpoint about style.
+    if ((code & ZOLENGINE_GROUP_ACCESSIBILITY) != 0) return u"Accessibility";
+    if ((code & ZOLENGINE_GROUP_STYLE) != 0) return u"Style";
+    return u"";
+}
+
 Result::Result() noexcept : EngineObject(HandleKind::Result, resultValues()) {}
 
 void Result::adopt(CheckReport report, std::u16string documentLocation) {
@@ -128,9 +142,13 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     report_ = std::move(report);
     documentLocation_ = std::move(documentLocation);
     std::int32_t counts[5] = {};
+    bool combined = false;
     for (const CheckMessage& m : report_.messages) {
-        if (m.type >= ZOLENGINE_MESSAGE_ERROR && m.type <= ZOLENGINE_MESSAGE_MESSAGE) ++counts[m.type];
+        // A combined message counts every occurrence it stands for.
+        if (m.type >= ZOLENGINE_MESSAGE_ERROR && m.type <= ZOLENGINE_MESSAGE_MESSAGE) counts[m.type] += 1 + m.combined;
+        combined = combined || (m.group & ZOLENGINE_CODE_NOTE) != 0;
     }
+    if (combined) values_.setText(ZOLENGINE_RESULT_NOTE, kCombinedMessagesNote);
     values_.setInteger(ZOLENGINE_RESULT_ERRORS, counts[ZOLENGINE_MESSAGE_ERROR]);
     values_.setInteger(ZOLENGINE_RESULT_WARNINGS, counts[ZOLENGINE_MESSAGE_WARNING]);
     values_.setInteger(ZOLENGINE_RESULT_COMMENTS, counts[ZOLENGINE_MESSAGE_COMMENT]);
@@ -248,7 +266,7 @@ std::int32_t Result::indexedIntegerLocked(std::int32_t id, std::int32_t index) {
         case ZOLENGINE_RESULT_MAY_DISABLE: return m->mayDisable ? 1 : 0;
         case ZOLENGINE_RESULT_PROGRAM_FLAG: return m->programFlag;
         case ZOLENGINE_RESULT_SECOND_PROGRAM_FLAG: return m->secondProgramFlag;
-        case ZOLENGINE_RESULT_COMBINED: return 0;
+        case ZOLENGINE_RESULT_COMBINED: return m->combined;
         default: return EngineObject::indexedIntegerLocked(id, index);
         }
     }
@@ -282,6 +300,28 @@ std::int32_t Result::setIndexedIntegerLocked(std::int32_t id, std::int32_t index
         return 0;
     }
     return EngineObject::setIndexedIntegerLocked(id, index, value);
+}
+
+std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
+    if (id == ZOLENGINE_RESULT_COMPACT && value == 1) {
+        // Swapped with empty containers: clear() alone keeps a vector's capacity and a deque's spare blocks.
+        std::deque<StructureLine>().swap(report_.structure);
+        std::vector<std::u16string>().swap(report_.elementNames);
+        std::vector<TagCount>().swap(report_.tags);
+        std::deque<LinkEntry>().swap(report_.links);
+        std::vector<std::u16string>().swap(xmlLines_);
+        std::vector<std::u16string>().swap(csvLines_);
+        exportsCurrent_ = false;
+        std::u16string().swap(scratch_);
+        // A deque of messages keeps blocks as it grew; the texts keep the slack of their making.
+        std::deque<CheckMessage> messages;
+        for (CheckMessage& m : report_.messages) {
+            messages.push_back(std::move(m));
+            messages.back().text.shrink_to_fit();
+        }
+        report_.messages.swap(messages);
+    }
+    return EngineObject::setIntegerLocked(id, value);
 }
 
 std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view name) {

@@ -15,6 +15,17 @@ class KXURL;
 
 namespace engine {
 
+/// The display name of a message type (27000): "Error", "Warning", "Comment" or "Message"; null for another.
+const char16_t* messageTypeName(std::int32_t type) noexcept;
+/// The prefix text of a message code (27003): the name of its result group, or empty when the code has none;
+/// null for a negative code (no message has one).
+const char16_t* messageCodePrefix(std::int32_t code) noexcept;
+
+/// The note 9005 under messages that stand for several (ZOLENGINE_CODE_NOTE).
+inline constexpr const char16_t* kCombinedMessagesNote =
+    u"Similar messages were combined: the count after the type says how often the message occurred, and its "
+    u"first place is shown.";
+
 /// A run that has produced nothing yet answers the declared defaults: every count 0, no flags, empty lists.
 class Result : public EngineObject {
 public:
@@ -29,6 +40,9 @@ protected:
     const char16_t* listTextLocked(std::int32_t id, std::int32_t index) override;
     std::int32_t indexedIntegerLocked(std::int32_t id, std::int32_t index) override;
     std::int32_t setIndexedIntegerLocked(std::int32_t id, std::int32_t index, std::int32_t value) override;
+    /// 6021 set to 1 gives up what the batch report no longer reads: the outline, the tag counts, the links and
+    /// the export lines. The counts, the messages, the note and the title and description stay.
+    std::int32_t setIntegerLocked(std::int32_t id, std::int32_t value) override;
     std::int32_t namedIntegerLocked(std::int32_t id, std::u16string_view name) override;
     const char16_t* arrayTextLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;
     std::int32_t arrayIntegerLocked(std::int32_t id, std::int32_t array, std::int32_t element) override;

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace engine {
@@ -96,6 +97,41 @@ void mergeByLine(std::deque<CheckMessage>& messages, std::deque<CheckMessage> mo
     messages = std::move(merged);
 }
 
+/// Folds each repeat of a message (same type, ID and text) into its first occurrence, which counts the repeats
+/// (15018) and asks for the note that explains the count. The list keeps the order of first occurrences.
+void combineSimilar(std::deque<CheckMessage>& messages) {
+    struct Key {
+        std::int32_t type;
+        std::int32_t id;
+        const std::u16string* text;
+        bool operator==(const Key& o) const { return type == o.type && id == o.id && *text == *o.text; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::u16string>()(*k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
+        }
+    };
+    std::deque<CheckMessage> combined;
+    std::unordered_map<Key, std::size_t, KeyHash> first;  // keys point into combined, whose elements never move
+    for (CheckMessage& m : messages) {
+        combined.push_back(std::move(m));
+        CheckMessage& added = combined.back();
+        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, &added.text}, combined.size() - 1);
+        if (isNew) continue;
+        CheckMessage& kept = combined[it->second];
+        ++kept.combined;
+        kept.group |= ZOLENGINE_CODE_NOTE;
+        combined.pop_back();
+    }
+    messages = std::move(combined);
+}
+
+/// What the job's second flag word asks of the messages of a check, after the filters. (Its bit 64, the batch's
+/// Line:Char column of the link report, asks for link positions, which every run gives.)
+void finishMessages(std::deque<CheckMessage>& messages, const JobRequest& request) {
+    if ((request.flags2 & ZOLENGINE_JOBFLAG2_COMBINE_SIMILAR) != 0) combineSimilar(messages);
+}
+
 /// A CSS (kind 10) or script (kind 14) document: its check's messages, filtered as those of a page are.
 std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest& request) {
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
@@ -116,6 +152,7 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
     }
     addInvalidBytesWarnings(request.invalidBytes, report.messages);
     filterMessages(report.messages, *held, request.validationType);
+    finishMessages(report.messages, request);
     auto result = std::make_shared<Result>();
     result->adopt(std::move(report), std::move(request.location));
     return result;
@@ -169,6 +206,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         report.messages.clear();
     } else {
         filterMessages(report.messages, runSettings, request.validationType);
+        finishMessages(report.messages, request);
     }
     if (runSettings.phpChecker && request.text.find("<?php") != std::string::npos) {
         report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;

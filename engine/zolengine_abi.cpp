@@ -99,6 +99,9 @@ std::int32_t startLinkCheckRun(const std::shared_ptr<engine::Configuration>& set
     };
     round.window = static_cast<std::intptr_t>(number(0, job));
     round.message = static_cast<std::int32_t>(number(1, job));
+    if (settings != engine::Configuration::defaults()) {
+        settings->setFlag(ZOLENGINE_OPTION_BATCH_OPTIONS, ZOLENGINE_BATCH_LINK_ROUND_STARTED, /*on=*/true);
+    }
     engine::LinkChecker::instance().start(round, handle, settings);
     return 0;
 }
@@ -384,15 +387,13 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number) {
-    // Static texts: nothing to copy. TODO(message codes): message-code prefixes (27003).
-    static constexpr const char16_t* kTypeNames[] = {u"Error", u"Warning", u"Comment", u"Message"};
-    if (id == ZOLENGINE_TOOL_NAMES) {
-        return engine::toolName(number);
+    // Static texts: nothing to copy.
+    switch (id) {
+    case ZOLENGINE_TOOL_NAMES: return engine::toolName(number);
+    case ZOLENGINE_MESSAGE_TYPE_NAMES: return engine::messageTypeName(number);
+    case ZOLENGINE_MESSAGE_CODE_PREFIXES: return engine::messageCodePrefix(number);
+    default: return kNoText;
     }
-    if (id != ZOLENGINE_MESSAGE_TYPE_NAMES || number < ZOLENGINE_MESSAGE_ERROR || number > ZOLENGINE_MESSAGE_MESSAGE) {
-        return kNoText;
-    }
-    return kTypeNames[number - 1];
 }
 
 ZOLENGINE_EXPORT const char16_t* ZOLGetString8W(int32_t handle, int32_t id, const char16_t* text) {

@@ -4,7 +4,8 @@
 // The first byte chooses the accessibility level; the rest is the document. As a stream the bytes go through the
 // decoders (mark, declared charset, UTF-8 or Windows-1252), and each place of bytes read as UTF-8 that are not
 // must be a U+FFFD of the decoded lines; as lines they are read as UTF-8 and cut at LF only, so
-// lines may hold CR. Beyond not crashing, every message must have a known type and sit on a line of the document.
+// lines may hold CR. Beyond not crashing, every message must have a known type and sit on a line of the document,
+// and compacting the result must keep every message.
 #include "core/char16.h"
 #include "engine/htmlcheck.h"
 #include "engine/jobinput.h"
@@ -53,6 +54,15 @@ void checkAndRead(const std::deque<std::u16string>& lines, std::int32_t accessib
     for (const std::u16string& link : links) {
         check(result->textFor(42001, link, buffer) != nullptr);
     }
+    // Compaction (6021) keeps every message as it was and leaves the dropped lists empty.
+    std::vector<std::u16string> texts;
+    for (std::int32_t i = 1; i <= messages; ++i) texts.emplace_back(result->listText(12001, i, buffer));
+    check(result->setInteger(6021, 1) == 0);
+    check(result->integer(6003) == messages);
+    for (std::int32_t i = 1; i <= messages; ++i) {
+        check(texts[static_cast<std::size_t>(i) - 1] == result->listText(12001, i, buffer));
+    }
+    check(result->listText(12002, 0, buffer) == nullptr);
 }
 
 }  // namespace

@@ -230,9 +230,11 @@ ZOLENGINE_EXPORT int32_t ZOLGetInteger3(int32_t id, int32_t* out);
 
 /// Handle-less integer: 16000 the engine version x 10000 (160304 is 16.0304), 16001 links to check in the current
 /// or last link-check round, 16002 link-check threads running, 16003 and 16011 1 when https can be requested,
-/// 16012 links checked in the round, 16031 links checked since it was set to 0, 16027 the day number of the last
-/// update reminder (today on first use), and any value set with ZOLSetInteger3 that fits in 32 bits. -1 when
-/// unknown.
+/// 16010 the help-system cookie (always 0: there is none to release), 16012 links checked in the round, 16031
+/// links checked since it was set to 0, 16027 the day number of the last update reminder (today on first use;
+/// the first read after 16026 was set to 1 that answers a day 14 or more days back, or after today, moves it to
+/// today, so the reminder comes at most every 14 days), and any value set with ZOLSetInteger3 that fits in 32
+/// bits. -1 when unknown.
 ZOLENGINE_EXPORT int32_t ZOLGetInteger3EZ(int32_t id);
 
 /// Not used by the editor. Always -1; out is not written.
@@ -285,8 +287,9 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString4W(int32_t handle, int32_t id, int3
 /// ZOLGetString5W call.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text);
 
-/// Handle-less name by number (27000 message type names, 27002 tool names, 27003 message-code prefixes). Null
-/// when unknown. Valid on the calling thread until its next ZOLGetString6W call.
+/// Handle-less name by number (27000 message type names, 27002 tool names, 27003 the prefix text of a message
+/// code 15013, empty when the code has none). Null when unknown or out of range. Fixed texts: valid for the
+/// library's life.
 ZOLENGINE_EXPORT const char16_t* ZOLGetString6W(int32_t id, int32_t number);
 
 /// Text of a handle computed from a key (42001 on a result: absolute form of a link text, against the base set
@@ -386,8 +389,10 @@ ZOLENGINE_EXPORT int32_t ZOLSetInteger2(int32_t handle, int32_t id, int32_t key,
 
 /// Sets a handle-less value. Only 16008 (the application window) needs the full pointer width; any other value
 /// must fit in 32 bits, else -1. 16000 is read-only (-1); 16001 with 0 resets the link results and 16031 with 0
-/// its count (other values -1); 16017 with bit 16 (the user declined the update question) moves the update reminder day (16027) to today.
-/// 0 on success.
+/// its count (other values -1); 16017 with bit 16 (the user declined the update question) moves the update
+/// reminder day (16027) to today; 16006 with 1 (a Validate All or a batch main phase ended) gives the memory the
+/// checks freed back to the system; 16026 with 1 marks the quick update check done (see ZOLGetInteger3EZ); 16010
+/// is read-only (-1). 0 on success.
 ZOLENGINE_EXPORT int32_t ZOLSetInteger3(int32_t id, intptr_t value);
 
 /// Sets an integer of a handle keyed by a name (21004 per message text on a configuration, compared without case:

@@ -40,6 +40,9 @@
 #define ZOLENGINE_JAVASCRIPT_LINT_ON 0x10000  // 1032: JavaScript messages
 #define ZOLENGINE_LOG_CHECKS 0x8              // 1006: one line per check in the log file (7008)
 #define ZOLENGINE_SPELLING_REPEATED_WORDS 0x20 // 1035: the spell check also looks for repeated words
+#define ZOLENGINE_BATCH_LINK_ROUND_STARTED 0x1 // 1041: a link-check round ran under this configuration since the
+                                               // batch last cleared the bit
+#define ZOLENGINE_BATCH_NO_MEDIA_TYPE_CHECK 0x2 // 1041: link-check rounds skip the served media type's check
 
 // Configuration options: integers (ZOLGetIntegerEZ, ZOLSetInteger).
 #define ZOLENGINE_OPTION_PROXY_OPTIONS 4003
@@ -125,6 +128,7 @@
 #define ZOLENGINE_JOB_FRESH_INPUT 5003 // setting it, whatever the value, drops the lines given so far
 #define ZOLENGINE_JOB_VALIDATION_TYPE 5004
 #define ZOLENGINE_JOB_CODE_PAGE 5008 // ZOLENGINE_AUTOMATIC_CODE_PAGE: detect it
+#define ZOLENGINE_JOB_COMPACT 5009 // set after the run: the job keeps only its source lines (10000)
 #define ZOLENGINE_JOB_LINE_BREAK 5011
 #define ZOLENGINE_JOB_BOM_KIND 5013 // the byte-order mark the engine found: one ZOLENGINE_BOM_* value
 #define ZOLENGINE_JOB_DOCUMENT_NAME 8000
@@ -153,6 +157,9 @@
 
 // Bits of ZOLENGINE_JOB_FLAGS2.
 #define ZOLENGINE_JOBFLAG2_RESULTS_SHOWN 0x20 // the editor shows the check's messages at once
+#define ZOLENGINE_JOBFLAG2_LINK_POSITIONS 0x40 // the batch's link report has its Line:Char column; every run
+                                             // gives link positions
+#define ZOLENGINE_JOBFLAG2_COMBINE_SIMILAR 0x80 // repeats of a message become one, counted in 15018
 
 // Values of ZOLENGINE_JOB_INPUT_MODE.
 #define ZOLENGINE_INPUT_FILE 1  // the engine reads the file named by 8000
@@ -223,6 +230,7 @@
 
 // Result texts (ZOLGetStringW, ZOLSetStringW; ZOLGetString8W for the absolute address of a link text).
 #define ZOLENGINE_RESULT_BASE_ADDRESS 9004
+#define ZOLENGINE_RESULT_NOTE 9005 // read-only: shown under the messages whose 15013 has ZOLENGINE_CODE_NOTE
 #define ZOLENGINE_RESULT_WHY_NO_ABSOLUTE_ADDRESS 9006
 #define ZOLENGINE_RESULT_ABSOLUTE_ADDRESS 42001
 
@@ -269,6 +277,7 @@
 // Group bits of a message (ZOLENGINE_RESULT_MESSAGE_GROUP): the result tabs it goes to.
 #define ZOLENGINE_GROUP_STYLE 0x1
 #define ZOLENGINE_GROUP_ACCESSIBILITY 0x2
+#define ZOLENGINE_CODE_NOTE 0x40 // the note 9005 belongs under the message
 
 // Bits of a link's flags (the result array "links_flags").
 #define ZOLENGINE_LINK_LOCAL 0x1
@@ -298,6 +307,9 @@
 #define ZOLENGINE_UPDATE_QUESTION 16017
 #define ZOLENGINE_EDITOR_IDENTIFICATION 16025
 #define ZOLENGINE_LAST_REMINDER_DAY 16027
+#define ZOLENGINE_VALIDATE_ALL_ENDED 16006 // set 1: a Validate All or a batch main phase ended
+#define ZOLENGINE_HELP_COOKIE 16010 // read-only: always 0 (no help system to release)
+#define ZOLENGINE_QUICK_CHECK_DONE 16026 // set 1 after the quick update check, before 16027 is read
 #define ZOLENGINE_UPDATE_DECLINED 16           // 16017: the user declined the update question
 #define ZOLENGINE_EDITOR_IDENTIFICATION_VALUE 0x5A4F4C45 // 16025: "ZOLE" names this editor to the engine
 
@@ -341,6 +353,7 @@
 // Names by number (ZOLGetString6W).
 #define ZOLENGINE_MESSAGE_TYPE_NAMES 27000
 #define ZOLENGINE_TOOL_NAMES 27002
+#define ZOLENGINE_MESSAGE_CODE_PREFIXES 27003 // by the message code 15013; empty when the code has none
 
 // Per link id: texts (ZOLSetString7W) and a flag word (ZOLSetFlag6).
 #define ZOLENGINE_LINK_USER_NAME 28000

@@ -85,11 +85,27 @@ TEST(EngineGlobal, UpdateReminderDayStartsTodayAndMovesWhenTheUserDeclines) {
     EXPECT_EQ(e.ZOLGetInteger3EZ(16027), today);
 
     ASSERT_EQ(e.ZOLSetInteger3(16027, today - 30), 0);
-    EXPECT_EQ(e.ZOLSetInteger3(16026, 1), 0);      // the quick check ran: nothing moves
     EXPECT_EQ(e.ZOLSetInteger3(16017, 1), 0);      // not the decline bit
     EXPECT_EQ(e.ZOLGetInteger3EZ(16027), today - 30);
     EXPECT_EQ(e.ZOLSetInteger3(16017, 16), 0);
     EXPECT_EQ(e.ZOLGetInteger3EZ(16027), today);
+
+    // After the quick check (16026) the editor reminds when the day is 14 or more days back or after today;
+    // the day it reads then starts the next period, so the reminder comes at most every 14 days.
+    struct Case {
+        std::int32_t day;
+        std::int32_t afterwards;
+    };
+    const Case cases[] = {{today - 30, today}, {today - 14, today}, {today - 13, today - 13}, {today, today},
+                          {today + 2, today}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day - today);
+        ASSERT_EQ(e.ZOLSetInteger3(16027, c.day), 0);
+        EXPECT_EQ(e.ZOLGetInteger3EZ(16027), c.day) << "no quick check yet: nothing moves";
+        EXPECT_EQ(e.ZOLSetInteger3(16026, 1), 0);
+        EXPECT_EQ(e.ZOLGetInteger3EZ(16027), c.day);
+        EXPECT_EQ(e.ZOLGetInteger3EZ(16027), c.afterwards);
+    }
 }
 
 TEST(EngineGlobal, ReturnedTextsAreNotDisturbedByOtherThreads) {

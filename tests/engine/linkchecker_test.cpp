@@ -449,6 +449,42 @@ TEST_F(LinkChecker, ChangedLinkOptionsAreFlaggedAndDropTheCache) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST_F(LinkChecker, AManifestServedAsAnotherTypeWarnsUnlessTheBatchListTurnsTheCheckOff) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute manifest;
+    manifest.headers = {"Content-Type: text/cache-manifest; charset=utf-8"};
+    server.route("/good.appcache", manifest);
+    LoopbackRoute plain;
+    plain.headers = {"Content-Type: text/plain"};
+    server.route("/plain.appcache", plain);
+    const std::u16string good = u16(server.url("/good.appcache"));
+    const std::u16string wrong = u16(server.url("/plain.appcache"));
+    const std::u16string page = u16(server.url("/plain.appcache?as-a-page"));
+    const auto submitTyped = [&](const std::u16string& address, const char16_t* type) {
+        e.ZOLSetString7W(ZOLENGINE_LINK_TYPE_TEXT, submit(address), type);
+    };
+    submitTyped(good, u"html manifest");
+    submitTyped(wrong, u"HTML Manifest");
+    submitTyped(page, u"a href");
+    EXPECT_EQ(e.ZOLGetFlag(configuration, ZOLENGINE_OPTION_BATCH_OPTIONS, ZOLENGINE_BATCH_LINK_ROUND_STARTED), 0);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(good), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(wrong), ZOLENGINE_LINK_WARNING);
+    EXPECT_TRUE(contains(checkInfo(wrong), "served as \"text/plain\"")) << checkInfo(wrong);
+    EXPECT_EQ(status(page), ZOLENGINE_LINK_GOOD);
+    // A round marks its configuration (1041 bit 1) until the batch clears the bit.
+    EXPECT_EQ(e.ZOLGetFlag(configuration, ZOLENGINE_OPTION_BATCH_OPTIONS, ZOLENGINE_BATCH_LINK_ROUND_STARTED), 1);
+
+    // The batch list's option turns the check off for rounds under that configuration.
+    ASSERT_EQ(e.ZOLSetFlag(configuration, ZOLENGINE_OPTION_BATCH_OPTIONS, ZOLENGINE_BATCH_NO_MEDIA_TYPE_CHECK, 1), 0);
+    e.ZOLSetFlag2(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_LINK_OPTIONS_CHANGED, 0);
+    e.ZOLSetInteger3(ZOLENGINE_LINKS_TO_CHECK, 0);
+    submitTyped(wrong, u"html manifest");
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(wrong), ZOLENGINE_LINK_GOOD);
+}
+
 TEST_F(LinkChecker, OfflineModeRequestsNothing) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());

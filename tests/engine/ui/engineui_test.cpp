@@ -430,8 +430,10 @@ TEST_F(EngineWindowsTest, WindowsOpenOnlyOnTheApplicationsThread) {
     std::int32_t confirm = -2;
     std::int32_t editor = 0;
     std::int32_t reset = -2;
+    std::int32_t prettyPrinted = -2;
     std::thread other([&] {
         options = e.ZOLOpenValidatorOptions(0, configuration, 0);
+        prettyPrinted = prettyPrint();  // kind 12 runs as kind 13 there: no dialog, the default profile
         confirm = e.ZOLDisplayMessage(0, ZOLENGINE_CONFIRM_TIDY, 0);
         editor = e.ZOLOpenConfigurationEditor(0, configuration, 0);
         reset = e.ZOLHTMLConfiguration(0, configuration, ZOLENGINE_OPERATION_RESET);
@@ -441,5 +443,6 @@ TEST_F(EngineWindowsTest, WindowsOpenOnlyOnTheApplicationsThread) {
     EXPECT_EQ(confirm, 0);
     EXPECT_EQ(editor, -1);
     EXPECT_EQ(reset, 0);
+    EXPECT_EQ(prettyPrinted & ZOLENGINE_TOOL_NO_TEXT, 0);
     EXPECT_TRUE(script.shown().empty());
 }
