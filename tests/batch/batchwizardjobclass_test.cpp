@@ -3,7 +3,9 @@
 // the hand-over and deletion across threads.
 #include "batch/batchwizardjobclass.h"
 
+#include "core/kxalloc.h"
 #include "program/batchwizclass.h"
+#include "program/programlinks.h"
 #include "tests/batch/batchjobtestsupport.h"
 #include "tests/script/scripttestsupport.h"
 #include "tests/testsupport/guitest.h"
@@ -326,6 +328,21 @@ TEST_F(BatchJob, HookWritingProgressFromAWorkerDoesNotDeadlockTheWindow) {
 }
 
 // ---- record ----
+
+TEST_F(BatchJob, TargetStringFailureIsLoggedInTheJobAndRaisedAgain) {
+    auto target = std::make_unique<BatchWizTargetClass>(job.get());
+    target->text.setString(u"/data/site/a-rather-long-file-name-that-needs-a-new-buffer.htm");
+    StrStoreW out;
+    kxFailAllocationAfter(1);
+    EXPECT_THROW(target->getStringAux(out, BatchWizTargetClass::kAuxShortName), EOutOfMemoryError);
+    kxFailAllocationAfter(0);
+    const Texts texts = shownTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(u"2011032407 in getStringAux(): jobconfig: ptr:", 0), 0u);
+    EXPECT_NE(texts[0].find(u". EOutOfMemoryError: "), std::u16string::npos);
+    EXPECT_NE(texts[0].find(supportFormAddress()), std::u16string::npos);
+    EXPECT_EQ(host.shown[0].flags, 0x283);
+}
 
 TEST_F(BatchJob, StopEmptiesTheReadyQueue) {
     auto target = std::make_unique<BatchWizTargetClass>(job.get());
