@@ -27,7 +27,6 @@ public:
     int handOvers = 0;
     bool handOverOffMain = false;            ///< a hand-over ran off the main thread
     std::vector<std::int32_t> linkCheckSeen;  ///< job.linkCheckValue() at each hand-over
-    bool keepLines = true;                    ///< false: count the hand-over only (benchmarks)
 
     std::atomic<std::uint32_t>& processingFlags() override { return processing; }
     std::atomic<std::uint32_t>& runningFlags() override { return running; }
@@ -41,11 +40,9 @@ public:
         if (!isMainThread()) handOverOffMain = true;
         linkCheckSeen.push_back(j.linkCheckValue());
         const std::int32_t count = j.pendingLineCount.load();
-        if (keepLines) {
-            for (std::int32_t i = 0; i < count; ++i) {
-                const ProgressCacheClass* line = j.pendingLines[static_cast<std::uint32_t>(i)];
-                shown.push_back({line->text.toU16String(), line->level, line->flags | 0x200});
-            }
+        for (std::int32_t i = 0; i < count; ++i) {
+            const ProgressCacheClass* line = j.pendingLines[static_cast<std::uint32_t>(i)];
+            shown.push_back({line->text.toU16String(), line->level, line->flags | 0x200});
         }
         j.pendingLineCount.store(0);
     }
