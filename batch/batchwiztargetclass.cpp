@@ -4,6 +4,7 @@
 // Local paths are in the "/" form of this platform: where a rule looks for a drive letter or cuts at a
 // backslash, isAbsoluteLocalPath recognises the path and "/" is the separator.
 #include "batch/batchwiztargetclass.h"
+#include "batch/batchwizardjobclass.h"
 
 #include "core/char16.h"
 #include "core/errorstorew.h"
@@ -495,8 +496,22 @@ StrStoreW& BatchWizTargetClass::getFlagLetters(StrStoreW& out) const {
 }
 
 StrStoreW& BatchWizTargetClass::getStringAux(StrStoreW& out, std::uint16_t what) {
-    // TODO(job record): an exception raised here is to be logged in the job's progress (level 1, flags 0x83,
-    // "2011032407 in getStringAux(): jobconfig: ...") before it goes on; the progress log comes with the job.
+    try {
+        return getStringAuxUnguarded(out, what);
+    } catch (const Exception& e) {
+        if (job) {
+            std::u16string line = u"2011032407 in getStringAux(): jobconfig: ptr:" +
+                                  decimalText(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(job))) +
+                                  u". " + std::u16string(e.className()) + u": " + std::u16string(e.message()) +
+                                  u" Please report this problem through the support form at " +
+                                  supportFormAddress() + u".";
+            job->addProgressLine(1, line.c_str(), 0x83);
+        }
+        throw;
+    }
+}
+
+StrStoreW& BatchWizTargetClass::getStringAuxUnguarded(StrStoreW& out, std::uint16_t what) {
     out.setString(u"");
     if (what & kAuxShortName) {
         if (document) return out;

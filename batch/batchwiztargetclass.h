@@ -234,6 +234,9 @@ public:
     const StrStoreW& getEffectiveTarget() const;
     StrStoreW& getNormalizedTarget(StrStoreW& out);
     StrStoreW& getFlagLetters(StrStoreW& out) const;
+    /// An Exception inside is logged in the job's progress (level 1, flags 0x83, "2011032407 in getStringAux():
+    /// jobconfig: ptr:<job address or NULL>. <class>: <message>" and a request to report it through the
+    /// maker's support form) and raised again.
     StrStoreW& getStringAux(StrStoreW& out, std::uint16_t what);
     /// Appends " The parent target is \"<name>\"." (without the blank for an empty message); nothing without
     /// a parent.
@@ -261,6 +264,7 @@ public:
     batchwiztargetextraclass& companion();
 
 private:
+    StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);
     /// The normalised text, built into the cache when it is missing or empty.
     const StrStoreW& normalizedRef();
     /// Reads the attributes and request of the stored node.

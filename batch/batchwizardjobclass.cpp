@@ -1,0 +1,91 @@
+// batchwizardjobclass.cpp - the job record: construction, destruction, the stop request and the host functions
+// the script engine asks of the job.
+#include "batch/batchwizardjobclass.h"
+
+#include "batch/batchjobhost.h"
+#include "core/exception.h"
+#include "platform/base/tickcount.h"
+#include "program/batchwizclass.h"
+#include "program/checkedengine.h"
+#include "program/prgclass.h"
+#include "platform/ui/zolapplication.h"
+
+BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass* settings)
+    : tempTargets(std::make_unique<BatchTargetList>()),
+      followedTargets(std::make_unique<BatchTargetList>()),
+      processingFlags(&host.processingFlags()),
+      host_(host),
+      settings_(settings) {
+    for (std::int32_t& slot : hookIndexes) slot = kHookNotLookedUp;
+    interpreter.host = this;
+    interpreter.loadDestructiveFunctionsFlag(heldConfigurationHandle());
+    setArrayString(u"report", u"filenameext", u"");  // makes "_JOB" and "_JOB"/"report" too
+    if (const batchwizclass* live = this->settings()) {
+        jobType = static_cast<std::int32_t>(live->jobType);
+        sourceSpread = live->reportSourceSpread;
+    }
+}
+
+BatchWizardJobClass::~BatchWizardJobClass() {
+    // The job is deleted on the main thread, so the window's timer cannot be inside ShowJobProgress with our
+    // locks now: clearing the slot is enough, with no pause for a handler to finish.
+    BatchWizardJobClass* self = this;
+    host_.runningJob().compare_exchange_strong(self, nullptr);
+    if (configHandle >= 0) checkedFreeHandle(configHandle, 0);
+}
+
+void BatchWizardJobClass::destroy(BatchWizardJobClass* job) noexcept {
+    if (!job) return;
+    try {
+        synchronizeWithMainThread([job] { delete job; });
+        return;
+    } catch (...) {
+        // The main loop has ended (or the hand-over failed before the call ran): no window timer runs any
+        // more, so deleting here is safe.
+    }
+    delete job;
+}
+
+const batchwizclass* BatchWizardJobClass::settings() const noexcept {
+    if (settings_) return settings_;
+    return prg ? prg->batchSettings : nullptr;
+}
+
+void BatchWizardJobClass::stopProcessing() {
+    jobFlags.fetch_or(kJobStopRequested);
+    std::lock_guard lock(queueLock);
+    readyQueue.clear();
+    readyCount.store(0);
+    queuedBytes.store(0);
+}
+
+BatchWizardJobClass::PageVariableClass* BatchWizardJobClass::addPageVariable(BatchWizTargetClass* target) {
+    auto page = std::make_unique<PageVariableClass>();
+    page->target = target;
+    pageVariables.addPointer(page.get());
+    return page.release();
+}
+
+// ---- ScriptHost ----
+
+void BatchWizardJobClass::addProgressLine(const StrStoreW& line, int level, std::uint32_t flags) {
+    addProgressLine(level, line.c_str(), static_cast<std::int32_t>(flags));
+}
+
+bool BatchWizardJobClass::currentTargetDisplayName(StrStoreW& out) const {
+    if (!hookTarget) return false;
+    hookTarget->getDisplayName(out);
+    return true;
+}
+
+bool BatchWizardJobClass::currentTargetEffectiveAddress(StrStoreW& out) const {
+    if (!hookTarget) return false;
+    out = hookTarget->getEffectiveTarget();
+    return true;
+}
+
+std::int32_t BatchWizardJobClass::resultHandle() const { return hookTarget ? hookTarget->resultHandle : -1; }
+
+bool BatchWizardJobClass::abortRequested() const {
+    return (processingFlags->load(std::memory_order_relaxed) & kProcessingAbort) != 0;
+}

@@ -1,0 +1,296 @@
+// batchwizardjobclass.h - BatchWizardJobClass, one batch run: its record, its five locks, its progress log
+// and the user-function hooks it calls.
+//
+// Threads: the control thread runs the job, the engine work thread joins during the main phase, and the main
+// thread takes the buffered progress lines. Flags and counters that several threads touch are atomics; the
+// queues and the log are guarded by the five locks (progressLock always innermost, followLock before
+// userFunctionLock, queueLock never held while another is taken). The job reaches the window only through its
+// BatchJobHost, and it is deleted on the main thread (destroy), so no window timer handler runs while its locks
+// go away.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+
+#include "batch/batchwiztargetclass.h"
+#include "core/errorstorew.h"
+#include "core/pointerarraymanagert.h"
+#include "core/strstorew.h"
+#include "core/variablestore.h"
+#include "platform/ui/zolthread.h"
+#include "script/interpreterw.h"
+#include "script/scripthost.h"
+#include "support/filestorew.h"
+#include "support/stringarraystorew.h"
+
+class BatchJobHost;
+class batchwizclass;
+
+/// One buffered progress line.
+class ProgressCacheClass {
+public:
+    StrStoreW text;
+    std::int32_t level = 0;
+    std::int32_t flags = 0;
+};
+
+class BatchWizardJobClass : public ScriptHost {
+public:
+    // ---- processingFlags bits (the window's control word) ----
+    static constexpr std::uint32_t kProcessingAbort = 0x01;
+    static constexpr std::uint32_t kProcessingFailedStart = 0x02;
+    static constexpr std::uint32_t kProcessingResultsWritten = 0x04;
+    static constexpr std::uint32_t kProcessingPause = 0x08;
+    static constexpr std::uint32_t kProcessingLinkCheck = 0x10;
+
+    // ---- jobFlags bits ----
+    static constexpr std::uint32_t kJobLinksSubmitted = 0x01;
+    static constexpr std::uint32_t kJobDownloadsLeft = 0x02;
+    static constexpr std::uint32_t kJobMainPhase = 0x04;
+    static constexpr std::uint32_t kJobStopRequested = 0x08;
+    static constexpr std::uint32_t kJobQueueEmpty = 0x10;
+    static constexpr std::uint32_t kJobWorkParked = 0x20;
+    static constexpr std::uint32_t kJobWritingReport = 0x40;
+
+    // ---- runFlags bits ----
+    static constexpr std::uint32_t kRunAbortLineWritten = 0x10;
+
+    // ---- progress line flags ----
+    static constexpr std::int32_t kLinePlain = 0x0001;
+    static constexpr std::int32_t kLineError = 0x0002;
+    static constexpr std::int32_t kLineAbort = 0x0004;
+    static constexpr std::int32_t kLineReplace = 0x0008;
+    static constexpr std::int32_t kLineNotLogged = 0x0020;
+    static constexpr std::int32_t kLineNeverImportant = 0x0040;
+    static constexpr std::int32_t kLineFlush = 0x0080;
+    static constexpr std::int32_t kLineStatusBar = 0x0100;
+    static constexpr std::int32_t kLineNoScroll = 0x0200;
+    static constexpr std::int32_t kLineImportant = 0x0400;
+    static constexpr std::int32_t kLineUser = 0x0800;
+    static constexpr std::int32_t kLineWarning = 0x1000;
+    /// Buffered lines that trigger a hand-over to the window.
+    static constexpr std::int32_t kHandOverLines = 30;
+
+    // ---- hook slots of hookIndexes ----
+    static constexpr int kHookCookieReceived = 0;
+    static constexpr int kHookCookieSending = 1;
+    static constexpr int kHookLinkReportAdding = 2;
+    static constexpr int kHookTargetCanAdd = 3;
+    static constexpr int kHookLinkCanLinkCheck = 4;
+    static constexpr int kHookTargetExpandFolder = 5;
+    static constexpr int kHookTargetProcessed = 7;
+    static constexpr std::int32_t kHookNotLookedUp = -2;
+    static constexpr std::int32_t kHookUndefined = -1;
+    /// Flags of callUserFunction.
+    static constexpr std::uint32_t kCallKeepTarget = 0x01;  ///< hookTarget is left as it is
+    static constexpr std::uint32_t kCallLogLine = 0x10;     ///< "Executing user function <name>()..." first
+
+    /// Page title and meta description of a target, for the duplicate reports.
+    class PageVariableClass {
+    public:
+        std::unique_ptr<StrStoreW> title = std::make_unique<StrStoreW>();
+        std::unique_ptr<StrStoreW> description = std::make_unique<StrStoreW>();
+        BatchWizTargetClass* target = nullptr;  ///< borrowed
+    };
+    /// Buffers of the master link report.
+    class MLRDataClass {
+    public:
+        FileStoreW pages;
+        FileStoreW links;
+        std::int32_t pageCount = 0;
+        std::int32_t linkCount = 0;
+    };
+
+    // ---- run description ----
+    std::int32_t jobType = 1;
+    std::uint32_t runMode = 0;
+    std::uint32_t optionFlags = 0;
+    std::uint32_t optionFlags2 = 0;
+    std::uint32_t maxTargets = 0;
+    std::int32_t subtypeIndex = -1;
+    std::int32_t sourceSpread = 150;
+    std::unique_ptr<BatchTargetList> tempTargets;
+    std::unique_ptr<BatchTargetList> followedTargets;   ///< guarded by followLock
+    BatchTargetList* sourceTargets = nullptr;           ///< borrowed; null in a run over open documents
+    StringArrayStoreW excludeStrings, ciStrings, excludeLinkStrings, checkOnlyLinkStrings, processOnlyStrings;
+
+    // ---- run state ----
+    std::atomic<std::uint32_t> jobFlags{0};
+    std::atomic<std::uint8_t> anotherPass{1};
+    std::atomic<std::uint8_t> addingStopped{0};
+    std::atomic<std::uint32_t> runFlags{0};
+    std::uint64_t startTicks = 0;
+    std::uint64_t endTicks = 0;
+    std::uint64_t linkCheckerStartTicks = 0;
+    std::int32_t configHandle = -1;
+    float mainPhaseSpan = 80.0f;
+
+    // ---- counters (the reports read them) ----
+    std::atomic<std::int32_t> targetsDone{0}, documentsProcessed{0}, reportedTargets{0};
+    std::atomic<std::int32_t> cleanTargets{0}, errorTotal{0}, targetsWithErrors{0}, warningTotal{0};
+    std::atomic<std::int32_t> targetsWithWarnings{0}, badLinkTotal{0}, targetsWithBadLinks{0};
+    std::atomic<std::int32_t> importantErrorCount{0};   ///< changed under importantLock; atomic for readers
+    std::atomic<std::int32_t> httpInFlight{0};
+    std::atomic<std::uint32_t> mediaRefusedCount{0};
+
+    // ---- threads, locks and hand-over ----
+    ZolThread* controlThread = nullptr;                 ///< borrowed; null: no hand-over to the window
+    std::atomic<ZolThread*> workThread{nullptr};        ///< cleared by the work thread as its last act
+    std::atomic<std::uint32_t>* processingFlags;        ///< the window's control word (never null)
+    CriticalSection progressLock, followLock, queueLock, userFunctionLock, importantLock;
+    PointerArrayManagerT<ProgressCacheClass> pendingLines;   ///< guarded by progressLock; reused, never shrunk
+    std::atomic<std::int32_t> pendingLineCount{0};
+    struct OverallRequest {
+        std::uint8_t pending = 0;
+        std::uint32_t mode = 0;
+        std::int32_t value = 0;
+    } overallPending;                                   ///< guarded by progressLock
+    struct StatusRequest {
+        std::uint8_t pending = 0;
+        std::int32_t code = 0;
+    } statusPending;                                    ///< guarded by progressLock
+    struct ProgressStatusRequest {
+        std::uint8_t pending = 0;
+        std::int32_t value = 0, done = 0, total = 0;
+        std::uint32_t mode = 0;
+    } progressStatusPending;                            ///< guarded by progressLock
+    StrStoreW controlLine, workLine;
+    std::deque<BatchWizTargetClass*> readyQueue;        ///< guarded by queueLock; targets borrowed from tempTargets
+    std::atomic<std::int32_t> readyCount{0};
+    std::atomic<std::uint64_t> queuedBytes{0};
+
+    // ---- user functions ----
+    InterpreterW interpreter;                           ///< use under userFunctionLock
+    std::atomic<std::uint8_t> functionsLoaded{0};
+    std::int32_t hookIndexes[8];                        ///< under userFunctionLock
+    ErrorStoreW hookErrors;
+    BatchWizTargetClass* hookTarget = nullptr;          ///< read by the script's host functions
+    VariableStore hookResult;
+
+    // ---- reports and links ----
+    StrStoreW reportBaseName, reportFileTitle, reportCssPath, targetListName, targetListNameHtml;
+    StringArrayStoreW importantMessages;                ///< guarded by importantLock
+    PointerArrayManagerT<PageVariableClass> pageVariables;
+    std::unique_ptr<MLRDataClass> masterLinkData;
+
+    /// The job of a window (host): sets the defaults, creates both target lists, makes the interpreter with
+    /// the job as its host and the editor configuration's destructive-functions permission, creates "_JOB"
+    /// and copies jobType and sourceSpread from settings (the program's batch settings when null; defaults
+    /// without either). host must outlive the job.
+    explicit BatchWizardJobClass(BatchJobHost& host, const batchwizclass* settings = nullptr);
+    /// Clears the window's running-job slot when it holds this job, then frees what the job owns and the
+    /// engine configuration handle. Run it on the main thread (destroy).
+    ~BatchWizardJobClass() override;
+    BatchWizardJobClass(const BatchWizardJobClass&) = delete;
+    BatchWizardJobClass& operator=(const BatchWizardJobClass&) = delete;
+
+    /// Deletes job on the main thread while the caller waits, or at once when the main loop no longer runs.
+    static void destroy(BatchWizardJobClass* job) noexcept;
+
+    BatchJobHost& host() const noexcept { return host_; }
+    /// Sets jobFlags bit 0x08 and empties the ready queue (readyCount and queuedBytes 0).
+    void stopProcessing();
+    /// Appends an empty page record for target and returns it (owned by pageVariables).
+    PageVariableClass* addPageVariable(BatchWizTargetClass* target);
+
+    // ---- progress log ----
+    /// Writes one line (null text: nothing, unless it is the abort line, flag 0x0004) from any thread of the
+    /// job: level filter, the "% complete" replace rule, buffering and the hand-over at 30 lines or flag 0x80.
+    void addProgressLine(std::int32_t level, const char16_t* text, std::int32_t flags);
+    /// When lines are buffered and the job has a control thread, runs the host's ShowJobProgress on the main
+    /// thread while the caller waits, entering progressLock around it when takeLock.
+    void flushProgressLines(bool takeLock);
+    /// Repeats the important messages at the end of the log, under importantLock.
+    void repeatImportantMessages();
+    /// The settings the level filter reads live; null: defaults.
+    const batchwizclass* settings() const noexcept;
+
+    // ---- user functions ----
+    /// Runs a user function under userFunctionLock; false when no functions are loaded or the call failed
+    /// (the error line is then written).
+    bool callUserFunction(const char16_t* name, std::int32_t index, BatchWizTargetClass* target,
+                          std::uint32_t flags);
+    /// The same without the lock; the caller holds userFunctionLock.
+    bool callUserFunctionAux(const char16_t* name, std::int32_t index, BatchWizTargetClass* target,
+                             std::uint32_t flags);
+    /// "An error occurred in the <name>() user function: <error>" at level 1 with flags 2; errors null means
+    /// hookErrors.
+    void reportUserFunctionError(const char16_t* name, const ErrorStoreW* errors = nullptr);
+    /// The definition index of the hook in slot, looked up once per job; -1 when it is not defined or no
+    /// program is loaded. Caller holds userFunctionLock.
+    std::int32_t hookIndex(int slot, const char16_t* name);
+    /// Sets a hook variable (a global of the interpreter) to an integer or a text; caller holds
+    /// userFunctionLock.
+    void setHookInteger(const char16_t* name, std::int32_t value);
+    void setHookText(const char16_t* name, std::u16string_view text);
+    /// Reads a hook's answer variable: missing or without value gives yes (1); an integer its value, a real its
+    /// value truncated toward zero, a text the decimal number it starts with (0 when none), any other type 0.
+    /// Caller holds userFunctionLock.
+    std::int32_t readHookAnswer(const char16_t* name);
+    /// The text of a hook variable (empty when missing); caller holds userFunctionLock.
+    void readHookText(const char16_t* name, StrStoreW& out);
+
+    /// "onTargetCanAdd": decision is the rule-based answer; returns whether the target is added.
+    bool hookTargetCanAdd(std::u16string_view targetText, bool decision);
+    /// "onTargetExpandFolder": folder in, the folder to expand out (empty when the script removed the answer).
+    void hookTargetExpandFolder(BatchWizTargetClass* target, StrStoreW& folder);
+    /// "onCookieSending": cookies is the header the engine gives and is replaced by the script's answer; false
+    /// when no cookies are to be sent.
+    bool hookCookieSending(BatchWizTargetClass* target, std::u16string_view url, StrStoreW& cookies);
+    /// "onCookieReceived": true when the cookie is to be stored; cookie and url are replaced by the answers.
+    bool hookCookieReceived(BatchWizTargetClass* target, StrStoreW& url, StrStoreW& cookie);
+    /// "onLinkCanLinkCheck": decision is the rule-based answer; userVariables receives "olclc" when the link is
+    /// checked and "olclc" is an array (may be null).
+    bool hookLinkCanLinkCheck(std::u16string_view link, bool decision, VariableStore* userVariables);
+    /// "onTargetProcessed".
+    void hookTargetProcessed(BatchWizTargetClass* target);
+    /// Texts of a link report row for "onLinkReportAdding"; a null text is not set.
+    struct LinkReportRow {
+        std::u16string_view link;
+        const char16_t* comment = nullptr;
+        const char16_t* linkType = nullptr;
+        const char16_t* statusString = nullptr;
+    };
+    /// "onLinkReportAdding": whether the row is written.
+    bool hookLinkReportAdding(BatchWizTargetClass* target, const LinkReportRow& row);
+    /// "onBeforeReportOpen": open is the settings' answer; returns whether the report is opened.
+    bool hookBeforeReportOpen(bool open);
+    /// A hook without variables (onFunctionsLoad, onReportFooterLoaded, onBeforeMainStart,
+    /// onFinishedMainProcessing with the log line; onProcessingComplete without).
+    void hookPlain(const char16_t* name, bool logLine);
+
+    // ---- "_JOB" ----
+    /// Sets "_JOB"/key to text (the element becomes a string).
+    void setJobVariable(std::u16string_view key, std::u16string_view text);
+    /// out = the text of "_JOB"/key; false (out emptied) when there is no such element.
+    bool getJobVariable(std::u16string_view key, StrStoreW& out);
+    /// Sets "_JOB"/array/key to text ("_JOB"/array becomes an array first).
+    void setArrayString(std::u16string_view array, std::u16string_view key, std::u16string_view text);
+    /// Sets "_JOB"/"linkcheck" to value.
+    void setLinkCheck(std::int32_t value);
+    /// The last known "_JOB"/"linkcheck" answer, -1 while it has no value. Lock-free, for the window.
+    std::int32_t linkCheckValue() const noexcept { return linkCheckCopy_.load(std::memory_order_acquire); }
+
+    // ---- ScriptHost ----
+    bool messageLevelEnabled(int level) const override;
+    void addProgressLine(const StrStoreW& line, int level, std::uint32_t flags) override;
+    bool currentTargetDisplayName(StrStoreW& out) const override;
+    bool currentTargetEffectiveAddress(StrStoreW& out) const override;
+    std::int32_t resultHandle() const override;
+    std::int32_t jobHandle() const override { return configHandle; }
+    bool abortRequested() const override;
+
+private:
+    /// "_JOB", made when missing (a script may have removed it); caller holds userFunctionLock.
+    VariableStore& jobArray();
+    /// Copies "_JOB"/"linkcheck" into linkCheckCopy_; caller holds userFunctionLock.
+    void refreshLinkCheckCopy();
+    void addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags);
+
+    BatchJobHost& host_;
+    const batchwizclass* settings_;
+    std::atomic<std::int32_t> linkCheckCopy_{-1};
+};

@@ -1,0 +1,117 @@
+// batchjob_bench.cpp - the batch job's progress log and hook calls with a headless window.
+//
+// Progress: 1,000,000 lines through addProgressLine, handed over every 30 lines to a host that takes them as the
+// window does (the lines' texts are not copied again), beside the plainest log: appending the same lines to a
+// vector of strings under one mutex. Hooks: onTargetCanAdd, whose call sets two variables and reads one, on a
+// script that sets the answer, beside the bare host-to-script call of the same function through the interpreter.
+#include "batch/batchjobhost.h"
+#include "batch/batchwizardjobclass.h"
+#include "core/strstoreexw.h"
+#include "program/batchwizclass.h"
+#include "script/scripttokenizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+class BenchHost : public BatchJobHost {
+public:
+    std::atomic<std::uint32_t> processing{0}, running{0};
+    std::atomic<BatchWizardJobClass*> job{nullptr};
+    std::int64_t taken = 0;
+    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
+    std::atomic<std::uint32_t>& runningFlags() override { return running; }
+    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
+    void ShowJobProgress(BatchWizardJobClass& j) override {
+        taken += j.pendingLineCount.load();
+        j.pendingLineCount.store(0);
+    }
+    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
+    void startLinkChecker(BatchWizardJobClass&) override {}
+    std::intptr_t windowHandle() override { return 0; }
+    void refreshTargetRow(BatchWizTargetClass&) override {}
+};
+
+class IdleThread : public ZolThread {
+protected:
+    void Execute() override {}
+};
+
+const char16_t* lineText(int i) {
+    static const char16_t* const kTexts[] = {u"Processing file:///home/user/site/index.htm...",
+                                             u"Validated 12 of 40 targets; 3 errors, 1 warning.",
+                                             u"Following 17 links of http://example.test/a/b.htm"};
+    return kTexts[i % 3];
+}
+
+void BM_ProgressLog(benchmark::State& state) {
+    batchwizclass settings;
+    BenchHost host;
+    IdleThread control;
+    for (auto _ : state) {
+        BatchWizardJobClass job(host, &settings);
+        job.controlThread = &control;
+        for (int i = 0; i < kLines; ++i) job.addProgressLine(1, lineText(i), 1);
+        benchmark::DoNotOptimize(host.taken);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_ProgressLog)->Unit(benchmark::kMillisecond);
+
+void BM_ProgressBaselineVector(benchmark::State& state) {
+    for (auto _ : state) {
+        std::mutex lock;
+        std::vector<std::u16string> lines;
+        for (int i = 0; i < kLines; ++i) {
+            std::lock_guard guard(lock);
+            lines.emplace_back(lineText(i));
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_ProgressBaselineVector)->Unit(benchmark::kMillisecond);
+
+constexpr char16_t kHookScript[] = u"function onTargetCanAdd() { $otca_add = 1; }";
+
+void loadHook(BatchWizardJobClass& job) {
+    job.interpreter.program = std::make_unique<KXProgramStore>();
+    StrStoreExW source;
+    source.setString(kHookScript);
+    tokenize(*job.interpreter.program, source, /*withFunctionList=*/true);
+    job.functionsLoaded = 1;
+}
+
+void BM_HookCall(benchmark::State& state) {
+    batchwizclass settings;
+    BenchHost host;
+    BatchWizardJobClass job(host, &settings);
+    loadHook(job);
+    std::int64_t added = 0;
+    for (auto _ : state) added += job.hookTargetCanAdd(u"http://example.test/page.htm", true);
+    benchmark::DoNotOptimize(added);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HookCall)->Iterations(100000);
+
+void BM_HookBaselineInterpreterCall(benchmark::State& state) {
+    batchwizclass settings;
+    BenchHost host;
+    BatchWizardJobClass job(host, &settings);
+    loadHook(job);
+    VariableStore result;
+    ErrorStoreW errors;
+    const StrStoreW name(u"onTargetCanAdd");
+    const std::int32_t index = job.interpreter.program->findFunction(name, 0);
+    for (auto _ : state) job.interpreter.callUserFunction(result, errors, name, index, 0x03);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HookBaselineInterpreterCall)->Iterations(100000);
+
+}  // namespace

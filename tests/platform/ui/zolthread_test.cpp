@@ -1,0 +1,122 @@
+// zolthread_test.cpp - tests of the platform thread: suspended creation, Execute, freeing itself, Synchronize from
+// a worker and from the main thread, and critical sections with their re-entry and time-limited entry.
+#include "platform/ui/zolthread.h"
+
+#include "core/exception.h"
+#include "platform/ui/zolapplication.h"
+#include "support/windowhelpers.h"
+#include "tests/testsupport/guitest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+class WorkThread : public ZolThread {
+public:
+    std::function<void()> work;
+    std::atomic<bool>* destroyed = nullptr;
+    explicit WorkThread(std::function<void()> w) : work(std::move(w)) {}
+    ~WorkThread() override {
+        if (!freeOnTerminate()) WaitFor();
+        if (destroyed) *destroyed = true;
+    }
+
+protected:
+    void Execute() override { work(); }
+};
+
+TEST(ZolThread, StartsSuspendedAndKeepsWhatEscapesExecute) {
+    std::atomic<int> runs{0};
+    WorkThread thread([&] {
+        ++runs;
+        throw Exception(u"failed");
+    });
+    EXPECT_FALSE(thread.finished());
+    thread.WaitFor();  // never started: returns at once
+    EXPECT_EQ(runs, 0);
+    thread.Start();
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(thread.finished());
+    ASSERT_TRUE(thread.fatalException());
+    EXPECT_THROW(std::rethrow_exception(thread.fatalException()), Exception);
+}
+
+TEST(ZolThread, FreesItselfOnTermination) {
+    std::atomic<bool> destroyed{false};
+    auto* thread = new WorkThread([] {});
+    thread->destroyed = &destroyed;
+    thread->setFreeOnTerminate(true);
+    thread->Start();
+    ASSERT_TRUE(waitUntil([&] { return destroyed.load(); }));
+}
+
+TEST(ZolThread, SynchronizeRunsOnTheMainThreadFromAWorkerAndInlineOnMain) {
+    bool inlineOnMain = false;
+    WorkThread mainSide([] {});
+    mainSide.Synchronize([&] { inlineOnMain = isMainThread(); });
+    EXPECT_TRUE(inlineOnMain);
+
+    bool ranOnMain = false;
+    std::atomic<bool> raised{false};
+    WorkThread worker([&] {});
+    worker.work = [&] {
+        worker.Synchronize([&] { ranOnMain = isMainThread(); });
+        try {
+            worker.Synchronize([] { throw Exception(u"on main"); });
+        } catch (const Exception&) {
+            raised = true;
+        }
+    };
+    worker.Start();
+    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(raised);
+}
+
+/// A clock that moves only when slept on.
+class StepClock : public LockWaitClock {
+public:
+    std::uint64_t ms = 1000;
+    int sleeps = 0;
+    std::uint64_t now() override { return ms; }
+    void sleep(std::uint32_t milliseconds) override {
+        ++sleeps;
+        ms += milliseconds;
+    }
+};
+
+TEST(CriticalSection, ReentersAndTimesOutWhileAnotherThreadHoldsIt) {
+    CriticalSection lock;
+    StepClock clock;
+    ASSERT_TRUE(tryEnterWithTimeout(lock, 0, clock));
+    EXPECT_TRUE(tryEnterWithTimeout(lock, 0, clock)) << "the holder enters again at once";
+    std::atomic<bool> entered{true};
+    std::atomic<int> sleeps{-1};
+    WorkThread other([&] {
+        StepClock otherClock;
+        entered = tryEnterWithTimeout(lock, 200, otherClock);
+        sleeps = otherClock.sleeps;
+        if (entered) lock.unlock();
+    });
+    other.Start();
+    other.WaitFor();
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(sleeps, 4) << "every 50 ms up to 200 ms";
+    lock.unlock();
+    lock.unlock();
+    WorkThread after([&] {
+        StepClock otherClock;
+        entered = tryEnterWithTimeout(lock, 200, otherClock);
+        if (entered) lock.unlock();
+    });
+    after.Start();
+    after.WaitFor();
+    EXPECT_TRUE(entered);
+}
+
+}  // namespace
