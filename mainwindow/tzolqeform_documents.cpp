@@ -491,6 +491,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     }
 
     fileinfoclass* added = nullptr;
+    std::u16string status;
     if (path) {
         const bool copy = (request.flags & P::kCopy) != 0;
         if (!copy) {
@@ -498,7 +499,6 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
             document->hasFile = 1;
         }
         StrStoreW source(path);
-        std::u16string status;
         const std::int32_t loaded = loadWithRetry(*document, source, request.flags, status);
         if (loaded != 0) {
             // A failed load leaves no tab, and no out pointer to the freed document.
@@ -532,7 +532,6 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         }
         added->getEncodingName(encoding, 11);
         status += encoding.view();
-        if (!(request.flags & P::kQuiet)) showStatusMessage(status.c_str(), kStatusResult);
     } else {
         if (request.initialText && document->editDocument) document->editDocument->setText(request.initialText->view());
         document->applyScheme();
@@ -557,6 +556,8 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         return reportFunctionError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
     }
     if (!(request.flags & P::kNoSelect) && selectTab(control, added, nullptr, selection) < 0) return -3;
+    // Shown after the selection, whose counts (none yet) empty the status line.
+    if (!status.empty() && !(request.flags & P::kQuiet)) showStatusMessage(status.c_str(), kStatusResult);
     closeUntouchedPlaceholder(control, request.flags);
     updateMenus(kMenusOpenDocumentsCaption);
 
