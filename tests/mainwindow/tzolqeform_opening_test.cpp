@@ -7,6 +7,7 @@
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "platform/edit/editdocument.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/panel.h"
@@ -27,8 +28,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDir>
 #include <QMenu>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -309,4 +313,37 @@ TEST_F(OpeningTest, PathCommandsCopyOrOpenOnlyWhatExists) {
     local->path.setString(u"//server/share/page.htm");
     form().openDocumentLocation(local);
     EXPECT_EQ(status(), "Not a local file.");
+}
+
+TEST_F(OpeningTest, ScreenshotsShowBothStripsAModifiedTabAndARefusal) {
+    const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    form().resize(1100, 700);
+    prg->interfaceSettings->Flags40 |= 0x8000;  // split view, side by side
+    prg->interfaceSettings->Flags40 &= ~0x400000u;
+    form().applySettings(0);
+    for (const char* name : {"index.htm", "about us.htm", "style.css", "notes & ideas.txt"})
+        ASSERT_EQ(open(file(name, std::string("<p>") + name + "</p>\n")), 0);
+    fileinfoclass* edited = document(1);
+    form().selectTab(form().LMDTabControl1, edited, nullptr, 0);
+    modify(edited);
+    form().selectTab(form().LMDTabControl2, document(2), nullptr, 0);
+    form().show();
+    waitForEvents(50);
+    EXPECT_EQ(tabs(1).count(), 4);
+    EXPECT_EQ(tabs(2).count(), 4);
+    EXPECT_EQ(tabs(2).currentIndex(), 2);
+    const QString window = shots.filePath(QStringLiteral("documenttabs-split.png"));
+    ASSERT_TRUE(form().grab().toImage().save(window));
+    std::printf("document tabs screenshot: %s\n", window.toUtf8().constData());
+
+    ModalReply ok;
+    ok.result = kIdOk;
+    ok.fill = [&](QDialog& dialog) {
+        dialog.show();
+        waitForEvents(50);
+        ASSERT_TRUE(dialog.grab().save(shots.filePath(QStringLiteral("documenttabs-refusal.png"))));
+    };
+    script.reply(std::move(ok));
+    EXPECT_EQ(open(file("photo.PNG", "png")), 1);
 }
