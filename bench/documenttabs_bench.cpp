@@ -1,9 +1,11 @@
 // documenttabs_bench.cpp - opening the generated 30 MB page into a tab (AddNewFileTab) beside the edit layer's load
 // of the same file alone; and, with 1,000 documents open, one tab switch and Ctrl+Tab through all of them.
 #include "bench/benchwindow.h"
+#include "core/char16.h"
 #include "core/strstorew.h"
 #include "document/tabinfoclass.h"
 #include "platform/edit/editdocument.h"
+#include "program/interfaceclass.h"
 #include "platform/ui/tabstrip.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,8 @@
 namespace {
 
 BenchWindow* theWindow = nullptr;
+/// Flags40 bit: the editors wrap long lines.
+constexpr std::uint32_t kWordWrap = 0x2;
 std::string theBigPage;
 
 /// The page alone through the edit layer: read, decode and hand to the editor.
@@ -28,9 +32,14 @@ void BM_EditLayerLoad30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_EditLayerLoad30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// The same file opened into a tab of the window; the tab is closed again outside the timing.
+/// The same file opened into a tab of the window; the tab is closed again outside the timing. Argument 1: with
+/// the editors wrapping long lines (the default), 0: without.
 void BM_AddNewFileTab30MB(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
+    std::uint32_t& flags40 = prg->interfaceSettings->Flags40;
+    const std::uint32_t saved = flags40;
+    flags40 = state.range(0) ? (flags40 | kWordWrap) : (flags40 & ~kWordWrap);
+    form.applySettings(0);
     const std::u16string name = utf8ToUtf16(theBigPage);
     for (auto _ : state) {
         fileinfoclass* opened = nullptr;
@@ -43,8 +52,10 @@ void BM_AddNewFileTab30MB(benchmark::State& state) {
         form.freePendingEditDocuments();
         state.ResumeTiming();
     }
+    flags40 = saved;
+    form.applySettings(0);
 }
-BENCHMARK(BM_AddNewFileTab30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddNewFileTab30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// One tab switch of the main strip with 1,000 documents open, as a click makes it.
 void BM_TabSwitch1000(benchmark::State& state) {
