@@ -347,3 +347,17 @@ TEST_F(OpeningTest, ScreenshotsShowBothStripsAModifiedTabAndARefusal) {
     script.reply(std::move(ok));
     EXPECT_EQ(open(file("photo.PNG", "png")), 1);
 }
+
+TEST_F(OpeningTest, APathLongerThan255CharactersOpensAndIsRemembered) {
+    std::string name;
+    for (int i = 0; i < 6; ++i) name += std::string(50, static_cast<char>('a' + i)) + "/";
+    std::filesystem::create_directories(folder_ + "/" + name);
+    const std::string path = file(name + "page ~ & %41.htm", "<p>deep</p>\n");
+    ASSERT_GT(path.size(), 255u);
+    fileinfoclass* opened = nullptr;
+    ASSERT_EQ(open(path, 0, &opened), 0);
+    EXPECT_EQ(opened->path.view(), u16(path));
+    EXPECT_EQ(recent().getString(0)->view(), u16(path));
+    EXPECT_EQ(open(path), 0);  // already open: selected, not opened twice
+    EXPECT_EQ(documents().inarray, 1u);
+}
