@@ -3,10 +3,12 @@
 
 #include "core/char16.h"
 #include "core/intstorew.h"
+#include "editor/editorfunctions.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "program/batchwindowservices.h"
@@ -18,16 +20,20 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <glob.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +152,37 @@ void listTextFiles(PointerArrayManagerT<StrStoreExW>& list, const char16_t* patt
     }
 }
 
+/// The tab menu button at the end of a strip's row: its menu lists the tabs sorted by caption, each selecting its
+/// tab as a click would.
+static void addTabMenuButton(TabControl* tabControl) {
+    if (tabControl->cornerWidget()) return;
+    TabStrip* tabs = tabControl->tabs();
+    auto* button = new QToolButton(tabControl);
+    button->setObjectName(QStringLiteral("TabMenuButton"));
+    button->setAutoRaise(true);
+    button->setArrowType(Qt::DownArrow);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(QStringLiteral("Documents"));
+    auto* menu = new QMenu(button);
+    button->setMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [tabs, menu] {
+        menu->clear();
+        std::vector<int> order;
+        for (int i = 0; i < tabs->count(); ++i) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [tabs](int a, int b) {
+            return QString::compare(tabs->tabText(a), tabs->tabText(b), Qt::CaseInsensitive) < 0;
+        });
+        for (int index : order) {
+            // Tab captions already escape "&" the way menu items need.
+            QAction* item = menu->addAction(tabs->tabText(index));
+            item->setCheckable(true);
+            item->setChecked(index == tabs->currentIndex());
+            QObject::connect(item, &QAction::triggered, tabs, [tabs, index] { tabs->selectTab(index); });
+        }
+    });
+    tabControl->setCornerWidget(button);
+}
+
 int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
     if (!tabControl) return -1;
     TabStrip* tabs = tabControl->tabs();
@@ -153,12 +190,19 @@ int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
         while (tabs->count() > 0) tabs->removeTab(tabs->count() - 1);
         tabControl->setTabsAtBottom(true);
         tabs->setFocusPolicy(Qt::NoFocus);
-        tabs->setMovable(true);
+        // Tab order is the document array's order: the user does not drag tabs.
+        tabs->setMovable(false);
         tabs->setDocumentMode(true);
         tabs->setExpanding(false);
         tabs->setUsesScrollButtons(true);
-        // TODO(document tabs): the tab menu button, the pop-up menu and the mouse-down handler come with the
-        // document tabs; the change handler is set where the strip's record is made.
+        addTabMenuButton(tabControl);
+        // The editor's pop-up menu on the tabs too.
+        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(tabs, &QWidget::customContextMenuRequested, tabs, [tabs](const QPoint& at) {
+            if (QMenu* menu = editViewWindowHooks().editorPopup) menu->popup(tabs->mapToGlobal(at));
+        });
+        // TODO(closing documents): the middle button closes the clicked tab's document (CloseFileTab); the change
+        // handler is set where the strip's record is made.
         flags |= kTabsRefresh;
     }
     if (flags & kTabsRefresh) {

@@ -343,11 +343,14 @@ bool TZOLQEForm::loadEngine() {
 /// What the editor helpers take from this window when they set a view up: the popup menus, the scratch-pad
 /// documents and the first document editor, whose key bindings the other views share. Filled before any view
 /// is set up; the destructor empties it again.
-/// TODO(editor commands): the views' enter, status and command handlers join when they are built.
+/// TODO(editor commands): the views' status and command handlers join when they are built.
 void TZOLQEForm::installEditViewHooks() {
     EditViewWindowHooks& hooks = editViewWindowHooks();
     hooks.lineColors = [this](EditView& view) { getLineColors(view); };
     hooks.flashLineColors = [this](EditView& view) { getFlashLineColors(view); };
+    hooks.editEnter = [this](EditView& view) {
+        if (!Destroying) EditEnter(&view);
+    };
     hooks.genericPopup = GenericEditViewPopup;
     hooks.editorPopup = EditorPopupMenu;
     hooks.firstDocumentEditor = LMDEdit1;
@@ -470,6 +473,16 @@ void TZOLQEForm::buildMenusAndToolbars() {
     setMenuWidget(EditorMenuBarDock);
 
     QMenu* fileMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&File"));
+    FileRecentFiles = fileMenu->addMenu(QStringLiteral("Open Recent &File"));
+    FileOpenBtnMenu = new QMenu(this);
+    FileOpenBtnMenu->addMenu(QStringLiteral("Open from Recent Folder"));
+    FileOpenBtnMenu->addSeparator();
+    FileCopyPathToClipboard = fileMenu->addAction(QStringLiteral("Copy File Path to Clipboard"));
+    connect(FileCopyPathToClipboard, &QAction::triggered, this, [this] { FileCopyPathToClipboardClick(); });
+    FileOpenFileLocation = fileMenu->addAction(QStringLiteral("Open File Location"));
+    connect(FileOpenFileLocation, &QAction::triggered, this, [this] { FileOpenFileLocationClick(); });
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] { MainFileSubmenuPopup(); });
+    fileMenu->addSeparator();
     QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
     connect(exitItem, &QAction::triggered, this, [this] { FileExitClick(); });
     QMenu* editMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Edit"));
@@ -527,6 +540,16 @@ void TZOLQEForm::buildViewItems() {
     QMenu* toolbars = ViewMenu->addMenu(QStringLiteral("&Toolbars"));
     ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
     ViewStatusBar = checkable(ViewMenu, "Status &Bar", nullptr);
+    ViewNextDocument = ViewMenu->addAction(QStringLiteral("Ne&xt Document"));
+    ViewNextDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    connect(ViewNextDocument, &QAction::triggered, this, [this] { ViewNextDocumentClick(nullptr); });
+    ViewPreviousDocument = ViewMenu->addAction(QStringLiteral("&Previous Document"));
+    ViewPreviousDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+    connect(ViewPreviousDocument, &QAction::triggered, this, [this] { ViewPreviousDocumentClick(nullptr); });
+    FirstTabBtn = ViewMenu->addAction(QStringLiteral("Fi&rst Document"));
+    connect(FirstTabBtn, &QAction::triggered, this, [this] { FirstTabBtnClick(); });
+    LastTabBtn = ViewMenu->addAction(QStringLiteral("&Last Document"));
+    connect(LastTabBtn, &QAction::triggered, this, [this] { LastTabBtnClick(); });
     ViewWebBrowserSep = ViewMenu->addSeparator();
     ViewWebBrowser = checkable(ViewMenu, "&Web Browser", nullptr);
     HideStatusBar = StatusBarPopupMenu->addAction(QStringLiteral("&Hide Status Bar"));
@@ -786,12 +809,6 @@ void TZOLQEForm::setupResultsImageLists() {
         images->assign(*ResultsWindowMessageImages);
         tree->setImages(images);
     }
-}
-
-fileinfoclass* TZOLQEForm::getCurrentFileInfo() const {
-    TabControl* strip = getCurrentTabControl();
-    if (!strip) return nullptr;
-    return reinterpret_cast<fileinfoclass*>(strip->tabs()->tabTag(strip->tabs()->currentIndex()));
 }
 
 TabControl* TZOLQEForm::getCurrentTabControl() const {

@@ -54,8 +54,10 @@ class StatusLabel;
 class StringArrayStoreW;
 class StrStoreExW;
 class TabControl;
+class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
+class fileinfoextraclass;
 class msginfoclass;
 
 // Member tables: X(type, name) per control. Later work adds rows here; the constructor builds each row.
@@ -105,6 +107,14 @@ class msginfoclass;
     X(QAction, TagsItalic)                                                                                         \
     X(QAction, TagsTextSTRONG)                                                                                     \
     X(QAction, TagsTextEM)                                                                                         \
+    X(QMenu, FileRecentFiles)                                                                                      \
+    X(QMenu, FileOpenBtnMenu)                                                                                      \
+    X(QAction, FileCopyPathToClipboard)                                                                            \
+    X(QAction, FileOpenFileLocation)                                                                               \
+    X(QAction, ViewNextDocument)                                                                                   \
+    X(QAction, ViewPreviousDocument)                                                                               \
+    X(QAction, FirstTabBtn)                                                                                        \
+    X(QAction, LastTabBtn)                                                                                         \
     X(QMenu, DragAndDropMenu)
 
 /// Status bar.
@@ -403,6 +413,8 @@ public:
     /// While 0, selecting a tab leaves the focus where it is.
     std::uint8_t FocusEditorOnTabChange = 1;
     std::uint32_t TabChangeFlags = 0;
+    /// selectTab calls in progress (one counter for the process).
+    static inline std::int32_t SelectTabDepth = 0;
     QWidget* LastEditorSheet = nullptr;
     std::uint64_t LastColouredStatusTime = 0;
     StrStoreW WindowTitleText;
@@ -506,8 +518,22 @@ public:
     /// The tab strip that holds the active edit view; the main strip when none is active.
     TabControl* getCurrentTabControl() const override;
 
-    /// Bits of selectTab and selectTabWithIndex.
-    static constexpr std::uint32_t kSelectFromStrip = 0x40;
+    /// Bits of selectTab, selectTabWithIndex and selectTabWork (the tab-selection flags).
+    static constexpr std::uint32_t kSelectIfNotSelected = 0x2;  ///< an already selected tab: editor page only, 2
+    static constexpr std::uint32_t kSelectNoPreview = 0x4;
+    static constexpr std::uint32_t kSelectFromStrip = 0x40;     ///< no page switch, no focus move
+    static constexpr std::uint32_t kSelectQuiet = 0x1000;
+    static constexpr std::uint32_t kSelectStripChanged = 0x2000;
+    static constexpr std::uint32_t kSelectHideTab = 0x4000;
+    static constexpr std::uint32_t kSelectNested = 0x8000;
+    static constexpr std::uint32_t kSelectCountAsChange = 0x10000;
+    static constexpr std::uint32_t kSelectViaFirstTab = 0x20000;
+    /// The flags of a strip's change event: the strip moved already, a change, disk-check bits 0x4 and 0x20.
+    static constexpr std::uint32_t kSelectOnStripChange = 0x492000;
+    /// Bit of TabChangeFlags: a tab change by the user (or selectTab's focusing step) is running.
+    static constexpr std::uint32_t kTabChangeByUser = 0x1;
+    /// Entries of the recent files and folders lists.
+    static constexpr std::uint32_t kRecentFilesMax = 15;
     /// Bits of CloseALLFiles.
     static constexpr std::uint32_t kCloseNoQuestions = 0x2;
     static constexpr std::uint32_t kCloseNoPlaceholder = 0x8;
@@ -519,26 +545,96 @@ public:
     /// The registry key of the last open documents.
     static constexpr const char16_t* kLastOpenFilesKey = u"Editor\\LastOpenFiles";
 
-    /// Makes document the current one of control (its tab current, its text in the strip's view). 6 at once
-    /// while TabSwitchingEnabled is 0; -1 for a null argument or a document without a tab there; else 0.
-    std::int32_t selectTab(TabControl* control, fileinfoclass* document, void* reserved,
+    /// selectTabWork inside the SelectTabDepth guard: 6 while TabSwitchingEnabled is 0, 5 while another
+    /// selection runs (unless kSelectNested), else selectTabWork's result.
+    std::int32_t selectTab(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
                            std::uint32_t flags) override;
-    /// Selects the tab at index and shows its document; nothing for an index outside or while switched off.
-    void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags) override;
-    /// The change event of both document strips: shows the document of the strip's new tab.
+    /// Selects the document of the tab at index of control (null: the current strip): 6 switched off, 4 no
+    /// tabs, a missing-parameter code without a strip; an index past the end is the last tab, a negative one
+    /// the strip's current tab (or 0). Else selectTab's result.
+    std::int32_t selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
+                                    std::uint32_t flags) override;
+    /// Makes document the selected one of control (null: the current strip): its editor shown in the strip's
+    /// view, its tab visible and current (kSelect... flags), and when the tab changed on the current strip the
+    /// status items, title, results window and counts follow it; then the changed-on-disk check, whose 1 is the
+    /// result. 0 done, 2 already selected (kSelectIfNotSelected), 3 closing, 4 no tabs, 6 switched off;
+    /// negative codes are reported: -2 no document, -3 no strip record, -4 no document array.
+    std::int32_t selectTabWork(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
+                               std::uint32_t flags);
+    /// The change event of both document strips: selects the strip's new tab as a user's change.
     void TabControlChange(TabControl* control);
+    /// Shows document's editor document in the strip's edit view; nothing unless both are given.
+    void attachDocumentToView(tabinfoclass* strip, fileinfoclass* document);
+    /// The first visible tab among 0 to count-2, else count-1 (0 for none); the last visible among count-1 down
+    /// to 1, else 0.
+    int firstVisibleTabIndex(const TabControl* control) const;
+    int lastVisibleTabIndex(const TabControl* control) const;
+    /// First/last document buttons enabled when the strip's tab can move that way (null: the current strip).
+    void updateFirstLastTabButtons(TabControl* control);
+    /// Next and previous document: the following (first after the last) or preceding (last before the first)
+    /// tab, hidden ones included; the browser's Forward and Back buttons as sender select without page or focus.
+    void ViewNextDocumentClick(QObject* sender);
+    void ViewPreviousDocumentClick(QObject* sender);
+    /// Next (step 1) or previous (-1) document of the current strip, wrapping around.
+    void stepDocument(int step, bool fromBrowserButton);
+    /// First and last visible document of the current strip.
+    void FirstTabBtnClick();
+    void LastTabBtnClick();
+    /// Puts a placeholder "[Untitled]" document into every strip without a tab. 0; 1 while closing; -1 without
+    /// strips; an AddNewFileTab failure as it came.
+    std::int32_t UpdateTabControls();
+    /// The document's path (or web address) to the clipboard: "Path copied." or, without one, an error.
+    void copyDocumentPath(fileinfoclass* document);
+    /// Opens the folder of the document's local file in the desktop's file manager; errors for no path and for
+    /// anything but a local absolute path.
+    void openDocumentLocation(fileinfoclass* document);
+    void FileCopyPathToClipboardClick();
+    void FileOpenFileLocationClick();
+    /// The File menu's pop-up: "Open File Location" only for a current document with a local path.
+    void MainFileSubmenuPopup();
     /// The first document of the shared array whose path equals path (exactly: file names are case-sensitive
     /// here); null while closing or for an empty path. strip (optional) receives the active view's strip.
     fileinfoclass* findOpenDocument(const char16_t* path, TabControl** strip) const;
-    /// Opens the document a request describes into a new tab of its strip (null: the current one), or selects
-    /// it when a document with that path is open already. Results: 0 opened or selected; 3 the program is
-    /// closing; -1 no document array; -3 selecting failed; -6 the file could not be read (reported, no tab);
-    /// -7 the strip has no record; -8 no strip; -11 the tab could not be added. The negative codes but -3 and
-    /// -6 are reported as function errors. A document that is left untitled and untouched in a strip that now
-    /// holds two tabs, and carries the placeholder flag, is closed.
-    /// TODO(opening documents): the temporary-file, file-type and web routes, the retry dialog, the file's time
-    /// and size, the scheme, the recent files list, status messages and validating after opening.
+    /// Opens the document a request describes into a new tab of every strip and selects it in its strip (null:
+    /// the current one), or selects it when a document with that path is open already. Asks before opening a
+    /// temporary file of the program, a batch target list or a file of unknown type, refuses binary types,
+    /// fetches web addresses (kFetchHttpPaths, kOpenWebRequest), loads with a "&Try Again" dialog, adds the
+    /// file to the recent list and validates it when asked. Results: 0 opened, selected or fetched; 1 refused
+    /// or declined; 3 closing, or handed to the batch window; 4 a temporary file declined; 5 "Cancel Opening
+    /// &All"; -1 no document array; -2 not stored; -3 selecting failed; -6 not loaded; -7 no strip record; -8
+    /// no strip; -9 the download failed; -11 no tab. A web request handed over is freed on every path.
     std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) override;
+    /// The file-type questions of AddNewFileTab for path: 0 go on, 1 refused or declined, 3 handed over.
+    std::int32_t checkFileTypeBeforeOpening(AddNewFileTabParmClass& request, const char16_t* path, bool& listFile);
+    /// Loads path into document until it succeeds or the user gives up in the error dialog: 0, 5 for "Cancel
+    /// Opening &All" (status then holds its text), -6 otherwise; "&Remove from List" removes the recent entry.
+    std::int32_t loadWithRetry(fileinfoclass& document, const StrStoreW& path, std::uint32_t openFlags,
+                               std::u16string& status);
+    /// Fetches the request's address (a new request for request.path when none is given) into a file of its
+    /// own in the private temporary folder and opens it through openFromWebDone. -9 when it cannot be fetched.
+    std::int32_t openWebDocument(AddNewFileTabParmClass& request, std::unique_ptr<fileinfoextraclass> webRequest);
+    /// A finished fetch: the request becomes the pending one and the record opens its file (quietly focused).
+    /// TODO(open commands): the transfer's own completion with its progress window comes with web access.
+    std::int32_t openFromWebDone(std::unique_ptr<fileinfoextraclass> request,
+                                 std::unique_ptr<AddNewFileTabParmClass> record);
+    /// Marks the document (null: the current one) saved or modified when it is not already, refreshing its tab,
+    /// row and, for the current one, the status bar. Throws Exception "TZOLQEForm::setFileSaved(): file is
+    /// NULL" (setFileChanged: "...setFileChanged()...") when there is no document.
+    void setFileSaved(fileinfoclass* document);
+    void setFileChanged(fileinfoclass* document);
+    /// Refreshes the document's tab: 0; -3 the strip has no record; -2 the tab could not be updated.
+    std::int32_t UpdateTab(TabControl* control, fileinfoclass* document);
+    /// The edit views' focus handler: the entered view becomes ActiveEditView and its strip's tab current.
+    void EditEnter(QWidget* control);
+    /// Adds path at the top of the recent files (with codePage above 0) and its folder at the top of the
+    /// recent folders, removing equal entries, at most 15 each; rebuilds the recent files menu.
+    void addRecentFile(const char16_t* path, std::int32_t codePage);
+    /// Removes path from the recent files list and rebuilds the menu.
+    void removeRecentFile(const char16_t* path);
+    /// Rebuilds the recent files items of the File menu and the Open button's menu from list. 1, 0 without menus.
+    int buildRecentFilesMenu(const StringArrayStoreW& list);
+    /// A recent file item: opens its entry with its code page, offering "&Remove from List" on failure.
+    void recentFileClick(QAction* item);
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;

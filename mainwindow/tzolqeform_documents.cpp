@@ -6,6 +6,15 @@
 
 #include "core/char16.h"
 #include "core/pointerarraymanagert.h"
+#include "core/textsearch.h"
+#include "document/fileinfoextraclass.h"
+#include "editor/controlhelpers.h"
+#include "editor/flashlineclass.h"
+#include "platform/base/shellopen.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "support/pathreference.h"
+#include "web/openfromweb.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
@@ -30,13 +39,19 @@
 #include "support/kxregistryexw.h"
 #include "support/stringarraystorew.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -90,6 +105,20 @@ void onColumnClick(ReportListView* list, QObject* context, Sort sort) {
     QObject::connect(list->header(), &QHeaderView::sectionClicked, context, sort);
 }
 
+/// Flags2V45 bit: validate documents when they are opened.
+constexpr std::uint32_t kFlags2ValidateWhenOpened = 0x2;
+/// Flag of findTextEx: ignore case.
+constexpr std::uint32_t kFindTextIgnoreCase = 0x4;
+/// Type of showTaskDialog: the Yes and No buttons.
+constexpr std::uint32_t kMbButtonsYesNo = 0x4;
+
+bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
+
+/// "http:" or "https:" at the start, in any letter case.
+bool isWebAddress(const char16_t* path) {
+    return findTextEx(path, u"http:", kFindTextIgnoreCase) == 0 || findTextEx(path, u"https:", kFindTextIgnoreCase) == 0;
+}
+
 }  // namespace
 
 std::u16string TZOLQEForm::openFailedText(std::u16string_view path, int error) {
@@ -134,37 +163,243 @@ void TZOLQEForm::buildDocumentStrips() {
     }
 }
 
-std::int32_t TZOLQEForm::selectTab(TabControl* control, fileinfoclass* document, void* reserved,
-                                   std::uint32_t flags) {
-    if (!TabSwitchingEnabled) return 6;
-    const int index = fileinfoclass::tabIndexOfDocument(control, document);
-    if (!document || index < 0) return -1;
-    selectTabWithIndex(control, index, reserved, flags);
-    return 0;
+fileinfoclass* TZOLQEForm::getCurrentFileInfo() const {
+    TabControl* strip = getCurrentTabControl();
+    if (!strip) return nullptr;
+    TabStrip* tabs = strip->tabs();
+    if (tabs->count() == 0) return nullptr;
+    if (tabs->currentIndex() < 0) tabs->selectTab(0);
+    return fileinfoclass::documentOfTab(strip, tabs->currentIndex());
 }
 
-void TZOLQEForm::selectTabWithIndex(TabControl* control, int index, void* /*reserved*/, std::uint32_t /*flags*/) {
-    if (!TabSwitchingEnabled || !control || index < 0 || index >= control->tabs()->count()) return;
-    // The strip's change event shows the document when the index moves; an unmoved index is shown here.
-    if (control->tabs()->currentIndex() != index) {
-        control->tabs()->selectTab(index);
-        return;
+std::int32_t TZOLQEForm::selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
+                                            std::uint32_t flags) {
+    if (!TabSwitchingEnabled) return 6;
+    if (!control) control = getCurrentTabControl();
+    if (!control) return ZOLError(-1, u"selectTabWithIndex", kZolErrorNullParameter);
+    const TabStrip* tabs = control->tabs();
+    const int count = tabs->count();
+    if (count == 0) return 4;
+    if (index >= count) index = count - 1;
+    if (index < 0) index = std::max(tabs->currentIndex(), 0);
+    return selectTab(control, fileinfoclass::documentOfTab(control, index), inOut, flags);
+}
+
+std::int32_t TZOLQEForm::selectTab(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
+                                   std::uint32_t flags) {
+    if (!TabSwitchingEnabled) return 6;
+    if (SelectTabDepth > 0 && !(flags & kSelectNested)) return 5;
+    ++SelectTabDepth;
+    struct DepthGuard {
+        ~DepthGuard() { --SelectTabDepth; }
+    } guard;
+    return selectTabWork(control, document, inOut, flags);
+}
+
+std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
+                                       std::uint32_t flags) {
+    if (programClosing()) return 3;
+    if (!TabSwitchingEnabled) return 6;
+    if (!document) return reportFunctionError(-2, u"selectTabWork", u"ficptr is NULL");
+    if (flags & kSelectHideTab) flags |= kSelectFromStrip;
+    TabControl* current = getCurrentTabControl();
+    if (!control) control = current;
+    if (!control) return ZOLError(-1, u"selectTabWork", kZolErrorNullParameter);
+    TabStrip* tabs = control->tabs();
+    const int count = tabs->count();
+    if (count == 0) return 4;
+    const bool isCurrent = control == current;
+    bool changed = (flags & kSelectCountAsChange) != 0;
+    std::int32_t result = 0;
+
+    int index = fileinfoclass::tabIndexOfDocument(control, document);
+    if (index >= count) index = count - 1;
+    if (index == -1) index = tabs->currentIndex();
+    if (index < 0) index = 0;
+
+    tabinfoclass* strip = stripOf(control);
+    if (!strip) return reportFunctionError(-3, u"selectTabWork", u"tabinfo is NULL");
+    if (!strip->documents) return reportFunctionError(-4, u"selectTabWork", u"filearray is NULL");
+
+    if ((flags & kSelectIfNotSelected) && index == tabs->currentIndex()) {
+        if (!(flags & kSelectFromStrip) && !editorPageShown()) showEditorPage();
+        return 2;
     }
-    TabControlChange(control);
+
+    if (!(flags & kSelectHideTab) && !tabinfoclass::ShowsDocument(strip, document)) {
+        if (strip->editView && prg->runtimeState->lineFlashes && prg->runtimeState->lineFlashes->inarray > 0)
+            removeForView(*prg->runtimeState->lineFlashes, strip->editView);
+        attachDocumentToView(strip, document);
+    }
+
+    if (!(flags & kSelectStripChanged)) {
+        if (!(flags & kSelectHideTab)) {
+            tabs->setTabVisible(index, true);
+            if (tabs->currentIndex() != index) {
+                if ((flags & kSelectViaFirstTab) && true) tabs->selectTab(0);
+                tabs->selectTab(index);
+                changed = true;
+            }
+        } else if (tabs->isTabVisible(index)) {
+            tabs->setTabVisible(index, false);
+        }
+        if (isCurrent) updateFirstLastTabButtons(control);
+    }
+
+    if (changed && !(flags & kSelectQuiet)) {
+        const EditDocument* edit = document->editDocument;
+        updateStatusBar(kStatusBarFromArguments, !edit || !edit->isModified(), edit && edit->isReadOnly());
+    }
+    document->updateModifiedState();
+
+    if (!(flags & kSelectFromStrip)) {
+        TabChangeFlags |= kTabChangeByUser;
+        if (!editorPageShown()) showEditorPage();
+        if (ActiveEditView) setActiveControlSafe(this, ActiveEditView);
+        TabChangeFlags &= ~kTabChangeByUser;
+    }
+
+    if (isCurrent && changed) {
+        // The title, the results window and the counts show the document now current, or its plain "not
+        // checked yet" state: never the results of the document shown before.
+        updateTitle(control, nullptr);
+        refreshResultsView(document, 0, 0);
+        if (!(flags & kSelectQuiet)) showResultCounts();
+    }
+
+    if (!(flags & kSelectHideTab)) {
+        std::uint32_t check = (flags & 0x1) | ((flags >> 17) & 0x3E);
+        if (checkFileTimeChange(check, inOut) == 1) result = 1;
+    }
+    // TODO(browser pane): the browser-source tab kept hidden (Flags4 0x20) and the preview following the
+    // document come with the browser preview.
+    return result;
 }
 
 void TZOLQEForm::TabControlChange(TabControl* control) {
-    if (!TabSwitchingEnabled) return;
-    tabinfoclass* strip = stripOf(control);
-    fileinfoclass* document = fileinfoclass::documentOfTab(control, -1);
-    if (!strip || !document) return;
-    if (strip->editView && document->editDocument && strip->editView->editDocument() != document->editDocument)
-        setViewDocument(strip->editView, document->editDocument);
-    if (FocusEditorOnTabChange && strip->editView) focusControlWhenActive(strip->editView);
-    // The status items follow the document now shown: a document that has just opened reads "UNCHANGED".
-    updateStatusBar(kStatusBarFromCurrentDocument | kStatusBarInsOvr | kStatusBarCaret, false, false);
-    updateTitle(control, nullptr);
-    // TODO(document tabs): the results window follows the newly shown document.
+    TabChangeFlags |= kTabChangeByUser;
+    selectTabWithIndex(control, control ? control->tabs()->currentIndex() : -1, nullptr, kSelectOnStripChange);
+    if (stripOf(control) && FocusEditorOnTabChange) focusControlWhenActive(stripOf(control)->editView);
+    TabChangeFlags &= ~kTabChangeByUser;
+}
+
+void TZOLQEForm::attachDocumentToView(tabinfoclass* strip, fileinfoclass* document) {
+    if (!strip || !document || !strip->editView) return;
+    setViewDocument(strip->editView, document->editDocument);
+}
+
+int TZOLQEForm::firstVisibleTabIndex(const TabControl* control) const {
+    if (!control) return 0;
+    const TabStrip* tabs = control->tabs();
+    const int count = tabs->count();
+    for (int i = 0; i < count - 1; ++i)
+        if (tabs->isTabVisible(i)) return i;
+    return std::max(count - 1, 0);
+}
+
+int TZOLQEForm::lastVisibleTabIndex(const TabControl* control) const {
+    if (!control) return 0;
+    const TabStrip* tabs = control->tabs();
+    for (int i = tabs->count() - 1; i >= 1; --i)
+        if (tabs->isTabVisible(i)) return i;
+    return 0;
+}
+
+void TZOLQEForm::updateFirstLastTabButtons(TabControl* control) {
+    if (!control) control = getCurrentTabControl();
+    if (!control) return;
+    const int index = control->tabs()->currentIndex();
+    if (FirstTabBtn) FirstTabBtn->setEnabled(index > 0 && index > firstVisibleTabIndex(control));
+    if (LastTabBtn)
+        LastTabBtn->setEnabled(control->tabs()->count() > 1 && index < lastVisibleTabIndex(control));
+}
+
+void TZOLQEForm::stepDocument(int step, bool fromBrowserButton) {
+    if (!startupFinished()) return;
+    TabControl* control = getCurrentTabControl();
+    if (!control) return;
+    const int count = control->tabs()->count();
+    if (count == 0) return;
+    int index = control->tabs()->currentIndex() + step;
+    if (index >= count) index = 0;
+    if (index < 0) index = count - 1;
+    selectTabWithIndex(control, index, nullptr, fromBrowserButton ? 0x42 : kSelectIfNotSelected);
+}
+
+void TZOLQEForm::ViewNextDocumentClick(QObject* sender) { stepDocument(1, sender && sender == WBForwardBtn); }
+
+void TZOLQEForm::ViewPreviousDocumentClick(QObject* sender) { stepDocument(-1, sender && sender == WBBackBtn); }
+
+void TZOLQEForm::FirstTabBtnClick() {
+    TabControl* control = getCurrentTabControl();
+    if (control) selectTabWithIndex(control, firstVisibleTabIndex(control), nullptr, 0);
+}
+
+void TZOLQEForm::LastTabBtnClick() {
+    TabControl* control = getCurrentTabControl();
+    if (control) selectTabWithIndex(control, lastVisibleTabIndex(control), nullptr, 0);
+}
+
+std::int32_t TZOLQEForm::UpdateTabControls() {
+    if (programClosing()) return 1;
+    tabinfoclass::Strips* strips = tabStrips();
+    if (!strips || strips->inarray == 0)
+        return reportFunctionError(-1, u"UpdateTabControls", u"no tabs in tabinfoarray");
+    bool created = false;
+    for (std::uint32_t i = 0; i < strips->extent(); ++i) {
+        tabinfoclass* strip = strips->getPointer(i);
+        if (!strip || !strip->tabControl || strip->tabControl->tabs()->count() > 0 || programClosing()) continue;
+        AddNewFileTabParmClass request(nullptr, AddNewFileTabParmClass::kNoPreview | AddNewFileTabParmClass::kPlaceholder);
+        request.tabControl = strip->tabControl;
+        const std::int32_t opened = AddNewFileTab(request);
+        if (opened < 0) return opened;
+        created = true;
+        if (startupFinished() && ActiveEditView) focusControlWhenActive(ActiveEditView);
+    }
+    if (created) updateTitle(nullptr, nullptr);
+    return 0;
+}
+
+void TZOLQEForm::copyDocumentPath(fileinfoclass* document) {
+    if (!document) return;
+    StrStoreW text(u"");
+    document->getName(text, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress | fileinfoclass::kNameNoUntitled);
+    if (text.isEmpty()) {
+        showStatusMessage(u"Path NOT copied. Is a full path available?", kStatusError | kStatusBeep);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(toQString(text));
+    showStatusMessage(u"Path copied.", kStatusResult);
+}
+
+void TZOLQEForm::openDocumentLocation(fileinfoclass* document) {
+    if (!document) return;
+    StrStoreW text(u"");
+    document->getName(text, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress | fileinfoclass::kNameNoUntitled);
+    if (text.isEmpty()) {
+        showStatusMessage(u"Can't get the path. Is a full path available?", kStatusError | kStatusBeep);
+        return;
+    }
+    // Local files here are absolute "/" paths; a web address or a network path is no folder to open.
+    if (text.view().substr(0, 1) != u"/" || text.view().substr(0, 2) == u"//") {
+        showStatusMessage(u"Not a local file.", kStatusError | kStatusBeep);
+        return;
+    }
+    text.removeLastPathSegment(StrStoreW::kPathModeSlash);
+    if (text.isEmpty()) text.setString(u"/");
+    shellOpen(std::u16string(text.view()));
+    const std::u16string message = u"Opened \"" + std::u16string(text.view()) + u"\".";
+    showStatusMessage(message.c_str(), 0);
+}
+
+void TZOLQEForm::FileCopyPathToClipboardClick() { copyDocumentPath(getCurrentFileInfo()); }
+
+void TZOLQEForm::FileOpenFileLocationClick() { openDocumentLocation(getCurrentFileInfo()); }
+
+void TZOLQEForm::MainFileSubmenuPopup() {
+    const fileinfoclass* document = getCurrentFileInfo();
+    if (FileOpenFileLocation)
+        FileOpenFileLocation->setEnabled(document && !document->path.isEmpty() && !document->isWebOnly());
 }
 
 fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** strip) const {
@@ -180,22 +415,49 @@ fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** s
 
 std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     using P = AddNewFileTabParmClass;
+    // A request handed over with kOpenWebRequest is owned from here on, freed on every path without a transfer.
+    std::unique_ptr<fileinfoextraclass> webRequest =
+        (request.flags & P::kOpenWebRequest) ? std::move(request.webRequest) : nullptr;
     if (programClosing()) return 3;
     FocusEditorOnTabChange = (request.flags & P::kNoFocus) ? 0 : 1;
     std::uint32_t selection = 0;
-    if (request.flags & P::kNoPreview) selection |= 0x4;
-    if (request.flags & P::kQuiet) selection |= 0x1000;
+    if (request.flags & P::kNoPreview) selection |= kSelectNoPreview;
+    if (request.flags & P::kQuiet) selection |= kSelectQuiet;
     if (request.flags & P::kBrowserSource) selection |= kSelectFromStrip;
     const char16_t* path = request.path && *request.path ? request.path : nullptr;
-    // TODO(opening documents): the temporary-file question, the web route, the file-type checks and the
-    // internet-cache rule come with the open commands.
+    const std::u16string pathText = webRequest ? std::u16string(webRequest->url.view())
+                                               : std::u16string(path ? path : u"");
+
+    if (!pathText.empty() && findTextEx(pathText.c_str(), u"~zol_", kFindTextIgnoreCase) >= 0) {
+        const std::u16string text = u"This appears to be a Zolvane temporary file.\n\nThe file is \"" + pathText + u"\".";
+        if (showTaskDialog(this, text.c_str(), u"Zolvane: Open this Document?",
+                           kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground, u"Open this file anyway?",
+                           nullptr) != kIdYes)
+            return 4;
+    }
+
+    if (webRequest || ((request.flags & P::kFetchHttpPaths) && path && isWebAddress(path)))
+        return openWebDocument(request, std::move(webRequest));
 
     if (fileinfoclass* open = findOpenDocument(path, nullptr)) {
-        if (!(request.flags & P::kNoSelect) && selectTab(getCurrentTabControl(), open, nullptr, selection | 0x2) < 0)
+        if (!(request.flags & P::kNoSelect) &&
+            selectTab(getCurrentTabControl(), open, nullptr, selection | kSelectIfNotSelected) < 0)
             return -3;
         if (FocusEditorOnTabChange && ActiveEditView) focusControlWhenActive(ActiveEditView);
-        // TODO(status messages): "Already opened: " with the quoted name and encoding unless kQuiet.
+        if (!(request.flags & P::kQuiet)) {
+            StrStoreW name(u""), encoding(u"");
+            open->getQuotedName(name, 1);
+            open->getEncodingName(encoding, 11);
+            const std::u16string text = u"Already opened: " + std::u16string(name.view()) + std::u16string(encoding.view());
+            showStatusMessage(text.c_str(), kStatusResult);
+        }
         return 0;
+    }
+
+    bool listFile = false;
+    if (!(request.flags & P::kSkipTypeChecks) && path) {
+        if (const std::int32_t refused = checkFileTypeBeforeOpening(request, path, listFile); refused != 0)
+            return refused;
     }
 
     TabControl* control = request.tabControl ? request.tabControl : getCurrentTabControl();
@@ -208,61 +470,365 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     document->codePage = request.codePage;
     document->saveFilterIndex = request.filterIndex;
     if (request.outDocument) *request.outDocument = document.get();
+    if ((request.flags & P::kAdoptPendingRequest) && prg->runtimeState->pendingWebRequest) {
+        fileinfoextraclass* pending = prg->runtimeState->pendingWebRequest.release();
+        document->setWebRequest(pending, 1);
+    }
     if (request.flags & P::kBrowserSource) document->setWebBrowserSource(true);
     if (request.flags & P::kPlaceholder) document->flags |= fileinfoclass::kStartupPlaceholder;
+    if (document->editDocument) document->editDocument->tag = reinterpret_cast<std::intptr_t>(document.get());
     document->mainList = ResultsListView;
     document->tagCountList = TagCountListView;
     document->linksList = LinksListView;
     document->lineList = ResultsLineListView;
     // A forced type is the document's detected type: the scheme choice falls back on it.
-    if (request.flags & P::kTreatAsHtml) document->detectedFileType = 1;
-    else if (request.flags & P::kForceScript) document->detectedFileType = 13;
-    else if (request.fileType != 0) document->detectedFileType = request.fileType;
+    if ((request.flags & (P::kTreatAsHtml | P::kForceScript)) || request.fileType != 0) {
+        if (request.flags & P::kTreatAsHtml) document->detectedFileType = kFileTypeHtml;
+        else if (request.flags & P::kForceScript) document->detectedFileType = kFileTypeJavaScript;
+        else document->detectedFileType = request.fileType;
+        if (document->webRequest && document->webRequest->getDocumentKind() != kFileTypeAutomatic)
+            document->detectedFileType = document->webRequest->getDocumentKind();
+    }
 
-    bool saved = true;
+    fileinfoclass* added = nullptr;
+    std::u16string status;
     if (path) {
         const bool copy = (request.flags & P::kCopy) != 0;
-        StrStoreW source(path);
-        const int read = loadDocumentFile(document.get(), source, document->editDocument, request.codePage);
-        if (read < 0) {
-            // TODO(opening documents): the error dialog with "&Try Again" and the recent-list answers.
-            // A file that vanished, turned unreadable or became a folder gets no tab; the user is told in one
-            // sentence, the dialog's main line (no text below it to say the same again).
-            const std::u16string text = openFailedText(source.view(), openFailureError(source));
-            showMessageDialog(this, u"", u"Zolvane: Open Failed", kMessageError, text.c_str(), nullptr);
-            if (request.outDocument) *request.outDocument = nullptr;
-            return -6;
-        }
         if (!copy) {
             document->path.setString(path);
             document->hasFile = 1;
         }
-        saved = !copy || (request.flags & P::kCopySaved);
-        // TODO(opening documents): the file time and size, the scheme and the recent files list.
-    } else if (request.initialText && document->editDocument) {
-        document->editDocument->setText(request.initialText->view());
+        StrStoreW source(path);
+        const std::int32_t loaded = loadWithRetry(*document, source, request.flags, status);
+        if (loaded != 0) {
+            // A failed load leaves no tab, and no out pointer to the freed document.
+            document.reset();
+            if (request.outDocument) *request.outDocument = nullptr;
+            if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+            if (!status.empty() && !(request.flags & P::kQuiet)) showStatusMessage(status.c_str(), kStatusResult);
+            return loaded;
+        }
+        if (documents->addPointerEx(document.get()) < 0) {
+            if (request.outDocument) *request.outDocument = nullptr;
+            return reportFunctionError(-2, u"AddNewFileTab", u"addPointerEx() failed");
+        }
+        added = document.release();
+        StrStoreW encoding(u"");
+        if (copy) {
+            added->hasFile = 0;
+            added->applyScheme();
+            if (request.flags & P::kCopySaved) setFileSaved(added);
+            else setFileChanged(added);
+            status = u"Opened";
+        } else {
+            added->hasFile = 1;
+            added->setFileTime(added->path);
+            setFileSaved(added);
+            added->applyScheme();
+            if (!(request.flags & P::kNoRecentFile)) addRecentFile(added->path.c_str(), added->codePage);
+            StrStoreW name(u"");
+            added->getQuotedName(name, 1);
+            status = u"Opened " + std::u16string(name.view());
+        }
+        added->getEncodingName(encoding, 11);
+        status += encoding.view();
+    } else {
+        if (request.initialText && document->editDocument) document->editDocument->setText(request.initialText->view());
+        document->applyScheme();
+        if (documents->addPointerEx(document.get()) < 0) {
+            if (request.outDocument) *request.outDocument = nullptr;
+            return reportFunctionError(-2, u"AddNewFileTab", u"addPointerEx() failed");
+        }
+        added = document.release();
+        setFileSaved(added);
     }
-    if (document->editDocument) {
-        if (saved) document->editDocument->setSavePoint();
-        else document->editDocument->setModified();
-    }
+    if (added->editDocument) added->editDocument->setSavePoint();
+    if (path && (request.flags & P::kCopy) && !(request.flags & P::kCopySaved) && added->editDocument)
+        added->editDocument->setModified();
+    // Choosing the type and scheme refreshed the document's open-documents row when it had an editor.
+    if (!added->editDocument)
+        added->updateOpenedListItem(fileinfoclass::kOpenedListRefresh | fileinfoclass::kOpenedListSort);
+    added->lastSavedState = added->isModified() ? 0 : 1;
 
-    documents->push(document.get());
-    fileinfoclass* added = document.release();
     if (tabinfoclass::AddNewTabNew(tabStrips(), documents, added) < 0) {
         documents->remove(added);
         if (request.outDocument) *request.outDocument = nullptr;
         return reportFunctionError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
     }
-    // Choosing the type and scheme also refreshes the document's open-documents row (adding it, sorted).
-    added->applyScheme();
-    if (!added->editDocument)
-        added->updateOpenedListItem(fileinfoclass::kOpenedListRefresh | fileinfoclass::kOpenedListSort);
-    added->lastSavedState = added->isModified() ? 0 : 1;
     if (!(request.flags & P::kNoSelect) && selectTab(control, added, nullptr, selection) < 0) return -3;
+    // Shown after the selection, whose counts (none yet) empty the status line.
+    if (!status.empty() && !(request.flags & P::kQuiet)) showStatusMessage(status.c_str(), kStatusResult);
     closeUntouchedPlaceholder(control, request.flags);
-    // TODO(validation): validating after opening when the option or the record asks for it.
+    updateMenus(kMenusOpenDocumentsCaption);
+
+    const interfaceclass* options = prg->interfaceSettings;
+    const bool wanted = (options && (options->Flags2V45 & kFlags2ValidateWhenOpened)) ||
+                        (request.validate & P::kValidateAfterOpening);
+    if (!(request.flags & (P::kNoValidation | P::kBrowserSource)) && wanted && added->isValidatable()) {
+        repaint();
+        ValidateIt(nullptr, added, kValidateGiven, -1);
+    }
+    if (startupFinished() && FocusEditorOnTabChange) {
+        show();
+        focusControlWhenActive(this);
+    }
     return 0;
+}
+
+std::int32_t TZOLQEForm::checkFileTypeBeforeOpening(AddNewFileTabParmClass& request, const char16_t* path,
+                                                    bool& listFile) {
+    const int type = fileTypeForFileName(path, nullptr, 0);
+    const bool noExtensionType = prg->editorConfig && !prg->editorConfig->NoExtensionFileTypeID.isEmpty();
+    if (type != kFileTypeAutomatic && !(type == kFileTypeNoExtension && !noExtensionType)) return 0;
+    StrStoreW extension(u"");
+    getFileExtension(extension, path, 0);
+    if (extension.equalsNoCase(u"lst") != 0) {
+        const int answer = showTaskDialog(
+            this,
+            u"The file extension indicates that this may be a Ruzoz Adurod target list.\n\nWould you like to open "
+            u"this file in the Ruzoz Adurod?",
+            u"Zolvane: Open in Ruzoz Adurod?", kMbButtonsYesNo | kMbIconQuestion, u"Open this file in the Ruzoz Adurod?",
+            nullptr);
+        if (answer == kIdYes) {
+            const std::u16string command = u"-b0x \"" + std::u16string(path) + u"\"";
+            prg->runtimeState->addCommand(command.c_str(), 0);
+            return 3;
+        }
+        listFile = true;
+    }
+    const std::u16string_view name(path);
+    if (!name.empty() && name.back() == u']' && findTextEx(path, u"temporary internet files", kFindTextIgnoreCase) >= 0) {
+        request.flags |= AddNewFileTabParmClass::kTreatAsHtml;
+        return 0;
+    }
+    static constexpr const char16_t* kBinaryExtensions[] = {u"exe", u"dll", u"gif", u"png", u"bmp",
+                                                            u"bin", u"dat", u"dsk", u"raw", u""};
+    if (extension.isInTableNoCase(kBinaryExtensions)) {
+        KXTDInfo info(this);
+        info.setFooterInformation(u"The editor is designed for editing text-based files only.", 0);
+        const std::u16string instruction =
+            u"Cannot open files of type \"" + std::u16string(extension.view()) + u"\" in the editor.";
+        showTaskDialog(this, nullptr, u"Zolvane: Cannot Open in Editor", kMbIconInformation, instruction.c_str(),
+                       &info);
+        return 1;
+    }
+    KXTDInfo info(this);
+    info.verificationText = std::make_unique<StrStoreW>(u"Open 'File Types' options page");
+    std::u16string text;
+    if (!listFile) {
+        text = u"The file \"" + std::u16string(name) + u"\" does not have a recognizable file type.\n\n";
+        info.setFooterInformation(u"You can add your own recognizable file types using the 'File Types' page at "
+                                  u"'Options->Editor Options' to avoid this message in the future.",
+                                  0);
+    }
+    text += u"Would you like to open this file in the editor anyway?";
+    const int answer =
+        showTaskDialog(this, text.c_str(), u"Zolvane: Open in Editor?", kMbButtonsYesNo | kMbIconQuestion, u"Open in editor?", &info);
+    if (info.flags & KXTDInfo::kVerificationChecked) prg->runtimeState->addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
+    return answer == kIdYes ? 0 : 1;
+}
+
+std::int32_t TZOLQEForm::loadWithRetry(fileinfoclass& document, const StrStoreW& path, std::uint32_t openFlags,
+                                       std::u16string& status) {
+    using P = AddNewFileTabParmClass;
+    for (;;) {
+        document.lastError.setString(u"");
+        if (loadDocumentFile(&document, path, document.editDocument, document.codePage) >= 0) return 0;
+        // The document's last error becomes the one sentence that names what stands at the path now (a folder,
+        // a pipe, nothing), which says more than the loader's own text.
+        document.lastError.setString(openFailedText(path.view(), openFailureError(path)).c_str());
+        const bool fromRecent = (openFlags & P::kFromRecentList) && prg->interfaceSettings &&
+                                prg->interfaceSettings->recentFiles.isInArray(path.c_str(), 0) != 0;
+        KXTDInfo info(this);
+        info.flags |= KXTDInfo::kNoOk;
+        info.addButton(u"&Try Again");
+        int removeButton = -1, cancelAllButton = -1;
+        int next = 101;
+        if (fromRecent) {
+            info.addButton(u"&Remove from List");
+            removeButton = next++;
+        }
+        if (openFlags & P::kOneOfSeveral) {
+            info.addButton(u"Cancel Opening &All");
+            cancelAllButton = next++;
+            info.addButton(u"&Cancel Opening This");
+        } else {
+            info.flags |= KXTDInfo::kCancel;
+        }
+        info.setFooterInformation(u"The document may not exist or it may have been renamed, deleted, moved, or "
+                                  u"temporarily locked by another program.",
+                                  0);
+        std::u16string shownPath;
+        for (char16_t c : path.view()) {
+            if (c == u'\n') shownPath += u"\\n";
+            else shownPath += c;
+        }
+        std::u16string text = u"An error occurred trying to open \"" + shownPath + u"\".";
+        if (!document.lastError.isEmpty()) text += u"\n\nMore info: " + std::u16string(document.lastError.view());
+        const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Error Opening File", kMbIconQuestion,
+                                          fromRecent ? u"Can't open document from the recent files list."
+                                                     : u"Can't open document.",
+                                          &info);
+        if (answer == 100) continue;
+        if (answer == cancelAllButton) {
+            status = u"Canceled opening all documents.";
+            return 5;
+        }
+        if (answer == removeButton) removeRecentFile(path.c_str());
+        return -6;
+    }
+}
+
+std::int32_t TZOLQEForm::openWebDocument(AddNewFileTabParmClass& request,
+                                         std::unique_ptr<fileinfoextraclass> webRequest) {
+    using P = AddNewFileTabParmClass;
+    const StrStoreW& folder = prg->runtimeState->tempFolder;
+    if (folder.isEmpty()) return -9;
+    // Each download gets a name of its own, made exclusively, so two opens never share or delete one file.
+    std::string name = utf16ToUtf8(folder.view()) + "/ZOLAddNewHTTP-XXXXXX.txt";
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) return -9;
+    ::close(fd);
+    const std::u16string localFile = utf8ToUtf16(name);
+    struct RemoveFile {
+        std::string name;
+        ~RemoveFile() { ::unlink(name.c_str()); }
+    } removeFile{name};
+
+    if (!webRequest) {
+        webRequest = std::make_unique<fileinfoextraclass>();
+        webRequest->url.setString(request.path);
+    }
+    webRequest->localPath.setString(localFile.c_str());
+    webRequest->transferMode = fileinfoextraclass::kTransferToFile;
+    auto record = std::make_unique<AddNewFileTabParmClass>();
+    record->tabControl = request.tabControl;
+    record->setOwnedPath(localFile.c_str());
+    record->flags = P::kCopy | P::kTreatAsHtml | P::kAdoptPendingRequest | P::kSkipTypeChecks | P::kCopySaved;
+    webRequest->tabParameters = record.get();
+    if (openFromWeb(webRequest.get()) < 0) return -9;
+    return openFromWebDone(std::move(webRequest), std::move(record));
+}
+
+std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> request,
+                                         std::unique_ptr<AddNewFileTabParmClass> record) {
+    if (!request || !record || !prg || !prg->runtimeState) return -9;
+    request->tabParameters = nullptr;
+    record->flags |= AddNewFileTabParmClass::kNoFocus;
+    prg->runtimeState->pendingWebRequest = std::move(request);
+    const std::int32_t result = AddNewFileTab(*record);
+    // A refusal before the document took it leaves the request pending: it goes here, not to a later open.
+    prg->runtimeState->pendingWebRequest.reset();
+    return result;
+}
+
+void TZOLQEForm::setFileSaved(fileinfoclass* document) {
+    if (!document) document = getCurrentFileInfo();
+    if (!document) throw Exception(u"TZOLQEForm::setFileSaved(): file is NULL");
+    if (!document->editDocument || !document->editDocument->isModified()) return;
+    document->setSaved(true);
+    if (document == getCurrentFileInfo())
+        updateStatusBar(kStatusBarFromArguments, true, document->editDocument->isReadOnly());
+}
+
+void TZOLQEForm::setFileChanged(fileinfoclass* document) {
+    if (!document) document = getCurrentFileInfo();
+    if (!document) throw Exception(u"TZOLQEForm::setFileChanged(): file is NULL");
+    if (!document->editDocument || document->editDocument->isModified()) return;
+    document->setSaved(false);
+    if (document == getCurrentFileInfo())
+        updateStatusBar(kStatusBarFromArguments, false, document->editDocument->isReadOnly());
+}
+
+std::int32_t TZOLQEForm::UpdateTab(TabControl* control, fileinfoclass* document) {
+    if (!stripOf(control)) return reportFunctionError(-3, u"UpdateTab", u"tabinfo is NULL");
+    if (tabinfoclass::UpdateTab(tabStrips(), document, documentArray(), 0) < 0)
+        return reportFunctionError(-2, u"UpdateTab", u"UpdateTabName() failed");
+    return 0;
+}
+
+void TZOLQEForm::EditEnter(QWidget* control) {
+    if (programClosing()) return;
+    auto* view = dynamic_cast<EditView*>(control);
+    if (!view) return;
+    if (view != ActiveEditView) {
+        ActiveEditView = view;
+        // TODO(browser pane): the browser-source tab kept hidden (Flags4 0x20) comes with the browser preview.
+        showResultCounts();
+    }
+    if (!(TabChangeFlags & kTabChangeByUser)) selectTabWithIndex(nullptr, -1, nullptr, 0);
+    updateStatusBar(kStatusBarCaret | kStatusBarFromCurrentDocument, false, false);
+}
+
+void TZOLQEForm::addRecentFile(const char16_t* path, std::int32_t codePage) {
+    if (!path || !*path || !prg || !prg->interfaceSettings) return;
+    interfaceclass& settings = *prg->interfaceSettings;
+    std::int32_t index = -1;
+    if (settings.recentFiles.addStringEx2(path, &index, StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1) && index >= 0) {
+        if (codePage > 0) settings.recentFiles.setNumber(static_cast<std::uint32_t>(index), 0, codePage);
+        buildRecentFilesMenu(settings.recentFiles);
+    }
+    StrStoreW folder(path);
+    folder.removeLastPathSegment(StrStoreW::kPathModeSlash);
+    if (!folder.isEmpty())
+        settings.recentFolders.addStringEx2(folder, &index, StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1);
+}
+
+void TZOLQEForm::removeRecentFile(const char16_t* path) {
+    if (!path || !prg || !prg->interfaceSettings) return;
+    StringArrayStoreW& list = prg->interfaceSettings->recentFiles;
+    const int index = list.isInArray(path, 1 | 4);
+    if (index < 0) return;
+    list.removeAt(static_cast<std::uint32_t>(index));
+    buildRecentFilesMenu(list);
+}
+
+int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
+    if (!FileRecentFiles || !FileOpenBtnMenu) return 0;
+    FileRecentFiles->clear();
+    // The toolbar button keeps its first two items: the recent folders submenu and the separator after it.
+    const QList<QAction*> buttonItems = FileOpenBtnMenu->actions();
+    for (int i = 2; i < buttonItems.size(); ++i) {
+        FileOpenBtnMenu->removeAction(buttonItems[i]);
+        if (buttonItems[i]->parent() == this) delete buttonItems[i];
+    }
+    int shown = 0;
+    for (std::uint32_t i = 0; i < list.extent() && i < kRecentFilesMax; ++i) {
+        const StrStoreW* entry = list.getString(i);
+        if (!entry) continue;
+        const QString path = toQString(*entry);
+        for (QMenu* menu : {FileRecentFiles, FileOpenBtnMenu}) {
+            // "&" in a path is no access key: the caption escapes it, the handler reads the list by index.
+            QAction* item = menu->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            item->setStatusTip(QStringLiteral("Open \"%1\".").arg(path));
+            item->setData(static_cast<int>(i));
+            connect(item, &QAction::triggered, this, [this, item] { recentFileClick(item); });
+        }
+        ++shown;
+    }
+    if (shown > 0) {
+        for (QMenu* menu : {FileRecentFiles, FileOpenBtnMenu}) {
+            menu->addSeparator();
+            QAction* clear = menu->addAction(QStringLiteral("Clear Recent Files List"));
+            if (menu == FileOpenBtnMenu) clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
+            clear->setData(-1);
+        }
+    }
+    return 1;
+}
+
+void TZOLQEForm::recentFileClick(QAction* item) {
+    if (!item || !prg || !prg->interfaceSettings) return;
+    const int index = item->data().toInt();
+    const StringArrayStoreW& list = prg->interfaceSettings->recentFiles;
+    const StrStoreW* entry = index >= 0 ? list.getString(static_cast<std::uint32_t>(index)) : nullptr;
+    if (!entry) return;
+    const std::int32_t codePage = list.getNumber(static_cast<std::uint32_t>(index), 0);
+    // TODO(open commands): with Shift held the open dialog with the file-encoding dialog comes with them.
+    AddNewFileTabParmClass request(nullptr, AddNewFileTabParmClass::kFromRecentList);
+    request.setOwnedPath(entry->c_str());
+    request.codePage = codePage >= 0 ? codePage : -1;
+    AddNewFileTab(request);
 }
 
 void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags) {

@@ -207,7 +207,9 @@ void TZOLQEForm::showResultCounts() {
             return;
         }
     }
-    showStatusMessage(nullptr, kStatusReset);
+    // Without counts of its own the document shows none: emptying the line outranks like the counts would, so
+    // another document's counts never stay under this one.
+    showStatusMessage(nullptr, kStatusReset | kStatusResult);
 }
 
 void TZOLQEForm::AppHint() {

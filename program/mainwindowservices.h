@@ -100,12 +100,14 @@ public:
     virtual TabControl* getCurrentTabControl() const = 0;
     /// The edit view every editing, search and validation command acts on; null when none.
     virtual EditView* activeEditView() const = 0;
-    /// Makes document the current one of control; 6 while tab switching is off, -1 for a null argument or a
-    /// document without a tab there, else 0.
-    virtual std::int32_t selectTab(TabControl* control, fileinfoclass* document, void* reserved,
+    /// Makes document the selected one of control (null: the current strip) with the tab-selection flags;
+    /// inOut (optional) is shared with the changed-on-disk check. 0 done, 1 changed on disk, 2 already
+    /// selected, 3 closing, 4 no tabs, 5 another selection runs, 6 tab switching is off; negative: failures.
+    virtual std::int32_t selectTab(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
                                    std::uint32_t flags) = 0;
-    /// Selects the tab at index and shows its document; nothing for an index outside or while switching is off.
-    virtual void selectTabWithIndex(TabControl* control, int index, void* reserved, std::uint32_t flags) = 0;
+    /// selectTab for the tab at index (past the end: the last; negative: the current one) of control.
+    virtual std::int32_t selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
+                                            std::uint32_t flags) = 0;
     /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
     virtual std::uint8_t tabSwitchingEnabled() const = 0;
     virtual void setTabSwitchingEnabled(std::uint8_t enabled) = 0;

@@ -6,10 +6,15 @@
 #include <QVBoxLayout>
 
 TabControl::TabControl(QWidget* parent)
-    : QWidget(parent), tabs_(new TabStrip(this)), client_(new QWidget(this)), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), row_(new QWidget(this)), tabs_(new TabStrip(row_)), client_(new QWidget(this)),
+      layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    layout_->addWidget(tabs_);
+    auto* rowLayout = new QHBoxLayout(row_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    rowLayout->addWidget(tabs_, 1);
+    layout_->addWidget(row_);
     layout_->addWidget(client_, 1);
     auto* clientLayout = new QVBoxLayout(client_);
     clientLayout->setContentsMargins(0, 0, 0, 0);
@@ -27,8 +32,15 @@ void TabControl::setTabsAtBottom(bool bottom) {
     if (bottom == bottom_) return;
     bottom_ = bottom;
     tabs_->setShape(bottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
-    layout_->removeWidget(tabs_);
-    layout_->insertWidget(bottom ? 1 : 0, tabs_);
+    layout_->removeWidget(row_);
+    layout_->insertWidget(bottom ? 1 : 0, row_);
+}
+
+void TabControl::setCornerWidget(QWidget* widget) {
+    if (widget == corner_) return;
+    if (corner_) row_->layout()->removeWidget(corner_);
+    corner_ = widget;
+    if (widget) row_->layout()->addWidget(widget);
 }
 
 PageControl::PageControl(QWidget* parent)

@@ -32,13 +32,19 @@ public:
     void setTabsAtBottom(bool bottom);
     bool tabsAtBottom() const noexcept { return bottom_; }
 
+    /// A widget at the end of the tab row (null: none); re-parented, not owned beyond that.
+    void setCornerWidget(QWidget* widget);
+    QWidget* cornerWidget() const noexcept { return corner_; }
+
     /// An integer the owner keeps with the control (the document strips keep their strip record).
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
 private:
+    QWidget* row_;  ///< the tabs and the corner widget
     TabStrip* tabs_;
     QWidget* client_;
+    QWidget* corner_ = nullptr;
     QWidget* clientWidget_ = nullptr;
     QBoxLayout* layout_;
     bool bottom_ = false;

@@ -23,8 +23,10 @@ bool TabStrip::selectTab(int index) {
 }
 
 int TabStrip::insertTabItem(int index, const QString& caption, std::intptr_t tag) {
+    // The tag is in place before the insertion's change event, whose handler reads it.
+    pendingTag_ = tag;
     const int at = insertTab(index < 0 ? count() : index, caption);
-    if (validIndex(at)) extras_[static_cast<std::size_t>(at)].tag = tag;
+    pendingTag_ = 0;
     return at;
 }
 
@@ -70,7 +72,9 @@ int TabStrip::findTabWithTag(std::intptr_t tag) const {
 }
 
 void TabStrip::tabInserted(int index) {
-    extras_.insert(extras_.begin() + index, Extra{});
+    Extra extra;
+    extra.tag = pendingTag_;
+    extras_.insert(extras_.begin() + index, extra);
     QTabBar::tabInserted(index);
     // Inserting before the current tab moves it without a signal of QTabBar's own.
     if (currentIndex() != lastIndex_) fireChange(currentIndex());

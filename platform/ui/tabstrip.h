@@ -81,6 +81,7 @@ private:
     QPointer<ImageList> images_;
     ChangingHandler changing_;
     ChangeHandler change_;
+    std::intptr_t pendingTag_ = 0;  ///< the tag of the tab insertTabItem is inserting
     int lastIndex_ = -1;  ///< the current index the last change event reported
     bool reverting_ = false;
 };

@@ -199,3 +199,17 @@ void getTreeNodePath(StrStoreW& out, const QTreeWidgetItem* node) {
         if (*it != node) out.append(u" > ");
     }
 }
+
+namespace {
+std::optional<bool>& forcedShift() {
+    static std::optional<bool> forced;
+    return forced;
+}
+}  // namespace
+
+bool isShiftDown() {
+    if (forcedShift()) return *forcedShift();
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+}
+
+void forceShiftDown(std::optional<bool> down) { forcedShift() = down; }

@@ -10,6 +10,7 @@
 #include "support/windowhelpers.h"
 
 #include <cstdint>
+#include <optional>
 
 class QFileDialog;
 class QToolBar;
@@ -62,6 +63,10 @@ void setFileDialogFilter(QFileDialog* dialog, const char16_t* filterText, std::i
 /// Focuses control unless the application is terminating, and only when it is visible, enabled and takes the
 /// focus. Errors during the change are swallowed. Nothing for null.
 void safeSetFocus(QWidget* control);
+/// Whether Shift is held now (the application's keyboard state), or the forced answer while one is set.
+bool isShiftDown();
+/// Forces isShiftDown's answer (tests: the offscreen platform has no keyboard state); std::nullopt ends it.
+void forceShiftDown(std::optional<bool> down);
 /// True when the widget with the keyboard focus is control or lies inside it; false for null.
 bool isFocusInside(const QWidget* control);
 

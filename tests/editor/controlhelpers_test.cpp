@@ -5,6 +5,8 @@
 #include "batch/tbatchwizardform.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
@@ -15,6 +17,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +199,27 @@ TEST(ControlHelpers, SmallSetUpsRefuseNullAndReadTheSecondColumn) {
     EXPECT_EQ(text.toU16String(), u"12");
     getListItemSubItem(text, nullptr, 1);
     EXPECT_EQ(text.toU16String(), u"12");
+}
+
+TEST(ControlHelpers, DocumentTabsListTheirTabsSortedInTheMenuButtonAndStayInPlace) {
+    TabControl control;
+    TabStrip& tabs = *control.tabs();
+    for (const char* caption : {"b.htm", "A.htm", "c && d.htm"}) tabs.insertTabItem(-1, caption);
+    ASSERT_EQ(setupDocumentTabs(&control, kTabsConstruct), 0);
+    ASSERT_EQ(tabs.count(), 0);  // the set-up empties the strip
+    for (const char* caption : {"b.htm", "A.htm", "c && d.htm"}) tabs.insertTabItem(-1, caption);
+    EXPECT_FALSE(tabs.isMovable());
+    auto* button = qobject_cast<QToolButton*>(control.cornerWidget());
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    emit button->menu()->aboutToShow();
+    QStringList captions;
+    for (QAction* item : button->menu()->actions()) captions << item->text();
+    EXPECT_EQ(captions, (QStringList{"A.htm", "b.htm", "c && d.htm"}));
+    EXPECT_TRUE(button->menu()->actions()[1]->isChecked());  // b.htm, the first tab, is current
+    button->menu()->actions()[2]->trigger();
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    // A second set-up adds no second button.
+    setupDocumentTabs(&control, kTabsConstruct);
+    EXPECT_EQ(control.cornerWidget(), button);
 }

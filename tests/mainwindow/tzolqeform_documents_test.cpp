@@ -100,7 +100,9 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     form().TabSwitchingEnabled = 0;
     EXPECT_EQ(form().selectTab(form().LMDTabControl1, b, nullptr, 0), 6);
     form().TabSwitchingEnabled = 1;
-    EXPECT_EQ(form().selectTab(form().LMDTabControl1, a, nullptr, 0), -1);  // a has no tab any more
+    // a has no tab any more: the strip's selected document stays.
+    EXPECT_EQ(form().selectTab(form().LMDTabControl1, a, nullptr, 0), 0);
+    EXPECT_EQ(form().getCurrentFileInfo(), b);
 
     tabinfoclass::DeleteTab(strips(), b, &documents(), tabinfoclass::kDeleteDocument);
     EXPECT_EQ(tabs(1).count(), 0);
@@ -223,17 +225,17 @@ TEST_F(DocumentTabsTest, AFailedOpenSaysWhyInOneSentenceInADialogWideEnoughForTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::u16string sentence = u"Cannot open \"" + u16(c.path) + u"\": " + u16(c.reason) + u".";
+        const std::u16string text = u"An error occurred trying to open \"" + u16(c.path) + u"\".";
         ModalReply reply;
-        reply.result = kIdOk;
+        reply.result = kIdCancel;
         bool pathWhole = false;
         reply.fill = [&](QDialog& dialog) {
             dialog.show();
             waitForEvents(50);
             // The path and what comes before it fit on one line of the label: the path is never broken.
             for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-                if (label->text() != QString::fromStdU16String(sentence)) continue;
-                const QString start = QString::fromStdString("Cannot open \"" + c.path + "\":");
-                pathWhole = label->width() >= label->fontMetrics().horizontalAdvance(start);
+                if (!label->text().startsWith(QString::fromStdU16String(text))) continue;
+                pathWhole = label->width() >= label->fontMetrics().horizontalAdvance(QString::fromStdU16String(text));
             }
             const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("openfailed.png");
             ASSERT_TRUE(dialog.grab().save(shot));
@@ -243,10 +245,9 @@ TEST_F(DocumentTabsTest, AFailedOpenSaysWhyInOneSentenceInADialogWideEnoughForTh
         EXPECT_EQ(documents().inarray, 0u);
         ASSERT_FALSE(script.shown().empty());
         const ModalDialogRecord& shown = script.shown().back();
-        EXPECT_EQ(shown.caption, u"Zolvane: Open Failed");
-        EXPECT_EQ(shown.instruction, sentence);
-        EXPECT_EQ(shown.text, u"");
-        EXPECT_EQ(form().StatusTextStatusBarLabel->text(), QString::fromStdU16String(sentence));
+        EXPECT_EQ(shown.caption, u"Zolvane: Error Opening File");
+        EXPECT_EQ(shown.instruction, u"Can't open document.");
+        EXPECT_EQ(shown.text, text + u"\n\nMore info: " + sentence);
         EXPECT_TRUE(pathWhole);
     }
 }
@@ -341,7 +342,7 @@ TEST_F(DocumentTabsTest, OpeningRequestsCopyTextSelectionAndTheOpenDocument) {
     EXPECT_EQ(fresh->getFileType(), 1);
     EXPECT_FALSE(fresh->isModified());
 
-    script.reply(kIdOk);
+    script.reply(kIdCancel);
     fileinfoclass* failed = first;
     EXPECT_EQ(open(folder_ + "/missing.htm", 0, &failed), -6);
     EXPECT_EQ(failed, nullptr);  // never left pointing at a deleted document

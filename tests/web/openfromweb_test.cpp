@@ -6,6 +6,7 @@
 #include "document/fileinfoextraclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/net/core/httptransfer.h"
+#include "platform/ui/messagebox.h"
 #include "program/commandqueue.h"
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -119,4 +120,61 @@ TEST_F(OpenFromWebWindowTest, ACloseDuringTheWaitRunsAfterItAndTheDocumentLives)
     EXPECT_TRUE(waitUntil([&] { return !form().isVisible(); }));
     EXPECT_EQ(state().closing, 1);
     EXPECT_EQ(documents().inarray, 0u);
+}
+
+TEST_F(OpenFromWebWindowTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwards) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html"};
+    page.body = "<p>from the web</p>\n";
+    server.route("/page.htm", page);
+    LoopbackRoute missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    server.route("/missing.htm", missing);
+    const ShortFetchLimits limits;
+    // A file of the old fixed name stays as it was: each download has a name of its own.
+    const std::filesystem::path folder(utf16ToUtf8(state().tempFolder.view()));
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path fixed = folder / "ZOLAddNewHTTP.txt";
+    std::ofstream(fixed) << "someone else's";
+    const auto downloads = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().rfind("ZOLAddNewHTTP-", 0) == 0;
+        return count;
+    };
+
+    const std::u16string address = utf8ToUtf16(server.url("/page.htm"));
+    AddNewFileTabParmClass byPath(address.c_str(), AddNewFileTabParmClass::kFetchHttpPaths);
+    EXPECT_EQ(form().AddNewFileTab(byPath), 0);
+    ASSERT_EQ(documents().inarray, 1u);
+    fileinfoclass* opened = document(0);
+    EXPECT_EQ(opened->editDocument->lineText(0), u"<p>from the web</p>");
+    EXPECT_FALSE(opened->hasFile);
+    EXPECT_FALSE(opened->isModified());
+    ASSERT_NE(opened->webRequest, nullptr);
+    EXPECT_EQ(opened->webRequest->url.view(), address);
+    EXPECT_EQ(opened->getFileType(), 1);
+    EXPECT_EQ(state().pendingWebRequest, nullptr);
+    EXPECT_EQ(downloads(), 0);
+    EXPECT_EQ(contentOf(fixed.string()), "someone else's");
+
+    // A request handed over is freed on a failed fetch (the leak check sees it), and nothing opens.
+    AddNewFileTabParmClass handed(nullptr, AddNewFileTabParmClass::kOpenWebRequest);
+    handed.webRequest = std::make_unique<fileinfoextraclass>();
+    handed.webRequest->url.setString(utf8ToUtf16(server.url("/missing.htm")).c_str());
+    EXPECT_EQ(form().AddNewFileTab(handed), -9);
+    EXPECT_EQ(handed.webRequest, nullptr);
+    EXPECT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(downloads(), 0);
+    // A declined question frees it too.
+    AddNewFileTabParmClass declined(nullptr, AddNewFileTabParmClass::kOpenWebRequest);
+    declined.webRequest = std::make_unique<fileinfoextraclass>();
+    declined.webRequest->url.setString(utf8ToUtf16(server.url("/~zol_page.htm")).c_str());
+    script.reply(kIdNo);
+    EXPECT_EQ(form().AddNewFileTab(declined), 4);
+    EXPECT_EQ(declined.webRequest, nullptr);
 }

@@ -135,3 +135,12 @@ TEST(TabControl, TheClientWidgetStaysWhenTheTabsMoveToTheBottom) {
     EXPECT_EQ(panel->parentWidget(), control.clientArea());
     EXPECT_EQ(control.tabs()->shape(), QTabBar::RoundedSouth);
 }
+
+TEST(TabStrip, TheFirstInsertionsChangeEventSeesTheNewTabsTag) {
+    TabStrip strip;
+    std::vector<std::intptr_t> tags;
+    strip.setChangeHandler([&](int index) { tags.push_back(strip.tabTag(index)); });
+    strip.insertTabItem(-1, "a", 10);
+    strip.insertTabItem(0, "b", 11);  // shifts the current tab: its event sees both tags in place
+    EXPECT_EQ(tags, (std::vector<std::intptr_t>{10, 10}));
+}

@@ -1,0 +1,106 @@
+// documenttabs_bench.cpp - opening the generated 30 MB page into a tab (AddNewFileTab) beside the edit layer's load
+// of the same file alone; and, with 1,000 documents open, one tab switch and Ctrl+Tab through all of them.
+#include "bench/benchwindow.h"
+#include "core/char16.h"
+#include "core/strstorew.h"
+#include "document/tabinfoclass.h"
+#include "platform/edit/editdocument.h"
+#include "program/interfaceclass.h"
+#include "platform/ui/tabstrip.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <fstream>
+
+namespace {
+
+BenchWindow* theWindow = nullptr;
+/// Flags40 bit: the editors wrap long lines.
+constexpr std::uint32_t kWordWrap = 0x2;
+std::string theBigPage;
+
+/// The page alone through the edit layer: read, decode and hand to the editor.
+void BM_EditLayerLoad30MB(benchmark::State& state) {
+    const StrStoreW name(utf8ToUtf16(theBigPage).c_str());
+    for (auto _ : state) {
+        EditDocument document;
+        if (document.loadFromFile(name, -1) != 1) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(document.lineCount());
+    }
+}
+BENCHMARK(BM_EditLayerLoad30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The same file opened into a tab of the window; the tab is closed again outside the timing. Argument 1: with
+/// the editors wrapping long lines (the default), 0: without.
+void BM_AddNewFileTab30MB(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    std::uint32_t& flags40 = prg->interfaceSettings->Flags40;
+    const std::uint32_t saved = flags40;
+    flags40 = state.range(0) ? (flags40 | kWordWrap) : (flags40 & ~kWordWrap);
+    form.applySettings(0);
+    const std::u16string name = utf8ToUtf16(theBigPage);
+    for (auto _ : state) {
+        fileinfoclass* opened = nullptr;
+        AddNewFileTabParmClass request(name.c_str(), AddNewFileTabParmClass::kNoValidation);
+        request.outDocument = &opened;
+        if (form.AddNewFileTab(request) != 0 || !opened) state.SkipWithError("open failed");
+        state.PauseTiming();
+        tabinfoclass::DeleteTab(prg->runtimeState->tabStrips.get(), opened, prg->runtimeState->documents.get(),
+                                tabinfoclass::kDeleteDocument);
+        form.freePendingEditDocuments();
+        state.ResumeTiming();
+    }
+    flags40 = saved;
+    form.applySettings(0);
+}
+BENCHMARK(BM_AddNewFileTab30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// One tab switch of the main strip with 1,000 documents open, as a click makes it.
+void BM_TabSwitch1000(benchmark::State& state) {
+    TabStrip& tabs = *theWindow->form->LMDTabControl1->tabs();
+    int target = 0;
+    for (auto _ : state) {
+        target = target == 10 ? 990 : 10;
+        tabs.selectTab(target);
+    }
+}
+BENCHMARK(BM_TabSwitch1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+/// Ctrl+Tab through the first n documents: linear in n.
+void BM_NextDocumentThrough(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    const int steps = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        theWindow->form->LMDTabControl1->tabs()->selectTab(0);
+        for (int i = 0; i < steps; ++i) form.ViewNextDocumentClick(nullptr);
+    }
+    state.SetComplexityN(steps);
+}
+BENCHMARK(BM_NextDocumentThrough)->Arg(250)->Arg(500)->Arg(1000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<BenchWindow>("documenttabs", ZOL_BENCH_ENGINE_LIBRARY);
+    theBigPage = window->folder.path.string() + "/big page.htm";
+    std::ofstream(theBigPage, std::ios::binary) << bigBenchPageText();
+    for (int i = 1; i < 1000; ++i) {
+        AddNewFileTabParmClass request;
+        if (window->form->AddNewFileTab(request) != 0) return 1;
+    }
+    window->form->resize(1200, 800);
+    window->form->show();
+    prg->runtimeState->startupFinished = 1;
+    theWindow = window.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theWindow = nullptr;
+    window.reset();
+    return 0;
+}
