@@ -89,13 +89,18 @@ double leadingDouble(std::u16string_view text) {
 
 void putAttribute(KXNodeClassW& node, const char16_t* name, const char16_t* value) {
     if (!value) {
+        if (node.peekAttribute(name, nullptr) == KXNodeClassW::kPeekMissing) return;
         while (node.removeAttribute(name)) {
         }
         return;
     }
-    // A value that reads as it is stays as it was read: saving an unchanged list sets nothing.
-    const StrStoreW* current = node.getAttributeValueObject(name, 0);
-    if (current && current->view() == std::u16string_view(value)) return;
+    // A value that reads as it is stays as it was read: saving an unchanged list sets nothing, and a tag read
+    // packed stays packed.
+    StrStoreW current;
+    if (node.peekAttribute(name, &current) == KXNodeClassW::kPeekValue &&
+        current.view() == std::u16string_view(value)) {
+        return;
+    }
     node.setAttributeValue(name, value, KXNodeClassW::kAttrAddMissing);
 }
 
@@ -396,7 +401,11 @@ std::int32_t BatchWizTargetClass::loadFromOwnedNode(std::unique_ptr<KXNodeClassW
 
 std::int32_t BatchWizTargetClass::readStoredNode() {
     const KXNodeClassW& element = *extra->storedNode;
-    const auto value = [&](const char16_t* name) { return element.getAttributeValueObject(name, 0); };
+    // Peeking leaves a tag read from a file packed: an unchanged target is written back from its record.
+    StrStoreW found;
+    const auto value = [&](const char16_t* name) -> const StrStoreW* {
+        return element.peekAttribute(name, &found) == KXNodeClassW::kPeekValue ? &found : nullptr;
+    };
     if (const StrStoreW* v = value(u"errors")) errors = leadingInt(v->view());
     if (const StrStoreW* v = value(u"warnings")) warnings = leadingInt(v->view());
     if (const StrStoreW* v = value(u"flags")) flags = leadingFlags(v->view());
@@ -473,8 +482,7 @@ int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView
     for (std::uint32_t i = 0; i < root->childCount(); ++i) {
         KXNodeClassW* child = root->child(i);
         if (!child || !child->isTag) continue;
-        const KXNodeAttributeStoreW* name = child->tagName();
-        if (!name || name->view() != u"target") continue;
+        if (child->tagNameView() != u"target") continue;   // read packed: the entries stay unbuilt
         auto target = newListedTarget(view);
         // The tree goes when the read ends: the target takes its element over instead of a copy of it.
         std::unique_ptr<KXNodeClassW> element(child);
