@@ -619,9 +619,10 @@ int KXNodeClassW::peekAttribute(const char16_t* name, StrStoreW* value) const {
         if (valueUnits == kxnode::kPackedNoValue) return kPeekNoValue;
         if (value) {
             if (record.narrow) {   // one byte a unit, widened as it stands (no code page)
-                std::u16string wide(valueUnits, u'\0');
-                for (std::uint32_t k = 0; k < valueUnits; ++k) wide[k] = static_cast<unsigned char>(valueText[k]);
-                value->setStringAndStringLength(wide.data(), static_cast<int>(valueUnits));
+                value->setStringLength(valueUnits + 1, nullptr);
+                for (std::uint32_t k = 0; k < valueUnits; ++k) {
+                    value->buffer[k] = static_cast<unsigned char>(valueText[k]);
+                }
             } else {
                 value->setStringAndStringLength(reinterpret_cast<const char16_t*>(valueText),
                                                 static_cast<int>(valueUnits));
