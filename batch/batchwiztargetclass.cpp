@@ -655,10 +655,16 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     const std::uint32_t optionFlags = prg && prg->batchSettings ? prg->batchSettings->optionFlags : 0;
     TargetListView* view = target->extra ? target->extra->listView : nullptr;
     const bool rows = !(addFlags & kAddNoRow) && view;
-    // A target after the last one has no equal in the list; only others need the bisection.
+    // A target after the last one has no equal in the list; for the others one bisection both looks for an
+    // equal target and gives the place insertTarget would insert at (the one addPointer finds).
     BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
     const bool afterLast = !last || compareForInsert(target.get(), last) > 0;
-    if (!afterLast && list.findSorted(target.get(), &compareForInsert) != PointerArrayBase::kNotFound) {
+    std::uint32_t at = list.inarray;
+    if (!afterLast) {
+        const std::int32_t found = list.findInsertPosition(target.get(), &compareForInsert);
+        at = static_cast<std::uint32_t>(found);
+    }
+    if (at < list.inarray && compareForInsert(target.get(), list[at]) == 0) {
         if (addFlags & kAddDuplicateMessage) {
             StrStoreW message(u"Can't add the target \"");
             message.append(target->text);
@@ -671,7 +677,9 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     // TODO(batch wizard): kAddShowProperties shows the target properties dialog for the new target first; a
     // cancelled dialog deletes the target and gives kAddCancelled. The dialog comes with the batch wizard.
     BatchWizTargetClass* placed = target.get();
-    insertTarget(nullptr, list, std::move(target));
+    list.insertAt(placed, at);   // may throw: target is still ours
+    target.release();
+    markTargetListModified(&list);
     if (rows) {
         view->updateListItem(*placed, (addFlags & kAddNoResort) ? TargetListView::kRowCreate
                                                                 : TargetListView::kRowCreate | TargetListView::kRowResort);

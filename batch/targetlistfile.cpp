@@ -87,15 +87,22 @@ double leadingDouble(std::u16string_view text) {
 
 // ---- attributes ----
 
-void putAttribute(KXNodeClassW& node, const char16_t* name, const char16_t* value) {
+/// Sets or removes an attribute; scratch (may be null) is a buffer the caller keeps over several calls.
+void putAttribute(KXNodeClassW& node, const char16_t* name, const char16_t* value, StrStoreW* scratch = nullptr) {
     if (!value) {
+        if (node.peekAttribute(name, nullptr) == KXNodeClassW::kPeekMissing) return;
         while (node.removeAttribute(name)) {
         }
         return;
     }
-    // A value that reads as it is stays as it was read: saving an unchanged list sets nothing.
-    const StrStoreW* current = node.getAttributeValueObject(name, 0);
-    if (current && current->view() == std::u16string_view(value)) return;
+    // A value that reads as it is stays as it was read: saving an unchanged list sets nothing, and a tag read
+    // packed stays packed.
+    StrStoreW own;
+    StrStoreW& current = scratch ? *scratch : own;
+    if (node.peekAttribute(name, &current) == KXNodeClassW::kPeekValue &&
+        current.view() == std::u16string_view(value)) {
+        return;
+    }
     node.setAttributeValue(name, value, KXNodeClassW::kAttrAddMissing);
 }
 
@@ -396,7 +403,11 @@ std::int32_t BatchWizTargetClass::loadFromOwnedNode(std::unique_ptr<KXNodeClassW
 
 std::int32_t BatchWizTargetClass::readStoredNode() {
     const KXNodeClassW& element = *extra->storedNode;
-    const auto value = [&](const char16_t* name) { return element.getAttributeValueObject(name, 0); };
+    // Peeking leaves a tag read from a file packed: an unchanged target is written back from its record.
+    StrStoreW found;
+    const auto value = [&](const char16_t* name) -> const StrStoreW* {
+        return element.peekAttribute(name, &found) == KXNodeClassW::kPeekValue ? &found : nullptr;
+    };
     if (const StrStoreW* v = value(u"errors")) errors = leadingInt(v->view());
     if (const StrStoreW* v = value(u"warnings")) warnings = leadingInt(v->view());
     if (const StrStoreW* v = value(u"flags")) flags = leadingFlags(v->view());
@@ -431,23 +442,25 @@ void BatchWizTargetClass::updateNode(KXNodeClassW& node) const {
     } else {
         node.removeChildren(u"fiec");
     }
-    putAttribute(node, u"flags", decimalText(flags).c_str());
-    putAttribute(node, u"target", text.c_str());
+    StrStoreW scratch;   // one buffer for reading back every attribute
+    const auto put = [&](const char16_t* name, const char16_t* value) { putAttribute(node, name, value, &scratch); };
+    put(u"flags", decimalText(flags).c_str());
+    put(u"target", text.c_str());
     if (daysLimit == 0) {
-        putAttribute(node, u"dayslimit", nullptr);
+        put(u"dayslimit", nullptr);
     } else {
         char buffer[32];
         const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, daysLimit,
                                                 std::chars_format::general, 15);
         const std::u16string days = error == std::errc() ? utf8ToUtf16(std::string_view(buffer, end - buffer)) : u"0";
-        putAttribute(node, u"dayslimit", days.c_str());
+        put(u"dayslimit", days.c_str());
     }
     const auto pooled = [](const StrStoreW* s) { return s && !s->isEmpty() ? s->c_str() : nullptr; };
-    putAttribute(node, u"fllimitto", pooled(limitTo));
-    putAttribute(node, u"flextensions", pooled(followExtensions));
-    putAttribute(node, u"flextnofollow", pooled(noFollowExtensions));
-    putAttribute(node, u"flmimetypes", pooled(mimeTypes));
-    putAttribute(node, u"fldepthlimit", depthLimit == -1 ? nullptr : decimalText(depthLimit).c_str());
+    put(u"fllimitto", pooled(limitTo));
+    put(u"flextensions", pooled(followExtensions));
+    put(u"flextnofollow", pooled(noFollowExtensions));
+    put(u"flmimetypes", pooled(mimeTypes));
+    put(u"fldepthlimit", depthLimit == -1 ? nullptr : decimalText(depthLimit).c_str());
 }
 
 // ---- reading -----------------------------------------------------------------------------------------------------
@@ -473,8 +486,7 @@ int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView
     for (std::uint32_t i = 0; i < root->childCount(); ++i) {
         KXNodeClassW* child = root->child(i);
         if (!child || !child->isTag) continue;
-        const KXNodeAttributeStoreW* name = child->tagName();
-        if (!name || name->view() != u"target") continue;
+        if (child->tagNameView() != u"target") continue;   // read packed: the entries stay unbuilt
         auto target = newListedTarget(view);
         // The tree goes when the read ends: the target takes its element over instead of a copy of it.
         std::unique_ptr<KXNodeClassW> element(child);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -579,6 +580,59 @@ const StrStoreW* KXNodeClassW::getAttributeValueObject(const char16_t* name, std
     const StrStoreW* v = a->getValue();
     if (v && (flags & kFindDigitsOnly) && !isAllDigits(v->c_str())) return nullptr;
     return v;
+}
+
+int KXNodeClassW::peekAttribute(const char16_t* name, StrStoreW* value) const {
+    const KXNodeStuff_Tag* t = name ? tagStuff() : nullptr;
+    if (!t) return kPeekMissing;
+    const PackedAttributes& record = kxnode::recordOf(*t);
+    if (!record.live) {
+        const KXNodeAttributeStoreW* a = findAttribute(name, kFindSkipTagName);
+        if (!a) return kPeekMissing;
+        const StrStoreW* v = a->getValue();
+        if (!v) return kPeekNoValue;
+        if (value) *value = *v;
+        return kPeekValue;
+    }
+    // The record is walked in place: only the value found is widened and copied.
+    const std::u16string_view wanted(name, char16Length(name));
+    const std::uint32_t* lengths = record.lengths();
+    if (record.count == 0) return kPeekMissing;
+    const std::size_t unit = record.narrow ? 1 : sizeof(char16_t);
+    const char* at = reinterpret_cast<const char*>(record.texts() + lengths[0] + 1);
+    const auto sameText = [&](const char* text, std::uint32_t n) {
+        if (n != wanted.size()) return false;
+        if (!record.narrow) return std::memcmp(text, wanted.data(), n * sizeof(char16_t)) == 0;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (static_cast<unsigned char>(text[k]) != wanted[k]) return false;
+        }
+        return true;
+    };
+    for (std::uint32_t i = 1; i < record.count; ++i) {
+        const std::uint32_t nameUnits = lengths[2 * i];
+        const std::uint32_t valueUnits = lengths[2 * i + 1];
+        const char* valueText = at + (std::size_t{nameUnits} + 1) * unit;
+        if (!sameText(at, nameUnits)) {
+            at = valueUnits == kxnode::kPackedNoValue ? valueText : valueText + (std::size_t{valueUnits} + 1) * unit;
+            continue;
+        }
+        if (valueUnits == kxnode::kPackedNoValue) return kPeekNoValue;
+        if (value) {
+            if (record.narrow) {   // one byte a unit, widened as it stands (no code page)
+                value->setStringLength(valueUnits + 1, nullptr);
+                for (std::uint32_t k = 0; k < valueUnits; ++k) {
+                    value->buffer[k] = static_cast<unsigned char>(valueText[k]);
+                }
+            } else {
+                value->setStringAndStringLength(reinterpret_cast<const char16_t*>(valueText),
+                                                static_cast<int>(valueUnits));
+            }
+            // Decoded as getValue decodes an entry's raw value.
+            if (value->containsChar(u'&')) value->decodeEntities();
+        }
+        return kPeekValue;
+    }
+    return kPeekMissing;
 }
 
 std::int32_t KXNodeClassW::getAttributeInt(const char16_t* name, std::uint32_t flags) const {

@@ -13,7 +13,8 @@
 // its payload, and a multi-line text whose pieces hold no references keeps them in one small block (a short
 // run of white space in the node itself). The attribute entries and the FileStoreW of such a text are built
 // from those records the first time a caller asks for them (tag(), attributes(), tagName(), the attribute
-// calls, textMulti()). The reader, the printer, copying and the searches by tag name use the records.
+// calls but peekAttribute, textMulti()). The reader, the printer, copying and the searches by tag name use the
+// records.
 #pragma once
 
 #include <cstdint>
@@ -193,6 +194,9 @@ public:
     PointerArrayManagerT<KXNodeAttributeStoreW>* attributes() const;
     /// The tag name, or null when the node is not a tag. Builds the entries of a tag read packed.
     const KXNodeAttributeStoreW* tagName() const;
+    /// The tag name's text, from the packed record or the entry, without building the entries; empty when the
+    /// node is not a tag. Valid until the node changes.
+    std::u16string_view tagNameView() const noexcept;
     /// Number of children.
     std::uint32_t childCount() const noexcept { return children ? children->inarray : 0; }
     /// The child at index, or null.
@@ -260,6 +264,15 @@ public:
     /// kFindNoCase ignoring case. With kFindDigitsOnly only a value of decimal digits (the empty one
     /// included) counts. Null otherwise.
     const StrStoreW* getAttributeValueObject(const char16_t* name, std::uint32_t flags) const;
+    // Results of peekAttribute.
+    static constexpr int kPeekMissing = 0;
+    static constexpr int kPeekNoValue = 1;
+    static constexpr int kPeekValue = 2;
+    /// The first attribute named exactly name (the tag name excluded), read without building the entries of a
+    /// tag read packed, so that a tag only read keeps its record: kPeekValue with its decoded value in value
+    /// (when not null), kPeekNoValue when it has no value, kPeekMissing when there is none, the name is null or
+    /// the node is not a tag. value is left alone unless the answer is kPeekValue.
+    int peekAttribute(const char16_t* name, StrStoreW* value) const;
     /// getAttributeValueObject read as a decimal number (leading white space, a sign, the leading digits);
     /// -1 when there is no value.
     std::int32_t getAttributeInt(const char16_t* name, std::uint32_t flags) const;
@@ -313,8 +326,6 @@ private:
     bool hasPackedLines() const noexcept;
     /// The pieces of a text held packed; buffer may hold them. Call only when hasPackedLines.
     kxnode::LinesView packedLinesView(std::u16string& buffer) const;
-    /// The tag name's text, from the packed record or the entry; empty when the node is not a tag.
-    std::u16string_view tagNameView() const noexcept;
     /// Builds the attribute entries of a tag read packed; nothing when they are built already. On failure
     /// the record stays and the tag is as it was.
     void unpackAttributes() const;

@@ -285,6 +285,33 @@ TEST(BatchWizTarget, AddTargetToListRefusesDuplicates) {
     EXPECT_EQ(list.inarray, 3u);
 }
 
+// Added in any order, targets land in compareTargets order, and a repeat is refused wherever its equal sits
+// (in front, in the middle, last; in another case for files).
+TEST(BatchWizTarget, AddTargetToListKeepsOrderInAnyAddingOrder) {
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 60; ++i) {
+        texts.push_back(u"/d" + decimalText(i % 7) + u"/p" + decimalText(i) + u".htm");
+        texts.push_back(u"http://h/" + decimalText(i));
+    }
+    std::vector<int> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>((i * 37) % order.size());
+    BatchTargetList list;
+    for (const int i : order) {
+        const std::uint16_t type = texts[i][0] == u'/' ? T::kCreateFile : T::kCreateUrl;
+        ASSERT_EQ(addTargetToList(nullptr, &list, texts[i].c_str(), type), kAddAdded);
+    }
+    ASSERT_EQ(list.inarray, texts.size());
+    for (std::uint32_t i = 1; i < list.inarray; ++i) EXPECT_LT(T::compareTargets(*list[i - 1], *list[i], 0), 0);
+    for (const std::u16string& text : texts) {
+        const bool file = text[0] == u'/';
+        std::u16string again = text;
+        if (file) again[1] = u'D';
+        EXPECT_EQ(addTargetToList(nullptr, &list, again.c_str(), file ? T::kCreateFile : T::kCreateUrl),
+                  kAddDuplicate);
+    }
+    EXPECT_EQ(list.inarray, texts.size());
+}
+
 TEST(BatchWizTarget, SettersMarkTheListOnlyOnChange) {
     BatchTargetList list;
     T t;

@@ -137,6 +137,44 @@ TEST(KXNodeClassWReader, PackedTreesActAsBuiltOnes) {
     }
 }
 
+// peekAttribute reads a packed tag in place: it answers as the lookups of the built tag do (narrow and wide
+// records, references, no value, an empty value, a repeated name, the tag name), and a built tag the same.
+TEST(KXNodeClassWReader, PeekAttributeAnswersAsTheBuiltTag) {
+    const char16_t* const texts[] = {
+        u"<t a=\"1\" bb='x &amp; y' c e=\"\" a=\"2\" t=\"n\"/>",
+        u"<t a=\"\u20ac\" \u00e9=\"\u00e9&lt;\" c xmlns:p=\"u\" p:q=\"v\"/>",
+        u"<t a=\"\u00e9\u00ff\" long=\"a value longer than any short buffer\"/>",
+        u"<t/>",
+        u"text",
+    };
+    const char16_t* const names[] = {u"a", u"bb", u"b", u"c", u"e", u"t", u"\u00e9", u"p:q", u"xmlns:p",
+                                     u"long", u"A", u"", nullptr};
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+        int packedResult = 0, builtResult = 0;
+        auto packed = readText(text, 0, &packedResult);
+        auto built = readText(text, 0, &builtResult);
+        buildAll(*built);
+        const std::vector<std::u16string> before = kxnodetest::printed(*packed, 0);
+        for (const char16_t* name : names) {
+            SCOPED_TRACE(name ? std::string(name, name + std::char_traits<char16_t>::length(name)) : "null");
+            const KXNodeAttributeStoreW* entry = built->findAttribute(name, KXNodeClassW::kFindSkipTagName);
+            const int expected = !entry ? KXNodeClassW::kPeekMissing
+                                 : entry->getValue() ? KXNodeClassW::kPeekValue
+                                                     : KXNodeClassW::kPeekNoValue;
+            for (const KXNodeClassW* node : {packed.get(), built.get()}) {
+                StrStoreW value(u"unchanged");
+                ASSERT_EQ(node->peekAttribute(name, &value), expected);
+                EXPECT_EQ(node->peekAttribute(name, nullptr), expected);
+                EXPECT_EQ(value.toU16String(),
+                          expected == KXNodeClassW::kPeekValue ? entry->getValue()->toU16String() : u"unchanged");
+            }
+        }
+        EXPECT_EQ(kxnodetest::printed(*packed, 0), before);
+        EXPECT_EQ(shown(*packed), shown(*built));
+    }
+}
+
 TEST(KXNodeClassWReader, TagWithAttributes) {
     int result = 0;
     auto root = readText(u"<a b='1' c=2 d=\"x &amp; y\" e = \"two\nlines\"/>", 0, &result);
