@@ -2,7 +2,7 @@
 //
 // Progress: 1,000,000 lines through addProgressLine, handed over every 30 lines to a host that takes them as the
 // window does (the lines' texts are not copied again), beside the plainest log: appending the same lines to a
-// vector of strings under one mutex. Hooks: onTargetCanAdd, whose call sets two variables and reads one, on a
+// vector of strings under one mutex, handed over (emptied) every 30 lines as well. Hooks: onTargetCanAdd, whose call sets two variables and reads one, on a
 // script that sets the answer, beside the bare host-to-script call of the same function through the interpreter.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
@@ -68,11 +68,16 @@ void BM_ProgressBaselineVector(benchmark::State& state) {
     for (auto _ : state) {
         std::mutex lock;
         std::vector<std::u16string> lines;
+        std::int64_t taken = 0;
         for (int i = 0; i < kLines; ++i) {
             std::lock_guard guard(lock);
             lines.emplace_back(lineText(i));
+            if (lines.size() == 30) {
+                taken += static_cast<std::int64_t>(lines.size());
+                lines.clear();
+            }
         }
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(taken);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
