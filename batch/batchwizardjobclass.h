@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "batch/batchwiztargetclass.h"
 #include "core/errorstorew.h"
@@ -30,6 +31,7 @@
 
 class BatchJobHost;
 class EditorLinkStore_Main;
+class fileinfoclass;
 class batchwizclass;
 
 /// Credentials that count for the addresses below a prefix. The prefix is parsed once; an address is covered
@@ -328,6 +330,15 @@ public:
     /// 3 exclude links, 4 check-only links, 5 process-only; other values do nothing.
     void setStringList(int which, const char16_t* text);
 
+    /// The first phase of a run: start lines and "_JOB" dates, settings copied, the report file checked and
+    /// named (old pages deleted on request), user functions loaded, the style sheet and footer prepared, the
+    /// matching lists filled and the temporary list made. documents (may be null) are the open documents a
+    /// run processes instead of the window list. A report file that cannot be written or functions that do not
+    /// load abort the run (processingFlags 0x01 | 0x02). Exceptions are logged and raised again.
+    void jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode);
+    /// The footer file's text (dates put in) into "_JOB"/"report"/"footer", then "onReportFooterLoaded".
+    void reports_LoadFooter();
+
     // ---- admission ----
     /// Whether a followed link or a folder's file becomes a target: process-only and exclude lists, then
     /// the "onTargetCanAdd" hook.
@@ -374,6 +385,11 @@ private:
     void refreshLinkCheckCopy();
     void addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags);
 
+    /// Loads the ";" separated functions files; an error aborts the run.
+    void loadUserFunctions(const StrStoreW& files);
+    /// Copies the external style sheet beside the report (or uses it in place) and sets kRunExternalCss.
+    void prepareReportCss(batchwizclass& live);
+
     BatchJobHost& host_;
     const batchwizclass* settings_;
     std::atomic<std::int32_t> linkCheckCopy_{-1};
@@ -387,3 +403,6 @@ void copyTargets(BatchWizardJobClass* job, const BatchTargetList* list);
 /// target hands its counts to its parent, pass after pass until nothing moves. Raises Exception when either
 /// list is null; job (may be null) takes the timing and error lines.
 void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, BatchTargetList* window);
+/// Makes a target of job for every document, its text the document's final address, appended to the temporary
+/// list in the documents' order.
+void copyDocuments(BatchWizardJobClass* job, const std::vector<fileinfoclass*>& documents);

@@ -11,6 +11,12 @@
 #include "core/textsearch.h"
 #include "document/editorlinkstore.h"
 #include "program/batchwizclass.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "core/datetime.h"
+#include "document/fileinfoclass.h"
+#include "platform/base/tickcount.h"
+#include "support/filestorew.h"
 #include "support/pathreference.h"
 
 namespace {
@@ -309,4 +315,222 @@ KXAuthStoreWithPath* BatchWizardJobClass::findAuthStoreForURL(const StrStoreW& a
         if (record && record->prefix.covers(address)) return record;
     }
     return nullptr;
+}
+
+// ---- the first phase ----
+
+namespace {
+
+/// Tools that make reports (Validate, Link check, Spell check).
+bool isCheckingTool(std::int32_t jobType) { return jobType == 1 || jobType == 7 || jobType == 8; }
+
+StrStoreW quoted(const char16_t* before, const StrStoreW& text, const char16_t* after) {
+    StrStoreW line(before);
+    line.append(u"\"");
+    line.append(text);
+    line.append(u"\"");
+    line.append(after);
+    return line;
+}
+
+bool sameFileName(const StrStoreW& a, const StrStoreW& b) { return equalNoCase(a.view(), b.view()); }
+
+}
+
+void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode) {
+    try {
+        processingFlags->store(0);
+        runMode = mode;
+        // The platform's component-library set-up of this thread has no counterpart here.
+        startTicks = getTickCount64();
+        char16_t date[64];
+        char16_t time[64];
+        getCurrentDateString(nullptr, date, 64);
+        getCurrentTimeString(nullptr, time, 64);
+        setJobVariable(u"startdate", date);
+        setJobVariable(u"starttime", time);
+        // The settings are the program's live object: preparing and reading options updates its caches.
+        batchwizclass* live = const_cast<batchwizclass*>(settings());
+        StrStoreW line(u"Begin processing at ");
+        line.append(time);
+        line.append(u" on ");
+        line.append(date);
+        line.append(u" with Zolvane v16.0304. Verbose messages are ");
+        line.append(live && (live->optionFlags & 0x200) ? u"enabled." : u"disabled.");
+        addProgressLine(1, line.c_str(), kLinePlain);
+
+        if (live) {
+            live->prepare(batchwizclass::kPrepareJobSubtype);
+            subtypeIndex = live->jobSubtypeIndex;
+            optionFlags = live->optionFlags;
+            optionFlags2 = live->optionFlags2;
+            if (maxTargets == 0) maxTargets = live->maxTargets;
+        }
+        const batchwizclass2* list = currentListOptions();
+        functionsLoaded = list && !list->functionsFiles.isEmpty() && !(mode & 1);
+        if (list && !list->engineOptionsFiles.isEmpty()) setJobVariable(u"veofile", list->engineOptionsFiles.view());
+        if (documents || !live || live->currentListFile.isEmpty()) {
+            targetListName.setString(u"");
+            targetListNameHtml.setString(u"");
+        } else {
+            targetListName.setFileNamePart(live->currentListFile.c_str(), /*slashMode=*/true);
+            StrStoreW::escapeHtml(targetListNameHtml, targetListName, nullptr, 0);
+        }
+
+        const bool checking = isCheckingTool(jobType);
+        if ((checking || documents) && live) {
+            StrStoreW name = live->getOptionString(documents ? batchwizclass::kGetDefaultReportFile
+                                                             : batchwizclass::kGetPreferList |
+                                                                   batchwizclass::kGetDefaultReportFile);
+            if (name.endsWithNoCase(u".xml")) {
+                name.removeLastChars(4);
+                name.append(u".html");
+            }
+            if (checkReportFileWritable(name)) {
+                live->setLastReportFile(name);
+                setReportFilename(name);
+                if (optionFlags2 & kOption2DeleteOldReports) deleteOldReportFiles(name, 1);
+            }
+        }
+        if (functionsLoaded.load() && !abortRequested()) loadUserFunctions(list->functionsFiles);
+
+        if (!abortRequested()) {
+            runFlags.fetch_and(~kRunExternalCss);
+            if (checking && live) prepareReportCss(*live);
+        }
+        if (!abortRequested() && checking) reports_LoadFooter();
+        if (!abortRequested()) {
+            std::uint32_t count = 0;
+            if (documents) {
+                sourceTargets = nullptr;
+                jobType = 1;
+                count = static_cast<std::uint32_t>(documents->size());
+            } else {
+                if (live) {
+                    setStringList(1, live->getOptionString(batchwizclass::kGetListExcludeStrings).c_str());
+                    setStringList(2, live->getOptionString(batchwizclass::kGetPreferList |
+                                                           batchwizclass::kGetDefaultCiStrings).c_str());
+                    setStringList(3, live->getOptionString(batchwizclass::kGetListExcludeLinkStrings).c_str());
+                    setStringList(4, live->getOptionString(batchwizclass::kGetListCheckOnlyLinkStrings).c_str());
+                    setStringList(5, live->getOptionString(batchwizclass::kGetListProcessOnlyStrings).c_str());
+                    jobType = static_cast<std::int32_t>(live->jobType);
+                }
+                sourceTargets = prg && prg->runtimeState ? prg->runtimeState->batchTargets.get() : nullptr;
+                count = sourceTargets ? sourceTargets->inarray : 0;
+                if (jobType == 7) optionFlags |= 0x20 | 0x08;
+            }
+            line.setString(StrStoreW(count).c_str());
+            line.append(u" initial ");
+            line.append(pluralString(u"target", count));
+            line.append(u" to process.");
+            addProgressLine(1, line.c_str(), kLinePlain);
+        }
+        if (!abortRequested()) {
+            addProgressLine(3, u"Generating a temporary list of targets to process...", 0);
+            if (documents) {
+                copyDocuments(this, *documents);
+            } else {
+                addProgressLine(3,
+                                u"Adding targets with process set to 'Yes' (active targets) to the temporary list "
+                                u"(excluding URLs if not using the validator, targets flagged 'N' if using the "
+                                u"validator, and targets matching exclude strings)...",
+                                0);
+                copyTargets(this, sourceTargets);
+            }
+            const std::uint32_t added = tempTargets ? tempTargets->inarray : 0;
+            line.setString(StrStoreW(added).c_str());
+            line.append(u" active ");
+            line.append(pluralString(u"target", added));
+            line.append(u" added to the temporary list.");
+            addProgressLine(2, line.c_str(), 0);
+        }
+        // The duplicate reports collect page titles and descriptions while targets are processed.
+        if (!abortRequested() && jobType == 1 && (optionFlags2 & (0x80 | 0x100))) pageVariables.deleteAllItems();
+    } catch (const Exception& e) {
+        StrStoreW line(u"2011061700: ");
+        line.appendExceptionText(e);
+        addProgressLine(1, line.c_str(), kLineError | kLinePlain | kLineFlush);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::loadUserFunctions(const StrStoreW& files) {
+    ErrorStoreW errors;
+    {
+        std::lock_guard lock(userFunctionLock);
+        interpreter.loadFunctions(errors, files.c_str(), InterpreterW::kLoadPathList);
+    }
+    if (errors.hasError) {
+        addProgressLine(1, quoted(u"Cannot properly initialize the user functions file(s) ", files, u". Aborting...")
+                               .c_str(), kLineError);
+        StrStoreW line(u"ERROR: ");
+        errors.appendErrorText(line);
+        addProgressLine(1, line.c_str(), kLineError);
+        processingFlags->fetch_or(kProcessingAbort | kProcessingFailedStart);
+        functionsLoaded = 0;
+        return;
+    }
+    addProgressLine(3, quoted(u"Successfully loaded the functions file ", files, u".").c_str(), 0);
+    hookPlain(u"onFunctionsLoad", /*logLine=*/true);
+}
+
+void BatchWizardJobClass::prepareReportCss(batchwizclass& live) {
+    reportCssPath = reportBaseName;
+    reportCssPath.append(u".css");
+    const StrStoreW css = live.getOptionString(batchwizclass::kGetPreferList | batchwizclass::kGetDefaultCssFile);
+    std::error_code error;
+    const std::filesystem::path source(utf16ToUtf8(css.view()));
+    if (css.isEmpty() || !std::filesystem::is_regular_file(source, error)) {
+        addProgressLine(1, quoted(u"External CSS file ", css,
+                                  u" cannot be accessed. Does it exist? Falling back to using the internal default "
+                                  u"CSS instead.").c_str(), kLineError);
+        return;
+    }
+    if (sameFileName(css, reportCssPath)) {
+        addProgressLine(3, quoted(u"Not copying external CSS file ", css,
+                                  u" to itself but still using this external stylesheet.").c_str(), 0);
+    } else {
+        // The report's own "<base>.css" is overwritten: it belongs to the report.
+        std::filesystem::copy_file(source, utf16ToUtf8(reportCssPath.view()),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        StrStoreW line = quoted(error ? u"Failed to copy external CSS file " : u"Successfully copied external CSS file ",
+                                css, u" to ");
+        line.append(quoted(u"", reportCssPath,
+                           error ? u". Falling back to using the internal default CSS instead."
+                                 : u". Using this external stylesheet."));
+        addProgressLine(error ? 1 : 3, line.c_str(), error ? kLineError : 0);
+        if (error) return;
+    }
+    const StrStoreW full = reportCssPath;
+    reportCssPath.setFileNamePart(full.c_str(), /*slashMode=*/true);
+    runFlags.fetch_or(kRunExternalCss);
+}
+
+void BatchWizardJobClass::reports_LoadFooter() {
+    const batchwizclass* live = settings();
+    const StrStoreW footer =
+        live ? const_cast<batchwizclass*>(live)->getOptionString(batchwizclass::kGetPreferList |
+                                                                 batchwizclass::kGetDefaultFooterFile)
+             : StrStoreW(u"");
+    if (footer.isEmpty()) {
+        addProgressLine(3, u"Footer filename not specified so using internal default footer.", 0);
+    } else {
+        FileStoreW lines;
+        if (loadFileEx(lines, footer.c_str(), u"rb", -1, 0) == 1) {
+            StrStoreW text;
+            lines.joinLines(text, FileStoreW::kJoinCRLF);
+            StrStoreW date, time;
+            getJobVariable(u"startdate", date);
+            getJobVariable(u"starttime", time);
+            text.replaceAll(u"$\"CURRENTDATE\"", date.c_str());
+            text.replaceAll(u"$\"CURRENTTIME\"", time.c_str());
+            addProgressLine(3, quoted(u"Successfully using footer file ", footer, u".").c_str(), 0);
+            setArrayString(u"report", u"footer", text.view());
+        } else {
+            addProgressLine(1, quoted(u"External footer file ", footer,
+                                      u" cannot be opened. Does it exist? Falling back to using the internal default "
+                                      u"footer instead.").c_str(), kLineError);
+        }
+    }
+    hookPlain(u"onReportFooterLoaded", /*logLine=*/true);
 }

@@ -5,6 +5,7 @@
 #include "batch/batchwizardjobclass.h"
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
+#include "document/fileinfoclass.h"
 #include "program/batchwizclass.h"
 
 namespace {
@@ -98,4 +99,16 @@ void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, 
         }
         throw;
     }
+}
+
+void copyDocuments(BatchWizardJobClass* job, const std::vector<fileinfoclass*>& documents) {
+    if (!job || !job->tempTargets) return;
+    for (fileinfoclass* document : documents) {
+        auto target = std::make_unique<BatchWizTargetClass>(job);
+        target->document = document;
+        if (document) target->text = document->getFinalLocation();
+        job->tempTargets->push(target.get());
+        target.release();
+    }
+    markTargetListModified(job->tempTargets.get());
 }

@@ -461,4 +461,100 @@ TEST_F(JobBegin, ResultsClimbToTheWindowList) {
     EXPECT_THROW(updateArrayFromArray(job.get(), &temporary, nullptr), Exception);
 }
 
+// ---- the first phase ----
+
+class JobBeginPhase : public JobBegin {
+protected:
+    void SetUp() override {
+        JobBegin::SetUp();
+        setCurrentListOptions(std::make_unique<batchwizclass2>());
+        settings.jobType = 1;
+        settings.optionFlags2 &= ~0x04u;
+        settings.defaultReportFile = path("report.XML");
+        settings.defaultCssFile.setString(u"");
+        settings.defaultFooterFile.setString(u"");
+        job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &controlThread;
+    }
+    void TearDown() override { setCurrentListOptions(nullptr); }
+    void write(const char* name, const std::string& body) const { std::ofstream(folder.file(name)) << body; }
+};
+
+TEST_F(JobBeginPhase, NamesTheReportAndUsesCssAndFooter) {
+    write("site.css", "body { }");
+    write("footer.html", "<p>$\"CURRENTDATE\" at $\"CURRENTTIME\"</p>");
+    settings.defaultCssFile = path("site.css");
+    settings.defaultFooterFile = path("footer.html");
+    job->jobBegin(nullptr, 0);
+    EXPECT_EQ(host.processing.load() & BatchWizardJobClass::kProcessingAbort, 0u);
+    EXPECT_EQ(jobText(u"filename"), path("report.html").toU16String());
+    EXPECT_TRUE(fs::exists(folder.file("report.html")));
+    EXPECT_EQ(job->reportCssPath.view(), u"report.css");
+    EXPECT_NE(job->runFlags.load() & BatchWizardJobClass::kRunExternalCss, 0u);
+    EXPECT_TRUE(fs::exists(folder.file("report.css")));
+    StrStoreW date, time;
+    job->getJobVariable(u"startdate", date);
+    job->getJobVariable(u"starttime", time);
+    EXPECT_FALSE(date.isEmpty());
+    EXPECT_EQ(jobText(u"footer"), u"<p>" + date.toU16String() + u" at " + time.toU16String() + u"</p>");
+    const auto texts = shownTexts();
+    EXPECT_TRUE(texts[0].starts_with(u"Begin processing at "));
+    EXPECT_TRUE(contains(texts, u"0 initial targets to process."));
+    EXPECT_TRUE(contains(texts, u"0 active targets added to the temporary list."));
+}
+
+TEST_F(JobBeginPhase, MissingCssAndFooterFallBack) {
+    struct Case {
+        const char *css, *footer;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {"missing.css", "", u"cannot be accessed. Does it exist? Falling back to using the internal default CSS"},
+        {"", "missing.html", u"cannot be opened. Does it exist? Falling back to using the internal default footer"},
+        {"", "", u"Footer filename not specified so using internal default footer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line ? utf16ToUtf8(c.line) : "");
+        host.shown.clear();
+        settings.defaultCssFile = *c.css ? path(c.css) : StrStoreW(u"");
+        settings.defaultFooterFile = *c.footer ? path(c.footer) : StrStoreW(u"");
+        job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &controlThread;
+        job->jobBegin(nullptr, 0);
+        EXPECT_EQ(host.processing.load() & BatchWizardJobClass::kProcessingAbort, 0u) << "no abort";
+        EXPECT_EQ(job->runFlags.load() & BatchWizardJobClass::kRunExternalCss, 0u);
+        EXPECT_TRUE(contains(shownTexts(), c.line));
+    }
+}
+
+TEST_F(JobBeginPhase, AbortsOnAnUnwritableReportOrBadFunctions) {
+    write("bad.zfn", "function onFunctionsLoad() { $x = ; ");
+    struct Case {
+        const char16_t* report;
+        const char* functions;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {u"http://example.org/r.html", "", u"It cannot be an HTTP link."},
+        {nullptr, "bad.zfn", u"Cannot properly initialize the user functions file(s) "},
+        {nullptr, "missing.zfn", u"Cannot properly initialize the user functions file(s) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.functions);
+        host.processing = 0;
+        host.shown.clear();
+        settings.defaultReportFile = c.report ? StrStoreW(c.report) : path("r.html");
+        currentListOptions()->functionsFiles = *c.functions ? path(c.functions) : StrStoreW(u"");
+        job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &controlThread;
+        job->jobBegin(nullptr, 0);
+        EXPECT_EQ(host.processing.load(), BatchWizardJobClass::kProcessingAbort |
+                                              BatchWizardJobClass::kProcessingFailedStart);
+        EXPECT_EQ(job->functionsLoaded.load(), 0);
+        const auto texts = shownTexts();
+        EXPECT_TRUE(contains(texts, c.line));
+        EXPECT_FALSE(contains(texts, u"initial target")) << "the phase stops";
+    }
+}
+
 }
