@@ -444,8 +444,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
             line.append(u" added to the temporary list.");
             addProgressLine(2, line.c_str(), 0);
         }
-        // The duplicate reports collect page titles and descriptions while targets are processed.
-        if (!abortRequested() && jobType == 1 && (optionFlags2 & (0x80 | 0x100))) pageVariables.deleteAllItems();
+        // pageVariables, which the duplicate reports fill, lives with the job: it exists, empty, from here on.
     } catch (const Exception& e) {
         StrStoreW line(u"2011061700: ");
         line.appendExceptionText(e);

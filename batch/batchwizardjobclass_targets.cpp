@@ -7,6 +7,7 @@
 #include "platform/base/tickcount.h"
 #include "document/fileinfoclass.h"
 #include "program/batchwizclass.h"
+#include "program/checkedengine.h"
 
 namespace {
 
@@ -111,4 +112,20 @@ void copyDocuments(BatchWizardJobClass* job, const std::vector<fileinfoclass*>& 
         target.release();
     }
     markTargetListModified(job->tempTargets.get());
+}
+
+void shrinkRecordArray(EditorLinkList& links) {
+    for (std::uint32_t i = 0; i < links.extent(); ++i) {
+        EditorLinkStore_Loc* entry = links[i];
+        if (entry && entry->link) entry->link->compact();
+    }
+    if (!links.sparse) links.shrinkArrayLength();
+}
+
+std::int32_t compactTarget(BatchWizTargetClass& target) {
+    if (target.normalizedText) target.normalizedText->shrinkToFit();
+    target.text.shrinkToFit();
+    if (target.links) shrinkRecordArray(*target.links);
+    if (target.jobHandle >= 0) checkedSetInteger(target.jobHandle, 5009, 1);
+    return target.resultHandle >= 0 ? checkedSetInteger(target.resultHandle, 6021, 1) : target.resultHandle;
 }

@@ -557,4 +557,18 @@ TEST_F(JobBeginPhase, AbortsOnAnUnwritableReportOrBadFunctions) {
     }
 }
 
+TEST_F(JobBegin, CompactionShrinksTextsAndTheLinkArray) {
+    BatchWizTargetClass target;
+    target.text.setString(std::u16string(2000, u'a').c_str());
+    target.text.setString(u"/f/a.html");  // a long text's block stays until compacted
+    target.links = std::make_unique<EditorLinkList>();
+    target.links->reserveExactly(64);
+    auto entry = std::make_unique<EditorLinkStore_Loc>();
+    target.links->push(entry.release());
+    EXPECT_EQ(compactTarget(target), -1) << "no result handle: the handle is the answer";
+    EXPECT_EQ(target.text.capacity, target.text.length + 1);
+    EXPECT_EQ(target.links->allocated, 1u);
+    EXPECT_EQ(target.text.view(), u"/f/a.html");
+}
+
 }
