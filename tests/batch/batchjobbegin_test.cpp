@@ -571,4 +571,23 @@ TEST_F(JobBegin, CompactionShrinksTextsAndTheLinkArray) {
     EXPECT_EQ(target.text.view(), u"/f/a.html");
 }
 
+TEST_F(JobBegin, TenThousandExcludePatterns) {
+    std::u16string list;
+    for (int i = 0; i < 10000; ++i) list += u"*.x" + utf8ToUtf16(std::to_string(i)) + u";";
+    job->setStringList(1, list.c_str());
+    EXPECT_EQ(job->excludeStrings.count(), 10000u);
+    EXPECT_FALSE(job->canAddTarget(u"/f/a.x9999"));
+    EXPECT_TRUE(job->canAddTarget(u"/f/a.html"));
+}
+
+TEST_F(JobBeginPhase, BinaryCssAndFooterAreTakenAsTheyAre) {
+    write("bin.css", std::string("\0\x01\xff\xfe\0\x80", 6));
+    write("bin.html", std::string("\xff\0\x01\x80\r\n\0", 7));
+    settings.defaultCssFile = path("bin.css");
+    settings.defaultFooterFile = path("bin.html");
+    job->jobBegin(nullptr, 0);
+    EXPECT_EQ(host.processing.load() & BatchWizardJobClass::kProcessingAbort, 0u);
+    EXPECT_EQ(fs::file_size(folder.file("report.css")), 6u);
+}
+
 }
