@@ -14,12 +14,15 @@
 #include <deque>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "batch/batchwiztargetclass.h"
 #include "core/errorstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
 #include "core/variablestore.h"
+#include "document/credentialsprefix.h"
+#include "document/fileinfoextraclass.h"
 #include "platform/ui/zolthread.h"
 #include "script/interpreterw.h"
 #include "script/scripthost.h"
@@ -27,7 +30,16 @@
 #include "support/stringarraystorew.h"
 
 class BatchJobHost;
+class EditorLinkStore_Main;
+class fileinfoclass;
 class batchwizclass;
+
+/// Credentials that count for the addresses below a prefix. The prefix is parsed once; an address is covered
+/// when its scheme, host and port equal the prefix's and its path lies below the prefix's folder.
+class KXAuthStoreWithPath : public KXAuthStore {
+public:
+    CredentialsPrefix prefix;
+};
 
 /// One buffered progress line.
 class ProgressCacheClass {
@@ -56,7 +68,29 @@ public:
     static constexpr std::uint32_t kJobWritingReport = 0x40;
 
     // ---- runFlags bits ----
+    static constexpr std::uint32_t kRunExternalCss = 0x01;      ///< the report links the copied style sheet
+    static constexpr std::uint32_t kRunAllCaseBlind = 0x02;     ///< "cistrings" was "*"
+    static constexpr std::uint32_t kRunNoCaseBlindList = 0x04;  ///< "cistrings" was empty
     static constexpr std::uint32_t kRunAbortLineWritten = 0x10;
+
+    // ---- bits of the job's copies of the settings' option words ----
+    static constexpr std::uint32_t kOptionMultiPage = 0x10;           ///< optionFlags: multiple-page report
+    static constexpr std::uint32_t kOption2DeleteOldReports = 0x04;   ///< optionFlags2
+    static constexpr std::uint32_t kOption2MasterLinkReport = 0x40;   ///< optionFlags2
+
+    // ---- page codes of the report ----
+    static constexpr std::int32_t kPageDuplicateDescriptions = -5;
+    static constexpr std::int32_t kPageDuplicateTitles = -4;
+    static constexpr std::int32_t kPageImportantMessages = -3;
+    static constexpr std::int32_t kPageMasterLinks = -2;
+    static constexpr std::int32_t kPageSingle = -1;
+    static constexpr std::int32_t kPageSummary = 0;
+    // Flags of reports_GetFilename.
+    static constexpr std::uint32_t kReportNameOnly = 0x1;
+    static constexpr std::uint32_t kReportWildcard = 0x2;
+    static constexpr std::uint32_t kReportAnchor = 0x4;
+    /// Mark of a link record that goes to the link checker (its flag word).
+    static constexpr std::uint32_t kLinkMarkedForCheck = 0x10;
 
     // ---- progress line flags ----
     static constexpr std::int32_t kLinePlain = 0x0001;
@@ -175,6 +209,10 @@ public:
     StringArrayStoreW importantMessages;                ///< guarded by importantLock
     PointerArrayManagerT<PageVariableClass> pageVariables;
     std::unique_ptr<MLRDataClass> masterLinkData;
+    /// Credentials of the run in the order they were registered; null until the first one.
+    std::unique_ptr<PointerArrayManagerT<KXAuthStoreWithPath>> credentials;
+    std::int32_t currentReportPage = kPageSingle;
+    std::int32_t reportPageCount = 1;
 
     /// The job of a window (host): sets the defaults, creates both target lists, makes the interpreter with
     /// the job as its host and the editor configuration's destructive-functions permission, creates "_JOB"
@@ -274,6 +312,63 @@ public:
     /// The last known "_JOB"/"linkcheck" answer, -1 while it has no value. Lock-free, for the window.
     std::int32_t linkCheckValue() const noexcept { return linkCheckCopy_.load(std::memory_order_acquire); }
 
+    /// out = the text of "_JOB"/array/key; false (out emptied) when there is no such element.
+    bool getArrayString(std::u16string_view array, std::u16string_view key, StrStoreW& out);
+
+    // ---- job begin: report file and matching lists ----
+    /// Opens name for appending without truncating it (made when missing) and closes it again. True with the
+    /// "Report file is" lines; false with the abort line and processingFlags 0x01 | 0x02.
+    bool checkReportFileWritable(const StrStoreW& name);
+    /// "_JOB"/"report"/"filename", "filenameext" and (with functions loaded) "folder"; reportBaseName is name
+    /// without its extension, reportFileTitle the base name without its folder.
+    void setReportFilename(const StrStoreW& name);
+    /// With which 1, deletes the pages of an older report of name in its folder: the root page, numbered
+    /// pages and the four suffixed pages with the report's extension. Refused (and logged) when the report's
+    /// base name is empty, since the pattern would then take every page-like file of the folder.
+    void deleteOldReportFiles(const StrStoreW& name, int which);
+    /// Fills one of the five matching lists from its ";" separated text: 1 exclude, 2 case-blind targets,
+    /// 3 exclude links, 4 check-only links, 5 process-only; other values do nothing.
+    void setStringList(int which, const char16_t* text);
+
+    /// The first phase of a run: start lines and "_JOB" dates, settings copied, the report file checked and
+    /// named (old pages deleted on request), user functions loaded, the style sheet and footer prepared, the
+    /// matching lists filled and the temporary list made. documents (may be null) are the open documents a
+    /// run processes instead of the window list. A report file that cannot be written or functions that do not
+    /// load abort the run (processingFlags 0x01 | 0x02). Exceptions are logged and raised again.
+    void jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode);
+    /// The footer file's text (dates put in) into "_JOB"/"report"/"footer", then "onReportFooterLoaded".
+    void reports_LoadFooter();
+
+    // ---- admission ----
+    /// Whether a followed link or a folder's file becomes a target: process-only and exclude lists, then
+    /// the "onTargetCanAdd" hook.
+    bool canAddTarget(std::u16string_view text);
+    /// Whether link goes to the link checker (check-only and exclude link lists, then "onLinkCanLinkCheck");
+    /// a link that does gets kLinkMarkedForCheck.
+    bool canLinkCheck(EditorLinkStore_Main& link);
+    /// Sets addingStopped and writes the limit line once.
+    void reportTargetLimit();
+
+    // ---- credentials ----
+    /// Registers the user name and password of target's request (empty when it has none) for its prefix.
+    void addTargetCredentials(const BatchWizTargetClass& target);
+    /// Registers username and password below the prefix of target's text unless credentials are registered
+    /// for that prefix already (the first wins). Nothing is registered when the prefix cannot be computed: an
+    /// empty prefix would send the credentials everywhere.
+    void addAuthStore(const StrStoreW& username, const StrStoreW& password, const BatchWizTargetClass& target);
+    /// The first registered credentials whose prefix covers address; null when none does.
+    KXAuthStoreWithPath* findAuthStoreForURL(const StrStoreW& address) const;
+
+    // ---- report pages ----
+    /// Gives target the next page number unless it has one (0 without the multiple-page option).
+    void reports_AssignPage(BatchWizTargetClass& target);
+    /// reportPageCount from reportedTargets and the pages' size, the summary page included.
+    void reports_CountPages();
+    /// The file name, wildcard (kReportWildcard) or single-page anchor (kReportAnchor) of page; the base name
+    /// without folder with kReportNameOnly. Returns out; empty for the master link page when that report is
+    /// not made.
+    StrStoreW& reports_GetFilename(StrStoreW& out, std::int32_t page, bool withExtension, std::uint32_t flags);
+
     // ---- ScriptHost ----
     bool messageLevelEnabled(int level) const override;
     void addProgressLine(const StrStoreW& line, int level, std::uint32_t flags) override;
@@ -290,7 +385,30 @@ private:
     void refreshLinkCheckCopy();
     void addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags);
 
+    /// Loads the ";" separated functions files; an error aborts the run.
+    void loadUserFunctions(const StrStoreW& files);
+    /// Copies the external style sheet beside the report (or uses it in place) and sets kRunExternalCss.
+    void prepareReportCss(batchwizclass& live);
+
     BatchJobHost& host_;
     const batchwizclass* settings_;
     std::atomic<std::int32_t> linkCheckCopy_{-1};
 };
+
+/// Fills job's temporary list with copies of the targets of list that this run processes: Process set, URLs
+/// only for the Validate, Link check and Spell check tools, no N-flagged target for Validate. Each copy belongs
+/// to job, hangs below its source (parent) and registers its request's credentials. Nothing without a list.
+void copyTargets(BatchWizardJobClass* job, const BatchTargetList* list);
+/// Adds the run's results to the window list: its processed targets are reset first, then every temporary
+/// target hands its counts to its parent, pass after pass until nothing moves. Raises Exception when either
+/// list is null; job (may be null) takes the timing and error lines.
+void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, BatchTargetList* window);
+/// Makes a target of job for every document, its text the document's final address, appended to the temporary
+/// list in the documents' order.
+void copyDocuments(BatchWizardJobClass* job, const std::vector<fileinfoclass*>& documents);
+/// After a target was processed: its texts shrink to their lengths, its link records are compacted and its link
+/// array shrinks (unless sparse); the engine is told to compact the job (5009) and the result (6021). Returns
+/// the engine's answer for the result, or the (negative) result handle.
+std::int32_t compactTarget(BatchWizTargetClass& target);
+/// Compacts every link record of links, then shrinks the array to its count unless it is sparse.
+void shrinkRecordArray(EditorLinkList& links);

@@ -318,3 +318,20 @@ void BatchWizardJobClass::setLinkCheck(std::int32_t value) {
     ++interpreter.mutations;
     refreshLinkCheckCopy();
 }
+
+bool BatchWizardJobClass::getArrayString(std::u16string_view array, std::u16string_view key, StrStoreW& out) {
+    std::lock_guard lock(userFunctionLock);
+    VariableStore* container = elementOf(jobArray(), array, /*create=*/false);
+    VariableStore* element =
+        container && container->type == VS::kTypeArray ? elementOf(*container, key, /*create=*/false) : nullptr;
+    if (!element) {
+        out.setString(u"");
+        return false;
+    }
+    if (element->type != VS::kTypeString && element->type != VS::kTypeArray) {
+        element->convertToString();
+        ++interpreter.mutations;
+    }
+    out = element->getString();
+    return true;
+}

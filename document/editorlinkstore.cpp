@@ -1,6 +1,7 @@
 // editorlinkstore.cpp - link records and their occurrences, the import of a result's links, the hand-over to the
 // engine's link checker, the status refresh with its media-type check, and the copy of a document into a job.
 #include "document/editorlinkstore.h"
+#include "document/credentialsprefix.h"
 
 #include "core/char16.h"
 #include "core/escapes.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-/// Interface option Flags2V45: send credentials to every link of the site, not only below the document's folder.
-constexpr std::uint32_t kFlags2V45CredentialsForDomain = 0x1;
 /// Target-list option: the media-type check of links is off.
 constexpr std::uint32_t kListNoMediaTypeCheck = 0x10000;
 
@@ -88,45 +87,6 @@ IntStoreW& countersOf(List& list) {
     list.numbers->fillTo(EditorLinkStore::kEntryCount, 0);
     return *list.numbers;
 }
-
-/// Where credentials may go: the parsed prefix of the request (its folder, or its site root), compared by
-/// scheme, host and port, then by path segments. A bare text prefix would let "http://a.com" match
-/// "http://a.com.evil/" or "http://a.com@evil/".
-class CredentialsPrefix {
-public:
-    /// False when the request sends no credentials or the prefix is no URL with a host.
-    bool set(const fileinfoextraclass* request) {
-        if (!request || !(request->flags & fileinfoextraclass::kSendCredentials) || request->url.isEmpty())
-            return false;
-        const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-        const bool wholeSite = options && (options->Flags2V45 & kFlags2V45CredentialsForDomain);
-        StrStoreW prefix(u"");
-        resolveRelativeReference(prefix, request->url.c_str(), wholeSite ? u"/" : u"./",
-                                 kRefSlashMode | kRefBaseIsDocument);
-        active_ = !prefix.isEmpty() && url_.parse(prefix.c_str(), nullptr) && url_.host &&
-                  (url_.flags & KXURL::kRelative);
-        return active_;
-    }
-    bool covers(const StrStoreW& address) const {
-        if (!active_) return false;
-        KXURL link;
-        if (!link.parse(address.c_str(), nullptr) || !link.host || !(link.flags & KXURL::kRelative)) return false;
-        if (link.scheme.view() != url_.scheme.view() || link.host->view() != url_.host->view() ||
-            link.port.view() != url_.port.view())
-            return false;
-        // The prefix names a folder: its last segment is empty, and the link's path must run below it.
-        std::uint32_t folderSegments = url_.path.inarray;
-        if (folderSegments > 0 && url_.path[folderSegments - 1]->isEmpty()) --folderSegments;
-        if (link.path.inarray <= folderSegments) return false;
-        for (std::uint32_t i = 0; i < folderSegments; ++i)
-            if (!equalNoCase(link.path[i]->view(), url_.path[i]->view())) return false;
-        return true;
-    }
-
-private:
-    KXURL url_;
-    bool active_ = false;
-};
 
 }  // namespace
 

@@ -1,0 +1,535 @@
+// batchwizardjobclass_begin.cpp - what the job sets up before its first target: the report file and its old
+// pages, the matching lists, admission of targets and links, and the report's page names.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "batch/batchwizardjobclass.h"
+#include "core/char16.h"
+#include "core/exception.h"
+#include "core/textsearch.h"
+#include "document/editorlinkstore.h"
+#include "program/batchwizclass.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "core/datetime.h"
+#include "document/fileinfoclass.h"
+#include "platform/base/tickcount.h"
+#include "support/filestorew.h"
+#include "support/pathreference.h"
+
+namespace {
+
+/// Page-name endings of the extra pages, in the order of their page codes -5 to -2.
+constexpr const char16_t* kPageSuffixes[] = {u"_DMD", u"_DPT", u"_imsgs", u"_MLR"};
+
+/// True when text matches one pattern of list (case ignored; a leading or trailing "*" as in matchesPattern).
+bool matchesAny(const StringArrayStoreW& list, const StrStoreW& text) {
+    for (std::uint32_t i = 0; i < list.extent(); ++i) {
+        const StringArrayStoreObject* entry = list[i];
+        if (entry && text.matchesPattern(entry->text.c_str(), 0)) return true;
+    }
+    return false;
+}
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (char16ToLower(a[i]) != char16ToLower(b[i])) return false;
+    return true;
+}
+
+/// Whether rest (the found name after the report's prefix) is a page of that report: digits, one of the
+/// suffixes (case ignored) or nothing, then "." and exactly extension.
+bool isOldReportPage(std::u16string_view rest, std::u16string_view extension) {
+    const std::size_t dot = rest.size() >= extension.size() + 1 ? rest.size() - extension.size() - 1
+                                                                  : std::u16string_view::npos;
+    if (dot == std::u16string_view::npos || rest[dot] != u'.' || rest.substr(dot + 1) != extension) return false;
+    const std::u16string_view middle = rest.substr(0, dot);
+    if (middle.empty()) return true;
+    bool digits = true;
+    for (char16_t c : middle) digits = digits && c >= u'0' && c <= u'9';
+    if (digits) return true;
+    for (const char16_t* suffix : kPageSuffixes)
+        if (equalNoCase(middle, suffix)) return true;
+    return false;
+}
+
+}
+
+bool BatchWizardJobClass::checkReportFileWritable(const StrStoreW& name) {
+    // "a+" makes a missing file and never truncates an existing report.
+    std::FILE* file = name.isEmpty() ? nullptr : std::fopen(utf16ToUtf8(name.view()).c_str(), "a+");
+    StrStoreW line;
+    if (file) {
+        std::fclose(file);
+        line.setString(u"Report file is \"");
+        line.append(name);
+        line.append(u"\".");
+        addProgressLine(2, line.c_str(), kLinePlain | kLineImportant);
+        line.setString(u"Successfully verified write access to the report file \"");
+        line.append(name);
+        line.append(u"\".");
+        addProgressLine(3, line.c_str(), 0);
+        return true;
+    }
+    const bool http = name.length >= 5 && equalNoCase(name.view().substr(0, 5), u"http:");
+    line.setString(u"Cannot write to the report file \"");
+    line.append(name);
+    line.append(u"\". ");
+    line.append(http ? u"The report file must be a file. It cannot be an HTTP link."
+                     : u"Does the folder path exist? Do you have permission to write to the report file and folder?");
+    line.append(u" Aborting...");
+    addProgressLine(1, line.c_str(), kLineError);
+    processingFlags->fetch_or(kProcessingAbort | kProcessingFailedStart);
+    return false;
+}
+
+void BatchWizardJobClass::setReportFilename(const StrStoreW& name) {
+    try {
+        setArrayString(u"report", u"filename", name.view());
+        reportBaseName = name;
+        StrStoreW extension;
+        getFileExtension(extension, name.c_str(), kExtStopAtSeparator);
+        setArrayString(u"report", u"filenameext", extension.view());
+        if (!extension.isEmpty())
+            reportBaseName.removeLastChars(static_cast<int>(extension.length) + 1);
+        else if (reportBaseName.length > 0 && reportBaseName.c_str()[reportBaseName.length - 1] == u'.')
+            reportBaseName.removeLastChars(1);
+        if (functionsLoaded.load()) {
+            const int slash = reportBaseName.findLastChar(u'/');
+            StrStoreW folder;
+            if (slash >= 0) folder.setStringAndStringLength(reportBaseName.c_str(), slash);
+            setArrayString(u"report", u"folder", folder.view());
+        }
+        reportFileTitle.setFileNamePart(reportBaseName.c_str(), /*slashMode=*/true);
+    } catch (const Exception& e) {
+        StrStoreW line(u"2012091111 in setReportFilename(): ");
+        line.appendExceptionText(e);
+        addProgressLine(1, line.c_str(), kLineError | kLinePlain | kLineFlush);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW& name, int which) {
+    if (which != 1) return;
+    try {
+        setReportFilename(name);
+        StrStoreW pattern;
+        reports_GetFilename(pattern, kPageSummary, /*withExtension=*/true, kReportWildcard);
+        if (pattern.length < 2) return;
+        if (reportFileTitle.isEmpty()) {
+            // "docs/.html" would give "docs/*.html" and take every page-like file of the folder.
+            StrStoreW line(u"Not deleting old report files \"");
+            line.append(pattern);
+            line.append(u"\": the report file name has no base name.");
+            addProgressLine(1, line.c_str(), kLineError);
+            return;
+        }
+        StrStoreW extension;
+        getArrayString(u"report", u"filenameext", extension);
+        const std::u16string_view full = pattern.view();
+        const std::u16string_view prefix = full.substr(0, full.find(u'*'));
+        const std::size_t slash = prefix.rfind(u'/');
+        const std::u16string folder(slash == std::u16string_view::npos ? u"." : prefix.substr(0, slash));
+        const std::u16string_view stem = slash == std::u16string_view::npos ? prefix : prefix.substr(slash + 1);
+
+        StrStoreW line(u"Deleting old report files \"");
+        line.append(pattern);
+        line.append(u"\"...");
+        addProgressLine(1, line.c_str(), kLinePlain | kLineFlush);
+
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(utf16ToUtf8(folder), error)) {
+            std::error_code typeError;
+            if (!entry.is_regular_file(typeError)) continue;
+            const std::u16string found = utf8ToUtf16(entry.path().filename().string());
+            if (found.size() < stem.size() || std::u16string_view(found).substr(0, stem.size()) != stem) continue;
+            if (!isOldReportPage(std::u16string_view(found).substr(stem.size()), extension.view())) continue;
+            line.setString(u"-- Deleting \"");
+            line.append(utf8ToUtf16(entry.path().string()).c_str());
+            line.append(u"\"...");
+            addProgressLine(3, line.c_str(), 0);
+            std::filesystem::remove(entry.path(), typeError);
+        }
+    } catch (const Exception& e) {
+        StrStoreW line(u"2011061701: ");
+        line.appendExceptionText(e);
+        addProgressLine(1, line.c_str(), kLineError | kLinePlain | kLineFlush);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::setStringList(int which, const char16_t* text) {
+    StringArrayStoreW* list = nullptr;
+    switch (which) {
+    case 1: list = &excludeStrings; break;
+    case 3: list = &excludeLinkStrings; break;
+    case 4: list = &checkOnlyLinkStrings; break;
+    case 5: list = &processOnlyStrings; break;
+    case 2: {
+        ciStrings.clear();
+        runFlags.fetch_and(~(kRunAllCaseBlind | kRunNoCaseBlindList));
+        const std::u16string_view all = text ? std::u16string_view(text) : std::u16string_view();
+        if (all.empty()) {
+            runFlags.fetch_or(kRunNoCaseBlindList);
+            return;
+        }
+        if (all == u"*") {
+            runFlags.fetch_or(kRunAllCaseBlind);
+            return;
+        }
+        // Pieces are kept as written, blanks included.
+        std::size_t at = 0;
+        while (at < all.size()) {
+            while (at < all.size() && all[at] == u';') ++at;
+            if (at >= all.size()) break;
+            const std::size_t end = std::min(all.find(u';', at), all.size());
+            StrStoreW piece;
+            piece.setStringAndStringLength(all.data() + at, static_cast<int>(end - at));
+            ciStrings.addStringEx2(piece, nullptr, StringArrayStoreW::kAppend | StringArrayStoreW::kNoCut);
+            at = end;
+        }
+        return;
+    }
+    default: return;
+    }
+    list->clear();
+    list->splitString(text ? text : u"", u';', 1 | 4);
+}
+
+bool BatchWizardJobClass::canAddTarget(std::u16string_view text) {
+    StrStoreW target;
+    target.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+    bool result = true;
+    if (processOnlyStrings.count() > 0) result = matchesAny(processOnlyStrings, target);
+    if (result && matchesAny(excludeStrings, target)) result = false;
+    return hookTargetCanAdd(text, result);
+}
+
+bool BatchWizardJobClass::canLinkCheck(EditorLinkStore_Main& link) {
+    bool result = true;
+    if (checkOnlyLinkStrings.count() > 0) result = matchesAny(checkOnlyLinkStrings, link);
+    if (result && matchesAny(excludeLinkStrings, link)) result = false;
+    if (!link.userVariables) link.userVariables = std::make_unique<VariableStore>();
+    result = hookLinkCanLinkCheck(link.view(), result, link.userVariables.get());
+    if (link.userVariables->type == VariableStore::kTypeNone) link.userVariables.reset();
+    if (result) link.flags |= kLinkMarkedForCheck;
+    return result;
+}
+
+void BatchWizardJobClass::reportTargetLimit() {
+    if (addingStopped.exchange(1) != 0) return;
+    StrStoreW line(u"No more new targets will be added for processing because maximum number of targets (");
+    line.append(StrStoreW(maxTargets));
+    line.append(u") has been reached.");
+    addProgressLine(1, line.c_str(), kLinePlain | kLineImportant | kLineWarning);
+}
+
+namespace {
+
+std::int32_t pagesSize(const batchwizclass* settings) {
+    return settings && settings->reportsPerPage > 0 ? settings->reportsPerPage : 10;
+}
+
+}
+
+void BatchWizardJobClass::reports_AssignPage(BatchWizTargetClass& target) {
+    if (target.reportPage >= 0) return;
+    const std::int32_t n = reportedTargets.fetch_add(1);
+    const std::int32_t k = pagesSize(settings());
+    target.reportPage = (optionFlags & kOptionMultiPage) != 0 ? n / k + 1 : 0;
+}
+
+void BatchWizardJobClass::reports_CountPages() {
+    const std::int32_t n = reportedTargets.load();
+    reportPageCount = n != 0 ? (n - 1) / pagesSize(settings()) + 2 : 1;
+}
+
+StrStoreW& BatchWizardJobClass::reports_GetFilename(StrStoreW& out, std::int32_t page, bool withExtension,
+                                                    std::uint32_t flags) {
+    static constexpr const char16_t* kAnchors[] = {u"#dupmetadescreport", u"#duppagetitlereport",
+                                                   u"#importantmsgs", u"#masterlinkreport"};
+    if ((flags & kReportAnchor) && currentReportPage == kPageSingle && page >= kPageDuplicateDescriptions &&
+        page <= kPageMasterLinks) {
+        out.setString(kAnchors[page - kPageDuplicateDescriptions]);
+        return out;
+    }
+    out = (flags & kReportNameOnly) ? reportFileTitle : reportBaseName;
+    if (out.isEmpty()) return out;
+    StrStoreW extension;
+    getArrayString(u"report", u"filenameext", extension);
+    const bool addExtension = withExtension && !extension.isEmpty();
+    if (flags & kReportWildcard) {
+        out.append(u"*");
+    } else if (page >= kPageDuplicateDescriptions && page <= kPageImportantMessages) {
+        out.append(kPageSuffixes[page - kPageDuplicateDescriptions]);
+    } else if (page == kPageMasterLinks) {
+        const std::int32_t linkCheck = linkCheckValue();
+        if (linkCheck == 0 || linkCheck == -1 || (optionFlags2 & kOption2MasterLinkReport) == 0) {
+            out.setString(u"");
+            return out;
+        }
+        out.append(kPageSuffixes[3]);
+    } else if (page > 0) {
+        out.append(StrStoreW(page));
+    }
+    if (addExtension) {
+        out.append(u".");
+        out.append(extension);
+    }
+    return out;
+}
+
+void BatchWizardJobClass::addTargetCredentials(const BatchWizTargetClass& target) {
+    const KXAuthStore* pair = target.request ? target.request->credentials.get() : nullptr;
+    static const StrStoreW empty(u"");
+    addAuthStore(pair ? pair->username : empty, pair ? pair->password : empty, target);
+}
+
+void BatchWizardJobClass::addAuthStore(const StrStoreW& username, const StrStoreW& password,
+                                       const BatchWizTargetClass& target) {
+    try {
+        if (!credentials) credentials = std::make_unique<PointerArrayManagerT<KXAuthStoreWithPath>>(/*owning=*/true);
+        auto record = std::make_unique<KXAuthStoreWithPath>();
+        if (!record->prefix.setFromAddress(target.text)) return;
+        const std::u16string_view prefix = record->prefix.text().view();
+        for (std::uint32_t i = 0; i < credentials->extent(); ++i) {
+            const KXAuthStoreWithPath* known = (*credentials)[i];
+            if (known && equalNoCase(known->prefix.text().view(), prefix)) return;
+        }
+        record->username = username;
+        record->password = password;
+        credentials->addPointer(record.get());
+        record.release();
+    } catch (const Exception& e) {
+        throwWrapped(u"2014123000", e);
+    }
+}
+
+KXAuthStoreWithPath* BatchWizardJobClass::findAuthStoreForURL(const StrStoreW& address) const {
+    if (!credentials) return nullptr;
+    for (std::uint32_t i = 0; i < credentials->extent(); ++i) {
+        KXAuthStoreWithPath* record = (*credentials)[i];
+        if (record && record->prefix.covers(address)) return record;
+    }
+    return nullptr;
+}
+
+// ---- the first phase ----
+
+namespace {
+
+/// Tools that make reports (Validate, Link check, Spell check).
+bool isCheckingTool(std::int32_t jobType) { return jobType == 1 || jobType == 7 || jobType == 8; }
+
+StrStoreW quoted(const char16_t* before, const StrStoreW& text, const char16_t* after) {
+    StrStoreW line(before);
+    line.append(u"\"");
+    line.append(text);
+    line.append(u"\"");
+    line.append(after);
+    return line;
+}
+
+bool sameFileName(const StrStoreW& a, const StrStoreW& b) { return equalNoCase(a.view(), b.view()); }
+
+}
+
+void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode) {
+    try {
+        processingFlags->store(0);
+        runMode = mode;
+        // The platform's component-library set-up of this thread has no counterpart here.
+        startTicks = getTickCount64();
+        char16_t date[64];
+        char16_t time[64];
+        getCurrentDateString(nullptr, date, 64);
+        getCurrentTimeString(nullptr, time, 64);
+        setJobVariable(u"startdate", date);
+        setJobVariable(u"starttime", time);
+        // The settings are the program's live object: preparing and reading options updates its caches.
+        batchwizclass* live = const_cast<batchwizclass*>(settings());
+        StrStoreW line(u"Begin processing at ");
+        line.append(time);
+        line.append(u" on ");
+        line.append(date);
+        line.append(u" with Zolvane v16.0304. Verbose messages are ");
+        line.append(live && (live->optionFlags & 0x200) ? u"enabled." : u"disabled.");
+        addProgressLine(1, line.c_str(), kLinePlain);
+
+        if (live) {
+            live->prepare(batchwizclass::kPrepareJobSubtype);
+            subtypeIndex = live->jobSubtypeIndex;
+            optionFlags = live->optionFlags;
+            optionFlags2 = live->optionFlags2;
+            if (maxTargets == 0) maxTargets = live->maxTargets;
+        }
+        const batchwizclass2* list = currentListOptions();
+        functionsLoaded = list && !list->functionsFiles.isEmpty() && !(mode & 1);
+        if (list && !list->engineOptionsFiles.isEmpty()) setJobVariable(u"veofile", list->engineOptionsFiles.view());
+        if (documents || !live || live->currentListFile.isEmpty()) {
+            targetListName.setString(u"");
+            targetListNameHtml.setString(u"");
+        } else {
+            targetListName.setFileNamePart(live->currentListFile.c_str(), /*slashMode=*/true);
+            StrStoreW::escapeHtml(targetListNameHtml, targetListName, nullptr, 0);
+        }
+
+        const bool checking = isCheckingTool(jobType);
+        if ((checking || documents) && live) {
+            StrStoreW name = live->getOptionString(documents ? batchwizclass::kGetDefaultReportFile
+                                                             : batchwizclass::kGetPreferList |
+                                                                   batchwizclass::kGetDefaultReportFile);
+            if (name.endsWithNoCase(u".xml")) {
+                name.removeLastChars(4);
+                name.append(u".html");
+            }
+            if (checkReportFileWritable(name)) {
+                live->setLastReportFile(name);
+                setReportFilename(name);
+                if (optionFlags2 & kOption2DeleteOldReports) deleteOldReportFiles(name, 1);
+            }
+        }
+        if (functionsLoaded.load() && !abortRequested()) loadUserFunctions(list->functionsFiles);
+
+        if (!abortRequested()) {
+            runFlags.fetch_and(~kRunExternalCss);
+            if (checking && live) prepareReportCss(*live);
+        }
+        if (!abortRequested() && checking) reports_LoadFooter();
+        if (!abortRequested()) {
+            std::uint32_t count = 0;
+            if (documents) {
+                sourceTargets = nullptr;
+                jobType = 1;
+                count = static_cast<std::uint32_t>(documents->size());
+            } else {
+                if (live) {
+                    setStringList(1, live->getOptionString(batchwizclass::kGetListExcludeStrings).c_str());
+                    setStringList(2, live->getOptionString(batchwizclass::kGetPreferList |
+                                                           batchwizclass::kGetDefaultCiStrings).c_str());
+                    setStringList(3, live->getOptionString(batchwizclass::kGetListExcludeLinkStrings).c_str());
+                    setStringList(4, live->getOptionString(batchwizclass::kGetListCheckOnlyLinkStrings).c_str());
+                    setStringList(5, live->getOptionString(batchwizclass::kGetListProcessOnlyStrings).c_str());
+                    jobType = static_cast<std::int32_t>(live->jobType);
+                }
+                sourceTargets = prg && prg->runtimeState ? prg->runtimeState->batchTargets.get() : nullptr;
+                count = sourceTargets ? sourceTargets->inarray : 0;
+                if (jobType == 7) optionFlags |= 0x20 | 0x08;
+            }
+            line.setString(StrStoreW(count).c_str());
+            line.append(u" initial ");
+            line.append(pluralString(u"target", count));
+            line.append(u" to process.");
+            addProgressLine(1, line.c_str(), kLinePlain);
+        }
+        if (!abortRequested()) {
+            addProgressLine(3, u"Generating a temporary list of targets to process...", 0);
+            if (documents) {
+                copyDocuments(this, *documents);
+            } else {
+                addProgressLine(3,
+                                u"Adding targets with process set to 'Yes' (active targets) to the temporary list "
+                                u"(excluding URLs if not using the validator, targets flagged 'N' if using the "
+                                u"validator, and targets matching exclude strings)...",
+                                0);
+                copyTargets(this, sourceTargets);
+            }
+            const std::uint32_t added = tempTargets ? tempTargets->inarray : 0;
+            line.setString(StrStoreW(added).c_str());
+            line.append(u" active ");
+            line.append(pluralString(u"target", added));
+            line.append(u" added to the temporary list.");
+            addProgressLine(2, line.c_str(), 0);
+        }
+        // pageVariables, which the duplicate reports fill, lives with the job: it exists, empty, from here on.
+    } catch (const Exception& e) {
+        StrStoreW line(u"2011061700: ");
+        line.appendExceptionText(e);
+        addProgressLine(1, line.c_str(), kLineError | kLinePlain | kLineFlush);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::loadUserFunctions(const StrStoreW& files) {
+    ErrorStoreW errors;
+    {
+        std::lock_guard lock(userFunctionLock);
+        interpreter.loadFunctions(errors, files.c_str(), InterpreterW::kLoadPathList);
+    }
+    if (errors.hasError) {
+        addProgressLine(1, quoted(u"Cannot properly initialize the user functions file(s) ", files, u". Aborting...")
+                               .c_str(), kLineError);
+        StrStoreW line(u"ERROR: ");
+        errors.appendErrorText(line);
+        addProgressLine(1, line.c_str(), kLineError);
+        processingFlags->fetch_or(kProcessingAbort | kProcessingFailedStart);
+        functionsLoaded = 0;
+        return;
+    }
+    addProgressLine(3, quoted(u"Successfully loaded the functions file ", files, u".").c_str(), 0);
+    hookPlain(u"onFunctionsLoad", /*logLine=*/true);
+}
+
+void BatchWizardJobClass::prepareReportCss(batchwizclass& live) {
+    reportCssPath = reportBaseName;
+    reportCssPath.append(u".css");
+    const StrStoreW css = live.getOptionString(batchwizclass::kGetPreferList | batchwizclass::kGetDefaultCssFile);
+    std::error_code error;
+    const std::filesystem::path source(utf16ToUtf8(css.view()));
+    if (css.isEmpty() || !std::filesystem::is_regular_file(source, error)) {
+        addProgressLine(1, quoted(u"External CSS file ", css,
+                                  u" cannot be accessed. Does it exist? Falling back to using the internal default "
+                                  u"CSS instead.").c_str(), kLineError);
+        return;
+    }
+    if (sameFileName(css, reportCssPath)) {
+        addProgressLine(3, quoted(u"Not copying external CSS file ", css,
+                                  u" to itself but still using this external stylesheet.").c_str(), 0);
+    } else {
+        // The report's own "<base>.css" is overwritten: it belongs to the report.
+        std::filesystem::copy_file(source, utf16ToUtf8(reportCssPath.view()),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        StrStoreW line = quoted(error ? u"Failed to copy external CSS file " : u"Successfully copied external CSS file ",
+                                css, u" to ");
+        line.append(quoted(u"", reportCssPath,
+                           error ? u". Falling back to using the internal default CSS instead."
+                                 : u". Using this external stylesheet."));
+        addProgressLine(error ? 1 : 3, line.c_str(), error ? kLineError : 0);
+        if (error) return;
+    }
+    const StrStoreW full = reportCssPath;
+    reportCssPath.setFileNamePart(full.c_str(), /*slashMode=*/true);
+    runFlags.fetch_or(kRunExternalCss);
+}
+
+void BatchWizardJobClass::reports_LoadFooter() {
+    const batchwizclass* live = settings();
+    const StrStoreW footer =
+        live ? const_cast<batchwizclass*>(live)->getOptionString(batchwizclass::kGetPreferList |
+                                                                 batchwizclass::kGetDefaultFooterFile)
+             : StrStoreW(u"");
+    if (footer.isEmpty()) {
+        addProgressLine(3, u"Footer filename not specified so using internal default footer.", 0);
+    } else {
+        FileStoreW lines;
+        if (loadFileEx(lines, footer.c_str(), u"rb", -1, 0) == 1) {
+            StrStoreW text;
+            lines.joinLines(text, FileStoreW::kJoinCRLF);
+            StrStoreW date, time;
+            getJobVariable(u"startdate", date);
+            getJobVariable(u"starttime", time);
+            text.replaceAll(u"$\"CURRENTDATE\"", date.c_str());
+            text.replaceAll(u"$\"CURRENTTIME\"", time.c_str());
+            addProgressLine(3, quoted(u"Successfully using footer file ", footer, u".").c_str(), 0);
+            setArrayString(u"report", u"footer", text.view());
+        } else {
+            addProgressLine(1, quoted(u"External footer file ", footer,
+                                      u" cannot be opened. Does it exist? Falling back to using the internal default "
+                                      u"footer instead.").c_str(), kLineError);
+        }
+    }
+    hookPlain(u"onReportFooterLoaded", /*logLine=*/true);
+}
