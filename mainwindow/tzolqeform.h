@@ -691,6 +691,24 @@ public:
     void ViewResultsClick();
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
+    /// Bits of ValidateAll.
+    static constexpr std::uint32_t kValidateAllNoSummary = 0x1;
+    static constexpr std::uint32_t kValidateAllMoreOptions = 0x2;  ///< job flag 0x80 for the other documents
+    /// The "Validate All" commands: ValidateAll with no flags.
+    void ToolsValidateAllClick();
+    /// Checks every open document in tab order (the current one through ValidateIt), selects the document that
+    /// was current at the start again, and shows the summary of the counts when the option asks for it.
+    void ValidateAll(QObject* sender, std::uint32_t flags);
+    /// Flips the option that shows the Validate All summary.
+    void toggleValidateAllMessage();
+    /// Whether document is still one of the open documents.
+    bool isOpenDocument(const fileinfoclass* document) const;
+    /// The tab strip that holds document (the current strip when none does).
+    TabControl* tabControlOf(const fileinfoclass* document) const;
+    /// The toolbar's Validate menu, made on first use.
+    QMenu* validateMenu();
+    /// Appends an item of the Validate menu to menu (owned by the main toolbar) and to the window's shortcuts.
+    QAction* addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut, const QString& hint);
     /// The change event of the results page control: the current document's results are filled again for the
     /// tab now shown (with the counts in the status bar). Nothing while the window is being built.
     /// TODO(results window events): the Scratch tab's first visit, the single-click focus option and the tip on
