@@ -39,6 +39,7 @@ class KXTDInfo;
 class PageControl;
 class Panel;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -309,6 +310,8 @@ public:
     StrStoreW LastHint;
     /// The fixed items of the Validate menu, made once.
     std::array<QAction*, 5> ValidateMenuItems{};
+    /// The radio group of the validation-type items, made again with them.
+    QActionGroup* ValidationTypeGroup = nullptr;
     /// The link text last searched from the links list, for LMDEdit1 and LMDEdit2.
     std::array<std::u16string, 2> LinkInfoTexts;
     /// The 750 ms timer that suppresses a repeated jump to the same message; null until first used.
@@ -701,6 +704,9 @@ public:
     void ValidateAll(QObject* sender, std::uint32_t flags);
     /// Flips the option that shows the Validate All summary.
     void toggleValidateAllMessage();
+    /// A validation-type item's command: checks the current document with the type.
+    /// TODO(validation types): the rest of the command comes with the validation-type commands.
+    void validateTypeItemClick(std::int32_t type);
     /// Whether document is still one of the open documents.
     bool isOpenDocument(const fileinfoclass* document) const;
     /// The tab strip that holds document (the current strip when none does).
@@ -800,9 +806,10 @@ public:
 
     // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
     // virtual so that tests can see that it runs.
-    /// Rebuilds the validation-type items of the Validate menu from the engine's list.
-    /// TODO(validation types): the items come with the validation-type commands.
-    virtual void updateValidationTypeItems() {}
+    /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
+    /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
+    /// the link check when the engine offers it; the current document's type is checked.
+    virtual void updateValidationTypeItems();
     /// Builds the New submenu from the document templates once. TODO(new documents): comes with the templates.
     virtual void buildNewDocumentMenu() {}
     /// Shows or hides the results tabs by their settings. TODO(results tabs): comes with the results window tabs.

@@ -22,6 +22,7 @@
 #include "program/taskdialogs.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QToolBar>
 #include <QKeySequence>
@@ -308,4 +309,72 @@ void TZOLQEForm::buildValidateMenu() {
 QMenu* TZOLQEForm::validateMenu() {
     if (!ValidateBigBtn->menu()) ValidateBigBtn->setMenu(new QMenu(this));
     return ValidateBigBtn->menu();
+}
+
+void TZOLQEForm::validateTypeItemClick(std::int32_t type) { ValidateIt(nullptr, nullptr, kValidateCurrent, type); }
+
+void TZOLQEForm::updateValidationTypeItems() {
+    QMenu* menu = validateMenu();
+    const QList<QAction*> items = menu->actions();
+    for (QAction* item : items) {
+        if (item->isSeparator()) break;
+        menu->removeAction(item);
+        delete item;
+    }
+    delete ValidationTypeGroup;
+    ValidationTypeGroup = new QActionGroup(this);
+    QAction* before = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->isSeparator()) {
+            before = item;
+            break;
+        }
+    const fileinfoclass* current = getCurrentFileInfo();
+    const std::int32_t type = current ? current->getConfigIndex() : -1;
+    const auto add = [&](const QString& caption, std::int32_t tag, const QKeySequence& shortcut, const QString& hint) {
+        auto* item = new QAction(caption, ValidationTypeGroup);
+        item->setCheckable(true);
+        item->setData(tag);
+        if (!shortcut.isEmpty()) item->setShortcut(shortcut);
+        if (!hint.isEmpty()) item->setStatusTip(hint);
+        item->setChecked(tag == type || (tag == 0 && type == -1));
+        menu->insertAction(before, item);
+        addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { validateTypeItemClick(item->data().toInt()); });
+        return item;
+    };
+    add(QStringLiteral("Full"), 0, QKeySequence(Qt::ALT | Qt::Key_1),
+        QStringLiteral("Validate showing all validation messages (normal validation)."));
+
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    std::int32_t configuration = state ? state->configurationHandle : -1;
+    if (configuration < 0 && state && state->engineLibrary) {
+        try {
+            configuration = state->loadDLLConfig();
+        } catch (const Exception&) {
+            configuration = -1;
+        }
+    }
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (configuration >= 0 && engine.ZOLGetIntegerEZ && engine.ZOLGetString2W) {
+        const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, 4005);
+        const bool javaScriptLint = engine.ZOLGetFlag && engine.ZOLGetFlag(configuration, 1032, 0x10000) != 0;
+        for (std::int32_t i = 1; i < count; ++i) {
+            const char16_t* name = engine.ZOLGetString2W(configuration, 11000, i);
+            if (!name || !*name) continue;
+            QString caption = QString::fromUtf16(name);
+            if (!javaScriptLint && caption == QStringLiteral("JavaScript Lint messages only")) continue;
+            // The engine's names are plain text: an "&" must not become an access key.
+            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QKeySequence shortcut;
+            if (i < 9) shortcut = QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i));
+            else if (i == 9) shortcut = QKeySequence(Qt::ALT | Qt::Key_0);
+            add(caption, i, shortcut, QString());
+        }
+        if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1)
+            add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
+    }
+    if (ValidateMenuItems[4])
+        if (const interfaceclass* options = settings())
+            ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
 }

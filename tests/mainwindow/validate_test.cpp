@@ -14,6 +14,7 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
+#include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 
@@ -292,13 +293,53 @@ TEST_F(ValidateAllTest, TheValidateMenuHoldsTheFixedItemsOnce) {
     QMenu* menu = form().ValidateBigBtn->menu();
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> items;
+    bool fixed = false;  // the validation-type items come first
     for (const QAction* item : menu->actions())
-        items.push_back(item->isSeparator() ? "-" : (item->text() + '|' + item->shortcut().toString()).toStdString());
+        if ((fixed = fixed || item->isSeparator()))
+            items.push_back(item->isSeparator() ? "-" : (item->text() + '|' + item->shortcut().toString()).toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"-", "Validate &Current Document|F6",
                                               "Validate &All Open Documents|Alt+F6",
                                               "Validate with Batch &Wizard|Shift+F2",
                                               "Validate All with Batch Wi&zard|Alt+F2", "-",
                                               "Display 'Validate All' Results Message|"}));
+}
+
+TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithTheirType) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().updateMenus(TZOLQEForm::kMenusValidate);
+    form().updateMenus(TZOLQEForm::kMenusValidate);  // rebuilt, not added twice
+    const std::int32_t configuration = prg->runtimeState->configurationHandle;
+    ASSERT_GE(configuration, 0);
+    const EngineEntryPoints& engine = engineEntryPoints();
+    std::vector<std::string> expected{"Full|Alt+1|0|checked"};
+    const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, 4005);
+    ASSERT_GT(count, 1);
+    const bool javaScriptLint = engine.ZOLGetFlag(configuration, 1032, 0x10000) != 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+        QString name = QString::fromUtf16(engine.ZOLGetString2W(configuration, 11000, i));
+        if (name.isEmpty() || (!javaScriptLint && name == "JavaScript Lint messages only")) continue;
+        name.replace("&", "&&");
+        const QString key = i < 9 ? QStringLiteral("Alt+%1").arg(i + 1) : i == 9 ? QStringLiteral("Alt+0") : QString();
+        expected.push_back((name + '|' + key + '|' + QString::number(i) + '|').toStdString());
+    }
+    if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1) expected.push_back("&Link check only|Alt+L|-2|");
+    std::vector<std::string> items;
+    QAction* lastType = nullptr;
+    for (QAction* item : form().ValidateBigBtn->menu()->actions()) {
+        if (item->isSeparator()) break;
+        items.push_back((item->text() + '|' + item->shortcut().toString() + '|' + item->data().toString() + '|' +
+                         (item->isChecked() ? "checked" : ""))
+                            .toStdString());
+        if (item->data().toInt() > 0) lastType = item;
+    }
+    EXPECT_EQ(items, expected);
+
+    // An item checks the current document with its own type.
+    ASSERT_NE(lastType, nullptr);
+    lastType->trigger();
+    EXPECT_TRUE(document->isChecked());
+    EXPECT_EQ(document->getConfigIndex(), lastType->data().toInt());
 }
 
 }  // namespace
