@@ -334,6 +334,11 @@ TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithThe
         if (item->data().toInt() > 0) lastType = item;
     }
     EXPECT_EQ(items, expected);
+    QMenu* menu = form().ValidateBigBtn->menu();
+    menu->adjustSize();
+    const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("validate-menu.png");
+    ASSERT_TRUE(menu->grab().save(shot));
+    std::printf("Validate menu: %s\n", shot.toUtf8().constData());
 
     // An item checks the current document with its own type.
     ASSERT_NE(lastType, nullptr);
