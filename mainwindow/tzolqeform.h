@@ -39,6 +39,7 @@ class KXTDInfo;
 class PageControl;
 class Panel;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -309,6 +310,8 @@ public:
     StrStoreW LastHint;
     /// The fixed items of the Validate menu, made once.
     std::array<QAction*, 5> ValidateMenuItems{};
+    /// The radio group of the validation-type items, made again with them.
+    QActionGroup* ValidationTypeGroup = nullptr;
     /// The link text last searched from the links list, for LMDEdit1 and LMDEdit2.
     std::array<std::u16string, 2> LinkInfoTexts;
     /// The 750 ms timer that suppresses a repeated jump to the same message; null until first used.
@@ -691,6 +694,27 @@ public:
     void ViewResultsClick();
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
+    /// Bits of ValidateAll.
+    static constexpr std::uint32_t kValidateAllNoSummary = 0x1;
+    static constexpr std::uint32_t kValidateAllMoreOptions = 0x2;  ///< job flag 0x80 for the other documents
+    /// The "Validate All" commands: ValidateAll with no flags.
+    void ToolsValidateAllClick();
+    /// Checks every open document in tab order (the current one through ValidateIt), selects the document that
+    /// was current at the start again, and shows the summary of the counts when the option asks for it.
+    void ValidateAll(QObject* sender, std::uint32_t flags);
+    /// Flips the option that shows the Validate All summary.
+    void toggleValidateAllMessage();
+    /// A validation-type item's command: checks the current document with the type.
+    /// TODO(validation types): the rest of the command comes with the validation-type commands.
+    void validateTypeItemClick(std::int32_t type);
+    /// Whether document is still one of the open documents.
+    bool isOpenDocument(const fileinfoclass* document) const;
+    /// The tab strip that holds document (the current strip when none does).
+    TabControl* tabControlOf(const fileinfoclass* document) const;
+    /// The toolbar's Validate menu, made on first use.
+    QMenu* validateMenu();
+    /// Appends an item of the Validate menu to menu (owned by the main toolbar) and to the window's shortcuts.
+    QAction* addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut, const QString& hint);
     /// The change event of the results page control: the current document's results are filled again for the
     /// tab now shown (with the counts in the status bar). Nothing while the window is being built.
     /// TODO(results window events): the Scratch tab's first visit, the single-click focus option and the tip on
@@ -782,9 +806,10 @@ public:
 
     // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
     // virtual so that tests can see that it runs.
-    /// Rebuilds the validation-type items of the Validate menu from the engine's list.
-    /// TODO(validation types): the items come with the validation-type commands.
-    virtual void updateValidationTypeItems() {}
+    /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
+    /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
+    /// the link check when the engine offers it; the current document's type is checked.
+    virtual void updateValidationTypeItems();
     /// Builds the New submenu from the document templates once. TODO(new documents): comes with the templates.
     virtual void buildNewDocumentMenu() {}
     /// Shows or hides the results tabs by their settings. TODO(results tabs): comes with the results window tabs.

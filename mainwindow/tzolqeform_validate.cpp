@@ -14,8 +14,23 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
+#include "core/textsearch.h"
+#include "engine/include/zolengine_ids.h"
+#include "program/enginebinding.h"
+#include "platform/ui/messagebox.h"
+#include "program/kxtdinfo.h"
+#include "program/taskdialogs.h"
+
 #include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QToolBar>
 #include <QKeySequence>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +41,13 @@ constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
 /// validateDocument's options of a check from the validate commands, and of one among more documents.
 constexpr std::uint32_t kJobFlagsNormal = kValidateResultsShown;
 constexpr std::uint32_t kJobFlagsMore = kValidateResultsShown | kValidateInSeries;
+/// Validate All's options for the documents that are not current: no counts, quiet, and with its bit 0x2 job flag
+/// 0x80 too.
+constexpr std::uint32_t kJobFlagsOther = 40;
+constexpr std::uint32_t kJobFlagsOtherMore = 168;
+constexpr std::uint32_t kFlags4ValidateAllMessage = 0x800000;
+/// selectTab's flag of Validate All for a document whose file changed on disk.
+constexpr std::uint32_t kSelectDiskChanged = 0x40000;
 
 /// Checks started in this run.
 int validationCount = 0;
@@ -142,15 +164,217 @@ void TZOLQEForm::ViewResultsClick() {
     updateMenus(kMenusLineColours);
 }
 
+void TZOLQEForm::ToolsValidateAllClick() { ValidateAll(nullptr, 0); }
+
+void TZOLQEForm::toggleValidateAllMessage() {
+    interfaceclass* options = settings();
+    if (!options) return;
+    options->Flags4 ^= kFlags4ValidateAllMessage;
+    if (ValidateMenuItems[4]) ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+}
+
+void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
+    noteBeginnerMode();
+    interfaceclass* options = settings();
+    const bool summary = options && (options->Flags4 & kFlags4ValidateAllMessage) && !(flags & kValidateAllNoSummary);
+    const std::uint32_t otherJobFlags = (flags & kValidateAllMoreOptions) ? kJobFlagsOtherMore : kJobFlagsOther;
+    fileinfoclass* const first = getCurrentFileInfo();
+    fileinfoclass* current = first;
+
+    // The documents in tab order. The list is taken first: a check can run code that closes a tab, so each entry is looked up again
+    // before it is used.
+    std::vector<fileinfoclass*> documents;
+    for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
+        if (!strip) continue;
+        for (int i = 0; i < strip->tabs()->count(); ++i)
+            if (fileinfoclass* document = fileinfoclass::documentOfTab(strip, i);
+                document && std::find(documents.begin(), documents.end(), document) == documents.end())
+                documents.push_back(document);  // the split pane's strip shows the same documents
+    }
+    std::int64_t validated = 0, notValidatable = 0, withErrors = 0, withWarnings = 0, errors = 0, warnings = 0;
+    for (fileinfoclass* document : documents) {
+        if (programClosing()) return;
+        if (!isOpenDocument(document)) continue;
+        if (!document->isValidatable()) {
+            ++notValidatable;
+            continue;
+        }
+        if (document != current && document->checkFileChanged(0) != 0) {
+            selectTab(tabControlOf(document), document, nullptr, kSelectDiskChanged);
+            current = getCurrentFileInfo();
+            if (!isOpenDocument(document)) continue;
+        }
+        repaint();
+        if (document == current)
+            ValidateIt(sender, nullptr, kValidateCurrent | kValidateMoreOptions, -1);
+        else
+            validateDocument(document, -1, otherJobFlags);
+        if (!summary || !isOpenDocument(document)) continue;
+        ++validated;
+        const std::int32_t documentErrors = document->getInteger(1);
+        const std::int32_t documentWarnings = document->getInteger(2);
+        if (documentErrors > 0) {
+            errors += documentErrors;
+            ++withErrors;
+        }
+        if (documentWarnings > 0) {
+            warnings += documentWarnings;
+            ++withWarnings;
+        }
+    }
+    if (current != first && isOpenDocument(first)) selectTab(tabControlOf(first), first, nullptr, 0);
+    if (engineEntryPoints().ZOLSetInteger3) engineEntryPoints().ZOLSetInteger3(ZOLENGINE_VALIDATE_ALL_ENDED, 1);
+    showResultCounts();
+    if (!summary) return;
+
+    const auto line = [](std::int64_t count, const char16_t* word) {
+        return std::u16string(QString::number(count).toStdU16String()) + u' ' +
+               std::u16string(pluralString(word, count).view());
+    };
+    const std::u16string text = line(validated, u"document") + u" validated\n" + line(notValidatable, u"document") +
+                                u" can't be validated\n" + line(withErrors, u"document") + u" with errors\n" +
+                                line(withWarnings, u"document") + u" with warnings\n" +
+                                QString::number(errors).toStdU16String() + u" total errors\n" +
+                                QString::number(warnings).toStdU16String() + u" total warnings";
+    KXTDInfo info(this);
+    info.verificationText = std::make_unique<StrStoreW>(u"Show these results");
+    info.flags |= KXTDInfo::kVerificationChecked;
+    showTaskDialog(this, text.c_str(), u"Zolvane: Validate All Results", kMbIconInformation,
+                   u"The 'validate all' results are...", &info);
+    if (!(info.flags & KXTDInfo::kVerificationChecked) && options) {
+        options->Flags4 &= ~kFlags4ValidateAllMessage;
+        if (ValidateMenuItems[4]) ValidateMenuItems[4]->setChecked(false);
+    }
+}
+
+bool TZOLQEForm::isOpenDocument(const fileinfoclass* document) const {
+    const fileinfoclass::DocumentArray* documents =
+        prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
+    for (std::uint32_t i = 0; document && documents && i < documents->extent(); ++i)
+        if (documents->getPointer(i) == document) return true;
+    return false;
+}
+
+TabControl* TZOLQEForm::tabControlOf(const fileinfoclass* document) const {
+    for (TabControl* strip : {LMDTabControl1, LMDTabControl2})
+        if (strip && fileinfoclass::tabIndexOfDocument(strip, document) >= 0) return strip;
+    return getCurrentTabControl();
+}
+
+QAction* TZOLQEForm::addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut,
+                                     const QString& hint) {
+    auto* item = new QAction(caption, MainToolbarSPX ? static_cast<QObject*>(MainToolbarSPX) : this);
+    if (!shortcut.isEmpty()) item->setShortcut(shortcut);
+    item->setStatusTip(hint);
+    item->setToolTip(hint);
+    menu.addAction(item);
+    addAction(item);  // the shortcuts work wherever the focus is in the window
+    return item;
+}
+
 void TZOLQEForm::buildValidateMenu() {
     if (OnceFlags & kOnceValidateItemsBuilt) return;
     OnceFlags |= kOnceValidateItemsBuilt;
-    auto* validateCurrent = new QAction(QStringLiteral("Validate &Current Document"), this);
-    validateCurrent->setShortcut(QKeySequence(Qt::Key_F6));
-    validateCurrent->setStatusTip(QStringLiteral("Validate (check syntax) current document."));
+    QMenu* menu = validateMenu();
+    menu->addSeparator();
+    QAction* validateCurrent =
+        addValidateItem(*menu, QStringLiteral("Validate &Current Document"), QKeySequence(Qt::Key_F6),
+                        QStringLiteral("Validate (check syntax) current document."));
     connect(validateCurrent, &QAction::triggered, this, [this] { ToolsValidateClick(); });
-    addAction(validateCurrent);
     ValidateMenuItems[0] = validateCurrent;
-    // TODO(validate commands): Validate All, the batch wizard items, the TopStyle item, the results-message
-    // switch and the engine options submenu, and the validation-type items.
+    QAction* validateAll =
+        addValidateItem(*menu, QStringLiteral("Validate &All Open Documents"), QKeySequence(Qt::ALT | Qt::Key_F6),
+                        QStringLiteral("Validate (check syntax) all open documents."));
+    connect(validateAll, &QAction::triggered, this, [this] { ToolsValidateAllClick(); });
+    ValidateMenuItems[1] = validateAll;
+    // TODO(batch wizard): the two batch wizard items get their commands with the batch wizard.
+    ValidateMenuItems[2] = addValidateItem(
+        *menu, QStringLiteral("Validate with Batch &Wizard"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
+        QStringLiteral("Validate (check syntax) the current document using the Ruzoz Adurod. (Shift+F2)"));
+    ValidateMenuItems[3] = addValidateItem(
+        *menu, QStringLiteral("Validate All with Batch Wi&zard"), QKeySequence(Qt::ALT | Qt::Key_F2),
+        QStringLiteral("Validate (check syntax) all open documents using the Ruzoz Adurod."));
+    // TODO(external tools): the TopStyle item, after a separator, once the Tools menu has found the program.
+    menu->addSeparator();
+    QAction* message = addValidateItem(
+        *menu, QStringLiteral("Display 'Validate All' Results Message"), QKeySequence(),
+        QStringLiteral("Displays a message dialog with the results of a 'validate all' operation."));
+    message->setCheckable(true);
+    connect(message, &QAction::triggered, this, [this] { toggleValidateAllMessage(); });
+    ValidateMenuItems[4] = message;
+    if (const interfaceclass* options = settings()) message->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+    // TODO(validator engine options): the copy of the validator engine options submenu.
+}
+
+QMenu* TZOLQEForm::validateMenu() {
+    if (!ValidateBigBtn->menu()) ValidateBigBtn->setMenu(new QMenu(this));
+    return ValidateBigBtn->menu();
+}
+
+void TZOLQEForm::validateTypeItemClick(std::int32_t type) { ValidateIt(nullptr, nullptr, kValidateCurrent, type); }
+
+void TZOLQEForm::updateValidationTypeItems() {
+    QMenu* menu = validateMenu();
+    const QList<QAction*> items = menu->actions();
+    for (QAction* item : items) {
+        if (item->isSeparator()) break;
+        menu->removeAction(item);
+        delete item;
+    }
+    delete ValidationTypeGroup;
+    ValidationTypeGroup = new QActionGroup(this);
+    QAction* before = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->isSeparator()) {
+            before = item;
+            break;
+        }
+    const fileinfoclass* current = getCurrentFileInfo();
+    const std::int32_t type = current ? current->getConfigIndex() : -1;
+    const auto add = [&](const QString& caption, std::int32_t tag, const QKeySequence& shortcut, const QString& hint) {
+        auto* item = new QAction(caption, ValidationTypeGroup);
+        item->setCheckable(true);
+        item->setData(tag);
+        if (!shortcut.isEmpty()) item->setShortcut(shortcut);
+        if (!hint.isEmpty()) item->setStatusTip(hint);
+        item->setChecked(tag == type || (tag == 0 && type == -1));
+        menu->insertAction(before, item);
+        addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { validateTypeItemClick(item->data().toInt()); });
+        return item;
+    };
+    add(QStringLiteral("Full"), 0, QKeySequence(Qt::ALT | Qt::Key_1),
+        QStringLiteral("Validate showing all validation messages (normal validation)."));
+
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    std::int32_t configuration = state ? state->configurationHandle : -1;
+    if (configuration < 0 && state && state->engineLibrary) {
+        try {
+            configuration = state->loadDLLConfig();
+        } catch (const Exception&) {
+            configuration = -1;
+        }
+    }
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (configuration >= 0 && engine.ZOLGetIntegerEZ && engine.ZOLGetString2W) {
+        const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, 4005);
+        const bool javaScriptLint = engine.ZOLGetFlag && engine.ZOLGetFlag(configuration, 1032, 0x10000) != 0;
+        for (std::int32_t i = 1; i < count; ++i) {
+            const char16_t* name = engine.ZOLGetString2W(configuration, 11000, i);
+            if (!name || !*name) continue;
+            QString caption = QString::fromUtf16(name);
+            if (!javaScriptLint && caption == QStringLiteral("JavaScript Lint messages only")) continue;
+            // The engine's names are plain text: an "&" must not become an access key.
+            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QKeySequence shortcut;
+            if (i < 9) shortcut = QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i));
+            else if (i == 9) shortcut = QKeySequence(Qt::ALT | Qt::Key_0);
+            add(caption, i, shortcut, QString());
+        }
+        if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1)
+            add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
+    }
+    if (ValidateMenuItems[4])
+        if (const interfaceclass* options = settings())
+            ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
 }

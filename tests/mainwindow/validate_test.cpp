@@ -14,11 +14,14 @@
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
+#include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include <QDir>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 
 #include <cstdio>
@@ -65,6 +68,8 @@ protected:
         return QString::fromStdU16String(text).toStdString();
     }
 };
+
+using ValidateAllTest = ValidateCommandTest;
 
 TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Place) {
     fileinfoclass* document = openChecked(kFaultyPage);
@@ -218,6 +223,128 @@ TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
     EXPECT_FALSE(blank->isChecked());
 
     EXPECT_THROW(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateGiven, -1), Exception);
+}
+
+TEST_F(ValidateAllTest, ChecksEveryCheckableDocumentAndSumsThemUpInTheSummary) {
+    fileinfoclass* faulty = openChecked(kFaultyPage);
+    fileinfoclass* clean = nullptr;
+    ASSERT_EQ(open(file("clean.html",
+                        "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Clean</title></head><body><p>ok</p>"
+                        "</body></html>\n"),
+                   0, &clean),
+              0);
+    fileinfoclass* notes = nullptr;
+    ASSERT_EQ(open(file("notes.txt", "plain <b> text\n"), 0, &notes), 0);
+    ASSERT_TRUE(faulty && clean && notes);
+    ASSERT_FALSE(notes->isValidatable());
+    ASSERT_EQ(form().selectTab(form().LMDTabControl1, clean, nullptr, 0), 0);
+    ASSERT_EQ(form().getCurrentFileInfo(), clean);
+
+    // The summary, drawn for a look, with its box cleared.
+    ModalReply reply;
+    reply.result = kIdOk;
+    reply.verificationChecked = false;
+    const QDir folder(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER));
+    reply.fill = [&folder](QDialog& dialog) {
+        dialog.adjustSize();
+        EXPECT_TRUE(dialog.grab().save(folder.filePath("validate-all-summary.png")));
+    };
+    script.reply(reply);
+    form().ToolsValidateAllClick();
+
+    EXPECT_TRUE(faulty->isChecked());
+    EXPECT_TRUE(clean->isChecked());
+    EXPECT_FALSE(notes->isChecked());
+    EXPECT_EQ(form().getCurrentFileInfo(), clean);  // the current document stays current
+    ASSERT_EQ(script.shown().size(), 1u);
+    const ModalDialogRecord& shown = script.shown()[0];
+    EXPECT_EQ(shown.caption, u"Zolvane: Validate All Results");
+    EXPECT_EQ(shown.instruction, u"The 'validate all' results are...");
+    EXPECT_EQ(shown.verificationText, u"Show these results");
+    EXPECT_TRUE(shown.verificationChecked);
+    const std::int32_t errors = faulty->getInteger(1) + clean->getInteger(1);
+    const std::int32_t warnings = faulty->getInteger(2) + clean->getInteger(2);
+    ASSERT_GT(errors + warnings, 0);
+    const auto documents = [](std::int32_t count) { return std::to_string(count) + (count == 1 ? " document" : " documents"); };
+    const auto with = [](fileinfoclass* a, fileinfoclass* b, std::uint32_t code) {
+        return (a->getInteger(code) > 0 ? 1 : 0) + (b->getInteger(code) > 0 ? 1 : 0);
+    };
+    EXPECT_EQ(utf16ToUtf8(shown.text),
+              "2 documents validated\n1 document can't be validated\n" + documents(with(faulty, clean, 1)) +
+                  " with errors\n" + documents(with(faulty, clean, 2)) + " with warnings\n" + std::to_string(errors) +
+                  " total errors\n" + std::to_string(warnings) + " total warnings");
+    std::printf("Validate All summary: %s\n", folder.filePath("validate-all-summary.png").toUtf8().constData());
+
+    // The cleared box turned the summary off: the next run shows none, and the menu item flips it back on.
+    EXPECT_FALSE(prg->interfaceSettings->Flags4 & 0x800000u);
+    form().ToolsValidateAllClick();
+    EXPECT_EQ(script.shown().size(), 1u);
+    form().buildValidateMenu();
+    ASSERT_NE(form().ValidateMenuItems[4], nullptr);
+    EXPECT_FALSE(form().ValidateMenuItems[4]->isChecked());
+    form().ValidateMenuItems[4]->trigger();
+    EXPECT_TRUE(prg->interfaceSettings->Flags4 & 0x800000u);
+    EXPECT_TRUE(form().ValidateMenuItems[4]->isChecked());
+}
+
+TEST_F(ValidateAllTest, TheValidateMenuHoldsTheFixedItemsOnce) {
+    form().buildValidateMenu();
+    form().buildValidateMenu();
+    QMenu* menu = form().ValidateBigBtn->menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    bool fixed = false;  // the validation-type items come first
+    for (const QAction* item : menu->actions())
+        if ((fixed = fixed || item->isSeparator()))
+            items.push_back(item->isSeparator() ? "-" : (item->text() + '|' + item->shortcut().toString()).toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"-", "Validate &Current Document|F6",
+                                              "Validate &All Open Documents|Alt+F6",
+                                              "Validate with Batch &Wizard|Shift+F2",
+                                              "Validate All with Batch Wi&zard|Alt+F2", "-",
+                                              "Display 'Validate All' Results Message|"}));
+}
+
+TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithTheirType) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().updateMenus(TZOLQEForm::kMenusValidate);
+    form().updateMenus(TZOLQEForm::kMenusValidate);  // rebuilt, not added twice
+    const std::int32_t configuration = prg->runtimeState->configurationHandle;
+    ASSERT_GE(configuration, 0);
+    const EngineEntryPoints& engine = engineEntryPoints();
+    std::vector<std::string> expected{"Full|Alt+1|0|checked"};
+    const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, 4005);
+    ASSERT_GT(count, 1);
+    const bool javaScriptLint = engine.ZOLGetFlag(configuration, 1032, 0x10000) != 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+        QString name = QString::fromUtf16(engine.ZOLGetString2W(configuration, 11000, i));
+        if (name.isEmpty() || (!javaScriptLint && name == "JavaScript Lint messages only")) continue;
+        name.replace("&", "&&");
+        const QString key = i < 9 ? QStringLiteral("Alt+%1").arg(i + 1) : i == 9 ? QStringLiteral("Alt+0") : QString();
+        expected.push_back((name + '|' + key + '|' + QString::number(i) + '|').toStdString());
+    }
+    if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1) expected.push_back("&Link check only|Alt+L|-2|");
+    std::vector<std::string> items;
+    QAction* lastType = nullptr;
+    for (QAction* item : form().ValidateBigBtn->menu()->actions()) {
+        if (item->isSeparator()) break;
+        items.push_back((item->text() + '|' + item->shortcut().toString() + '|' + item->data().toString() + '|' +
+                         (item->isChecked() ? "checked" : ""))
+                            .toStdString());
+        if (item->data().toInt() > 0) lastType = item;
+    }
+    EXPECT_EQ(items, expected);
+    QMenu* menu = form().ValidateBigBtn->menu();
+    menu->adjustSize();
+    const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("validate-menu.png");
+    ASSERT_TRUE(menu->grab().save(shot));
+    std::printf("Validate menu: %s\n", shot.toUtf8().constData());
+
+    // An item checks the current document with its own type.
+    ASSERT_NE(lastType, nullptr);
+    lastType->trigger();
+    EXPECT_TRUE(document->isChecked());
+    EXPECT_EQ(document->getConfigIndex(), lastType->data().toInt());
 }
 
 }  // namespace
