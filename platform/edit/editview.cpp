@@ -65,6 +65,11 @@ EditView::~EditView() {
 
 void EditView::setEditDocument(EditDocument* document) {
     if (document == document_) return;
+    // A wrapping view lays out every line of a document it is handed and again when its lexer's styles are
+    // set: minutes for a large file. Unwrapped meanwhile, it wraps afterwards as it does after any change:
+    // the shown lines when painting, the rest when idle.
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_NONE));
     if (document_) document_->detach(this);
     document_ = nullptr;
     if (document) {
@@ -77,6 +82,7 @@ void EditView::setEditDocument(EditDocument* document) {
     setUtf8(true);
     applySyntaxScheme();
     updateLineNumberWidth();
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
 }
 
 void EditView::detachEditDocument() { setEditDocument(nullptr); }
