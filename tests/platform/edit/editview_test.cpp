@@ -343,6 +343,7 @@ TEST(EditView, AWrappingViewLaysOutAHandedDocumentLazilyAndStillWrapsIt) {
     document.setText(text);
     EditView view;
     view.resize(300, 200);
+    view.show();
     EditViewSettings settings;
     settings.wrap = EditWrap::Window;
     view.setViewSettings(settings);
