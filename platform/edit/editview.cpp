@@ -65,6 +65,11 @@ EditView::~EditView() {
 
 void EditView::setEditDocument(EditDocument* document) {
     if (document == document_) return;
+    // A wrapping view lays out every line of a document it is handed and again when its lexer's styles are
+    // set: minutes for a large file. Unwrapped meanwhile, it wraps afterwards as it does after any change:
+    // the shown lines when painting, the rest when idle.
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_NONE));
     if (document_) document_->detach(this);
     document_ = nullptr;
     if (document) {
@@ -75,8 +80,11 @@ void EditView::setEditDocument(EditDocument* document) {
         setDocument(QsciDocument());
     }
     setUtf8(true);
+    attaching_ = true;
     applySyntaxScheme();
+    attaching_ = false;
     updateLineNumberWidth();
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
 }
 
 void EditView::detachEditDocument() { setEditDocument(nullptr); }
@@ -234,7 +242,8 @@ void EditView::applyFolding() {
     if (foldLineColor_) setFoldBarLineColor(*foldLineColor_);   // the fold style's markers came with defaults
     // The lexers fold only when asked to; without the bar every line is unfolded so nothing stays hidden.
     SendScintilla(SCI_SETPROPERTY, "fold", gutterBars_.fold ? "1" : "0");
-    if (!gutterBars_.fold) SendScintilla(SCI_FOLDALL, static_cast<unsigned long>(SC_FOLDACTION_EXPAND));
+    // A document just handed over has nothing folded in this view (and unfolding would style all of it).
+    if (!gutterBars_.fold && !attaching_) SendScintilla(SCI_FOLDALL, static_cast<unsigned long>(SC_FOLDACTION_EXPAND));
 }
 
 std::int32_t EditView::lineCountShown() const { return static_cast<std::int32_t>(SendScintilla(SCI_GETLINECOUNT)); }
@@ -447,6 +456,16 @@ void EditView::dropEvent(QDropEvent* event) {
         return;
     }
     QsciScintilla::dropEvent(event);
+}
+
+void EditView::recolor(int start, int end) {
+    // Setting a lexer restyles the whole document at once, seconds for a large one. On handing a document over,
+    // the styling only restarts: the editor styles the lines it shows on demand, as after any edit.
+    if (attaching_) {
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max(start, 0)), 0L);
+        return;
+    }
+    QsciScintilla::recolor(start, end);
 }
 
 void EditView::paintEvent(QPaintEvent* event) {

@@ -186,6 +186,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void recolor(int start = 0, int end = -1) override;
 
 private:
     EditViewSettings viewSettings_;
@@ -196,6 +197,7 @@ private:
     bool takesTabKeys_ = true;
     bool syntaxHighlighting_ = true;
     bool preciseScrollBars_ = false;
+    bool attaching_ = false;   // a document is being handed to the view: styling waits for the painting
     GutterBars gutterBars_;
     struct TextLook { QFont font; QColor text; QColor background; };
     std::optional<TextLook> look_;

@@ -333,3 +333,47 @@ TEST(EditView, EnterDropsTheLinesTrailingBlanksOnlyWhenTheyAreNotKept) {
         EXPECT_EQ(text.substr(0, text.find_first_of(u"\r\n")), keep ? u"abc \t " : u"abc");
     }
 }
+
+TEST(EditView, AWrappingViewLaysOutAHandedDocumentLazilyAndStillWrapsIt) {
+    // Laying out every line on attaching took minutes for a large file; the lines are wrapped when shown.
+    std::u16string text;
+    for (int line = 0; line < 2000; ++line) text += u"<p>" + std::u16string(40, u'w') + u' ' + std::u16string(40, u'x') + u"</p>\n";
+    EditDocument document;
+    document.setActiveSyntaxScheme(u"HTML");
+    document.setText(text);
+    EditView view;
+    view.resize(300, 200);
+    view.show();
+    EditViewSettings settings;
+    settings.wrap = EditWrap::Window;
+    view.setViewSettings(settings);
+    view.setEditDocument(&document);
+    EXPECT_TRUE(view.wrapsToWindow());
+    const unsigned long last = 1999;
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, last), 1);
+    view.SendScintilla(QsciScintillaBase::SCI_ENSUREVISIBLE, last);  // as scrolling there does
+    const long wrapped = view.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, last);
+    EXPECT_GT(wrapped, 1);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL), wrapped);
+}
+
+TEST(EditView, AHandedDocumentIsStyledWhereItIsShownNotWholeAtOnce) {
+    std::u16string text;
+    for (int line = 0; line < 5000; ++line) text += u"<p class=\"a\">text</p>\n";
+    EditDocument document;
+    document.setActiveSyntaxScheme(u"HTML");
+    document.setText(text);
+    EditView view;
+    view.resize(400, 200);
+    view.setEditDocument(&document);
+    ASSERT_NE(view.lexer(), nullptr);
+    const long length = view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    EXPECT_LT(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length / 2);
+    (void)view.grab();   // painting styles the shown lines
+    const long styled = view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    EXPECT_GT(styled, 0);
+    EXPECT_LT(styled, length / 2);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0UL), 1);   // the tag
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(length - 5)), 1);
+}
