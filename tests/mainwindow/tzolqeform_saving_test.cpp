@@ -2,15 +2,18 @@
 // dialog and the questions answered by script.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -223,6 +226,36 @@ TEST_F(SavingTest, SaveAllNamesEachUntitledDocumentAndStopsAtACancel) {
     EXPECT_EQ(script.shown().size(), 4u);
     EXPECT_EQ(contentOf(folder_ + "/two.htm"), "xx");
     EXPECT_FALSE(modified(b));
+}
+
+TEST_F(SavingTest, ScreenshotsOfTheSaveAsDialogAndTheOverwriteQuestion) {
+    const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    const std::string other = file("existing page.htm", "other");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open({}, 0, &d), 0);
+    modify(d);
+    const auto shoot = [&](const char* name, int result, std::function<void(QDialog&)> before) {
+        ModalReply reply;
+        reply.result = result;
+        reply.fill = [&shots, name, before](QDialog& dialog) {
+            if (before) before(dialog);
+            dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 200)));
+            dialog.show();
+            waitForEvents(50);
+            const QString path = shots.filePath(QString::fromLatin1(name));
+            ASSERT_TRUE(dialog.grab().save(path));
+            std::printf("saving screenshot: %s\n", path.toUtf8().constData());
+        };
+        script.reply(std::move(reply));
+    };
+    shoot("saving-saveas-dialog.png", QDialog::Accepted, [other](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(other));
+    });
+    shoot("saving-overwrite-question.png", kIdCancel, nullptr);
+    EXPECT_EQ(save(d), 1);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(contentOf(other), "other");
 }
 
 }  // namespace
