@@ -167,6 +167,9 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
     for (;;) {
         if (ModalReplyLayer::exec(dialog, ModalKind::FileDialog) != QDialog::Accepted) return 1;
         const QStringList chosen = dialog.selectedFiles();
+        // The filter chosen is kept 1-based, the way the dialog is given it the next time.
+        if (const int filter = dialog.nameFilters().indexOf(dialog.selectedNameFilter()); filter >= 0)
+            document.saveFilterIndex = filter + 1;
         if (chosen.isEmpty() || chosen.first().isEmpty()) continue;
         // TODO(saving documents): ".css" for a script or style-sheet text and the configured extension.
         const std::u16string picked = fromQString(chosen.first());

@@ -97,6 +97,13 @@ TEST_F(SavingTest, FailedSaveShowsTheReasonAndKeepsTheDocumentModified) {
     EXPECT_EQ(script.shown()[0].text.rfind(u"Error saving \"folder.htm\".\n\nMore info: ", 0), 0u);
     EXPECT_TRUE(modified(d));
     EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/folder.htm"));
+
+    // Each save reports its own reason only: nothing of the earlier failure is joined to it.
+    const std::u16string first = script.shown()[0].text;
+    script.reply(kIdOk);
+    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), -6);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].text, first);
 }
 
 TEST_F(SavingTest, SaveAsNamesTheDocumentAddsTheExtensionAndRemembersIt) {
@@ -118,6 +125,7 @@ TEST_F(SavingTest, SaveAsNamesTheDocumentAddsTheExtensionAndRemembersIt) {
     EXPECT_EQ(contentOf(folder_ + "/page.html"), "<p>new</p>");
     EXPECT_TRUE(d->hasFile);
     EXPECT_EQ(d->path.view(), u16(folder_ + "/page.html"));
+    EXPECT_GT(d->saveFilterIndex, 0);  // the dialog's filter, kept for the next Save As
     EXPECT_FALSE(modified(d));
     EXPECT_EQ(prg->interfaceSettings->LastSaveFileFolder.view(), u16(folder_));
     ASSERT_NE(prg->interfaceSettings->recentFiles.getString(0), nullptr);
