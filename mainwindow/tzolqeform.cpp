@@ -477,6 +477,18 @@ void TZOLQEForm::buildMenusAndToolbars() {
     FileOpenBtnMenu = new QMenu(this);
     FileOpenBtnMenu->addMenu(QStringLiteral("Open from Recent Folder"));
     FileOpenBtnMenu->addSeparator();
+    FileSave = fileMenu->addAction(QStringLiteral("&Save"));
+    FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
+    connect(FileSave, &QAction::triggered, this, [this] { FileSaveClick(); });
+    FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
+    FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
+    connect(FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
+    FileSaveCopy = fileMenu->addAction(QStringLiteral("Save Cop&y/Backup..."));
+    FileSaveCopy->setStatusTip(QStringLiteral("Save a copy of the current document to a new filename."));
+    connect(FileSaveCopy, &QAction::triggered, this, [this] { FileSaveCopyClick(); });
+    FileSaveAll = fileMenu->addAction(QStringLiteral("Sa&ve All"));
+    FileSaveAll->setStatusTip(QStringLiteral("Save all open documents that have changed."));
+    connect(FileSaveAll, &QAction::triggered, this, [this] { FileSaveAllClick(); });
     FileCopyPathToClipboard = fileMenu->addAction(QStringLiteral("Copy File Path to Clipboard"));
     connect(FileCopyPathToClipboard, &QAction::triggered, this, [this] { FileCopyPathToClipboardClick(); });
     FileOpenFileLocation = fileMenu->addAction(QStringLiteral("Open File Location"));

@@ -110,6 +110,10 @@ class msginfoclass;
     X(QAction, TagsTextEM)                                                                                         \
     X(QMenu, FileRecentFiles)                                                                                      \
     X(QMenu, FileOpenBtnMenu)                                                                                      \
+    X(QAction, FileSave)                                                                                           \
+    X(QAction, FileSaveAs)                                                                                         \
+    X(QAction, FileSaveCopy)                                                                                       \
+    X(QAction, FileSaveAll)                                                                                        \
     X(QAction, FileCopyPathToClipboard)                                                                            \
     X(QAction, FileOpenFileLocation)                                                                               \
     X(QAction, ViewNextDocument)                                                                                   \
@@ -625,6 +629,33 @@ public:
     /// NULL" (setFileChanged: "...setFileChanged()...") when there is no document.
     void setFileSaved(fileinfoclass* document);
     void setFileChanged(fileinfoclass* document);
+    /// Bits of saveFileTab's flag word.
+    static constexpr std::uint32_t kSaveAskName = 0x1;          ///< Save As
+    static constexpr std::uint32_t kSaveSkipUnmodified = 0x2;   ///< Save All: a saved document with a file stays
+    static constexpr std::uint32_t kSaveNoDiskQuestion = 0x4;   ///< no "changed on disk" question
+    static constexpr std::uint32_t kSaveSkipReadOnly = 0x8;     ///< Save All: a read-only document stays
+    static constexpr std::uint32_t kSaveCopy = 0x10;            ///< Save Copy/Backup: ask a name, write a copy
+    static constexpr std::uint32_t kSaveCopyWrite = 0x20;       ///< write the copy to saveCopyName
+    static constexpr std::uint32_t kSaveAskEncoding = 0x40;     ///< Save with Encoding
+    static constexpr std::uint32_t kSaveAfterName = 0x80;       ///< the write that follows a Save As name
+    static constexpr std::uint32_t kSaveAllOneEncoding = 0x100; ///< Shift + Save All
+    /// Saves document (null: the current one) of strip (null: the current one) as the flags say; folder (or
+    /// null) is where Save As starts. A document whose path is not absolute has no file here and goes to Save
+    /// As with its name proposed. Results: 0 saved or nothing to do; 1 cancelled; -1 no document; -2 the tab
+    /// could not be refreshed; -3 no strip; -4 no strip record; -5 closing; -6 writing failed; -7 no tab.
+    std::int32_t saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
+                             std::uint32_t flags);
+    /// Saves every document of strip with (flags & kSaveAllOneEncoding) | kSaveSkipUnmodified |
+    /// kSaveSkipReadOnly: 0 all handled, 1 one cancelled, -3 one failed, -4 closing, -1 no record, -2 no array.
+    std::int32_t saveAllTabFiles(TabControl* strip, std::uint32_t flags);
+    /// The Save, Save As, Save Copy/Backup and Save All commands (the first three after start-up has finished).
+    void FileSaveClick();
+    void FileSaveAsClick();
+    void FileSaveCopyClick();
+    void FileSaveAllClick();
+    /// Save All over every strip, stopping at the first cancelled or failed document; the current tab stays.
+    /// TODO(saving documents): Shift + Save All with one encoding comes with the file-encoding dialog.
+    void SaveALLFiles();
     /// Refreshes the document's tab: 0; -3 the strip has no record; -2 the tab could not be updated.
     std::int32_t UpdateTab(TabControl* control, fileinfoclass* document);
     /// The edit views' focus handler: the entered view becomes ActiveEditView and its strip's tab current.
@@ -650,7 +681,7 @@ public:
     /// asks "Zolvane: Save Changes?" (with "Save &All" when there are several; that answer saves the rest
     /// without asking). Unless kCloseAskOnly every document is closed. Results: 0 done; 1 cancelled or a save
     /// failed (the remaining documents stay open); 2 the program is closing.
-    /// TODO(saving documents): untitled documents' save dialog; TODO(closing documents): the placeholder that
+    /// TODO(closing documents): the placeholder that
     /// refills an empty strip unless kCloseNoPlaceholder.
     std::int32_t CloseALLFiles(std::uint32_t flags);
     /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
@@ -916,10 +947,12 @@ private:
     /// Asks whether to save document before it closes; returns the answer (kSaveAnswer, kDontSaveAnswer,
     /// kSaveAllAnswer, else cancelled).
     int askSaveChanges(fileinfoclass& document, bool offerSaveAll);
-    /// Saves document for closing (fileinfoclass::save, in its own encoding): 0 saved, 1 not saved (untitled for
-    /// now, or the user would not have replacement characters written over bytes), -3 the save failed (the
-    /// reason in its lastError).
+    /// Saves document for closing through saveFileTab (an untitled one through Save As): 0 saved, 1 not saved
+    /// (cancelled), -3 the save failed.
     std::int32_t saveForClose(fileinfoclass& document);
+    /// The name question of saveFileTab (Save As, Save Copy/Backup) and the write under the chosen name.
+    std::int32_t saveAsName(TabControl* strip, fileinfoclass& document, const char16_t* folder,
+                            std::uint32_t flags);
     /// Selecting a message in a results list or tree jumps to it.
     void connectMessageSelection();
     /// Makes sheet the active results tab (its change event refreshes the results window).

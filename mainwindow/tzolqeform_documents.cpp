@@ -861,10 +861,8 @@ int TZOLQEForm::askSaveChanges(fileinfoclass& document, bool offerSaveAll) {
 }
 
 std::int32_t TZOLQEForm::saveForClose(fileinfoclass& document) {
-    // TODO(saving documents): untitled documents get the save dialog, and the recent files list follows.
-    if (!document.hasFile || !document.editDocument) return 1;
-    const int saved = document.save();
-    if (saved == kSaveDocumentCancelled) return 1;
+    const std::int32_t saved = saveFileTab(nullptr, &document, nullptr, 0);
+    if (saved == 1) return 1;
     return saved < 0 ? -3 : 0;
 }
 

@@ -430,11 +430,14 @@ TEST_F(DocumentTabsTest, SavingOnCloseKeepsTheMarkAndAsksBeforeReplacingBytes) {
     EXPECT_EQ(contentOf(marked), "\xEF\xBB\xBF" "xa");
 }
 
-TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveCannotRunYet) {
+TEST_F(DocumentTabsTest, CloseAllKeepsAnUntitledDocumentWhoseSaveAsIsCancelled) {
     open();
     modify(document(0));
     script.reply(TZOLQEForm::kSaveAnswer);
+    script.reply(QDialog::Rejected);  // the Save As dialog
     EXPECT_EQ(form().CloseALLFiles(0), 1);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].kind, ModalKind::FileDialog);
     EXPECT_EQ(documents().inarray, 1u);
     EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
     EXPECT_EQ(documents().inarray, 0u);

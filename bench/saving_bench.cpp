@@ -1,0 +1,93 @@
+// saving_bench.cpp - saving the generated 30 MB page from its tab (saveFileTab) beside the atomic save of the same
+// bytes alone; and Save All over 50, 100 and 200 modified documents.
+#include "bench/benchwindow.h"
+#include "core/char16.h"
+#include "core/strstorew.h"
+#include "document/fileinfoclass.h"
+#include "platform/base/savefile.h"
+#include "platform/edit/editdocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+BenchWindow* theWindow = nullptr;
+std::string theBigPage;
+fileinfoclass* theBigDocument = nullptr;
+std::vector<fileinfoclass*> theSmallDocuments;
+
+/// The bytes the document's save writes, through the atomic save alone.
+void BM_AtomicSave30MB(benchmark::State& state) {
+    std::ifstream in(theBigPage, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string target = theBigPage + ".alone";
+    for (auto _ : state) {
+        SaveFile file;
+        if (file.open(target, false) != 0) state.SkipWithError("open failed");
+        std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
+        if (file.commit() != 0) state.SkipWithError("commit failed");
+    }
+}
+BENCHMARK(BM_AtomicSave30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Save of the page's tab: encoding, line breaks, the atomic save and the tab's refresh.
+void BM_SaveFileTab30MB(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    for (auto _ : state)
+        if (form.saveFileTab(nullptr, theBigDocument, nullptr, TZOLQEForm::kSaveNoDiskQuestion) != 0)
+            state.SkipWithError("save failed");
+}
+BENCHMARK(BM_SaveFileTab30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Save All with the first n small documents modified: linear in n.
+void BM_SaveAllModified(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    const auto count = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < count; ++i) theSmallDocuments[i]->editDocument->insertText(0, u"x");
+        state.ResumeTiming();
+        form.SaveALLFiles();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SaveAllModified)->Arg(50)->Arg(100)->Arg(200)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<BenchWindow>("saving", ZOL_BENCH_ENGINE_LIBRARY);
+    theBigPage = window->folder.path.string() + "/big page.htm";
+    std::ofstream(theBigPage, std::ios::binary) << bigBenchPageText();
+    const std::u16string bigName = utf8ToUtf16(theBigPage);
+    AddNewFileTabParmClass big(bigName.c_str(), AddNewFileTabParmClass::kNoValidation);
+    big.outDocument = &theBigDocument;
+    if (window->form->AddNewFileTab(big) != 0 || !theBigDocument) return 1;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = window->folder.path.string() + "/page" + std::to_string(i) + ".htm";
+        std::ofstream(name) << "<p>page " << i << "</p>\n";
+        const std::u16string path = utf8ToUtf16(name);
+        fileinfoclass* opened = nullptr;
+        AddNewFileTabParmClass request(path.c_str(), AddNewFileTabParmClass::kNoValidation);
+        request.outDocument = &opened;
+        if (window->form->AddNewFileTab(request) != 0 || !opened) return 1;
+        theSmallDocuments.push_back(opened);
+    }
+    prg->runtimeState->startupFinished = 1;
+    theWindow = window.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theWindow = nullptr;
+    window.reset();
+    return 0;
+}

@@ -1,0 +1,275 @@
+// tzolqeform_saving.cpp - saving documents: Save, Save As, Save Copy/Backup and Save All.
+#include "mainwindow/tzolqeform.h"
+#include "mainwindow/mainwindowstate_p.h"
+
+#include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/tabcontrol.h"
+#include "program/errorreports.h"
+#include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
+#include "program/prgclass.h"
+#include "program/taskdialogs.h"
+#include "program/volatileclass.h"
+#include "support/pathreference.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <string>
+
+namespace {
+
+/// A document has a file of its own only with an absolute path: a bare name (such as an exported report's)
+/// would otherwise be written into the process's working folder.
+bool hasOwnFile(const fileinfoclass& document) {
+    return document.hasFile && !document.path.isEmpty() && document.path.c_str()[0] == u'/';
+}
+
+std::u16string inQuotes(std::u16string_view text) {
+    std::u16string out = u"\"";
+    out += text;
+    out += u"\"";
+    return out;
+}
+
+fileinfoclass::DocumentArray* documentArray() {
+    return prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
+}
+
+tabinfoclass::Strips* tabStrips() { return prg && prg->runtimeState ? prg->runtimeState->tabStrips.get() : nullptr; }
+
+tabinfoclass* stripOf(const TabControl* control) {
+    return control ? reinterpret_cast<tabinfoclass*>(control->tag()) : nullptr;
+}
+
+std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(toQString(path)).fileName()); }
+
+}  // namespace
+
+std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
+                                     std::uint32_t flags) {
+    if (!prg || !prg->runtimeState || programClosing()) return -5;
+    if (!strip) strip = getCurrentTabControl();
+    if (!strip) return reportFunctionError(-3, u"saveFileTab", u"cannot get TabControl");
+    if (!document) document = getCurrentFileInfo();
+    if (!document) return reportFunctionError(-1, u"saveFileTab", u"ficptr is NULL, bad index?");
+
+    std::int32_t result = 0;
+    const bool copy = flags & kSaveCopy;
+    // TODO(saving documents): the encoding question (kSaveAskEncoding, Shift held, the Save All lock) comes with
+    // the file-encoding dialog.
+    if (copy) flags |= kSaveAskName;
+    if (folder && prg->interfaceSettings) prg->interfaceSettings->LastSaveFileFolder.setString(folder);
+
+    if (fileinfoclass::tabIndexOfDocument(strip, document) < 0)
+        return reportFunctionError(-7, u"saveFileTab", u"tabindex<0");
+    if (!stripOf(strip)) return reportFunctionError(-4, u"saveFileTab", u"tabinfo is NULL");
+
+    EditDocument* edit = document->editDocument;
+    bool save = true;
+    if ((flags & kSaveSkipUnmodified) && hasOwnFile(*document) && (!edit || !edit->isModified()) &&
+        !(flags & kSaveAllOneEncoding) && !SaveAllCodePageLock)
+        save = false;
+    if ((flags & kSaveSkipReadOnly) && edit && edit->isReadOnly()) save = false;
+
+    if (save && !(flags & (kSaveNoDiskQuestion | kSaveAskName)) && hasOwnFile(*document) &&
+        QFileInfo::exists(toQString(document->path)) && document->checkFileChanged(0) == 1) {
+        StrStoreW name(u"");
+        document->getQuotedName(name, 1);
+        std::u16string text(name.view());
+        text += u" has changed on disk. Are you sure that you want to save this file and overwrite the changes on "
+                u"disk?";
+        KXTDInfo info(this);
+        info.flags |= KXTDInfo::kSaveButtons | KXTDInfo::kCancel;
+        if (showTaskDialog(this, text.c_str(), u"Zolvane: Overwrite Changes?", kMbIconWarning,
+                           u"Overwrite changes on disk?", &info) != 100)
+            return 1;
+    }
+
+    if (!save) {
+        // nothing to write
+    } else if (flags & kSaveCopyWrite) {
+        StrStoreW encoding(u"");
+        document->getEncodingName(encoding, 15);
+        const std::u16string target = inQuotes(document->saveCopyName.view());
+        if (saveDocument(document, &document->saveCopyName, document->codePage, document->hasBom != 0,
+                         kSaveDocumentCopy) >= 0) {
+            const std::u16string text = u"Saved copy to " + target + u" [" + std::u16string(encoding.view()) + u"].";
+            showStatusMessage(text.c_str(), kStatusResult);
+        } else {
+            result = -6;
+            const std::u16string text = u"Error saving copy to " + target + u".";
+            showStatusMessage(text.c_str(), kStatusError);
+        }
+    } else if (!hasOwnFile(*document) || (flags & kSaveAskName)) {
+        result = saveAsName(strip, *document, folder, flags);
+    } else {
+        const int written = document->save();
+        if (written == kSaveDocumentCancelled) {
+            result = 1;
+        } else if (written >= 0) {
+            setFileSaved(document);
+            document->flags &= ~fileinfoclass::kStartupPlaceholder;
+            StrStoreW encoding(u"");
+            document->getEncodingName(encoding, 11);
+            const std::u16string text = u"Saved " + inQuotes(fileNameOf(document->path)) + u" [" +
+                                        std::u16string(encoding.view()) + u"].";
+            showStatusMessage(text.c_str(), kStatusResult);
+            updateTitle(nullptr, nullptr);
+        } else {
+            setFileChanged(document);
+            result = -6;
+            StrStoreW name(u"");
+            document->getQuotedName(name, 1);
+            KXTDInfo info(this);
+            StrStoreW text(u"");
+            buildSaveErrorText(text, name.c_str(), &info, nullptr);
+            if (!document->lastError.isEmpty()) {
+                text.append(u"\n\nMore info: ");
+                text.append(document->lastError.c_str());
+            }
+            showMessageDialog(this, text.c_str(), u"Zolvane: Error", kMessageError, u"Can't save document.", &info);
+        }
+    }
+    // TODO(browser preview): refreshing the preview of the saved document comes with the browser pane.
+
+    if (!(flags & (kSaveCopy | kSaveCopyWrite)) && UpdateTab(strip, document) != 0) result = -2;
+    if (result == 1) showStatusMessage(u"Save canceled.", kStatusResult);
+    return result;
+}
+
+std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, const char16_t* folder,
+                                    std::uint32_t flags) {
+    const bool copy = flags & kSaveCopy;
+    selectTab(strip, &document, nullptr, 2);
+    interfaceclass* settings = prg->interfaceSettings;
+    QFileDialog dialog(this, copy ? QStringLiteral("Save Copy/Backup As") : QStringLiteral("Save As"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString());
+    document.setSaveDialogFilter(&dialog);
+    // An untitled document (or one with a bare name) starts in the last save folder, proposing its name.
+    const bool ownFile = hasOwnFile(document);
+    const QString proposed = document.hasFile ? QFileInfo(toQString(document.path)).fileName() : QString();
+    if (ownFile && folder) dialog.setDirectory(toQString(folder));
+    else if (ownFile) dialog.setDirectory(QFileInfo(toQString(document.path)).absolutePath());
+    else if (settings && !settings->LastSaveFileFolder.isEmpty())
+        dialog.setDirectory(toQString(settings->LastSaveFileFolder));
+    if (!proposed.isEmpty()) dialog.selectFile(proposed);
+
+    StrStoreW name(u"");
+    for (;;) {
+        if (ModalReplyLayer::exec(dialog, ModalKind::FileDialog) != QDialog::Accepted) return 1;
+        const QStringList chosen = dialog.selectedFiles();
+        // The filter chosen is kept 1-based, the way the dialog is given it the next time.
+        if (const int filter = dialog.nameFilters().indexOf(dialog.selectedNameFilter()); filter >= 0)
+            document.saveFilterIndex = filter + 1;
+        if (chosen.isEmpty() || chosen.first().isEmpty()) continue;
+        // TODO(saving documents): ".css" for a script or style-sheet text and the configured extension.
+        const std::u16string picked = fromQString(chosen.first());
+        addDefaultExtension(name, picked.c_str(), u"html", kExtOnlyWhenNoFile);
+
+        fileinfoclass* open = findOpenDocument(name.c_str(), nullptr);
+        if (open && (copy || open != &document)) {
+            KXTDInfo info(this);
+            info.flags |= KXTDInfo::kCancel;
+            info.setFooterInformation(
+                u"Please choose another filename or first close the open document with the same filename.", 0);
+            std::u16string text = u"Cannot save";
+            if (copy) text += u" copy/backup";
+            text += u" as " + inQuotes(name.view()) + u" because that document is open in the editor.";
+            if (showMessageDialog(this, text.c_str(), u"Zolvane: Cannot Save", kMessageError | kMessageReturnButton,
+                                  u"Can't save document.", &info) == kIdCancel)
+                return 1;
+            continue;
+        }
+        const bool ownPath = document.hasFile && QString::compare(toQString(name), toQString(document.path),
+                                                                  Qt::CaseInsensitive) == 0;
+        if (!ownPath && QFileInfo::exists(toQString(name))) {
+            KXTDInfo info(this);
+            info.flags |= KXTDInfo::kCancel;
+            info.setFooterWarning(u"If overwritten, then the contents of the overwritten file will be lost.", 0);
+            const std::u16string text = u"Document " + inQuotes(name.view()) + u" already exists.\n\nOverwrite it?";
+            if (showMessageDialog(this, text.c_str(), u"Zolvane: Document Already Exists",
+                                  kMessageWarning | kMessageReturnButton, u"Overwrite document?",
+                                  &info) == kIdCancel)
+                return 1;
+        }
+        break;
+    }
+
+    if (copy) {
+        document.saveCopyName.setString(name.c_str());
+        saveFileTab(strip, &document, nullptr,
+                    (flags & ~(kSaveAskName | kSaveCopy | kSaveAskEncoding)) | kSaveCopyWrite | kSaveNoDiskQuestion);
+        return 0;
+    }
+    document.path.setString(name.c_str());
+    document.hasFile = 1;
+    setFileSaved(&document);
+    if (settings)
+        settings->LastSaveFileFolder.setString(fromQString(QFileInfo(toQString(name)).absolutePath()).c_str());
+    const std::int32_t written =
+        saveFileTab(strip, &document, nullptr,
+                    (flags & ~(kSaveAskName | kSaveSkipUnmodified | kSaveAskEncoding)) | kSaveAfterName |
+                        kSaveNoDiskQuestion);
+    if (written >= 0 && written != 1) addRecentFile(document.path.c_str(), document.saveCodePage);
+    document.applyScheme();
+    return written;
+}
+
+std::int32_t TZOLQEForm::saveAllTabFiles(TabControl* strip, std::uint32_t flags) {
+    if (programClosing()) return -4;
+    if (!stripOf(strip)) return reportFunctionError(-1, u"saveAllTabFiles", u"tabinfo is NULL");
+    fileinfoclass::DocumentArray* documents = documentArray();
+    if (!documents) return reportFunctionError(-2, u"saveAllTabFiles", u"filearray is NULL");
+    for (std::uint32_t i = 0; i < documents->extent(); ++i) {
+        fileinfoclass* document = documents->getPointer(i);
+        if (!document) continue;
+        const std::int32_t saved = saveFileTab(strip, document, nullptr,
+                                               (flags & kSaveAllOneEncoding) | kSaveSkipUnmodified | kSaveSkipReadOnly);
+        if (saved == 1) return 1;
+        if (saved < 0) return -3;
+    }
+    return 0;
+}
+
+void TZOLQEForm::SaveALLFiles() {
+    if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished || programClosing()) return;
+    tabinfoclass::Strips* strips = tabStrips();
+    if (!strips) {
+        reportFunctionError(-2, u"SaveALLFiles", u"tabinfoarray is NULL");
+        return;
+    }
+    TabControl* currentStrip = getCurrentTabControl();
+    fileinfoclass* current = getCurrentFileInfo();
+    // Both strips show the one shared array: the second pass finds every document saved and skips it.
+    for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
+        if (!strip) continue;
+        const std::int32_t result = saveAllTabFiles(strip, 0);
+        if (result < 0 || result == 1) break;
+    }
+    if (currentStrip && current && fileinfoclass::tabIndexOfDocument(currentStrip, current) >= 0)
+        selectTab(currentStrip, current, nullptr, 2);
+}
+
+void TZOLQEForm::FileSaveClick() {
+    if (prg && prg->runtimeState && prg->runtimeState->startupFinished) saveFileTab(nullptr, nullptr, nullptr, 0);
+}
+
+void TZOLQEForm::FileSaveAsClick() {
+    if (prg && prg->runtimeState && prg->runtimeState->startupFinished)
+        saveFileTab(nullptr, nullptr, nullptr, kSaveAskName);
+}
+
+void TZOLQEForm::FileSaveCopyClick() {
+    if (prg && prg->runtimeState && prg->runtimeState->startupFinished) saveFileTab(nullptr, nullptr, nullptr, kSaveCopy);
+}
+
+void TZOLQEForm::FileSaveAllClick() { SaveALLFiles(); }
