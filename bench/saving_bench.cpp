@@ -6,6 +6,7 @@
 #include "document/fileinfoclass.h"
 #include "platform/base/savefile.h"
 #include "platform/edit/editdocument.h"
+#include "platform/ui/modalreply.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,11 +50,18 @@ BENCHMARK(BM_SaveFileTab30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveAllModified(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
     const auto count = static_cast<std::size_t>(state.range(0));
+    ModalReplyScript replies;  // a question would be a failure: it is recorded, not waited for
+    form.setFileSaved(theWindow->document);  // the window's own untitled document would ask for a name
     for (auto _ : state) {
         state.PauseTiming();
         for (std::size_t i = 0; i < count; ++i) theSmallDocuments[i]->editDocument->insertText(0, u"x");
         state.ResumeTiming();
         form.SaveALLFiles();
+        if (!replies.shown().empty()) {
+            const std::string caption(replies.shown().front().caption.begin(), replies.shown().front().caption.end());
+            state.SkipWithError(("Save All asked: " + caption).c_str());
+            break;
+        }
     }
     state.SetComplexityN(state.range(0));
 }
