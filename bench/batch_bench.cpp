@@ -16,6 +16,7 @@
 // the batch road and through the floor, and the resident size after each of ten passes through the batch road in
 // one process (flat from the second pass on when nothing is kept between runs).
 #include "bench/enginelibrary.h"
+#include "bench/htmlcorpus.h"
 #include "core/char16.h"
 #include "engine/include/zolengine_abi.h"
 
@@ -43,39 +44,10 @@ namespace {
 
 using benchengine::Exports;
 const Exports& engine() { return benchengine::engineExports(); }
-
-struct Page {
-    std::u16string name;
-    std::vector<std::u16string> lines;
-    std::string text;  // the same lines as UTF-8 joined by LF, for the floor
-};
-
-const std::vector<Page>& corpus() {
-    static const std::vector<Page> pages = [] {
-        std::vector<Page> out;
-        std::ifstream list(ZOL_BENCH_CORPUS_LIST);
-        for (std::string path; std::getline(list, path);) {
-            std::ifstream file(path, std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            Page page;
-            page.name = utf8ToUtf16(path);
-            std::size_t start = 0;
-            while (start <= bytes.size()) {
-                std::size_t end = bytes.find('\n', start);
-                if (end == std::string::npos) end = bytes.size();
-                std::size_t cut = end;
-                if (cut > start && bytes[cut - 1] == '\r') --cut;
-                page.lines.push_back(utf8ToUtf16(std::string_view(bytes).substr(start, cut - start)));
-                page.text.append(bytes, start, cut - start);
-                page.text.push_back('\n');
-                start = end + 1;
-            }
-            out.push_back(std::move(page));
-        }
-        return out;
-    }();
-    return pages;
-}
+using benchcorpus::Page;
+using benchcorpus::corpus;
+using benchcorpus::parseAndDiagnose;
+using benchcorpus::threadCpuSeconds;
 
 /// A batch configuration with message filters on, as a batch list with its own options file would have.
 std::int32_t batchConfiguration(const Exports& e) {
@@ -153,39 +125,6 @@ std::int64_t batchRun(const Exports& e, std::int32_t configuration, const Page& 
     e.ZOLFreeHandle(job, 0);
     benchmark::DoNotOptimize(sum);
     return messages;
-}
-
-Bool TIDY_CALL countMessage(TidyMessage message) {
-    ++*static_cast<std::int64_t*>(tidyGetAppData(tidyGetMessageDoc(message)));
-    return no;
-}
-
-/// The floor: a fresh libtidy document, the check's options, parse and diagnostics, messages only counted.
-std::int64_t parseAndDiagnose(const Page& page) {
-    std::int64_t messages = 0;
-    TidyDoc doc = tidyCreate();
-    tidySetAppData(doc, &messages);
-    tidySetMessageCallback(doc, countMessage);
-    tidyOptSetInt(doc, TidyTabSize, 1);
-    tidyOptSetInt(doc, TidyShowErrors, 1000000000);
-    tidyOptSetBool(doc, TidyShowWarnings, yes);
-    tidyOptSetBool(doc, TidyShowInfo, yes);
-    tidyOptSetBool(doc, TidyQuiet, yes);
-    tidySetInCharEncoding(doc, "utf8");
-    TidyBuffer input;
-    tidyBufInit(&input);
-    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(page.text.data())),
-                  static_cast<uint>(page.text.size()));
-    if (tidyParseBuffer(doc, &input) >= 0) tidyRunDiagnostics(doc);
-    tidyBufDetach(&input);
-    tidyRelease(doc);
-    return messages;
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double processCpuSeconds() {
