@@ -7,6 +7,7 @@
 // input, when no request is left, so that long runs do not pile up agents.
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
+#include "fuzz/privatescramblekey.h"
 #include "program/programlinks.h"
 #include "support/filestorew.h"
 #include "support/kxnodeclassw.h"
@@ -23,23 +24,6 @@
 #include <stdlib.h>
 
 namespace {
-
-/// The scrambler's key in a private folder, made once per process and removed at its end.
-void usePrivateScrambleKey() {
-    static const bool done = [] {
-        std::error_code ignored;
-        std::string pattern = (std::filesystem::temp_directory_path(ignored) / "zolfiecXXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        static const std::string folder = pattern;
-        setenv("ZOLVANE_SCRAMBLE_KEY", (folder + "/scramble.key").c_str(), 1);
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(folder, error);
-        });
-        return true;
-    }();
-    (void)done;
-}
 
 std::u16string credential(const fileinfoextraclass& request, bool password) {
     if (!request.credentials) return {};
@@ -109,7 +93,7 @@ void roundTrip(const fileinfoextraclass& request) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    usePrivateScrambleKey();
+    fuzzsupport::usePrivateScrambleKey("zolfiec");
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) return 0;
     FileStoreW source;

@@ -9,6 +9,7 @@
 
 #include "core/char16.h"
 #include "core/errorstorew.h"
+#include "fuzz/privatescramblekey.h"
 #include "program/batchwizclass.h"
 #include "support/filestorew.h"
 #include "support/kxnodeclassw.h"
@@ -24,23 +25,6 @@
 #include <stdlib.h>
 
 namespace {
-
-/// The scrambler's key in a private folder, made once per process and removed at its end.
-void usePrivateScrambleKey() {
-    static const bool done = [] {
-        std::error_code ignored;
-        std::string pattern = (std::filesystem::temp_directory_path(ignored) / "zollistXXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        static const std::string folder = pattern;
-        setenv("ZOLVANE_SCRAMBLE_KEY", (folder + "/scramble.key").c_str(), 1);
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(folder, error);
-        });
-        return true;
-    }();
-    (void)done;
-}
 
 constexpr const char* kHeads[] = {"", "<?xml version=\"1.0\"?>\n", "<ZOLBATCHWIZARDTARGETLIST>\n", "File: /x\n"};
 
@@ -61,7 +45,7 @@ void printList(BatchTargetList& list, const batchwizclass2& options, FileStoreW&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    usePrivateScrambleKey();
+    fuzzsupport::usePrivateScrambleKey("zollist");
     std::string bytes = kHeads[data[0] & 3];
     bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
     std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
