@@ -1,6 +1,18 @@
 // mainwindowstate_p.h - the main window's shared view of the run's state, private to mainwindow/.
 #pragma once
 
+#include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
+
+class TabControl;
+
 /// True while the program is closing: no program object, no run-time state, its closing flag, or the
 /// application terminating. Commands and refreshes do nothing then.
 bool programClosing();
+
+/// The open documents and the document tab strips of the run, null without a run-time state.
+fileinfoclass::DocumentArray* documentArray();
+tabinfoclass::Strips* tabStrips();
+
+/// The strip record a tab control stands for (its tag), null for none.
+tabinfoclass* stripOf(const TabControl* control);

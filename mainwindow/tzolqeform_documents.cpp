@@ -56,13 +56,17 @@
 #include <memory>
 #include <string>
 
-namespace {
-
 fileinfoclass::DocumentArray* documentArray() {
     return prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
 }
 
 tabinfoclass::Strips* tabStrips() { return prg && prg->runtimeState ? prg->runtimeState->tabStrips.get() : nullptr; }
+
+tabinfoclass* stripOf(const TabControl* control) {
+    return control ? reinterpret_cast<tabinfoclass*>(control->tag()) : nullptr;
+}
+
+namespace {
 
 /// Why path could not be opened, as an errno value: from what stands at the path, else from opening it once more.
 /// TZOLQEForm::kOpenErrorNotRegularFile for a pipe, a device or a socket; kOpenErrorUnreadable when it opens now
@@ -77,10 +81,6 @@ int openFailureError(const StrStoreW& path) {
     if (fd < 0) return errno;
     ::close(fd);
     return TZOLQEForm::kOpenErrorUnreadable;
-}
-
-tabinfoclass* stripOf(const TabControl* control) {
-    return control ? reinterpret_cast<tabinfoclass*>(control->tag()) : nullptr;
 }
 
 QString columnText(fileinfoclass& document, std::uint32_t bits) {

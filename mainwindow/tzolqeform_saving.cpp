@@ -37,16 +37,6 @@ std::u16string inQuotes(std::u16string_view text) {
     return out;
 }
 
-fileinfoclass::DocumentArray* documentArray() {
-    return prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
-}
-
-tabinfoclass::Strips* tabStrips() { return prg && prg->runtimeState ? prg->runtimeState->tabStrips.get() : nullptr; }
-
-tabinfoclass* stripOf(const TabControl* control) {
-    return control ? reinterpret_cast<tabinfoclass*>(control->tag()) : nullptr;
-}
-
 std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(toQString(path)).fileName()); }
 
 }  // namespace
