@@ -69,6 +69,10 @@ void showPanelOrView(QWidget* view, bool checked) {
 QString decimal(std::int32_t value) { return QString::number(value); }
 
 constexpr const char16_t* kNoMessagesForLine = u"No messages for this line.";
+/// The single row of a message list after a check that left it nothing to list.
+constexpr const char16_t* kNoErrorsOrWarningsFound = u"No errors or warnings were found.";
+constexpr const char16_t* kNoErrorsFound = u"No errors were found.";
+constexpr const char16_t* kNoWarningsFound = u"No warnings were found.";
 
 constexpr int kImageError = fileinfoclass::kImageError;
 constexpr int kImageWarning = fileinfoclass::kImageWarning;
@@ -277,6 +281,17 @@ std::int32_t fileinfoclass::fillMessageList(ReportListView* view, std::uint32_t 
                             : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
                                                           : message->inMainTab != 0;
         if (listed) view->addItem(messageRow(*message, qText(message->text)));
+    }
+    if (view->count() == 0) {
+        // A clean check says so: an empty list would look like one that was never filled. The row carries no
+        // message, so choosing it jumps nowhere.
+        ReportListItem item;
+        item.caption = QStringLiteral("Message");
+        item.subItems = {QString(), QString::fromUtf16((flags & kFillErrorsOnly)     ? kNoErrorsFound
+                                                       : (flags & kFillWarningsOnly) ? kNoWarningsFound
+                                                                                     : kNoErrorsOrWarningsFound)};
+        item.imageIndex = kImageComment;
+        view->addItem(std::move(item));
     }
     view->setTag(tagOf(this));
     sortMessagesColumn(view, kNoSortColumn, 0);

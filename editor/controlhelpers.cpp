@@ -256,8 +256,9 @@ int setupResultsTreeView(HtmlTreeView* tree, std::uint32_t flags, int itemHeight
     colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Button));
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     tree->setPalette(colours);
-    // TODO(results window): the change, click and double-click handlers and the results pop-up menu come
-    // with the results window for kTreeGrouped, kTreeStyles and kTreeAccessibility.
+    // The change handler is the window's selection jump; clicks, double-clicks and Ctrl+C come from here.
+    // TODO(results popup): the results pop-up menu comes with the results popup.
+    if (ResultsWindowServices* results = resultsWindowServices()) results->attachResultsViewEvents(tree);
     return 0;
 }
 

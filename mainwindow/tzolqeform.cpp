@@ -211,6 +211,8 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     buildEditorArea();
     buildResultsWindow();
     connectMessageSelection();
+    connectResultsWindowEvents();
+    showMessagesPrompt();
     buildDockablePanels();
     connectSortColumnClicks();
 

@@ -38,15 +38,18 @@ class AddNewFileTabParmClass;
 class KXTDInfo;
 class PageControl;
 class Panel;
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QComboBox;
 class QFileDialog;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QToolBar;
+class ResultsViewEvents;
 class QToolButton;
 class ReportListView;
 class SpellChecker;
@@ -746,11 +749,46 @@ public:
     QMenu* validateMenu();
     /// Appends an item of the Validate menu to menu (owned by the main toolbar) and to the window's shortcuts.
     QAction* addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut, const QString& hint);
-    /// The change event of the results page control: the current document's results are filled again for the
-    /// tab now shown (with the counts in the status bar). Nothing while the window is being built.
-    /// TODO(results window events): the Scratch tab's first visit, the single-click focus option and the tip on
-    /// the third visit of the Links tab.
+    /// The change event of the results page control: the scratch pads loaded on the Scratch tab's first visit,
+    /// the current document's results filled again for the tab now shown (with the counts in the status bar),
+    /// the focus to the editor with Single Click Focus, and the tip on the third visit of the Links tab. Nothing
+    /// while the window is being built.
     void ResultsPageControlChange();
+    /// Sets the scratch-pad run flag; with the editor option, sets the pads up and loads their files; in any
+    /// case gives both pads the longest line to parse.
+    void loadScratchPads();
+    /// The focus to ActiveEditView, unless the program closes or the window is minimised.
+    void focusEditorUnlessMinimised();
+    /// The close button of a results tab: hides the results window while it shows; the tab stays.
+    void ResultsPageControlClose();
+    /// "Hide Results Window": the window's setting off, the settings applied, the views refreshed.
+    void ResultsPopupHideResultsWindowClick();
+    /// "Clear Results": the current document's results dropped and the lists showing it emptied; focus to the
+    /// editor.
+    void ResultsListClearClick();
+    /// "Refresh View": after start-up, every view refreshed for the current document; focus to the editor.
+    void ResultsListRefreshClick();
+    /// Entering a message list clears the Main list's selection, so that choosing its row again jumps again.
+    void ResultsListViewEnter();
+    /// Modes of jumpFromResultsView.
+    static constexpr int kJumpFromClick = 1;
+    static constexpr int kJumpFromDoubleClick = 2;
+    /// A click or double-click on a results list or tree (after start-up, not while closing): a tree jumps to
+    /// its selected message node (lists jump through their selection); then the focus goes to the editor on a
+    /// double-click, and on a click with Single Click Focus.
+    void jumpFromResultsView(QAbstractItemView* view, int mode);
+    /// Ctrl+C in a results list or tree copies the selected message as text; true when the key was used.
+    bool ResultsViewKeyPress(QAbstractItemView* view, const QKeyEvent& key);
+    /// Copies the current document's selected message (its last jumped-to one) to the clipboard as text.
+    void copySelectedMessage();
+    /// The Enter, click, double-click and key events of a results list or tree, connected once per view.
+    void attachResultsViewEvents(QAbstractItemView* view) override;
+    /// The message lists' events and the results tabs' close buttons.
+    void connectResultsWindowEvents();
+    /// The Main tab shows the prompt to check the document in its list's place.
+    void showMessagesPrompt();
+    /// The event filter of the results lists and trees; owned by the window as its child.
+    ResultsViewEvents* ResultsViewFilter = nullptr;
 
     /// The open-documents rows of document, with the bits of fileinfoclass::updateOpenedListItem: one added,
     /// every one removed, refreshed (a row added when it has none), the list sorted; in that order, in one update.
@@ -843,8 +881,8 @@ public:
     virtual void updateValidationTypeItems();
     /// Builds the New submenu from the document templates once. TODO(new documents): comes with the templates.
     virtual void buildNewDocumentMenu() {}
-    /// Shows or hides the results tabs by their settings. TODO(results tabs): comes with the results window tabs.
-    virtual void updateResultsTabs() {}
+    /// Shows or hides the results tabs by their settings; when the active tab is hidden, Main becomes active.
+    virtual void updateResultsTabs();
     /// Live spelling on or off by Flags3 0x80. TODO(spell check): the checker's live spelling comes with it.
     virtual void updateLiveSpelling() {}
     /// The browser pane follows the settings (kApplyViews: without navigating).

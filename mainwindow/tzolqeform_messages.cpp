@@ -104,13 +104,6 @@ void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
 
 void TZOLQEForm::showResultsTab(QWidget* sheet) { ResultsPageControl->setActivePage(sheet); }
 
-void TZOLQEForm::ResultsPageControlChange() {
-    if (prg && prg->runtimeState && (prg->runtimeState->runFlags.load() & volatileclass::kRunBuildingMainWindow))
-        return;
-    if (fileinfoclass* document = getCurrentFileInfo())
-        updateResultsOf(*document, fileinfoclass::kFillRefreshLines | fileinfoclass::kResultsShowCounts);
-}
-
 void TZOLQEForm::updateResultsOf(fileinfoclass& document, std::uint32_t flags) {
     if (document.isChecked())
         document.setTextFromEngine(document.resultHandle,

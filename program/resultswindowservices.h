@@ -9,6 +9,7 @@ class EditDocument;
 class EditView;
 class HtmlTreeView;
 class Panel;
+class QAbstractItemView;
 class QString;
 class ReportListView;
 class Splitter;
@@ -43,6 +44,9 @@ public:
     virtual bool structurePanelVisible() const = 0;
     /// Shows "NA" in the Links page's two labels (the link and its absolute address).
     virtual void resetLinkLabels() = 0;
+    /// Gives a results list or tree the window's click, double-click, Enter and copy-key handlers; a view that
+    /// has them keeps them (no second set). Nothing for null.
+    virtual void attachResultsViewEvents(QAbstractItemView* view) = 0;
 
 protected:
     ResultsWindowServices() = default;

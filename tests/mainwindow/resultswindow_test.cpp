@@ -190,7 +190,9 @@ TEST_F(ScriptedResultsWindowTest, ListsTabsAndTreesFollowTheMessages) {
     EXPECT_EQ(image(form().WarningsSheet), fileinfoclass::kImageWarning);
     EXPECT_EQ(image(form().StylesSheet), fileinfoclass::kImageMessage);
     EXPECT_EQ(image(form().AccessibilitySheet), fileinfoclass::kImageComment);
-    EXPECT_EQ(form().ResultsErrorsListView->count(), 0);
+    ASSERT_EQ(form().ResultsErrorsListView->count(), 1);  // the row saying there are none, with no message
+    EXPECT_EQ(form().ResultsErrorsListView->itemText(0, 2), "No errors were found.");
+    EXPECT_EQ(form().ResultsErrorsListView->item(0).data, nullptr);
     EXPECT_EQ(document_->updateResultsWindow(0), 2);  // current: nothing refilled
 
     activate(form().WarningsSheet);

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,7 +138,8 @@ TEST_F(ValidateCommandTest, AnEditSavedAndCheckedAgainGivesTheNewResults) {
     form().ToolsValidateClick();
     EXPECT_LT(engineCount(*document, 6000) + engineCount(*document, 6001), errorsBefore);
     EXPECT_EQ(status().toStdString(), countsText(*document));
-    EXPECT_EQ(form().ResultsListView->count(), mainMessages(*document));
+    // A clean result lists the one row that says so.
+    EXPECT_EQ(form().ResultsListView->count(), std::max(mainMessages(*document), 1));
 }
 
 TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCheckOfTheRun) {

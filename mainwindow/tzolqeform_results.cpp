@@ -1,0 +1,235 @@
+// tzolqeform_results.cpp - the results window's own events: which tabs show, the change of tab (the scratch pads'
+// first visit, the single-click focus option, the Links tip), the close button, Clear, Refresh and Hide, and the
+// entering, clicking, double-clicking and copy keys of the message lists and trees.
+//
+// Selecting a list row or a tree node jumps by itself (connectMessageSelection); a click adds only the focus rule,
+// and a tree click jumps again to the node already selected, which raises no change event.
+#include "mainwindow/tzolqeform.h"
+
+#include "document/fileinfoclass.h"
+#include "document/filetypes.h"
+#include "document/msginfoclass.h"
+#include "editor/editorfunctions.h"
+#include "editor/tkxtipform.h"
+#include "mainwindow/mainwindowstate_p.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/htmltreeview.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QTreeWidgetItem>
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint32_t kFlags40ResultsShown = 0x400;
+constexpr std::uint32_t kFlags2V45SingleClickFocus = 0x200;
+/// TipFlags bit of the tip on the third visit of the Links tab.
+constexpr std::uint32_t kTipLinksDoubleClick = 0x1;
+/// updateResultsWindow's flags for a change of tab: the message lines brought up to date, then the counts.
+constexpr std::uint32_t kPageChangeFill = fileinfoclass::kFillRefreshLines | fileinfoclass::kResultsShowCounts;
+/// refreshResultsView's mode of the Refresh command: every fill bit.
+constexpr std::uint32_t kRefreshAll = 39;
+/// The property that marks a view whose events are already connected (setupResultsTreeView runs again on font
+/// changes).
+constexpr const char* kEventsAttached = "zolResultsEvents";
+
+constexpr const char16_t* kLinksTip =
+    u"Double-click on a link in the 'Links' tab to search for the link in the document.";
+
+/// Visits of the Links tab in this run.
+int linksTabVisits = 0;
+
+interfaceclass* settings() { return prg ? prg->interfaceSettings : nullptr; }
+
+bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
+
+msginfoclass* messageOfNode(const QTreeWidgetItem* node) {
+    return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+}  // namespace
+
+/// Forwards the focus, key and mouse events of the results lists and trees to the window's handlers.
+class ResultsViewEvents : public QObject {
+public:
+    explicit ResultsViewEvents(TZOLQEForm& form) : QObject(&form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        if (!view) return false;
+        if (event->type() == QEvent::FocusIn && qobject_cast<ReportListView*>(view)) form_.ResultsListViewEnter();
+        if (event->type() == QEvent::KeyPress && form_.ResultsViewKeyPress(view, *static_cast<QKeyEvent*>(event)))
+            return true;
+        return false;
+    }
+
+private:
+    TZOLQEForm& form_;
+};
+
+void TZOLQEForm::updateResultsTabs() {
+    const interfaceclass* options = settings();
+    if (!options || !ResultsPageControl) return;
+    const struct {
+        QWidget* sheet;
+        std::uint32_t word;
+        std::uint32_t bit;
+    } tabs[] = {{WarningsSheet, options->Flags5, 0x200000}, {LineSheet, options->Flags4, 0x200},
+                {GroupedSheet, options->Flags3, 0x200000},  {AccessibilitySheet, options->Flags3, 0x100000},
+                {StylesSheet, options->Flags3, 0x80000},    {LinksSheet, options->Flags3, 0x40000},
+                {StructureSheet, options->Flags3, 0x20000}, {ScratchSheet, options->Flags3, 0x10000}};
+    // Hiding the active tab lets the strip choose a neighbour; Main is chosen once all are set.
+    bool activeHidden = false;
+    for (const auto& tab : tabs) {
+        if (!tab.sheet) continue;
+        const bool visible = (tab.word & tab.bit) != 0;
+        if (!visible && ResultsPageControl->activePage() == tab.sheet) activeHidden = true;
+        ResultsPageControl->setPageVisible(tab.sheet, visible);
+    }
+    if (activeHidden && MessagesSheet) ResultsPageControl->setActivePage(MessagesSheet);
+}
+
+void TZOLQEForm::ResultsPageControlChange() {
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (state && (state->runFlags.load() & volatileclass::kRunBuildingMainWindow)) return;
+    QWidget* active = ResultsPageControl ? ResultsPageControl->activePage() : nullptr;
+    if (state && active && active == ScratchSheet && !(state->runFlags.load() & volatileclass::kRunScratchPadsLoaded))
+        loadScratchPads();
+    if (fileinfoclass* document = getCurrentFileInfo()) updateResultsOf(*document, kPageChangeFill);
+    interfaceclass* options = settings();
+    if (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)) focusEditorUnlessMinimised();
+    if (active && active == LinksSheet && ++linksTabVisits == 3 && options)
+        showTip(this, kLinksTip, &options->TipFlags, kTipLinksDoubleClick, 0);
+}
+
+void TZOLQEForm::loadScratchPads() {
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!state) return;
+    state->runFlags.fetch_or(volatileclass::kRunScratchPadsLoaded);
+    const prgconfigclass* config = prg->editorConfig;
+    const struct {
+        EditDocument* document;
+        EditView* view;
+        int role;
+        const StrStoreW* file;
+    } pads[] = {{LMDScratchPad1EditDoc.get(), LMDScratchPad1Edit, kRoleScratchPad1,
+                 config ? &config->ScratchPad1FileV160 : nullptr},
+                {LMDScratchPad2EditDoc.get(), LMDScratchPad2Edit, kRoleScratchPad2,
+                 config ? &config->ScratchPad2FileV160 : nullptr}};
+    for (const auto& pad : pads) {
+        if (!pad.document) continue;
+        if (config && (config->Flags40 & kOptionsScratchPads) && pad.file) {
+            setupEditDocument(pad.document, 0);
+            setupEditView(pad.view, pad.role);
+            // A pad whose file is missing or unreadable starts empty; the next save writes it.
+            if (!pad.file->view().empty() && loadDocumentFile(nullptr, *pad.file, pad.document, -1) == 0)
+                pad.document->setSavePoint();
+        }
+        fileinfoclass::applyMaxLineLengthToParse(pad.document, fileinfoclass::kApplyMaxLineLength);
+    }
+}
+
+void TZOLQEForm::focusEditorUnlessMinimised() {
+    const volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!ActiveEditView || !state || (state->runFlags.load() & volatileclass::kRunMinimised) || isMinimized()) return;
+    focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::ResultsPageControlClose() {
+    if (ResultsPanel && !ResultsPanel->isHidden()) ResultsPopupHideResultsWindowClick();
+}
+
+void TZOLQEForm::ResultsPopupHideResultsWindowClick() {
+    interfaceclass* options = settings();
+    if (!options) return;
+    options->Flags40 &= ~kFlags40ResultsShown;
+    applySettings(0);
+    refreshResultsView(nullptr, 0, 0);
+}
+
+void TZOLQEForm::ResultsListClearClick() {
+    if (fileinfoclass* document = getCurrentFileInfo())
+        document->clearResults(fileinfoclass::kClearDropResult | fileinfoclass::kClearRefreshWindow);
+    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::ResultsListRefreshClick() {
+    if (!startupFinished()) return;
+    refreshResultsView(nullptr, kRefreshAll, 0);
+    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::ResultsListViewEnter() {
+    // A click on the Main list's row that was selected before selects it again, and so jumps again.
+    if (ResultsListView && ResultsListView->selectedIndex() >= 0) ResultsListView->setSelectedIndex(-1);
+}
+
+void TZOLQEForm::jumpFromResultsView(QAbstractItemView* view, int mode) {
+    if (programClosing() || !startupFinished() || !view) return;
+    if (auto* tree = qobject_cast<HtmlTreeView*>(view)) {
+        // A group heading carries no message: the editor stays where it is.
+        msginfoclass* message = messageOfNode(tree->currentItem());
+        // TODO(results navigation): jumpToMessage with its repeat suppression, once it exists.
+        if (message && message->owner == getCurrentFileInfo()) jumpToSelectedMessage(message, 0);
+    }
+    const interfaceclass* options = settings();
+    if (mode == kJumpFromDoubleClick || (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)))
+        focusEditorUnlessMinimised();
+}
+
+bool TZOLQEForm::ResultsViewKeyPress(QAbstractItemView* view, const QKeyEvent& key) {
+    if (!view || key.key() != Qt::Key_C || !(key.modifiers() & Qt::ControlModifier)) return false;
+    copySelectedMessage();
+    return true;
+}
+
+void TZOLQEForm::copySelectedMessage() {
+    // TODO(results export): through ExportResults with its selected-message bit once the exports land.
+    if (fileinfoclass* document = getCurrentFileInfo())
+        document->exportMessages(nullptr, fileinfoclass::kExportSelectedMessage);
+}
+
+void TZOLQEForm::attachResultsViewEvents(QAbstractItemView* view) {
+    if (!view || view->property(kEventsAttached).toBool()) return;
+    view->setProperty(kEventsAttached, true);
+    if (!ResultsViewFilter) ResultsViewFilter = new ResultsViewEvents(*this);
+    view->installEventFilter(ResultsViewFilter);
+    connect(view, &QAbstractItemView::clicked, this, [this, view] { jumpFromResultsView(view, kJumpFromClick); });
+    connect(view, &QAbstractItemView::doubleClicked, this,
+            [this, view] { jumpFromResultsView(view, kJumpFromDoubleClick); });
+}
+
+void TZOLQEForm::connectResultsWindowEvents() {
+    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView})
+        attachResultsViewEvents(list);
+    if (!ResultsPageControl) return;
+    // The close button on a tab hides the whole window; the tab itself stays.
+    TabStrip* tabs = ResultsPageControl->tabs();
+    tabs->setTabsClosable(true);
+    connect(tabs, &QTabBar::tabCloseRequested, this, [this](int) { ResultsPageControlClose(); });
+}
+
+void TZOLQEForm::showMessagesPrompt() {
+    if (!MessagesPanel || !ResultsListView || !MessagesSheet) return;
+    if (MessagesPanel->parentWidget() != MessagesSheet) {
+        MessagesPanel->setParent(MessagesSheet);
+        if (MessagesSheet->layout()) MessagesSheet->layout()->addWidget(MessagesPanel);
+    }
+    ResultsListView->hide();
+    MessagesPanel->setCaption(QString::fromUtf16(getResultsHintText(1)));
+    MessagesPanel->raise();
+    MessagesPanel->show();
+}
