@@ -789,6 +789,8 @@ public:
     void showMessagesPrompt();
     /// The event filter of the results lists and trees; owned by the window as its child.
     ResultsViewEvents* ResultsViewFilter = nullptr;
+    /// Visits of the Links tab in this run (the window lives for the run).
+    int LinksTabVisits = 0;
 
     /// The open-documents rows of document, with the bits of fileinfoclass::updateOpenedListItem: one added,
     /// every one removed, refreshed (a row added when it has none), the list sorted; in that order, in one update.

@@ -48,9 +48,6 @@ constexpr const char* kEventsAttached = "zolResultsEvents";
 constexpr const char16_t* kLinksTip =
     u"Double-click on a link in the 'Links' tab to search for the link in the document.";
 
-/// Visits of the Links tab in this run.
-int linksTabVisits = 0;
-
 interfaceclass* settings() { return prg ? prg->interfaceSettings : nullptr; }
 
 bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
@@ -111,7 +108,7 @@ void TZOLQEForm::ResultsPageControlChange() {
     if (fileinfoclass* document = getCurrentFileInfo()) updateResultsOf(*document, kPageChangeFill);
     interfaceclass* options = settings();
     if (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)) focusEditorUnlessMinimised();
-    if (active && active == LinksSheet && ++linksTabVisits == 3 && options)
+    if (active && active == LinksSheet && ++LinksTabVisits == 3 && options)
         showTip(this, kLinksTip, &options->TipFlags, kTipLinksDoubleClick, 0);
 }
 

@@ -6,13 +6,19 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/htmltreeview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QTabBar>
+#include <QKeyEvent>
 
 #include <cstdio>
 #include <string>
@@ -41,6 +47,11 @@ protected:
         return document;
     }
     void activate(QWidget* sheet) { ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet)); }
+    /// A key press as the keyboard gives it to the focused view.
+    static void press(QWidget& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&view, &event);
+    }
     static int messageNodes(const HtmlTreeView& tree) {
         int n = 0;
         for (int i = 0; i < tree.topLevelItemCount(); ++i)
@@ -109,4 +120,178 @@ TEST_F(ResultsEventsTest, ThePromptShowsBeforeTheFirstCheckAndACleanCheckSaysSoI
     activate(form().ErrorsSheet);
     ASSERT_EQ(form().ResultsErrorsListView->count(), 1);
     EXPECT_EQ(form().ResultsErrorsListView->itemText(0, 2), "No errors were found.");
+}
+
+TEST_F(ResultsEventsTest, TheTabsFollowTheirSettingsAndAHiddenActiveTabGivesWayToMain) {
+    interfaceclass& options = *prg->interfaceSettings;
+    const struct {
+        QWidget* sheet;
+        std::uint32_t* word;
+        std::uint32_t bit;
+    } tabs[] = {{form().WarningsSheet, &options.Flags5, 0x200000}, {form().LineSheet, &options.Flags4, 0x200},
+                {form().GroupedSheet, &options.Flags3, 0x200000},  {form().AccessibilitySheet, &options.Flags3, 0x100000},
+                {form().StylesSheet, &options.Flags3, 0x80000},    {form().LinksSheet, &options.Flags3, 0x40000},
+                {form().StructureSheet, &options.Flags3, 0x20000}, {form().ScratchSheet, &options.Flags3, 0x10000}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(form().ResultsPageControl->indexOf(tab.sheet));
+        *tab.word |= tab.bit;
+        form().updateResultsTabs();
+        ASSERT_TRUE(form().ResultsPageControl->isPageVisible(tab.sheet));
+        activate(tab.sheet);
+        *tab.word &= ~tab.bit;
+        form().updateResultsTabs();
+        EXPECT_FALSE(form().ResultsPageControl->isPageVisible(tab.sheet));
+        EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+        *tab.word |= tab.bit;
+    }
+    // A hidden tab that was not active leaves the active one alone.
+    form().updateResultsTabs();
+    activate(form().StylesSheet);
+    options.Flags3 &= ~0x40000u;
+    form().updateResultsTabs();
+    EXPECT_FALSE(form().ResultsPageControl->isPageVisible(form().LinksSheet));
+    EXPECT_EQ(form().ResultsPageControl->activePage(), form().StylesSheet);
+    EXPECT_TRUE(form().ResultsPageControl->isPageVisible(form().MessagesSheet));
+}
+
+TEST_F(ResultsEventsTest, ATabsCloseButtonHidesTheWindowAndClearRefreshAndHideDoTheirPart) {
+    fileinfoclass* document = openPage(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().show();
+    form().ToolsValidateClick();
+    ASSERT_FALSE(form().ResultsPanel->isHidden());
+    ASSERT_GT(form().ResultsListView->count(), 1);
+
+    // Refresh fills the list again after it was emptied behind the window's back.
+    form().ResultsListView->clear();
+    form().ResultsListView->setTag(0);
+    form().ResultsListRefreshClick();
+    EXPECT_GT(form().ResultsListView->count(), 1);
+
+    // Clear drops the results: the list makes way for the prompt.
+    form().ResultsListClearClick();
+    EXPECT_FALSE(document->isChecked());
+    EXPECT_EQ(form().ResultsListView->count(), 0);
+    EXPECT_TRUE(form().MessagesPanel->isVisible());
+
+    // The close button of any tab hides the whole window, and the tab stays; hidden, nothing happens.
+    QTabBar& strip = *form().ResultsPageControl->tabs();
+    const int tabCount = strip.count();
+    const int styles = form().ResultsPageControl->indexOf(form().StylesSheet);
+    emit strip.tabCloseRequested(styles);
+    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_FALSE(prg->interfaceSettings->Flags40 & 0x400u);
+    EXPECT_EQ(strip.count(), tabCount);
+    EXPECT_TRUE(form().ResultsPageControl->isPageVisible(form().StylesSheet));
+    emit strip.tabCloseRequested(styles);
+    EXPECT_TRUE(form().ResultsPanel->isHidden());
+
+    form().ViewResultsClick();
+    ASSERT_FALSE(form().ResultsPanel->isHidden());
+    form().ResultsPopupHideResultsWindowClick();
+    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_FALSE(prg->interfaceSettings->Flags40 & 0x400u);
+}
+
+TEST_F(ResultsEventsTest, TheLinksTipComesOnTheThirdVisitOnly) {
+    prg->interfaceSettings->TipFlags |= 0x1u;
+    ModalReply ok;
+    ok.result = kIdOk;
+    script.reply(ok);
+    for (int visit = 1; visit <= 4; ++visit) {
+        activate(form().LinksSheet);
+        activate(form().MessagesSheet);
+        EXPECT_EQ(script.shown().size(), visit >= 3 ? 1u : 0u) << visit;
+    }
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, u"Double-click on a link in the 'Links' tab to search for the link in the document.");
+}
+
+TEST_F(ResultsEventsTest, TheScratchPadsLoadTheirFilesOnTheFirstVisitOnly) {
+    prgconfigclass& config = *prg->editorConfig;
+    config.Flags40 |= 0x800000u;
+    config.ScratchPad1FileV160 = StrStoreW(u16(file("pad1.txt", "first pad\n")).c_str());
+    config.ScratchPad2FileV160 = StrStoreW(u16(folder_ + "/missing.txt").c_str());
+    prg->interfaceSettings->EditorMaxLineLengthToParse = 777;
+    activate(form().ScratchSheet);
+    EXPECT_TRUE(prg->runtimeState->runFlags.load() & volatileclass::kRunScratchPadsLoaded);
+    EXPECT_EQ(form().LMDScratchPad1EditDoc->text(), u"first pad\n");
+    EXPECT_FALSE(form().LMDScratchPad1EditDoc->isModified());
+    EXPECT_EQ(form().LMDScratchPad2EditDoc->text(), u"");  // a missing file leaves the pad empty
+    EXPECT_EQ(form().LMDScratchPad1EditDoc->maxLineLengthToParse, 777);
+    EXPECT_EQ(form().LMDScratchPad2EditDoc->maxLineLengthToParse, 777);
+
+    // What the user typed stays when the tab is visited again.
+    form().LMDScratchPad1EditDoc->setText(u"typed");
+    activate(form().MessagesSheet);
+    activate(form().ScratchSheet);
+    EXPECT_EQ(form().LMDScratchPad1EditDoc->text(), u"typed");
+}
+
+TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheOption) {
+    fileinfoclass* document = openPage(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().show();  // the offscreen window may stay inactive: focusWidget() names the child that has the focus
+    form().ToolsValidateClick();
+    ReportListView& main = *form().ResultsListView;
+    ASSERT_GT(main.count(), 2);
+    EditDocument& text = *document->editDocument;
+
+    // Down in the Main list moves the editor to the next message without a click.
+    main.setFocus();
+    main.setSelectedIndex(0);
+    press(main, Qt::Key_Down);
+    ASSERT_EQ(main.selectedIndex(), 1);
+    const auto* second = static_cast<msginfoclass*>(main.item(1).data);
+    EXPECT_EQ(document->currentMessage, second);
+    EXPECT_EQ(text.lineFromOffset(text.highlightOffset()) + 1, second->line);
+
+    // Ctrl+C copies the selected message as text.
+    QApplication::clipboard()->clear();
+    press(main, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromUtf16(second->text.c_str())))
+        << QApplication::clipboard()->text().toStdString();
+
+    // Entering a list clears the Main list's selection, so the same row chosen again jumps again.
+    form().ResultsListViewEnter();
+    EXPECT_EQ(main.selectedIndex(), -1);
+
+    // The Grouped tree: a heading moves nothing; a click on a message node moves the editor and keeps the focus
+    // in the tree; a double-click, or a click with Single Click Focus, gives the focus to the editor.
+    activate(form().GroupedSheet);
+    HtmlTreeView& tree = *form().ResultsTreeViewNew;
+    ASSERT_GT(tree.topLevelItemCount(), 0);
+    QTreeWidgetItem* heading = tree.topLevelItem(0);
+    ASSERT_GT(heading->childCount(), 0);
+    document->currentMessage = nullptr;
+    tree.setCurrentItem(heading);
+    EXPECT_EQ(document->currentMessage, nullptr);
+    tree.setFocus();
+    QTreeWidgetItem* node = heading->child(0);
+    tree.setCurrentItem(node);
+    auto* message = static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>());
+    EXPECT_EQ(document->currentMessage, message);
+    document->currentMessage = nullptr;
+    prg->interfaceSettings->Flags2V45 &= ~0x200u;
+    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);  // the node already selected: jumps again
+    EXPECT_EQ(document->currentMessage, message);
+    EXPECT_EQ(form().focusWidget(), &tree);
+    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromDoubleClick);
+    EXPECT_EQ(form().focusWidget(), form().ActiveEditView);
+    tree.setFocus();
+    ASSERT_EQ(form().focusWidget(), &tree);
+    prg->interfaceSettings->Flags2V45 |= 0x200u;
+    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    EXPECT_EQ(form().focusWidget(), form().ActiveEditView);
+
+    // Ctrl+C in the tree copies the node's message.
+    QApplication::clipboard()->clear();
+    press(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromUtf16(message->text.c_str())));
+
+    // Before start-up has finished a click does nothing.
+    prg->runtimeState->startupFinished = 0;
+    document->currentMessage = nullptr;
+    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    EXPECT_EQ(document->currentMessage, nullptr);
 }
