@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTabBar>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <cstdio>
 #include <string>
@@ -294,4 +295,33 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
     document->currentMessage = nullptr;
     form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, nullptr);
+}
+
+TEST_F(ResultsEventsTest, ScreenshotsOfTheTabsAfterF6AndOfTheValidateMenu) {
+    fileinfoclass* document = openPage(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().show();
+    form().ToolsValidateClick();
+    ASSERT_GT(document->getInteger(1), 0);
+    const QDir folder(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER));
+    const std::pair<QWidget*, const char*> shots[] = {{form().MessagesSheet, "results-f6-main.png"},
+                                                      {form().ErrorsSheet, "results-f6-errors.png"},
+                                                      {form().GroupedSheet, "results-f6-grouped.png"}};
+    for (const auto& [sheet, name] : shots) {
+        activate(sheet);
+        waitForEvents(50);
+        ASSERT_TRUE(form().grab().toImage().save(folder.filePath(name)));
+    }
+    EXPECT_GT(form().ResultsErrorsListView->count(), 0);
+
+    form().updateMenus(TZOLQEForm::kMenusValidate);
+    QMenu* menu = form().ValidateBigBtn->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(form().mapToGlobal(QPoint(20, 60)));
+    waitForEvents(50);
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_TRUE(menu->grab().save(folder.filePath("results-f6-validate-menu.png")));
+    menu->hide();
+    std::printf("screenshots: %s/results-f6-{main,errors,grouped,validate-menu}.png\n",
+                folder.absolutePath().toUtf8().constData());
 }
