@@ -275,6 +275,15 @@ int declaredCodePage(std::span<const std::uint8_t> bytes, std::int32_t mode) {
     return detectCharsetOfBuffer(text.data(), mode);
 }
 
+/// Whether document is one of the open documents; the pointer is compared, never read.
+bool isOpenDocument(const fileinfoclass* document) {
+    const fileinfoclass::DocumentArray* documents =
+        prg && prg->runtimeState ? prg->runtimeState->documents.get() : nullptr;
+    for (std::uint32_t i = 0; documents && i < documents->extent(); ++i)
+        if (documents->getPointer(i) == document) return true;
+    return false;
+}
+
 }  // namespace
 
 bool checkLogFileExists(const char16_t* path) {
@@ -331,6 +340,12 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         return kJobParameterRefused;
 
     const std::int32_t result = checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
+    // The run can reach code that closes the document (events, the engine's callbacks): the pointer is only
+    // compared from here until it is found among the open documents again.
+    if (document && !isOpenDocument(document)) {
+        if (result >= 0) checkedFreeHandle(result, 0);
+        return kJobNoDocument;
+    }
     if (result < 0) {
         if (!quiet) showStatus(u"Validation failed.", MainWindowServices::kStatusError);
         return kJobRunFailed;

@@ -113,7 +113,9 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
         }
         if (current->fileType == kFileTypeAutomatic) current->applyScheme();
         showValidatingStatus(nullptr, kValidatingInMessagesPanel);
-        if (validateDocument(current, type, jobFlags) < 0) {
+        const int checked = validateDocument(current, type, jobFlags);
+        if (!isOpenDocument(current)) return 0;  // closed while it was checked
+        if (checked < 0) {
             showValidatingStatus(nullptr, kValidatingInMessagesPanel | kValidatingFailed);
         } else {
             interfaceclass* options = settings();

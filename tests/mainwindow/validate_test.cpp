@@ -11,6 +11,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/statuslabel.h"
@@ -347,6 +348,128 @@ TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithThe
     lastType->trigger();
     EXPECT_TRUE(document->isChecked());
     EXPECT_EQ(document->getConfigIndex(), lastType->data().toInt());
+}
+
+/// An engine whose run of a job fails, or closes every document, from the n-th run on; the rest is the real one.
+struct FaultyEngine {
+    enum class Fault { Fail, CloseAll };
+    static inline decltype(EngineEntryPoints::ZOLRunJob) realRun = nullptr;
+    static inline int runs = 0;
+    static inline int faultFrom = 0;
+    static inline Fault fault = Fault::Fail;
+    static std::int32_t run(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
+        if (++runs >= faultFrom) {
+            if (fault == Fault::Fail) return -10;  // a failure the engine reports itself: no error box of ours
+            ZOLQEForm->CloseALLFiles(TZOLQEForm::kCloseNoQuestions);
+        }
+        return realRun(owner, configuration, job, mode);
+    }
+    static void install(Fault kind, int from) {
+        realRun = engineEntryPoints().ZOLRunJob;
+        runs = 0;
+        faultFrom = from;
+        fault = kind;
+        engineEntryPoints().ZOLRunJob = &run;
+    }
+    static void remove() { engineEntryPoints().ZOLRunJob = realRun; }
+};
+
+TEST_F(ValidateAllTest, AnEngineFailureMidWayLeavesTheOthersCheckedAndTellsOfTheProblem) {
+    fileinfoclass* first = openChecked(kFaultyPage);
+    fileinfoclass* second = nullptr;
+    ASSERT_EQ(open(file("second.html", kFaultyPage), 0, &second), 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(form().getCurrentFileInfo(), second);
+    ModalReply ok;
+    ok.result = kIdOk;
+    script.reply(ok);
+    FaultyEngine::install(FaultyEngine::Fault::Fail, 2);  // the first document checks, the current one fails
+    form().ToolsValidateAllClick();
+    FaultyEngine::remove();
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_EQ(form().getCurrentFileInfo(), second);
+    EXPECT_EQ(form().MessagesPanel->caption(), "A problem occurred.");
+    ASSERT_EQ(script.shown().size(), 1u);  // the summary still comes, counting the document that failed
+    EXPECT_EQ(script.shown()[0].text.substr(0, 22), u"2 documents validated\n");
+}
+
+TEST_F(ValidateAllTest, DocumentsClosedWhileItRunsAreSkipped) {
+    fileinfoclass* first = openChecked(kFaultyPage);
+    fileinfoclass* second = nullptr;
+    ASSERT_EQ(open(file("second.html", kFaultyPage), 0, &second), 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(form().selectTab(form().LMDTabControl1, first, nullptr, 0), 0);
+    prg->interfaceSettings->Flags4 |= 0x800000u;  // the summary counts what was checked
+    ModalReply ok;
+    ok.result = kIdOk;
+    script.reply(ok);
+    FaultyEngine::install(FaultyEngine::Fault::CloseAll, 1);  // the first check closes every document
+    form().ToolsValidateAllClick();
+    FaultyEngine::remove();
+    EXPECT_EQ(form().getCurrentFileInfo(), nullptr);
+    EXPECT_EQ(FaultyEngine::runs, 1);  // the closed second document was not checked
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text.substr(0, 22), u"0 documents validated\n");
+}
+
+/// An engine offering twelve validation types, one holding "&", one empty and the JavaScript Lint type while
+/// that check is off; the other answers are the real engine's.
+struct TwelveTypesEngine {
+    static inline decltype(EngineEntryPoints::ZOLGetIntegerEZ) realInteger = nullptr;
+    static inline decltype(EngineEntryPoints::ZOLGetString2W) realString = nullptr;
+    static inline decltype(EngineEntryPoints::ZOLGetFlag) realFlag = nullptr;
+    static std::int32_t integer(std::int32_t handle, std::int32_t id) {
+        if (id == 4005) return 12;
+        if (id == 4006) return 1;
+        return realInteger(handle, id);
+    }
+    static const char16_t* string(std::int32_t handle, std::int32_t id, std::int32_t index) {
+        if (id != 11000) return realString(handle, id, index);
+        static std::u16string name;
+        name = index == 1   ? u"Tags & Attributes"
+               : index == 4 ? u"JavaScript Lint messages only"
+               : index == 5 ? u""
+                            : u"Type " + QString::number(index).toStdU16String();
+        return name.c_str();
+    }
+    static std::int32_t flag(std::int32_t handle, std::int32_t id, std::uint32_t mask) {
+        return id == 1032 ? 0 : realFlag(handle, id, mask);
+    }
+};
+
+TEST_F(ValidateAllTest, TwelveEngineTypesGiveShortcutsUpToAlt0AndEscapedCaptions) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    form().updateMenus(TZOLQEForm::kMenusValidate);  // the configuration is loaded
+    EngineEntryPoints& engine = engineEntryPoints();
+    TwelveTypesEngine::realInteger = engine.ZOLGetIntegerEZ;
+    TwelveTypesEngine::realString = engine.ZOLGetString2W;
+    TwelveTypesEngine::realFlag = engine.ZOLGetFlag;
+    engine.ZOLGetIntegerEZ = &TwelveTypesEngine::integer;
+    engine.ZOLGetString2W = &TwelveTypesEngine::string;
+    engine.ZOLGetFlag = &TwelveTypesEngine::flag;
+    form().updateMenus(TZOLQEForm::kMenusValidate);
+    engine.ZOLGetIntegerEZ = TwelveTypesEngine::realInteger;
+    engine.ZOLGetString2W = TwelveTypesEngine::realString;
+    engine.ZOLGetFlag = TwelveTypesEngine::realFlag;
+
+    std::vector<std::string> items;
+    QAction* ampersand = nullptr;
+    for (QAction* item : form().ValidateBigBtn->menu()->actions()) {
+        if (item->isSeparator()) break;
+        items.push_back((item->text() + '|' + item->shortcut().toString() + '|' + item->data().toString()).toStdString());
+        if (item->data().toInt() == 1) ampersand = item;
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Full|Alt+1|0", "Tags && Attributes|Alt+2|1", "Type 2|Alt+3|2",
+                                               "Type 3|Alt+4|3", "Type 6|Alt+7|6", "Type 7|Alt+8|7", "Type 8|Alt+9|8",
+                                               "Type 9|Alt+0|9", "Type 10||10", "Type 11||11",
+                                               "&Link check only|Alt+L|-2"}));
+    // The item's type comes from its data, not from its caption.
+    ASSERT_NE(ampersand, nullptr);
+    ampersand->trigger();
+    EXPECT_TRUE(document->isChecked());
+    EXPECT_EQ(document->getConfigIndex(), 1);
 }
 
 }  // namespace
