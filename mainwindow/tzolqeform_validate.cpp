@@ -8,6 +8,7 @@
 #include "document/filetypes.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
@@ -48,6 +49,10 @@ constexpr std::uint32_t kJobFlagsOtherMore = 168;
 constexpr std::uint32_t kFlags4ValidateAllMessage = 0x800000;
 /// selectTab's flag of Validate All for a document whose file changed on disk.
 constexpr std::uint32_t kSelectDiskChanged = 0x40000;
+
+/// Images of the Validate menu's items in V11EditorIcons.
+constexpr int kImageBatchWizard = 67;
+constexpr int kImageLinkCheck = 69;
 
 /// Checks started in this run.
 int validationCount = 0;
@@ -293,6 +298,7 @@ void TZOLQEForm::buildValidateMenu() {
     ValidateMenuItems[2] = addValidateItem(
         *menu, QStringLiteral("Validate with Batch &Wizard"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) the current document using the Ruzoz Adurod. (Shift+F2)"));
+    if (V11EditorIcons) ValidateMenuItems[2]->setIcon(V11EditorIcons->icon(kImageBatchWizard));
     ValidateMenuItems[3] = addValidateItem(
         *menu, QStringLiteral("Validate All with Batch Wi&zard"), QKeySequence(Qt::ALT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) all open documents using the Ruzoz Adurod."));
@@ -373,8 +379,11 @@ void TZOLQEForm::updateValidationTypeItems() {
             else if (i == 9) shortcut = QKeySequence(Qt::ALT | Qt::Key_0);
             add(caption, i, shortcut, QString());
         }
-        if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1)
-            add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
+        if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1) {
+            QAction* linkCheck =
+                add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
+            if (V11EditorIcons) linkCheck->setIcon(V11EditorIcons->icon(kImageLinkCheck));
+        }
     }
     if (ValidateMenuItems[4])
         if (const interfaceclass* options = settings())
