@@ -1,5 +1,5 @@
-// f6_bench.cpp - the validate command (F6) on the generated 30 MB page, from the command to a filled results
-// window (the check with the document's text handed to the engine, the messages imported with their markers and
+// f6_bench.cpp - the validate command (F6) on the generated 30 MB page, the first time and again on the checked
+// page (the previous results dropped), from the command to a filled results window (the check with the document's text handed to the engine, the messages imported with their markers and
 // line colours, the Main list filled and sorted, the first error shown, the counts in the status bar), beside the
 // engine's check of the same page alone in the same run: a job, the page's lines in, the run, the handles freed.
 //
@@ -69,6 +69,20 @@ void BM_F6(benchmark::State& state) {
         state.SkipWithError("the check did not fill the results window");
 }
 BENCHMARK(BM_F6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+/// F6 again on the checked page: the previous check's messages, markers and rows are dropped first.
+void BM_F6Again(benchmark::State& state) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;
+    if (!window.document->isChecked()) window.form->ToolsValidateClick();
+    const std::uint32_t before = window.document->messages.inarray;
+    for (auto _ : state) window.form->ToolsValidateClick();
+    state.counters["messages"] = static_cast<double>(window.document->messages.inarray);
+    if (before == 0 || window.document->messages.inarray != before ||
+        window.form->ResultsListView->count() == 0)
+        state.SkipWithError("the second check did not fill the results window as the first");
+}
+BENCHMARK(BM_F6Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

@@ -284,6 +284,8 @@ void fileinfoclass::deleteMessages() {
     // its own, which would move the markers behind it one by one.
     if (editDocument) editDocument->clearMarkers();
     currentMessage = nullptr;
+    // The window may remember one of these as its last jump; a new message may get the same address.
+    if (MainWindowServices* window = mainWindowServices()) window->messagesReplaced();
     messages.deleteAllItems();
     categories.deleteAllItems();
 }
@@ -432,6 +434,19 @@ void fileinfoclass::applyMaxLineLengthToParse(EditDocument* document, std::uint3
 
 // ---- showing a message -----------------------------------------------------------------------------------------
 
+namespace {
+
+/// The offset of message's line and character (both 1-based; a character of 0 or less: the line's start),
+/// each limited to the text: past the last line the last line, past a line's end its end. -1 for a line below 1.
+std::int32_t clampedPlace(const EditDocument& document, const msginfoclass& message) {
+    if (message.line < 1 || document.lineCount() < 1) return -1;
+    const std::int32_t line = std::min(message.line, document.lineCount()) - 1;
+    const std::int32_t column = message.character > 0 ? std::min(message.character - 1, document.lineLength(line)) : 0;
+    return document.lineStart(line) + column;
+}
+
+}  // namespace
+
 void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
     if (!message) return;
     MainWindowServices* window = mainWindowServices();
@@ -443,15 +458,23 @@ void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
     currentMessage = message;
     showMessageDetails(message);
     if (window) window->showEditorPage();
-    if ((options & 1) || message->markerIndex < 0 || !view || !view->editDocument() || !editDocument) return;
+    if ((options & 1) || !view || !view->editDocument() || !editDocument) return;
 
     EditDocument& document = *editDocument;
-    const std::int32_t start = document.markerOffset(markerName(message->markerIndex));
+    std::int32_t start = message->markerIndex >= 0 ? document.markerOffset(markerName(message->markerIndex)) : -1;
+    // Without a marker (past the marker limit, or a place outside the text when it was checked) the message's
+    // line and character are taken, held inside the text as it is now.
+    if (start < 0) start = clampedPlace(document, *message);
     if (start < 0) return;
     goToOffset(view, start, kGoFlash | kGoCancelSelection);
     view->scrollCaretIntoView();
     view->viewport()->update();
-    if (message->character <= 0 || message->spanLength <= 0) return;
+    if (message->character <= 0 || message->spanLength <= 0) {
+        // No span to show: the whole line is marked, so the place shows while the editor has no focus.
+        const std::int32_t line = document.lineFromOffset(start);
+        document.setHighlightRange(document.lineStart(line), document.lineLength(line));
+        return;
+    }
 
     // The span ends at the end of the marker's line at the latest.
     const std::int32_t line = document.lineFromOffset(start);

@@ -533,6 +533,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     addToolBar(Qt::TopToolBarArea, EditorToolbarSPX);
     EditorToolbarDock = EditorToolbarSPX;  // the editor toolbar's row of the top area
     buildViewItems();
+    buildResultsNavigationItems();
     ValidateBigBtn = MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
     connect(ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });

@@ -121,6 +121,17 @@ class msginfoclass;
     X(QAction, FileOpenFileLocation)                                                                               \
     X(QAction, ViewNextDocument)                                                                                   \
     X(QAction, ViewPreviousDocument)                                                                               \
+    X(QAction, ViewResults)                                                                                        \
+    X(QAction, ViewNextMessage)                                                                                    \
+    X(QAction, ViewPreviousMessage)                                                                                \
+    X(QAction, ViewNextResultsPage)                                                                                \
+    X(QAction, ViewPreviousResultsPage)                                                                            \
+    X(QMenu, ResultsPopupOtherOptions)                                                                             \
+    X(QAction, HideResultsWindow)                                                                                  \
+    X(QAction, ResultsWindowMsgSingleClickBtn)                                                                     \
+    X(QAction, ResultsWindowSelectBtn)                                                                             \
+    X(QAction, ResultsPopupOptionsJumpToFirst)                                                                     \
+    X(QAction, ResultsPopupOptionsMsgWindowShowsAll)                                                               \
     X(QAction, FirstTabBtn)                                                                                        \
     X(QAction, LastTabBtn)                                                                                         \
     X(QMenu, DragAndDropMenu)
@@ -704,6 +715,54 @@ public:
     /// Shows message (its document's place and text); kJumpNoCaretMove makes it current without moving the
     /// caret. Nothing for null.
     void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) override;
+    /// The last message jumped to is forgotten: a document's messages were freed, and a new message may get a
+    /// freed one's address.
+    void messagesReplaced() override;
+
+    // ---- message navigation (tzolqeform_messages.cpp) ----
+    /// Next Message (Alt+Down): once start-up has finished, NextResultMessage with kNextFromCommand.
+    void ViewNextMessageClick(QObject* sender);
+    /// Previous Message (Alt+Up): once start-up has finished, the message before the selected one of the active
+    /// tab's list or tree (the last one from the first or from none; Line, Links, Structure and Scratch go to
+    /// Main first); group headings are passed only from a selected node. Never filtered by type; the current
+    /// edit view takes the focus. An unchecked current document is checked instead (ToolsValidateClick).
+    void ViewPreviousMessageClick(QObject* sender);
+    /// Next and Previous Results Window Tab (Alt+Right, Alt+Left): once start-up has finished, the next (or
+    /// previous) visible results tab, wrapping; a hidden results window is shown instead (ViewResultsClick).
+    void ViewNextResultsPageClick(QObject* sender);
+    void ViewPreviousResultsPageClick(QObject* sender);
+    /// The message of the active results tab: a list's selected (or focused) item's, a tree's selected node's
+    /// when it is not a group heading; null for the other tabs and when nothing is chosen.
+    msginfoclass* getSelectedMessage() const;
+    /// Shows message in document (gotoMessage with flag) unless the same message was shown less than 750 ms
+    /// ago (JumpRepeatTimer runs and its tag is message, compared as a number only). Nothing without a
+    /// document or for null.
+    void jumpToMessage(fileinfoclass* document, msginfoclass* message, std::uint32_t flag);
+    /// The repeat timer's tick: the timer (the sender) stops.
+    void jumpRepeatTimerTimer(QObject* sender);
+    /// The results window's option toggles: Flags2V45 0x200 (a single click focuses the editor), 0x2000 (a
+    /// jump selects the message's text), 0x2000000 (jump to the first error or warning after a check) and
+    /// Flags5 0x2000 (the Message Window shows every message of the line). Each takes effect at its next use.
+    void ResultsWindowMsgSingleClickBtnClick();
+    void ResultsWindowSelectBtnClick();
+    void ResultsPopupOptionsJumpToFirstClick();
+    void ResultsPopupOptionsMsgWindowShowsAllClick();
+    /// Hide Results Window: once start-up has finished, the results window goes and the edit view takes the
+    /// focus.
+    void HideResultsWindowClick();
+    /// Bits of ExportResults.
+    static constexpr std::uint32_t kExportLinksToTab = 0x1;
+    static constexpr std::uint32_t kExportMessagesToClipboard = 0x2;
+    static constexpr std::uint32_t kExportXml = 0x4;
+    static constexpr std::uint32_t kExportSelectedOnly = 0x8;
+    static constexpr std::uint32_t kExportBadLinksOnly = 0x10;
+    static constexpr std::uint32_t kExportCsv = 0x20;
+    static constexpr std::uint32_t kExportMessagesToTab = 0x40;
+    /// Takes the current document's messages out: to the clipboard as text, CSV or XML (only the selected one
+    /// with kExportSelectedOnly). Nothing without a current document.
+    /// TODO(results export): the links and the messages into a new tab with Save As come with the export
+    /// commands.
+    void ExportResults(QObject* sender, std::uint32_t flags);
 
     // ---- validate commands (tzolqeform_validate.cpp) ----
     /// Bits of ValidateIt.
@@ -724,7 +783,8 @@ public:
     /// While the results window shows: refreshes it for document (null: the current one) with the mode's
     /// fill bits (0x27), then goes to the first error or warning of fresh results when the option asks for it.
     void refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump);
-    /// Shows the results window and remembers that it is shown.
+    /// Results (F9): once start-up has finished, flips the results window's setting, applies the settings and
+    /// refreshes the results views for the current document.
     void ViewResultsClick();
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
@@ -1002,6 +1062,16 @@ private:
     void updateResultsOf(fileinfoclass& document, std::uint32_t flags);
     void nextMessageInList(ReportListView* list, std::uint32_t flags);
     void nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags);
+    void previousMessageInList(ReportListView* list);
+    void previousMessageInTree(HtmlTreeView* tree);
+    /// The list of a list tab (Main, Errors, Warnings), the tree of a tree tab (Grouped, Styles,
+    /// Accessibility); null for the other tabs.
+    ReportListView* messageListOf(const QWidget* sheet) const;
+    HtmlTreeView* messageTreeOf(const QWidget* sheet) const;
+    /// The next (or previous) visible results tab, wrapping around.
+    void cycleResultsPage(bool forward);
+    /// The View menu's results items and the results popup's Other Options.
+    void buildResultsNavigationItems();
 };
 
 /// Whether character occurs in text before its terminating zero; false for null text.

@@ -1,5 +1,6 @@
-// tzolqeform_messages.cpp - TZOLQEForm's way through the messages of the results window: the next message of the
-// active results tab, the jump to a chosen message, and the selection events that jump.
+// tzolqeform_messages.cpp - TZOLQEForm's way through the messages of the results window: the next and previous
+// message of the active results tab, the cycling of its tabs, the jump to a chosen message with its repeat
+// suppression, the selection events that jump, the results window's option toggles and the message export.
 #include "mainwindow/tzolqeform.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
@@ -9,15 +10,19 @@
 #include "editor/editorfunctions.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/htmltreeview.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
+#include "platform/ui/zoltimer.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
-#include <QTreeWidgetItemIterator>
-
-#include <vector>
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -27,6 +32,52 @@ bool isErrorOrWarning(const msginfoclass* message) {
 
 msginfoclass* messageOfNode(const QTreeWidgetItem* node) {
     return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+/// The interval during which a second jump to the same message is suppressed.
+constexpr int kJumpRepeatMs = 750;
+/// Interface bits the option toggles flip.
+constexpr std::uint32_t kFlags2V45SingleClickFocus = 0x200;
+constexpr std::uint32_t kFlags2V45SelectText = 0x2000;
+constexpr std::uint32_t kFlags2V45JumpToFirst = 0x2000000;
+constexpr std::uint32_t kFlags5MsgWindowShowsAll = 0x2000;
+constexpr std::uint32_t kFlags40ResultsShown = 0x400;
+
+bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
+interfaceclass* interfaceOptions() { return prg ? prg->interfaceSettings : nullptr; }
+
+// The trees are walked in their absolute order (a node, then its children) through model indexes, whose row
+// lookups Qt keeps cheap, so that each step costs the same wherever it starts.
+
+/// The node after index in absolute order; invalid past the last.
+QModelIndex nodeAfter(const QModelIndex& index) {
+    const QAbstractItemModel* model = index.model();
+    if (model->rowCount(index) > 0) return model->index(0, 0, index);
+    for (QModelIndex at = index; at.isValid(); at = at.parent()) {
+        const QModelIndex parent = at.parent();
+        if (at.row() + 1 < model->rowCount(parent)) return model->index(at.row() + 1, 0, parent);
+    }
+    return {};
+}
+
+/// The deepest last node below index (index itself without children).
+QModelIndex deepestLast(QModelIndex index) {
+    const QAbstractItemModel* model = index.model();
+    while (const int rows = model->rowCount(index)) index = model->index(rows - 1, 0, index);
+    return index;
+}
+
+/// The node before index in absolute order; invalid before the first.
+QModelIndex nodeBefore(const QModelIndex& index) {
+    if (index.row() > 0) return deepestLast(index.model()->index(index.row() - 1, 0, index.parent()));
+    return index.parent();
+}
+
+/// The last node of tree in absolute order; invalid for an empty tree.
+QModelIndex lastNode(const QTreeView& tree) {
+    const QAbstractItemModel* model = tree.model();
+    const int rows = model->rowCount();
+    return rows > 0 ? deepestLast(model->index(rows - 1, 0)) : QModelIndex();
 }
 
 }  // namespace
@@ -57,10 +108,189 @@ void TZOLQEForm::connectMessageSelection() {
 }
 
 void TZOLQEForm::jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) {
-    // TODO(results navigation): with kJumpLookForSelected the selected message of the tab the bits name, and
-    // the 750 ms suppression of a repeated jump to the same message.
-    if (!message || !message->owner) return;
-    message->owner->gotoMessage(message, (flags & kJumpNoCaretMove) ? 1 : 0);
+    if (!message && (flags & kJumpLookForSelected)) {
+        const auto selectedIn = [](const HtmlTreeView* tree) {
+            const QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
+            return node && node->parent() ? messageOfNode(node) : nullptr;
+        };
+        if (flags & kJumpActiveTab) message = getSelectedMessage();
+        else if (flags & kJumpGroupedTree) message = selectedIn(ResultsTreeViewNew);
+        else if (flags & kJumpStylesTree) message = selectedIn(StyleMessagesTreeView);
+        else if (flags & kJumpAccessibilityTree) message = selectedIn(AccessibilityTreeView);
+        if ((flags & kJumpLineListWins) && ResultsLineListView) {
+            const int row = ResultsLineListView->selectedIndex();
+            if (row >= 0 && row < ResultsLineListView->count())
+                message = static_cast<msginfoclass*>(ResultsLineListView->item(row).data);
+        }
+    }
+    jumpToMessage(getCurrentFileInfo(), message, (flags & kJumpNoCaretMove) ? 1 : 0);
+}
+
+void TZOLQEForm::jumpToMessage(fileinfoclass* document, msginfoclass* message, std::uint32_t flag) {
+    if (!document || !message) return;
+    if (!JumpRepeatTimer) {
+        JumpRepeatTimer = new ZolTimer(this, kJumpRepeatMs);
+        JumpRepeatTimer->onTimer = [this] { jumpRepeatTimerTimer(JumpRepeatTimer); };
+    }
+    // The tag is only ever compared: the message it names may have been freed since.
+    const auto tag = reinterpret_cast<std::intptr_t>(message);
+    if (JumpRepeatTimer->isEnabled() && JumpRepeatTimer->tag() == tag) return;
+    document->gotoMessage(message, flag);
+    JumpRepeatTimer->setTag(tag);
+    JumpRepeatTimer->setEnabled(true);
+}
+
+void TZOLQEForm::jumpRepeatTimerTimer(QObject* sender) {
+    if (auto* timer = qobject_cast<ZolTimer*>(sender)) timer->setEnabled(false);
+}
+
+void TZOLQEForm::messagesReplaced() {
+    if (JumpRepeatTimer) JumpRepeatTimer->setTag(0);
+}
+
+msginfoclass* TZOLQEForm::getSelectedMessage() const {
+    if (!ResultsPageControl) return nullptr;
+    const QWidget* active = ResultsPageControl->activePage();
+    ReportListView* list = active == LineSheet ? ResultsLineListView : messageListOf(active);
+    if (list) {
+        const int row = list->selectedIndex();
+        return row >= 0 && row < list->count() ? static_cast<msginfoclass*>(list->item(row).data) : nullptr;
+    }
+    if (const HtmlTreeView* tree = messageTreeOf(active)) {
+        const QTreeWidgetItem* node = tree->currentItem();
+        return node && node->parent() ? messageOfNode(node) : nullptr;
+    }
+    return nullptr;
+}
+
+ReportListView* TZOLQEForm::messageListOf(const QWidget* sheet) const {
+    if (!sheet) return nullptr;
+    if (sheet == MessagesSheet) return ResultsListView;
+    if (sheet == ErrorsSheet) return ResultsErrorsListView;
+    if (sheet == WarningsSheet) return ResultsWarningsListView;
+    return nullptr;
+}
+
+HtmlTreeView* TZOLQEForm::messageTreeOf(const QWidget* sheet) const {
+    if (!sheet) return nullptr;
+    if (sheet == GroupedSheet) return ResultsTreeViewNew;
+    if (sheet == StylesSheet) return StyleMessagesTreeView;
+    if (sheet == AccessibilitySheet) return AccessibilityTreeView;
+    return nullptr;
+}
+
+void TZOLQEForm::ViewNextMessageClick(QObject* sender) {
+    if (startupFinished()) NextResultMessage(sender, kNextFromCommand);
+}
+
+void TZOLQEForm::ViewPreviousMessageClick(QObject* sender) {
+    if (!startupFinished() || !ResultsPageControl) return;
+    fileinfoclass* document = getCurrentFileInfo();
+    if (!document) return;
+    if (document->getInteger(8) == -1) {
+        ToolsValidateClick();
+        return;
+    }
+    QWidget* active = ResultsPageControl->activePage();
+    if (ReportListView* list = messageListOf(active)) {
+        previousMessageInList(list);
+    } else if (HtmlTreeView* tree = messageTreeOf(active)) {
+        previousMessageInTree(tree);
+    } else if (MessagesSheet && ResultsPageControl->isPageVisible(MessagesSheet)) {
+        showResultsTab(MessagesSheet);
+        if (ResultsPageControl->activePage() == MessagesSheet) ViewPreviousMessageClick(sender);
+    }
+}
+
+void TZOLQEForm::previousMessageInList(ReportListView* list) {
+    if (list->count() == 0) {
+        showNoticeByCode(kNoticeNoMessages);
+        return;
+    }
+    const int selected = list->selectedIndex();
+    const int row = selected <= 0 || selected >= list->count() ? list->count() - 1 : selected - 1;
+    list->setSelectedIndex(row);
+    list->scrollTo(list->model()->index(row, 0), QAbstractItemView::EnsureVisible);
+    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::previousMessageInTree(HtmlTreeView* tree) {
+    QModelIndex first = tree->model()->index(0, 0);
+    if (!first.isValid()) {
+        showNoticeByCode(kNoticeNoMessages);
+        return;
+    }
+    const QModelIndex selected = tree->currentIndex();
+    QModelIndex start = selected.isValid() ? nodeBefore(selected) : QModelIndex();
+    if (!start.isValid()) start = lastNode(*tree);
+    // Headings are passed only on the way from a chosen node.
+    if (selected.isValid()) {
+        while (start.isValid() && !start.parent().isValid()) start = nodeBefore(start);
+        if (!start.isValid()) start = lastNode(*tree);
+    }
+    tree->setCurrentIndex(start);
+    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::ViewNextResultsPageClick(QObject*) {
+    if (!startupFinished()) return;
+    if (ResultsPanel && !ResultsPanel->isHidden()) cycleResultsPage(/*forward=*/true);
+    else ViewResultsClick();
+}
+
+void TZOLQEForm::ViewPreviousResultsPageClick(QObject*) {
+    if (!startupFinished()) return;
+    if (ResultsPanel && !ResultsPanel->isHidden()) cycleResultsPage(/*forward=*/false);
+    else ViewResultsClick();
+}
+
+void TZOLQEForm::cycleResultsPage(bool forward) {
+    if (!ResultsPageControl) return;
+    const int count = ResultsPageControl->pageCount();
+    const int from = ResultsPageControl->activePageIndex();
+    const int base = from < 0 ? (forward ? -1 : count) : from;
+    for (int step = 1; step <= count; ++step) {
+        const int index = ((base + (forward ? step : -step)) % count + count) % count;
+        if (index == from) return;
+        if (!ResultsPageControl->isPageVisible(ResultsPageControl->page(index))) continue;
+        ResultsPageControl->setActivePageIndex(index);
+        return;
+    }
+}
+
+void TZOLQEForm::ResultsWindowMsgSingleClickBtnClick() {
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= kFlags2V45SingleClickFocus;
+}
+
+void TZOLQEForm::ResultsWindowSelectBtnClick() {
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= kFlags2V45SelectText;
+}
+
+void TZOLQEForm::ResultsPopupOptionsJumpToFirstClick() {
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= kFlags2V45JumpToFirst;
+}
+
+void TZOLQEForm::ResultsPopupOptionsMsgWindowShowsAllClick() {
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags5 ^= kFlags5MsgWindowShowsAll;
+}
+
+void TZOLQEForm::HideResultsWindowClick() {
+    if (!startupFinished()) return;
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags40 &= ~kFlags40ResultsShown;
+    applySettings(0);
+    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::ExportResults(QObject*, std::uint32_t flags) {
+    fileinfoclass* document = getCurrentFileInfo();
+    if (!document) return;
+    if (!(flags & (kExportMessagesToClipboard | kExportSelectedOnly)) || (flags & kExportMessagesToTab)) return;
+    std::uint32_t options = 0;
+    if (flags & kExportXml) options |= fileinfoclass::kExportXml;
+    if (flags & kExportSelectedOnly) options |= fileinfoclass::kExportSelectedMessage;
+    if (flags & kExportCsv) options |= fileinfoclass::kExportCsv;
+    document->exportMessages(nullptr, options);
+    if (!(flags & kExportSelectedOnly) && ActiveEditView) focusControlWhenActive(ActiveEditView);
 }
 
 void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
@@ -130,30 +360,69 @@ void TZOLQEForm::nextMessageInList(ReportListView* list, std::uint32_t flags) {
 
 void TZOLQEForm::nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags) {
     if (!tree) return;
-    std::vector<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.push_back(*it);
-    if (nodes.empty()) {
+    const QModelIndex first = tree->model()->index(0, 0);
+    if (!first.isValid()) {
         showNoticeByCode(kNoticeNoMessages);
         return;
     }
-    const auto at = [&nodes](QTreeWidgetItem* node) {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i] == node) return static_cast<long>(i);
-        return -1L;
-    };
-    const long selected = tree->currentItem() ? at(tree->currentItem()) : -1;
-    bool wrapped = selected < 0 || selected >= static_cast<long>(nodes.size()) - 1;
-    std::size_t start = wrapped ? 0 : static_cast<std::size_t>(selected + 1);
-    while (start < nodes.size() && !nodes[start]->parent()) ++start;  // headings are passed
-    if (start >= nodes.size()) {
-        start = 0;
+    const QModelIndex selected = tree->currentIndex();
+    QModelIndex start = selected.isValid() ? nodeAfter(selected) : QModelIndex();
+    bool wrapped = !start.isValid();
+    if (wrapped) start = first;
+    while (start.isValid() && !start.parent().isValid()) start = nodeAfter(start);  // headings are passed
+    if (!start.isValid()) {
+        start = first;
         wrapped = true;
     }
     if (wrapped) tree->scrollToTop();
     if (flags & kNextErrorsAndWarnings) {
-        while (start < nodes.size() && !isErrorOrWarning(messageOfNode(nodes[start]))) ++start;
-        if (start >= nodes.size()) return;
+        while (start.isValid() && !isErrorOrWarning(messageOfNode(tree->itemFromIndex(start))))
+            start = nodeAfter(start);
+        if (!start.isValid()) return;
     }
-    tree->setCurrentItem(nodes[start]);
+    tree->setCurrentIndex(start);
     if (!(flags & kNextKeepFocus) && ActiveEditView) focusControlWhenActive(ActiveEditView);
+}
+
+void TZOLQEForm::buildResultsNavigationItems() {
+    const auto item = [this](QMenu* menu, const char* caption, QKeyCombination key, const char* hint) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        action->setShortcut(QKeySequence(key));
+        if (hint) action->setToolTip(QString::fromLatin1(hint));
+        return action;
+    };
+    if (ViewMenu) {
+        ViewMenu->addSeparator();
+        ViewResults = item(ViewMenu, "Re&sults", QKeyCombination(Qt::Key_F9),
+                           "Toggle whether the Results Window is visible. (F9)");
+        ViewNextMessage = item(ViewMenu, "&Next Message", Qt::ALT | Qt::Key_Down, nullptr);
+        ViewPreviousMessage = item(ViewMenu, "Previ&ous Message", Qt::ALT | Qt::Key_Up, nullptr);
+        ViewNextResultsPage = item(ViewMenu, "Next Results Window Tab", Qt::ALT | Qt::Key_Right, nullptr);
+        ViewPreviousResultsPage = item(ViewMenu, "Previous Results Window Tab", Qt::ALT | Qt::Key_Left, nullptr);
+        connect(ViewResults, &QAction::triggered, this, [this] { ViewResultsClick(); });
+        connect(ViewNextMessage, &QAction::triggered, this, [this] { ViewNextMessageClick(nullptr); });
+        connect(ViewPreviousMessage, &QAction::triggered, this, [this] { ViewPreviousMessageClick(nullptr); });
+        connect(ViewNextResultsPage, &QAction::triggered, this, [this] { ViewNextResultsPageClick(nullptr); });
+        connect(ViewPreviousResultsPage, &QAction::triggered, this,
+                [this] { ViewPreviousResultsPageClick(nullptr); });
+    }
+    if (!ResultsPopupMenu) return;
+    // TODO(results popup): the check marks of the options when the submenu opens come with the results popup.
+    ResultsPopupOtherOptions = ResultsPopupMenu->addMenu(QStringLiteral("&Other Options"));
+    // F9 here as in the View menu: the popup's own shortcuts act only while it is open.
+    HideResultsWindow = item(ResultsPopupOtherOptions, "&Hide Results Window", QKeyCombination(Qt::Key_F9),
+                             "Hide results window to give the editor more room.");
+    ResultsWindowMsgSingleClickBtn = ResultsPopupOtherOptions->addAction(QStringLiteral("Single &Click Focus"));
+    ResultsWindowSelectBtn = ResultsPopupOtherOptions->addAction(QStringLiteral("&Select Text"));
+    ResultsPopupOptionsJumpToFirst =
+        ResultsPopupOtherOptions->addAction(QStringLiteral("&Jump to First Error or Warning"));
+    ResultsPopupOptionsMsgWindowShowsAll =
+        ResultsPopupOtherOptions->addAction(QStringLiteral("Message Window Shows &All Messages"));
+    connect(HideResultsWindow, &QAction::triggered, this, [this] { HideResultsWindowClick(); });
+    connect(ResultsWindowMsgSingleClickBtn, &QAction::triggered, this, [this] { ResultsWindowMsgSingleClickBtnClick(); });
+    connect(ResultsWindowSelectBtn, &QAction::triggered, this, [this] { ResultsWindowSelectBtnClick(); });
+    connect(ResultsPopupOptionsJumpToFirst, &QAction::triggered, this,
+            [this] { ResultsPopupOptionsJumpToFirstClick(); });
+    connect(ResultsPopupOptionsMsgWindowShowsAll, &QAction::triggered, this,
+            [this] { ResultsPopupOptionsMsgWindowShowsAllClick(); });
 }

@@ -165,10 +165,11 @@ void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode,
 }
 
 void TZOLQEForm::ViewResultsClick() {
-    // TODO(view commands): the settings' layout is applied and the results window takes the focus.
-    if (interfaceclass* options = settings()) options->Flags40 |= kFlags40ResultsShown;
-    showResultsPanel(1, 0);
-    updateMenus(kMenusLineColours);
+    if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
+    if (interfaceclass* options = settings()) options->Flags40 ^= kFlags40ResultsShown;
+    applySettings(0);
+    refreshResultsView(nullptr, 0, 0);
+    updateLineColoursFlag();
 }
 
 void TZOLQEForm::ToolsValidateAllClick() { ValidateAll(nullptr, 0); }

@@ -68,7 +68,10 @@ public:
     /// Bits of jumpToSelectedMessage.
     static constexpr std::uint32_t kJumpGroupedTree = 0x1;
     static constexpr std::uint32_t kJumpActiveTab = 0x2;
+    static constexpr std::uint32_t kJumpStylesTree = 0x4;
     static constexpr std::uint32_t kJumpNoCaretMove = 0x8;
+    static constexpr std::uint32_t kJumpLookForSelected = 0x10;  ///< no message given: take the selected one
+    static constexpr std::uint32_t kJumpAccessibilityTree = 0x20;
     static constexpr std::uint32_t kJumpLineListWins = 0x40;
 
     /// The main window itself: the owner of dialogs and of the engine's windows.
@@ -163,6 +166,9 @@ public:
     virtual void NextResultMessage(QObject* sender, std::uint32_t flags) = 0;
     /// Shows message (flags kJump...); nothing for null.
     virtual void jumpToSelectedMessage(msginfoclass* message, std::uint32_t flags) = 0;
+    /// A document's messages are freed (a new check, or the results dropped): the window lets go of any it
+    /// remembers.
+    virtual void messagesReplaced() = 0;
 
 protected:
     MainWindowServices() = default;

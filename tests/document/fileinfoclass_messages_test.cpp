@@ -313,7 +313,9 @@ TEST_F(ScriptedResults, GotoMessageSelectsTheSpanAndFillsThePane) {
     struct Expect {
         std::int32_t caret, highlight, length;
     };
-    const Expect expected[] = {{line2 + 2, line2 + 2, 2}, {line2 + 5, line2 + 5, 4}, {document.editDocument->lineStart(2) + 1, 0, 0}};
+    // Without a span the whole line is marked (its text: "third").
+    const std::int32_t line3 = document.editDocument->lineStart(2);
+    const Expect expected[] = {{line2 + 2, line2 + 2, 2}, {line2 + 5, line2 + 5, 4}, {line3 + 1, line3, 5}};
     for (std::size_t i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(i);
         document.gotoMessage(list[i], 0);
