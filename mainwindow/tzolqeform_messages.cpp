@@ -179,6 +179,11 @@ HtmlTreeView* TZOLQEForm::messageTreeOf(const QWidget* sheet) const {
     return nullptr;
 }
 
+namespace {
+/// A list holds messages unless it is empty or holds only the row that says a clean check found none.
+bool holdsMessages(const ReportListView& list) { return list.count() > 1 || (list.count() == 1 && list.item(0).data); }
+}  // namespace
+
 void TZOLQEForm::ViewNextMessageClick(QObject* sender) {
     if (startupFinished()) NextResultMessage(sender, kNextFromCommand);
 }
@@ -203,7 +208,7 @@ void TZOLQEForm::ViewPreviousMessageClick(QObject* sender) {
 }
 
 void TZOLQEForm::previousMessageInList(ReportListView* list) {
-    if (list->count() == 0) {
+    if (!holdsMessages(*list)) {
         showNoticeByCode(kNoticeNoMessages);
         return;
     }
@@ -343,7 +348,7 @@ void TZOLQEForm::updateResultsOf(fileinfoclass& document, std::uint32_t flags) {
 
 void TZOLQEForm::nextMessageInList(ReportListView* list, std::uint32_t flags) {
     if (!list) return;
-    if (list->count() == 0) {
+    if (!holdsMessages(*list)) {
         showNoticeByCode(kNoticeNoMessages);
         return;
     }

@@ -179,8 +179,7 @@ void TZOLQEForm::jumpFromResultsView(QAbstractItemView* view, int mode) {
     if (auto* tree = qobject_cast<HtmlTreeView*>(view)) {
         // A group heading carries no message: the editor stays where it is.
         msginfoclass* message = messageOfNode(tree->currentItem());
-        // TODO(results navigation): jumpToMessage with its repeat suppression, once it exists.
-        if (message && message->owner == getCurrentFileInfo()) jumpToSelectedMessage(message, 0);
+        if (message && message->owner == getCurrentFileInfo()) jumpToMessage(getCurrentFileInfo(), message, 0);
     }
     const interfaceclass* options = settings();
     if (mode == kJumpFromDoubleClick || (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)))
@@ -194,9 +193,7 @@ bool TZOLQEForm::ResultsViewKeyPress(QAbstractItemView* view, const QKeyEvent& k
 }
 
 void TZOLQEForm::copySelectedMessage() {
-    // TODO(results export): through ExportResults with its selected-message bit once the exports land.
-    if (fileinfoclass* document = getCurrentFileInfo())
-        document->exportMessages(nullptr, fileinfoclass::kExportSelectedMessage);
+    ExportResults(nullptr, kExportSelectedOnly);
 }
 
 void TZOLQEForm::attachResultsViewEvents(QAbstractItemView* view) {
