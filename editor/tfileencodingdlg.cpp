@@ -126,6 +126,7 @@ bool TFileEncodingDlg::fillEncodingList() {
     if (listStateValue() == wanted) return false;
     cbEncodings->clear();
     codePages_.clear();
+    loadEditorEncodings();  // filled at start-up; a dialog used before that fills it itself
     const std::vector<EditEncoding>& encodings = editorEncodings();
     listStateValue() = wanted;
     codePages_.reserve(encodings.size() + (mode_ == kModeOpen ? 1 : 0));

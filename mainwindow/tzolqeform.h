@@ -331,8 +331,13 @@ public:
     std::unique_ptr<PointerArrayManagerT<EditDocument>> RetiredObjects;
     /// The paths of the open documents as last written to the registry; null until written.
     std::unique_ptr<StringArrayStoreW> LastOpenDocuments;
+    /// The one encoding of a Shift + Save All: its code page and whether the signature is written.
+    struct SaveAllLock {
+        std::int32_t codePage = 0;
+        bool signature = false;
+    };
     /// One encoding for every document of a save-all; null when none.
-    std::unique_ptr<std::int32_t> SaveAllCodePageLock;
+    std::unique_ptr<SaveAllLock> SaveAllCodePageLock;
     std::unique_ptr<StrStoreW> TopStylePath;
     std::unique_ptr<StrStoreW> UltraEditPath;
     /// Bits set once per run (kOnce...).
@@ -660,7 +665,7 @@ public:
     void FileSaveCopyClick();
     void FileSaveAllClick();
     /// Save All over every strip, stopping at the first cancelled or failed document; the current tab stays.
-    /// TODO(saving documents): Shift + Save All with one encoding comes with the file-encoding dialog.
+    /// With Shift held it asks first and then saves every document in the one encoding chosen for the first.
     void SaveALLFiles();
     /// Refreshes the document's tab: 0; -3 the strip has no record; -2 the tab could not be updated.
     std::int32_t UpdateTab(TabControl* control, fileinfoclass* document);
