@@ -656,6 +656,9 @@ public:
     /// could not be refreshed; -3 no strip; -4 no strip record; -5 closing; -6 writing failed; -7 no tab.
     std::int32_t saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
                              std::uint32_t flags);
+    /// saveFileTab for the document at index of strip (null: the current strip; a negative index: its current
+    /// tab) with folder and flags; without a strip or a document there, saveFileTab takes the current ones.
+    std::int32_t saveTabAt(TabControl* strip, int index, const char16_t* folder, std::uint32_t flags);
     /// Saves every document of strip with (flags & kSaveAllOneEncoding) | kSaveSkipUnmodified |
     /// kSaveSkipReadOnly: 0 all handled, 1 one cancelled, -3 one failed, -4 closing, -1 no record, -2 no array.
     std::int32_t saveAllTabFiles(TabControl* strip, std::uint32_t flags);

@@ -306,6 +306,14 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
     return written;
 }
 
+std::int32_t TZOLQEForm::saveTabAt(TabControl* strip, int index, const char16_t* folder, std::uint32_t flags) {
+    if (!strip) strip = getCurrentTabControl();
+    if (strip && index < 0) index = fileinfoclass::tabIndexOfDocument(strip, nullptr);
+    // No document here means the current one in saveFileTab.
+    fileinfoclass* document = strip && index >= 0 ? fileinfoclass::documentOfTab(strip, index) : nullptr;
+    return saveFileTab(strip, document, folder, flags);
+}
+
 std::int32_t TZOLQEForm::saveAllTabFiles(TabControl* strip, std::uint32_t flags) {
     if (programClosing()) return -4;
     if (!stripOf(strip)) return reportFunctionError(-1, u"saveAllTabFiles", u"tabinfo is NULL");

@@ -519,3 +519,39 @@ TEST_F(SavingTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SavingTest, SaveTabAtSavesTheTabsDocumentAndStartsSaveAsInTheFolder) {
+    const std::string pathA = file("a.htm", "a"), pathB = file("b.htm", "b");
+    fileinfoclass* a = nullptr;
+    fileinfoclass* b = nullptr;
+    ASSERT_EQ(open(pathA, 0, &a), 0);
+    ASSERT_EQ(open(pathB, 0, &b), 0);
+    modify(a);
+    modify(b);
+    TabControl* strip = form().getCurrentTabControl();
+    const int indexA = fileinfoclass::tabIndexOfDocument(strip, a);
+    ASSERT_GE(indexA, 0);
+    EXPECT_EQ(form().saveTabAt(nullptr, indexA, nullptr, 0), 0);
+    EXPECT_EQ(contentOf(pathA), "xa");
+    EXPECT_TRUE(modified(b));
+
+    // The current tab, Save As into a given folder (as Save As to a recent folder does).
+    const std::string sub = folder_ + "/recent";
+    std::filesystem::create_directories(sub);
+    form().selectTab(strip, b, nullptr, 2);
+    ModalReply reply;
+    reply.result = QDialog::Accepted;
+    reply.fill = [&](QDialog& shown) {
+        auto& dialog = static_cast<QFileDialog&>(shown);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), sub);
+        dialog.selectFile(QString::fromStdString(sub + "/b.htm"));
+    };
+    script.reply(std::move(reply));
+    EXPECT_EQ(form().saveTabAt(nullptr, -1, u16(sub).c_str(), TZOLQEForm::kSaveAskName), 0);
+    EXPECT_EQ(contentOf(sub + "/b.htm"), "xb");
+    EXPECT_EQ(b->path.view(), u16(sub + "/b.htm"));
+}
+
+}  // namespace
