@@ -442,7 +442,7 @@ TEST_F(SavingTest, AClosedFolderAndAFileSizeLimitFailCleanly) {
         bool otherUser;
         const char16_t* reason;
     };
-    const Case kCases[] = {{"closed folder", true, u"Permission denied"}, {"size limit", false, u"File too large"}};
+    const Case kCases[] = {{"closed folder", true, u"write permission"}, {"size limit", false, u"File too large"}};
     const std::string path = file("a.htm", "a");
     fileinfoclass* d = nullptr;
     ASSERT_EQ(open(path, 0, &d), 0);
@@ -453,12 +453,21 @@ TEST_F(SavingTest, AClosedFolderAndAFileSizeLimitFailCleanly) {
         return count;
     };
     const std::size_t before = entries();
+    // The closed folder must be one another user can reach (the fixture's folder is private): its owner root
+    // may write, "nobody" may only look in.
+    char closedTemplate[] = "/tmp/zolclosedXXXXXX";
+    const std::string closed = ::mkdtemp(closedTemplate) ? closedTemplate : "";
+    ASSERT_FALSE(closed.empty());
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+    const std::string closedFile = closed + "/b.htm";
+    std::ofstream(closedFile) << "b";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.otherUser && !(canActAsOtherUser() && otherUserCanLookIn(folder_))) {
+        if (c.otherUser && !(canActAsOtherUser() && otherUserCanLookIn(closed))) {
             std::printf("skipped \"%s\": needs root to act as another user\n", c.name);
             continue;
         }
+        d->path.setString(u16(c.otherUser ? closedFile : path).c_str());
         const ChildResult result = runInChild([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             if (c.otherUser) {
@@ -471,13 +480,17 @@ TEST_F(SavingTest, AClosedFolderAndAFileSizeLimitFailCleanly) {
             }
             script.reply(kIdOk);
             if (save(d, TZOLQEForm::kSaveNoDiskQuestion) != -6) return 1;
-            if (script.shown().size() != 1 || script.shown()[0].text.find(c.reason) == std::u16string::npos) return 2;
+            if (script.shown().size() != 1 || script.shown()[0].instruction != u"Can't save document.") return 2;
+            if (d->lastError.view().find(c.reason) == std::u16string_view::npos) return 4;
             return modified(d) ? 0 : 3;
         });
         EXPECT_EQ(result.exitCode, 0) << result;
         EXPECT_EQ(contentOf(path), "a");
+        EXPECT_EQ(contentOf(closedFile), "b");
         EXPECT_EQ(entries(), before) << "no temporary copy is left";
     }
+    d->path.setString(u16(path).c_str());
+    std::filesystem::remove_all(closed);
 }
 
 TEST_F(SavingTest, LineBreaksFollowTheSaveFormatAndAnUnknownOneWritesCrLf) {
