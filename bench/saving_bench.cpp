@@ -51,7 +51,7 @@ void BM_SaveAllModified(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
     const auto count = static_cast<std::size_t>(state.range(0));
     ModalReplyScript replies;  // a question would be a failure: it is recorded, not waited for
-    form.setFileSaved(theWindow->document);  // the window's own untitled document would ask for a name
+    form.setFileSaved(theWindow->document);
     for (auto _ : state) {
         state.PauseTiming();
         for (std::size_t i = 0; i < count; ++i) theSmallDocuments[i]->editDocument->insertText(0, u"x");
@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
         if (window->form->AddNewFileTab(request) != 0 || !opened) return 1;
         theSmallDocuments.push_back(opened);
     }
+    // The window's own untitled document gets a file too, so Save All asks for no name.
+    const std::string own = window->folder.path.string() + "/window page.htm";
+    std::ofstream(own) << "";
+    window->document->path.setString(utf8ToUtf16(own).c_str());
+    window->document->hasFile = 1;
+    window->document->setFileTime(window->document->path);
     prg->runtimeState->startupFinished = 1;
     theWindow = window.get();
     benchmark::RunSpecifiedBenchmarks();

@@ -58,6 +58,7 @@ class StatusLabel;
 class StringArrayStoreW;
 class StrStoreExW;
 class TabControl;
+class TFileEncodingDlg;
 class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
@@ -320,6 +321,11 @@ public:
     std::unique_ptr<EditDocument> StructureDocument;
     /// The file-open dialog of the open commands; made on first use.
     QFileDialog* OpenDialog = nullptr;
+    /// The one file-encoding dialog of the open and save commands (owned by the window as its child); made at
+    /// start-up or on first use.
+    TFileEncodingDlg* FileEncodingDialog = nullptr;
+    /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
+    TFileEncodingDlg* fileEncodingDialog();
     /// The integer list of the setting EditorSearchDlgOptions.
     IntStoreW SearchDlgOptions;
     /// Whether document editors colour the lines that hold errors, warnings or messages.
@@ -339,8 +345,13 @@ public:
     std::unique_ptr<PointerArrayManagerT<EditDocument>> RetiredObjects;
     /// The paths of the open documents as last written to the registry; null until written.
     std::unique_ptr<StringArrayStoreW> LastOpenDocuments;
+    /// The one encoding of a Shift + Save All: its code page and whether the signature is written.
+    struct SaveAllLock {
+        std::int32_t codePage = 0;
+        bool signature = false;
+    };
     /// One encoding for every document of a save-all; null when none.
-    std::unique_ptr<std::int32_t> SaveAllCodePageLock;
+    std::unique_ptr<SaveAllLock> SaveAllCodePageLock;
     std::unique_ptr<StrStoreW> TopStylePath;
     std::unique_ptr<StrStoreW> UltraEditPath;
     /// Bits set once per run (kOnce...).
@@ -659,6 +670,9 @@ public:
     /// could not be refreshed; -3 no strip; -4 no strip record; -5 closing; -6 writing failed; -7 no tab.
     std::int32_t saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
                              std::uint32_t flags);
+    /// saveFileTab for the document at index of strip (null: the current strip; a negative index: its current
+    /// tab) with folder and flags; without a strip or a document there, saveFileTab takes the current ones.
+    std::int32_t saveTabAt(TabControl* strip, int index, const char16_t* folder, std::uint32_t flags);
     /// Saves every document of strip with (flags & kSaveAllOneEncoding) | kSaveSkipUnmodified |
     /// kSaveSkipReadOnly: 0 all handled, 1 one cancelled, -3 one failed, -4 closing, -1 no record, -2 no array.
     std::int32_t saveAllTabFiles(TabControl* strip, std::uint32_t flags);
@@ -668,7 +682,7 @@ public:
     void FileSaveCopyClick();
     void FileSaveAllClick();
     /// Save All over every strip, stopping at the first cancelled or failed document; the current tab stays.
-    /// TODO(saving documents): Shift + Save All with one encoding comes with the file-encoding dialog.
+    /// With Shift held it asks first and then saves every document in the one encoding chosen for the first.
     void SaveALLFiles();
     /// Refreshes the document's tab: 0; -3 the strip has no record; -2 the tab could not be updated.
     std::int32_t UpdateTab(TabControl* control, fileinfoclass* document);

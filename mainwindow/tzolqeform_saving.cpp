@@ -2,27 +2,37 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "core/charsets.h"
 #include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "document/tabinfoclass.h"
+#include "editor/tfileencodingdlg.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/widgethelpers.h"
+#include "platform/ui/windowcontrol.h"
 #include "program/errorreports.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
+#include "program/prgconfigclass.h"
 #include "program/volatileclass.h"
 #include "support/pathreference.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <string>
 
 namespace {
+
+constexpr std::uint32_t kMbButtonsOkCancel = 0x1;
 
 /// A document has a file of its own only with an absolute path: a bare name (such as an exported report's)
 /// would otherwise be written into the process's working folder.
@@ -41,6 +51,12 @@ std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(
 
 }  // namespace
 
+TFileEncodingDlg* TZOLQEForm::fileEncodingDialog() {
+    if (!FileEncodingDialog) FileEncodingDialog = new TFileEncodingDlg(this);
+    else FileEncodingDialog->centreOnOwner();
+    return FileEncodingDialog;
+}
+
 std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
                                      std::uint32_t flags) {
     if (!prg || !prg->runtimeState || programClosing()) return -5;
@@ -51,11 +67,25 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 
     std::int32_t result = 0;
     const bool copy = flags & kSaveCopy;
-    // TODO(saving documents): the encoding question (kSaveAskEncoding, Shift held, the Save All lock) comes with
-    // the file-encoding dialog.
+    // The encoding question. Under a Save All with one encoding only the first document asks. The writes that
+    // follow a name choice (and a copy's write) never ask again, even with Shift still held.
+    bool ask = false;
+    if (flags & kSaveAllOneEncoding) ask = !SaveAllCodePageLock;
+    else if (flags & kSaveAskEncoding) ask = true;
+    else if (!(flags & (kSaveAfterName | kSaveCopyWrite))) ask = isShiftDown();
+    if (ask && fileEncodingDialog()) {
+        flags |= kSaveAskName | kSaveAskEncoding;
+        FileEncodingDialog->edPath->setReadOnly(false);
+        FileEncodingDialog->setWindowTitle(copy ? QStringLiteral("Save Copy/Backup with Encoding")
+                                                : QStringLiteral("Save File with Encoding"));
+    } else {
+        flags &= ~kSaveAskEncoding;
+    }
     if (copy) flags |= kSaveAskName;
     if (folder && prg->interfaceSettings) prg->interfaceSettings->LastSaveFileFolder.setString(folder);
 
+    WindowControl hourglass(WindowControl::kSaveScreenCursor, nullptr);
+    setScreenCursor(kCursorHourGlass);
     if (fileinfoclass::tabIndexOfDocument(strip, document) < 0)
         return reportFunctionError(-7, u"saveFileTab", u"tabindex<0");
     if (!stripOf(strip)) return reportFunctionError(-4, u"saveFileTab", u"tabinfo is NULL");
@@ -84,12 +114,17 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
     if (!save) {
         // nothing to write
     } else if (flags & kSaveCopyWrite) {
+        if (SaveAllCodePageLock) {
+            document->codePage = SaveAllCodePageLock->codePage;
+            document->hasBom = SaveAllCodePageLock->signature ? 1 : 0;
+        }
+        // " [<encoding name>]." after the path (just "." for a code page the list lacks).
         StrStoreW encoding(u"");
         document->getEncodingName(encoding, 15);
         const std::u16string target = inQuotes(document->saveCopyName.view());
         if (saveDocument(document, &document->saveCopyName, document->codePage, document->hasBom != 0,
                          kSaveDocumentCopy) >= 0) {
-            const std::u16string text = u"Saved copy to " + target + u" [" + std::u16string(encoding.view()) + u"].";
+            const std::u16string text = u"Saved copy to " + target + std::u16string(encoding.view());
             showStatusMessage(text.c_str(), kStatusResult);
         } else {
             result = -6;
@@ -99,6 +134,10 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
     } else if (!hasOwnFile(*document) || (flags & kSaveAskName)) {
         result = saveAsName(strip, *document, folder, flags);
     } else {
+        if (SaveAllCodePageLock) {
+            document->saveCodePage = SaveAllCodePageLock->codePage;
+            document->saveHasBom = SaveAllCodePageLock->signature ? 1 : 0;
+        }
         const int written = document->save();
         if (written == kSaveDocumentCancelled) {
             result = 1;
@@ -107,8 +146,8 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
             document->flags &= ~fileinfoclass::kStartupPlaceholder;
             StrStoreW encoding(u"");
             document->getEncodingName(encoding, 11);
-            const std::u16string text = u"Saved " + inQuotes(fileNameOf(document->path)) + u" [" +
-                                        std::u16string(encoding.view()) + u"].";
+            const std::u16string text =
+                u"Saved " + inQuotes(fileNameOf(document->path)) + std::u16string(encoding.view());
             showStatusMessage(text.c_str(), kStatusResult);
             updateTitle(nullptr, nullptr);
         } else {
@@ -136,6 +175,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, const char16_t* folder,
                                     std::uint32_t flags) {
     const bool copy = flags & kSaveCopy;
+    const bool askEncoding = (flags & kSaveAskEncoding) && FileEncodingDialog;
     selectTab(strip, &document, nullptr, 2);
     interfaceclass* settings = prg->interfaceSettings;
     QFileDialog dialog(this, copy ? QStringLiteral("Save Copy/Backup As") : QStringLiteral("Save As"));
@@ -153,17 +193,69 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
         dialog.setDirectory(toQString(settings->LastSaveFileFolder));
     if (!proposed.isEmpty()) dialog.selectFile(proposed);
 
+    // The encoding proposed: UTF-8, or what the text declares while no save encoding was chosen, or the one
+    // the document has.
+    std::int32_t proposedCodePage = 65001;
+    document.detectDeclaredCodePage(proposedCodePage);
+    if (copy && document.codePage != -1) proposedCodePage = document.codePage;
+    else if (!copy && document.saveCodePage != -1) proposedCodePage = document.saveCodePage;
+    if (askEncoding) {
+        QString start;
+        if (ownFile && folder) start = QDir(toQString(folder)).filePath(proposed);
+        else if (ownFile) start = toQString(document.path);
+        else if (settings) start = toQString(settings->LastSaveFileFolder);
+        FileEncodingDialog->edPath->setText(start);
+    }
+
+    // The default extension: the configured one, or "css" for a text that is a script or a style sheet.
+    std::u16string extension = u"html";
+    if (prg->editorConfig && !prg->editorConfig->DefaultFileExtension.isEmpty())
+        extension = std::u16string(prg->editorConfig->DefaultFileExtension.view());
+    if (const int content = document.detectFileTypeByContent(); content == kFileTypeCss || content == kFileTypeJavaScript)
+        extension = u"css";
+
     StrStoreW name(u"");
     for (;;) {
-        if (ModalReplyLayer::exec(dialog, ModalKind::FileDialog) != QDialog::Accepted) return 1;
-        const QStringList chosen = dialog.selectedFiles();
+        QString chosen;
+        if (askEncoding) {
+            std::int32_t codePage = proposedCodePage;
+            bool signature = (copy ? document.hasBom : document.saveHasBom) != 0;
+            if (!FileEncodingDialog->ExecuteSave(&dialog, codePage, signature)) return 1;
+            if ((flags & kSaveAllOneEncoding) && !SaveAllCodePageLock) {
+                KXTDInfo info(this);
+                info.setFooterInformation(u"It is highly recommended that you make backups of your documents before "
+                                          u"proceeding.", 0);
+                std::u16string text;
+                if (const char16_t* charset = getCharsetFromCodePage(codePage); charset && *charset)
+                    text = u"ALL opened documents will now be resaved using " + inQuotes(charset) + u" encoding.";
+                else
+                    text = u"ALL opened documents will now be resaved using the previously selected encoding.";
+                if (showTaskDialogText(this, StrStoreW(text.c_str()), u"Zolvane: Final Confirmation",
+                                       kMbButtonsOkCancel | kMbIconQuestion,
+                                       u"(Final Confirmation) Are you sure you want to continue?", &info) == kIdCancel)
+                    return 1;
+                SaveAllCodePageLock = std::make_unique<SaveAllLock>(SaveAllLock{codePage, signature});
+            }
+            if (copy) {
+                document.codePage = codePage;
+                document.hasBom = signature ? 1 : 0;
+            } else {
+                document.saveCodePage = codePage;
+                document.saveHasBom = signature ? 1 : 0;
+            }
+            proposedCodePage = codePage;
+            chosen = FileEncodingDialog->edPath->text();
+        } else {
+            if (ModalReplyLayer::exec(dialog, ModalKind::FileDialog) != QDialog::Accepted) return 1;
+            const QStringList files = dialog.selectedFiles();
+            if (!files.isEmpty()) chosen = files.first();
+        }
         // The filter chosen is kept 1-based, the way the dialog is given it the next time.
         if (const int filter = dialog.nameFilters().indexOf(dialog.selectedNameFilter()); filter >= 0)
             document.saveFilterIndex = filter + 1;
-        if (chosen.isEmpty() || chosen.first().isEmpty()) continue;
-        // TODO(saving documents): ".css" for a script or style-sheet text and the configured extension.
-        const std::u16string picked = fromQString(chosen.first());
-        addDefaultExtension(name, picked.c_str(), u"html", kExtOnlyWhenNoFile);
+        if (chosen.isEmpty()) continue;
+        const std::u16string picked = fromQString(chosen);
+        addDefaultExtension(name, picked.c_str(), extension.c_str(), kExtOnlyWhenNoFile);
 
         fileinfoclass* open = findOpenDocument(name.c_str(), nullptr);
         if (open && (copy || open != &document)) {
@@ -214,6 +306,14 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
     return written;
 }
 
+std::int32_t TZOLQEForm::saveTabAt(TabControl* strip, int index, const char16_t* folder, std::uint32_t flags) {
+    if (!strip) strip = getCurrentTabControl();
+    if (strip && index < 0) index = fileinfoclass::tabIndexOfDocument(strip, nullptr);
+    // No document here means the current one in saveFileTab.
+    fileinfoclass* document = strip && index >= 0 ? fileinfoclass::documentOfTab(strip, index) : nullptr;
+    return saveFileTab(strip, document, folder, flags);
+}
+
 std::int32_t TZOLQEForm::saveAllTabFiles(TabControl* strip, std::uint32_t flags) {
     if (programClosing()) return -4;
     if (!stripOf(strip)) return reportFunctionError(-1, u"saveAllTabFiles", u"tabinfo is NULL");
@@ -237,16 +337,46 @@ void TZOLQEForm::SaveALLFiles() {
         reportFunctionError(-2, u"SaveALLFiles", u"tabinfoarray is NULL");
         return;
     }
+    std::uint32_t flags = 0;
+    if (isShiftDown() && !SaveAllCodePageLock) {
+        KXTDInfo info(this);
+        info.setExpandedText(u"If you continue, you'll be asked the filename and encoding to use to save the first "
+                             u"document. After that, ALL opened documents will automatically be saved using the same "
+                             u"encoding (with no prompting).", 0);
+        if (showTaskDialog(this,
+                           u"The Shift key was held down for a 'Save All' operation.\n\nThis will force all opened "
+                           u"documents to be resaved with a single specified character encoding (that you will be "
+                           u"asked for next).\n\nIt is highly recommended that you make backups of your documents "
+                           u"before proceeding.",
+                           u"Zolvane: Continue?", kMbButtonsOkCancel | kMbIconWarning,
+                           u"Are you sure you want to continue?", &info) == kIdCancel) {
+            showStatusMessage(u"Canceled 'Save All' with encoding.", kStatusNotice);
+            return;
+        }
+        flags = kSaveAllOneEncoding;
+    }
+    WindowControl hourglass(WindowControl::kSaveScreenCursor, nullptr);
+    setScreenCursor(kCursorHourGlass);
     TabControl* currentStrip = getCurrentTabControl();
     fileinfoclass* current = getCurrentFileInfo();
-    // Both strips show the one shared array: the second pass finds every document saved and skips it.
+    // Both strips show the one shared array: the second pass finds every document saved and skips it (under
+    // the one-encoding lock it writes each document again).
     for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
         if (!strip) continue;
-        const std::int32_t result = saveAllTabFiles(strip, 0);
+        const std::int32_t result = saveAllTabFiles(strip, flags);
         if (result < 0 || result == 1) break;
     }
     if (currentStrip && current && fileinfoclass::tabIndexOfDocument(currentStrip, current) >= 0)
         selectTab(currentStrip, current, nullptr, 2);
+    if ((flags & kSaveAllOneEncoding) && SaveAllCodePageLock) {
+        SaveAllCodePageLock.reset();
+        showMessageDialog(this,
+                          u"Make sure that any document encoding that is specified in the document's text (such as in "
+                          u"a \"meta\" charset tag) matches the encoding that was just used to resave all open "
+                          u"documents.",
+                          u"Zolvane: Complete", kMessageInformation, u"The 'Save All' with encoding operation is complete.",
+                          nullptr);
+    }
 }
 
 void TZOLQEForm::FileSaveClick() {

@@ -2,17 +2,29 @@
 // dialog and the questions answered by script.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "core/char16.h"
+#include "editor/editorfunctions.h"
+#include "editor/tfileencodingdlg.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
+#include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/childprocess.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -41,7 +53,7 @@ TEST_F(SavingTest, PlainSaveWritesAndSaveAllSkipsSavedDocuments) {
     EXPECT_EQ(save(d), 0);
     EXPECT_EQ(contentOf(path), "xa");
     EXPECT_FALSE(modified(d));
-    EXPECT_TRUE(status().startsWith("Saved \"a.htm\" [")) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Saved \"a.htm\"")) << status().toStdString();
 
     // Save writes a saved document again; Save All leaves it alone.
     file("a.htm", "other");
@@ -264,6 +276,295 @@ TEST_F(SavingTest, ScreenshotsOfTheSaveAsDialogAndTheOverwriteQuestion) {
     EXPECT_EQ(save(d), 1);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(contentOf(other), "other");
+}
+
+}  // namespace
+
+namespace {
+
+/// Answers the encoding dialog: the item of codePage chosen, name in the path box, signature ticked or not.
+void chooseEncoding(ModalReplyScript& script, std::int32_t codePage, const std::string& name, bool signature,
+                    std::u16string* caption = nullptr) {
+    ModalReply reply;
+    reply.result = QDialog::Accepted;
+    reply.fill = [=](QDialog& shown) {
+        auto& dialog = static_cast<TFileEncodingDlg&>(shown);
+        if (caption) *caption = dialog.windowTitle().toStdU16String();
+        EXPECT_FALSE(dialog.edPath->isReadOnly());
+        dialog.selectCodePage(codePage);
+        ASSERT_EQ(dialog.selectedCodePage(), codePage);
+        dialog.edPath->setText(QString::fromStdString(name));
+        dialog.cbPreamble->setChecked(signature);
+    };
+    script.reply(std::move(reply));
+}
+
+TEST_F(SavingTest, SaveWithEncodingAsksNameAndEncodingTogether) {
+    struct Case {
+        std::uint32_t flags;
+        bool shift;
+        const char16_t* caption;
+    };
+    const Case kCases[] = {
+        {TZOLQEForm::kSaveAskEncoding, false, u"Save File with Encoding"},
+        {0, true, u"Save File with Encoding"},  // Shift held on a plain Save
+        {TZOLQEForm::kSaveCopy, true, u"Save Copy/Backup with Encoding"},
+    };
+    const std::string path = file("a.htm", "a");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(n);
+        modify(d);
+        forceShiftDown(c.shift);
+        const std::string target = folder_ + "/enc" + std::to_string(n++);
+        std::u16string caption;
+        chooseEncoding(script, 1251, target, c.flags & TZOLQEForm::kSaveCopy, &caption);
+        const std::int32_t result = save(d, c.flags);
+        forceShiftDown(std::nullopt);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_TRUE(std::filesystem::exists(target + ".html")) << "the default extension is added";
+        if (c.flags & TZOLQEForm::kSaveCopy) {
+            EXPECT_EQ(d->codePage, 1251);
+            EXPECT_TRUE(status().startsWith("Saved copy to")) << status().toStdString();
+        } else {
+            EXPECT_EQ(d->saveCodePage, 1251);
+            EXPECT_EQ(d->path.view(), u16(target + ".html"));
+            EXPECT_TRUE(status().contains("[Cyrillic (Windows-1251)]")) << status().toStdString();
+        }
+    }
+    EXPECT_EQ(script.shown().size(), 3u) << "one question each; the writes after the name ask nothing";
+    EXPECT_EQ(script.remaining(), 0u);
+
+    // Cancelling the encoding question cancels the save.
+    modify(d);
+    script.reply(QDialog::Rejected);
+    EXPECT_EQ(save(d, TZOLQEForm::kSaveAskEncoding), 1);
+    EXPECT_TRUE(modified(d));
+    EXPECT_EQ(status(), "Save canceled.");
+}
+
+TEST_F(SavingTest, ShiftSaveAllWritesEveryDocumentInTheOneEncoding) {
+    prg->runtimeState->startupFinished = true;
+    const std::string pathA = file("a.htm", "a"), pathB = file("b.htm", "b");
+    fileinfoclass* a = nullptr;
+    fileinfoclass* b = nullptr;
+    ASSERT_EQ(open(pathA, 0, &a), 0);
+    ASSERT_EQ(open(pathB, 0, &b), 0);
+    modify(a);  // b stays unmodified and is written all the same
+
+    forceShiftDown(true);
+    // Cancelling the first question or the final confirmation leaves no lock and says nothing of completion.
+    script.reply(kIdCancel);
+    form().SaveALLFiles();
+    EXPECT_EQ(status(), "Canceled 'Save All' with encoding.");
+    script.reply(kIdOk);
+    chooseEncoding(script, 1253, pathA, false);
+    script.reply(kIdCancel);
+    form().SaveALLFiles();
+    ASSERT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Final Confirmation");
+    EXPECT_EQ(form().SaveAllCodePageLock, nullptr);
+    EXPECT_EQ(contentOf(pathA), "a");
+
+    script.reply(kIdOk);
+    chooseEncoding(script, 1253, pathA, false);
+    script.reply(kIdOk);  // the final confirmation
+    script.reply(kIdOk);  // "Complete"
+    form().SaveALLFiles();
+    forceShiftDown(std::nullopt);
+    const auto& shown = script.shown();
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown[4].caption, u"Zolvane: Continue?");
+    EXPECT_EQ(shown[6].caption, u"Zolvane: Final Confirmation");
+    EXPECT_EQ(shown[6].text, u"ALL opened documents will now be resaved using \"windows-1253\" encoding.");
+    EXPECT_EQ(shown[7].caption, u"Zolvane: Complete");
+    EXPECT_EQ(form().SaveAllCodePageLock, nullptr);
+    EXPECT_EQ(contentOf(pathA), "xa");
+    EXPECT_EQ(a->saveCodePage, 1253);
+    EXPECT_EQ(b->saveCodePage, 1253);
+}
+
+TEST_F(SavingTest, DefaultExtensionFollowsTheTextAndTheSetting) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* configured;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {u"<p>x</p>", u"", "page.html"},
+        {u"<p>x</p>", u"htm", "page.htm"},
+        {u"@media print {\n}\n", u"htm", "page.css"},
+        {u"function f() {\n}\n", u"", "page.css"},
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(n);
+        const std::string sub = folder_ + "/ext" + std::to_string(n++);
+        std::filesystem::create_directories(sub);
+        prg->editorConfig->DefaultFileExtension.setString(c.configured);
+        fileinfoclass* d = nullptr;
+        ASSERT_EQ(open({}, 0, &d), 0);
+        d->editDocument->insertText(0, c.text);
+        choose(sub + "/page");
+        EXPECT_EQ(save(d), 0);
+        EXPECT_TRUE(std::filesystem::exists(sub + "/" + c.expected));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SavingTest, AFifoTargetFailsWithTheMessageAndKeepsTheDocumentModified) {
+    const std::string path = file("a.htm", "a");
+    const std::string pipe = folder_ + "/pipe.htm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    modify(d);
+    d->path.setString(u16(pipe).c_str());
+    script.reply(kIdOk);
+    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), -6);  // never blocks on the pipe
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].instruction, u"Can't save document.");
+    EXPECT_NE(script.shown()[0].text.find(u"More info: "), std::u16string::npos);
+    EXPECT_TRUE(modified(d));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// In a child: a folder the user cannot write to, and a file-size limit below the text's size.
+TEST_F(SavingTest, AClosedFolderAndAFileSizeLimitFailCleanly) {
+    struct Case {
+        const char* name;
+        bool otherUser;
+        const char16_t* reason;
+    };
+    const Case kCases[] = {{"closed folder", true, u"write permission"}, {"size limit", false, u"File too large"}};
+    const std::string path = file("a.htm", "a");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    d->editDocument->insertText(0, std::u16string(8192, u'y'));
+    const auto entries = [this] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++count;
+        return count;
+    };
+    const std::size_t before = entries();
+    // The closed folder must be one another user can reach (the fixture's folder is private): its owner root
+    // may write, "nobody" may only look in.
+    char closedTemplate[] = "/tmp/zolclosedXXXXXX";
+    const std::string closed = ::mkdtemp(closedTemplate) ? closedTemplate : "";
+    ASSERT_FALSE(closed.empty());
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+    const std::string closedFile = closed + "/b.htm";
+    std::ofstream(closedFile) << "b";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && !(canActAsOtherUser() && otherUserCanLookIn(closed))) {
+            std::printf("skipped \"%s\": needs root to act as another user\n", c.name);
+            continue;
+        }
+        d->path.setString(u16(c.otherUser ? closedFile : path).c_str());
+        const ChildResult result = runInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (c.otherUser) {
+                if (!becomeOtherUser()) return 90;
+            } else {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 1024;
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 91;
+            }
+            script.reply(kIdOk);
+            if (save(d, TZOLQEForm::kSaveNoDiskQuestion) != -6) return 1;
+            if (script.shown().size() != 1 || script.shown()[0].instruction != u"Can't save document.") return 2;
+            if (d->lastError.view().find(c.reason) == std::u16string_view::npos) return 4;
+            return modified(d) ? 0 : 3;
+        });
+        EXPECT_EQ(result.exitCode, 0) << result;
+        EXPECT_EQ(contentOf(path), "a");
+        EXPECT_EQ(contentOf(closedFile), "b");
+        EXPECT_EQ(entries(), before) << "no temporary copy is left";
+    }
+    d->path.setString(u16(path).c_str());
+    std::filesystem::remove_all(closed);
+}
+
+TEST_F(SavingTest, LineBreaksFollowTheSaveFormatAndAnUnknownOneWritesCrLf) {
+    struct Case {
+        std::int32_t format;
+        const char* written;
+    };
+    constexpr Case kCases[] = {{1, "a\r\nb"}, {2, "a\nb"}, {3, "a\rb"}, {0, "a\r\nb"}, {99, "a\r\nb"}, {-7, "a\r\nb"}};
+    const std::string path = file("a.htm", "");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    d->editDocument->insertText(0, u"a\nb");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.format);
+        prg->editorConfig->SaveFileFormat = c.format;
+        EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), 0);
+        EXPECT_EQ(contentOf(path), c.written);
+    }
+    prg->editorConfig->SaveFileFormat = 1;
+}
+
+// A character the save code page lacks is written as "?" (no question exists for it); the rest is kept and the
+// status names the encoding once.
+TEST_F(SavingTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
+    loadEditorEncodings();  // as at start-up: the status names the encoding
+    const std::string path = file("a.htm", "");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    d->editDocument->insertText(0, u"\u20ac \u6587");
+    d->saveCodePage = 1252;
+    EXPECT_EQ(save(d, TZOLQEForm::kSaveNoDiskQuestion), 0);
+    EXPECT_EQ(contentOf(path), "\x80 ?");
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(status().toStdString(), "Saved \"a.htm\" [Western European (Windows-1252)].");
+
+    choose(folder_ + "/copy.htm");
+    EXPECT_EQ(save(d, TZOLQEForm::kSaveCopy), 0);
+    EXPECT_EQ(status().toStdString(), "Saved copy to \"" + folder_ + "/copy.htm\" [Western European (Windows-1252)].");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SavingTest, SaveTabAtSavesTheTabsDocumentAndStartsSaveAsInTheFolder) {
+    const std::string pathA = file("a.htm", "a"), pathB = file("b.htm", "b");
+    fileinfoclass* a = nullptr;
+    fileinfoclass* b = nullptr;
+    ASSERT_EQ(open(pathA, 0, &a), 0);
+    ASSERT_EQ(open(pathB, 0, &b), 0);
+    modify(a);
+    modify(b);
+    TabControl* strip = form().getCurrentTabControl();
+    const int indexA = fileinfoclass::tabIndexOfDocument(strip, a);
+    ASSERT_GE(indexA, 0);
+    EXPECT_EQ(form().saveTabAt(nullptr, indexA, nullptr, 0), 0);
+    EXPECT_EQ(contentOf(pathA), "xa");
+    EXPECT_TRUE(modified(b));
+
+    // The current tab, Save As into a given folder (as Save As to a recent folder does).
+    const std::string sub = folder_ + "/recent";
+    std::filesystem::create_directories(sub);
+    form().selectTab(strip, b, nullptr, 2);
+    ModalReply reply;
+    reply.result = QDialog::Accepted;
+    reply.fill = [&](QDialog& shown) {
+        auto& dialog = static_cast<QFileDialog&>(shown);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), sub);
+        dialog.selectFile(QString::fromStdString(sub + "/b.htm"));
+    };
+    script.reply(std::move(reply));
+    EXPECT_EQ(form().saveTabAt(nullptr, -1, u16(sub).c_str(), TZOLQEForm::kSaveAskName), 0);
+    EXPECT_EQ(contentOf(sub + "/b.htm"), "xb");
+    EXPECT_EQ(b->path.view(), u16(sub + "/b.htm"));
 }
 
 }  // namespace
