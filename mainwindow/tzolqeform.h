@@ -59,6 +59,7 @@ class StatusLabel;
 class StringArrayStoreW;
 class StrStoreExW;
 class TabControl;
+class TFileEncodingDlg;
 class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
@@ -317,6 +318,11 @@ public:
     std::unique_ptr<EditDocument> StructureDocument;
     /// The file-open dialog of the open commands; made on first use.
     QFileDialog* OpenDialog = nullptr;
+    /// The one file-encoding dialog of the open and save commands (owned by the window as its child); made at
+    /// start-up or on first use.
+    TFileEncodingDlg* FileEncodingDialog = nullptr;
+    /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
+    TFileEncodingDlg* fileEncodingDialog();
     /// The integer list of the setting EditorSearchDlgOptions.
     IntStoreW SearchDlgOptions;
     /// Whether document editors colour the lines that hold errors, warnings or messages.
