@@ -376,7 +376,7 @@ TZOLQEForm::~TZOLQEForm() {
     editViewWindowHooks() = EditViewWindowHooks{};
     quietenForTeardown();
     if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
-    // TODO(file-encoding dialog): the process-wide encodings list is emptied here.
+    clearEditorEncodings();
     clearFolderMenuItems(FileOpenFromRecentFolder);
     clearFolderMenuItems(FileSaveAsToRecentFolder);
     ActiveEditView = nullptr;

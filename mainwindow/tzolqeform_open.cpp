@@ -7,6 +7,7 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
+#include "editor/tfileencodingdlg.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
@@ -176,13 +177,27 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
         dialog.selectFile(QString());
     }
 
-    // TODO(file-encoding dialog): with-encoding mode shows the file-encoding dialog ("Open File with Encoding")
-    // through TFileEncodingDlg::ExecuteOpen here, with the dialog for browsing and the code page; until then the
-    // open dialog shows and the code page given is kept.
-    (void)withEncoding;
-    const int answer = ModalReplyLayer::exec(dialog, ModalKind::FileDialog);
-    const QStringList chosen = dialog.selectedFiles();
+    // With encoding the file-encoding dialog shows instead, with the open dialog for browsing.
+    std::u16string encodingPath;
+    bool autodetect = false;
+    int answer = QDialog::Rejected;
+    if (withEncoding) {
+        TFileEncodingDlg* encodingDialog = fileEncodingDialog();
+        encodingDialog->setWindowTitle(QStringLiteral("Open File with Encoding"));
+        std::int32_t chosenPage = codePage ? *codePage : -1;
+        if (encodingDialog->ExecuteOpen(&dialog, encodingPath, chosenPage, autodetect)) {
+            answer = QDialog::Accepted;
+            if (codePage) *codePage = chosenPage;
+        }
+    } else {
+        answer = ModalReplyLayer::exec(dialog, ModalKind::FileDialog);
+    }
+    QStringList chosen = answer == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     dialog.setFileMode(mode);
+    // The path box of the encoding dialog holds the one file (the user may have typed or browsed to
+    // another); with several files it only says so.
+    if (withEncoding && answer == QDialog::Accepted && chosen.size() <= 1 && !encodingPath.empty())
+        chosen = QStringList{toQString(encodingPath)};
     if (answer != QDialog::Accepted || chosen.isEmpty()) return 0;
 
     WindowControl busy(WindowControl::kSaveScreenCursor, this);
@@ -193,7 +208,8 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
     if (settings && filterIndex > 0) settings->OpenFileFilterIndex = filterIndex;
     if (settings) settings->LastOpenFileFolder.setString(fromQString(QFileInfo(chosen.first()).absolutePath()).c_str());
 
-    const std::int32_t pageCode = codePage ? *codePage : -1;
+    // The dialog's "Unicode (autodetect)" is our loader's detection (-1).
+    const std::int32_t pageCode = autodetect ? -1 : (codePage ? *codePage : -1);
     const char16_t* defaultExtension =
         prg->editorConfig && !prg->editorConfig->DefaultFileExtension.isEmpty() ? prg->editorConfig->DefaultFileExtension.c_str() : u"html";
     for (qsizetype i = 0; i < chosen.size(); ++i) {

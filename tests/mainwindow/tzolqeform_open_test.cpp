@@ -2,6 +2,8 @@
 // popup's Open File, dropped files) and the recent files and folders, with the dialogs answered by script.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "editor/editorfunctions.h"
+#include "editor/tfileencodingdlg.h"
 #include "platform/base/registrystore.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
@@ -32,6 +34,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         state().startupFinished = 1;
+        loadEditorEncodings();  // as the start-up does
     }
     void TearDown() override {
         forceShiftDown(std::nullopt);
@@ -306,23 +309,51 @@ TEST_F(OpenCommandsTest, ClearingTheRecentFilesEmptiesBothMenus) {
     EXPECT_EQ(form().FileOpenBtnMenu->actions().size(), 2);
 }
 
-TEST_F(OpenCommandsTest, ARecentFileWithShiftGoesThroughTheOpenDialogWithItsCodePage) {
-    const std::string page = file("latin.htm", "caf\xe9\n");
-    form().addRecentFile(u16(page).c_str(), 1252);
-    forceShiftDown(true);
-    QString preselected;
-    ModalReply reply;
-    reply.result = QDialog::Accepted;
-    reply.fill = [&](QDialog& d) {
-        auto& dialog = static_cast<QFileDialog&>(d);
-        preselected = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWithTheChosenCodePage) {
+    const std::string latin = file("latin.htm", "caf\xe9\n");
+    const std::string utf8 = file("utf8.htm", "caf\xc3\xa9\n");
+    QString shownPath;
+    std::int32_t shownPage = 0;
+    const auto answer = [&](std::int32_t page, const std::string& path) {
+        ModalReply reply;
+        reply.result = QDialog::Accepted;
+        reply.fill = [&, page, path](QDialog& d) {
+            auto& dialog = static_cast<TFileEncodingDlg&>(d);
+            shownPath = dialog.edPath->text();
+            shownPage = dialog.selectedCodePage();
+            if (!path.empty()) dialog.edPath->setText(QString::fromStdString(path));
+            dialog.selectCodePage(page);
+        };
+        script.reply(std::move(reply));
     };
-    script.reply(std::move(reply));
-    form().recentFileClick(form().FileRecentFiles->actions()[0]);
+    // The menu item: the encoding dialog alone, its path typed, a code page chosen.
+    answer(1252, latin);
+    form().FileOpenWithEncoding->trigger();
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].kind, ModalKind::FileDialog);
-    EXPECT_EQ(preselected, "latin.htm");
+    EXPECT_EQ(script.shown()[0].kind, ModalKind::Form);
+    EXPECT_EQ(script.shown()[0].caption, u"Open File with Encoding");
+    EXPECT_EQ(shownPage, TFileEncodingDlg::kAutodetect);
     ASSERT_EQ(documents().inarray, 1u);
     EXPECT_EQ(document(0)->codePage, 1252);
     EXPECT_EQ(document(0)->editDocument->lineText(0), u"caf\u00e9");
+    // "Unicode (autodetect)" detects.
+    answer(TFileEncodingDlg::kAutodetect, utf8);
+    std::int32_t codePage = 1252;
+    EXPECT_EQ(form().openFileDialog(nullptr, nullptr, nullptr, &codePage, TZOLQEForm::kOpenWithEncoding), 1);
+    EXPECT_EQ(codePage, 0);
+    ASSERT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(document(1)->editDocument->lineText(0), u"caf\u00e9");
+
+    // A recent file with Shift: the dialog starts on the entry and its code page.
+    form().addRecentFile(u16(latin).c_str(), 1252);
+    ASSERT_EQ(form().CloseALLFiles(TZOLQEForm::kCloseNoQuestions), 0);
+    forceShiftDown(true);
+    answer(1252, {});
+    form().recentFileClick(form().FileRecentFiles->actions()[0]);
+    EXPECT_EQ(shownPath, QString::fromStdString(latin));
+    EXPECT_EQ(shownPage, 1252);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(document(0)->path.view(), u16(latin));
+    EXPECT_EQ(document(0)->codePage, 1252);
+    EXPECT_EQ(script.shown().size(), 3u);
 }
