@@ -11,10 +11,12 @@
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
 #include "support/stringarraystorew.h"
+#include "web/topenfromwebform.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -300,6 +303,13 @@ TEST_F(OpenCommandsTest, RecentFolderMenusAreSortedAndOpenOrSaveThere) {
 TEST_F(OpenCommandsTest, ClearingTheRecentFilesEmptiesBothMenus) {
     form().addRecentFile(u16(folder_ + "/one.htm").c_str(), 0);
     ASSERT_EQ(form().FileRecentFiles->actions().size(), 1 + 2);
+    // The submenu, drawn for a look.
+    form().addRecentFile(u16(folder_ + "/pages/Tom & Jerry.html").c_str(), 1252);
+    form().addRecentFile(u16(folder_ + "/site/index.htm").c_str(), 0);
+    form().FileRecentFiles->adjustSize();
+    const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("open-recent-menu.png");
+    ASSERT_TRUE(form().FileRecentFiles->grab().save(shot));
+    std::printf("Open Recent submenu: %s\n", shot.toUtf8().constData());
     script.reply(kIdYes);
     form().FileRecentFiles->actions().back()->trigger();
     EXPECT_EQ(script.shown().back().text, u"Are you sure you want to clear the recent files list?");
@@ -356,4 +366,16 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
     EXPECT_EQ(document(0)->path.view(), u16(latin));
     EXPECT_EQ(document(0)->codePage, 1252);
     EXPECT_EQ(script.shown().size(), 3u);
+}
+
+TEST_F(OpenCommandsTest, OpenFromTheWebShowsItsDialogInTheOpenModeOnlyAfterStartUp) {
+    int mode = -1;
+    script.reply({QDialog::Accepted, {}, {}, [&](QDialog& d) { mode = static_cast<TOpenFromWebForm&>(d).dialogMode; }});
+    form().FileOpenFromTheWebClick();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(mode, TOpenFromWebForm::kModeOpenDocument);
+    EXPECT_EQ(documents().inarray, 0u);  // the dialog gives no request yet
+    state().startupFinished = 0;
+    form().FileOpenFromTheWebClick();
+    EXPECT_EQ(script.shown().size(), 1u);
 }
