@@ -126,7 +126,7 @@ void finishStartup() {
     form->updateToolbarButtons();
     // The results views took their image lists in the main window's constructor, and the editor options and
     // drag-and-drop windows' global pointers start null.
-    // TODO(dropped files): the main window's drop handling opens what this lets through.
+    // Files dropped on the window open from here on (TZOLQEForm::onDropFiles).
     form->setAcceptDrops(true);
 }
 

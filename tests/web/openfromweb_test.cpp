@@ -7,6 +7,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "platform/net/core/httptransfer.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/statuslabel.h"
 #include "program/commandqueue.h"
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,4 +179,85 @@ TEST_F(OpenFromWebWindowTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAf
     script.reply(kIdNo);
     EXPECT_EQ(form().AddNewFileTab(declined), 4);
     EXPECT_EQ(declined.webRequest, nullptr);
+}
+
+TEST_F(OpenFromWebWindowTest, EachOpenFromTheWebHasAFileOfItsOwnAndOpensAnUnmodifiedWritableCopy) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html"};
+    page.body = "<p>one</p>\n";
+    server.route("/one.htm", page);
+    page.body = "<p>two</p>\n";
+    server.route("/two.htm", page);
+    const ShortFetchLimits limits;
+    // A file of the old fixed name is left as it was.
+    const std::filesystem::path folder(utf16ToUtf8(state().tempFolder.view()));
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path fixed = folder / "ZOLOpenFromWeb.txt";
+    std::ofstream(fixed) << "someone else's";
+
+    for (const char* path : {"/one.htm", "/two.htm"}) {
+        auto* request = new fileinfoextraclass();
+        request->url.setString(utf8ToUtf16(server.url(path)).c_str());
+        EXPECT_EQ(form().startOpenFromWeb(request, u"ZOLOpenFromWeb.txt", 1), 0);
+    }
+    ASSERT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(document(0)->editDocument->lineText(0), u"<p>one</p>");
+    EXPECT_EQ(document(1)->editDocument->lineText(0), u"<p>two</p>");
+    ASSERT_NE(document(0)->webRequest, nullptr);
+    ASSERT_NE(document(1)->webRequest, nullptr);
+    const std::u16string first(document(0)->webRequest->localPath.view());
+    const std::u16string second(document(1)->webRequest->localPath.view());
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, utf8ToUtf16(fixed.string()));
+    for (fileinfoclass* opened : {document(0), document(1)}) {
+        EXPECT_FALSE(opened->hasFile);
+        EXPECT_FALSE(opened->isModified());
+        EXPECT_FALSE(opened->editDocument->isReadOnly());
+        EXPECT_FALSE(std::filesystem::exists(utf16ToUtf8(opened->webRequest->localPath.view())));
+    }
+    EXPECT_EQ(contentOf(fixed.string()), "someone else's");
+    EXPECT_EQ(state().pendingWebRequest, nullptr);
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(OpenFromWebWindowTest, StartOpenFromWebRefusalsAndTheEmptyDocumentNotice) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute empty;
+    server.route("/empty.htm", empty);
+    LoopbackRoute missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    server.route("/missing.htm", missing);
+    const ShortFetchLimits limits;
+
+    EXPECT_EQ(form().startOpenFromWeb(nullptr, u"ZOLOpenFromWeb.txt", 1), -1);
+    // A failed fetch frees the request (the leak check sees it) and leaves no file behind.
+    auto* failing = new fileinfoextraclass();
+    failing->url.setString(utf8ToUtf16(server.url("/missing.htm")).c_str());
+    EXPECT_EQ(form().startOpenFromWeb(failing, u"ZOLOpenFromWeb.txt", 1), -2);
+    const std::filesystem::path folder(utf16ToUtf8(state().tempFolder.view()));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind("ZOLOpenFromWeb-", 0), 0u) << entry.path();
+
+    // With the copy flag the caller keeps its request; an empty answer opens nothing and says so.
+    fileinfoextraclass kept;
+    kept.url.setString(utf8ToUtf16(server.url("/empty.htm")).c_str());
+    script.reply(kIdOk);
+    EXPECT_EQ(form().startOpenFromWeb(&kept, u"ZOLOpenFromWeb.txt", 1 | TZOLQEForm::kWebFetchCopy), 0);
+    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_TRUE(kept.localPath.isEmpty());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Document Empty");
+    EXPECT_EQ(script.shown()[0].instruction, u"Document is empty.");
+    EXPECT_EQ(fromQString(form().StatusTextStatusBarLabel->text()), u"Document is empty.");
+
+    // A cancelled transfer says nothing.
+    auto cancelled = std::make_unique<fileinfoextraclass>();
+    cancelled->state = fileinfoextraclass::kStateOpenInNewTab | fileinfoextraclass::kStateCancelled;
+    EXPECT_EQ(form().openFromWebDone(std::move(cancelled), nullptr), 1);
+    EXPECT_EQ(script.shown().size(), 1u);
 }
