@@ -177,7 +177,12 @@ bool BatchWizardJobClass::minimizeMemory() {
     // still available, against a margin that grows with the block the test would have tried.
     std::uint64_t block = 276;
     if (isCheckingTool()) {
-        const std::uint32_t count = tempTargets ? tempTargets->inarray : 0;
+        std::uint32_t count = 0;
+        {
+            // The control thread inserts followed targets under followLock while the work thread tests here.
+            std::lock_guard lock(followLock);
+            count = tempTargets ? tempTargets->inarray : 0;
+        }
         if (count >= 5000) {
             block = 1044;
         } else if (count >= 2000) {

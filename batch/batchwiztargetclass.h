@@ -10,6 +10,7 @@
 // a job's temporary list to the job's threads. Only the pools are shared across threads, and they lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -182,8 +183,10 @@ public:
     std::int32_t misspellings = -1;
     std::int32_t repeatedWords = -1;
     std::int32_t depthLimit = -1;    ///< -1 none, 0 links of this target are not followed
-    std::uint32_t flags = kNewTargetFlags;
-    std::uint32_t flags2 = 0;
+    /// Atomic: during a run the control thread tests a target's done and queued bits while the work thread sets
+    /// other bits of the same words.
+    std::atomic<std::uint32_t> flags{kNewTargetFlags};
+    std::atomic<std::uint32_t> flags2{0};
     std::int32_t resultHandle = -1;
     std::int32_t jobHandle = -1;
     double daysLimit = 0;            ///< process only when changed within this many days; 0: no limit

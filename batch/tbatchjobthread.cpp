@@ -121,6 +121,9 @@ void TBatchJobThreadForDLLWork::Execute() {
             if (!target) break;
             try {
                 BatchWizTargetClass::ProcessJob(&job, target);
+                // Compaction reallocates the target's texts, which the control thread compares when it inserts
+                // followed targets into the temporary list under followLock.
+                std::lock_guard lock(job.followLock);
                 compactTarget(*target);
             } catch (const EOutOfMemoryError& e) {
                 job.handleLowMemory();
