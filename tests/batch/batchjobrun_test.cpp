@@ -381,6 +381,29 @@ TEST_F(BatchRun, AnEmptyListEndsWithTheZeroSummary) {
     EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
 }
 
+TEST_F(BatchRun, AFailedStartOrAnUnusableOptionsFileEndAsThePhasesSay) {
+    const auto page = folder.file("one.html");
+    writeFile(page, "<!DOCTYPE html><html><head><title>x</title></head><body></body></html>");
+    addFile(page);
+    // An engine options file that cannot be loaded: one line, and the run goes on with the editor's options.
+    const std::u16string missing = utf8ToUtf16(folder.file("missing.cfg").string());
+    currentListOptions()->engineOptionsFiles.setString(missing.c_str());
+    run();
+    auto texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"Failed to use/load VEO file \"" + missing + u"\" so not using it."), 1u);
+    EXPECT_EQ(countOf(texts, u"1 target validated, 0 target reports generated."), 1u);
+
+    // A functions file that does not load: the run ends before the main phase, and still completes.
+    host.shown.clear();
+    currentListOptions()->engineOptionsFiles.setString(u"");
+    currentListOptions()->functionsFiles.setString(utf8ToUtf16(folder.file("missing.zs").string()).c_str());
+    run();
+    texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"Processing targets..."), 0u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+    EXPECT_TRUE(host.processing.load() & J::kProcessingFailedStart);
+}
+
 TEST_F(BatchRun, StopDuringAPassWritesTheAbortLineOnceAndEndsCleanly) {
     for (int i = 0; i < 60; ++i) {
         const auto path = folder.file(("p" + std::to_string(i) + ".html").c_str());
