@@ -9,6 +9,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -274,7 +275,12 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
     EXPECT_EQ(document->currentMessage, message);
     document->currentMessage = nullptr;
     prg->interfaceSettings->Flags2V45 &= ~0x200u;
-    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);  // the node already selected: jumps again
+    // Within 750 ms the same message does not jump twice; once the repeat timer has run out, a click on the node
+    // already selected jumps again.
+    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
+    EXPECT_EQ(document->currentMessage, nullptr);
+    form().jumpRepeatTimerTimer(form().JumpRepeatTimer);
+    form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, message);
     EXPECT_EQ(form().focusWidget(), &tree);
     form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromDoubleClick);
