@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QShowEvent>
 
 #include <string>
@@ -233,10 +234,13 @@ void TZOLQEForm::FormShow() {
     if (options && (options->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
     if (ResultsPageControl && MessagesSheet) showResultsTab(MessagesSheet);
     if (ResultsListView) ResultsListView->hide();
-    if (MessagesPanel) {
-        MessagesPanel->show();
-        MessagesPanel->raise();
+    if (!MessagesPanel || !MessagesSheet) return;
+    if (MessagesPanel->parentWidget() != MessagesSheet) {
+        MessagesPanel->setParent(MessagesSheet);
+        if (MessagesSheet->layout()) MessagesSheet->layout()->addWidget(MessagesPanel);
     }
+    MessagesPanel->raise();
+    MessagesPanel->show();
 }
 
 void TZOLQEForm::FormActivate() {

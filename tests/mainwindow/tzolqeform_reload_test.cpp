@@ -4,7 +4,10 @@
 
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
+#include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 
@@ -303,6 +306,18 @@ TEST_F(ReloadTest, FailedWebReloadIsReportedAsSuch) {
     EXPECT_EQ(said.substr(said.size() - 31), u" Could not reload from the web.") << utf16ToUtf8(said);
     EXPECT_FALSE(status().startsWith(QStringLiteral("Reloaded")));
     EXPECT_EQ(text(d), u"page");
+}
+
+TEST_F(ReloadTest, ShowingTheWindowMaximisesItByTheOptionAndPromptsOnTheMainPage) {
+    form().show();
+    prg->interfaceSettings->Flags40 |= 0x4000;
+    form().FormShow();
+    EXPECT_TRUE(form().windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+    EXPECT_FALSE(form().ResultsListView->isVisibleTo(form().MessagesSheet));
+    EXPECT_EQ(form().MessagesPanel->parentWidget(), form().MessagesSheet);
+    EXPECT_TRUE(form().MessagesPanel->isVisibleTo(form().MessagesSheet));
+    form().hide();
 }
 
 TEST_F(ReloadTest, ActivationQueuesOneCheck) {
