@@ -529,14 +529,17 @@ void fileinfoclass::setFileTime(const StrStoreW& file) {
 
 int fileinfoclass::checkFileChanged(std::uint32_t options) {
     if (!hasFile) return 0;
-    const bool exists = pathTaken(path);
+    // One stat per check, never an open: the check runs over every open document at each activation, and a pipe
+    // put in the file's place would block an open. A name that cannot be looked up (a folder on the way not
+    // searchable) cannot tell; only a missing name is a gone file.
+    struct stat info {};
+    const bool exists = ::stat(utf8Path(path).c_str(), &info) == 0;
+    if (!exists && errno != ENOENT && errno != ENOTDIR) return -1;
     if (!fileTimeKnown && !((options & 1) && !exists)) return -1;
     if (exists) {
-        std::uint64_t size = 0;
-        bool opened = false;
-        const FileTime time = getFileTimeAndSize(path.c_str(), &size, &opened);
-        if (!opened) return -1;
-        return time.value() != fileTime || static_cast<std::uint32_t>(size) != fileSize ? 1 : 0;
+        if (!S_ISREG(info.st_mode)) return -1;
+        const std::uint64_t time = fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec).value();
+        return time != fileTime || static_cast<std::uint32_t>(info.st_size) != fileSize ? 1 : 0;
     }
     if (!(options & 1)) return 2;
     if (fileSize == 0 && !fileTimeKnown) return 0;

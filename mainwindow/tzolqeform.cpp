@@ -501,6 +501,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     FileOpenFileLocation = fileMenu->addAction(QStringLiteral("Open File Location"));
     connect(FileOpenFileLocation, &QAction::triggered, this, [this] { FileOpenFileLocationClick(); });
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { MainFileSubmenuPopup(); });
+    buildDocumentItems(*fileMenu);
     fileMenu->addSeparator();
     QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
     connect(exitItem, &QAction::triggered, this, [this] { FileExitClick(); });

@@ -146,7 +146,14 @@ class msginfoclass;
     X(QAction, ResultsPopupOptionsMsgWindowShowsAll)                                                               \
     X(QAction, FirstTabBtn)                                                                                        \
     X(QAction, LastTabBtn)                                                                                         \
-    X(QMenu, DragAndDropMenu)
+    X(QMenu, DragAndDropMenu)                                                                                      \
+    X(QAction, FileNew)                                                                                            \
+    X(QMenu, FileNewFromTemplate)                                                                                  \
+    X(QAction, FileReload)                                                                                         \
+    X(QAction, FileReloadAll)                                                                                      \
+    X(QAction, FileClose)                                                                                          \
+    X(QAction, FileCloseAll)                                                                                       \
+    X(QAction, FileCloseComplete)
 
 /// Status bar.
 #define ZOL_FORM_STATUS_BAR(X)                                                                                     \
@@ -772,13 +779,6 @@ public:
     /// "it does not exist" (ENOENT, ENOTDIR), "it is a folder" (EISDIR), "permission denied" (EACCES, EPERM),
     /// "it is not a regular file", "it cannot be read", or the system's text for another errno value.
     static std::u16string openFailedText(std::u16string_view path, int error);
-    /// Goes through the documents of all strips from the last. Unless kCloseNoQuestions each modified document
-    /// asks "Zolvane: Save Changes?" (with "Save &All" when there are several; that answer saves the rest
-    /// without asking). Unless kCloseAskOnly every document is closed. Results: 0 done; 1 cancelled or a save
-    /// failed (the remaining documents stay open); 2 the program is closing.
-    /// TODO(closing documents): the placeholder that
-    /// refills an empty strip unless kCloseNoPlaceholder.
-    std::int32_t CloseALLFiles(std::uint32_t flags);
     /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
     /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
     std::int32_t saveLastOpenFiles(std::uint32_t flags);
@@ -957,9 +957,54 @@ public:
     /// Opens the editor options dialog on a page; page 1 is the File Types page.
     /// TODO(editor options): the dialog comes with the editor dialogs.
     void showEditorOptions(QObject* sender, int page) override;
-    /// Checks the open documents for changes on disk or deletion and asks to reload each; result 0 nothing to
-    /// do. TODO(changed-on-disk check): comes with the documents' file times.
+    // ---- reload and the changed-on-disk check (tzolqeform_reload.cpp) ----
+    /// Bits of checkFileTimeChange besides MainWindowServices' kFileTime... bits.
+    static constexpr std::uint32_t kFileTimeDetectOnly = 0x1;        ///< report a change with 1; ask nothing
+    static constexpr std::uint32_t kFileTimeOfferReloadAllToo = 0x2;  ///< as kFileTimeOfferReloadAll
+    static constexpr std::uint32_t kFileTimeOfferCancel = 0x10;
+    /// Bits of checkFileTimeChange's in/out word: in, reload without asking or keep the text; out, the answers.
+    static constexpr std::uint32_t kFileTimeWordReload = 0x1;
+    static constexpr std::uint32_t kFileTimeWordKeep = 0x2;
+    static constexpr std::uint32_t kFileTimeWordReloadAll = 0x1;
+    static constexpr std::uint32_t kFileTimeWordCancelled = 0x4;
+    static constexpr std::uint32_t kFileTimeWordReloaded = 0x8;
+    static constexpr std::uint32_t kFileTimeWordNoPrompts = 0x10;
+    /// Looks at the current document (with kFileTimeEveryDocument and the focus option, at every open one up
+    /// to the first changed or gone) and, when its file changed on disk, asks to reload it or follows the
+    /// editor's DocChangeAction; a gone file is warned about once. Results: 0 nothing to do (also after "No", a
+    /// gone file or a failed reload), 1 changed (kFileTimeDetectOnly), 2 reloaded, 3 closing.
     std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) override;
+    /// Bits of reloadDocument.
+    static constexpr std::uint32_t kReloadOfferCancel = 0x1;
+    static constexpr std::uint32_t kReloadValidateEvenIfCurrent = 0x8;
+    /// Results of reloadDocument.
+    static constexpr std::int32_t kReloadDone = 0;  ///< reloaded, or the reload failed and said so
+    static constexpr std::int32_t kReloadNoDocument = 1;
+    static constexpr std::int32_t kReloadCannot = 2;
+    static constexpr std::int32_t kReloadDeclined = 3;
+    static constexpr std::int32_t kReloadCancelled = 4;
+    static constexpr std::int32_t kReloadBrowserRefreshed = 5;
+    /// Loads document again from its file or web address; a modified one asks first ("&Reload", "Do&n't
+    /// Reload", Cancel with kReloadOfferCancel). A checked document is checked again when the option asks.
+    std::int32_t reloadDocument(fileinfoclass* document, std::uint32_t flags);
+    /// Bits of reloadAllDocuments.
+    static constexpr std::uint32_t kReloadAllOnlyChanged = 0x1;     ///< only documents whose file changed
+    static constexpr std::uint32_t kReloadAllCountOneMore = 0x2;    ///< the caller reloaded one already
+    static constexpr std::uint32_t kReloadAllAskInSelection = 0x4;  ///< with 0x1: the tab selection asks
+    static constexpr std::uint32_t kReloadAllKeepSelection = 0x8;   ///< do not go back to the current document
+    /// After start-up has finished: selects and reloads every open document that can be reloaded, in array
+    /// order, until one is cancelled, goes back to the current document and reports the count in the status bar.
+    /// ReloadAllRunning is set meanwhile.
+    void reloadAllDocuments(QObject* sender, std::uint32_t flags);
+    /// File > Reload (after start-up has finished) and File > Reload All.
+    void FileReloadClick();
+    void FileReloadAllClick();
+    /// The window's show handler: maximised by the option, the results window on its Main page with the prompt.
+    void FormShow();
+    /// The window's activation: the inserter toolbars follow their bits and the check is queued once.
+    void FormActivate();
+    /// The application's activation: FormActivate when the main window is the active one.
+    void ApplicationActivate();
     /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).
     /// TODO(update check): comes with the web access.
     void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
@@ -1022,8 +1067,9 @@ public:
     /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
     /// the link check when the engine offers it; the current document's type is checked.
     virtual void updateValidationTypeItems();
-    /// Builds the New submenu from the document templates once. TODO(new documents): comes with the templates.
-    virtual void buildNewDocumentMenu() {}
+    /// Builds the New from Template submenu once (until Refresh): "Blank Document", the current user's templates,
+    /// the all-users templates, the all-users "More" templates in a submenu, "Refresh" and "Quick Help".
+    virtual void buildNewDocumentMenu();
     /// Shows or hides the results tabs by their settings; when the active tab is hidden, Main becomes active.
     virtual void updateResultsTabs();
     /// Live spelling on or off by Flags3 0x80. TODO(spell check): the checker's live spelling comes with it.
@@ -1038,6 +1084,70 @@ public:
     virtual QWidget* createDragDropWindow() { return nullptr; }
     /// Switches the browser off (beginner mode). TODO(browser pane): comes with the browser preview.
     virtual void switchWebBrowserOff() {}
+
+    // ---- closing documents (tzolqeform_close.cpp) ----
+    /// Bits of closeTabAt and CloseFileTab.
+    static constexpr std::uint32_t kCloseTabOfferCancel = 0x1;
+    static constexpr std::uint32_t kCloseTabNoSave = 0x2;            ///< a modified document closes unsaved
+    static constexpr std::uint32_t kCloseTabNoStatus = 0x4;          ///< no "Closed" status message
+    static constexpr std::uint32_t kCloseTabAllMode = 0x10;          ///< part of closing all: no reselection
+    static constexpr std::uint32_t kCloseTabNoPreview = 0x20;
+    static constexpr std::uint32_t kCloseTabNoPlaceholder = 0x40;
+    static constexpr std::uint32_t kCloseTabQuiet = 0x1000;
+    static constexpr std::uint32_t kCloseTabNoPageSwitch = 0x2000;
+    static constexpr std::uint32_t kCloseTabSaveWithoutAsking = 0x4000;
+    static constexpr std::uint32_t kCloseTabOfferSaveAll = 0x8000;
+    static constexpr std::uint32_t kCloseTabAskOnly = 0x10000;       ///< ask (and save), do not close
+    /// Bits of CloseAllTabFiles.
+    static constexpr std::uint32_t kCloseAllTabsNoPlaceholder = 0x1;
+    static constexpr std::uint32_t kCloseAllTabsNoQuestions = 0x4;
+    static constexpr std::uint32_t kCloseAllTabsAskOnly = 0x10;
+    /// File > Close: after start-up has finished, the active view's document (Cancel offered).
+    void FileCloseClick();
+    /// CloseFileTab with the document of strip's tab at index (null strip: the current one; a negative index:
+    /// the strip's current tab).
+    std::int32_t closeTabAt(TabControl* strip, int index, std::uint32_t flags);
+    /// Closes document (kCloseTab... flags): a modified one asks to be saved first, then its tab goes from every
+    /// strip, the tab in its place is selected and an empty strip gets a placeholder. 0 closed (or asked); 1
+    /// cancelled or the save cancelled; 2 closing; 3 "Save &All" chosen; -2 no document; -3 the save failed; -7
+    /// no tab; a missing-parameter code without a strip.
+    std::int32_t CloseFileTab(TabControl* strip, fileinfoclass* document, std::uint32_t flags);
+    /// File > Close All: after start-up has finished, CloseALLFiles(0).
+    void FileCloseAllClick();
+    /// Closes every tab of strip from the last with "Save &All" offered (kCloseAllTabs... flags): 0 all handled,
+    /// 1 cancelled, -3 a close failed, 2 closing; -1 no strip record, -2 no document array.
+    std::int32_t CloseAllTabFiles(TabControl* strip, std::uint32_t flags);
+    /// Closes every document through the first strip (kClose... flags; kCloseNoPlaceholder leaves the strips
+    /// empty): 0 done; 1 cancelled or a save failed (the remaining documents stay open); 2 closing.
+    std::int32_t CloseALLFiles(std::uint32_t flags);
+    /// File > Close Complete: closes every checked document without errors and warnings and reports the counts.
+    void FileCloseCompleteClick();
+
+    // ---- new documents and templates (tzolqeform_templates.cpp) ----
+    /// Kinds of a template item: the folder it lies in.
+    static constexpr int kTemplateAllUsers = 0;
+    static constexpr int kTemplateCurrentUser = 1;
+    static constexpr int kTemplateMore = 2;
+    /// The File menu's New, Reload and Close items (New and New from Template first, the others at its end),
+    /// and the application's activation handler.
+    void buildDocumentItems(QMenu& fileMenu);
+    /// File > New: a new empty "[Untitled]" document, selected and focused.
+    void FileNewClick();
+    /// The opening of New from Template: the menus refreshed with kMenusNewDocument.
+    void FileNewFromTemplatePopup();
+    /// The names of folder's files ending in ".txt" (any case), without that ending, sorted ignoring case;
+    /// folders are skipped. Empty for an empty or unreadable folder.
+    static std::vector<std::u16string> listTemplateNames(const std::u16string& folder);
+    /// One item per name of kind (kTemplate...), a name ending in "-" as a separator; a separator follows a
+    /// list that was not empty.
+    void addTemplateMenuItems(QMenu* submenu, const std::vector<std::u16string>& names, int kind);
+    /// A template item: its one-time HTML tip, then a new untitled, unmodified document with the template's text
+    /// and the type its name suggests. AddNewFileTab's result; -1 when sender is no menu item.
+    std::int32_t templateItemClick(QObject* sender);
+    /// Rebuilds the template menu at its next opening and says so in the status bar.
+    void templateRefreshClick();
+    /// The template help dialog.
+    void templateHelpClick();
 
     // ---- what the exit sequence stores (tzolqeform_layout.cpp) ----
     /// When start-up has finished, the application is not terminating, the window is visible, the run-time
@@ -1088,6 +1198,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     /// The destructor's first steps: timers stopped, views detached from their documents and callbacks, and
@@ -1136,12 +1248,10 @@ private:
     void closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags);
     /// After a check: leaves the Styles, Accessibility or Grouped page for Main when it has nothing to show.
     void keepResultsPageWithMessages(fileinfoclass& document);
-    /// Asks whether to save document before it closes; returns the answer (kSaveAnswer, kDontSaveAnswer,
-    /// kSaveAllAnswer, else cancelled).
-    int askSaveChanges(fileinfoclass& document, bool offerSaveAll);
-    /// Saves document for closing through saveFileTab (an untitled one through Save As): 0 saved, 1 not saved
-    /// (cancelled), -3 the save failed.
-    std::int32_t saveForClose(fileinfoclass& document);
+    /// Asks whether to save document before it closes, with "Save &All" and Cancel as closeFlags offer them
+    /// (kCloseTabOfferSaveAll, kCloseTabOfferCancel) and the changed-on-disk warning; returns the answer
+    /// (kSaveAnswer, kDontSaveAnswer, kSaveAllAnswer, else cancelled).
+    int askSaveChanges(fileinfoclass& document, std::uint32_t closeFlags, bool changedOnDisk);
     /// The name question of saveFileTab (Save As, Save Copy/Backup) and the write under the chosen name.
     std::int32_t saveAsName(TabControl* strip, fileinfoclass& document, const char16_t* folder,
                             std::uint32_t flags);

@@ -19,12 +19,6 @@ void TZOLQEForm::showEditorOptions(QObject* sender, int page) {
     (void)page;
 }
 
-std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) {
-    (void)flags;
-    (void)inOut;
-    return 0;
-}
-
 void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     (void)sender;
     (void)flags;

@@ -758,57 +758,6 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
     tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
 }
 
-int TZOLQEForm::askSaveChanges(fileinfoclass& document, bool offerSaveAll) {
-    StrStoreW name(u"");
-    document.getQuotedName(name, 1);
-    std::u16string instruction = u"Save changes to ";
-    instruction += name.view();
-    instruction += u"?";
-    KXTDInfo info(this);
-    info.flags |= KXTDInfo::kSaveButtons | KXTDInfo::kCancel;
-    if (offerSaveAll) info.addButton(u"Save &All");
-    warnUnsavedChanges(&info, kUnsavedChangesFooter);
-    // TODO(saving documents): the changed-on-disk warning joins the question with the disk check.
-    return showTaskDialog(this, nullptr, u"Zolvane: Save Changes?", kMbIconQuestion, instruction.c_str(), &info);
-}
-
-std::int32_t TZOLQEForm::saveForClose(fileinfoclass& document) {
-    const std::int32_t saved = saveFileTab(nullptr, &document, nullptr, 0);
-    if (saved == 1) return 1;
-    return saved < 0 ? -3 : 0;
-}
-
-std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
-    if (programClosing()) return 2;
-    tabinfoclass::Strips* strips = tabStrips();
-    if (!strips || strips->inarray == 0) return reportFunctionError(1, u"CloseALLFiles", u"tabinfoarray is NULL");
-    fileinfoclass::DocumentArray* documents = documentArray();
-    if (!documents) return reportFunctionError(1, u"CloseAllTabFiles", u"filearray is NULL");
-    // The first strip shows every document; tab order is array order, so walking the array from its end walks
-    // the strip's tabs from the last.
-    bool saveAll = false;
-    const bool offerSaveAll = documents->inarray > 1;
-    for (std::uint32_t i = documents->extent(); i-- > 0;) {
-        fileinfoclass* document = documents->getPointer(i);
-        if (!document) continue;
-        if (document->isModified() && !(flags & kCloseNoQuestions)) {
-            int answer = saveAll ? kSaveAnswer : askSaveChanges(*document, offerSaveAll);
-            if (answer == kSaveAllAnswer) saveAll = true;
-            if (answer == kSaveAnswer || answer == kSaveAllAnswer) {
-                const std::int32_t saved = saveForClose(*document);
-                if (saved != 0) return 1;
-            } else if (answer != kDontSaveAnswer) {
-                return 1;
-            }
-        }
-        if (flags & kCloseAskOnly) continue;
-        tabinfoclass::DeleteTab(strips, document, documents,
-                                tabinfoclass::kDeleteDocument | tabinfoclass::kKeepSelection);
-    }
-    // TODO(closing documents): unless kCloseNoPlaceholder, UpdateTabControls puts a placeholder into an empty strip.
-    return 0;
-}
-
 std::int32_t TZOLQEForm::saveLastOpenFiles(std::uint32_t /*flags*/) {
     auto list = std::make_unique<StringArrayStoreW>();
     if (fileinfoclass::DocumentArray* documents = documentArray())

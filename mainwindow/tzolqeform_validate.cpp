@@ -93,7 +93,8 @@ void TZOLQEForm::noteBeginnerMode() {
 int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type) {
     if (programClosing()) return -2;
     std::uint32_t jobFlags = (flags & kValidateMoreOptions) ? kJobFlagsMore : kJobFlagsNormal;
-    // TODO(reload commands): job flag 0x80 while a reload of all documents runs with more than 20 open.
+    // A reload of many documents checks each one as one of many.
+    if (ReloadAllRunning && openDocumentCount() > 20) jobFlags |= kValidateManyDocuments;
 
     if (flags & kValidateCurrent) {
         fileinfoclass* current = getCurrentFileInfo();

@@ -398,7 +398,8 @@ TEST_F(DocumentTabsTest, CloseAllAsksAboutModifiedDocumentsAndLosesNothing) {
     script.reply(TZOLQEForm::kSaveAllAnswer);
     EXPECT_EQ(form().CloseALLFiles(0), 0);
     EXPECT_EQ(script.shown().size(), 4u);
-    EXPECT_EQ(documents().inarray, 0u);
+    ASSERT_EQ(documents().inarray, 1u);  // the placeholder of the empty strips
+    EXPECT_TRUE(document(0)->flags & fileinfoclass::kStartupPlaceholder);
     EXPECT_EQ(contentOf(pathA), "xa");
     EXPECT_EQ(contentOf(pathB), "xb");
 }
@@ -425,7 +426,7 @@ TEST_F(DocumentTabsTest, SavingOnCloseKeepsTheMarkAndAsksBeforeReplacingBytes) {
     script.reply(TZOLQEForm::kSaveAllAnswer);
     script.reply(kIdYes);
     EXPECT_EQ(form().CloseALLFiles(0), 0);
-    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_EQ(documents().inarray, 1u);  // the placeholder
     EXPECT_EQ(contentOf(broken), "\xEF\xBB\xBF" "xb\xEF\xBF\xBD");
     EXPECT_EQ(contentOf(marked), "\xEF\xBB\xBF" "xa");
 }

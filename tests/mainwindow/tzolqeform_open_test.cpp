@@ -356,7 +356,7 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
 
     // A recent file with Shift: the dialog starts on the entry and its code page.
     form().addRecentFile(u16(latin).c_str(), 1252);
-    ASSERT_EQ(form().CloseALLFiles(TZOLQEForm::kCloseNoQuestions), 0);
+    ASSERT_EQ(form().CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder), 0);
     forceShiftDown(true);
     answer(1252, {});
     form().recentFileClick(form().FileRecentFiles->actions()[0]);

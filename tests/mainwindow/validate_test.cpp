@@ -360,7 +360,7 @@ struct FaultyEngine {
     static std::int32_t run(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
         if (++runs >= faultFrom) {
             if (fault == Fault::Fail) return -10;  // a failure the engine reports itself: no error box of ours
-            ZOLQEForm->CloseALLFiles(TZOLQEForm::kCloseNoQuestions);
+            ZOLQEForm->CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder);
         }
         return realRun(owner, configuration, job, mode);
     }
