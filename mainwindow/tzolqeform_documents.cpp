@@ -706,7 +706,10 @@ std::int32_t TZOLQEForm::openWebDocument(AddNewFileTabParmClass& request,
     record->setOwnedPath(localFile.c_str());
     record->flags = P::kCopy | P::kTreatAsHtml | P::kAdoptPendingRequest | P::kSkipTypeChecks | P::kCopySaved;
     webRequest->tabParameters = record.get();
+    webRequest->state = fileinfoextraclass::kStateModalWait;
     if (openFromWeb(webRequest.get()) < 0) return -9;
+    // The binary-media refusal has told the user already; nothing opens.
+    if (webRequest->state & fileinfoextraclass::kStateRefusedBinary) return 1;
     return openFromWebDone(std::move(webRequest), std::move(record));
 }
 
