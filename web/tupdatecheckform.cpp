@@ -103,6 +103,8 @@ void TUpdateCheckForm::showEvent(QShowEvent* event) {
     if (!done) {
         GutterBars bars = ProgressEdit->gutterBars();
         bars.lineNumbers = true;
+        bars.lineNumberPaddingLeft = 4;
+        bars.lineNumberPaddingRight = 4;
         ProgressEdit->setGutterBars(bars);
     }
     ProgressEdit->setReadOnly(true);

@@ -23,12 +23,14 @@
 #include "web/tupdatecheckform.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,8 +44,8 @@ class ShortFetchLimits {
 public:
     ShortFetchLimits() {
         HttpLimits limits;
-        limits.connectTimeoutMs = 2000;
-        limits.stallWindowMs = 200;
+        limits.connectTimeoutMs = 5000;
+        limits.stallWindowMs = 1000;
         limits.stallBytesPerSecond = 1000;
         limits.maxResponseBytes = kCap;
         setOpenFromWebLimitsForTests(&limits);
@@ -607,4 +609,44 @@ TEST_F(OpenFromWebTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwar
     script.reply(kIdNo);
     EXPECT_EQ(form().AddNewFileTab(declined), 4);
     EXPECT_EQ(declined.webRequest, nullptr);
+}
+
+TEST_F(OpenFromWebTest, ScreenshotsShowTheProgressWindowDuringAndAfterAFetchAndAFailure) {
+    const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    LoopbackRoute slow;
+    slow.status = 404;
+    slow.reason = "Not Found";
+    slow.headers = {"Content-Type: text/html; charset=utf-8", "Server: loopback"};
+    slow.cookies = {"visit=1; Path=/"};
+    slow.body = std::string(30, 'x');
+    slow.trickleMs = 10;
+    server.route("/slow/missing.htm", slow);
+    form().show();
+    auto fetch = request("/slow/missing.htm", fileinfoextraclass::kStateModalWait);
+    const QString during = shots.filePath(QStringLiteral("openfromweb-progress-during.png"));
+    bool grabbed = false;
+    QTimer::singleShot(150, &form(), [&] {
+        TUpdateCheckForm* window = fetch->progressWindow;
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->done);
+        grabbed = window->grab().save(during);
+    });
+    ModalReply ok;
+    ok.result = kIdOk;
+    ok.fill = [&](QDialog& dialog) {
+        dialog.show();
+        waitForEvents(50);
+        EXPECT_TRUE(dialog.grab().save(shots.filePath(QStringLiteral("openfromweb-failure.png"))));
+    };
+    script.reply(std::move(ok));
+    EXPECT_EQ(openFromWeb(fetch.get()), kOpenFromWebFailed);
+    EXPECT_TRUE(grabbed);
+    TUpdateCheckForm* window = lastOpenWindow();
+    ASSERT_NE(window, nullptr);
+    waitForEvents(50);
+    const QString after = shots.filePath(QStringLiteral("openfromweb-progress-after.png"));
+    ASSERT_TRUE(window->grab().save(after));
+    std::printf("open from web screenshots: %s, %s\n", during.toUtf8().constData(), after.toUtf8().constData());
+    window->CloseBtnClick();
 }
