@@ -6,6 +6,7 @@
 #include "core/char16.h"
 #include "core/codepoints.h"
 #include "document/webrequestfetch.h"
+#include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/widgethelpers.h"
@@ -89,7 +90,7 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
             // The splash shows first and follows the main window's construction, which loads the engine library.
             showSplash();
             mainWindow = std::make_unique<TZOLQEForm>();
-            // TODO(file-encoding dialog): TFileEncodingDlg is created here.
+            mainWindow->fileEncodingDialog();
             finishStartup();
             showStartupStatus(u"Running...", 0);
             loopRan = true;
@@ -119,7 +120,7 @@ void finishStartup() {
     if (!form) return;
     // Later instances find this one from now on; the main window owns the message window.
     new TZOLEditorMessageWindow(form);
-    // TODO(file-encoding dialog): the editor's encodings (availableEditEncodings) fill the dialog's list here.
+    loadEditorEncodings();  // the list the file-encoding dialog and the status texts offer
     if (isScreenDpiAbove96()) form->setWindowIcon(QApplication::windowIcon());
     form->refreshTitleAndSettings(0);
     form->updateToolbarButtons();

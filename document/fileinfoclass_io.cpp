@@ -15,6 +15,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editencodings.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/widgethelpers.h"
@@ -49,13 +50,6 @@ constexpr std::uint32_t kFlags5PathMapping = 0x400;
 constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
 /// A declared charset is looked for in this many UTF-8 bytes of the text.
 constexpr std::size_t kDeclaredCharsetBytes = 2048;
-
-bool isUnicodeCodePage(int codePage) {
-    switch (codePage) {
-    case 1200: case 1201: case 12000: case 12001: case 65000: case 65001: return true;
-    default: return false;
-    }
-}
 
 /// The structure lines of a result joined with LF; stops at a negative count or the first missing line.
 std::u16string structureTextOf(std::int32_t result) {

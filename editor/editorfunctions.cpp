@@ -260,6 +260,8 @@ void loadEditorEncodings() {
 
 const std::vector<EditEncoding>& editorEncodings() { return editorEncodingList(); }
 
+void clearEditorEncodings() { std::vector<EditEncoding>().swap(editorEncodingList()); }
+
 const EditEncoding* findEditorEncoding(int codePage) {
     for (const EditEncoding& encoding : editorEncodingList())
         if (encoding.codePage == codePage) return &encoding;

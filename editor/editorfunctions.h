@@ -130,6 +130,8 @@ void setNamedLineMark(LineMarkSet* markers, std::int32_t line, int kind);
 void loadEditorEncodings();
 /// The editor's encodings; empty before loadEditorEncodings.
 const std::vector<EditEncoding>& editorEncodings();
+/// Empties the editor's list of encodings (the main window's teardown).
+void clearEditorEncodings();
 /// The editor's encoding of a code page; null when the list lacks it.
 const EditEncoding* findEditorEncoding(int codePage);
 

@@ -4,6 +4,9 @@
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
 
+#include <string>
+#include <string_view>
+
 class TabControl;
 
 /// True while the program is closing: no program object, no run-time state, its closing flag, or the
@@ -16,3 +19,7 @@ tabinfoclass::Strips* tabStrips();
 
 /// The strip record a tab control stands for (its tag), null for none.
 tabinfoclass* stripOf(const TabControl* control);
+
+/// A new empty file in the private temporary folder named after fileName ("name.ext" becomes
+/// "name-XXXXXX.ext"), made exclusively, for one fetch to download into; empty when none can be made.
+std::u16string privateDownloadFile(std::u16string_view fileName);

@@ -42,6 +42,7 @@
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
 #include "support/stringarraystorew.h"
+#include "web/openfromweb.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -176,6 +177,7 @@ QPixmap messageImage(int kind, int size) {
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     ZOLQEForm = this;
     setMainWindowServices(this);
+    setOpenFromWebDone(&TZOLQEForm::webFetchDone);  // without a main window it only cleans up
     // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
     struct Unpublish {
         TZOLQEForm* form;
@@ -235,6 +237,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
     }
+    connectOpenCommands();
     LMDStructureEdit->setEditDocument(StructureDocument.get());
     LMDStructureEdit2->setEditDocument(StructureDocument.get());
     setupEditView(LMDStructureEdit, kRoleResultsView);
@@ -309,7 +312,7 @@ void TZOLQEForm::constructFromSettings() {
     // TODO(inserters, toolbar layout): the inserters (flags 0x22) and the stored toolbar and panel layout.
 
     showStartupStatus(u"Updating menus...", 0);
-    // TODO(recent files): the recent files and folders lists and their menus.
+    loadRecentLists();
     if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
     state.mainWindowReady = 1;
     applySettings(kApplyLayout | kApplyViews);
@@ -368,6 +371,8 @@ TZOLQEForm::~TZOLQEForm() {
     // Qt deletes the child widgets after this body and the members: from here no slot, timer, view callback or
     // paint may reach the documents, the run-time state or the engine, which go first.
     Destroying = true;
+    // Fetches still running end here without their completion, before their progress windows go.
+    dropWebFetches();
     if (ZolApplication* app = ZolApplication::instance()) {
         app->setIdleHandler({});
         app->setHintHandler({});
@@ -375,7 +380,9 @@ TZOLQEForm::~TZOLQEForm() {
     editViewWindowHooks() = EditViewWindowHooks{};
     quietenForTeardown();
     if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
-    // TODO(encodings, recent folders): the encodings list and the recent-folder submenus are emptied here.
+    clearEditorEncodings();
+    clearFolderMenuItems(FileOpenFromRecentFolder);
+    clearFolderMenuItems(FileSaveAsToRecentFolder);
     ActiveEditView = nullptr;
     // Tearing down the pages must not reach the results code.
     if (ResultsPageControl) {
@@ -473,9 +480,10 @@ void TZOLQEForm::buildMenusAndToolbars() {
     setMenuWidget(EditorMenuBarDock);
 
     QMenu* fileMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&File"));
+    buildOpenItems(*fileMenu);
     FileRecentFiles = fileMenu->addMenu(QStringLiteral("Open Recent &File"));
     FileOpenBtnMenu = new QMenu(this);
-    FileOpenBtnMenu->addMenu(QStringLiteral("Open from Recent Folder"));
+    buildRecentFolderMenus(*fileMenu);
     FileOpenBtnMenu->addSeparator();
     FileSave = fileMenu->addAction(QStringLiteral("&Save"));
     FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
@@ -483,6 +491,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
     FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
     connect(FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
+    fileMenu->addMenu(FileSaveAsToRecentFolder);
     FileSaveCopy = fileMenu->addAction(QStringLiteral("Save Cop&y/Backup..."));
     FileSaveCopy->setStatusTip(QStringLiteral("Save a copy of the current document to a new filename."));
     connect(FileSaveCopy, &QAction::triggered, this, [this] { FileSaveCopyClick(); });
@@ -526,6 +535,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
         toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
     addToolBar(Qt::TopToolBarArea, FileToolbarSPX);
+    FileToolbarSPX->addAction(FileOpenBtn);
     addToolBar(Qt::TopToolBarArea, MainToolbarSPX);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, EditorToolbarSPX);

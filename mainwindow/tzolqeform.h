@@ -41,10 +41,14 @@ class Panel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -55,6 +59,7 @@ class StatusLabel;
 class StringArrayStoreW;
 class StrStoreExW;
 class TabControl;
+class TFileEncodingDlg;
 class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
@@ -110,6 +115,13 @@ class msginfoclass;
     X(QAction, TagsTextEM)                                                                                         \
     X(QMenu, FileRecentFiles)                                                                                      \
     X(QMenu, FileOpenBtnMenu)                                                                                      \
+    X(QAction, FileOpen)                                                                                           \
+    X(QAction, FileOpenWithEncoding)                                                                               \
+    X(QAction, FileOpenFromTheWeb)                                                                                 \
+    X(QAction, FileOpenBtn)                                                                                        \
+    X(QMenu, FileOpenFromRecentFolder)                                                                             \
+    X(QMenu, FileSaveAsToRecentFolder)                                                                             \
+    X(QAction, EditorPopupOpenFile)                                                                                \
     X(QAction, FileSave)                                                                                           \
     X(QAction, FileSaveAs)                                                                                         \
     X(QAction, FileSaveCopy)                                                                                       \
@@ -306,6 +318,11 @@ public:
     std::unique_ptr<EditDocument> StructureDocument;
     /// The file-open dialog of the open commands; made on first use.
     QFileDialog* OpenDialog = nullptr;
+    /// The one file-encoding dialog of the open and save commands (owned by the window as its child); made at
+    /// start-up or on first use.
+    TFileEncodingDlg* FileEncodingDialog = nullptr;
+    /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
+    TFileEncodingDlg* fileEncodingDialog();
     /// The integer list of the setting EditorSearchDlgOptions.
     IntStoreW SearchDlgOptions;
     /// Whether document editors colour the lines that hold errors, warnings or messages.
@@ -620,8 +637,11 @@ public:
     /// Fetches the request's address (a new request for request.path when none is given) into a file of its
     /// own in the private temporary folder and opens it through openFromWebDone. -9 when it cannot be fetched.
     std::int32_t openWebDocument(AddNewFileTabParmClass& request, std::unique_ptr<fileinfoextraclass> webRequest);
-    /// A finished fetch: the request becomes the pending one and the record opens its file (quietly focused).
-    /// TODO(open commands): the transfer's own completion with its progress window comes with web access.
+    /// A finished fetch. With a local file that is not empty: a request to open in a new tab (state
+    /// kStateOpenInNewTab) becomes the pending one and a writable, unmodified copy of the file opens quietly
+    /// (unless a stop bit 0x10, 0x20 or 0x40 is set); a request of AddNewFileTab (record given) becomes the
+    /// pending one and the record opens its file. The local file is deleted. An empty or missing file, unless
+    /// cancelled, shows "Document is empty.". Returns AddNewFileTab's result, 1 when nothing opened.
     std::int32_t openFromWebDone(std::unique_ptr<fileinfoextraclass> request,
                                  std::unique_ptr<AddNewFileTabParmClass> record);
     /// Marks the document (null: the current one) saved or modified when it is not already, refreshing its tab,
@@ -660,15 +680,72 @@ public:
     std::int32_t UpdateTab(TabControl* control, fileinfoclass* document);
     /// The edit views' focus handler: the entered view becomes ActiveEditView and its strip's tab current.
     void EditEnter(QWidget* control);
+    // ---- recent files and folders (tzolqeform_recent.cpp) ----
     /// Adds path at the top of the recent files (with codePage above 0) and its folder at the top of the
-    /// recent folders, removing equal entries, at most 15 each; rebuilds the recent files menu.
+    /// recent folders, removing equal entries (paths compare exactly), at most 15 each; rebuilds the recent
+    /// files menu. Nothing for an empty path.
     void addRecentFile(const char16_t* path, std::int32_t codePage);
     /// Removes path from the recent files list and rebuilds the menu.
     void removeRecentFile(const char16_t* path);
-    /// Rebuilds the recent files items of the File menu and the Open button's menu from list. 1, 0 without menus.
+    /// Reads both lists from the registry (kRecentFilesMax entries each; empty or unreadable values are
+    /// skipped) and builds the recent files menu.
+    void loadRecentLists();
+    /// Rebuilds the recent files items of the File menu and the Open button's menu from list, with the clear
+    /// item after a separator when one entry or more shows. 1, 0 without menus.
     int buildRecentFilesMenu(const StringArrayStoreW& list);
-    /// A recent file item: opens its entry with its code page, offering "&Remove from List" on failure.
+    /// Rebuild the folder submenus from the recent folders, sorted ignoring case, at most kRecentFilesMax, with
+    /// the clear item after a separator when one folder or more shows. Run when the submenu opens.
+    void buildRecentFoldersOpenMenu();
+    void buildRecentFoldersSaveMenu();
+    /// Deletes every item of submenu, from the last; the folder each item names goes with it.
+    void clearFolderMenuItems(QMenu* submenu);
+    /// A recent file item: opens its entry with its code page, offering "&Remove from List" on failure; with
+    /// Shift held the open dialog with the file-encoding dialog starts on the entry and its code page.
     void recentFileClick(QAction* item);
+    /// A recent folder item: the open dialog in the item's folder, or Save As of the current document there.
+    void recentFolderOpenClick(QAction* item);
+    void recentFolderSaveAsClick(QAction* item);
+    /// Ask (Yes/No), then empty the recent files list (and rebuild its menu) or the recent folders list.
+    void clearRecentFilesClick();
+    void clearRecentFoldersClick();
+
+    // ---- open commands and dropped files (tzolqeform_open.cpp) ----
+    /// Bits of openFileDialog.
+    static constexpr std::uint32_t kOpenWithEncoding = 0x1;    ///< show the file-encoding dialog
+    static constexpr std::uint32_t kOpenFromRecentList = 0x4;  ///< the file comes from the recent files list
+    /// File > Open, Open with Encoding and the toolbar's Open: openFileDialog with no folder, no name, code page
+    /// -1 and no flags.
+    void FileOpenClick(QObject* sender);
+    /// The open dialog (multiple files), after start-up has finished: folder (or null) becomes the last open
+    /// folder, as does the folder part of fileName (or null), which is preselected. With kOpenWithEncoding, the
+    /// sender FileOpenWithEncoding or Shift held, the file-encoding dialog follows with *codePage (in/out; -1
+    /// detect). Each chosen file gets the default extension when it has none and no such file exists; a missing
+    /// file is created after a Yes. Every file opens through AddNewFileTab, only the last selected and
+    /// previewed. Returns the number of files chosen, 0 when cancelled or before start-up has finished.
+    std::int32_t openFileDialog(QObject* sender, const char16_t* folder, const char16_t* fileName,
+                                std::int32_t* codePage, std::uint32_t flags);
+    /// Open File of the editor popup: the selected text up to its first line break, resolved against the
+    /// current document's file when it has one, opens through AddNewFileTab.
+    void EditorPopupOpenFileClick();
+    /// Opens dropped names one after the other: a folder is counted but skipped; the caption and the status
+    /// text show "[i<>n] " and the name's last part while each opens; the title is restored at the end.
+    /// Nothing while the program closes.
+    void onDropFiles(const std::vector<std::u16string>& names);
+    /// The local files of a drop, in order, each with its whole name; other addresses are left out.
+    static std::vector<std::u16string> droppedFileNames(const QMimeData* data);
+    /// Open from the Web: after start-up has finished, the dialog in its open mode; on OK its request is
+    /// fetched through startOpenFromWeb.
+    void FileOpenFromTheWebClick();
+    /// Bit of startOpenFromWeb: fetch a copy; the caller keeps request.
+    static constexpr std::uint32_t kWebFetchCopy = 0x2;
+    /// Fetches request (owned from here unless kWebFetchCopy) into a file of its own in the private temporary
+    /// folder, made from fileName ("name.ext" becomes "name-XXXXXX.ext"), to open as a new document through
+    /// openFromWebDone. -1 no request, -2 the fetch could not be made (the request is freed), else 0.
+    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName, std::uint32_t flags);
+    /// The completion of the main window's fetches (registered with setOpenFromWebDone): a fetch of
+    /// AddNewFileTab hands its record (tabParameters) along; both go to openFromWebDone. Without a main window
+    /// the local files are deleted and the request freed.
+    static void webFetchDone(std::unique_ptr<fileinfoextraclass> request);
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;
@@ -903,6 +980,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Drops of local files onto the window open them (onDropFiles); other drops are refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     /// The destructor's first steps: timers stopped, views detached from their documents and callbacks, and
@@ -923,6 +1004,13 @@ private:
     QWidget* resultsSheet(ResultsPage page) const;
 
     void buildMenusAndToolbars();
+    /// The open items of the File menu, the toolbar's Open button and the editor popup's Open File.
+    void buildOpenItems(QMenu& fileMenu);
+    /// The two recent folder submenus: the open one in the File menu and first in the Open button's menu.
+    void buildRecentFolderMenus(QMenu& fileMenu);
+    /// The Open button's drop-down, the editor popup's Open File, and the document editors handing dropped
+    /// files to onDropFiles (dropped text stays theirs).
+    void connectOpenCommands();
     /// The View menu's toggles, the view toggle buttons, and the Tags and Drag and Drop menus.
     void buildViewItems();
     void buildStatusBar();

@@ -682,47 +682,27 @@ std::int32_t TZOLQEForm::loadWithRetry(fileinfoclass& document, const StrStoreW&
 std::int32_t TZOLQEForm::openWebDocument(AddNewFileTabParmClass& request,
                                          std::unique_ptr<fileinfoextraclass> webRequest) {
     using P = AddNewFileTabParmClass;
-    const StrStoreW& folder = prg->runtimeState->tempFolder;
-    if (folder.isEmpty()) return -9;
-    // Each download gets a name of its own, made exclusively, so two opens never share or delete one file.
-    std::string name = utf16ToUtf8(folder.view()) + "/ZOLAddNewHTTP-XXXXXX.txt";
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) return -9;
-    ::close(fd);
-    const std::u16string localFile = utf8ToUtf16(name);
-    struct RemoveFile {
-        std::string name;
-        ~RemoveFile() { ::unlink(name.c_str()); }
-    } removeFile{name};
-
+    const std::u16string localFile = privateDownloadFile(u"ZOLAddNewHTTP.txt");
+    if (localFile.empty()) return -9;
     if (!webRequest) {
         webRequest = std::make_unique<fileinfoextraclass>();
         webRequest->url.setString(request.path);
     }
     webRequest->localPath.setString(localFile.c_str());
     webRequest->transferMode = fileinfoextraclass::kTransferToFile;
+    webRequest->state = fileinfoextraclass::kStateOpenWithParameters;
     auto record = std::make_unique<AddNewFileTabParmClass>();
     record->tabControl = request.tabControl;
     record->setOwnedPath(localFile.c_str());
     record->flags = P::kCopy | P::kTreatAsHtml | P::kAdoptPendingRequest | P::kSkipTypeChecks | P::kCopySaved;
+    // The request carries its record to the completion (webFetchDone), which opens the file and deletes it.
     webRequest->tabParameters = record.get();
-    webRequest->state = fileinfoextraclass::kStateModalWait;
-    if (openFromWeb(webRequest.get()) < 0) return -9;
-    // The binary-media refusal has told the user already; nothing opens.
-    if (webRequest->state & fileinfoextraclass::kStateRefusedBinary) return 1;
-    return openFromWebDone(std::move(webRequest), std::move(record));
-}
-
-std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> request,
-                                         std::unique_ptr<AddNewFileTabParmClass> record) {
-    if (!request || !record || !prg || !prg->runtimeState) return -9;
-    request->tabParameters = nullptr;
-    record->flags |= AddNewFileTabParmClass::kNoFocus;
-    prg->runtimeState->pendingWebRequest = std::move(request);
-    const std::int32_t result = AddNewFileTab(*record);
-    // A refusal before the document took it leaves the request pending: it goes here, not to a later open.
-    prg->runtimeState->pendingWebRequest.reset();
-    return result;
+    if (startWebFetch(std::move(webRequest)) < 0) {
+        ::unlink(utf16ToUtf8(localFile).c_str());
+        return -9;
+    }
+    record.release();
+    return 0;
 }
 
 void TZOLQEForm::setFileSaved(fileinfoclass* document) {
@@ -761,77 +741,6 @@ void TZOLQEForm::EditEnter(QWidget* control) {
     }
     if (!(TabChangeFlags & kTabChangeByUser)) selectTabWithIndex(nullptr, -1, nullptr, 0);
     updateStatusBar(kStatusBarCaret | kStatusBarFromCurrentDocument, false, false);
-}
-
-void TZOLQEForm::addRecentFile(const char16_t* path, std::int32_t codePage) {
-    if (!path || !*path || !prg || !prg->interfaceSettings) return;
-    interfaceclass& settings = *prg->interfaceSettings;
-    std::int32_t index = -1;
-    if (settings.recentFiles.addStringEx2(path, &index, StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1) && index >= 0) {
-        if (codePage > 0) settings.recentFiles.setNumber(static_cast<std::uint32_t>(index), 0, codePage);
-        buildRecentFilesMenu(settings.recentFiles);
-    }
-    StrStoreW folder(path);
-    folder.removeLastPathSegment(StrStoreW::kPathModeSlash);
-    if (!folder.isEmpty())
-        settings.recentFolders.addStringEx2(folder, &index, StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1);
-}
-
-void TZOLQEForm::removeRecentFile(const char16_t* path) {
-    if (!path || !prg || !prg->interfaceSettings) return;
-    StringArrayStoreW& list = prg->interfaceSettings->recentFiles;
-    const int index = list.isInArray(path, 1 | 4);
-    if (index < 0) return;
-    list.removeAt(static_cast<std::uint32_t>(index));
-    buildRecentFilesMenu(list);
-}
-
-int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
-    if (!FileRecentFiles || !FileOpenBtnMenu) return 0;
-    FileRecentFiles->clear();
-    // The toolbar button keeps its first two items: the recent folders submenu and the separator after it.
-    const QList<QAction*> buttonItems = FileOpenBtnMenu->actions();
-    for (int i = 2; i < buttonItems.size(); ++i) {
-        FileOpenBtnMenu->removeAction(buttonItems[i]);
-        if (buttonItems[i]->parent() == this) delete buttonItems[i];
-    }
-    int shown = 0;
-    for (std::uint32_t i = 0; i < list.extent() && i < kRecentFilesMax; ++i) {
-        const StrStoreW* entry = list.getString(i);
-        if (!entry) continue;
-        const QString path = toQString(*entry);
-        for (QMenu* menu : {FileRecentFiles, FileOpenBtnMenu}) {
-            // "&" in a path is no access key: the caption escapes it, the handler reads the list by index.
-            QAction* item = menu->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
-            item->setStatusTip(QStringLiteral("Open \"%1\".").arg(path));
-            item->setData(static_cast<int>(i));
-            connect(item, &QAction::triggered, this, [this, item] { recentFileClick(item); });
-        }
-        ++shown;
-    }
-    if (shown > 0) {
-        for (QMenu* menu : {FileRecentFiles, FileOpenBtnMenu}) {
-            menu->addSeparator();
-            QAction* clear = menu->addAction(QStringLiteral("Clear Recent Files List"));
-            if (menu == FileOpenBtnMenu) clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
-            clear->setData(-1);
-        }
-    }
-    return 1;
-}
-
-void TZOLQEForm::recentFileClick(QAction* item) {
-    if (!item || !prg || !prg->interfaceSettings) return;
-    const int index = item->data().toInt();
-    const StringArrayStoreW& list = prg->interfaceSettings->recentFiles;
-    const StrStoreW* entry = index >= 0 ? list.getString(static_cast<std::uint32_t>(index)) : nullptr;
-    if (!entry) return;
-    const std::int32_t codePage = list.getNumber(static_cast<std::uint32_t>(index), 0);
-    // TODO(open commands): with Shift held the open dialog with the file-encoding dialog comes with them.
-    AddNewFileTabParmClass request(nullptr, AddNewFileTabParmClass::kFromRecentList);
-    request.setOwnedPath(entry->c_str());
-    request.codePage = codePage >= 0 ? codePage : -1;
-    AddNewFileTab(request);
 }
 
 void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t openFlags) {

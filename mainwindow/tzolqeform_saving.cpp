@@ -4,6 +4,7 @@
 
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
+#include "editor/tfileencodingdlg.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
@@ -40,6 +41,12 @@ std::u16string inQuotes(std::u16string_view text) {
 std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(toQString(path)).fileName()); }
 
 }  // namespace
+
+TFileEncodingDlg* TZOLQEForm::fileEncodingDialog() {
+    if (!FileEncodingDialog) FileEncodingDialog = new TFileEncodingDlg(this);
+    else FileEncodingDialog->centreOnOwner();
+    return FileEncodingDialog;
+}
 
 std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
                                      std::uint32_t flags) {

@@ -99,9 +99,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
                     u"The current document is empty and cannot be validated. Would you like to open a document to "
                     u"validate now?",
                     u"Zolvane: Open Document Now?", kMessageQuestion, u"Open a document now?", nullptr);
-                if (answer == 6) {
-                    // TODO(open commands): File > Open runs here.
-                }
+                if (answer == 6) FileOpenClick(FileOpen);
             } else {
                 showMessageDialog(this,
                                   u"Please select a different document, open a document, or create a new document "

@@ -78,6 +78,7 @@ public:
     StrStoreW fileFilterText;     ///< "name|pattern|name|pattern..." built from fileFilters
     StringArrayStoreW fileFilters;  ///< at most 20
     StrStoreW LastOpenFileFolder;
+    std::int32_t OpenFileFilterIndex = 1;  ///< the open dialog's filter (1-based), kept after each choice
     StrStoreW LastSaveFileFolder;
     std::int32_t spareNumber1 = 10;  ///< not stored
     std::int32_t spareNumber2 = 10;  ///< not stored

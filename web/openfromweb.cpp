@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,24 @@ std::optional<HttpLimits>& testLimits() {
 OpenFromWebDone& completion() {
     static OpenFromWebDone done = nullptr;
     return done;
+}
+
+/// The requests of the fetches startWebFetch runs, owned until they end. Main thread only.
+std::vector<std::unique_ptr<fileinfoextraclass>>& fetchesInFlight() {
+    static std::vector<std::unique_ptr<fileinfoextraclass>> fetches;
+    return fetches;
+}
+
+/// Takes request out of the fetches in flight: its owner, or null when it is not one of them.
+std::unique_ptr<fileinfoextraclass> takeFetch(fileinfoextraclass* request) {
+    auto& fetches = fetchesInFlight();
+    for (auto it = fetches.begin(); it != fetches.end(); ++it) {
+        if (it->get() != request) continue;
+        std::unique_ptr<fileinfoextraclass> owned = std::move(*it);
+        fetches.erase(it);
+        return owned;
+    }
+    return nullptr;
 }
 
 /// The local file a body goes to: created or truncated for writing, never through a symbolic link, readable by
@@ -232,6 +251,25 @@ void setOpenFromWebLimitsForTests(const HttpLimits* limits) {
 }
 
 void setOpenFromWebDone(OpenFromWebDone done) noexcept { completion() = done; }
+
+int startWebFetch(std::unique_ptr<fileinfoextraclass> request) {
+    if (!request) return kOpenFromWebFailed;
+    fileinfoextraclass* fetch = request.get();
+    fetchesInFlight().push_back(std::move(request));
+    const int result = openFromWeb(fetch);
+    // A fetch that did not start has ended already (or never began): it is not in flight.
+    if (result < 0 || (fetch->state & fileinfoextraclass::kStateEnded)) takeFetch(fetch);
+    return result;
+}
+
+void dropWebFetches() noexcept {
+    auto fetches = std::move(fetchesInFlight());
+    fetchesInFlight().clear();
+    for (auto& fetch : fetches) {
+        if (fetch->progressWindow) fetch->progressWindow->request = nullptr;
+        fetch->progressWindow = nullptr;
+    }
+}
 
 int openFromWeb(fileinfoextraclass* request) {
     if (!request) return kOpenFromWebFailed;
@@ -449,7 +487,9 @@ int finishRequest(fileinfoextraclass* request) {
         if (request->progressWindow) request->progressWindow->request = nullptr;
         request->progressWindow = nullptr;
         request->client.release()->deleteLater();
-        if (OpenFromWebDone done = completion()) done(request);
+        if (std::unique_ptr<fileinfoextraclass> owned = takeFetch(request)) {
+            if (OpenFromWebDone done = completion()) done(std::move(owned));
+        }
         return result;
     }
     if (request->progressWindow) request->progressWindow->request = nullptr;

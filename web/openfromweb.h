@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class HttpClient;
 class fileinfoextraclass;
@@ -22,8 +23,8 @@ inline constexpr int kOpenFromWebNoWindow = -5;     ///< the progress window cou
 /// request->localPath, with a progress window owned by the main window, the request's agent, language,
 /// credentials (with kSendCredentials), cookies of the engine's store (unless kNoCookies) and the proxy of the
 /// engine's configuration. The caller sets the completion in request->state first: kStateOpenInNewTab or
-/// kStateOpenWithParameters hand the ended request to the registered completion (setOpenFromWebDone) and
-/// return 0 at once; kStateModalWait waits, with the main windows disabled and a NestedWaitGuard open, until the
+/// kStateOpenWithParameters return 0 at once (startWebFetch hands the ended request to the completion; a caller
+/// of this function watches kStateEnded); kStateModalWait waits, with the main windows disabled and a NestedWaitGuard open, until the
 /// request is done, and returns its result. Returns 0 (success or still running), kOpenFromWebFailed (a status
 /// of 400 or more, or 301, a transfer error, a cancel, or a transfer that could not start: the failure dialog
 /// has then been shown), kOpenFromWebNoHttps, kOpenFromWebBusy or kOpenFromWebNoWindow; the same value goes to
@@ -41,9 +42,17 @@ void refuseBinaryMedia(fileinfoextraclass* request, HttpClient* client);
 /// kStateEnded. Returns request->result; kOpenFromWebFailed for a request without a client.
 int finishRequest(fileinfoextraclass* request);
 
-/// The completion of fetches without a modal wait: called once the request has ended, with the request, whose
-/// client is already on its way out. Null: none (the request then just ends).
-using OpenFromWebDone = void (*)(fileinfoextraclass* request);
+/// Starts a fetch without a modal wait (request->state kStateOpenInNewTab or kStateOpenWithParameters) that owns
+/// its request until it ends: then the request goes to the registered completion (setOpenFromWebDone), or is freed
+/// without one. Returns openFromWeb's result; below 0 the request has been freed already.
+int startWebFetch(std::unique_ptr<fileinfoextraclass> request);
+/// Frees the requests of the fetches startWebFetch still runs, without their completion (their clients go without
+/// events). The main window's teardown calls it, before its windows go.
+void dropWebFetches() noexcept;
+
+/// The completion of a fetch of startWebFetch: called once the request has ended, with the request, whose client
+/// is already on its way out. Null: none.
+using OpenFromWebDone = void (*)(std::unique_ptr<fileinfoextraclass> request);
 void setOpenFromWebDone(OpenFromWebDone done) noexcept;
 
 /// For tests: the limits of the next fetches (null: the client's defaults again).

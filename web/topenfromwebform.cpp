@@ -1,6 +1,7 @@
 // topenfromwebform.cpp - TOpenFromWebForm, the open-from-web window.
 #include "web/topenfromwebform.h"
 
+#include "document/fileinfoextraclass.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
 #include "support/kxregistryexw.h"
@@ -19,6 +20,8 @@ TOpenFromWebForm::TOpenFromWebForm(QWidget* owner)
 TOpenFromWebForm::~TOpenFromWebForm() {
     if (OpenFromWebForm == this) OpenFromWebForm = nullptr;
 }
+
+std::unique_ptr<fileinfoextraclass> TOpenFromWebForm::CreateRequest() { return nullptr; }
 
 bool deleteOpenFromWebCredentials(QWidget* owner, int which, std::uint32_t flags) {
     if (which != kCredentialsAll && which != kCredentialsPasswords) return false;

@@ -4,8 +4,10 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 
 class QCheckBox;
+class fileinfoextraclass;
 
 /// The open-from-web window, reached through OpenFromWebForm while it exists.
 /// TODO(open from web): the address, agent, language and POST fields, the stored lists and the request come
@@ -20,6 +22,14 @@ public:
 
     /// The check box "U&se username and password (required for some requests)".
     QCheckBox* UseCredentialsCheckBox = nullptr;
+
+    /// dialogMode: the window opens a document.
+    static constexpr int kModeOpenDocument = 2;
+    /// What the window is shown for; set by the caller before it shows.
+    int dialogMode = 0;
+    /// A new request from the window's fields, owned by the caller; null when the fields give none.
+    /// Least form: null, since the fields are not there yet (TODO(open from web) above).
+    std::unique_ptr<fileinfoextraclass> CreateRequest();
 };
 
 /// The open-from-web window; null while it does not exist.

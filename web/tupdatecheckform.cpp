@@ -87,7 +87,8 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* owner)
 }
 
 TUpdateCheckForm::~TUpdateCheckForm() {
-    if (request && request->progressWindow == this) request->progressWindow = nullptr;
+    // The request is not touched: the fetch cut the link when it ended, and a window that goes while its fetch
+    // runs goes with the main window, after the fetches were dropped.
     // The view lets go of the document before the document goes.
     if (ProgressEdit) ProgressEdit->detachEditDocument();
 }

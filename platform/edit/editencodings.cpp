@@ -49,3 +49,11 @@ std::vector<EditEncoding> availableEditEncodings() {
         if (fileLayerAccepts(row.codePage)) list.push_back({row.codePage, row.name});
     return list;
 }
+
+bool isUnicodeCodePage(int codePage) noexcept {
+    switch (codePage) {
+    case kCodePageUtf16LE: case kCodePageUtf16BE: case kCodePageUtf32LE: case kCodePageUtf32BE:
+    case kCodePageUtf7: case kCodePageUtf8: return true;
+    default: return false;
+    }
+}

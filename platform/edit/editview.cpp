@@ -435,6 +435,10 @@ void EditView::resizeEvent(QResizeEvent* event) {
 }
 
 void EditView::dragEnterEvent(QDragEnterEvent* event) {
+    if (fileDrop && event->mimeData() && fileDrop(*this, *event->mimeData(), /*drop=*/false)) {
+        event->acceptProposedAction();
+        return;
+    }
     if (!viewSettings_.dragDropEditing) {
         event->ignore();
         return;
@@ -443,6 +447,10 @@ void EditView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void EditView::dragMoveEvent(QDragMoveEvent* event) {
+    if (fileDrop && event->mimeData() && fileDrop(*this, *event->mimeData(), /*drop=*/false)) {
+        event->acceptProposedAction();
+        return;
+    }
     if (!viewSettings_.dragDropEditing) {
         event->ignore();
         return;
@@ -451,6 +459,10 @@ void EditView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void EditView::dropEvent(QDropEvent* event) {
+    if (fileDrop && event->mimeData() && fileDrop(*this, *event->mimeData(), /*drop=*/true)) {
+        event->acceptProposedAction();
+        return;
+    }
     if (!viewSettings_.dragDropEditing) {
         event->ignore();
         return;

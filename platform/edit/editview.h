@@ -22,6 +22,7 @@
 
 class EditDocument;
 class QMenu;
+class QMimeData;
 class QsciLexer;
 
 /// The gutter bars a view shows. The paddings (pixels) widen the line-number bar; the editor right-aligns
@@ -169,6 +170,9 @@ public:
     std::function<void(EditView&)> linesPainted;
     /// Called when the view receives the focus.
     std::function<void(EditView&)> entered;
+    /// Asked while something is dragged over the view (drop false) and when it is dropped (drop true): true
+    /// takes the drop away from the editor (dropped files); false lets the editor handle it (dropped text).
+    std::function<bool(EditView&, const QMimeData& data, bool drop)> fileDrop;
     /// Called when the caret, the selection, the text or the scroll position changed.
     std::function<void(EditView&)> statusChanged;
 

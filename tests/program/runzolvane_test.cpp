@@ -6,6 +6,8 @@
 #include "app/startupchecks.h"
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
+#include "editor/editorfunctions.h"
+#include "editor/tfileencodingdlg.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/base/enginewindowmarker.h"
 #include "platform/ui/messagebox.h"
@@ -250,6 +252,11 @@ TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst)
         ASSERT_NE(ZOLQEForm, nullptr);
         EXPECT_TRUE(ZOLQEForm->isVisible());
         EXPECT_TRUE(ZOLQEForm->acceptDrops());
+        // The file-encoding dialog exists from start-up on, owned by the window, with the editor's encodings.
+        ASSERT_NE(ZOLQEForm->FileEncodingDialog, nullptr);
+        EXPECT_EQ(ZOLQEForm->FileEncodingDialog->parentWidget(), ZOLQEForm);
+        EXPECT_FALSE(editorEncodings().empty());
+        EXPECT_EQ(ZOLQEForm->fileEncodingDialog(), ZOLQEForm->FileEncodingDialog);
         EXPECT_EQ(state().programRuns, 1);
         EXPECT_EQ(prg->interfaceSettings->Flags40 & 0x800u, 0u) << "never starts in full-screen mode";
         ASSERT_NE(SplashForm, nullptr);

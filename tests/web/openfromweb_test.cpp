@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -458,40 +459,45 @@ TEST_F(OpenFromWebTest, AFetchWithoutAModalWaitEndsInTheCompletion) {
     page.body = "later";
     page.delayMs = 50;
     server.route("/p", page);
-    static fileinfoextraclass* completed = nullptr;
-    static int resultSeen = 1;
-    completed = nullptr;
-    setOpenFromWebDone([](fileinfoextraclass* done) {
-        completed = done;
-        resultSeen = done->result;
-    });
+    static std::unique_ptr<fileinfoextraclass> completed;
+    setOpenFromWebDone([](std::unique_ptr<fileinfoextraclass> done) { completed = std::move(done); });
     for (const bool closeWhenDone : {false, true}) {
         SCOPED_TRACE(closeWhenDone);
-        completed = nullptr;
+        completed.reset();
         if (closeWhenDone) {
             interfaceSettings().Flags4 |= TUpdateCheckForm::kFlags4CloseWhenDone;
         } else {
             interfaceSettings().Flags4 &= ~TUpdateCheckForm::kFlags4CloseWhenDone;
         }
-        auto fetch = request("/p", fileinfoextraclass::kStateOpenInNewTab);
-        EXPECT_EQ(openFromWeb(fetch.get()), 0);
+        auto owned = request("/p", fileinfoextraclass::kStateOpenInNewTab);
+        fileinfoextraclass* fetch = owned.get();
+        EXPECT_EQ(startWebFetch(std::move(owned)), 0);
         EXPECT_FALSE(fetch->state & fileinfoextraclass::kStateEnded);
         TUpdateCheckForm* window = fetch->progressWindow;
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->AutoCloseCheckBox->isVisible());
         EXPECT_EQ(window->AutoCloseCheckBox->isChecked(), closeWhenDone);
-        // Another fetch of the same request while it runs is refused.
-        EXPECT_EQ(openFromWeb(fetch.get()), kOpenFromWebBusy);
+        // Another fetch of the same request while it runs is refused, and the running one keeps its result.
+        EXPECT_EQ(openFromWeb(fetch), kOpenFromWebBusy);
         ASSERT_TRUE(waitUntil([&] { return completed != nullptr; }));
-        EXPECT_EQ(completed, fetch.get());
-        EXPECT_EQ(resultSeen, 0);
-        EXPECT_TRUE(fetch->state & fileinfoextraclass::kStateEnded);
+        EXPECT_EQ(completed.get(), fetch);
+        EXPECT_EQ(completed->result, 0);
+        EXPECT_TRUE(completed->state & fileinfoextraclass::kStateEnded);
         EXPECT_EQ(contentOf(download().string()), "later");
         EXPECT_EQ(window->isVisible(), !closeWhenDone);
         EXPECT_TRUE(window->done);
         if (!closeWhenDone) window->CloseBtnClick();
     }
+    completed.reset();
+
+    // A fetch still running when the main window goes is dropped with it, without its completion.
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    EXPECT_EQ(startWebFetch(request("/silent", fileinfoextraclass::kStateOpenInNewTab)), 0);
+    form_.reset();
+    EXPECT_EQ(completed, nullptr);
 }
 
 TEST_F(OpenFromWebTest, ACloseDuringTheWaitRunsAfterItAndTheDocumentLives) {
@@ -549,6 +555,7 @@ TEST_F(OpenFromWebTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwar
     LoopbackRoute missing;
     missing.status = 404;
     missing.reason = "Not Found";
+    missing.body = "<p>no such page</p>\n";
     server.route("/missing.htm", missing);
     LoopbackRoute image;
     image.headers = {"Content-Type: image/gif"};
@@ -567,16 +574,18 @@ TEST_F(OpenFromWebTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwar
         return count;
     };
 
+    // The fetch returns at once; the document opens when the transfer ends.
     const std::u16string address = utf8ToUtf16(server.url("/page.htm"));
     AddNewFileTabParmClass byPath(address.c_str(), AddNewFileTabParmClass::kFetchHttpPaths);
     EXPECT_EQ(form().AddNewFileTab(byPath), 0);
-    ASSERT_EQ(documents().inarray, 1u);
+    ASSERT_TRUE(waitUntil([&] { return documents().inarray == 1; }));
     fileinfoclass* opened = document(0);
     EXPECT_EQ(opened->editDocument->lineText(0), u"<p>from the web</p>");
     EXPECT_FALSE(opened->hasFile);
     EXPECT_FALSE(opened->isModified());
     ASSERT_NE(opened->webRequest, nullptr);
     EXPECT_EQ(opened->webRequest->url.view(), address);
+    EXPECT_EQ(opened->webRequest->progressWindow, nullptr);
     EXPECT_EQ(opened->getFileType(), 1);
     EXPECT_EQ(opened->webRequest->headerLines.getLineCount(), 4u);  // status, type, length, connection
     EXPECT_EQ(state().pendingWebRequest, nullptr);
@@ -584,23 +593,33 @@ TEST_F(OpenFromWebTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwar
     EXPECT_EQ(contentOf(fixed.string()), "someone else's");
     EXPECT_TRUE(script.shown().empty());
 
-    // A request handed over is freed on a failed fetch (the leak check sees it), and nothing opens.
+    // A failed fetch shows its message; the error page it received still opens.
     AddNewFileTabParmClass handed(nullptr, AddNewFileTabParmClass::kOpenWebRequest);
     handed.webRequest = std::make_unique<fileinfoextraclass>();
     handed.webRequest->url.setString(utf8ToUtf16(server.url("/missing.htm")).c_str());
     script.reply(kIdOk);
-    EXPECT_EQ(form().AddNewFileTab(handed), -9);
-    EXPECT_EQ(script.shown().back().instruction, u"Failed: 404 Not Found");
+    EXPECT_EQ(form().AddNewFileTab(handed), 0);
     EXPECT_EQ(handed.webRequest, nullptr);
-    EXPECT_EQ(documents().inarray, 1u);
+    ASSERT_TRUE(waitUntil([&] { return documents().inarray == 2; }));
+    EXPECT_EQ(script.shown().back().instruction, u"Failed: 404 Not Found");
+    EXPECT_EQ(document(1)->editDocument->lineText(0), u"<p>no such page</p>");
     EXPECT_EQ(downloads(), 0);
     // Binary media is refused after its transfer and does not open.
     const std::u16string imageAddress = utf8ToUtf16(server.url("/image.htm"));
     AddNewFileTabParmClass binary(imageAddress.c_str(), AddNewFileTabParmClass::kFetchHttpPaths);
     script.reply(kIdOk);
-    EXPECT_EQ(form().AddNewFileTab(binary), 1);
+    EXPECT_EQ(form().AddNewFileTab(binary), 0);
+    ASSERT_TRUE(waitUntil([&] { return script.shown().size() == 2; }));
     EXPECT_EQ(script.shown().back().instruction, u"Sorry, can't open \"image/gif\" documents in the editor.");
-    EXPECT_EQ(documents().inarray, 1u);
+    ASSERT_TRUE(waitUntil([&] { return downloads() == 0; }));
+    EXPECT_EQ(documents().inarray, 2u);
+    // A fetch that cannot start frees the request and its file at once.
+    AddNewFileTabParmClass unreachable(nullptr, AddNewFileTabParmClass::kOpenWebRequest);
+    unreachable.webRequest = std::make_unique<fileinfoextraclass>();
+    unreachable.webRequest->url.setString(u"gopher://127.0.0.1/x");
+    script.reply(kIdOk);
+    EXPECT_EQ(form().AddNewFileTab(unreachable), -9);
+    EXPECT_EQ(script.shown().back().instruction, u"Failed.");
     EXPECT_EQ(downloads(), 0);
     // A declined question frees it too.
     AddNewFileTabParmClass declined(nullptr, AddNewFileTabParmClass::kOpenWebRequest);
@@ -649,4 +668,97 @@ TEST_F(OpenFromWebTest, ScreenshotsShowTheProgressWindowDuringAndAfterAFetchAndA
     ASSERT_TRUE(window->grab().save(after));
     std::printf("open from web screenshots: %s, %s\n", during.toUtf8().constData(), after.toUtf8().constData());
     window->CloseBtnClick();
+}
+
+TEST_F(OpenFromWebTest, EachOpenFromTheWebHasAFileOfItsOwnAndOpensAnUnmodifiedWritableCopy) {
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html"};
+    page.body = "<p>one</p>\n";
+    server.route("/one.htm", page);
+    page.body = "<p>two</p>\n";
+    server.route("/two.htm", page);
+    // A file of the old fixed name is left as it was.
+    const std::filesystem::path temp(utf16ToUtf8(state().tempFolder.view()));
+    ASSERT_FALSE(temp.empty());
+    std::filesystem::create_directories(temp);
+    const std::filesystem::path fixed = temp / "ZOLOpenFromWeb.txt";
+    std::ofstream(fixed) << "someone else's";
+
+    // Both fetches run at once, each into a file of its own, and each opens when it ends.
+    for (const char* path : {"/one.htm", "/two.htm"}) {
+        auto* webRequest = new fileinfoextraclass();
+        webRequest->url.setString(utf8ToUtf16(server.url(path)).c_str());
+        EXPECT_EQ(form().startOpenFromWeb(webRequest, u"ZOLOpenFromWeb.txt", 1), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return documents().inarray == 2; }));
+    std::vector<std::u16string> texts = {document(0)->editDocument->lineText(0), document(1)->editDocument->lineText(0)};
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"<p>one</p>", u"<p>two</p>"}));
+    ASSERT_NE(document(0)->webRequest, nullptr);
+    ASSERT_NE(document(1)->webRequest, nullptr);
+    const std::u16string first(document(0)->webRequest->localPath.view());
+    const std::u16string second(document(1)->webRequest->localPath.view());
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, utf8ToUtf16(fixed.string()));
+    for (fileinfoclass* opened : {document(0), document(1)}) {
+        EXPECT_FALSE(opened->hasFile);
+        EXPECT_FALSE(opened->isModified());
+        EXPECT_FALSE(opened->editDocument->isReadOnly());
+        EXPECT_FALSE(std::filesystem::exists(utf16ToUtf8(opened->webRequest->localPath.view())));
+    }
+    EXPECT_EQ(contentOf(fixed.string()), "someone else's");
+    EXPECT_EQ(state().pendingWebRequest, nullptr);
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(OpenFromWebTest, StartOpenFromWebRefusalsFailuresAndTheEmptyDocumentNotice) {
+    LoopbackRoute empty;
+    server.route("/empty.htm", empty);
+    LoopbackRoute missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    server.route("/missing.htm", missing);
+    const std::filesystem::path temp(utf16ToUtf8(state().tempFolder.view()));
+    const auto leftOver = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            count += entry.path().filename().string().rfind("ZOLOpenFromWeb-", 0) == 0;
+        return count;
+    };
+
+    EXPECT_EQ(form().startOpenFromWeb(nullptr, u"ZOLOpenFromWeb.txt", 1), -1);
+    // A fetch that cannot start frees the request (the leak check sees it) and leaves no file behind.
+    auto* unstartable = new fileinfoextraclass();
+    unstartable->url.setString(u"gopher://127.0.0.1/x");
+    script.reply(kIdOk);
+    EXPECT_EQ(form().startOpenFromWeb(unstartable, u"ZOLOpenFromWeb.txt", 1), -2);
+    EXPECT_EQ(leftOver(), 0);
+    // A failed fetch shows its message; its empty answer then gives the empty-document notice.
+    auto* failing = new fileinfoextraclass();
+    failing->url.setString(utf8ToUtf16(server.url("/missing.htm")).c_str());
+    script.reply(kIdOk);
+    script.reply(kIdOk);
+    EXPECT_EQ(form().startOpenFromWeb(failing, u"ZOLOpenFromWeb.txt", 1), 0);
+    ASSERT_TRUE(waitUntil([&] { return script.shown().size() == 3; }));
+    EXPECT_EQ(script.shown()[1].instruction, u"Failed: 404 Not Found");
+    EXPECT_EQ(script.shown()[2].instruction, u"Document is empty.");
+    EXPECT_EQ(leftOver(), 0);
+    EXPECT_EQ(documents().inarray, 0u);
+
+    // With the copy flag the caller keeps its request; an empty answer opens nothing and says so.
+    fileinfoextraclass kept;
+    kept.url.setString(utf8ToUtf16(server.url("/empty.htm")).c_str());
+    script.reply(kIdOk);
+    EXPECT_EQ(form().startOpenFromWeb(&kept, u"ZOLOpenFromWeb.txt", 1 | TZOLQEForm::kWebFetchCopy), 0);
+    ASSERT_TRUE(waitUntil([&] { return script.shown().size() == 4; }));
+    EXPECT_EQ(documents().inarray, 0u);
+    EXPECT_TRUE(kept.localPath.isEmpty());
+    EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Document Empty");
+    EXPECT_EQ(script.shown()[3].instruction, u"Document is empty.");
+
+    // A cancelled transfer says nothing.
+    auto cancelled = std::make_unique<fileinfoextraclass>();
+    cancelled->state = fileinfoextraclass::kStateOpenInNewTab | fileinfoextraclass::kStateCancelled;
+    EXPECT_EQ(form().openFromWebDone(std::move(cancelled), nullptr), 1);
+    EXPECT_EQ(script.shown().size(), 4u);
 }

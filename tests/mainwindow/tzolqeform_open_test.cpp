@@ -1,0 +1,359 @@
+// tzolqeform_open_test.cpp - the open commands of the main window (the open dialog, typed names, the editor
+// popup's Open File, dropped files) and the recent files and folders, with the dialogs answered by script.
+#include "tests/mainwindow/documentwindowtest.h"
+
+#include "editor/editorfunctions.h"
+#include "editor/tfileencodingdlg.h"
+#include "platform/base/registrystore.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/statuslabel.h"
+#include "platform/ui/widgethelpers.h"
+#include "program/interfaceclass.h"
+#include "support/stringarraystorew.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OpenCommandsTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        state().startupFinished = 1;
+        loadEditorEncodings();  // as the start-up does
+    }
+    void TearDown() override {
+        forceShiftDown(std::nullopt);
+        DocumentWindowTest::TearDown();
+    }
+    /// Answers the next file dialog by typing text into its name field (several names in quotes).
+    void type(const QString& text, std::function<void(QFileDialog&)> look = {}) {
+        ModalReply reply;
+        reply.result = QDialog::Accepted;
+        reply.fill = [text, look](QDialog& dialog) {
+            auto& files = static_cast<QFileDialog&>(dialog);
+            if (look) look(files);
+            files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(text);
+        };
+        script.reply(std::move(reply));
+    }
+    std::int32_t openDialog(std::uint32_t flags = 0) {
+        std::int32_t codePage = -1;
+        return form().openFileDialog(nullptr, nullptr, nullptr, &codePage, flags);
+    }
+    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    static QStringList captions(const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* item : menu->actions()) texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        return texts;
+    }
+    std::u16string currentPath() { return std::u16string(form().getCurrentFileInfo()->path.view()); }
+};
+
+}  // namespace
+
+TEST_F(OpenCommandsTest, TheOpenDialogOpensEveryChosenFileAndSelectsOnlyTheLast) {
+    std::vector<std::string> paths;
+    QString typed;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(file("p" + std::to_string(i) + ".htm", "<p>" + std::to_string(i) + "</p>\n"));
+        typed += QStringLiteral("\"p%1.htm\" ").arg(i);
+    }
+    std::filesystem::create_directories(folder_ + "/sub");
+    prg->interfaceSettings->LastOpenFileFolder.setString(u16(folder_).c_str());
+    QString shownFolder, title;
+    type(typed, [&](QFileDialog& dialog) {
+        shownFolder = dialog.directory().absolutePath();
+        title = dialog.windowTitle();
+    });
+    EXPECT_EQ(openDialog(), 5);
+    EXPECT_EQ(shownFolder, QString::fromStdString(folder_));
+    EXPECT_EQ(title, QStringLiteral("Select File or Files to Open"));
+    ASSERT_EQ(documents().inarray, 5u);
+    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(document(i)->path.view(), u16(paths[i]));
+    EXPECT_EQ(currentPath(), u16(paths[4]));
+    EXPECT_EQ(prg->interfaceSettings->recentFiles.getString(0)->view(), u16(paths[4]));
+    EXPECT_EQ(form().OpenDialog->fileMode(), QFileDialog::AnyFile);  // the multiple mode was for this call
+
+    // Cancel opens nothing; before start-up has finished no dialog shows.
+    script.reply(QDialog::Rejected);
+    EXPECT_EQ(openDialog(), 0);
+    state().startupFinished = 0;
+    EXPECT_EQ(openDialog(), 0);
+    EXPECT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(documents().inarray, 5u);
+}
+
+TEST_F(OpenCommandsTest, ATypedNameThatDoesNotExistIsCreatedOnlyAfterYes) {
+    prg->interfaceSettings->LastOpenFileFolder.setString(u16(folder_).c_str());
+    // No: nothing is made or opened.
+    type(QStringLiteral("draft"));
+    script.reply(kIdNo);
+    EXPECT_EQ(openDialog(), 1);
+    ASSERT_EQ(script.shown().size(), 2u);
+    const ModalDialogRecord& question = script.shown()[1];
+    EXPECT_EQ(question.caption, u"Zolvane: Can't Open File");
+    EXPECT_EQ(question.instruction, u"Can't open file. Create it?");
+    EXPECT_EQ(question.text, u"Cannot open the file \"" + u16(folder_) +
+                                 u"/draft.html\".\n\nThe file may not exist. Do you want to create this file?");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/draft.html"));
+    EXPECT_EQ(documents().inarray, 0u);
+
+    // Yes: the name with the default extension is made empty and opened without a check, even with the
+    // option that checks opened documents.
+    prg->interfaceSettings->Flags2V45 |= 0x2;
+    type(QStringLiteral("draft"));
+    script.reply(kIdYes);
+    EXPECT_EQ(openDialog(), 1);
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/draft.html"));
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(currentPath(), u16(folder_ + "/draft.html"));
+    EXPECT_FALSE(document(0)->isChecked());
+    EXPECT_EQ(script.shown().size(), 4u);
+}
+
+TEST_F(OpenCommandsTest, AYesToOpenADocumentNowShowsTheOpenDialog) {
+    ASSERT_EQ(open(), 0);  // an empty untitled document
+    script.reply(kIdYes);
+    script.reply(QDialog::Rejected);
+    EXPECT_EQ(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateCurrent, -1), 1);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Open Document Now?");
+    EXPECT_EQ(script.shown()[1].kind, ModalKind::FileDialog);
+}
+
+TEST_F(OpenCommandsTest, OpenFileOpensTheSelectedNameBesideTheCurrentDocument) {
+    std::filesystem::create_directories(folder_ + "/sub");
+    const std::string target = file("sub/page.htm", "<p>page</p>\n");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(file("index.htm", "sub/page.htm\nmore\n"), 0, &d), 0);
+    form().ActiveEditView->setSelectionOffsets(0, 17);
+    form().EditorPopupOpenFileClick();
+    EXPECT_EQ(currentPath(), u16(target));
+    EXPECT_EQ(documents().inarray, 2u);
+}
+
+TEST_F(OpenCommandsTest, DroppedNamesOpenWithProgressAFolderCountedButSkipped) {
+    std::filesystem::create_directories(folder_ + "/folder");
+    const std::string a = file("a.zzq", "a\n");
+    const std::string b = file("b.zzq", "b\n");
+    // Files of an unknown type ask first: each question sees the progress in the caption and status bar.
+    std::vector<QString> titles, texts;
+    for (int i = 0; i < 2; ++i) {
+        ModalReply yes;
+        yes.result = kIdYes;
+        yes.fill = [&](QDialog&) {
+            titles.push_back(form().windowTitle());
+            texts.push_back(form().StatusTextStatusBarLabel->text());
+        };
+        script.reply(std::move(yes));
+    }
+    form().onDropFiles({u16(folder_ + "/folder"), u16(a), u16(b)});
+    EXPECT_EQ(titles, (std::vector<QString>{"[2<>3] a.zzq", "[3<>3] b.zzq"}));
+    EXPECT_EQ(texts, titles);
+    ASSERT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(currentPath(), u16(b));
+    EXPECT_TRUE(form().windowTitle().startsWith("Zolvane v16.03")) << form().windowTitle().toStdString();
+}
+
+TEST_F(OpenCommandsTest, ADroppedNameLongerThan255CharactersOpensWhole) {
+    std::string deep = folder_;
+    while (deep.size() < 300) deep += "/a-rather-long-folder-name-for-the-drop";
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/page.htm") << "<p>deep</p>\n";
+    const std::string path = deep + "/page.htm";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const std::vector<std::u16string> names = TZOLQEForm::droppedFileNames(&data);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], u16(path));
+    form().onDropFiles(names);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(currentPath(), u16(path));
+    EXPECT_EQ(document(0)->editDocument->lineText(0), u"<p>deep</p>");
+}
+
+TEST_F(OpenCommandsTest, OnlyLocalFilesAreTakenFromADropWhichOpensOnceTheDragIsOver) {
+    const std::string page = file("page.htm", "<p>page</p>\n");
+    form().setAcceptDrops(true);  // as the start-up does
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/page.htm"))});
+    EXPECT_TRUE(TZOLQEForm::droppedFileNames(&web).empty());
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData mixed;
+    mixed.setUrls({QUrl(QStringLiteral("https://example.org/x.htm")), QUrl::fromLocalFile(QString::fromStdString(page))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form(), &drop);
+    EXPECT_EQ(documents().inarray, 0u);  // not inside the drag
+    QCoreApplication::sendPostedEvents(&form(), QEvent::MetaCall);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(currentPath(), u16(page));
+
+    // The document editors take dropped files to open them and leave dropped text to the editor.
+    QMimeData text;
+    text.setText(QStringLiteral("<b>"));
+    ASSERT_TRUE(form().LMDEdit1->fileDrop);
+    EXPECT_FALSE(form().LMDEdit1->fileDrop(*form().LMDEdit1, text, /*drop=*/false));
+    EXPECT_TRUE(form().LMDEdit1->fileDrop(*form().LMDEdit1, mixed, /*drop=*/false));
+}
+
+TEST_F(OpenCommandsTest, FiveHundredDroppedFilesAllOpen) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 500; ++i) names.push_back(u16(file("d" + std::to_string(i) + ".htm", "<p></p>\n")));
+    form().onDropFiles(names);
+    EXPECT_EQ(documents().inarray, 500u);
+    EXPECT_EQ(currentPath(), names.back());
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(OpenCommandsTest, RecentListsFromTheRegistryKeepFifteenAndSkipEmptyAndBinaryValues) {
+    {
+        RegistryStore store;
+        for (const char16_t* key : {u"Software\\Brackenfold\\Zolvane v4\\Editor\\Reopen",
+                                    u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders"}) {
+            ASSERT_TRUE(store.openKey(key, /*canCreate=*/true));
+            for (int i = 0; i < 100; ++i) {
+                const std::u16string name = u"String" + u16(std::to_string(i));
+                if (i % 4 == 1) store.writeString(name, u"");
+                else if (i % 4 == 2) store.writeBinary(name, "\x01\x00\xff", 3);
+                else store.writeString(name, u16(folder_ + "/r" + std::to_string(i) + ".htm"));
+            }
+            store.closeKey();
+        }
+    }
+    // The window of a new run reads them.
+    form_.reset();
+    start();
+    prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
+    form_ = std::make_unique<TZOLQEForm>();
+    const StringArrayStoreW& files = prg->interfaceSettings->recentFiles;
+    // String0 .. String14 are read: the seven texts among them, in order.
+    ASSERT_EQ(files.inarray, 7u);
+    for (std::uint32_t i = 0; i < files.inarray; ++i) {
+        SCOPED_TRACE(i);
+        const int n = static_cast<int>(i / 2 * 4 + (i % 2) * 3);
+        EXPECT_EQ(files.getString(i)->view(), u16(folder_ + "/r" + std::to_string(n) + ".htm"));
+    }
+    EXPECT_EQ(prg->interfaceSettings->recentFolders.inarray, 7u);
+    EXPECT_EQ(form().FileRecentFiles->actions().size(), 7 + 2);
+    EXPECT_EQ(form().FileOpenBtnMenu->actions().size(), 2 + 7 + 2);
+}
+
+TEST_F(OpenCommandsTest, RecentFolderMenusAreSortedAndOpenOrSaveThere) {
+    for (const char* folder : {"b", "A", "c"}) {
+        std::filesystem::create_directories(folder_ + "/" + folder);
+        form().addRecentFile(u16(folder_ + "/" + folder + "/x.htm").c_str(), 0);
+    }
+    form().buildRecentFoldersOpenMenu();
+    const QString base = QString::fromStdString(folder_);
+    EXPECT_EQ(captions(form().FileOpenFromRecentFolder),
+              (QStringList{base + "/A", base + "/b", base + "/c", "-", "Clear Recent Folders List"}));
+    EXPECT_EQ(form().FileOpenFromRecentFolder->actions()[0]->statusTip(), "Open from folder \"" + base + "/A\".");
+    form().buildRecentFoldersSaveMenu();
+    EXPECT_EQ(form().FileSaveAsToRecentFolder->actions()[2]->statusTip(), "Save to folder \"" + base + "/c\".");
+    // The Open button's menu shows the open submenu first.
+    EXPECT_EQ(form().FileOpenBtnMenu->actions()[0]->menu(), form().FileOpenFromRecentFolder);
+
+    QString opened, saved;
+    script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) { opened = static_cast<QFileDialog&>(d).directory().absolutePath(); }});
+    form().FileOpenFromRecentFolder->actions()[1]->trigger();
+    EXPECT_EQ(opened, base + "/b");
+    ASSERT_EQ(open(), 0);
+    script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) { saved = static_cast<QFileDialog&>(d).directory().absolutePath(); }});
+    form().FileSaveAsToRecentFolder->actions()[2]->trigger();
+    EXPECT_EQ(saved, base + "/c");
+
+    // Clearing asks first; an emptied list leaves an empty submenu.
+    script.reply(kIdNo);
+    form().clearRecentFoldersClick();
+    EXPECT_EQ(status(), "Clear canceled.");
+    EXPECT_EQ(prg->interfaceSettings->recentFolders.inarray, 3u);
+    script.reply(kIdYes);
+    form().FileOpenFromRecentFolder->actions().back()->trigger();
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Clear List?");
+    EXPECT_EQ(script.shown().back().text, u"Are you sure you want to clear the recent folder list?");
+    EXPECT_EQ(status(), "Recent folder list cleared.");
+    form().buildRecentFoldersOpenMenu();
+    EXPECT_TRUE(form().FileOpenFromRecentFolder->actions().isEmpty());
+}
+
+TEST_F(OpenCommandsTest, ClearingTheRecentFilesEmptiesBothMenus) {
+    form().addRecentFile(u16(folder_ + "/one.htm").c_str(), 0);
+    ASSERT_EQ(form().FileRecentFiles->actions().size(), 1 + 2);
+    script.reply(kIdYes);
+    form().FileRecentFiles->actions().back()->trigger();
+    EXPECT_EQ(script.shown().back().text, u"Are you sure you want to clear the recent files list?");
+    EXPECT_EQ(status(), "Recent files list cleared.");
+    EXPECT_EQ(prg->interfaceSettings->recentFiles.inarray, 0u);
+    EXPECT_TRUE(form().FileRecentFiles->actions().isEmpty());
+    EXPECT_EQ(form().FileOpenBtnMenu->actions().size(), 2);
+}
+
+TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWithTheChosenCodePage) {
+    const std::string latin = file("latin.htm", "caf\xe9\n");
+    const std::string utf8 = file("utf8.htm", "caf\xc3\xa9\n");
+    QString shownPath;
+    std::int32_t shownPage = 0;
+    const auto answer = [&](std::int32_t page, const std::string& path) {
+        ModalReply reply;
+        reply.result = QDialog::Accepted;
+        reply.fill = [&, page, path](QDialog& d) {
+            auto& dialog = static_cast<TFileEncodingDlg&>(d);
+            shownPath = dialog.edPath->text();
+            shownPage = dialog.selectedCodePage();
+            if (!path.empty()) dialog.edPath->setText(QString::fromStdString(path));
+            dialog.selectCodePage(page);
+        };
+        script.reply(std::move(reply));
+    };
+    // The menu item: the encoding dialog alone, its path typed, a code page chosen.
+    answer(1252, latin);
+    form().FileOpenWithEncoding->trigger();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, ModalKind::Form);
+    EXPECT_EQ(script.shown()[0].caption, u"Open File with Encoding");
+    EXPECT_EQ(shownPage, TFileEncodingDlg::kAutodetect);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(document(0)->codePage, 1252);
+    EXPECT_EQ(document(0)->editDocument->lineText(0), u"caf\u00e9");
+    // "Unicode (autodetect)" detects.
+    answer(TFileEncodingDlg::kAutodetect, utf8);
+    std::int32_t codePage = 1252;
+    EXPECT_EQ(form().openFileDialog(nullptr, nullptr, nullptr, &codePage, TZOLQEForm::kOpenWithEncoding), 1);
+    EXPECT_EQ(codePage, 0);
+    ASSERT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(document(1)->editDocument->lineText(0), u"caf\u00e9");
+
+    // A recent file with Shift: the dialog starts on the entry and its code page.
+    form().addRecentFile(u16(latin).c_str(), 1252);
+    ASSERT_EQ(form().CloseALLFiles(TZOLQEForm::kCloseNoQuestions), 0);
+    forceShiftDown(true);
+    answer(1252, {});
+    form().recentFileClick(form().FileRecentFiles->actions()[0]);
+    EXPECT_EQ(shownPath, QString::fromStdString(latin));
+    EXPECT_EQ(shownPage, 1252);
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(document(0)->path.view(), u16(latin));
+    EXPECT_EQ(document(0)->codePage, 1252);
+    EXPECT_EQ(script.shown().size(), 3u);
+}
