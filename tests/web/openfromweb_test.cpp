@@ -171,6 +171,7 @@ TEST_F(OpenFromWebTest, AModalFetchLogsTheExchangeFillsTheRequestAndClosesItsWin
     EXPECT_EQ(window->request, nullptr);
     EXPECT_EQ(window->windowTitle(), QString::fromStdString("Zolvane: Open Progress - " + server.url("/page.html")));
     EXPECT_EQ(window->MainLabel->text(), QString::fromStdString("Opening \"" + server.url("/page.html") + "\"... DONE"));
+    EXPECT_EQ(window->MainLabel->textFormat(), Qt::PlainText);
     const std::vector<std::u16string> log = logOf(*window);
     EXPECT_EQ(log.front(), u"Proxy> No proxy being used");
     EXPECT_TRUE(hasLine(log, u"Command> GET /page.html HTTP/1.1"));
@@ -313,11 +314,22 @@ TEST_F(OpenFromWebTest, CancelOrClosingTheWindowEndsATransferWithItsReasonAlone)
     LoopbackRoute silent;
     silent.neverAnswer = true;
     server.route("/silent", silent);
-    for (const bool byButton : {true, false}) {
+    LoopbackRoute trickle;  // cancelled while its body arrives
+    trickle.body.assign(200, 'x');
+    trickle.trickleMs = 2;
+    server.route("/trickle", trickle);
+    struct Case {
+        bool byButton;
+        const char* path;
+        int afterMs;
+    };
+    for (const Case c : {Case{true, "/silent", 0}, Case{false, "/silent", 0}, Case{true, "/trickle", 150}}) {
+        const bool byButton = c.byButton;
+        SCOPED_TRACE(c.path);
         SCOPED_TRACE(byButton);
-        auto fetch = request("/silent", fileinfoextraclass::kStateModalWait);
+        auto fetch = request(c.path, fileinfoextraclass::kStateModalWait);
         bool closedDuringTransfer = false;
-        QTimer::singleShot(0, &form(), [&] {
+        QTimer::singleShot(c.afterMs, &form(), [&] {
             TUpdateCheckForm* window = fetch->progressWindow;
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isEnabled());  // usable while the main window is disabled
