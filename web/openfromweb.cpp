@@ -9,6 +9,7 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/controlhelpers.h"
 #include "engine/include/zolengine_ids.h"
@@ -268,6 +269,14 @@ void dropWebFetches() noexcept {
     for (auto& fetch : fetches) {
         if (fetch->progressWindow) fetch->progressWindow->request = nullptr;
         fetch->progressWindow = nullptr;
+        // The record a fetch of AddNewFileTab carries, and the files nobody will open now.
+        if (fetch->state & fileinfoextraclass::kStateOpenWithParameters) {
+            std::unique_ptr<AddNewFileTabParmClass> record(fetch->tabParameters);
+            if (record && record->path) ::unlink(utf16ToUtf8(record->path).c_str());
+        }
+        fetch->tabParameters = nullptr;
+        fetch->client.reset();
+        ::unlink(utf16ToUtf8(fetch->localPath.view()).c_str());
     }
 }
 

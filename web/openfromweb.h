@@ -42,12 +42,15 @@ void refuseBinaryMedia(fileinfoextraclass* request, HttpClient* client);
 /// kStateEnded. Returns request->result; kOpenFromWebFailed for a request without a client.
 int finishRequest(fileinfoextraclass* request);
 
-/// Starts a fetch without a modal wait (request->state kStateOpenInNewTab or kStateOpenWithParameters) that owns
-/// its request until it ends: then the request goes to the registered completion (setOpenFromWebDone), or is freed
-/// without one. Returns openFromWeb's result; below 0 the request has been freed already.
+/// Starts a fetch without a modal wait (request->state kStateOpenInNewTab or kStateOpenWithParameters, whose
+/// request carries its AddNewFileTab record in tabParameters, owned along with it) that owns its request until it
+/// ends: then the request goes to the registered completion (setOpenFromWebDone), or is freed
+/// without one. Returns openFromWeb's result; below 0 the request has been freed already (the record stays
+/// the caller's).
 int startWebFetch(std::unique_ptr<fileinfoextraclass> request);
 /// Frees the requests of the fetches startWebFetch still runs, without their completion (their clients go without
-/// events). The main window's teardown calls it, before its windows go.
+/// events), with the record a kStateOpenWithParameters request carries in tabParameters, and deletes their local
+/// files. The main window's teardown calls it, before its windows go.
 void dropWebFetches() noexcept;
 
 /// The completion of a fetch of startWebFetch: called once the request has ended, with the request, whose client

@@ -508,7 +508,14 @@ TEST_F(OpenFromWebTest, AFetchWithoutAModalWaitEndsInTheCompletion) {
     silent.neverAnswer = true;
     server.route("/silent", silent);
     EXPECT_EQ(startWebFetch(request("/silent", fileinfoextraclass::kStateOpenInNewTab)), 0);
+    // One of AddNewFileTab too, whose record goes with it (the leak check sees it) and whose file is deleted.
+    const std::u16string address = utf8ToUtf16(server.url("/silent"));
+    AddNewFileTabParmClass byPath(address.c_str(), AddNewFileTabParmClass::kFetchHttpPaths);
+    EXPECT_EQ(form().AddNewFileTab(byPath), 0);
+    const std::filesystem::path temp(utf16ToUtf8(state().tempFolder.view()));
     form_.reset();
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+        EXPECT_NE(entry.path().filename().string().rfind("ZOLAddNewHTTP-", 0), 0u) << entry.path();
     EXPECT_EQ(completed, nullptr);
 }
 
