@@ -1,8 +1,9 @@
 // openfromweb_bench.cpp - opening the generated 30 MB page from the loopback server into a tab of the main window
-// (the fetch with its progress window, then the document's load), beside the HTTP layer's fetch of the same page
-// alone and the edit layer's load of the same file alone, in the same run. The open's counter maxLoopGapMs is the
-// longest the main loop went without running a 5 ms timer during the fetch's wait, and loadMs the part of the open
-// after the fetch (the document's load, in which the loop does not run).
+// (the fetch with its progress window, then the document's load in the fetch's completion), beside the HTTP
+// layer's fetch of the same page alone and the edit layer's load of the same file alone, in the same run. The
+// open's counter maxLoopGapMs is the longest the main loop went without running a 5 ms timer during the fetch,
+// after AddNewFileTab has returned, startMs the time of that call (the request, the progress window, the start),
+// and loadMs the pause of the completion that loads the document (the loop does not run in it).
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
@@ -63,47 +64,65 @@ void BM_LoadAlone30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAlone30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// The whole open of the address into a tab, closing the tab between iterations.
+/// The whole open of the address into a tab: AddNewFileTab starts the fetch and returns; the document opens in
+/// the fetch's completion. The tab is closed between iterations.
 void BM_OpenFromWeb30MB(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
     const std::u16string url = utf8ToUtf16(theServer->url("/big.htm"));
     ModalReplyScript replies;  // a dialog would be a failure: it is recorded, not waited for
+    auto& documents = *prg->runtimeState->documents;
     std::uint64_t worstGap = 0;
     double loadMs = 0;
+    double startMs = 0;
     for (auto _ : state) {
+        const std::uint32_t before = documents.inarray;
         std::uint64_t last = getTickCount64();
-        std::uint64_t fetchEnd = 0;
         std::uint64_t gap = 0;
+        std::uint64_t load = 0;
+        bool opened = false;
+        QEventLoop loop;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const std::uint64_t now = getTickCount64();
-            gap = std::max(gap, now - last);
+            if (documents.inarray > before) {
+                // The pause that ends here held the document's load in the completion.
+                load = now - last;
+                opened = true;
+                loop.quit();
+            } else {
+                gap = std::max(gap, now - last);
+            }
             last = now;
-            fetchEnd = now;
         });
         ticker.start(5);
-        fileinfoclass* opened = nullptr;
         AddNewFileTabParmClass request(url.c_str(), AddNewFileTabParmClass::kFetchHttpPaths |
                                                         AddNewFileTabParmClass::kNoValidation |
                                                         AddNewFileTabParmClass::kNoRecentFile);
-        request.outDocument = &opened;
-        const std::int32_t result = form.AddNewFileTab(request);
-        const std::uint64_t end = getTickCount64();
-        ticker.stop();
-        if (result != 0 || !opened || !replies.shown().empty()) {
+        const std::uint64_t callStart = getTickCount64();
+        if (form.AddNewFileTab(request) != 0) {
             state.SkipWithError("open failed");
             break;
         }
+        last = getTickCount64();
+        startMs += static_cast<double>(last - callStart);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticker.stop();
+        if (!opened || !replies.shown().empty()) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
         worstGap = std::max(worstGap, gap);
-        loadMs += static_cast<double>(end - fetchEnd);
+        loadMs += static_cast<double>(load);
         state.PauseTiming();
-        opened->setSaved(true);
         form.CloseALLFiles(0);
         prg->runtimeState->freeClosedWindows();
         state.ResumeTiming();
     }
     state.counters["maxLoopGapMs"] = static_cast<double>(worstGap);
-    state.counters["loadMs"] = state.iterations() ? loadMs / static_cast<double>(state.iterations()) : 0;
+    const double iterations = state.iterations() ? static_cast<double>(state.iterations()) : 1;
+    state.counters["loadMs"] = loadMs / iterations;
+    state.counters["startMs"] = startMs / iterations;
 }
 BENCHMARK(BM_OpenFromWeb30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
