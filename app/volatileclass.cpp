@@ -12,6 +12,7 @@
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/net/core/sslcontext.h"
 #include "program/commandqueue.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
@@ -137,7 +138,7 @@ volatileclass::~volatileclass() {
     batchHandOver.reset();
     inserters.reset();
     batchTargets.reset();
-    // TODO(web access): the shared TLS context of the web access is forgotten here once it exists.
+    sslContext.reset();
     messageWindowCaption.reset();
     lineFlashes.reset();
     endTagNames.reset();

@@ -440,9 +440,18 @@ int fileinfoclass::reloadFromWeb() {
             lastError.setString(u"There is no private temporary folder to download into.");
             return -2;
         }
-        const StrStoreW download((folder + u"/ZOLReloadFromWeb.txt").c_str());
+        // Each reload gets a file of its own, made exclusively, so two reloads never share or follow one name.
+        std::string name = utf16ToUtf8(folder) + "/ZOLReloadFromWeb-XXXXXX.txt";
+        const int fd = ::mkstemps(name.data(), 4);
+        if (fd < 0) {
+            lastError.setString((u"Cannot create a file to download into: " + utf8ToUtf16(std::strerror(errno))).c_str());
+            return -2;
+        }
+        ::close(fd);
+        const StrStoreW download(utf8ToUtf16(name).c_str());
         webRequest->localPath = download;
         webRequest->transferMode = fileinfoextraclass::kTransferToFile;
+        webRequest->state = fileinfoextraclass::kStateModalWait;
         result = 2;
         try {
             if (fetchWebRequest(webRequest) < 0) {

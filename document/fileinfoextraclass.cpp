@@ -247,6 +247,12 @@ void fileinfoextraclass::applyDefaults(const fileinfoextraclass* from, std::uint
     }
 }
 
+void fileinfoextraclass::abort() {
+    if (!client) return;
+    state |= kStateCancelled;
+    client->abort();
+}
+
 void fileinfoextraclass::resetResponse() {
     flags &= ~kRedirected;
     location.setString(u"");

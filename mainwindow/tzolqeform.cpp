@@ -42,6 +42,7 @@
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
 #include "support/stringarraystorew.h"
+#include "web/openfromweb.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -176,6 +177,7 @@ QPixmap messageImage(int kind, int size) {
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     ZOLQEForm = this;
     setMainWindowServices(this);
+    setOpenFromWebDone(&TZOLQEForm::webFetchDone);  // without a main window it only cleans up
     // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
     struct Unpublish {
         TZOLQEForm* form;
@@ -371,6 +373,8 @@ TZOLQEForm::~TZOLQEForm() {
     // Qt deletes the child widgets after this body and the members: from here no slot, timer, view callback or
     // paint may reach the documents, the run-time state or the engine, which go first.
     Destroying = true;
+    // Fetches still running end here without their completion, before their progress windows go.
+    dropWebFetches();
     if (ZolApplication* app = ZolApplication::instance()) {
         app->setIdleHandler({});
         app->setHintHandler({});

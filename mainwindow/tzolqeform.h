@@ -771,6 +771,10 @@ public:
     /// folder, made from fileName ("name.ext" becomes "name-XXXXXX.ext"), to open as a new document through
     /// openFromWebDone. -1 no request, -2 the fetch could not be made (the request is freed), else 0.
     std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName, std::uint32_t flags);
+    /// The completion of the main window's fetches (registered with setOpenFromWebDone): a fetch of
+    /// AddNewFileTab hands its record (tabParameters) along; both go to openFromWebDone. Without a main window
+    /// the local files are deleted and the request freed.
+    static void webFetchDone(std::unique_ptr<fileinfoextraclass> request);
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;

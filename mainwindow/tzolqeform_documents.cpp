@@ -684,11 +684,6 @@ std::int32_t TZOLQEForm::openWebDocument(AddNewFileTabParmClass& request,
     using P = AddNewFileTabParmClass;
     const std::u16string localFile = privateDownloadFile(u"ZOLAddNewHTTP.txt");
     if (localFile.empty()) return -9;
-    struct RemoveFile {
-        std::string name;
-        ~RemoveFile() { ::unlink(name.c_str()); }
-    } removeFile{utf16ToUtf8(localFile)};
-
     if (!webRequest) {
         webRequest = std::make_unique<fileinfoextraclass>();
         webRequest->url.setString(request.path);
@@ -700,9 +695,14 @@ std::int32_t TZOLQEForm::openWebDocument(AddNewFileTabParmClass& request,
     record->tabControl = request.tabControl;
     record->setOwnedPath(localFile.c_str());
     record->flags = P::kCopy | P::kTreatAsHtml | P::kAdoptPendingRequest | P::kSkipTypeChecks | P::kCopySaved;
+    // The request carries its record to the completion (webFetchDone), which opens the file and deletes it.
     webRequest->tabParameters = record.get();
-    if (openFromWeb(webRequest.get()) < 0) return -9;
-    return openFromWebDone(std::move(webRequest), std::move(record));
+    if (startWebFetch(std::move(webRequest)) < 0) {
+        ::unlink(utf16ToUtf8(localFile).c_str());
+        return -9;
+    }
+    record.release();
+    return 0;
 }
 
 void TZOLQEForm::setFileSaved(fileinfoclass* document) {

@@ -340,14 +340,27 @@ std::int32_t TZOLQEForm::startOpenFromWeb(fileinfoextraclass* request, const cha
     fetch->localPath.setString(localFile.c_str());
     fetch->state = fileinfoextraclass::kStateOpenInNewTab;
     fetch->transferMode = fileinfoextraclass::kTransferToFile;
-    // TODO(web access): the fetch runs to its end here; with the progress window it completes through
-    // openFromWebDone when the transfer ends.
-    if (openFromWeb(fetch.get()) < 0) {
+    // The fetch owns the request from here; it completes through webFetchDone and openFromWebDone.
+    if (startWebFetch(std::move(fetch)) < 0) {
         ::unlink(utf16ToUtf8(localFile).c_str());
         return -2;
     }
-    openFromWebDone(std::move(fetch), nullptr);
     return 0;
+}
+
+void TZOLQEForm::webFetchDone(std::unique_ptr<fileinfoextraclass> request) {
+    if (!request) return;
+    // A fetch of AddNewFileTab carries its record; the completion owns it from here.
+    std::unique_ptr<AddNewFileTabParmClass> record;
+    if (request->state & fileinfoextraclass::kStateOpenWithParameters) record.reset(request->tabParameters);
+    request->tabParameters = nullptr;
+    auto* window = dynamic_cast<TZOLQEForm*>(mainWindowServices());
+    if (!window) {
+        if (record && record->path) ::unlink(utf16ToUtf8(record->path).c_str());
+        ::unlink(utf16ToUtf8(request->localPath.view()).c_str());
+        return;
+    }
+    window->openFromWebDone(std::move(request), std::move(record));
 }
 
 std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> request,
@@ -377,7 +390,11 @@ std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> req
     }
 
     std::int32_t result = 1;
-    if (record) {
+    // A refused media type or a cancelled fetch opens nothing.
+    const bool stopped = request->state & (fileinfoextraclass::kStateCancelled | fileinfoextraclass::kStateRefusedBinary);
+    if (record && stopped) {
+        result = 1;
+    } else if (record) {
         // A fetch of AddNewFileTab: its record opens the file, quietly focused, adopting the request.
         record->flags |= AddNewFileTabParmClass::kNoFocus;
         prg->runtimeState->pendingWebRequest = std::move(request);

@@ -25,6 +25,7 @@ class FlashLineClass;
 class KXHttpArrayClass;
 class QAction;
 class QWidget;
+class SslContext;
 class TUpdateCheckForm;
 class etcclass;
 class fileinfoclass;
@@ -104,6 +105,9 @@ public:
     StrStoreW commandLine;
     std::unique_ptr<PointerArrayManagerT<FlashLineClass>> lineFlashes;  ///< made by the main window
     std::unique_ptr<PointerArrayManagerT<KXHttpArrayClass>> httpPool;
+    /// The TLS context every HTTP client of the run shares (getSslContext makes it); it goes after the pool and
+    /// the documents, whose clients borrow it.
+    std::unique_ptr<SslContext> sslContext;
 
     /// The initial values; the private temporary folder (with a task dialog when there is none) and the five
     /// built-in inserters at slots 0 to 4.

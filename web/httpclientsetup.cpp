@@ -12,8 +12,10 @@
 #include "program/enginebinding.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
+#include "program/prgclass.h"
 #include "program/programlinks.h"
 #include "program/taskdialogs.h"
+#include "program/volatileclass.h"
 #include "platform/ui/messagebox.h"
 #include "web/kxproxystoreclass.h"
 
@@ -105,6 +107,11 @@ std::u16string engineText(int configHandle, std::int32_t id) {
 }  // namespace
 
 SslContext* getSslContext() {
+    if (volatileclass* state = prg ? prg->runtimeState : nullptr) {
+        if (!state->sslContext) state->sslContext = std::make_unique<SslContext>();
+        return state->sslContext.get();
+    }
+    // Without a run of the program (tools, tests of the layer alone) one context serves the process.
     static SslContext context;
     return &context;
 }

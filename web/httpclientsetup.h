@@ -18,7 +18,8 @@ class HttpClient;
 class SslContext;
 class fileinfoextraclass;
 
-/// The TLS context every client shares, made on the first call. Never null.
+/// The TLS context every client shares: the run-time state's, made on the first call; without a run-time state a
+/// process-wide one. Never null.
 SslContext* getSslContext();
 
 /// Whether https addresses can be fetched: asked once of the engine (a non-zero answer to global integer

@@ -1,41 +1,245 @@
-// openfromweb.cpp - fetching a document's web request over HTTP(S) while the user waits.
+// openfromweb.cpp - fetching a document's web request over HTTP(S) into a local file for the editor, with a progress
+// window that logs the exchange, and the request's event handlers.
+//
+// A fetch: openFromWeb sets up a client of the main thread (owned by the request), links a progress window to the
+// request and starts the transfer. The client's events reach the request's handlers from the main loop; the
+// request-done handler shows a failure, runs finishRequest (which hands a fetch without a modal wait to the
+// registered completion) and ends the progress window. A modal fetch runs a local event loop until then.
 #include "web/openfromweb.h"
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/controlhelpers.h"
+#include "engine/include/zolengine_ids.h"
+#include "platform/base/uniquefd.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/windowcontrol.h"
+#include "program/enginebinding.h"
+#include "program/kxtdinfo.h"
+#include "program/mainwindowservices.h"
+#include "program/prgclass.h"
+#include "program/programlinks.h"
+#include "program/taskdialogs.h"
+#include "program/volatileclass.h"
 #include "web/httpclientsetup.h"
+#include "web/tupdatecheckform.h"
 
-#include <memory>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-/// One step of the wait for the fetch, in milliseconds.
-constexpr int kWaitStepMs = 100;
+constexpr char16_t kFailedCaption[] = u"Zolvane: Open From The Web Failed";
+constexpr char16_t kNoReason[] = u"[no reason given]";
 
 std::optional<HttpLimits>& testLimits() {
     static std::optional<HttpLimits> limits;
     return limits;
 }
 
-int finish(fileinfoextraclass& request, int result) {
-    request.result = result;
-    return result;
+OpenFromWebDone& completion() {
+    static OpenFromWebDone done = nullptr;
+    return done;
 }
 
-/// The main windows disabled for the time of a wait, so that the user cannot start another command meanwhile.
+/// The requests of the fetches startWebFetch runs, owned until they end. Main thread only.
+std::vector<std::unique_ptr<fileinfoextraclass>>& fetchesInFlight() {
+    static std::vector<std::unique_ptr<fileinfoextraclass>> fetches;
+    return fetches;
+}
+
+/// Takes request out of the fetches in flight: its owner, or null when it is not one of them.
+std::unique_ptr<fileinfoextraclass> takeFetch(fileinfoextraclass* request) {
+    auto& fetches = fetchesInFlight();
+    for (auto it = fetches.begin(); it != fetches.end(); ++it) {
+        if (it->get() != request) continue;
+        std::unique_ptr<fileinfoextraclass> owned = std::move(*it);
+        fetches.erase(it);
+        return owned;
+    }
+    return nullptr;
+}
+
+/// The local file a body goes to: created or truncated for writing, never through a symbolic link, readable by
+/// the user alone.
+class LocalFileStream final : public ByteStream {
+public:
+    bool open(const std::string& path) {
+        fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        size_ = 0;
+        error_ = fd_.get() < 0 ? errno : 0;
+        return fd_.get() >= 0;
+    }
+    void close() { fd_.reset(); }
+    bool write(const void* data, std::size_t count) override {
+        if (fd_.get() < 0) return false;
+        const char* bytes = static_cast<const char*>(data);
+        std::size_t left = count;
+        while (left > 0) {
+            const ssize_t written = ::write(fd_.get(), bytes, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                error_ = errno;
+                return false;
+            }
+            bytes += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        size_ += count;
+        return true;
+    }
+    std::uint64_t size() const noexcept override { return size_; }
+    bool clear() override {
+        if (fd_.get() < 0) return false;
+        if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0) return false;
+        size_ = 0;
+        return true;
+    }
+    int error() const noexcept { return error_; }
+
+private:
+    UniqueFd fd_;
+    std::uint64_t size_ = 0;
+    int error_ = 0;
+};
+
+/// The client of an open-from-web fetch, with the local file it receives into.
+class OpenFromWebClient final : public HttpClient {
+public:
+    LocalFileStream file;
+};
+
+std::u16string reasonOf(const HttpClient& client) {
+    return client.reasonPhrase().empty() ? std::u16string(kNoReason) : client.reasonPhrase();
+}
+
+void logLine(fileinfoextraclass& request, std::u16string_view text) {
+    if (request.progressWindow) request.progressWindow->addLine(std::u16string(text).c_str());
+}
+
+void showStatus(std::u16string_view text, std::uint32_t options) {
+    if (MainWindowServices* window = mainWindowServices())
+        window->showStatusMessage(std::u16string(text).c_str(), options);
+}
+
+/// A dialog over the progress window, or through the main window's message routine without one.
+void showRequestDialog(fileinfoextraclass& request, const char16_t* caption, const std::u16string& instruction,
+                       KXTDInfo& info) {
+    if (request.progressWindow) {
+        showTaskDialog(request.progressWindow, u"", caption, kMbIconError, instruction.c_str(), &info);
+    } else if (MainWindowServices* window = mainWindowServices()) {
+        window->showMessageDialog(nullptr, u"", caption, MainWindowServices::kMessageError, instruction.c_str(),
+                                  &info);
+    } else {
+        showTaskDialog(nullptr, u"", caption, kMbIconError, instruction.c_str(), &info);
+    }
+}
+
+/// The Cookie text the engine's store has for url; empty without an engine or a cookie.
+std::u16string cookiesFor(const std::u16string& url) {
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (!engine.ZOLGetCookies) return {};
+    ZOLCookieObject* record = engine.ZOLGetCookies(url.c_str());
+    if (!record) return {};
+    std::u16string text = record->cookieHeader ? record->cookieHeader : u"";
+    if (engine.ZOLFreeObject) engine.ZOLFreeObject(record);
+    return text;
+}
+
+/// The engine's editor configuration handle, loaded on first use; -1 without an engine.
+int editorConfigurationHandle() {
+    volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!state) return -1;
+    if (state->configurationHandle < 0 && state->engineAccepted) return state->loadDLLConfig();
+    return state->configurationHandle;
+}
+
+/// A request header line for the log: the value of a line that carries credentials is never shown.
+std::u16string commandForLog(const std::u16string& line) {
+    for (std::u16string_view name : {std::u16string_view(u"authorization"), std::u16string_view(u"proxy-authorization")}) {
+        if (line.size() > name.size() && line[name.size()] == u':' &&
+            asciiEqualNoCase(std::u16string_view(line).substr(0, name.size()), name))
+            return line.substr(0, name.size() + 1) + u" ***";
+    }
+    return line;
+}
+
+/// The failure message of a status (-1 for a cancel) and its footer for 404 and 410.
+std::u16string failureMessage(int status, const std::u16string& reason) {
+    if (status == -1) return reason;
+    std::u16string message = u"Failed: " + utf8ToUtf16(std::to_string(status)) + u" " + reason;
+    if (status != 401 && status != 403 && status != 404 && status != 410)
+        message += u"; You may want to check your network connection and proxy settings.";
+    return message;
+}
+
+std::u16string failureFooter(int status, const std::u16string& reason, const StrStoreW& sslMessage) {
+    if (status != 404 && status != 410) return {};
+    if (asciiEqualNoCase(reason, u"SSL handshake failed")) return u"More info: " + std::u16string(sslMessage.view());
+    if (status == 404)
+        return u"Check the URL to make sure it is correct. An HTTP 404 response code means that the client (in this "
+               u"case Zolvane) was able to make a request to the server but the server was not able to find what "
+               u"was requested or was configured to not fulfill the request and could not reveal the reason why.";
+    return u"An HTTP 410 response code means that the client (in this case Zolvane) was able to make a request to "
+           u"the server but the requested resource was taken away and is not coming back (it's permanently gone).";
+}
+
+/// The main windows disabled for a modal wait; the progress window, a window of the main window's, stays usable
+/// for Cancel.
 class MainWindowsDisabled {
 public:
-    MainWindowsDisabled() { enableMainWindows(false); }
+    explicit MainWindowsDisabled(QWidget* progress) {
+        enableMainWindows(false);
+        if (progress) progress->setEnabled(true);
+    }
     ~MainWindowsDisabled() { enableMainWindows(true); }
     MainWindowsDisabled(const MainWindowsDisabled&) = delete;
     MainWindowsDisabled& operator=(const MainWindowsDisabled&) = delete;
 };
+
+void installHandlers(fileinfoextraclass* request, HttpClient* client) {
+    QObject::connect(client, &HttpClient::locationChange, client, [request, client] { request->onLocationChange(client); });
+    QObject::connect(client, &HttpClient::requestDone, client,
+                     [request, client](int, std::uint16_t errorCode) { request->onRequestDone(client, errorCode); });
+    QObject::connect(client, &HttpClient::headerData, client, [request, client] { request->onHeaderData(client); });
+    QObject::connect(client, &HttpClient::command, client,
+                     [request, client](const std::u16string& line) { request->onCommand(client, line); });
+    QObject::connect(client, &HttpClient::cookieReceived, client,
+                     [request, client](const std::u16string& cookie) { request->onCookie(client, cookie); });
+    QObject::connect(client, &HttpClient::sslHandshakeDone, client,
+                     [request, client](std::uint16_t errorCode) { request->onSslHandshakeDone(client, errorCode); });
+}
+
+/// The failure of a transfer that did not start: the progress window ends, the message box, kOpenFromWebFailed.
+/// The request ends here too, since no request-done event will come.
+void failToStart(fileinfoextraclass& request, const std::u16string& reason) {
+    request.result = kOpenFromWebFailed;
+    if (TUpdateCheckForm* window = request.progressWindow) {
+        window->modalWait = (request.state & fileinfoextraclass::kStateModalWait) != 0;
+        window->requestResult = request.result;
+        window->request = nullptr;
+        request.progressWindow = nullptr;
+        window->endRequest();
+    }
+    const std::u16string text = u"Failed: " + (reason.empty() ? std::u16string(kNoReason) : reason);
+    showTaskDialog(mainWindowWidget(), text.c_str(), kFailedCaption, kMbIconError, u"Failed.", nullptr);
+    request.state |= fileinfoextraclass::kStateEnded;
+}
 
 }  // namespace
 
@@ -47,62 +251,257 @@ void setOpenFromWebLimitsForTests(const HttpLimits* limits) {
     }
 }
 
+void setOpenFromWebDone(OpenFromWebDone done) noexcept { completion() = done; }
+
+int startWebFetch(std::unique_ptr<fileinfoextraclass> request) {
+    if (!request) return kOpenFromWebFailed;
+    fileinfoextraclass* fetch = request.get();
+    fetchesInFlight().push_back(std::move(request));
+    const int result = openFromWeb(fetch);
+    // A fetch that did not start has ended already (or never began): it is not in flight.
+    if (result < 0 || (fetch->state & fileinfoextraclass::kStateEnded)) takeFetch(fetch);
+    return result;
+}
+
+void dropWebFetches() noexcept {
+    auto fetches = std::move(fetchesInFlight());
+    fetchesInFlight().clear();
+    for (auto& fetch : fetches) {
+        if (fetch->progressWindow) fetch->progressWindow->request = nullptr;
+        fetch->progressWindow = nullptr;
+        // The record a fetch of AddNewFileTab carries, and the files nobody will open now.
+        if (fetch->state & fileinfoextraclass::kStateOpenWithParameters) {
+            std::unique_ptr<AddNewFileTabParmClass> record(fetch->tabParameters);
+            if (record && record->path) ::unlink(utf16ToUtf8(record->path).c_str());
+        }
+        fetch->tabParameters = nullptr;
+        fetch->client.reset();
+        ::unlink(utf16ToUtf8(fetch->localPath.view()).c_str());
+    }
+}
+
 int openFromWeb(fileinfoextraclass* request) {
-    if (!request) return -1;
-    if (request->url.isEmpty()) return finish(*request, -1);
-    if (checkHttpsSupport(*request) < 0) return finish(*request, -3);
+    if (!request) return kOpenFromWebFailed;
+    // The running fetch keeps its result: the refusal changes nothing of the request.
+    if (request->client && request->client->state() != kHttpReady) return kOpenFromWebBusy;
+    if (checkHttpsSupport(*request) < 0) return request->result = kOpenFromWebNoHttps;
+    QWidget* mainWindow = mainWindowWidget();
+    WindowControl busy(WindowControl::kSaveScreenCursor, mainWindow);
+    busy.setScreenCursor(kCursorHourGlass);
+
+    request->result = 0;
     request->resetResponse();
+    request->requestUrl.setStringWithoutFragment(request->url.c_str());
+    request->state &= ~(fileinfoextraclass::kStateEnded | fileinfoextraclass::kStateCancelled |
+                        fileinfoextraclass::kStateRefusedBinary);
+    const std::u16string opening = u"Opening \"" + std::u16string(request->requestUrl.view()) + u"\"...";
+    showStatus(opening, MainWindowServices::kStatusResult);
 
-    HttpClient client;
-    client.setUrl(request->requestUrl.isEmpty() ? request->url.toU16String() : request->requestUrl.toU16String());
-    client.setSslContext(getSslContext());
-    if (testLimits()) client.setLimits(*testLimits());
-    if (request->agent) client.setAgent(request->agent->toU16String());
-    client.setAcceptLanguage(request->acceptLanguage.toU16String());
-    client.setReference(request->referrer.toU16String());
-    if (request->flags & fileinfoextraclass::kHttp10) client.setRequestVer(u"1.0");
-    if (request->credentials && (request->flags & fileinfoextraclass::kSendCredentials)) {
-        client.setUsername(request->credentials->username.toU16String());
-        client.setPassword(request->credentials->password.toU16String());
+    auto* window = new (std::nothrow) TUpdateCheckForm(mainWindow);
+    if (!window) return request->result = kOpenFromWebNoWindow;
+    // A window still linked to an earlier fetch of this request lets go of it.
+    if (request->progressWindow) request->progressWindow->request = nullptr;
+    request->progressWindow = window;
+    window->request = request;
+    window->MainLabel->setText(toQString(opening));
+    window->setWindowTitle(QStringLiteral("Zolvane: Open Progress - ") + toQString(request->requestUrl.view()));
+    if (prg && prg->runtimeState) window->retireList = prg->runtimeState->retiredWindows.get();
+    window->show();
+
+    if (request->client) {
+        request->client->setSendStream(nullptr);
+        request->client->setRcvdStream(nullptr);
+        request->client.reset();
     }
-    FileStream file;
-    MemoryStream memory;
-    if (request->transferMode == fileinfoextraclass::kTransferToFile) {
-        if (request->localPath.isEmpty() || !file.open(utf16ToUtf8(request->localPath.view())))
-            return finish(*request, -1);
-        client.setRcvdStream(&file);
+    auto owned = std::make_unique<OpenFromWebClient>();
+    OpenFromWebClient* client = owned.get();
+    request->client = std::move(owned);
+    client->setSslContext(getSslContext());
+    client->setTag(reinterpret_cast<std::intptr_t>(request));
+    client->setUrl(request->requestUrl.toU16String());
+    if (testLimits()) client->setLimits(*testLimits());
+    setProxyFromConfig(client, editorConfigurationHandle());
+    client->setAgent(request->agent ? request->agent->toU16String() : std::u16string());
+    client->setAcceptLanguage(request->acceptLanguage.toU16String());
+    client->setConnection(u"close");
+    client->setRequestVer((request->flags & fileinfoextraclass::kHttp10) ? u"1.0" : u"1.1");
+    installHandlers(request, client);
+    if (!(request->flags & fileinfoextraclass::kNoCookies)) client->setCookie(cookiesFor(client->url()));
+    if (request->flags & fileinfoextraclass::kSendCredentials) {
+        client->setUsername(request->credentials ? request->credentials->username.toU16String() : std::u16string());
+        client->setPassword(request->credentials ? request->credentials->password.toU16String() : std::u16string());
+    }
+    if (client->proxy().empty()) {
+        logLine(*request, u"Proxy> No proxy being used");
     } else {
-        client.setRcvdStream(&memory);
+        logLine(*request, u"Proxy> Using proxy '" + client->proxy() + u":" + client->proxyPort() + u"'");
     }
-    if (request->postData) setHttpPostData(&client, request->postData.get());
+    request->headerLines.clear();
 
-    std::uint16_t errorCode = 0;
-    bool done = false;
-    QObject::connect(&client, &HttpClient::requestDone, [&](int, std::uint16_t code) {
-        errorCode = code;
-        done = true;
-    });
-    QObject::connect(&client, &HttpClient::locationChange, [&] {
-        request->flags |= fileinfoextraclass::kRedirected;
-        request->location.setString(client.location().c_str());
-    });
-    try {
-        if (request->postData) client.postASync();
-        else client.getASync();
-    } catch (const Exception&) {
-        return finish(*request, -1);
+    bool started = false;
+    std::u16string startFailure;
+    if (!client->file.open(utf16ToUtf8(request->localPath.view()))) {
+        startFailure = u"Cannot create the file \"" + std::u16string(request->localPath.view()) + u"\": " +
+                       utf8ToUtf16(std::strerror(client->file.error()));
+    } else {
+        client->setRcvdStream(&client->file);
+        try {
+            if (request->postData) {
+                setHttpPostData(client, request->postData.get());
+                client->postASync();
+            } else {
+                client->getASync();
+            }
+            started = true;
+        } catch (const Exception&) {
+            startFailure = client->reasonPhrase();
+        }
     }
-    {
-        // The caller (a document reloading itself) waits for the file: the queue, the idle handler, the main
-        // window's timer and a close must not free it meanwhile, so they hold back until the wait is over. The
-        // client's connect time-out, stall rule and size cap end every fetch.
+    if (!started) {
+        // No request-done event will come: the fetch ends here, and a modal caller does not wait.
+        failToStart(*request, startFailure);
+        return request->result;
+    }
+
+    if (request->state & fileinfoextraclass::kStateModalWait) {
+        // The caller uses the file itself: the queue, the idle handler, the main window's timer and a close must
+        // not free what it holds meanwhile, so they hold back until the wait is over. The client's connect
+        // time-out, stall rule and size cap end every transfer; Cancel ends it at once.
         const NestedWaitGuard guard;
-        const MainWindowsDisabled disabled;
-        while (!done) waitForEvents(kWaitStepMs);
+        const MainWindowsDisabled disabled(window);
+        QEventLoop loop;
+        QObject::connect(client, &HttpClient::requestDone, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        while (!(request->state & fileinfoextraclass::kStateEnded)) loop.exec();
     }
+    return request->result;
+}
 
-    request->contentType.setString(client.contentType().c_str());
+// ---- the request's handlers ------------------------------------------------------------------------------------
+
+void fileinfoextraclass::onHeaderData(HttpClient* sender) {
+    if (!sender) return;
+    logLine(*this, u"Header> " + sender->lastResponse());
+    headerLines.addTextCopy(sender->lastResponse(), 0);
+}
+
+void fileinfoextraclass::onLocationChange(HttpClient* sender) {
+    if (!sender) return;
+    onRedirect(sender);
+    logLine(*this, u"Location> Changing to: " + std::u16string(location.view()));
+    if (!(flags & kNoCookies)) sender->setCookie(cookiesFor(sender->location()));
+}
+
+void fileinfoextraclass::onRedirect(HttpClient* sender) {
+    if (!sender) throw Exception(u"2012120759");
+    flags |= kRedirected;
+    location.setString(sender->location().c_str());
+    if (ByteStream* stream = sender->rcvdStream()) stream->clear();
+    headerLines.clear();
+}
+
+void fileinfoextraclass::onCommand(HttpClient* sender, const std::u16string& line) {
+    if (!sender) return;
+    logLine(*this, u"Command> " + commandForLog(line));
+}
+
+void fileinfoextraclass::onCookie(HttpClient* sender, const std::u16string& cookie) {
+    if (!sender) return;
+    logLine(*this, u"Cookie> " + cookie);
+    if (flags & kNoCookies) {
+        logLine(*this, u"Note> Cookie not stored because cookies are not enabled.");
+        return;
+    }
+    if (auto setCookie = engineEntryPoints().ZOLSetCookie) setCookie(cookie.c_str(), sender->url().c_str());
+}
+
+void fileinfoextraclass::onSslHandshakeDone(HttpClient* sender, std::uint16_t errorCode) {
+    if (!sender) return;
+    sslResponseMessage.setString(sender->sslHandshakeRespMsg().c_str());
+    logLine(*this, u"SslHandshakeErrCode> " + utf8ToUtf16(std::to_string(errorCode)) + u" (0 if no error)");
+    logLine(*this, u"SslHandshakeRespMsg> " + std::u16string(sslResponseMessage.view()));
+}
+
+void fileinfoextraclass::onRequestDone(HttpClient* sender, std::uint16_t errorCode) {
+    logLine(*this, u"");
+    logLine(*this, u"-- Request Done --");
+    if (!sender || sender->tag() == 0) return;
+    auto* request = reinterpret_cast<fileinfoextraclass*>(sender->tag());
+    const int status = (request->state & kStateCancelled) ? -1 : sender->statusCode();
+    if (status >= 0) logLine(*request, u"StatusCode   = " + utf8ToUtf16(std::to_string(status)));
+    logLine(*request, u"ReasonPhrase = " + sender->reasonPhrase());
+    const bool succeeded = errorCode == 0 && status >= 0 && status < 400 && status != 301;
+    request->state &= ~kStateRefusedBinary;
+    if (succeeded) {
+        refuseBinaryMedia(request, sender);
+    } else {
+        request->result = kOpenFromWebFailed;
+        if (request->progressWindow) request->progressWindow->setDone();
+        const std::u16string reason = reasonOf(*sender);
+        KXTDInfo info(request->progressWindow);
+        const std::u16string footer = failureFooter(status, reason, request->sslResponseMessage);
+        if (!footer.empty()) info.setFooterInformation(footer.c_str(), 0);
+        showRequestDialog(*request, kFailedCaption, failureMessage(status, reason), info);
+    }
+    // The completion that finishRequest calls may free the request: the window keeps what it needs of it, and
+    // finishRequest cuts the links.
+    QPointer<TUpdateCheckForm> window = request->progressWindow;
+    if (window) {
+        window->setDone();
+        window->modalWait = (request->state & kStateModalWait) != 0;
+        window->requestResult = request->result;
+    }
+    finishRequest(request);
+    if (window) window->endRequest();
+}
+
+void refuseBinaryMedia(fileinfoextraclass* request, HttpClient* client) {
+    if (!request || !client || (request->state & fileinfoextraclass::kStateRefusedBinary)) return;
+    const std::u16string& contentType = client->contentType();
+    const std::u16string mediaType = contentType.substr(0, contentType.find(u';'));
+    const auto isBinary = engineEntryPoints().ZOLGetInteger5EZW;
+    if (!isBinary || isBinary(ZOLENGINE_IS_BINARY_TYPE, mediaType.c_str()) == 0) return;
+    request->state |= fileinfoextraclass::kStateRefusedBinary;
+    KXTDInfo info(request->progressWindow);
+    info.setFooterInformation(u"This appears to be a media type that contains binary content. Such media types "
+                              u"should not be edited or viewed in a text editor.",
+                              0);
+    showRequestDialog(*request, u"Zolvane: Open From The Web",
+                      u"Sorry, can't open \"" + mediaType + u"\" documents in the editor.", info);
+}
+
+int finishRequest(fileinfoextraclass* request) {
+    if (!request) return kOpenFromWebFailed;
+    auto* client = dynamic_cast<OpenFromWebClient*>(request->client.get());
+    if (!client) return request->result = kOpenFromWebFailed;
+    request->contentType.setString(client->contentType().c_str());
+    StrStoreW media(client->contentType().substr(0, client->contentType().find(u';')).c_str());
+    media.trim();
+    request->mediaType = mediaTypeStrings().find(media.view());
     request->charset.getCharsetFromContentType(request->contentType.c_str());
-    const int status = client.statusCode();
-    return finish(*request, errorCode == 0 && status >= 200 && status < 300 ? 0 : -2);
+    client->setRcvdStream(nullptr);
+    client->file.close();
+
+    const int status = client->statusCode();
+    std::u16string text = u"Status: " + utf8ToUtf16(std::to_string(status));
+    if (!client->reasonPhrase().empty()) text += u", Reason: " + client->reasonPhrase();
+    if (!request->charset.isEmpty()) text += u", Charset: " + std::u16string(request->charset.view());
+    showStatus(text, status >= 400 && status <= 599 ? MainWindowServices::kStatusError
+                                                    : MainWindowServices::kStatusResult);
+
+    const int result = request->result;
+    request->state |= fileinfoextraclass::kStateEnded;
+    if (!(request->state & fileinfoextraclass::kStateModalWait)) {
+        // The completion may free the request, and with it this client, whose event is still being delivered:
+        // the client goes once the event is over.
+        if (request->progressWindow) request->progressWindow->request = nullptr;
+        request->progressWindow = nullptr;
+        request->client.release()->deleteLater();
+        if (std::unique_ptr<fileinfoextraclass> owned = takeFetch(request)) {
+            if (OpenFromWebDone done = completion()) done(std::move(owned));
+        }
+        return result;
+    }
+    if (request->progressWindow) request->progressWindow->request = nullptr;
+    request->progressWindow = nullptr;
+    return result;
 }

@@ -660,17 +660,30 @@ TEST_F(DocumentIo, ReloadFromTheWebDownloadsIntoThePrivateFolder) {
     EXPECT_EQ(document.editDocument->text(), u"<p>\u0142</p>");
     EXPECT_EQ(document.saveCodePage, 28592);
     EXPECT_EQ(document.codePage, 28592);
+    // The download has a name of its own in the private folder, and is gone afterwards; the response's header
+    // lines stay with the request for the engine jobs.
     const fs::path download = pathOf(document.webRequest->localPath);
-    EXPECT_EQ(download, pathOf(state().tempFolder) / "ZOLReloadFromWeb.txt");
+    EXPECT_EQ(download.parent_path(), pathOf(state().tempFolder));
+    EXPECT_TRUE(download.filename().string().starts_with("ZOLReloadFromWeb-"));
     EXPECT_FALSE(fs::exists(download));
+    EXPECT_TRUE(document.webRequest->state & fileinfoextraclass::kStateModalWait);
+    ASSERT_GE(document.webRequest->headerLines.getLineCount(), 2u);
+    EXPECT_EQ(std::u16string(document.webRequest->headerLines.getLine(0)), u"HTTP/1.1 200 OK");
+    // A second reload makes another name: no fixed name another program could have taken.
+    ASSERT_EQ(document.reloadFromWeb(), 2);
+    EXPECT_NE(pathOf(document.webRequest->localPath), download);
 
-    // A failed download is a failure, and the text stays.
+    // A failed download is a failure with its message, and the text stays.
+    ModalReplyScript replies;
+    replies.reply(kIdOk);
     fileinfoclass failing;
     failing.editDocument->setText(u"kept");
     giveRequest(failing, server.url("/missing.html"), nullptr);
     EXPECT_EQ(failing.reloadFromWeb(), -2);
     EXPECT_EQ(failing.editDocument->text(), u"kept");
-    EXPECT_FALSE(fs::exists(download));
+    EXPECT_FALSE(fs::exists(pathOf(failing.webRequest->localPath)));
+    ASSERT_EQ(replies.shown().size(), 1u);
+    EXPECT_EQ(replies.shown()[0].instruction, u"Failed: 404 Not Found");
 
     fileinfoclass neither;
     EXPECT_EQ(neither.reloadFromWeb(), 0);
