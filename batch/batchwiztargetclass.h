@@ -262,6 +262,9 @@ public:
 
     /// The companion, made when missing.
     batchwiztargetextraclass& companion();
+    /// Adds the target's link table to its report lines (the report writer calls it for every reportable
+    /// target while link checking is on).
+    void ProcessLinkReport();
 
 private:
     StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);
