@@ -480,6 +480,8 @@ private:
     BatchJobHost& host_;
     const batchwizclass* settings_;
     std::unique_ptr<FileStoreW> ownReportBuffer_;        ///< the page buffer of a job without settings
+    /// The targets of each numbered page in list order, while reports_CompilePages runs (empty otherwise).
+    std::vector<std::vector<BatchWizTargetClass*>> reportPageTargets_;
     std::atomic<std::int32_t> linkCheckCopy_{-1};
 };
 

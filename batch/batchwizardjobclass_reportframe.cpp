@@ -144,6 +144,16 @@ std::u16string reportStyleBlock() {
     return u"  <style type=\"text/css\">\n" + styleRules(u"   ") + u"  </style>\n";
 }
 
+namespace {
+
+/// The style block, made once: every page head carries it.
+const std::u16string& cachedStyleBlock() {
+    static const std::u16string block = reportStyleBlock();
+    return block;
+}
+
+}  // namespace
+
 std::u16string reportStyleSheet() { return styleRules(u""); }
 
 bool isDefaultReportStyleSheet(const StrStoreW& path) {
@@ -235,17 +245,16 @@ void BatchWizardJobClass::reports_CompilePage() {
     title.append(u" - Zolvane");
     StrStoreW::escapeHtml(reportPageTitle, title, nullptr, 0);
 
-    auto head = std::make_unique<FileStoreW>();
-    StrStoreW piece;
-    reports_WriteHeader(piece);
-    addLines(*head, piece.view());
-    reports_WritePageLinks(reportPageLinks, page);
-    if (!reportPageLinks.isEmpty()) addLines(*head, reportPageLinks.view());
-    reports_CompileGrandTotals(piece, page);
-    if (!piece.isEmpty()) addLines(*head, piece.view());
+    // The page buffer starts again with the head: whatever it held before is dropped.
     FileStoreW& buffer = reportBuffer();
     buffer.clear();
-    buffer.appendLinesOf(*head);
+    StrStoreW piece;
+    reports_WriteHeader(piece);
+    addLines(buffer, piece.view());
+    reports_WritePageLinks(reportPageLinks, page);
+    if (!reportPageLinks.isEmpty()) addLines(buffer, reportPageLinks.view());
+    reports_CompileGrandTotals(piece, page);
+    if (!piece.isEmpty()) addLines(buffer, piece.view());
     writeReport(&buffer, 0);
 }
 
@@ -265,7 +274,7 @@ void BatchWizardJobClass::reports_WriteHeader(StrStoreW& out) {
         out.append(href);
         out.append(u"\" type=\"text/css\">\n");
     } else {
-        add(out, reportStyleBlock());
+        add(out, cachedStyleBlock());
     }
     out.append(u" </head>\n <body>\n  <h1 class=\"title\"><a id=\"top\">");
     out.append(reportTitlePrefix);

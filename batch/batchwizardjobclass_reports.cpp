@@ -7,14 +7,18 @@
 // one slice whatever the size of the run.
 #include "batch/batchwizardjobclass.h"
 
+#include "core/char16.h"
 #include "core/datetime.h"
 #include "core/exception.h"
 #include "platform/base/shellopen.h"
 #include "platform/base/tickcount.h"
 #include "program/batchwizclass.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,16 @@ namespace {
 std::uint32_t liveOptionFlags(const batchwizclass* live) {
     static const std::uint32_t defaults = batchwizclass().optionFlags;
     return live ? live->optionFlags : defaults;
+}
+
+/// Moves the lines of a target's section to the end of the page buffer (the section is released): the lines
+/// change hands instead of being copied, as every line of a large run passes this way once. The page buffer never
+/// has an open last line, so this is what appending the lines would give.
+void moveSectionLines(FileStoreW& page, std::unique_ptr<FileStoreW>& section) {
+    page.updateArrayLength(page.inarray + section->inarray);  // may throw: nothing has moved yet
+    for (StrStoreW* line : *section) page.push(line);
+    section->owns = 0;
+    section.reset();
 }
 
 /// The "_JOB" link-checking answer as a yes or no; no value at all counts as off.
@@ -153,7 +167,15 @@ void BatchWizardJobClass::reports_Compile2() {
     default: {
         const bool linkReports = linkChecking(linkCheckValue());
         bool first = true;
-        for (BatchWizTargetClass* target : *tempTargets) {
+        // The targets of a numbered page in list order: from the page index while the pages are compiled in
+        // turn, so that each page does not walk the whole list again.
+        std::vector<BatchWizTargetClass*> visit;
+        if (page > 0 && static_cast<std::size_t>(page) < reportPageTargets_.size()) {
+            visit.swap(reportPageTargets_[static_cast<std::size_t>(page)]);
+        } else {
+            for (BatchWizTargetClass* target : *tempTargets) visit.push_back(target);
+        }
+        for (BatchWizTargetClass* target : visit) {
             if (!target || (page > 0 && target->reportPage != page)) continue;
             if (target->flags & BatchWizTargetClass::kPassDone) {
                 ++reportTargetsCounted;
@@ -178,7 +200,7 @@ void BatchWizardJobClass::reports_Compile2() {
                     if (!target->reportLines) target->reportLines = std::make_unique<FileStoreW>();
                     target->reportLines->addTextCopy(u"", 0);
                     if (linkReports) target->ProcessLinkReport();
-                    reportBuffer().appendLinesOf(*target->reportLines);
+                    moveSectionLines(reportBuffer(), target->reportLines);
                     reports_WriteNavigation(&reportBuffer(), 0);
                 }
                 target->reportLines.reset();
@@ -276,6 +298,13 @@ void BatchWizardJobClass::reports_CompilePages() {
     const std::int32_t count = reportPageCount;
     const std::int32_t total = count + extras;
     const std::int32_t step = total / 10 < 10 ? 5 : 10;
+    reportPageTargets_.assign(static_cast<std::size_t>(std::max(count, 1)), {});
+    if (tempTargets) {
+        for (BatchWizTargetClass* target : *tempTargets) {
+            if (target->reportPage > 0 && target->reportPage < count)
+                reportPageTargets_[static_cast<std::size_t>(target->reportPage)].push_back(target);
+        }
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         // TODO(batch reports): a paused run waits here (waitWhilePaused) once the control thread has it.
         const bool last = i + 1 == count;
@@ -307,17 +336,27 @@ void BatchWizardJobClass::reports_CompilePages() {
             addProgressLine(1, percentLine(percent, i + 1, count).c_str(), kLinePlain | kLineReplace | 0x10);
         }
     }
+    reportPageTargets_.clear();
 }
 
 void BatchWizardJobClass::writeReport(FileStoreW* lines, int mode) { writeReportFile(currentReportFile, lines, mode); }
 
 void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode) {
     if (!lines || name.isEmpty()) return;
-    const int flags =
-        FileStoreW::kSaveUtf8 | FileStoreW::kSaveDeleteLines | (mode == 1 ? FileStoreW::kSaveAppend : 0);
-    lines->writeBom = 1;
-    const int result = lines->saveToFileOnce(name, u"\r\n", flags);
-    if (result == 0) return;
+    // A page is written straight into its file ("wb", then "ab" for every slice): no temporary copy and no sync,
+    // since a report is written again by the next run, and a page is opened some four times.
+    std::FILE* file = std::fopen(utf16ToUtf8(name.view()).c_str(), mode == 1 ? "ab" : "wb");
+    int result = FileStoreW::kSaveOpenFailed;
+    if (file) {
+        lines->writeBom = 1;
+        const int flags = FileStoreW::kSaveUtf8 | (mode == 1 ? FileStoreW::kSaveAppend : 0);
+        result = lines->writeFile(file, u"\r\n", flags);
+        if (std::fclose(file) != 0 && result == 0) result = FileStoreW::kSaveWriteFailed;
+    }
+    if (result == 0) {
+        lines->clear();
+        return;
+    }
     StrStoreW line(mode == 1 ? u"*** Error appending to report file \"" : u"*** Error writing report file \"");
     line.append(name);
     line.append(u"\". ***");
