@@ -32,6 +32,9 @@ public:
     virtual std::intptr_t windowHandle() = 0;
     /// Redraws the row of a target of the window's list (main thread).
     virtual void refreshTargetRow(BatchWizTargetClass& target) = 0;
+    /// Sorts the window's Target List view again by its current sort key (main thread). A host without a view
+    /// has nothing to sort.
+    virtual void sortTargetList() {}
 
 protected:
     BatchJobHost() = default;

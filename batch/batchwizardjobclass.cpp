@@ -8,6 +8,7 @@
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
 #include "program/prgclass.h"
+#include "program/volatileclass.h"
 #include "platform/ui/zolapplication.h"
 
 BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass* settings)
@@ -18,7 +19,12 @@ BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass
       settings_(settings) {
     for (std::int32_t& slot : hookIndexes) slot = kHookNotLookedUp;
     interpreter.host = this;
-    interpreter.loadDestructiveFunctionsFlag(heldConfigurationHandle());
+    // The editor configuration is loaded on the main thread only (the control thread's constructor loads it
+    // before the job's threads start); a job made on another thread reads the handle as it is held.
+    const std::int32_t editorConfig = isMainThread() ? heldConfigurationHandle()
+                                      : prg && prg->runtimeState ? prg->runtimeState->configurationHandle
+                                                                 : -1;
+    interpreter.loadDestructiveFunctionsFlag(editorConfig);
     setArrayString(u"report", u"filenameext", u"");  // makes "_JOB" and "_JOB"/"report" too
     if (const batchwizclass* live = this->settings()) {
         jobType = static_cast<std::int32_t>(live->jobType);

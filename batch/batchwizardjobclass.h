@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batchjobclock.h"
 #include "batch/batchwiztargetclass.h"
 #include "core/errorstorew.h"
 #include "core/pointerarraymanagert.h"
@@ -163,6 +164,11 @@ public:
     std::uint64_t linkCheckerStartTicks = 0;
     std::int32_t configHandle = -1;
     float mainPhaseSpan = 80.0f;
+    /// The editor's engine configuration, loaded on the main thread before the job's threads start (the job
+    /// never loads it lazily from a second thread); -1 when there is none.
+    std::int32_t editorConfigHandle = -1;
+    /// The waits of the job's threads; borrowed, the real clock unless a test puts in its own.
+    BatchJobClock* clock = &BatchJobClock::system();
 
     // ---- counters (the reports read them) ----
     std::atomic<std::int32_t> targetsDone{0}, documentsProcessed{0}, reportedTargets{0};
@@ -194,7 +200,10 @@ public:
         std::uint32_t mode = 0;
     } progressStatusPending;                            ///< guarded by progressLock
     StrStoreW controlLine, workLine;
-    std::deque<BatchWizTargetClass*> readyQueue;        ///< guarded by queueLock; targets borrowed from tempTargets
+    /// Targets waiting for the work thread, guarded by queueLock and borrowed from tempTargets. A sparse array:
+    /// a target goes into the first empty (null) slot or is appended, and is taken out by emptying its slot, so
+    /// the size is the most entries it held at once (its slot count).
+    std::vector<BatchWizTargetClass*> readyQueue;
     std::atomic<std::int32_t> readyCount{0};
     std::atomic<std::uint64_t> queuedBytes{0};
 
@@ -455,6 +464,110 @@ public:
     void reports_CompileDup_Work(int mode);
     /// Appends the master link report to the page buffer.
     void reports_CompileMasterLinkReport_HTML();
+
+    // ---- the engine work thread and its queue ----
+    /// Tool numbers of jobType (1 Validate, 7 Link check, 8 Spell check; 2 to 6 and 9 to 11 the text tools).
+    static constexpr std::int32_t kToolValidate = 1;
+    static constexpr std::int32_t kToolLinkCheck = 7;
+    static constexpr std::int32_t kToolSpellCheck = 8;
+    /// Back-pressure limits of the ready queue.
+    static constexpr std::uint64_t kQueueByteLimit = 25000000;
+    static constexpr std::int32_t kQueueCountLimit = 300;
+    static constexpr std::int32_t kQueueCountResume = 275;
+    /// Slots of the ready queue above which the pass loop waits a second before its next pass.
+    static constexpr std::size_t kQueueSlotsBusy = 20;
+
+    /// Whether jobType is Validate, Link check or Spell check (the tools that make reports).
+    bool isCheckingTool() const noexcept;
+    /// The engine configuration of the run: configHandle when 0 or more, else editorConfigHandle.
+    std::int32_t runConfiguration() const noexcept { return configHandle >= 0 ? configHandle : editorConfigHandle; }
+    /// Whether the run is aborted, stopped or has lost its work thread (the common way out of the waits).
+    bool workEnded() const noexcept;
+    /// Delivers the control thread's waiting HTTP events (nothing while no request is in flight).
+    void dispatchThreadMessages();
+
+    /// Queues target for the work thread under queueLock (clears kJobQueueEmpty, sets the target's queued bit,
+    /// counts it and the size of its downloaded content); then, when checkFull, takeBreakIfQueueFull.
+    void addToReadyQueue(BatchWizTargetClass* target, bool checkFull);
+    /// Back-pressure: parks the caller while more than 25,000,000 downloaded bytes or 300 targets wait (until
+    /// 275), and sleeps 3 s above 200 and 1 s above 100 waiting targets. Nothing once the work has ended.
+    void takeBreakIfQueueFull();
+    /// The first waiting target for the work thread, or null once the queue is empty and the run is aborted,
+    /// stopped or without work thread; parks while paused. Sets kJobQueueEmpty each time it finds no target.
+    BatchWizTargetClass* takeReadyTarget();
+    /// The work thread's pause: writes how much waits in the queue, sets kJobWorkParked while the pause bit is
+    /// set. Raises Exception "2011032401: readyforDLL_q_count mismatch" when readyCount lost count.
+    void reportQueuePause();
+    /// The memory test: false while the system has memory to spare; true after two failed tests (with the
+    /// "Memory is low" line between them).
+    bool minimizeMemory();
+    /// The memory test's margin: bytes of available memory per byte of the test block (276, 532 or 1,044 bytes
+    /// by the size of the run).
+    static constexpr std::uint64_t kMemoryMarginScale = 65536;
+    /// The kernel's figure of available memory in bytes (MemAvailable); the largest value when unknown.
+    static std::uint64_t systemMemoryAvailable();
+    /// What the memory test reads; tests put in their own figure.
+    std::uint64_t (*memoryAvailable)() = &systemMemoryAvailable;
+    /// Stops adding targets (with its line, once) and stops processing.
+    void handleLowMemory();
+    /// Makes the engine work thread (freeing itself) and starts it; workThread holds it until it ends.
+    void startDllWorkThread();
+    /// Adds the links of target as targets to follow (into followedTargets under followLock).
+    /// TODO(link following): least form, adds nothing; following links comes with the link-following step.
+    virtual void addFLLinks(BatchWizTargetClass& target);
+    /// Replaces the link records of target by the job's shared ones before they go to the link checker.
+    /// TODO(link checking): least form, leaves the target's own records; comes with the link-check phase.
+    void mergeTargetLinks(BatchWizTargetClass& target);
+    /// Starts the engine's link checker for the submitted links (force: even when it runs).
+    /// TODO(link checking): least form, hands the start to the window on the main thread.
+    void startLinkChecker(bool force);
+
+    // ---- the control thread's phases ----
+    /// Second phase: hook "onBeforeMainStart", the engine options file, the first downloads, folder expansion
+    /// and the wait for downloads (overall progress 3, 10, 15 %). Exceptions are logged and raised again.
+    void jobPreStart(std::uint32_t mode);
+    /// Main phase: the passes over the temporary list with the work thread until no target and no followed
+    /// target is left, the end lines and the link-check phase. Exceptions are logged and raised again.
+    void jobMainProcessing();
+    /// Start of the main phase: results reset, "_JOB"/"linkcheck" settled and the engine told about it.
+    void beginPass();
+    /// Whether target can go to the work thread now; targets not to be processed (and folders) are marked
+    /// done on the way.
+    bool checkTargetReady(BatchWizTargetClass* target);
+    /// Moves the followed targets into tempTargets (up to the target limit) and sets anotherPass. Virtual, like
+    /// addFLLinks, so that a run can be watched where the two threads meet.
+    virtual void addFollowedTargets();
+    /// Whether a followed target waits to be moved (under followLock).
+    bool followedTargetsWaiting();
+    /// Last phase: reports, results back to the window list, the end lines and the engine's link-check flag.
+    void process_Finalize(std::uint32_t mode);
+    /// Parks the control thread while the pause bit is set, with its line.
+    void waitWhilePaused();
+    /// Waits, pumping the control thread's HTTP clients, until no download is in flight; then the back-pressure
+    /// check (also on the way out of an exception).
+    void waitForHttpDownloads();
+    /// Sets Process to No for the window's processed targets without errors, warnings or bad links (their rows
+    /// refreshed and the view sorted on the main thread). Raises Exception for a null entry.
+    void setProcessFlag();
+    /// Queues "_JOB"/"openineditor"'s file names as commands that open them in the editor. A name holding a
+    /// double quote is refused (it would end the quoted command early); a name starting with "-" gets "./" in
+    /// front so it never reads as a command-line switch.
+    void openTargetsInEditor();
+    /// Whether "_JOB"/"linkcheck" is true (an integer or real not 0, or a text reading as a non-zero number).
+    bool linkCheckOn();
+
+    /// Starts the first or a later round of downloads of the temporary list's URL targets.
+    /// TODO(batch downloads): least form, starts nothing; HTTP downloads come with the batch requests step.
+    void initiateHTTPDownloads();
+    /// Flag 1: aborts requests over the URL timeout; flag 2: aborts every running request.
+    /// TODO(batch downloads): least form, there are no requests yet.
+    void checkHttpTimeouts(std::uint32_t flags);
+    /// Expands the folder targets of tempTargets into file targets.
+    /// TODO(folder expansion): least form, expands nothing (folders are marked done by the pass loop).
+    void expandFolderTargets();
+    /// The link-check phase: waits for the engine's link checker and writes the link reports.
+    /// TODO(link checking): least form, returns at once.
+    void runLinkChecker();
 
     // ---- ScriptHost ----
     bool messageLevelEnabled(int level) const override;

@@ -322,9 +322,6 @@ KXAuthStoreWithPath* BatchWizardJobClass::findAuthStoreForURL(const StrStoreW& a
 
 namespace {
 
-/// Tools that make reports (Validate, Link check, Spell check).
-bool isCheckingTool(std::int32_t jobType) { return jobType == 1 || jobType == 7 || jobType == 8; }
-
 StrStoreW quoted(const char16_t* before, const StrStoreW& text, const char16_t* after) {
     StrStoreW line(before);
     line.append(u"\"");
@@ -378,7 +375,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
             StrStoreW::escapeHtml(targetListNameHtml, targetListName, nullptr, 0);
         }
 
-        const bool checking = isCheckingTool(jobType);
+        const bool checking = isCheckingTool();
         if ((checking || documents) && live) {
             StrStoreW name = live->getOptionString(documents ? batchwizclass::kGetDefaultReportFile
                                                              : batchwizclass::kGetPreferList |

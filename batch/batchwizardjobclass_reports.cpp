@@ -71,9 +71,6 @@ void moveSectionLines(FileStoreW& page, std::unique_ptr<FileStoreW>& section) {
     section.reset();
 }
 
-/// The "_JOB" link-checking answer as a yes or no; no value at all counts as off.
-bool linkChecking(std::int32_t value) { return value != 0 && value != -1; }
-
 }  // namespace
 
 void BatchWizardJobClass::reports_Create() {
@@ -106,7 +103,7 @@ void BatchWizardJobClass::reports_Begin() {
     addProgressLine(1, u"Creating report (this could take awhile for large jobs)...",
                     kLinePlain | kLineFlush | kLineStatusBar);
     reportStartTicks = getTickCount64();
-    if (linkChecking(linkCheckValue()) && tempTargets) {
+    if (linkCheckOn() && tempTargets) {
         // Targets with only a link table get their pages after those whose sections were written.
         for (BatchWizTargetClass* target : *tempTargets) {
             if (target && target->links && (target->badLinks > 0 || (optionFlags & kOptionAlwaysLinkReport)))
@@ -124,7 +121,7 @@ bool BatchWizardJobClass::reports_IsReportable(const BatchWizTargetClass& target
     if (!reportable && jobType == kJobSpellCheck && (target.misspellings > 0 || target.repeatedWords > 0))
         reportable = true;
     if (!reportable) {
-        reportable = linkChecking(linkCheckValue()) && target.links &&
+        reportable = linkCheckOn() && target.links &&
                      (target.badLinks > 0 || (optionFlags & kOptionAlwaysLinkReport));
     }
     return reportable;
@@ -165,7 +162,7 @@ void BatchWizardJobClass::reports_Compile2() {
         reports_CompileMasterLinkReport_HTML();
         break;
     default: {
-        const bool linkReports = linkChecking(linkCheckValue());
+        const bool linkReports = linkCheckOn();
         bool first = true;
         // The targets of a numbered page in list order: from the page index while the pages are compiled in
         // turn, so that each page does not walk the whole list again.
@@ -271,7 +268,7 @@ void BatchWizardJobClass::reports_CompileExtraPages() {
     for (const ExtraPage& extra : kPages) {
         const bool wanted = extra.page == kPageImportantMessages
                                 ? (optionFlags2 & kOption2ImportantMessages) != 0
-                                : linkChecking(linkCheckValue()) && (optionFlags2 & kOption2MasterLinkReport) != 0;
+                                : linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport) != 0;
         if (!wanted) continue;
         currentReportPage = extra.page;
         reports_GetFilename(currentReportFile, extra.page, /*withExtension=*/true, 0);
@@ -291,7 +288,7 @@ void BatchWizardJobClass::reports_CompileExtraPages() {
 void BatchWizardJobClass::reports_CompilePages() {
     const bool validation = jobType == kJobValidate;
     std::int32_t extras = 0;
-    if (linkChecking(linkCheckValue()) && (optionFlags2 & kOption2MasterLinkReport)) ++extras;
+    if (linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport)) ++extras;
     if (validation && (optionFlags2 & kOption2DuplicateDescriptions)) ++extras;
     if (optionFlags2 & kOption2ImportantMessages) ++extras;
     if (validation && (optionFlags2 & kOption2DuplicateTitles)) ++extras;
@@ -306,7 +303,8 @@ void BatchWizardJobClass::reports_CompilePages() {
         }
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        // TODO(batch reports): a paused run waits here (waitWhilePaused) once the control thread has it.
+        if ((processingFlags->load() & kProcessingPause) && (!workThread.load() || (jobFlags.load() & kJobWorkParked)))
+            waitWhilePaused();
         const bool last = i + 1 == count;
         currentReportPage = last ? kPageSummary : i + 1;
         if (!last) currentReportFile.setString(u"");

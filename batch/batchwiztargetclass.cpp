@@ -258,8 +258,8 @@ std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::clone(std::uint8_t clo
     copied->warnings = warnings;
     copied->badLinks = badLinks;
     copied->linkWarnings = linkWarnings;
-    copied->flags = flags;
-    copied->flags2 = flags2;
+    copied->flags = flags.load();
+    copied->flags2 = flags2.load();
     copied->depthLimit = depthLimit;
     copied->limitTo = limitTo;
     copied->followExtensions = followExtensions;

@@ -10,6 +10,7 @@
 // a job's temporary list to the job's threads. Only the pools are shared across threads, and they lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -182,8 +183,10 @@ public:
     std::int32_t misspellings = -1;
     std::int32_t repeatedWords = -1;
     std::int32_t depthLimit = -1;    ///< -1 none, 0 links of this target are not followed
-    std::uint32_t flags = kNewTargetFlags;
-    std::uint32_t flags2 = 0;
+    /// Atomic: during a run the control thread tests a target's done and queued bits while the work thread sets
+    /// other bits of the same words.
+    std::atomic<std::uint32_t> flags{kNewTargetFlags};
+    std::atomic<std::uint32_t> flags2{0};
     std::int32_t resultHandle = -1;
     std::int32_t jobHandle = -1;
     double daysLimit = 0;            ///< process only when changed within this many days; 0: no limit
@@ -265,6 +268,36 @@ public:
     /// Adds the target's link table to its report lines (the report writer calls it for every reportable
     /// target while link checking is on).
     void ProcessLinkReport();
+
+    // ---- engine runs of a batch job (work thread) ----
+    /// Results of go_Validate and runToolJob.
+    static constexpr std::int32_t kRunNoJobHandle = -1;
+    static constexpr std::int32_t kRunOptionRefused = -2;
+    static constexpr std::int32_t kRunFailed = -3;
+    static constexpr std::int32_t kRunContentRefused = -6;
+    static constexpr std::int32_t kRunToolFailed = -7;
+    static constexpr std::int32_t kRunEmptyFileName = -8;
+    static constexpr std::int32_t kRunNoRequest = -9;
+    static constexpr std::int32_t kRunNoContent = -10;
+    static constexpr std::int32_t kRunNoJob = -11;
+    /// Out flag of runToolJob: the tool changed nothing.
+    static constexpr std::uint32_t kToolUnchanged = 0x1;
+
+    /// Runs target through the engine as job's tool asks, with its progress lines and counters; the result is
+    /// not used. Exceptions of the run are logged, never raised.
+    static std::int32_t ProcessJob(BatchWizardJobClass* job, BatchWizTargetClass* target);
+    /// A validation, link-extraction or spell-check run of the target: 0, or kRunNoJob, kRunEmptyFileName,
+    /// kRunNoRequest, kRunNoContent, kRunNoJobHandle, kRunOptionRefused, kRunContentRefused or kRunFailed (the
+    /// engine's error text then in errorStore). Failures leave the target's handles freed and kProcessingFailed.
+    static std::int32_t go_Validate(BatchWizTargetClass* target);
+    /// A text-tool run with the engine's tool number: 0, kRunNoJobHandle, kRunOptionRefused (tool refused),
+    /// kRunContentRefused, kRunFailed or kRunToolFailed; outFlags (may be null) gets kToolUnchanged.
+    static std::int32_t runToolJob(BatchWizTargetClass* target, std::int32_t tool, std::uint32_t* outFlags);
+    /// Reads and releases the engine results of a run: the hook "onTargetProcessed", the counts, the handles
+    /// and the downloaded request. Raises Exception without handles or job.
+    /// TODO(batch reports): least form of the result reading; the report section and message table come with
+    /// the per-target report step.
+    void processValResults();
 
 private:
     StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);

@@ -444,7 +444,7 @@ void BatchWizTargetClass::updateNode(KXNodeClassW& node) const {
     }
     StrStoreW scratch;   // one buffer for reading back every attribute
     const auto put = [&](const char16_t* name, const char16_t* value) { putAttribute(node, name, value, &scratch); };
-    put(u"flags", decimalText(flags).c_str());
+    put(u"flags", decimalText(flags.load()).c_str());
     put(u"target", text.c_str());
     if (daysLimit == 0) {
         put(u"dayslimit", nullptr);

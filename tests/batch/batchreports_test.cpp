@@ -7,18 +7,27 @@
 #include "core/char16.h"
 #include "program/batchwizclass.h"
 #include "program/prgclass.h"
+#include "batch/batchjobclock.h"
+#include "batch/tbatchjobthread.h"
+#include "engine/include/zolengine_ids.h"
+#include "program/enginebinding.h"
+#include "program/volatileclass.h"
 #include "tests/batch/batchjobtestsupport.h"
 #include "tests/script/scripttestsupport.h"
+#include "tests/testsupport/fakexdgopen.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -561,6 +570,37 @@ TEST_F(Reports, LinkOnlyTargetsGetPagesAfterTheOthers) {
     EXPECT_EQ(job->reportPageCount, 2);
 }
 
+TEST_F(Reports, FourPageSampleMatchesTheExpectedFiles) {
+    // Three targets at one a page: the summary page and pages 1 to 3, compared line by line. With
+    // ZOL_WRITE_REPORT_SAMPLE set the files are written into the data folder instead (to review and keep).
+    settings.reportsPerPage = 1;
+    job->targetListName.setString(u"site&co.lst");
+    StrStoreW::escapeHtml(job->targetListNameHtml, job->targetListName, nullptr, 0);
+    addTarget(u"first");
+    addTarget(u"second");
+    addTarget(u"third", 3);
+    job->reports_Create();
+    const fs::path expected = fs::path(ZOL_BATCH_TEST_DATA) / "reportsample";
+    const bool write = std::getenv("ZOL_WRITE_REPORT_SAMPLE") != nullptr;
+    for (const char* name : {"report.html", "report1.html", "report2.html", "report3.html"}) {
+        SCOPED_TRACE(name);
+        const auto actual = reportLines(folder.file(name));
+        if (write) {
+            fs::create_directories(expected);
+            fs::copy_file(folder.file(name), expected / name, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        const auto wanted = reportLines(expected / name);
+        ASSERT_FALSE(wanted.empty());
+        for (std::size_t i = 0; i < std::max(actual.size(), wanted.size()); ++i) {
+            ASSERT_LT(i, actual.size()) << "missing line " << i + 1 << ": " << wanted[i];
+            ASSERT_LT(i, wanted.size()) << "extra line " << i + 1 << ": " << actual[i];
+            EXPECT_EQ(actual[i], wanted[i]) << "line " << i + 1;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder.file("report4.html")));
+}
+
 // ---- failures ----
 
 TEST_F(Reports, MissingTemporaryListIsLoggedPerPageAndTheRunGoesOn) {
@@ -702,6 +742,85 @@ TEST_F(ReportStyleSheet, DefaultIsWrittenOnFirstUseAndNeverOverwritten) {
     }
     EXPECT_EQ(readBytes(data.file("batchreporttemplate.css")), "h1 { color: red; }");
     setCurrentListOptions(nullptr);
+}
+
+// ---- a whole run ----
+
+/// A clock whose sleeps only move its time on.
+class QuickClock : public BatchJobClock {
+public:
+    std::atomic<std::uint64_t> now{1000};
+    void sleep(std::uint32_t ms) override {
+        now += ms;
+        std::this_thread::yield();
+    }
+    std::uint64_t ticks() override { return now.load(); }
+    void pump(std::uint32_t ms) override {
+        now += ms;
+        std::this_thread::yield();
+    }
+};
+
+class ReportRun : public ProgramTest {
+protected:
+    TempFolder folder{"zolreportrun"};
+    HeadlessJobHost host;
+    QuickClock clock;
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(folder.ok());
+        static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        ASSERT_EQ(initDLLPointers(library), 0);
+        start();
+        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        batchwizclass& s = *prg->batchSettings;
+        s.jobType = 1;
+        s.optionFlags = (s.optionFlags | 0x200u) & ~0x20u;  // every level shown, no link checking
+        s.optionFlags2 &= ~0x1000u;
+        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
+        state().batchTargets = std::make_unique<BatchTargetList>();
+        setCurrentListOptions(std::make_unique<batchwizclass2>());
+    }
+    void TearDown() override {
+        setCurrentListOptions(nullptr);
+        state().batchTargets.reset();
+        ProgramTest::TearDown();
+        engineEntryPoints() = EngineEntryPoints{};
+    }
+};
+
+TEST_F(ReportRun, AWholeRunWritesItsReportAndOpensItWithTheDesktop) {
+    FakeXdgOpen opener;
+    opener.install();
+    for (const char* name : {"a.html", "b.html"}) {
+        std::ofstream(folder.file(name)) << "<html><body><p><b>x</p></body></html>\n";
+        BatchWizTargetClass* added = nullptr;
+        ASSERT_EQ(addTargetToList(nullptr, state().batchTargets.get(), utf8ToUtf16(folder.file(name).string()).c_str(),
+                                  BatchWizTargetClass::kCreateFile | kAddNoRow, &added),
+                  kAddAdded);
+    }
+    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
+    host.running = 1;
+    thread.Start();
+    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
+
+    // No target section is started by the engine runs yet, so the report is its summary page alone.
+    const std::string summary = joined(reportLines(folder.file("report.html")));
+    EXPECT_NE(summary.find("[Summary Page] Ruzoz Adurod Report"), std::string::npos);
+    EXPECT_NE(summary.find("0 page report (summary page only)"), std::string::npos);
+    EXPECT_TRUE(summary.ends_with(" </body>\n</html>\n"));
+    std::vector<std::u16string> texts;
+    for (const auto& line : host.shown) texts.push_back(line.text);
+    auto has = [&](std::u16string_view text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+    EXPECT_TRUE(has(u"Creating report (this could take awhile for large jobs)..."));
+    EXPECT_TRUE(has(u"Opening HTML report file..."));
+    EXPECT_TRUE(has(u"Report pages are 100.0% complete [1<>1]..."));
+    EXPECT_TRUE(opener.ran());
+    EXPECT_EQ(opener.count(), "1");
+    EXPECT_EQ(opener.argument(), folder.file("report.html").string());
+    EXPECT_EQ(prg->batchSettings->lastReportFile.view(), utf8ToUtf16(folder.file("report.html").string()));
 }
 
 }  // namespace

@@ -1,0 +1,516 @@
+// batchjobrun_test.cpp - tests of a batch run: the ready queue and its back-pressure, the work thread's pause,
+// the memory test, the control thread's passes (followed targets are never dropped), the end-of-run operations
+// and whole runs over local files on the real engine.
+#include "batch/batchwizardjobclass.h"
+
+#include "batch/tbatchjobthread.h"
+#include "core/char16.h"
+#include "program/batchwizclass.h"
+#include "program/enginebinding.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "engine/include/zolengine_ids.h"
+#include "tests/batch/batchjobtestsupport.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using T = BatchWizTargetClass;
+using J = BatchWizardJobClass;
+
+/// A clock whose sleeps only yield and move its time on; it records the sleeps and can act in them.
+class FastClock : public BatchJobClock {
+public:
+    std::atomic<std::uint64_t> now{1000};
+    std::function<void(std::uint32_t)> onSleep;  ///< runs in every sleep, on the sleeping thread
+    std::vector<std::uint32_t> sleeps;
+    std::mutex lock;
+
+    void sleep(std::uint32_t ms) override {
+        {
+            std::lock_guard guard(lock);
+            sleeps.push_back(ms);
+        }
+        now += ms;
+        if (onSleep) onSleep(ms);
+        std::this_thread::yield();
+    }
+    std::uint64_t ticks() override { return now.load(); }
+    void pump(std::uint32_t ms) override {
+        now += ms;
+        std::this_thread::yield();
+    }
+};
+
+std::vector<std::u16string> textsOf(const HeadlessJobHost& host) {
+    std::vector<std::u16string> texts;
+    for (const auto& line : host.shown) texts.push_back(line.text);
+    return texts;
+}
+
+std::size_t countOf(const std::vector<std::u16string>& texts, std::u16string_view text) {
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16string_view start) {
+    return static_cast<std::size_t>(
+        std::count_if(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.rfind(start, 0) == 0; }));
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+/// Binds the program's engine calls to the engine library built with the tests.
+void bindEngine() {
+    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    ASSERT_EQ(initDLLPointers(library), 0);
+}
+
+// ---- the ready queue, back-pressure, pause and memory (no threads) ----
+
+class BatchQueue : public testing::Test {
+protected:
+    HeadlessJobHost host;
+    batchwizclass settings;
+    FastClock clock;
+    std::unique_ptr<J> job;
+    FunctionThread control;
+    FunctionThread work;  ///< never started: it only stands for a running work thread
+    std::vector<std::unique_ptr<T>> targets;
+
+    void SetUp() override {
+        settings.optionFlags |= 0x200u;
+        settings.optionFlags2 &= ~0x1000u;
+        job = std::make_unique<J>(host, &settings);
+        job->controlThread = &control;
+        job->clock = &clock;
+        job->workThread = &work;
+    }
+    T* target(std::size_t bytes = 0) {
+        targets.push_back(std::make_unique<T>(job.get()));
+        T* made = targets.back().get();
+        if (bytes) {
+            made->request = std::make_unique<fileinfoextraclass>();
+            made->request->receiveStream = std::make_unique<std::vector<std::uint8_t>>(bytes);
+        }
+        return made;
+    }
+    void queue(int count, std::size_t bytes = 0) {
+        for (int i = 0; i < count; ++i) job->addToReadyQueue(target(bytes), /*checkFull=*/false);
+    }
+};
+
+TEST_F(BatchQueue, BackPressureSleepsAndParksByCountAndBytes) {
+    struct Case {
+        int queued;
+        std::size_t bytes;
+        std::vector<std::uint32_t> sleeps;
+        const char16_t* line;
+    };
+    const std::vector<Case> cases = {
+        {100, 0, {}, nullptr},
+        {150, 0, {1000}, nullptr},
+        {250, 0, {3000}, nullptr},
+        // 301 waiting: parked (500 ms at a time) until 275 remain; the work thread takes one per sleep here.
+        {301, 0, std::vector<std::uint32_t>(26, 500),
+         u"Taking a break because over 300 jobs (301) to work on in the job queue."},
+        // The byte rule comes before the count rule.
+        {2, 12500001, {500}, u"Taking a break because over 25,000,000 bytes (25000002) to work on in the job queue."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queued);
+        SetUp();
+        host.shown.clear();
+        clock.sleeps.clear();
+        clock.onSleep = [&](std::uint32_t ms) {
+            if (ms == 500) job->takeReadyTarget();
+        };
+        queue(c.queued - 1, c.bytes);
+        job->addToReadyQueue(target(c.bytes), /*checkFull=*/true);
+        EXPECT_EQ(clock.sleeps, c.sleeps);
+        job->flushProgressLines(true);
+        const auto texts = textsOf(host);
+        EXPECT_EQ(countStarting(texts, u"Taking a break"), c.line ? 1u : 0u);
+        if (c.line) {
+            EXPECT_EQ(countOf(texts, c.line), 1u);
+        }
+        clock.onSleep = nullptr;
+        job.reset();
+        targets.clear();
+    }
+}
+
+TEST_F(BatchQueue, TargetsFillTheFirstFreeSlotAndLeaveLowestFirst) {
+    T* a = target();
+    T* b = target();
+    T* c = target();
+    job->addToReadyQueue(a, false);
+    job->addToReadyQueue(b, false);
+    EXPECT_EQ(job->takeReadyTarget(), a);
+    job->addToReadyQueue(c, false);
+    EXPECT_EQ(job->readyQueue.size(), 2u);  // slot 0 reused
+    EXPECT_TRUE(c->flags2 & T::kQueued);
+    EXPECT_EQ(job->takeReadyTarget(), c);
+    EXPECT_EQ(job->takeReadyTarget(), b);
+    EXPECT_EQ(job->readyCount.load(), 0);
+    // Empty and the work over: null, with the queue-empty mark for the control thread.
+    job->stopProcessing();
+    EXPECT_EQ(job->takeReadyTarget(), nullptr);
+    EXPECT_TRUE(job->jobFlags.load() & J::kJobQueueEmpty);
+}
+
+TEST_F(BatchQueue, WorkThreadPauseLineAndCountMismatch) {
+    queue(2, 500);
+    host.processing = J::kProcessingPause;
+    bool parkedSeen = false;
+    clock.onSleep = [&](std::uint32_t) {
+        parkedSeen = parkedSeen || (job->jobFlags.load() & J::kJobWorkParked);
+        host.processing = 0;
+    };
+    EXPECT_NE(job->takeReadyTarget(), nullptr);
+    EXPECT_TRUE(parkedSeen);
+    EXPECT_FALSE(job->jobFlags.load() & J::kJobWorkParked);
+    EXPECT_EQ(countOf(textsOf(host), u"DLL work thread paused with 2 jobs (with 1000 bytes) waiting in the work queue."),
+              1u);
+
+    job->readyCount.fetch_add(1);
+    try {
+        job->reportQueuePause();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), u"2011032401: readyforDLL_q_count mismatch");
+    }
+}
+
+std::uint64_t thirtyMegabytes() { return 30u * 1024u * 1024u; }
+
+TEST_F(BatchQueue, MemoryTestScalesWithTheRunAndStopsOnce) {
+    job->memoryAvailable = &thirtyMegabytes;  // above 276 * 64 KiB and 532 * 64 KiB? 532 * 65536 is 34.9 MB
+    for (int i = 0; i < 1999; ++i) insertTarget(job.get(), *job->tempTargets, std::make_unique<T>(job.get()));
+    EXPECT_FALSE(job->minimizeMemory());   // 1,999 targets: the 276-byte block, margin 18 MB
+    insertTarget(job.get(), *job->tempTargets, std::make_unique<T>(job.get()));
+    EXPECT_TRUE(job->minimizeMemory());    // 2,000 targets: the 532-byte block, margin 34.9 MB
+    job->jobType = 2;                      // a text tool always tests the small block
+    EXPECT_FALSE(job->minimizeMemory());
+    job->handleLowMemory();
+    job->handleLowMemory();
+    job->flushProgressLines(true);
+    EXPECT_TRUE(job->addingStopped.load());
+    EXPECT_TRUE(job->jobFlags.load() & J::kJobStopRequested);
+    const auto texts = textsOf(host);
+    EXPECT_EQ(countStarting(texts, u"Memory is low. Attempting"), 1u);
+    EXPECT_EQ(countStarting(texts, u"Memory is too low."), 1u);
+}
+
+// ---- the control thread's passes ----
+
+/// A job whose first target "finds" one followed target, handed over exactly while the control thread is
+/// between its move of followed targets and its test of the empty queue.
+class RacingJob : public J {
+public:
+    using J::J;
+    std::atomic<bool> workReady{false}, armed{false};
+    std::filesystem::path followed;
+
+    void addFLLinks(BatchWizTargetClass& target) override {
+        if (target.text.view() == utf8ToUtf16(followed.string())) return;
+        workReady = true;
+        while (!armed.load()) std::this_thread::yield();
+        auto next = std::make_unique<T>(this);
+        next->text.setString(utf8ToUtf16(followed.string()).c_str());
+        next->flags = T::kFile | T::kProcess;
+        std::lock_guard lock(followLock);
+        followedTargets->addPointer(next.release());
+    }
+    void addFollowedTargets() override {
+        J::addFollowedTargets();
+        if (workReady.load() && !armed.load()) {
+            armed = true;
+            while (!(jobFlags.load() & kJobQueueEmpty)) std::this_thread::yield();
+        }
+    }
+};
+
+class BatchPasses : public testing::Test {
+protected:
+    TempFolder folder{"zolbatchpass"};
+    void SetUp() override {
+        ASSERT_TRUE(folder.ok());
+        bindEngine();
+    }
+    void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
+};
+
+TEST_F(BatchPasses, AFollowedTargetAddedAtTheLastMomentGetsAnotherPass) {
+    writeFile(folder.file("a.html"), "<!DOCTYPE html><html><head><title>a</title></head><body></body></html>");
+    writeFile(folder.file("b.html"), "<!DOCTYPE html><html><head><title>b</title></head><body></body></html>");
+    // The hand-over lands either before the move of the pass or before the one after a wait; repeated, the
+    // first kind is all but certain, and there the followed target was dropped.
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        HeadlessJobHost host;
+        batchwizclass settings;
+        FastClock clock;
+        RacingJob job(host, &settings);
+        FunctionThread control([&] { job.jobMainProcessing(); });
+        job.controlThread = &control;
+        job.clock = &clock;
+        job.jobType = J::kToolValidate;
+        job.maxTargets = 100;
+        job.followed = folder.file("b.html");
+        auto first = std::make_unique<T>(&job);
+        first->text.setString(utf8ToUtf16(folder.file("a.html").string()).c_str());
+        first->flags = T::kFile | T::kProcess | T::kFollowLinks;
+        insertTarget(&job, *job.tempTargets, std::move(first));
+        control.Start();
+        ASSERT_TRUE(waitUntil([&] { return control.finished(); }, 20000));
+        EXPECT_EQ(job.documentsProcessed.load(), 2);
+        EXPECT_EQ(job.tempTargets->inarray, 2u);
+    }
+}
+
+// ---- end-of-run operations and whole runs ----
+
+class BatchRun : public ProgramTest {
+protected:
+    TempFolder folder{"zolbatchrun"};
+    HeadlessJobHost host;
+    FastClock clock;
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(folder.ok());
+        bindEngine();
+        start();
+        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        batchwizclass& s = *prg->batchSettings;
+        s.jobType = 1;
+        // Every level shown, no link checking, the report not opened (no desktop program starts).
+        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
+        s.optionFlags2 &= ~0x1000u;
+        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
+        state().batchTargets = std::make_unique<BatchTargetList>();
+        setCurrentListOptions(std::make_unique<batchwizclass2>());
+    }
+    void TearDown() override {
+        setCurrentListOptions(nullptr);
+        state().batchTargets.reset();
+        ProgramTest::TearDown();
+        engineEntryPoints() = EngineEntryPoints{};
+    }
+    BatchWizTargetClass* addFile(const std::filesystem::path& path) {
+        BatchWizTargetClass* added = nullptr;
+        EXPECT_EQ(addTargetToList(nullptr, state().batchTargets.get(), utf8ToUtf16(path.string()).c_str(),
+                                  T::kCreateFile | kAddNoRow, &added),
+                  kAddAdded);
+        return added;
+    }
+    /// Runs a whole job on its control thread and waits for its end.
+    void run(std::uint32_t mode = 0) {
+        TBatchJobThread thread(host, mode, nullptr, nullptr, &clock);
+        host.running = 1;
+        thread.Start();
+        ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
+        EXPECT_EQ(host.job.load(), nullptr);      // the job was deleted
+        EXPECT_EQ(host.running.load() & 1u, 0u);
+    }
+};
+
+TEST_F(BatchRun, LocalFilesRunThroughEveryPhaseWithEngineResults) {
+    writeFile(folder.file("good.html"),
+              "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n");
+    writeFile(folder.file("bad.html"), "<html><body><p><b>x</p><blink>y</body></html>\n");
+    writeFile(folder.file("empty.html"), "");
+    writeFile(folder.file("binary.html"), std::string("\x00\xff\xfe\x01\x80\x90", 6) + std::string(4000, '\x07'));
+    writeFile(folder.file("gone.html"), "<p>");
+    writeFile(folder.file("nowfolder.html"), "<p>");
+    writeFile(folder.file("skipped.html"), "<p>");
+    ASSERT_EQ(::mkfifo(folder.file("pipe.html").c_str(), 0600), 0);
+    T* good = addFile(folder.file("good.html"));
+    T* bad = addFile(folder.file("bad.html"));
+    addFile(folder.file("empty.html"));
+    addFile(folder.file("binary.html"));
+    T* gone = addFile(folder.file("gone.html"));
+    addFile(folder.file("nowfolder.html"));
+    addFile(folder.file("pipe.html"));
+    T* skipped = addFile(folder.file("skipped.html"));
+    skipped->flags &= ~T::kProcess;
+    // Targets that vanish or turn into folders after they were listed.
+    std::filesystem::remove(folder.file("gone.html"));
+    std::filesystem::remove(folder.file("nowfolder.html"));
+    std::filesystem::create_directory(folder.file("nowfolder.html"));
+
+    run();
+    const auto texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"Processing targets..."), 1u);
+    EXPECT_EQ(countStarting(texts, u"Validating: "), 7u);
+    EXPECT_EQ(countStarting(texts, u"*** A problem occurred processing the target "), 3u);  // gone, folder, pipe
+    EXPECT_EQ(countOf(texts, u"4 targets validated, 0 target reports generated."), 1u);
+    EXPECT_EQ(countOf(texts, u"Processing complete. TIP: Press Ctrl+R to open or re-open the last report file."), 1u);
+    EXPECT_EQ(countStarting(texts, u"Total processing time was "), 1u);
+    EXPECT_EQ(countOf(texts, u"*** Processing aborted due to problem or by user request. ***"), 0u);
+    // The window list has the engine's results; the target not processed kept its own.
+    EXPECT_EQ(good->errors, 0);
+    EXPECT_GT(bad->errors + bad->warnings, 0);
+    EXPECT_EQ(gone->errors, -1);
+    EXPECT_EQ(skipped->errors, -1);
+    EXPECT_TRUE(host.processing.load() & J::kProcessingResultsWritten);
+}
+
+TEST_F(BatchRun, AnEmptyListEndsWithTheZeroSummary) {
+    run();
+    const auto texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"0 targets validated, 0 target reports generated."), 1u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+}
+
+TEST_F(BatchRun, AFailedStartOrAnUnusableOptionsFileEndAsThePhasesSay) {
+    const auto page = folder.file("one.html");
+    writeFile(page, "<!DOCTYPE html><html><head><title>x</title></head><body></body></html>");
+    addFile(page);
+    // An engine options file that cannot be loaded: one line, and the run goes on with the editor's options.
+    const std::u16string missing = utf8ToUtf16(folder.file("missing.cfg").string());
+    currentListOptions()->engineOptionsFiles.setString(missing.c_str());
+    run();
+    auto texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"Failed to use/load VEO file \"" + missing + u"\" so not using it."), 1u);
+    EXPECT_EQ(countOf(texts, u"1 target validated, 0 target reports generated."), 1u);
+
+    // A functions file that does not load: the run ends before the main phase, and still completes.
+    host.shown.clear();
+    currentListOptions()->engineOptionsFiles.setString(u"");
+    currentListOptions()->functionsFiles.setString(utf8ToUtf16(folder.file("missing.zs").string()).c_str());
+    run();
+    texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"Processing targets..."), 0u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+    EXPECT_TRUE(host.processing.load() & J::kProcessingFailedStart);
+}
+
+TEST_F(BatchRun, StopDuringAPassWritesTheAbortLineOnceAndEndsCleanly) {
+    for (int i = 0; i < 60; ++i) {
+        const auto path = folder.file(("p" + std::to_string(i) + ".html").c_str());
+        writeFile(path, "<!DOCTYPE html><html><head><title>x</title></head><body></body></html>");
+        addFile(path);
+    }
+    // The first wait of the main phase stops the run (the queue then holds more than 20 slots).
+    clock.onSleep = [&](std::uint32_t) {
+        J* job = host.job.load();
+        if (job && (job->jobFlags.load() & J::kJobMainPhase)) host.processing.fetch_or(J::kProcessingAbort);
+    };
+    run();
+    const auto texts = textsOf(host);
+    EXPECT_EQ(countOf(texts, u"*** Processing aborted due to problem or by user request. ***"), 1u);
+    EXPECT_LT(countStarting(texts, u"Validating: "), 60u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+    EXPECT_FALSE(host.processing.load() & J::kProcessingResultsWritten);  // aborted: no write-back
+}
+
+TEST_F(BatchRun, PauseParksTheWorkThreadFirstThenTheControlThread) {
+    for (int i = 0; i < 30; ++i) {
+        const auto path = folder.file(("q" + std::to_string(i) + ".html").c_str());
+        writeFile(path, "<p>x");
+        addFile(path);
+    }
+    // The control thread is the one that waits a second in the main phase (the queue holds 30 slots); the pause
+    // ends once it sleeps in its own pause, which it only reaches after the work thread parked.
+    std::atomic<bool> pausedOnce{false};
+    std::thread::id controlId;
+    std::mutex idLock;
+    clock.onSleep = [&](std::uint32_t ms) {
+        J* job = host.job.load();
+        if (!job || !(job->jobFlags.load() & J::kJobMainPhase)) return;
+        std::lock_guard guard(idLock);
+        if (ms == 1000 && controlId == std::thread::id()) controlId = std::this_thread::get_id();
+        if (controlId == std::thread::id()) return;
+        if (!pausedOnce.exchange(true)) host.processing.fetch_or(J::kProcessingPause);
+        if (ms == 500 && std::this_thread::get_id() == controlId) host.processing.fetch_and(~J::kProcessingPause);
+    };
+    run();
+    const auto texts = textsOf(host);
+    const auto work = std::find_if(texts.begin(), texts.end(), [](const std::u16string& t) {
+        return t.rfind(u"DLL work thread paused with ", 0) == 0;
+    });
+    const auto control = std::find(texts.begin(), texts.end(), u"Control thread paused.");
+    ASSERT_NE(work, texts.end());
+    ASSERT_NE(control, texts.end());
+    EXPECT_LT(work, control);
+    EXPECT_EQ(countOf(texts, u"30 targets validated, 0 target reports generated."), 1u);
+}
+
+/// A Target List view that records on which thread rows change.
+class ThreadRecordingView : public TargetListView {
+public:
+    int calls = 0;
+    bool offMain = false;
+    void updateListItem(BatchWizTargetClass&, std::uint16_t) override {
+        ++calls;
+        offMain = offMain || !isMainThread();
+    }
+    void beginUpdate() override {}
+    void endUpdate() override {}
+    std::int32_t getIconIndex(const BatchWizTargetClass&) override { return 0; }
+};
+
+TEST_F(BatchRun, SetProcessFlagChangesRowsOnTheMainThread) {
+    ThreadRecordingView view;
+    T* clean = addFile(folder.file("c.html"));
+    T* faulty = addFile(folder.file("f.html"));
+    clean->errors = 0;
+    clean->warnings = 0;
+    faulty->errors = 2;
+    faulty->warnings = 0;
+    clean->companion().listView = &view;
+    faulty->companion().listView = &view;
+    J job(host, prg->batchSettings);
+    job.sourceTargets = state().batchTargets.get();
+    FunctionThread control([&] { job.setProcessFlag(); });
+    job.controlThread = &control;
+    control.Start();
+    ASSERT_TRUE(waitUntil([&] { return control.finished(); }));
+    EXPECT_FALSE(clean->flags & T::kProcess);
+    EXPECT_TRUE(faulty->flags & T::kProcess);
+    EXPECT_EQ(view.calls, 1);
+    EXPECT_FALSE(view.offMain);
+    job.flushProgressLines(true);
+    EXPECT_EQ(countOf(textsOf(host), u"Changed 1 targets from process 'Yes' to process 'No'."), 1u);
+}
+
+TEST_F(BatchRun, OpenInEditorQueuesSafeQuotedNames) {
+    J job(host, prg->batchSettings);
+    job.setArrayString(u"openineditor", u"0", u"/site/a.html");
+    job.setArrayString(u"openineditor", u"1", u"-Quit");
+    job.setArrayString(u"openineditor", u"2", u"x\" -Quit \"y");
+    job.setArrayString(u"openineditor", u"3", u"");
+    {
+        std::lock_guard lock(state().commandQueueLock);
+        state().commandQueue.clear();
+    }
+    job.openTargetsInEditor();
+    std::vector<std::u16string> queued;
+    {
+        std::lock_guard lock(state().commandQueueLock);
+        state().commandQueue.copyToStringArray(queued);
+    }
+    EXPECT_EQ(queued, (std::vector<std::u16string>{u"\"/site/a.html\"", u"\"./-Quit\""}));
+}
+
+}  // namespace
