@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -221,6 +224,19 @@ public:
     std::unique_ptr<PointerArrayManagerT<KXAuthStoreWithPath>> credentials;
     std::int32_t currentReportPage = kPageSingle;
     std::int32_t reportPageCount = 1;
+    // The page being written (control thread only, during the report phase).
+    std::int32_t reportTargetsCounted = 0;              ///< processed targets met while compiling pages
+    std::uint64_t reportStartTicks = 0;
+    StrStoreW currentReportFile;                        ///< full path of the page file; empty: nothing written
+    StrStoreW reportTitlePrefix, reportPageTitle, reportPageLinks, reportFooterLinks;
+    std::uint8_t reportHeadWritten = 0;
+    std::uint8_t reportExternalCss = 0;                 ///< runFlags kRunExternalCss, taken when a head starts
+    FileStoreW reportFooterLines;
+    std::unique_ptr<StrStoreW> reportScriptsBlock;      ///< the script tags, made once per job
+    std::int32_t dupTitleGroups = -1, dupDescGroups = -1;   ///< -1 until their page was compiled
+    /// Opens the finished report (its path as the one argument); empty: the desktop's program through
+    /// shellOpen. Tests put a recorder here so that no browser starts.
+    std::function<void(const std::u16string&)> reportOpener;
 
     /// The job of a window (host): sets the defaults, creates both target lists, makes the interpreter with
     /// the job as its host and the editor configuration's destructive-functions permission, creates "_JOB"
@@ -377,6 +393,78 @@ public:
     /// not made.
     StrStoreW& reports_GetFilename(StrStoreW& out, std::int32_t page, bool withExtension, std::uint32_t flags);
 
+    // ---- the report phase ----
+    /// Bits of the settings' optionFlags the report reads live.
+    static constexpr std::uint32_t kOptionErrorsOnly = 0x08;          ///< sections only for errors or warnings
+    static constexpr std::uint32_t kOptionAlwaysLinkReport = 0x100;   ///< job's copy: a link table for every target
+    static constexpr std::uint32_t kOptionSummary = 0x8000;
+    static constexpr std::uint32_t kOptionOpenReport = 0x10000;
+    static constexpr std::uint32_t kOptionGrandTotals = 0x8000000;    ///< job's copy
+    /// Bits of the job's optionFlags2 copy that switch the extra pages on.
+    static constexpr std::uint32_t kOption2ImportantMessages = 0x10;
+    static constexpr std::uint32_t kOption2DuplicateTitles = 0x80;
+    static constexpr std::uint32_t kOption2DuplicateDescriptions = 0x100;
+    /// Page buffers are written out once they hold more lines than this.
+    static constexpr std::uint32_t kReportSliceLines = 1000;
+
+    /// The report phase after the main processing: pages compiled and written, the time line, the report
+    /// opened. Write failures are logged and the phase goes on.
+    void reports_Create();
+    /// Starts the phase: counters, the start line and time, pages for link-only targets, the page count.
+    void reports_Begin();
+    /// Compiles the page named by currentReportPage and writes it (nothing for a numbered page without a
+    /// reportable target). Raises Exception when the job has no temporary list.
+    void reports_Compile2();
+    /// The duplicate meta descriptions and duplicate page titles pages (each by its option).
+    void reports_CompileDuplicates();
+    /// The numbered pages, then the summary page, with the percentage lines.
+    void reports_CompilePages();
+    /// The important messages and master link report pages (each by its option).
+    void reports_CompileExtraPages();
+    /// Whether a processed target gets a section.
+    bool reports_IsReportable(const BatchWizTargetClass& target);
+    /// Writes (mode 0: creates, UTF-8 with a byte-order mark) or appends (mode 1) lines to currentReportFile.
+    void writeReport(FileStoreW* lines, int mode);
+    /// The same for name: nothing for a null buffer or an empty name; the buffer is emptied after a write and
+    /// keeps its lines when the file cannot be opened; a failure gives the error line (level 1, flags 2).
+    void writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode);
+    /// Runs "onBeforeReportOpen" and opens the report or writes why it is not opened.
+    void reports_Open();
+    /// The page buffer: the settings' reportBuffer (made when missing), or the job's own without settings.
+    FileStoreW& reportBuffer();
+
+    // ---- the page frame ----
+    /// Starts the current page once: title texts, head, page links and grand totals; the file is created.
+    void reports_CompilePage();
+    /// out = the head text of the current page.
+    void reports_WriteHeader(StrStoreW& out);
+    /// out = the page links bar of a multiple-page report for page (empty without the option).
+    void reports_WritePageLinks(StrStoreW& out, std::int32_t page);
+    /// Adds the navigation line after a section to lines (null: nothing); flags 1 and 2 add the master link
+    /// report and important messages links.
+    void reports_WriteNavigation(FileStoreW* lines, std::uint32_t flags);
+    /// Builds the page end in reportFooterLines and appends it to the page buffer, also after a failure.
+    void reports_WriteFooter();
+    /// The script tags of the page end, made on first use.
+    const StrStoreW& reports_WriteScripts();
+    /// out = "_JOB"/array/name as text (integers and reals in their text form); false (out empty) when the
+    /// element is missing or of another kind.
+    bool getUserVariable(std::u16string_view array, std::u16string_view name, StrStoreW& out);
+    /// Appends "_JOB"/name as text to out; nothing when it is missing.
+    void appendUserVariable(std::u16string_view name, StrStoreW& out);
+
+    // ---- report parts that the page compiler places ----
+    /// Appends the summary to the page buffer.
+    void reports_CompileSummary();
+    /// out = the grand totals table of page (empty when the page has none).
+    void reports_CompileGrandTotals(StrStoreW& out, std::int32_t page);
+    /// Appends the important messages to the page buffer.
+    void reports_CompileImportantMessages_HTML();
+    /// Appends the duplicates report of mode (1 page titles, 2 meta descriptions) to the page buffer.
+    void reports_CompileDup_Work(int mode);
+    /// Appends the master link report to the page buffer.
+    void reports_CompileMasterLinkReport_HTML();
+
     // ---- the engine work thread and its queue ----
     /// Tool numbers of jobType (1 Validate, 7 Link check, 8 Spell check; 2 to 6 and 9 to 11 the text tools).
     static constexpr std::int32_t kToolValidate = 1;
@@ -477,9 +565,6 @@ public:
     /// Expands the folder targets of tempTargets into file targets.
     /// TODO(folder expansion): least form, expands nothing (folders are marked done by the pass loop).
     void expandFolderTargets();
-    /// Writes the summary and extra pages and opens the report.
-    /// TODO(batch reports): least form, writes nothing.
-    void reports_Create();
     /// The link-check phase: waits for the engine's link checker and writes the link reports.
     /// TODO(link checking): least form, returns at once.
     void runLinkChecker();
@@ -507,6 +592,9 @@ private:
 
     BatchJobHost& host_;
     const batchwizclass* settings_;
+    std::unique_ptr<FileStoreW> ownReportBuffer_;        ///< the page buffer of a job without settings
+    /// The targets of each numbered page in list order, while reports_CompilePages runs (empty otherwise).
+    std::vector<std::vector<BatchWizTargetClass*>> reportPageTargets_;
     std::atomic<std::int32_t> linkCheckCopy_{-1};
 };
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "batch/batchwizardjobclass.h"
+#include "batch/batchreportstyle.h"
 #include "core/char16.h"
 #include "core/exception.h"
 #include "core/textsearch.h"
@@ -476,6 +477,8 @@ void BatchWizardJobClass::prepareReportCss(batchwizclass& live) {
     const StrStoreW css = live.getOptionString(batchwizclass::kGetPreferList | batchwizclass::kGetDefaultCssFile);
     std::error_code error;
     const std::filesystem::path source(utf16ToUtf8(css.view()));
+    // No installer places the default style sheet in the data folder here: it is made from the built-in rules.
+    if (isDefaultReportStyleSheet(css) && !std::filesystem::exists(source, error)) writeReportStyleSheet(css);
     if (css.isEmpty() || !std::filesystem::is_regular_file(source, error)) {
         addProgressLine(1, quoted(u"External CSS file ", css,
                                   u" cannot be accessed. Does it exist? Falling back to using the internal default "

@@ -226,6 +226,4 @@ void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t) {}
 
 void BatchWizardJobClass::expandFolderTargets() {}
 
-void BatchWizardJobClass::reports_Create() {}
-
 void BatchWizardJobClass::runLinkChecker() {}

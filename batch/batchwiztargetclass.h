@@ -265,6 +265,9 @@ public:
 
     /// The companion, made when missing.
     batchwiztargetextraclass& companion();
+    /// Adds the target's link table to its report lines (the report writer calls it for every reportable
+    /// target while link checking is on).
+    void ProcessLinkReport();
 
     // ---- engine runs of a batch job (work thread) ----
     /// Results of go_Validate and runToolJob.

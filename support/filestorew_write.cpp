@@ -32,16 +32,23 @@ bool isPageWritable(int page) noexcept {
            page == kCodePageUtf8 || kxIsCodePageSupported(page);
 }
 
-// Writes bytes to the stream and keeps the first error; after an error nothing more is written.
+// Writes bytes to the stream and keeps the first error; after an error nothing more is written. Small writes
+// (a line, its break) gather in a block of kChunk bytes on the stack that goes to the stream in one call.
 class CheckedWriter {
 public:
     explicit CheckedWriter(std::FILE* file) noexcept : file_(file) {}
     void write(const void* bytes, std::size_t count) noexcept {
         if (error_ != 0 || count == 0) return;
-        errno = 0;
-        if (std::fwrite(bytes, 1, count, file_) != count) error_ = errno ? errno : EIO;
+        if (used_ + count > kChunk) drain();
+        if (count >= kChunk) {
+            put(bytes, count);
+        } else if (error_ == 0) {
+            std::memcpy(chunk_ + used_, bytes, count);
+            used_ += count;
+        }
     }
     void flush() noexcept {
+        drain();
         if (error_ != 0) return;
         errno = 0;
         if (std::fflush(file_) != 0 || std::ferror(file_)) error_ = errno ? errno : EIO;
@@ -49,8 +56,21 @@ public:
     int error() const noexcept { return error_; }
 
 private:
+    static constexpr std::size_t kChunk = 16 * 1024;
+    void put(const void* bytes, std::size_t count) noexcept {
+        if (error_ != 0 || count == 0) return;
+        errno = 0;
+        if (std::fwrite(bytes, 1, count, file_) != count) error_ = errno ? errno : EIO;
+    }
+    void drain() noexcept {
+        put(chunk_, used_);
+        used_ = 0;
+    }
+
     std::FILE* file_;
     int error_ = 0;
+    std::size_t used_ = 0;
+    char chunk_[kChunk];
 };
 
 // UTF-16 units in a chosen byte order; a work buffer takes the swapped copy when the order is not the

@@ -2,6 +2,9 @@
 #include "platform/base/codepage.h"
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <bit>
@@ -79,6 +82,10 @@ public:
             for (int k = 0; k < 8; ++k) put(static_cast<Unit>(p[k]));
         }
     }
+    // Room for count more units at the end of the output, or null (counting only, or not enough room).
+    Unit* room(std::int64_t count) noexcept { return out_ && written_ + count <= capacity_ ? out_ + written_ : nullptr; }
+    void advance(std::int64_t count) noexcept { written_ += count; }
+    bool counting() const noexcept { return !out_; }
     std::int64_t result() const { return overflow_ ? 0 : written_; }
     bool overflowed() const { return overflow_; }
 
@@ -272,9 +279,41 @@ std::int64_t decode1252(const unsigned char* p, std::size_t n, char16_t* out, st
     return units;
 }
 
+/// Narrows the eight units at p to out when all are below 0x80 (out may be null: only the test); false, with
+/// nothing written, when one is not.
+bool narrowAscii8(const char16_t* p, char* out) noexcept {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                          _mm_setzero_si128())) != 0xFFFF) {
+        return false;
+    }
+    if (out) _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+    return true;
+#else
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 4, 8);
+    if (((a | b) & 0xFF80FF80FF80FF80ull) != 0) return false;
+    if (out) {
+        for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(p[k]);
+    }
+    return true;
+#endif
+}
+
 std::int64_t encodeUtf8(const char16_t* t, std::size_t n, Sink<char>& sink) {
     auto put = [&](std::uint32_t byte) { sink.put(static_cast<char>(byte)); };
     for (std::size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, eight units at a time; near the end of the output the plain path below notes overflow.
+        while (i + 8 <= n) {
+            char* out = sink.room(8);
+            if (!out && !sink.counting()) break;
+            if (!narrowAscii8(t + i, out)) break;
+            sink.advance(8);
+            i += 8;
+        }
+        if (i >= n) break;
         std::uint32_t cp = t[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);

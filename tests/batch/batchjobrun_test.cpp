@@ -303,7 +303,8 @@ protected:
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;
         s.jobType = 1;
-        s.optionFlags = (s.optionFlags | 0x200u) & ~0x20u;  // every level shown, no link checking
+        // Every level shown, no link checking, the report not opened (no desktop program starts).
+        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
         s.optionFlags2 &= ~0x1000u;
         s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
         state().batchTargets = std::make_unique<BatchTargetList>();

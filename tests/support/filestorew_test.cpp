@@ -922,6 +922,19 @@ TEST_F(FileStoreFiles, WrittenBytesPerCodePage) {
     EXPECT_EQ(readBytes("out.txt"), "\xFF\xFE") << "an empty store writes only the mark";
 }
 
+TEST_F(FileStoreFiles, LinesOfEverySizeReachTheFileInOrder) {
+    // Small writes gather in a block before they reach the stream; a line longer than the block goes straight.
+    FileStoreW store;
+    std::string expected = "\xEF\xBB\xBF";
+    for (const std::size_t size : {1, 70, 16383, 16384, 40000, 3, 0, 20000}) {
+        const std::u16string line(size, static_cast<char16_t>(u'a' + size % 26));
+        store.addTextCopy(line, 0);
+        expected += std::string(size, static_cast<char>('a' + size % 26)) + "\r\n";
+    }
+    ASSERT_EQ(save(store, "out.txt", 65001, 1), 0);
+    EXPECT_EQ(readBytes("out.txt"), expected);
+}
+
 TEST_F(FileStoreFiles, SaveFlagsChooseCodePageAndMark) {
     struct Case {
         int storePage;

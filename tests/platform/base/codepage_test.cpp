@@ -1,6 +1,8 @@
 // codepage_test.cpp - tests of the code-page converters.
 #include "platform/base/codepage.h"
 
+#include "core/char16.h"
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -99,6 +101,26 @@ TEST(CodePage, Utf8Encoding) {
     EXPECT_EQ(encode(kCodePageUtf8, u"é€\U0001F600"), "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
     EXPECT_EQ(encode(kCodePageUtf8, std::u16string(1, char16_t(0xD800)) + u"x"), "\xef\xbf\xbdx");
     EXPECT_EQ(encode(kCodePageUtf8, std::u16string(1, char16_t(0xDC00))), "\xef\xbf\xbd");
+}
+
+TEST(CodePage, Utf8EncodingOfAsciiRunsAcrossEightUnitBlocks) {
+    // Runs of ASCII go eight units at a time: a non-ASCII unit or a pair at every place of a block, and output
+    // buffers that end inside a block, must give what one unit at a time gives.
+    const std::u16string ascii = u"<p class=\"x\">0123456789abcdef</p>";
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        for (const char16_t* insert : {u"\u00e9", u"\U0001F600", u""}) {
+            SCOPED_TRACE(at);
+            const std::u16string text = ascii.substr(0, at) + insert + ascii.substr(at);
+            std::string expected = utf16ToUtf8(ascii.substr(0, at)) + utf16ToUtf8(std::u16string(insert)) + utf16ToUtf8(ascii.substr(at));
+            EXPECT_EQ(encode(kCodePageUtf8, text), expected);
+            std::string out(expected.size(), '\0');
+            const auto units = static_cast<std::int64_t>(text.size());
+            EXPECT_EQ(kxWideToMultiByte(kCodePageUtf8, text.data(), units, out.data(),
+                                        static_cast<std::int64_t>(expected.size()) - 1),
+                      0)
+                << "one byte short: nothing reported";
+        }
+    }
 }
 
 TEST(CodePage, RefusedPagesAndBadArguments) {

@@ -1,0 +1,390 @@
+// batchwizardjobclass_reports.cpp - the report phase of a job: which targets get sections, compiling the pages of a
+// single-page or multiple-page report, writing them in slices, the progress lines, and opening the finished report.
+//
+// Runs on the control thread after the engine work thread has ended, so the targets and their sections no longer
+// change. A page is written in slices (after its head, whenever its buffer holds more than kReportSliceLines lines,
+// and at its end), and a target's section is released as soon as it is in the page buffer, so memory stays near
+// one slice whatever the size of the run.
+#include "batch/batchwizardjobclass.h"
+
+#include "core/char16.h"
+#include "core/datetime.h"
+#include "core/exception.h"
+#include "platform/base/shellopen.h"
+#include "platform/base/tickcount.h"
+#include "program/batchwizclass.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+/// Tools whose pages carry a section heading.
+constexpr std::int32_t kJobValidate = 1;
+constexpr std::int32_t kJobLinkCheck = 7;
+constexpr std::int32_t kJobSpellCheck = 8;
+
+/// "Report pages are 33.3% complete [1<>3]...".
+StrStoreW percentLine(double percent, std::int32_t done, std::int32_t count) {
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed, 1);
+    StrStoreW line(u"Report pages are ");
+    for (const char* c = digits; c != result.ptr; ++c) line.append(StrStoreW(static_cast<char16_t>(*c)));
+    line.append(u"% complete [");
+    line.append(StrStoreW(done));
+    line.append(u"<>");
+    line.append(StrStoreW(count));
+    line.append(u"]...");
+    return line;
+}
+
+}  // namespace
+
+FileStoreW& BatchWizardJobClass::reportBuffer() {
+    if (batchwizclass* live = const_cast<batchwizclass*>(settings())) {
+        // The settings own the page buffer, as the options dialog and the job share it.
+        if (!live->reportBuffer) live->prepare(batchwizclass::kPrepareReportBuffer);
+        return *live->reportBuffer;
+    }
+    if (!ownReportBuffer_) ownReportBuffer_ = std::make_unique<FileStoreW>();
+    return *ownReportBuffer_;
+}
+
+namespace {
+
+/// The settings' first option word read live; the defaults without settings.
+std::uint32_t liveOptionFlags(const batchwizclass* live) {
+    static const std::uint32_t defaults = batchwizclass().optionFlags;
+    return live ? live->optionFlags : defaults;
+}
+
+/// Moves the lines of a target's section to the end of the page buffer (the section is released): the lines
+/// change hands instead of being copied, as every line of a large run passes this way once. The page buffer never
+/// has an open last line, so this is what appending the lines would give.
+void moveSectionLines(FileStoreW& page, std::unique_ptr<FileStoreW>& section) {
+    page.updateArrayLength(page.inarray + section->inarray);  // may throw: nothing has moved yet
+    for (StrStoreW* line : *section) page.push(line);
+    section->owns = 0;
+    section.reset();
+}
+
+}  // namespace
+
+void BatchWizardJobClass::reports_Create() {
+    reports_Begin();
+    if (optionFlags & kOptionMultiPage) {
+        reports_CompileDuplicates();
+        reports_CompilePages();
+        reports_CompileExtraPages();
+    } else {
+        currentReportPage = kPageSingle;
+        getUserVariable(u"report", u"filename", currentReportFile);
+        reports_Compile2();
+    }
+    if (reportTargetsCounted != 0) {
+        StrStoreW line(u"Report created in ");
+        StrStoreW duration;
+        getDurationString(duration, getTickCount64() - reportStartTicks);
+        line.append(duration);
+        line.append(u".");
+        addProgressLine(1, line.c_str(), kLinePlain);
+    }
+    reports_Open();
+    if (reportTargetsCounted == 0) addProgressLine(1, u"No targets were processed.", kLinePlain);
+    jobFlags.fetch_and(~kJobWritingReport);
+}
+
+void BatchWizardJobClass::reports_Begin() {
+    reportTargetsCounted = 0;
+    jobFlags.fetch_or(kJobWritingReport);
+    addProgressLine(1, u"Creating report (this could take awhile for large jobs)...",
+                    kLinePlain | kLineFlush | kLineStatusBar);
+    reportStartTicks = getTickCount64();
+    if (linkCheckOn() && tempTargets) {
+        // Targets with only a link table get their pages after those whose sections were written.
+        for (BatchWizTargetClass* target : *tempTargets) {
+            if (target && target->links && (target->badLinks > 0 || (optionFlags & kOptionAlwaysLinkReport)))
+                reports_AssignPage(*target);
+        }
+    }
+    if (optionFlags & kOptionMultiPage) reports_CountPages();
+}
+
+bool BatchWizardJobClass::reports_IsReportable(const BatchWizTargetClass& target) {
+    bool reportable = (target.flags2 & (BatchWizTargetClass::kGivenUpForMediaType |
+                                        BatchWizTargetClass::kProcessingFailed)) == 0;
+    if ((liveOptionFlags(settings()) & kOptionErrorsOnly) && !(target.errors > 0 || target.warnings > 0 || target.badLinks > 0))
+        reportable = false;
+    if (!reportable && jobType == kJobSpellCheck && (target.misspellings > 0 || target.repeatedWords > 0))
+        reportable = true;
+    if (!reportable) {
+        reportable = linkCheckOn() && target.links &&
+                     (target.badLinks > 0 || (optionFlags & kOptionAlwaysLinkReport));
+    }
+    return reportable;
+}
+
+void BatchWizardJobClass::reports_Compile2() {
+    if (!tempTargets) throw Exception(u"BatchWizardJobClass::reports_Compile2(): array is NULL");
+    reports_CountPages();
+    if (batchwizclass* live = const_cast<batchwizclass*>(settings()))
+        live->prepare(batchwizclass::kPrepareReportBuffer);
+    else
+        ownReportBuffer_ = std::make_unique<FileStoreW>();
+    reportFooterLines.clear();
+    reportTitlePrefix.setString(u"");
+    reportPageLinks.setString(u"");
+    reportFooterLinks.setString(u"");
+    reportPageTitle.setString(u"");
+    reportHeadWritten = 0;
+
+    const std::int32_t page = currentReportPage;
+    switch (page) {
+    case kPageSummary:
+        reports_GetFilename(currentReportFile, page, /*withExtension=*/true, 0);
+        reports_CompilePage();
+        reports_CompileSummary();
+        break;
+    case kPageDuplicateDescriptions:
+    case kPageDuplicateTitles:
+        reports_CompilePage();
+        reports_CompileDup_Work(page == kPageDuplicateTitles ? 1 : 2);
+        break;
+    case kPageImportantMessages:
+        reports_CompilePage();
+        reports_CompileImportantMessages_HTML();
+        break;
+    case kPageMasterLinks:
+        reports_CompilePage();
+        reports_CompileMasterLinkReport_HTML();
+        break;
+    default: {
+        const bool linkReports = linkCheckOn();
+        bool first = true;
+        // The targets of a numbered page in list order: from the page index while the pages are compiled in
+        // turn, so that each page does not walk the whole list again.
+        std::vector<BatchWizTargetClass*> visit;
+        if (page > 0 && static_cast<std::size_t>(page) < reportPageTargets_.size()) {
+            visit.swap(reportPageTargets_[static_cast<std::size_t>(page)]);
+        } else {
+            for (BatchWizTargetClass* target : *tempTargets) visit.push_back(target);
+        }
+        for (BatchWizTargetClass* target : visit) {
+            if (!target || (page > 0 && target->reportPage != page)) continue;
+            if (target->flags & BatchWizTargetClass::kPassDone) {
+                ++reportTargetsCounted;
+                if (reports_IsReportable(*target)) {
+                    hookTarget = target;
+                    if (first) {
+                        first = false;
+                        reports_GetFilename(currentReportFile, page, /*withExtension=*/true, 0);
+                        reports_CompilePage();
+                        if (liveOptionFlags(settings()) & kOptionSummary)
+                            reports_CompileSummary();
+                        const char16_t* heading = nullptr;
+                        if (jobType == kJobValidate)
+                            heading = u"\n  <h2><a id=\"validationreports\">Validation Reports</a></h2>\n\n";
+                        else if (jobType == kJobLinkCheck)
+                            heading = u"\n  <h2><a id=\"linkreports\">Link Reports</a></h2>\n\n";
+                        else if (jobType == kJobSpellCheck)
+                            heading = u"\n  <h2><a id=\"spellcheckreports\">Spell Check Reports</a></h2>\n\n";
+                        if (heading) reportBuffer().addTextCopy(heading, 0);
+                        writeReport(&reportBuffer(), 1);
+                    }
+                    if (!target->reportLines) target->reportLines = std::make_unique<FileStoreW>();
+                    target->reportLines->addTextCopy(u"", 0);
+                    if (linkReports) target->ProcessLinkReport();
+                    moveSectionLines(reportBuffer(), target->reportLines);
+                    reports_WriteNavigation(&reportBuffer(), 0);
+                }
+                target->reportLines.reset();
+                target->links.reset();
+                target->request.reset();
+            }
+            if (reportBuffer().getLineCount() > kReportSliceLines) writeReport(&reportBuffer(), 1);
+        }
+        if (page == kPageSingle) {
+            reports_CompilePage();
+            const bool validation = jobType == kJobValidate;
+            if (linkReports && (optionFlags2 & kOption2MasterLinkReport)) reports_CompileMasterLinkReport_HTML();
+            if (validation && (optionFlags2 & kOption2DuplicateDescriptions)) reports_CompileDup_Work(2);
+            if (validation && (optionFlags2 & kOption2DuplicateTitles)) reports_CompileDup_Work(1);
+            if (optionFlags2 & kOption2ImportantMessages) reports_CompileImportantMessages_HTML();
+        }
+        break;
+    }
+    }
+    reports_WriteFooter();
+    writeReport(&reportBuffer(), 1);
+}
+
+namespace {
+
+struct ExtraPage {
+    std::int32_t page;
+    const char16_t* identifier;
+    const char16_t* failure;
+};
+
+}  // namespace
+
+void BatchWizardJobClass::reports_CompileDuplicates() {
+    if (jobType != kJobValidate) return;
+    static constexpr ExtraPage kPages[] = {
+        {kPageDuplicateDescriptions, u"2011120606",
+         u"reports_Compile2() failed on the duplicate meta descriptions report, aborting further report compilation."},
+        {kPageDuplicateTitles, u"2011120607",
+         u"reports_Compile2() failed on the duplicate page title report, aborting further report compilation."},
+    };
+    for (const ExtraPage& extra : kPages) {
+        const std::uint32_t option =
+            extra.page == kPageDuplicateDescriptions ? kOption2DuplicateDescriptions : kOption2DuplicateTitles;
+        if ((optionFlags2 & option) == 0) continue;
+        currentReportPage = extra.page;
+        reports_GetFilename(currentReportFile, extra.page, /*withExtension=*/true, 0);
+        try {
+            reports_Compile2();
+        } catch (const Exception& e) {
+            StrStoreW line(extra.identifier);
+            line.append(u": ");
+            line.appendExceptionText(e);
+            addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
+        } catch (...) {
+            addProgressLine(1, extra.failure, kLinePlain | kLineError);
+        }
+    }
+}
+
+void BatchWizardJobClass::reports_CompileExtraPages() {
+    static constexpr ExtraPage kPages[] = {
+        {kPageImportantMessages, u"2011040400",
+         u"reports_Compile2() failed on the important messages report, aborting further report compilation."},
+        {kPageMasterLinks, u"2011020702",
+         u"reports_Compile2() failed on the master link report, aborting further report compilation."},
+    };
+    for (const ExtraPage& extra : kPages) {
+        const bool wanted = extra.page == kPageImportantMessages
+                                ? (optionFlags2 & kOption2ImportantMessages) != 0
+                                : linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport) != 0;
+        if (!wanted) continue;
+        currentReportPage = extra.page;
+        reports_GetFilename(currentReportFile, extra.page, /*withExtension=*/true, 0);
+        try {
+            reports_Compile2();
+        } catch (const Exception& e) {
+            StrStoreW line(extra.identifier);
+            line.append(u": ");
+            line.appendExceptionText(e);
+            addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
+        } catch (...) {
+            addProgressLine(1, extra.failure, kLinePlain | kLineError);
+        }
+    }
+}
+
+void BatchWizardJobClass::reports_CompilePages() {
+    const bool validation = jobType == kJobValidate;
+    std::int32_t extras = 0;
+    if (linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport)) ++extras;
+    if (validation && (optionFlags2 & kOption2DuplicateDescriptions)) ++extras;
+    if (optionFlags2 & kOption2ImportantMessages) ++extras;
+    if (validation && (optionFlags2 & kOption2DuplicateTitles)) ++extras;
+    const std::int32_t count = reportPageCount;
+    const std::int32_t total = count + extras;
+    const std::int32_t step = total / 10 < 10 ? 5 : 10;
+    reportPageTargets_.assign(static_cast<std::size_t>(std::max(count, 1)), {});
+    if (tempTargets) {
+        for (BatchWizTargetClass* target : *tempTargets) {
+            if (target->reportPage > 0 && target->reportPage < count)
+                reportPageTargets_[static_cast<std::size_t>(target->reportPage)].push_back(target);
+        }
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        if ((processingFlags->load() & kProcessingPause) && (!workThread.load() || (jobFlags.load() & kJobWorkParked)))
+            waitWhilePaused();
+        const bool last = i + 1 == count;
+        currentReportPage = last ? kPageSummary : i + 1;
+        if (!last) currentReportFile.setString(u"");
+        try {
+            reports_Compile2();
+        } catch (const Exception& e) {
+            StrStoreW line(u"2011020700: ");
+            line.appendExceptionText(e);
+            addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
+        } catch (...) {
+            addProgressLine(1, u"reports_Compile2() failed, aborting further report compilation.",
+                            kLinePlain | kLineError);
+            break;
+        }
+        if (i % step == 0 || (last && total != 0)) {
+            {
+                std::unique_lock lock(progressLock, std::try_to_lock);
+                if (lock.owns_lock()) {
+                    progressStatusPending.pending = 1;
+                    progressStatusPending.value = i + 1;
+                    progressStatusPending.done = count;
+                    progressStatusPending.total = -1;
+                    progressStatusPending.mode = 128;
+                }
+            }
+            const double percent = static_cast<double>(i + 1 + extras) / total * 100.0;
+            addProgressLine(1, percentLine(percent, i + 1, count).c_str(), kLinePlain | kLineReplace | 0x10);
+        }
+    }
+    reportPageTargets_.clear();
+}
+
+void BatchWizardJobClass::writeReport(FileStoreW* lines, int mode) { writeReportFile(currentReportFile, lines, mode); }
+
+void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode) {
+    if (!lines || name.isEmpty()) return;
+    // A page is written straight into its file ("wb", then "ab" for every slice): no temporary copy and no sync,
+    // since a report is written again by the next run, and a page is opened some four times.
+    std::FILE* file = std::fopen(utf16ToUtf8(name.view()).c_str(), mode == 1 ? "ab" : "wb");
+    int result = FileStoreW::kSaveOpenFailed;
+    if (file) {
+        lines->writeBom = 1;
+        const int flags = FileStoreW::kSaveUtf8 | (mode == 1 ? FileStoreW::kSaveAppend : 0);
+        result = lines->writeFile(file, u"\r\n", flags);
+        if (std::fclose(file) != 0 && result == 0) result = FileStoreW::kSaveWriteFailed;
+    }
+    if (result == 0) {
+        lines->clear();
+        return;
+    }
+    StrStoreW line(mode == 1 ? u"*** Error appending to report file \"" : u"*** Error writing report file \"");
+    line.append(name);
+    line.append(u"\". ***");
+    addProgressLine(1, line.c_str(), kLineError);
+    // Lines that reached no file are kept for the next slice only when the file could not be opened at all.
+    if (result == FileStoreW::kSaveOpenFailed)
+        lines->errors.reset();
+    else
+        lines->clear();
+}
+
+void BatchWizardJobClass::reports_Open() {
+    const batchwizclass* live = settings();
+    bool open = (liveOptionFlags(live) & kOptionOpenReport) != 0;
+    open = hookBeforeReportOpen(open);
+    if (!open) {
+        addProgressLine(1,
+                        u"Report file(s) successfully written. The option to automatically open the report is "
+                        u"not enabled.",
+                        kLinePlain);
+        return;
+    }
+    if (messageLevelEnabled(2)) addProgressLine(2, u"Opening HTML report file...", kLinePlain);
+    StrStoreW name;
+    getUserVariable(u"report", u"filename", name);
+    if (live) const_cast<batchwizclass*>(live)->setLastReportFile(name);
+    if (name.isEmpty()) return;
+    const std::u16string path = name.toU16String();
+    if (reportOpener)
+        reportOpener(path);
+    else
+        shellOpen(path);
+}

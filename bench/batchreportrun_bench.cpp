@@ -1,0 +1,128 @@
+// batchreportrun_bench.cpp - a whole batch job over the 1,000-page corpus with a multiple-page report (Validate
+// tool, link checking off, headless window) beside the libtidy floor of the same files in the same run.
+//
+// Each iteration times the floor (libtidy parse and diagnostics of every page) and then the job: its main phase
+// (control thread here, the engine work thread beside it) followed by its report phase into a private folder.
+// Counters: the whole job and the report phase in seconds, and the ratio of the whole job to the floor (goal at
+// most 1.5).
+#include "batch/batchjobhost.h"
+#include "batch/batchwizardjobclass.h"
+#include "bench/benchsupport.h"
+#include "bench/htmlcorpus.h"
+#include "engine/include/zolengine_ids.h"
+#include "program/batchwizclass.h"
+#include "program/enginebinding.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#ifndef ZOL_BENCH_ENGINE_LIBRARY
+#error "ZOL_BENCH_ENGINE_LIBRARY names the engine library the benchmark loads"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchHost : public BatchJobHost {
+public:
+    std::atomic<std::uint32_t> processing{0}, running{0};
+    std::atomic<BatchWizardJobClass*> job{nullptr};
+    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
+    std::atomic<std::uint32_t>& runningFlags() override { return running; }
+    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
+    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
+    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
+    void startLinkChecker(BatchWizardJobClass&) override {}
+    std::intptr_t windowHandle() override { return 0; }
+    void refreshTargetRow(BatchWizTargetClass&) override {}
+};
+
+/// Stands for the control thread (never started): without an application object the hand-overs run at once.
+class IdleThread : public ZolThread {
+protected:
+    void Execute() override {}
+};
+
+void bindEngine() {
+    static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
+}
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void BM_WholeJobWithReportBesideFloor(benchmark::State& state) {
+    const std::vector<benchcorpus::Page>& pages = benchcorpus::corpus();
+    if (pages.empty()) {
+        state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
+        return;
+    }
+    bindEngine();
+    tidySetLanguage("en");
+    const std::int32_t configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    double floorTotal = 0, jobTotal = 0, reportTotal = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        std::int64_t messages = 0;
+        for (const benchcorpus::Page& page : pages) messages += benchcorpus::parseAndDiagnose(page);
+        benchmark::DoNotOptimize(messages);
+        floorTotal += secondsSince(start);
+
+        BenchFolder folder("zolreportrun");
+        BenchHost host;
+        batchwizclass settings;
+        settings.optionFlags &= ~(0x20u | 0x200u);  // no link checking, normal verbosity
+        IdleThread control;
+        auto job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &control;
+        job->editorConfigHandle = configuration;
+        job->jobType = BatchWizardJobClass::kToolValidate;
+        job->optionFlags = settings.optionFlags;
+        job->optionFlags2 = settings.optionFlags2;
+        job->maxTargets = 100000;
+        job->reportOpener = [](const std::u16string&) {};
+        job->setReportFilename(StrStoreW(utf8ToUtf16((folder.path / "report.html").string()).c_str()));
+        for (const benchcorpus::Page& page : pages) {
+            auto target = std::make_unique<BatchWizTargetClass>(job.get());
+            target->text.setString(page.name.c_str());
+            target->flags = BatchWizTargetClass::kFile | BatchWizTargetClass::kProcess;
+            job->tempTargets->addPointer(target.get());
+            target.release();
+        }
+        start = Clock::now();
+        job->jobMainProcessing();
+        const Clock::time_point reportStart = Clock::now();
+        job->reports_Create();
+        reportTotal += secondsSince(reportStart);
+        jobTotal += secondsSince(start);
+        if (job->documentsProcessed.load() != static_cast<std::int32_t>(pages.size()) ||
+            !std::filesystem::exists(folder.path / "report.html")) {
+            state.SkipWithError("not every target was processed, or no report was written");
+            break;
+        }
+    }
+    engineEntryPoints().ZOLFreeHandle(configuration, 0);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["floor_s"] = floorTotal / runs;
+    state.counters["job_s"] = jobTotal / runs;
+    state.counters["report_s"] = reportTotal / runs;
+    state.counters["ratio_to_floor"] = jobTotal / floorTotal;
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeJobWithReportBesideFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
