@@ -279,7 +279,8 @@ TEST_F(ReloadTest, ReloadDocumentBranches) {
 
     // A file gone since: the error names the likely cause and the text stays.
     std::filesystem::remove(utf16ToUtf8(d->path.view()));
-    script.reply(1);
+    script.reply(1);  // the fetch's own failure message
+    script.reply(1);  // the reload's error
     EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEForm::kReloadDone);
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Error");
     EXPECT_EQ(script.shown().back().text,
@@ -298,7 +299,8 @@ TEST_F(ReloadTest, FailedWebReloadIsReportedAsSuch) {
     fileinfoextraclass* handed = request.release();
     d->setWebRequest(handed, 1);
     ASSERT_TRUE(d->canReload());
-    script.reply(1);
+    script.reply(1);  // the fetch's own failure message
+    script.reply(1);  // the reload's error
     EXPECT_EQ(form().reloadDocument(d, 0), TZOLQEForm::kReloadDone);
     ASSERT_FALSE(script.shown().empty());
     const std::u16string& said = script.shown().back().text;

@@ -556,7 +556,8 @@ TEST_F(OpenFromWebTest, ACloseDuringTheWaitRunsAfterItAndTheDocumentLives) {
     EXPECT_EQ(waiting->webRequest->result, kOpenFromWebFailed);
     const std::vector<std::u16string> queued = queuedCommands(state());
     ASSERT_FALSE(queued.empty());
-    EXPECT_EQ(queued.back(), u"-Quit");
+    // The window's return to the foreground may queue its changed-on-disk check after the quit.
+    EXPECT_NE(std::find(queued.begin(), queued.end(), u"-Quit"), queued.end());
     EXPECT_TRUE(form().isVisible());
     EXPECT_EQ(state().closing, 0);
 
