@@ -520,13 +520,6 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
 
 // ---- documents into jobs -------------------------------------------------------------------------------------------
 
-std::int32_t engineLineBreakCode() {
-    const std::int32_t format = prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1;
-    if (format == 2) return ZOLENGINE_LINE_BREAK_LF;
-    if (format == 3) return ZOLENGINE_LINE_BREAK_CR;
-    return ZOLENGINE_LINE_BREAK_CRLF;
-}
-
 void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner) {
     const EngineEntryPoints& e = engine();
     if (!e.ZOLSetInteger || !e.ZOLSetStringW) return;

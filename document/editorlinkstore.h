@@ -200,7 +200,3 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags);
 /// input (5003); with owner (may be null) the line-break code goes first (5011). Nothing is checked; a null
 /// editor document sends no line.
 void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner);
-
-/// The engine's line-break code of the editor's save format: LF 2, CR 1, anything else 3.
-/// TODO(document files): moves to the document's load and save when they are built.
-std::int32_t engineLineBreakCode();

@@ -623,6 +623,9 @@ void setDocumentLoadProbe(DocumentLoadProbe probe) noexcept;
 /// editor document; -3 no path; kSaveDocumentCancelled.
 int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t codePage, bool bom,
                  std::uint32_t options);
+/// The engine's line-break code of the break saveDocument writes (the editor's save format): LF 2, CR 1,
+/// anything else (CR LF) 3.
+std::int32_t engineLineBreakCode();
 
 /// Appends the icon prefix of a message-tree node for the results image imageIndex: at 96 dots per inch an
 /// image of the tree's image list ("<img src=\"idx:N\"> "), at any other resolution a coloured square (indexes

@@ -81,9 +81,12 @@ std::u16string temporaryFolder() {
     return privateTempFolder();
 }
 
-/// The line break the editor configuration writes on save: 1 CR LF, 2 LF, 3 CR, anything else CR LF.
+/// The editor configuration's save format: 1 CR LF, 2 LF, 3 CR, anything else CR LF.
+std::int32_t saveFileFormat() { return prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1; }
+
+/// The line break the editor configuration writes on save.
 const char16_t* saveLineBreak() {
-    const std::int32_t format = prg && prg->editorConfig ? prg->editorConfig->SaveFileFormat : 1;
+    const std::int32_t format = saveFileFormat();
     if (format == 2) return u"\n";
     if (format == 3) return u"\r";
     return u"\r\n";
@@ -506,6 +509,13 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
     document->fileSize = static_cast<std::uint32_t>(size);
     document->fileTimeKnown = known ? 1 : 0;
     return 0;
+}
+
+std::int32_t engineLineBreakCode() {
+    const std::int32_t format = saveFileFormat();
+    if (format == 2) return ZOLENGINE_LINE_BREAK_LF;
+    if (format == 3) return ZOLENGINE_LINE_BREAK_CR;
+    return ZOLENGINE_LINE_BREAK_CRLF;
 }
 
 int fileinfoclass::save() {

@@ -240,6 +240,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
         setupEditView(view, kRoleDocumentEditor);
     }
     connectOpenCommands();
+    buildSaveItems();
     LMDStructureEdit->setEditDocument(StructureDocument.get());
     LMDStructureEdit2->setEditDocument(StructureDocument.get());
     setupEditView(LMDStructureEdit, kRoleResultsView);
@@ -489,7 +490,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     FileOpenBtnMenu->addSeparator();
     FileSave = fileMenu->addAction(QStringLiteral("&Save"));
     FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
-    connect(FileSave, &QAction::triggered, this, [this] { FileSaveClick(); });
+    connect(FileSave, &QAction::triggered, this, [this] { FileSaveClick(FileSave); });
     FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
     FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
     connect(FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });

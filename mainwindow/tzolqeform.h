@@ -128,6 +128,11 @@ class msginfoclass;
     X(QAction, FileSave)                                                                                           \
     X(QAction, FileSaveAs)                                                                                         \
     X(QAction, FileSaveCopy)                                                                                       \
+    X(QAction, FileSaveWithEncoding)                                                                               \
+    X(QAction, FileSaveBtn)                                                                                        \
+    X(QAction, FileSaveAllBtn)                                                                                     \
+    X(QAction, EditorPopupSave)                                                                                    \
+    X(QAction, OpenedSave)                                                                                         \
     X(QAction, FileSaveAll)                                                                                        \
     X(QAction, FileCopyPathToClipboard)                                                                            \
     X(QAction, FileOpenFileLocation)                                                                               \
@@ -698,7 +703,9 @@ public:
     /// kSaveSkipReadOnly: 0 all handled, 1 one cancelled, -3 one failed, -4 closing, -1 no record, -2 no array.
     std::int32_t saveAllTabFiles(TabControl* strip, std::uint32_t flags);
     /// The Save, Save As, Save Copy/Backup and Save All commands (the first three after start-up has finished).
-    void FileSaveClick();
+    /// FileSaveClick serves Save, the Save button and the editor popup's Save (sender null or any of them), Save
+    /// with Encoding (0x40) and the open-documents list's Save (the document of the selected row, if any).
+    void FileSaveClick(QAction* sender = nullptr);
     void FileSaveAsClick();
     void FileSaveCopyClick();
     void FileSaveAllClick();
@@ -1231,6 +1238,9 @@ private:
     /// The Open button's drop-down, the editor popup's Open File, and the document editors handing dropped
     /// files to onDropFiles (dropped text stays theirs).
     void connectOpenCommands();
+    /// Save with Encoding in the File menu, the Save and Save All buttons of the File toolbar, the editor popup's
+    /// Save and the open-documents list's Save.
+    void buildSaveItems();
     /// The View menu's toggles, the view toggle buttons, and the Tags and Drag and Drop menus.
     void buildViewItems();
     void buildStatusBar();

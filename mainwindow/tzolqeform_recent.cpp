@@ -226,7 +226,7 @@ void TZOLQEForm::recentFolderSaveAsClick(QAction* item) {
     const QString folder = item->data().toString();
     if (folder.isEmpty()) return;
     // Save As of the current document of the current strip, starting in the folder.
-    saveFileTab(nullptr, nullptr, fromQString(folder).c_str(), kSaveAskName);
+    saveTabAt(nullptr, -1, fromQString(folder).c_str(), kSaveAskName);
 }
 
 void TZOLQEForm::clearRecentFilesClick() {

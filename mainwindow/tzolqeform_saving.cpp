@@ -11,6 +11,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
@@ -23,10 +24,13 @@
 #include "program/volatileclass.h"
 #include "support/pathreference.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
 
 #include <string>
 
@@ -379,17 +383,45 @@ void TZOLQEForm::SaveALLFiles() {
     }
 }
 
-void TZOLQEForm::FileSaveClick() {
-    if (prg && prg->runtimeState && prg->runtimeState->startupFinished) saveFileTab(nullptr, nullptr, nullptr, 0);
+void TZOLQEForm::FileSaveClick(QAction* sender) {
+    if (sender && sender == OpenedSave) {
+        const int row = OpenedListView ? OpenedListView->selectedIndex() : -1;
+        if (row < 0 || row >= OpenedListView->count()) return;
+        auto* document = static_cast<fileinfoclass*>(OpenedListView->item(row).data);
+        if (document) saveFileTab(getCurrentTabControl(), document, nullptr, 0);
+        return;
+    }
+    if (prg && prg->runtimeState && prg->runtimeState->startupFinished)
+        saveTabAt(nullptr, -1, nullptr, sender && sender == FileSaveWithEncoding ? kSaveAskEncoding : 0);
 }
 
 void TZOLQEForm::FileSaveAsClick() {
-    if (prg && prg->runtimeState && prg->runtimeState->startupFinished)
-        saveFileTab(nullptr, nullptr, nullptr, kSaveAskName);
+    if (prg && prg->runtimeState && prg->runtimeState->startupFinished) saveTabAt(nullptr, -1, nullptr, kSaveAskName);
 }
 
 void TZOLQEForm::FileSaveCopyClick() {
-    if (prg && prg->runtimeState && prg->runtimeState->startupFinished) saveFileTab(nullptr, nullptr, nullptr, kSaveCopy);
+    if (prg && prg->runtimeState && prg->runtimeState->startupFinished) saveTabAt(nullptr, -1, nullptr, kSaveCopy);
+}
+
+void TZOLQEForm::buildSaveItems() {
+    FileSaveWithEncoding = new QAction(QStringLiteral("Save with Encoding..."), this);
+    FileSaveWithEncoding->setStatusTip(QStringLiteral("Save the current document with a specified encoding."));
+    if (auto* fileMenu = FileSave ? qobject_cast<QMenu*>(FileSave->parent()) : nullptr) {
+        // In the File menu right after Save.
+        const QList<QAction*> items = fileMenu->actions();
+        const auto at = items.indexOf(FileSave);
+        fileMenu->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, FileSaveWithEncoding);
+    }
+    FileSaveBtn = new QAction(QStringLiteral("Save"), this);
+    FileSaveAllBtn = new QAction(QStringLiteral("Save All"), this);
+    EditorPopupSave = new QAction(QStringLiteral("&Save"), this);
+    // TODO(open documents popup): the item takes its place in the open-documents list's popup when that is built.
+    OpenedSave = new QAction(QStringLiteral("&Save"), this);
+    for (QAction* item : {FileSaveWithEncoding, FileSaveBtn, EditorPopupSave, OpenedSave})
+        connect(item, &QAction::triggered, this, [this, item] { FileSaveClick(item); });
+    connect(FileSaveAllBtn, &QAction::triggered, this, [this] { FileSaveAllClick(); });
+    if (FileToolbarSPX) FileToolbarSPX->addActions({FileSaveBtn, FileSaveAllBtn});
+    if (EditorPopupMenu) EditorPopupMenu->addAction(EditorPopupSave);
 }
 
 void TZOLQEForm::FileSaveAllClick() { SaveALLFiles(); }

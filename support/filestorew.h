@@ -266,6 +266,13 @@ public:
     /// As saveToFile with one try and the code page and mark chosen by writeFile's flags; an open failure
     /// records nothing. Returns 0, kSaveOpenFailed or kSaveWriteFailed.
     int saveToFileOnce(const StrStoreW& name, const char16_t* lineBreak, int flags);
+    /// Saves a UTF-8 text given whole (not the store's lines) as saveToFile does, with the same tries, errors
+    /// and results: every CR LF, CR or LF becomes lineBreak (empty keeps the breaks). In UTF-8 a well-formed
+    /// text goes to the file as it is (its breaks converted on the way, in one pass, only when they differ);
+    /// any other page, and ill-formed UTF-8, is decoded and encoded in pieces of about a megabyte, so no
+    /// whole-text copy is made. codePage and bom as for writeFileEx.
+    int saveUtf8TextToFile(const StrStoreW& name, int codePage, int bom, std::string_view text,
+                           std::u16string_view lineBreak);
 
     /// Test seam: the pause between tries to open a file (200 ms).
     static void setOpenRetryPause(std::chrono::milliseconds pause) noexcept;
@@ -286,6 +293,12 @@ private:
                    const char16_t* nameForErrors);
     int saveThroughFile(const StrStoreW& name, int codePage, int bom, const char16_t* lineBreak, int flags,
                         int tries, bool recordOpenError);
+    /// The open, tries, commit and errors of saveThroughFile around write (the stream and the resolved page),
+    /// which returns 0 or kSaveWriteFailed with its error recorded.
+    int saveThroughWriter(const StrStoreW& name, int codePage, int flags, int tries, bool recordOpenError,
+                          const std::function<int(std::FILE* file, int page)>& write);
+    int writeUtf8Text(std::FILE* file, int page, int bom, std::string_view text, std::u16string_view lineBreak,
+                      const char16_t* nameForErrors);
 };
 
 // ---- reading files and detecting their encoding (filestorew_read.cpp) ----

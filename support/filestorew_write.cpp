@@ -27,6 +27,58 @@ constexpr std::uint32_t kWorkSlack = 1024;
 
 std::u16string errnoText(int error) { return utf8ToUtf16(std::strerror(error)); }
 
+// Bytes of UTF-8 text converted at a time when saving a whole text.
+constexpr std::size_t kTextPiece = std::size_t{1} << 20;
+
+// The position of the first CR or LF of text from i on; text.size() when there is none. (A plain loop: a
+// two-character find_first_of calls memchr on the set for every byte.)
+std::size_t nextBreak(std::string_view text, std::size_t i) noexcept {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    return i;
+}
+
+// True when every CR, LF and CR LF of text is the break wanted (UTF-16 units, compared as ASCII bytes).
+bool breaksAreAll(std::string_view text, std::u16string_view wanted) {
+    if (wanted == u"\r\n") {
+        for (std::size_t i = nextBreak(text, 0); i < text.size(); i = nextBreak(text, i)) {
+            if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') return false;
+            i += 2;
+        }
+        return true;
+    }
+    if (wanted == u"\n") return text.find('\r') == std::string_view::npos;
+    if (wanted == u"\r") return text.find('\n') == std::string_view::npos;
+    return false;
+}
+
+// Where the piece of text from start ends: about kTextPiece bytes on, never inside a UTF-8 sequence nor
+// between the CR and the LF of one break.
+std::size_t pieceEnd(std::string_view text, std::size_t start) {
+    std::size_t end = start + kTextPiece;
+    if (end >= text.size()) return text.size();
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+    if (text[end] == '\n' && text[end - 1] == '\r') ++end;
+    return end;
+}
+
+// units with every CR LF, CR or LF replaced by wanted.
+std::u16string withBreaks(std::u16string_view units, std::u16string_view wanted) {
+    std::u16string out;
+    out.reserve(units.size() + units.size() / 16);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i];
+        if (c != u'\r' && c != u'\n') {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;  // CR LF is one break
+        out += wanted;
+    }
+    return out;
+}
+
 bool isPageWritable(int page) noexcept {
     return page == kCodePageAnsi || page == kCodePageUtf16LE || page == kCodePageUtf16BE ||
            page == kCodePageUtf8 || kxIsCodePageSupported(page);
@@ -230,6 +282,15 @@ int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* l
 
 int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const char16_t* lineBreak, int flags,
                                 int tries, bool recordOpenError) {
+    const int result = saveThroughWriter(name, page, flags, tries, recordOpenError, [&](std::FILE* file, int resolved) {
+        return writeLines(file, resolved, bom, lineBreak, flags & ~kSaveDeleteLines, name.c_str());
+    });
+    if (result == 0 && (flags & kSaveDeleteLines)) deleteLines();
+    return result;
+}
+
+int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, int tries, bool recordOpenError,
+                                  const std::function<int(std::FILE* file, int page)>& write) {
     page = resolveCodePage(page);
     if (!isPageWritable(page)) {
         // Refused before the file is opened, so the file that is there is never emptied.
@@ -258,16 +319,13 @@ int FileStoreW::saveThroughFile(const StrStoreW& name, int page, int bom, const 
         }
         return kSaveOpenFailed;
     }
-    // The lines go only once the file is safely in place.
-    if (writeLines(file.stream(), page, bom, lineBreak, flags & ~kSaveDeleteLines, name.c_str()) != 0) {
-        return kSaveWriteFailed;
-    }
+    // The text goes only once the file is safely in place.
+    if (write(file.stream(), page) != 0) return kSaveWriteFailed;
     error = file.commit();
     if (error != 0) {
         recordError(kErrorWriteFailed, (u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error)).c_str());
         return kSaveWriteFailed;
     }
-    if (flags & kSaveDeleteLines) deleteLines();
     return 0;
 }
 
@@ -280,4 +338,70 @@ int FileStoreW::saveToFileOnce(const StrStoreW& name, const char16_t* lineBreak,
     int bom = 0;
     resolveSaveFormat(flags, page, bom);
     return saveThroughFile(name, page, bom, lineBreak, flags, /*tries=*/1, /*recordOpenError=*/false);
+}
+
+int FileStoreW::saveUtf8TextToFile(const StrStoreW& name, int page, int bom, std::string_view text,
+                                   std::u16string_view lineBreak) {
+    return saveThroughWriter(name, page, 0, kSaveTries, /*recordOpenError=*/true, [&](std::FILE* file, int resolved) {
+        return writeUtf8Text(file, resolved, bom, text, lineBreak, name.c_str());
+    });
+}
+
+int FileStoreW::writeUtf8Text(std::FILE* file, int page, int bom, std::string_view text,
+                              std::u16string_view lineBreak, const char16_t* nameForErrors) {
+    const bool mark = bom == -1 ? writeBom != 0 : bom != 0;
+    CheckedWriter out(file);
+    bool encodeFailed = false;
+    if (page == kCodePageUtf8 && kxUtf8WellFormedLength(text.data(), text.size(), nullptr) == text.size()) {
+        if (mark) out.write("\xEF\xBB\xBF", 3);
+        if (lineBreak.empty() || breaksAreAll(text, lineBreak)) {
+            out.write(text.data(), text.size());
+        } else {
+            const std::string breakBytes = utf16ToUtf8(lineBreak);
+            std::string piece;
+            piece.reserve(kTextPiece + 2 * breakBytes.size());
+            for (std::size_t i = 0; i < text.size() && out.error() == 0;) {
+                const std::size_t run = nextBreak(text, i);
+                piece.append(text.data() + i, run - i);
+                i = run;
+                if (i < text.size()) {
+                    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF is one break
+                    ++i;
+                    piece += breakBytes;
+                }
+                if (piece.size() >= kTextPiece || i >= text.size()) {
+                    out.write(piece.data(), piece.size());
+                    piece.clear();
+                }
+            }
+        }
+    } else {
+        const bool wide = page == kCodePageUtf16LE || page == kCodePageUtf16BE;
+        if (mark && wide) out.write(page == kCodePageUtf16BE ? "\xFE\xFF" : "\xFF\xFE", 2);
+        if (mark && page == kCodePageUtf8) out.write("\xEF\xBB\xBF", 3);
+        Utf16Encoder wideEncoder(page == kCodePageUtf16BE);
+        ByteEncoder byteEncoder(page);
+        std::u16string units;
+        for (std::size_t start = 0; start < text.size() && out.error() == 0;) {
+            const std::size_t end = pieceEnd(text, start);
+            units = utf8ToUtf16(text.substr(start, end - start));
+            start = end;
+            if (!lineBreak.empty()) units = withBreaks(units, lineBreak);
+            if (wide) {
+                wideEncoder.write(out, units.data(), static_cast<std::uint32_t>(units.size()));
+            } else {
+                const std::string_view bytes = byteEncoder.encode(units.data(), static_cast<std::uint32_t>(units.size()));
+                out.write(bytes.data(), bytes.size());
+            }
+        }
+        encodeFailed = byteEncoder.failed();
+    }
+    out.flush();
+    const int error = out.error() != 0 ? out.error() : encodeFailed ? EILSEQ : 0;
+    if (error != 0) {
+        const std::u16string name = u"\"" + std::u16string(nameForErrors) + u"\"";
+        recordError(kErrorWriteFailed, (u"cannot write " + name + u": " + errnoText(error)).c_str());
+        return kSaveWriteFailed;
+    }
+    return 0;
 }

@@ -340,34 +340,14 @@ int EditDocument::loadFromFile(const StrStoreW& name,
     return 1;
 }
 
-std::u16string EditDocument::textWithSaveBreaks() const {
-    std::u16string whole = text();
-    if (saveLineBreak_.empty()) return whole;
-    std::u16string out;
-    out.reserve(whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        const char16_t c = whole[i];
-        if (c != u'\r' && c != u'\n') {
-            out += c;
-            continue;
-        }
-        if (c == u'\r' && i + 1 < whole.size() && whole[i + 1] == u'\n') ++i;  // CR LF is one break
-        out += saveLineBreak_;
-    }
-    return out;
-}
-
 void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
     FileStoreW store;
     store.codePage = codePage_;
     store.writeBom = static_cast<std::uint8_t>(writeBom_ != 0);
-    {
-        auto whole = std::make_unique<StrStoreW>(std::u16string_view(textWithSaveBreaks()));
-        store.push(whole.get());
-        whole.release();
-    }
-    // The whole text is one "line" written with an empty break, so the document's own breaks are kept.
-    if (store.saveToFile(name, codePage, bom, u"", 0) != 0) {
+    // The editor's own UTF-8 bytes go to the store's writer, which converts them on the way: no copy of the text.
+    const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
+    const auto* bytes = static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    if (store.saveUtf8TextToFile(name, codePage, bom, std::string_view(bytes, length), saveLineBreak_) != 0) {
         const std::u16string reason =
             store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
         throw Exception(u"EditDocument::saveToFile(): " + reason);

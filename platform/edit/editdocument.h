@@ -200,8 +200,6 @@ private:
     void textInserted(std::int32_t offset, std::int32_t units);
     void textDeleted(std::int32_t offset, std::int32_t units);
     void setUtf8Text(const char* bytes, std::size_t length);
-    /// The text with every break replaced by saveLineBreak_ (as it is while that is empty).
-    std::u16string textWithSaveBreaks() const;
     void attach(EditView* view);
     void detach(EditView* view) noexcept;
     /// Gives a Scintilla editor (the worker or a view) the marker and indicator styles of this document.

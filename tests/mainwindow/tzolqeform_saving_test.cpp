@@ -7,6 +7,7 @@
 #include "editor/tfileencodingdlg.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
@@ -14,11 +15,14 @@
 #include "program/volatileclass.h"
 #include "tests/testsupport/childprocess.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -482,6 +486,9 @@ TEST_F(SavingTest, AClosedFolderAndAFileSizeLimitFailCleanly) {
             if (save(d, TZOLQEForm::kSaveNoDiskQuestion) != -6) return 1;
             if (script.shown().size() != 1 || script.shown()[0].instruction != u"Can't save document.") return 2;
             if (d->lastError.view().find(c.reason) == std::u16string_view::npos) return 4;
+            // The box names the reason too.
+            if (script.shown()[0].text.find(u"\n\nMore info: " + d->lastError.toU16String()) == std::u16string::npos)
+                return 5;
             return modified(d) ? 0 : 3;
         });
         EXPECT_EQ(result.exitCode, 0) << result;
@@ -564,6 +571,71 @@ TEST_F(SavingTest, SaveTabAtSavesTheTabsDocumentAndStartsSaveAsInTheFolder) {
     script.reply(std::move(reply));
     EXPECT_EQ(form().saveTabAt(nullptr, -1, u16(sub).c_str(), TZOLQEForm::kSaveAskName), 0);
     EXPECT_EQ(contentOf(sub + "/b.htm"), "xb");
+    EXPECT_EQ(b->path.view(), u16(sub + "/b.htm"));
+}
+
+// The Save items reach the save of the current tab (the open-documents list's Save: of its selected row), Save
+// with Encoding asks the encoding, the Save All button saves everything, and a recent folder's Save As item
+// starts Save As in its folder.
+TEST_F(SavingTest, TheSaveItemsOfMenusToolbarAndListsSaveTheirDocument) {
+    prg->runtimeState->startupFinished = true;
+    const std::string pathA = file("a.htm", "a"), pathB = file("b.htm", "b");
+    fileinfoclass* a = nullptr;
+    fileinfoclass* b = nullptr;
+    ASSERT_EQ(open(pathA, 0, &a), 0);
+    ASSERT_EQ(open(pathB, 0, &b), 0);  // b is current
+    ASSERT_NE(form().FileSaveWithEncoding, nullptr);
+    EXPECT_TRUE(form().FileToolbarSPX->actions().contains(form().FileSaveBtn));
+    EXPECT_TRUE(form().FileToolbarSPX->actions().contains(form().FileSaveAllBtn));
+    EXPECT_TRUE(form().EditorPopupMenu->actions().contains(form().EditorPopupSave));
+    for (QAction* item : {form().FileSave, form().FileSaveBtn, form().EditorPopupSave}) {
+        SCOPED_TRACE(item->text().toStdString());
+        modify(b);
+        std::filesystem::remove(pathB);  // each item writes it anew
+        item->trigger();
+        EXPECT_FALSE(modified(b));
+        EXPECT_TRUE(std::filesystem::exists(pathB));
+    }
+
+    // Save with Encoding: the encoding question, cancelled.
+    script.reply(QDialog::Rejected);
+    form().FileSaveWithEncoding->trigger();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Save File with Encoding");
+
+    // The open-documents list's Save: the selected row's document, not the current one; no row, nothing.
+    modify(a);
+    modify(b);
+    ReportListView& list = *form().OpenedListView;
+    int rowA = -1;
+    for (int row = 0; row < list.count(); ++row)
+        if (list.item(row).data == a) rowA = row;
+    ASSERT_GE(rowA, 0);
+    list.setSelectedIndex(-1);
+    form().OpenedSave->trigger();
+    EXPECT_TRUE(modified(a));
+    list.setSelectedIndex(rowA);
+    form().OpenedSave->trigger();
+    EXPECT_FALSE(modified(a));
+    EXPECT_TRUE(modified(b));
+
+    form().FileSaveAllBtn->trigger();
+    EXPECT_FALSE(modified(b));
+
+    // A recent folder's Save As item.
+    const std::string sub = folder_ + "/recent";
+    std::filesystem::create_directories(sub);
+    QAction recent(QString::fromStdString(sub));
+    recent.setData(QString::fromStdString(sub));
+    ModalReply reply;
+    reply.result = QDialog::Accepted;
+    reply.fill = [&](QDialog& shown) {
+        auto& dialog = static_cast<QFileDialog&>(shown);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), sub);
+        dialog.selectFile(QString::fromStdString(sub + "/b.htm"));
+    };
+    script.reply(std::move(reply));
+    form().recentFolderSaveAsClick(&recent);
     EXPECT_EQ(b->path.view(), u16(sub + "/b.htm"));
 }
 

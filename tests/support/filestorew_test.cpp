@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -418,6 +419,63 @@ std::string markOf(int page) {
 }
 
 }  // namespace
+
+// A whole UTF-8 text saves to the same bytes as the store's one-line write of its decoded text with the breaks
+// replaced: straight through in UTF-8, in pieces otherwise, also across a piece's end (a megabyte on) that falls
+// inside a character or between the CR and the LF of a break.
+TEST_F(FileStoreFiles, AWholeUtf8TextSavesAsItsDecodedLinesWould) {
+    std::string big(std::size_t{1} << 20, 'a');
+    big[big.size() - 1] = '\r';
+    big += "\n\xC3\xA9\r\xE2\x82\xAC\n";
+    std::string straddling(std::size_t{1} << 20, 'b');
+    straddling.replace(straddling.size() - 1, 1, "\xE2\x82\xAC\r\n");
+    struct Case {
+        std::string text;
+        int page;
+        int bom;
+        std::u16string lineBreak;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc\rd\xC3\xA9", 65001, 0, u""},     // breaks kept
+        {"a\r\nb\nc\rd\xC3\xA9", 65001, 1, u"\n"},   // breaks converted, a mark
+        {"a\r\nb\r\n", 65001, 0, u"\r\n"},           // breaks already as wanted
+        {"a\nb\r", 65001, 0, u"\r\n"},
+        {"", 65001, 1, u"\n"},
+        {"a\xFF\xC3" "b\r\n", 65001, 0, u"\n"},           // ill-formed bytes become U+FFFD
+        {"a\r\nb\xC3\xA9\n", 1252, 0, u"\r"},
+        {"a\r\n\xE2\x82\xAC", 1201, 1, u"\n"},
+        {big, 65001, 0, u"\n"},
+        {big, 1200, 0, u"\r\n"},
+        {straddling, 1252, 0, u"\n"},
+        {straddling, 65001, 1, u""},
+    };
+    for (const Case& c : cases) {
+        FileStoreW lines;
+        std::u16string decoded = utf8ToUtf16(c.text), withBreaks;
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            if (c.lineBreak.empty() || (decoded[i] != u'\r' && decoded[i] != u'\n')) {
+                withBreaks += decoded[i];
+                continue;
+            }
+            if (decoded[i] == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n') ++i;
+            withBreaks += c.lineBreak;
+        }
+        auto line = std::make_unique<StrStoreW>(std::u16string_view(withBreaks));  // one line, breaks inside
+        lines.push(line.get());
+        line.release();
+        ASSERT_EQ(save(lines, "lines.txt", c.page, c.bom, u""), 0) << utf16ToUtf8(errorText(lines));
+        FileStoreW whole;
+        ASSERT_EQ(whole.saveUtf8TextToFile(StrStoreW(wide("whole.txt")), c.page, c.bom, c.text, c.lineBreak), 0)
+            << utf16ToUtf8(errorText(whole));
+        EXPECT_TRUE(readBytes("whole.txt") == readBytes("lines.txt"))
+            << "page " << c.page << ", " << c.text.size() << " bytes, break of " << c.lineBreak.size();
+    }
+    // The errors are the line write's: a folder in the way is refused at the open.
+    FileStoreW whole;
+    EXPECT_EQ(whole.saveUtf8TextToFile(StrStoreW(utf8ToUtf16(folder_)), 65001, 0, "x", u""), FileStoreW::kSaveOpenFailed);
+    EXPECT_NE(errorText(whole).find(u"is there a write permission problem?"), std::u16string::npos)
+        << utf16ToUtf8(errorText(whole));
+}
 
 TEST_F(FileStoreFiles, EncodingsMarksAndBreaksReadAndWriteBackByteForByte) {
     struct Break {
