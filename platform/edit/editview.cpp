@@ -5,6 +5,8 @@
 #include "platform/edit/editmarkers_p.h"
 #include "platform/edit/schemelexers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -12,12 +14,71 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QMenu>
+#include <QPointer>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The editor component's own accessibility interface counts the characters from the start of the text to the
+// caret on every caret move: a scan of the whole text before the caret, so each step through a long document
+// costs more the further down it goes. Qt makes that interface for every editor that is shown or focused, even
+// when no assistive technology listens. Until one does, edit views get a plain widget interface; when one
+// starts, those are dropped, so the next query makes the editor component's full interface.
+class EditViewAccessibility final : public QAccessible::ActivationObserver {
+public:
+    static void install() {
+        // Lives for the run: Qt keeps the factory and the observer to the end.
+        static EditViewAccessibility* const installed = new EditViewAccessibility;
+        (void)installed;
+    }
+
+    void accessibilityActiveChanged(bool active) override {
+        listening() = active;
+        if (!active) return;
+        std::vector<QPointer<QObject>> views;
+        views.swap(plainViews());
+        for (const QPointer<QObject>& view : views) {
+            if (!view) continue;
+            if (QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(view.data()))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
+        }
+    }
+
+private:
+    EditViewAccessibility() {
+        QAccessible::installFactory(&plainInterface);
+        QAccessible::installActivationObserver(this);
+    }
+
+    // Set from the activation notice too: not every platform answers isActive() for it.
+    static bool& listening() {
+        static bool active = false;
+        return active;
+    }
+
+    static std::vector<QPointer<QObject>>& plainViews() {
+        static std::vector<QPointer<QObject>> views;
+        return views;
+    }
+
+    // Factories installed later are asked first; null leaves the object to the editor component's factory.
+    static QAccessibleInterface* plainInterface(const QString&, QObject* object) {
+        auto* view = dynamic_cast<EditView*>(object);
+        if (!view || listening() || QAccessible::isActive()) return nullptr;
+        auto& views = plainViews();
+        views.erase(std::remove(views.begin(), views.end(), nullptr), views.end());
+        views.emplace_back(view);
+        return new QAccessibleWidget(view, QAccessible::EditableText);
+    }
+};
+
+}  // namespace
 
 char32_t parseGlyphCode(std::u16string_view glyph) noexcept {
     if (glyph.size() < 2 || glyph[0] != u'#') return 0;
@@ -42,6 +103,7 @@ char32_t parseGlyphCode(std::u16string_view glyph) noexcept {
 }
 
 EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
+    EditViewAccessibility::install();
     setUtf8(true);
     SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
     SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));

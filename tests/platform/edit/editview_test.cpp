@@ -4,6 +4,7 @@
 #include "platform/edit/editdocument.h"
 #include "tests/testsupport/guitest.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -376,4 +377,24 @@ TEST(EditView, AHandedDocumentIsStyledWhereItIsShownNotWholeAtOnce) {
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0UL), 1);   // the tag
     view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(length - 5)), 1);
+}
+
+// The editor component's accessibility interface scans the text from its start on every caret move; without
+// assistive technology a shown, focused view gets a plain interface instead, and the full one once one listens.
+TEST(EditView, AccessibilityInterfaceIsPlainUntilAssistiveTechnologyListens) {
+    ASSERT_FALSE(QAccessible::isActive());
+    EditView view;
+    view.setText(QStringLiteral("<p>one</p>\n<p>two</p>\n"));
+    view.show();
+    view.setFocus();
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->textInterface(), nullptr);
+    EXPECT_EQ(plain->role(), QAccessible::EditableText);
+
+    QAccessible::setActive(true);
+    QAccessibleInterface* full = QAccessible::queryAccessibleInterface(&view);
+    QAccessible::setActive(false);
+    ASSERT_NE(full, nullptr);
+    EXPECT_NE(full->textInterface(), nullptr);
 }
