@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,10 @@ struct MainThreadGate {
     std::mutex mutex;
     std::condition_variable changed;
     bool open = true;  ///< open without a ZolApplication too, so a plain QApplication behaves as before
+    /// Bumped (release) after a hand-over event is made and before it is posted; the main thread reads it
+    /// (acquire) before it looks at any event, so the event's making is ordered before that first look by
+    /// our own code, not only by Qt's queue.
+    std::atomic<std::uint64_t> eventsMade{0};
 };
 
 MainThreadGate& mainThreadGate() {
@@ -203,6 +208,7 @@ void ZolApplication::showException(const std::exception_ptr& error) {
 
 bool ZolApplication::notify(QObject* receiver, QEvent* event) {
     if (QThread::currentThread() == thread()) {
+        mainThreadGate().eventsMade.load(std::memory_order_acquire);
         if (event->type() != idleEventType() && !inIdle_ && isRealWake(event)) idleArmed_ = true;
         if (event->type() == QEvent::StatusTip) setHint(fromQString(static_cast<QStatusTipEvent*>(event)->tip()));
     }
@@ -283,6 +289,7 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
         handed->stage = HandedOverCall::Stage::Queued;  // with the event's fields, published by this unlock
     }
     if (event) {
+        gate.eventsMade.fetch_add(1, std::memory_order_acq_rel);
         QCoreApplication::postEvent(ours, event.release());
     } else {
         // A plain QApplication has no handler for the event.
