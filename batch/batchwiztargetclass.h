@@ -293,13 +293,18 @@ public:
     /// A text-tool run with the engine's tool number: 0, kRunNoJobHandle, kRunOptionRefused (tool refused),
     /// kRunContentRefused, kRunFailed or kRunToolFailed; outFlags (may be null) gets kToolUnchanged.
     static std::int32_t runToolJob(BatchWizTargetClass* target, std::int32_t tool, std::uint32_t* outFlags);
-    /// Reads and releases the engine results of a run: the hook "onTargetProcessed", the counts, the handles
-    /// and the downloaded request. Raises Exception without handles or job.
-    /// TODO(batch reports): least form of the result reading; the report section and message table come with
-    /// the per-target report step.
+    /// Reads and releases the engine results of a run on the engine work thread: the hook "onTargetProcessed",
+    /// the counts, the page title and meta description records, the level-3 line and the report section
+    /// (heading and message table), then the handles and the downloaded request. Raises Exception without
+    /// handles or job; any Exception sets kProcessingFailed, is logged and raised again.
     void processValResults();
+    /// Starts the report section with the heading and gives the target a report page; does nothing once the
+    /// heading is written (kHeadingWritten). An Exception is logged and raised again.
+    void report_Prepare();
 
 private:
+    /// Appends the message table of count engine messages to reportLines (the settings' live option words).
+    void appendMessageTable(std::int32_t count, std::uint32_t liveFlags, std::uint32_t liveFlags2);
     StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);
     /// The normalised text, built into the cache when it is missing or empty.
     const StrStoreW& normalizedRef();

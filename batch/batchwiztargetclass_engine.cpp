@@ -345,25 +345,3 @@ std::int32_t BatchWizTargetClass::runToolJob(BatchWizTargetClass* target, std::i
     checkedFreeHandleAndReset(&resultHandle, 0);
     return answer;
 }
-
-void BatchWizTargetClass::processValResults() {
-    if (resultHandle < 0 || jobHandle < 0) throw Exception(u"bad valresults or jobhandle");
-    if (!job) throw Exception(u"jobconfig is NULL");
-    job->hookTargetProcessed(this);
-    const EngineEntryPoints& e = engine();
-    errors = engineCall(e.ZOLGetIntegerEZ, resultHandle, ZOLENGINE_RESULT_ERRORS);
-    warnings = engineCall(e.ZOLGetIntegerEZ, resultHandle, ZOLENGINE_RESULT_WARNINGS);
-    misspellings = engineCall(e.ZOLGetIntegerEZ, resultHandle, ZOLENGINE_RESULT_MISSPELLINGS);
-    repeatedWords = engineCall(e.ZOLGetIntegerEZ, resultHandle, ZOLENGINE_RESULT_REPEATED_WORDS);
-    // A run over open documents leaves the result with the target for the editor.
-    if ((job->runMode & 1) == 0) checkedFreeHandleAndReset(&resultHandle, 0);
-    checkedFreeHandleAndReset(&jobHandle, 0);
-    if ((flags & kWasRedirected) == 0 && request) {
-        flags2 |= kDeletingTempFile;
-        if (request->transferMode == fileinfoextraclass::kTransferToFile && !request->localPath.isEmpty()) {
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::path(utf16ToUtf8(request->localPath.view())), ignored);
-        }
-        request.reset();
-    }
-}

@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,15 @@ QEvent::Type idleEventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
+
+}  // namespace
+
+QEvent::Type handedOverCallEventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+namespace {
 
 /// Events that mean the loop woke for something real, so an idle call is due once it waits again: input and
 /// other events from the user through the window system, timers, socket activity and calls queued from other
@@ -42,6 +52,7 @@ bool isRealWake(const QEvent* event) {
     default:
         break;
     }
+    if (event->type() == handedOverCallEventType()) return true;
     if (!event->spontaneous()) return false;
     if (dynamic_cast<const QInputEvent*>(event)) return true;
     switch (event->type()) {
@@ -87,6 +98,10 @@ struct MainThreadGate {
     std::mutex mutex;
     std::condition_variable changed;
     bool open = true;  ///< open without a ZolApplication too, so a plain QApplication behaves as before
+    /// Bumped (release) after a hand-over event is made and before it is posted; the main thread reads it
+    /// (acquire) before it looks at any event, so the event's making is ordered before that first look by
+    /// our own code, not only by Qt's queue.
+    std::atomic<std::uint64_t> eventsMade{0};
 };
 
 MainThreadGate& mainThreadGate() {
@@ -137,6 +152,18 @@ void runHandedOverCall(HandedOverCall& handed, const std::function<void()>& call
     gate.changed.notify_all();
 }
 
+/// Carries a call handed over to the main thread. Qt deletes a posted event on the receiving thread after
+/// delivering it, so the posting thread never frees anything the main thread used. The fields are written before
+/// the poster releases the gate's mutex and read after the main thread has taken it, so the hand-over is ordered
+/// by our own lock and not only by Qt's queue (which thread checkers cannot see into).
+class HandedOverCallEvent : public QEvent {
+public:
+    HandedOverCallEvent(std::shared_ptr<HandedOverCall> h, const std::function<void()>* c)
+        : QEvent(handedOverCallEventType()), handed(std::move(h)), call(c) {}
+    std::shared_ptr<HandedOverCall> handed;
+    const std::function<void()>* call;  ///< the caller's, valid while it waits
+};
+
 }  // namespace
 
 ZolApplication::ZolApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -181,6 +208,7 @@ void ZolApplication::showException(const std::exception_ptr& error) {
 
 bool ZolApplication::notify(QObject* receiver, QEvent* event) {
     if (QThread::currentThread() == thread()) {
+        mainThreadGate().eventsMade.load(std::memory_order_acquire);
         if (event->type() != idleEventType() && !inIdle_ && isRealWake(event)) idleArmed_ = true;
         if (event->type() == QEvent::StatusTip) setHint(fromQString(static_cast<QStatusTipEvent*>(event)->tip()));
     }
@@ -194,6 +222,12 @@ bool ZolApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 bool ZolApplication::event(QEvent* event) {
+    if (event->type() == handedOverCallEventType()) {
+        auto* handedOver = static_cast<HandedOverCallEvent*>(event);
+        { std::lock_guard lock(mainThreadGate().mutex); }  // takes over what the poster published before posting
+        runHandedOverCall(*handedOver->handed, *handedOver->call);
+        return true;
+    }
     if (event->type() == idleEventType()) {
         idlePending_ = false;
         runIdle();
@@ -245,13 +279,22 @@ void synchronizeWithMainThread(const std::function<void()>& call) {
         return;
     }
     MainThreadGate& gate = mainThreadGate();
+    // Posted rather than a blocking queued call: the wait below is one that the end of the main loop can end.
+    auto handed = std::make_shared<HandedOverCall>();
+    ZolApplication* ours = qobject_cast<ZolApplication*>(app);
+    auto event = ours ? std::make_unique<HandedOverCallEvent>(handed, &call) : nullptr;
     {
         std::lock_guard lock(gate.mutex);
         if (!gate.open) throw Exception(kNoMainLoop);
+        handed->stage = HandedOverCall::Stage::Queued;  // with the event's fields, published by this unlock
     }
-    // Queued rather than a blocking queued call: the wait below is one that the end of the main loop can end.
-    auto handed = std::make_shared<HandedOverCall>();
-    QMetaObject::invokeMethod(app, [handed, &call] { runHandedOverCall(*handed, call); }, Qt::QueuedConnection);
+    if (event) {
+        gate.eventsMade.fetch_add(1, std::memory_order_acq_rel);
+        QCoreApplication::postEvent(ours, event.release());
+    } else {
+        // A plain QApplication has no handler for the event.
+        QMetaObject::invokeMethod(app, [handed, &call] { runHandedOverCall(*handed, call); }, Qt::QueuedConnection);
+    }
     std::exception_ptr error;
     {
         std::unique_lock lock(gate.mutex);

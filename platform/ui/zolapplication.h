@@ -93,6 +93,10 @@ private:
     EventExceptionCapture* outer_;
 };
 
+/// The type of the event that carries a call from synchronizeWithMainThread to a ZolApplication (event filters
+/// can recognise hand-overs by it).
+QEvent::Type handedOverCallEventType();
+
 /// True on the thread that created the application object (and on any thread while there is none).
 bool isMainThread() noexcept;
 

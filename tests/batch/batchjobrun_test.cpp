@@ -363,7 +363,8 @@ TEST_F(BatchRun, LocalFilesRunThroughEveryPhaseWithEngineResults) {
     EXPECT_EQ(countOf(texts, u"Processing targets..."), 1u);
     EXPECT_EQ(countStarting(texts, u"Validating: "), 7u);
     EXPECT_EQ(countStarting(texts, u"*** A problem occurred processing the target "), 3u);  // gone, folder, pipe
-    EXPECT_EQ(countOf(texts, u"4 targets validated, 0 target reports generated."), 1u);
+    // Sections only for documents with errors or warnings (the default option): bad, empty and binary.
+    EXPECT_EQ(countOf(texts, u"4 targets validated, 3 target reports generated."), 1u);
     EXPECT_EQ(countOf(texts, u"Processing complete. TIP: Press Ctrl+R to open or re-open the last report file."), 1u);
     EXPECT_EQ(countStarting(texts, u"Total processing time was "), 1u);
     EXPECT_EQ(countOf(texts, u"*** Processing aborted due to problem or by user request. ***"), 0u);
@@ -453,7 +454,7 @@ TEST_F(BatchRun, PauseParksTheWorkThreadFirstThenTheControlThread) {
     ASSERT_NE(work, texts.end());
     ASSERT_NE(control, texts.end());
     EXPECT_LT(work, control);
-    EXPECT_EQ(countOf(texts, u"30 targets validated, 0 target reports generated."), 1u);
+    EXPECT_EQ(countOf(texts, u"30 targets validated, 30 target reports generated."), 1u);  // each has warnings
 }
 
 /// A Target List view that records on which thread rows change.

@@ -169,7 +169,7 @@ std::string synchronizeOutcome() {
 class QuitOnHandOver : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall) QCoreApplication::quit();
+        if (event->type() == handedOverCallEventType()) QCoreApplication::quit();
         return false;
     }
 };
