@@ -421,6 +421,9 @@ public:
     void reports_CompilePages();
     /// The important messages and master link report pages (each by its option).
     void reports_CompileExtraPages();
+    /// Compiles one page of its own into its file; a failure is logged as a line (identifier and the exception's
+    /// text, or failure when the exception has none) and the run goes on.
+    void reports_CompileExtraPage(std::int32_t page, const char16_t* identifier, const char16_t* failure);
     /// Whether a processed target gets a section.
     bool reports_IsReportable(const BatchWizTargetClass& target);
     /// Writes (mode 0: creates, UTF-8 with a byte-order mark) or appends (mode 1) lines to currentReportFile.

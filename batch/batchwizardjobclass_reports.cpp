@@ -231,6 +231,22 @@ struct ExtraPage {
 
 }  // namespace
 
+void BatchWizardJobClass::reports_CompileExtraPage(std::int32_t page, const char16_t* identifier,
+                                                   const char16_t* failure) {
+    currentReportPage = page;
+    reports_GetFilename(currentReportFile, page, /*withExtension=*/true, 0);
+    try {
+        reports_Compile2();
+    } catch (const Exception& e) {
+        StrStoreW line(identifier);
+        line.append(u": ");
+        line.appendExceptionText(e);
+        addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
+    } catch (...) {
+        addProgressLine(1, failure, kLinePlain | kLineError);
+    }
+}
+
 void BatchWizardJobClass::reports_CompileDuplicates() {
     if (jobType != kJobValidate) return;
     static constexpr ExtraPage kPages[] = {
@@ -243,18 +259,7 @@ void BatchWizardJobClass::reports_CompileDuplicates() {
         const std::uint32_t option =
             extra.page == kPageDuplicateDescriptions ? kOption2DuplicateDescriptions : kOption2DuplicateTitles;
         if ((optionFlags2 & option) == 0) continue;
-        currentReportPage = extra.page;
-        reports_GetFilename(currentReportFile, extra.page, /*withExtension=*/true, 0);
-        try {
-            reports_Compile2();
-        } catch (const Exception& e) {
-            StrStoreW line(extra.identifier);
-            line.append(u": ");
-            line.appendExceptionText(e);
-            addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
-        } catch (...) {
-            addProgressLine(1, extra.failure, kLinePlain | kLineError);
-        }
+        reports_CompileExtraPage(extra.page, extra.identifier, extra.failure);
     }
 }
 
@@ -270,18 +275,7 @@ void BatchWizardJobClass::reports_CompileExtraPages() {
                                 ? (optionFlags2 & kOption2ImportantMessages) != 0
                                 : linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport) != 0;
         if (!wanted) continue;
-        currentReportPage = extra.page;
-        reports_GetFilename(currentReportFile, extra.page, /*withExtension=*/true, 0);
-        try {
-            reports_Compile2();
-        } catch (const Exception& e) {
-            StrStoreW line(extra.identifier);
-            line.append(u": ");
-            line.appendExceptionText(e);
-            addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
-        } catch (...) {
-            addProgressLine(1, extra.failure, kLinePlain | kLineError);
-        }
+        reports_CompileExtraPage(extra.page, extra.identifier, extra.failure);
     }
 }
 

@@ -806,17 +806,22 @@ TEST_F(ReportRun, AWholeRunWritesItsReportAndOpensItWithTheDesktop) {
     thread.Start();
     ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
 
-    // No target section is started by the engine runs yet, so the report is its summary page alone.
     const std::string summary = joined(reportLines(folder.file("report.html")));
     EXPECT_NE(summary.find("[Summary Page] Ruzoz Adurod Report"), std::string::npos);
-    EXPECT_NE(summary.find("0 page report (summary page only)"), std::string::npos);
+    // Both targets' sections share the one numbered page that the summary links to.
+    EXPECT_NE(summary.find("1 page report: "), std::string::npos);
+    const std::string page = joined(reportLines(folder.file("report1.html")));
+    EXPECT_NE(page.find("a.html"), std::string::npos);
+    EXPECT_NE(page.find("b.html"), std::string::npos);
+    EXPECT_TRUE(page.ends_with(" </body>\n</html>\n"));
     EXPECT_TRUE(summary.ends_with(" </body>\n</html>\n"));
     std::vector<std::u16string> texts;
     for (const auto& line : host.shown) texts.push_back(line.text);
     auto has = [&](std::u16string_view text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
     EXPECT_TRUE(has(u"Creating report (this could take awhile for large jobs)..."));
     EXPECT_TRUE(has(u"Opening HTML report file..."));
-    EXPECT_TRUE(has(u"Report pages are 100.0% complete [1<>1]..."));
+    EXPECT_TRUE(has(u"2 targets validated, 2 target reports generated."));
+    EXPECT_TRUE(has(u"Report pages are 100.0% complete [2<>2]..."));
     EXPECT_TRUE(opener.ran());
     EXPECT_EQ(opener.count(), "1");
     EXPECT_EQ(opener.argument(), folder.file("report.html").string());
