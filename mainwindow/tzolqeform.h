@@ -961,6 +961,10 @@ public:
     /// Enables Check Links or Stop Checking Links from the current document's links and the engine's running
     /// link checks. TODO(link check commands): the menu items come with the results window's commands.
     void updateLinkCheckItems() override;
+    /// Open Link in Editor and Open Link in Browser of the results popup: the sender is the popup's QAction,
+    /// whose data() holds the selected link's row in LinksListView.
+    void openLinkInEditor(QObject* sender);
+    void openLinkInBrowser(QObject* sender);
     /// After start-up has finished: the engine's configuration editor over the main window.
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
     /// The editor options dialog (showEditorOptions at page 0).
