@@ -33,3 +33,38 @@ TEST(MakeLinkHtml, TextMayBeTheTarget) {
     makeLinkHtml(t, t, /*link=*/false, /*append=*/true);
     EXPECT_EQ(t.toU16String(), u"abab");
 }
+
+TEST(MakeLinkHtml, LinksOnlyAddressesAReportMayFollow) {
+    struct Case {
+        const char16_t* text;
+        bool linked;
+    };
+    constexpr Case kCases[] = {
+        {u"http://a.example/x", true},
+        {u"HTTPS://a.example/", true},
+        {u"ftp://a.example/f", true},
+        {u"file:///tmp/a.htm", true},
+        {u"page.html", true},
+        {u"../up/page.html?q=a:b#c:d", true},  // colons after the path start belong to no scheme
+        {u"/root/a:b", true},
+        {u"", true},
+        {u"javascript:alert(1)", false},
+        {u"JavaScript:alert(1)", false},
+        {u"  java\tscript:alert(1)", false},   // blanks and tabs a browser drops
+        {u"\x01javascript:x", false},
+        {u"javascript&#58;alert(1)", false},   // a character reference for the colon
+        {u"javascript&colon;alert(1)", false},
+        {u"data:text/html;base64,PHNjcmlwdD4=", false},
+        {u"vbscript:msgbox", false},
+        {u"mailto:a@b.example", false},
+        {u"a b:c", false},                     // no valid scheme before the colon
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        StrStoreW target;
+        makeLinkHtml(StrStoreW(c.text), target, /*link=*/true, /*append=*/false);
+        const std::u16string expected =
+            c.linked ? u"<a href=\"" + std::u16string(c.text) + u"\">" + c.text + u"</a>" : std::u16string(c.text);
+        EXPECT_EQ(target.toU16String(), expected);
+    }
+}
