@@ -26,8 +26,9 @@ public:
     virtual void ShowJobProgress(BatchWizardJobClass& job) = 0;
     /// Hands each open document of a run over open documents its engine result (main thread).
     virtual void ApplyTargetResultsToDocuments(BatchWizardJobClass& job) = 0;
-    /// Starts the engine's link checker for the job's submitted links (main thread).
-    virtual void startLinkChecker(BatchWizardJobClass& job) = 0;
+    /// Starts the engine's link checker for the job's submitted links (main thread): an engine link-check job
+    /// over the batch window with the job's flags (startLinkCheckJob), which does nothing while one runs.
+    virtual void startLinkChecker(BatchWizardJobClass& job);
     /// The window's handle for engine progress notices (opaque; 0 when none).
     virtual std::intptr_t windowHandle() = 0;
     /// Redraws the row of a target of the window's list (main thread).

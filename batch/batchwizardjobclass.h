@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/batchjobclock.h"
@@ -24,6 +25,7 @@
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
 #include "core/variablestore.h"
+#include "document/batchlinkjob.h"
 #include "document/credentialsprefix.h"
 #include "document/fileinfoextraclass.h"
 #include "platform/ui/zolthread.h"
@@ -52,7 +54,7 @@ public:
     std::int32_t flags = 0;
 };
 
-class BatchWizardJobClass : public ScriptHost {
+class BatchWizardJobClass : public ScriptHost, public BatchLinkJob {
 public:
     // ---- processingFlags bits (the window's control word) ----
     static constexpr std::uint32_t kProcessingAbort = 0x01;
@@ -132,13 +134,16 @@ public:
         std::unique_ptr<StrStoreW> description = std::make_unique<StrStoreW>();
         BatchWizTargetClass* target = nullptr;  ///< borrowed
     };
-    /// Buffers of the master link report.
+    /// Entries of the master link report, gathered while the link tables are written: one line per distinct bad
+    /// (warning) link and document, its status text, address, document and occurrences joined by CR LF.
     class MLRDataClass {
     public:
-        FileStoreW pages;
-        FileStoreW links;
-        std::int32_t pageCount = 0;
-        std::int32_t linkCount = 0;
+        FileStoreW badEntries;
+        FileStoreW warningEntries;
+        std::uint32_t badTotal = 0;      ///< bad link occurrences of the targets whose table was written
+        std::uint32_t warningTotal = 0;
+        /// Hashes of the entries' texts, so that a new entry is compared with the lines only on a hash match.
+        std::unordered_set<std::size_t> badHashes, warningHashes;
     };
 
     // ---- run description ----
@@ -369,7 +374,7 @@ public:
     bool canAddTarget(std::u16string_view text);
     /// Whether link goes to the link checker (check-only and exclude link lists, then "onLinkCanLinkCheck");
     /// a link that does gets kLinkMarkedForCheck.
-    bool canLinkCheck(EditorLinkStore_Main& link);
+    bool canLinkCheck(EditorLinkStore_Main& link) override;
     /// Sets addingStopped and writes the limit line once.
     void reportTargetLimit();
 
@@ -518,12 +523,6 @@ public:
     /// Adds the links of target as targets to follow (into followedTargets under followLock).
     /// TODO(link following): least form, adds nothing; following links comes with the link-following step.
     virtual void addFLLinks(BatchWizTargetClass& target);
-    /// Replaces the link records of target by the job's shared ones before they go to the link checker.
-    /// TODO(link checking): least form, leaves the target's own records; comes with the link-check phase.
-    void mergeTargetLinks(BatchWizTargetClass& target);
-    /// Starts the engine's link checker for the submitted links (force: even when it runs).
-    /// TODO(link checking): least form, hands the start to the window on the main thread.
-    void startLinkChecker(bool force);
 
     // ---- the control thread's phases ----
     /// Second phase: hook "onBeforeMainStart", the engine options file, the first downloads, folder expansion
@@ -568,9 +567,46 @@ public:
     /// Expands the folder targets of tempTargets into file targets.
     /// TODO(folder expansion): least form, expands nothing (folders are marked done by the pass loop).
     void expandFolderTargets();
-    /// The link-check phase: waits for the engine's link checker and writes the link reports.
-    /// TODO(link checking): least form, returns at once.
+
+    // ---- link checking and link reports (batchwizardjobclass_links.cpp, batchwizardjobclass_linkreports.cpp) ----
+    /// Flags of the link-check job the job starts (startLinkCheckJob): a batch run, without the default mode.
+    static constexpr std::uint32_t kLinkCheckJobFlags = 0x31;
+    /// optionFlags bit: the engine's configuration gets 4004 = 10 before the link-check wait.
+    static constexpr std::uint32_t kOptionLinkCheckerFollows = 0x2000000;
+    /// The checker is started again by a later target only this long after its last start (ms).
+    static constexpr std::uint64_t kLinkCheckerRestartMs = 60000;
+    /// runFlags bit: the link checker was started at least once.
+    static constexpr std::uint32_t kRunLinkCheckerStarted = 0x40;
+    /// Master link report entries written to the page file at a time.
+    static constexpr std::uint32_t kMLRBatchSize = 200;
+
+    /// The pool of the link records' shared texts (made with the first target's links; lives as long as any
+    /// record), then the job's shared records, one per distinct link, sorted by EditorLinkStore_Main::compare.
+    /// Filled by the work thread, read by the control thread once the work thread has ended.
+    std::unique_ptr<EditorLinkStoreSupport> linkStringPool;
+    std::unique_ptr<EditorLinkPool> linkStore;
+    /// The current target list's option word taken at job begin (0xFFFF without list options).
+    std::uint32_t listOptionFlags = 0xFFFF;
+
+    /// Builds target's link list from its engine result (base: the open document's name, the result's
+    /// "basehref", the final address, or the text) with the job's text pool. Work thread.
+    void readTargetLinks(BatchWizTargetClass& target);
+    /// Replaces the link records of target by the job's shared ones (the store made when missing): an equal
+    /// record already shared takes the place of the target's own, which is deleted; a new one moves into the
+    /// store. The entries own no record afterwards.
+    void mergeTargetLinks(BatchWizTargetClass& target);
+    /// Starts the engine's link checker on the main thread (through controlThread's synchronise; nothing
+    /// without one). Unless forced, a checker started before is started again only 60 s after its last start.
+    void startLinkChecker(bool force);
+    /// The link-check phase: waits (bounded pumps) for the checker with its progress line, or asks it to abort;
+    /// then the statuses go into the shared records and the targets' bad and warning counts into the totals.
     void runLinkChecker();
+    /// findAuthStoreForURL for the link hand-over.
+    const KXAuthStore* linkCredentials(const StrStoreW& address) const override;
+    std::uint32_t jobListOptionFlags() const override { return listOptionFlags; }
+    /// Appends the master link report's entries of list (1 bad, 2 warning) to the page file in batches of 200,
+    /// sorted first when write is 1.
+    void reports_WriteMLRList(int list, int write);
 
     // ---- ScriptHost ----
     bool messageLevelEnabled(int level) const override;

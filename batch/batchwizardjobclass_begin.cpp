@@ -365,6 +365,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
             if (maxTargets == 0) maxTargets = live->maxTargets;
         }
         const batchwizclass2* list = currentListOptions();
+        if (list) listOptionFlags = list->listOptionFlags;
         functionsLoaded = list && !list->functionsFiles.isEmpty() && !(mode & 1);
         if (list && !list->engineOptionsFiles.isEmpty()) setJobVariable(u"veofile", list->engineOptionsFiles.view());
         if (documents || !live || live->currentListFile.isEmpty()) {

@@ -1,8 +1,8 @@
 // batchwizardjobclass_reportparts.cpp - the report parts that the page compiler places: the summary, the grand
-// totals, the important messages, the duplicates reports, the master link report and the per-target link table.
+// totals, the important messages and the duplicates reports (the link reports have their own file).
 //
-// The page compiler calls each of them at its place in a page; the parts themselves come with the summary, totals,
-// duplicates and link-report writers.
+// The page compiler calls each of them at its place in a page; the parts themselves come with the summary, totals
+// and duplicates writers.
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/batchwiztargetclass.h"
@@ -24,12 +24,4 @@ void BatchWizardJobClass::reports_CompileImportantMessages_HTML() {
 void BatchWizardJobClass::reports_CompileDup_Work(int mode) {
     if (mode != 1 && mode != 2) throw Exception(u"BatchWizardJobClass::reports_CompileDup_Work(): bad mode");
     // TODO(batch reports): the duplicate titles and descriptions lists and their group counts are not written yet.
-}
-
-void BatchWizardJobClass::reports_CompileMasterLinkReport_HTML() {
-    // TODO(batch reports): the master link report lists are not written yet; the page compiler already places them.
-}
-
-void BatchWizTargetClass::ProcessLinkReport() {
-    // TODO(batch reports): the target's link table is not written yet; the page compiler already calls it.
 }

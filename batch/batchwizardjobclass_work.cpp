@@ -214,16 +214,8 @@ void BatchWizardJobClass::handleLowMemory() {
 
 void BatchWizardJobClass::addFLLinks(BatchWizTargetClass&) {}
 
-void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass&) {}
-
-void BatchWizardJobClass::startLinkChecker(bool) {
-    if (controlThread) controlThread->Synchronize([this] { host().startLinkChecker(*this); });
-}
-
 void BatchWizardJobClass::initiateHTTPDownloads() {}
 
 void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t) {}
 
 void BatchWizardJobClass::expandFolderTargets() {}
-
-void BatchWizardJobClass::runLinkChecker() {}

@@ -266,8 +266,21 @@ public:
     /// The companion, made when missing.
     batchwiztargetextraclass& companion();
     /// Adds the target's link table to its report lines (the report writer calls it for every reportable
-    /// target while link checking is on).
+    /// target while link checking is on): nothing unless "linkcheck" is on and the target has a link list with
+    /// bad links (or the job's always-a-link-report option). Raises Exception without a job.
     void ProcessLinkReport();
+    /// One distinct link of the target for the master link report: its record (borrowed) and occurrences.
+    class MLRInfoClass {
+    public:
+        const EditorLinkStore_Main* link = nullptr;
+        std::uint32_t occurrences = 0;
+    };
+    /// Appends the link table (header, the rows the options, rules and "onLinkReportAdding" keep, the summary)
+    /// to reportLines; nothing when no row was written and the always-a-link-report option is off.
+    void writeLinkReportTable();
+    /// Gathers the target's bad and warning links into the job's master link report entries (with the
+    /// master link report option and its data); an entry equal to one already there is not added again.
+    void addMLRInfo();
 
     // ---- engine runs of a batch job (work thread) ----
     /// Results of go_Validate and runToolJob.

@@ -285,8 +285,7 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
 
     const bool linkCheck = job->linkCheckOn();
     if (linkCheck || (target->flags & kFollowLinks)) {
-        // TODO(link following): the target's link array from the result (base address, "basehref") comes with
-        // the link-following step; until then a run reads no links.
+        job->readTargetLinks(*target);
         if (target->flags & kFollowLinks) job->addFLLinks(*target);
     }
     markDone(*target);

@@ -6,11 +6,11 @@
 #include "core/char16.h"
 #include "core/escapes.h"
 #include "core/variablestore.h"
+#include "document/batchlinkjob.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
-#include "program/batchwizclass.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -187,7 +187,7 @@ std::int32_t EditorLinkStore_Main::compare(const EditorLinkStore_Main* a, const 
     return static_cast<std::int32_t>(a->isLocal) - static_cast<std::int32_t>(b->isLocal);
 }
 
-void EditorLinkStore_Main::refreshStatus(const BatchWizardJobClass* job) {
+void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
     if (isLocal || (flags & kStatusFinal)) return;
     const EngineEntryPoints& e = engine();
     if (!e.ZOLGetInteger5W || !e.ZOLGetString5W || !e.ZOLGetInteger5EZW) return;
@@ -204,8 +204,8 @@ void EditorLinkStore_Main::refreshStatus(const BatchWizardJobClass* job) {
     responseTime = e.ZOLGetInteger5EZW(ZOLENGINE_LINK_RESPONSE_TIME, c_str());
 
     if (status == kBad || (!expectedMediaType && !(flags & kKindBits)) || !contentType) return;
-    // TODO(batch engine): the job's own target-list options; until the job exists the current list's serve.
-    if (job && currentListOptions() && (currentListOptions()->listOptionFlags & kListNoMediaTypeCheck)) return;
+    // A batch job reads the option word it took at its start: the window's list may change while it runs.
+    if (job && (job->jobListOptionFlags() & kListNoMediaTypeCheck)) return;
     checkMediaType(contentType->view());
 }
 
@@ -457,7 +457,7 @@ std::int32_t EditorLinkStore::setString(std::int32_t result, std::unique_ptr<Edi
 
 // ---- link checker --------------------------------------------------------------------------------------------------
 
-void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job) {
+void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job) {
     if (!links || links->extent() == 0) return;
     const EngineEntryPoints& e = engine();
     if (!job) checkedSetInteger(heldConfigurationHandle(), ZOLENGINE_OPTION_EDITOR_LINK_CHECK_ROUND, 0);
@@ -465,12 +465,12 @@ void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job) {
         EditorLinkStore_Main* link = occurrence->link;
         if (!link || link->isLocal) continue;
         if (link->flags & EditorLinkStore_Main::kSubmitted) {
-            // TODO(batch engine): with a job, a link without an absolute address still goes through the job's
-            // link filter for its user-function event.
+            // A link without an absolute address is never handed over, but its user-function event still runs.
+            if (job && (link->flags & EditorLinkStore_Main::kNoAbsolute)) job->canLinkCheck(*link);
             continue;
         }
         link->flags |= EditorLinkStore_Main::kSubmitted;
-        // TODO(batch engine): with a job, the job's link filter decides whether the link is checked.
+        if (job && !job->canLinkCheck(*link)) continue;
         const std::int32_t id = checkedSetString3W(ZOLENGINE_SUBMIT_LINK, link->c_str());
         if (id < 0 || !e.ZOLSetString7W || !e.ZOLSetFlag6) continue;
         const StrStoreW* agent = link->getUserAgent();
@@ -478,8 +478,13 @@ void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job) {
         const char16_t* language = link->acceptLanguage ? link->acceptLanguage->c_str() : u"";
         e.ZOLSetString7W(ZOLENGINE_LINK_ACCEPT_LANGUAGE, id, language);
         if (job) {
-            // TODO(batch engine): the job's stored credentials for the address; until then none is sent.
-            e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, u"");
+            // Only credentials registered for a prefix that covers the address go with it.
+            if (const KXAuthStore* credentials = job->linkCredentials(*link)) {
+                e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, credentials->username.c_str());
+                e.ZOLSetString7W(ZOLENGINE_LINK_PASSWORD, id, credentials->password.c_str());
+            } else {
+                e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, u"");
+            }
         } else if (link->flags & EditorLinkStore_Main::kCredentials) {
             e.ZOLSetString7W(ZOLENGINE_LINK_USER_NAME, id, link->userName ? link->userName->c_str() : u"");
             e.ZOLSetString7W(ZOLENGINE_LINK_PASSWORD, id, link->password ? link->password->c_str() : u"");

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string_view>
 
-class BatchWizardJobClass;
+class BatchLinkJob;
 class EditDocument;
 class QWidget;
 class VariableStore;
@@ -105,7 +105,7 @@ public:
     /// Reads the link checker's answers for this address (bytes, status, status text, checker text, content
     /// type, response time), then the media-type check. Local records and kStatusFinal ones are left alone.
     /// With a job whose target list disables the media-type check, that check is skipped.
-    void refreshStatus(const BatchWizardJobClass* job);
+    void refreshStatus(const BatchLinkJob* job);
     /// Compares the content type a server returned with the expected media type, then with the link's kind; the
     /// first rule that fails sets checkInfo to its text, statusText to "Check media type" and status to kBad.
     /// True when every rule passed.
@@ -176,7 +176,7 @@ public:
 /// Hands the records of links that were not yet handed over (and are not local) to the engine's link checker.
 /// Without a job the editor configuration's 4016 is set to 0 first; a failed call is reported by the checked
 /// wrappers and skips the link. Nothing for a null or empty list.
-void submitLinksForChecking(EditorLinkList* links, BatchWizardJobClass* job);
+void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job);
 
 /// Results of startLinkCheckJob.
 inline constexpr std::int32_t kLinkCheckStarted = 0;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-class BatchWizardJobClass;
+class BatchLinkJob;
 class EditDocument;
 class FileStoreW;
 class HtmlTreeView;
@@ -535,7 +535,7 @@ public:
     /// slot or an occurrence without a record.
     static void updateLinkArray(EditorLinkList* links, std::uint32_t flags);
     /// The same over a batch job's shared records; the refresh passes the job on.
-    static void updateLinkArray(EditorLinkPool* links, BatchWizardJobClass* job, std::uint32_t flags);
+    static void updateLinkArray(EditorLinkPool* links, BatchLinkJob* job, std::uint32_t flags);
     /// Lets every link that was handed to the link checker (local ones excepted) be handed over again.
     void resetLinkCheckMarks();
     /// resetLinkCheckMarks for every document of documents (null: nothing).

@@ -73,7 +73,7 @@ void fileinfoclass::updateLinkArray(EditorLinkList* list, std::uint32_t flags) {
     storeCounts(*list, counts);
 }
 
-void fileinfoclass::updateLinkArray(EditorLinkPool* pool, BatchWizardJobClass* job, std::uint32_t flags) {
+void fileinfoclass::updateLinkArray(EditorLinkPool* pool, BatchLinkJob* job, std::uint32_t flags) {
     if (!recountDue(pool, flags)) return;
     LinkCounts counts;
     for (std::uint32_t i = 0; i < pool->extent(); ++i) {
