@@ -174,6 +174,28 @@ TEST_F(LinkJob, TargetsLinkingTheSameAddressShareOneRecord) {
     b.reset();
 }
 
+TEST_F(LinkJob, ACheckerStartedBeforeStartsAgainOnlyAfterAMinuteUnlessForced) {
+    PumpClock clock;
+    job->clock = &clock;
+    job->startLinkChecker(false);
+    EXPECT_EQ(host.starts.load(), 1);
+    EXPECT_TRUE(job->runFlags.load() & J::kRunLinkCheckerStarted);
+    clock.now += 59999;
+    job->startLinkChecker(false);
+    EXPECT_EQ(host.starts.load(), 1);
+    job->startLinkChecker(true);
+    EXPECT_EQ(host.starts.load(), 2);
+    clock.now += 60000;
+    job->startLinkChecker(false);
+    EXPECT_EQ(host.starts.load(), 3);
+    EXPECT_FALSE(host.startedOffMain);
+    job->flushProgressLines(/*takeLock=*/true);
+    EXPECT_EQ(std::count_if(host.shown.begin(), host.shown.end(),
+                            [](const auto& line) { return line.text == u"Starting (or restarting) the link checker..."; }),
+              3);
+    job->clock = &BatchJobClock::system();
+}
+
 TEST_F(LinkJob, HandOverFiltersAndSendsCredentialsOnlyBelowTheirPrefix) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
@@ -193,10 +215,15 @@ TEST_F(LinkJob, HandOverFiltersAndSendsCredentialsOnlyBelowTheirPrefix) {
         link->flags &= ~J::kLinkMarkedForCheck;
         add(*page->links, std::move(link));
     }
+    // A link without an absolute address is never handed over, but the job's filter still sees it.
+    auto unresolved = record(pool, u"[error computing path] (x:y)", Link::kNotChecked, u"Can't compute abs path");
+    unresolved->flags = Link::kSubmitted | Link::kNoAbsolute;
+    add(*page->links, std::move(unresolved));
     job->mergeTargetLinks(*page);
     submitLinksForChecking(page->links.get(), job.get());
     EXPECT_TRUE((*page->links)[0]->link->flags & J::kLinkMarkedForCheck);
     EXPECT_FALSE((*page->links)[2]->link->flags & J::kLinkMarkedForCheck);  // the exclude list said no
+    EXPECT_TRUE((*page->links)[3]->link->flags & J::kLinkMarkedForCheck);
     ASSERT_EQ(startLinkCheckJob(nullptr, J::kLinkCheckJobFlags), kLinkCheckStarted);
     ASSERT_TRUE(waitUntil([] { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) == 0; },
                           20000));
