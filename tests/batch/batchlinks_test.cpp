@@ -203,14 +203,20 @@ TEST_F(LinkJob, HandOverFiltersAndSendsCredentialsOnlyBelowTheirPrefix) {
     challenge.status = 401;
     challenge.reason = "Unauthorized";
     challenge.headers = {"WWW-Authenticate: Basic realm=\"r\""};
-    for (const char* path : {"/cred/private/a", "/cred/public/b", "/cred/excluded"}) server.route(path, challenge);
+    for (const char* path : {"/cred/private/a", "/cred/public/b", "/cred/excluded", "/cred/hooked"})
+        server.route(path, challenge);
+    // The job's user function has the last word on each link.
+    job->interpreter.program = tokenized(u"function onLinkCanLinkCheck() { if ($olclc_link == '" +
+                                         utf8ToUtf16(server.url("/cred/hooked")) + u"') { $olclc_check = 0; } }");
+    ASSERT_FALSE(job->interpreter.program->errors->hasError);
+    job->functionsLoaded = 1;
     auto owner = target(utf8ToUtf16(server.url("/cred/private/index.html")).c_str());
     job->addAuthStore(StrStoreW(u"user"), StrStoreW(u"s3cret"), *owner);
     job->setStringList(3, u"*excluded*");
 
     auto page = target(u"/page.html");
     EditorLinkStoreSupport& pool = *job->linkStringPool;
-    for (const char* path : {"/cred/private/a", "/cred/public/b", "/cred/excluded"}) {
+    for (const char* path : {"/cred/private/a", "/cred/public/b", "/cred/excluded", "/cred/hooked"}) {
         auto link = record(pool, utf8ToUtf16(server.url(path)), Link::kNotChecked, u"[not checked]");
         link->flags &= ~J::kLinkMarkedForCheck;
         add(*page->links, std::move(link));
@@ -223,13 +229,15 @@ TEST_F(LinkJob, HandOverFiltersAndSendsCredentialsOnlyBelowTheirPrefix) {
     submitLinksForChecking(page->links.get(), job.get());
     EXPECT_TRUE((*page->links)[0]->link->flags & J::kLinkMarkedForCheck);
     EXPECT_FALSE((*page->links)[2]->link->flags & J::kLinkMarkedForCheck);  // the exclude list said no
-    EXPECT_TRUE((*page->links)[3]->link->flags & J::kLinkMarkedForCheck);
+    EXPECT_FALSE((*page->links)[3]->link->flags & J::kLinkMarkedForCheck);  // the user function said no
+    EXPECT_TRUE((*page->links)[4]->link->flags & J::kLinkMarkedForCheck);
     ASSERT_EQ(startLinkCheckJob(nullptr, J::kLinkCheckJobFlags), kLinkCheckStarted);
     ASSERT_TRUE(waitUntil([] { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS) == 0; },
                           20000));
     bool privateAsked = false, publicAsked = false;
     for (const std::string& request : server.requests()) {
         EXPECT_EQ(request.find("/cred/excluded"), std::string::npos);
+        EXPECT_EQ(request.find("/cred/hooked"), std::string::npos);
         const bool authorized = request.find("Authorization: Basic") != std::string::npos;
         if (request.find("/cred/private/a") != std::string::npos) privateAsked = privateAsked || authorized;
         if (request.find("/cred/public/b") != std::string::npos) {
