@@ -220,10 +220,6 @@ void BatchWizardJobClass::startLinkChecker(bool) {
     if (controlThread) controlThread->Synchronize([this] { host().startLinkChecker(*this); });
 }
 
-void BatchWizardJobClass::initiateHTTPDownloads() {}
-
-void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t) {}
-
 void BatchWizardJobClass::expandFolderTargets() {}
 
 void BatchWizardJobClass::runLinkChecker() {}
