@@ -389,11 +389,11 @@ TEST_F(BatchHttp, AStopDuringARoundEndsItAndAbortsWhatRuns) {
     };
     onControlThread([&] {
         job->initiateHTTPDownloads();
-        job->checkHttpTimeouts(2);
-        job->waitForHttpDownloads();
+        job->waitForHttpDownloads();  // aborts what runs instead of waiting out the URL timeout
     });
     EXPECT_EQ(job->httpInFlight.load(), 0);
     const auto lines = texts();
+    EXPECT_EQ(countStarting(lines, u"A timeout occurred"), 0u);
     EXPECT_EQ(countStarting(lines, u"Requested"), 2u);
     EXPECT_EQ(countStarting(lines, u"An error occurred for the request"), 2u);
     EXPECT_TRUE(anyContains(lines, u"Reason: Connection aborted on request."));
