@@ -5,6 +5,7 @@
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/kxhttparrayclass.h"
+#include "batch/tbatchjobthread.h"
 #include "core/char16.h"
 #include "platform/net/httpclient.h"
 #include "program/batchwizclass.h"
@@ -16,6 +17,7 @@
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +413,73 @@ TEST_F(BatchHttp, ARoundStopsStartingAtTheByteLimit) {
               1u);
     EXPECT_TRUE(job->jobFlags.load() & J::kJobDownloadsLeft);
     EXPECT_EQ(job->readyCount.load(), 2);  // the second had started before the first brought its bytes
+}
+
+// ---- a whole run over URL targets ----
+
+class BatchHttpRun : public ProgramTest {
+protected:
+    LoopbackServer server;
+    TempFolder folder{"zolbatchhttprun"};
+    HeadlessJobHost host;
+    PumpClock clock;
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(folder.ok());
+        bindEngine();
+        start();
+        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        batchwizclass& s = *prg->batchSettings;
+        s.jobType = 1;
+        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
+        s.optionFlags2 &= ~0x1000u;
+        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
+        state().batchTargets = std::make_unique<BatchTargetList>();
+        setCurrentListOptions(std::make_unique<batchwizclass2>());
+    }
+    void TearDown() override {
+        setCurrentListOptions(nullptr);
+        state().batchTargets.reset();
+        ProgramTest::TearDown();
+        engineEntryPoints() = EngineEntryPoints{};
+    }
+    T* addUrl(const std::string& address) {
+        T* added = nullptr;
+        EXPECT_EQ(addTargetToList(nullptr, state().batchTargets.get(), utf8ToUtf16(address).c_str(),
+                                  T::kCreateUrl | kAddNoRow, &added),
+                  kAddAdded);
+        return added;
+    }
+};
+
+TEST_F(BatchHttpRun, URLTargetsAreFetchedCheckedAndTheirClientsGoWithTheControlThread) {
+    server.route("/good.html",
+                 page("<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n"));
+    server.route("/bad.html", page("<html><body><p><b>x</p><blink>y</body></html>\n"));
+    LoopbackRoute failing;
+    failing.status = 500;
+    failing.reason = "Internal Server Error";
+    server.route("/down.html", failing);
+    T* good = addUrl(server.url("/good.html"));
+    T* bad = addUrl(server.url("/bad.html"));
+    T* down = addUrl(server.url("/down.html"));
+
+    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
+    host.running = 1;
+    thread.Start();
+    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
+    std::vector<std::u16string> lines;
+    for (const auto& line : host.shown) lines.push_back(line.text);
+    EXPECT_EQ(countStarting(lines, u"Validating: "), 2u);
+    EXPECT_EQ(countStarting(lines, u"Requested (Try #3)"), 1u);
+    EXPECT_TRUE(anyContains(lines, u"This target will not be processed (tried 3 times)."));
+    EXPECT_EQ(countStarting(lines, u"Processing complete."), 1u);
+    EXPECT_EQ(good->errors, 0);
+    EXPECT_GT(bad->errors + bad->warnings, 0);
+    EXPECT_EQ(down->errors, -1);
+    EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);
 }
 
 }  // namespace
