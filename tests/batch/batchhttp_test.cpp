@@ -329,6 +329,18 @@ TEST_F(BatchHttp, EachRedirectHopSendsAndStoresItsOwnCookies) {
     EXPECT_EQ(toThree.find("hopone=1"), std::string::npos);
 }
 
+TEST_F(BatchHttp, HostileCookiesAndHeadersEndInLinesNotInTrouble) {
+    addBadServerRoutes(server);
+    for (const char* path : {"/huge-cookie", "/foreign-cookie", "/long-header", "/cut"}) addUrl(server.url(path));
+    settings.maxHttpRequests = 2;
+    runRounds(5);
+    EXPECT_EQ(job->httpInFlight.load(), 0);
+    // The two cookie pages arrive; the page with an overlong header line and the one cut short fail.
+    EXPECT_EQ(job->readyCount.load(), 2);
+    const auto lines = texts();
+    EXPECT_GE(countStarting(lines, u"An error occurred for the request"), 2u);
+}
+
 TEST_F(BatchHttp, CredentialsGoOnlyBelowTheirPrefixAndPasswordsAreMasked) {
     server.route("/sec/a.html", page("a"));
     server.route("/sec/b.html", page("b"));
