@@ -104,7 +104,8 @@ struct RoundResult {
 
 /// pages URL targets of path (each address distinct) downloaded by a job's rounds with inFlight requests at
 /// once, on a thread of its own.
-RoundResult runJobRounds(const std::string& path, int pages, int inFlight) {
+RoundResult runJobRounds(const std::string& path, int pages, int inFlight,
+                         std::uint64_t byteLimit = 1000000) {
     RoundResult result;
     std::thread control([&] {
         batchwizclass settings;
@@ -113,6 +114,7 @@ RoundResult runJobRounds(const std::string& path, int pages, int inFlight) {
         settings.optionFlags2 |= 0x1000u;
         BenchHost host;
         BatchWizardJobClass job(host, &settings);
+        job.downloadByteLimit = byteLimit;
         for (int i = 0; i < pages; ++i) {
             const std::string address = world().server.url(path) + "?n=" + std::to_string(i);
             const std::u16string text(address.begin(), address.end());
@@ -181,6 +183,18 @@ void BM_JobRounds_500x50KB_10InFlight(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_JobRounds_500x50KB_10InFlight)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+/// The same with a byte limit no round reaches: one round, so the cost of the later rounds shows.
+void BM_JobOneRound_500x50KB_10InFlight(benchmark::State& state) {
+    world();
+    RoundResult last;
+    for (auto _ : state) last = runJobRounds("/page", kPages, 10, UINT64_MAX);
+    state.counters["downloaded"] = last.downloaded;
+    state.counters["rounds"] = last.rounds;
+    state.counters["downloads_per_s"] =
+        benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_JobOneRound_500x50KB_10InFlight)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_LayerOnly_500x50KB_10InFlight(benchmark::State& state) {
     world();
