@@ -36,6 +36,8 @@
 
 class BatchJobHost;
 class EditorLinkStore_Main;
+class HttpClient;
+class KXHttpArrayClass;
 class fileinfoclass;
 class batchwizclass;
 
@@ -558,12 +560,50 @@ public:
     /// Whether "_JOB"/"linkcheck" is true (an integer or real not 0, or a text reading as a non-zero number).
     bool linkCheckOn();
 
-    /// Starts the first or a later round of downloads of the temporary list's URL targets.
-    /// TODO(batch downloads): least form, starts nothing; HTTP downloads come with the batch requests step.
+    // ---- HTTP downloads of URL targets (batchwizardjobclass_http.cpp) ----
+    /// Once the requests completed in a round brought more bytes than this, the round starts no further one.
+    std::uint64_t downloadByteLimit = 1000000;
+    /// Body bytes of the requests completed since the current round began (control thread).
+    std::uint64_t downloadedBytes = 0;
+    /// Tries allowed for one URL target.
+    std::uint8_t maxHttpTries = 3;
+    /// Request methods of a round's argument record.
+    static constexpr std::uint32_t kMethodGet = 0;
+    static constexpr std::uint32_t kMethodPost = 1;
+    /// The state of one download round while it starts a request.
+    struct initiateHTTPDownloads_ArgsClass {
+        BatchTargetList* targets = nullptr;         ///< borrowed: tempTargets
+        KXHttpArrayClass* slot = nullptr;           ///< borrowed: the pool's slot of the current request
+        BatchWizTargetClass* target = nullptr;      ///< borrowed
+        std::uint8_t skip = 0;                      ///< the current target is not downloaded in this round
+        fileinfoextraclass* request = nullptr;      ///< borrowed: the target's request record
+        std::uint32_t method = kMethodGet;
+        std::int32_t lineFlags = kLinePlain;        ///< flags of the "Requested" line
+        StrStoreW extraText;                        ///< appended to the "Requested" line
+        HttpClient* client = nullptr;               ///< borrowed: the slot's client
+    };
+    /// A download round: starts a request for every URL target of tempTargets not downloaded yet, within the
+    /// pool's limit, the round's byte limit, a pause and an abort. Raises what a start raises, logged first.
     void initiateHTTPDownloads();
-    /// Flag 1: aborts requests over the URL timeout; flag 2: aborts every running request.
-    /// TODO(batch downloads): least form, there are no requests yet.
+    /// A free slot of the first most indexes of the pool, waiting (with the limit line and time-out scans) while
+    /// none is free, then the pre-request wait; its client, or null without a pool. Control thread only.
+    HttpClient* throttleHttpRequests(std::uint32_t most);
+    /// Flag 1: marks and aborts the requests over the URL timeout; flag 2: aborts every running request.
     void checkHttpTimeouts(std::uint32_t flags);
+    /// Prepares the client of a new slot for the round's current target (address, agent, referrer,
+    /// credentials, proxy, method, handlers, cookies) and sets the argument record's client and slot; the
+    /// client stays null without a pool. Raises Exception for a missing record, target or slot.
+    void startHttpRequest(initiateHTTPDownloads_ArgsClass& a);
+    /// Sets the skip flag (with the error line, and the target given up) when https cannot be requested.
+    void reportNoEncryption(initiateHTTPDownloads_ArgsClass& a);
+    /// Gives request the credentials registered for target's address (and the send bit), or clears the bit.
+    void applyHttpAuth(fileinfoextraclass* request, const BatchWizTargetClass* target);
+    /// Sets the client's Cookie to what the engine's store (and "onCookieSending") gives for the slot's hop
+    /// address. Raises Exception "2012122003" when the client has no slot.
+    void cookieSending(HttpClient* client, BatchWizTargetClass* target);
+    /// Deletes the pool's slots with their clients; the job's control thread calls it before it ends, since
+    /// the clients belong to that thread.
+    void releaseHttpClients() noexcept;
     /// Expands the folder targets of tempTargets into file targets.
     /// TODO(folder expansion): least form, expands nothing (folders are marked done by the pass loop).
     void expandFolderTargets();

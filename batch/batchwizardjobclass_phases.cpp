@@ -483,6 +483,8 @@ void BatchWizardJobClass::waitForHttpDownloads() {
         if (abortRequested() && !abortWritten) {
             addProgressLine(1, nullptr, kLineAbort);
             abortWritten = true;
+            // A stopped run does not wait out its requests' time-outs.
+            checkHttpTimeouts(2);
         }
         clock->pump(250);
         if (clock->ticks() - lastCheck >= 1000) {

@@ -214,8 +214,4 @@ void BatchWizardJobClass::handleLowMemory() {
 
 void BatchWizardJobClass::addFLLinks(BatchWizTargetClass&) {}
 
-void BatchWizardJobClass::initiateHTTPDownloads() {}
-
-void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t) {}
-
 void BatchWizardJobClass::expandFolderTargets() {}

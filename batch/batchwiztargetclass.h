@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "batch/targetlistview.h"
 #include "core/pointerarraymanagert.h"
@@ -24,6 +25,7 @@ class BatchWizTargetClass;
 class BatchWizardJobClass;
 class ErrorStoreW;
 class FileStoreW;
+class HttpClient;
 class KXNodeClassW;
 class QTreeWidgetItem;
 class fileinfoclass;
@@ -314,6 +316,23 @@ public:
     /// Starts the report section with the heading and gives the target a report page; does nothing once the
     /// heading is written (kHeadingWritten). An Exception is logged and raised again.
     void report_Prepare();
+
+    // ---- the HTTP download of a URL target (control thread; batchwiztargetclass_http.cpp) ----
+    /// Failed tries of the target's download (0: never tried).
+    std::uint8_t httpTries = 0;
+    /// The request is over: success queues the target for the engine, failure logs and retries or gives up.
+    void HttpCliRequestDone(HttpClient* sender, int requestType, std::uint16_t errorCode);
+    /// Completes message with the failure's figures and logs it; retries (another round) or gives the target up.
+    void handleHttpResult(HttpClient* client, StrStoreW& message, std::uint16_t errorCode);
+    /// A redirect the client follows: noted in the request record and the slot, and logged.
+    void httpRedirect(HttpClient* sender);
+    /// The response's headers are in: the request record takes its media types, and a followed link whose
+    /// media type is not to be followed is given up and its request aborted.
+    void httpHeaderEnd(HttpClient* sender);
+    /// A Set-Cookie value of the response: stored for the slot's hop address (through "onCookieReceived").
+    void httpCookieReceived(HttpClient* sender, const std::u16string& cookie);
+    /// A request header is about to be built: the hop address follows the redirect, and its cookies are chosen.
+    void httpRequestHeaderBegin(HttpClient* sender);
 
 private:
     /// Appends the message table of count engine messages to reportLines (the settings' live option words).

@@ -73,6 +73,8 @@ void TBatchJobThread::Execute() {
         showJobException(u"2011031502: ", u"Ruzoz Adurod Job Exception (v16.0304)", e);
     }
     if (!job) return;
+    // The job's HTTP clients belong to this thread: they go before it ends.
+    job->releaseHttpClients();
     try {
         endJob(*job);
     } catch (const Exception& e) {

@@ -150,6 +150,9 @@ public:
     // also serve the batch downloads. Each writes its progress lines only when the request has a progress window.
     /// A response header line: logged as "Header> " and added to headerLines.
     void onHeaderData(HttpClient* sender);
+    /// The end of a response's headers (batch downloads): contentType, mediaType and charset from the client's
+    /// Content-Type. The batch's own header-end handler adds the media-type check of followed links.
+    void onHeaderEnd(HttpClient* sender);
     /// A redirect: onRedirect, logged, and the cookies of the new address unless kNoCookies.
     void onLocationChange(HttpClient* sender);
     /// The shared part of a redirect: kRedirected, location, and an empty receive stream and headerLines, so

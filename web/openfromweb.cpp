@@ -391,6 +391,15 @@ void fileinfoextraclass::onLocationChange(HttpClient* sender) {
     if (!(flags & kNoCookies)) sender->setCookie(cookiesFor(sender->location()));
 }
 
+void fileinfoextraclass::onHeaderEnd(HttpClient* sender) {
+    if (!sender) return;
+    contentType.setString(sender->contentType().c_str());
+    StrStoreW media(sender->contentType().substr(0, sender->contentType().find(u';')).c_str());
+    media.trim();
+    mediaType = mediaTypeStrings().find(media.view());
+    charset.getCharsetFromContentType(contentType.c_str());
+}
+
 void fileinfoextraclass::onRedirect(HttpClient* sender) {
     if (!sender) throw Exception(u"2012120759");
     flags |= kRedirected;
@@ -473,11 +482,7 @@ int finishRequest(fileinfoextraclass* request) {
     if (!request) return kOpenFromWebFailed;
     auto* client = dynamic_cast<OpenFromWebClient*>(request->client.get());
     if (!client) return request->result = kOpenFromWebFailed;
-    request->contentType.setString(client->contentType().c_str());
-    StrStoreW media(client->contentType().substr(0, client->contentType().find(u';')).c_str());
-    media.trim();
-    request->mediaType = mediaTypeStrings().find(media.view());
-    request->charset.getCharsetFromContentType(request->contentType.c_str());
+    request->onHeaderEnd(client);
     client->setRcvdStream(nullptr);
     client->file.close();
 
