@@ -207,19 +207,18 @@ void TZOLQEForm::LinksHelpBtnClick() {
 // ---- the list ----------------------------------------------------------------------------------------------
 
 void TZOLQEForm::LinksListViewSelectItem(int row) {
-    if (programClosing() || !LinksListView) return;
-    if (row >= 0 && row < LinksListView->count()) {
-        const ReportListItem& item = LinksListView->item(row);
-        if (item.subItems.size() > 1) {
-            if (LinkLabel) LinkLabel->setText(item.subItems[0]);
-            StrStoreW absolute(fromQString(item.subItems[1]).c_str());
-            absolute.decodeEntities(0);
-            absolute.urlDecode(StrStoreW::kUrlDecodeKeepPlus);
-            if (AbsoluteLabel) AbsoluteLabel->setText(toQString(absolute));
-        }
-        if (item.subItems.size() > 6 && !item.subItems[6].isEmpty())
-            fileinfoclass::showResultsMessageText(fromQString(item.subItems[6]).c_str(), 0);
+    // A selection dropped while the list is refilled says nothing: the refill shows the summary itself.
+    if (programClosing() || !LinksListView || row < 0 || row >= LinksListView->count()) return;
+    const ReportListItem& item = LinksListView->item(row);
+    if (item.subItems.size() > 1) {
+        if (LinkLabel) LinkLabel->setText(item.subItems[0]);
+        StrStoreW absolute(fromQString(item.subItems[1]).c_str());
+        absolute.decodeEntities(0);
+        absolute.urlDecode(StrStoreW::kUrlDecodeKeepPlus);
+        if (AbsoluteLabel) AbsoluteLabel->setText(toQString(absolute));
     }
+    if (item.subItems.size() > 6 && !item.subItems[6].isEmpty())
+        fileinfoclass::showResultsMessageText(fromQString(item.subItems[6]).c_str(), 0);
     if (fileinfoclass* document = getCurrentFileInfo()) document->showLinkSummary(1);
 }
 

@@ -249,6 +249,9 @@ TEST_F(LinkCheckTest, OpenLinkInEditorDecodesLocalPathsAndBrowserGoesOutside) {
         return true;
     };
     const auto openRow = [&](const char* linkText, bool editor) {
+        form().selectTabWithIndex(nullptr, 0, nullptr, 0);  // the page shows again, with its links listed
+        ASSERT_EQ(form().getCurrentFileInfo(), document);
+        document->updateLinksResults(fileinfoclass::kFillForce);
         QAction item(nullptr);
         item.setData(rowOf(QString::fromLatin1(linkText)));
         ASSERT_GE(item.data().toInt(), 0) << linkText;
@@ -262,7 +265,6 @@ TEST_F(LinkCheckTest, OpenLinkInEditorDecodesLocalPathsAndBrowserGoesOutside) {
     EXPECT_EQ(document(2)->path.toU16String(), u16(folder_ + "/c+d.htm"));
 
     prg->interfaceSettings->Flags2V45 |= 0x40000;  // browser preview mode
-    form().selectTabWithIndex(nullptr, 0, nullptr, 0);
     openRow("https://example.invalid/x", false);
     EXPECT_EQ(opened, std::vector<std::u16string>{u"https://example.invalid/x"});
     EXPECT_FALSE(prg->interfaceSettings->Flags2V45 & 0x40000);
