@@ -33,6 +33,7 @@
 #include "program/prgclass.h"
 #include "program/tzoleditormessagewindow.h"
 #include "program/volatileclass.h"
+#include "support/kxurl.h"
 #include "support/pathreference.h"
 
 #include <QAction>
@@ -319,10 +320,20 @@ void TZOLQEForm::openLinkInEditor(QObject* sender) {
     const std::u16string address = withoutFragment(link->view());
     if (address.empty()) return;
 
-    // A local file: its path, "%20" and friends decoded ("+" a blank first, kept when no such file exists).
+    // A local file: its path with "%20" and friends decoded and "+" read as a blank; when no such file exists,
+    // with "+" kept.
     std::u16string path;
-    if (link->localPath && findTextEx(address.c_str(), u"file:", kFindIgnoreCase) == 0) {
-        path = withoutFragment(link->localPath->view());
+    if (findTextEx(address.c_str(), u"file:", kFindIgnoreCase) == 0) {
+        const auto converted = [&address](bool plusAsBlank) {
+            std::u16string url = address;
+            if (plusAsBlank)
+                for (std::size_t at = url.find(u'+'); at != std::u16string::npos; at = url.find(u'+', at))
+                    url.replace(at, 1, u"%20");
+            StrStoreW text(url.c_str());
+            return fileUrlToPath(text) ? text.toU16String() : std::u16string();
+        };
+        path = converted(/*plusAsBlank=*/true);
+        if (!path.empty() && !isFile(path)) path = converted(/*plusAsBlank=*/false);
     } else if (isAbsoluteLocalPath(address.c_str())) {
         StrStoreW decoded(address.c_str());
         decoded.urlDecode(0);

@@ -37,6 +37,8 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         prg->runtimeState->startupFinished = 1;
+        // Every status text shows: a coloured one never holds the next one back.
+        form().statusTicks = [this] { return ticks_ += 10000; };
         // The engine's progress notices reach the command queue through the message window.
         new TZOLEditorMessageWindow(&form());
         ASSERT_NE(ZOLEditorMessageWindow, nullptr);
@@ -51,7 +53,9 @@ protected:
         ASSERT_GT(job, 0);
         ASSERT_EQ(checkedSetInteger(job, 5001, 6), 0);       // an HTML check
         ASSERT_EQ(checkedSetFlag(job, 2000, 0x4000, 1), 0);  // links wanted
-        if (document.hasFile) ASSERT_EQ(checkedSetStringW(job, 8000, document.path.c_str()), 0);
+        if (document.hasFile) {
+            ASSERT_EQ(checkedSetStringW(job, 8000, document.path.c_str()), 0);
+        }
         ASSERT_EQ(checkedSetStringW(job, 8002, text.c_str()), 0);
         ASSERT_EQ(checkedSetFlag(job, 2000, 0x2000, 1), 0);
         const std::int32_t result = checkedRunJob(0, configuration, job, 0);
@@ -68,6 +72,7 @@ protected:
         return -1;
     }
     QString status() { return form().StatusTextStatusBarLabel->text(); }
+    std::uint64_t ticks_ = 0;
     static std::int32_t threads() { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS); }
     /// Runs events and the command queue until done() or about 15 s passed.
     template <typename Done>
@@ -93,15 +98,22 @@ protected:
 TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
-    server.route("/good", {.headers = {"Content-Type: text/html"}, .body = "<p>fine</p>"});
-    server.route("/slow", {.headers = {"Content-Type: text/html"}, .body = "<p>late</p>", .delayMs = 300});
-    server.route("/gone", {.status = 404, .reason = "Not Found", .body = "no"});
+    LoopbackRoute good, slow, gone;
+    good.headers = slow.headers = {"Content-Type: text/html"};
+    good.body = "<p>fine</p>";
+    slow.body = "<p>late</p>";
+    slow.delayMs = 300;
+    gone.status = 404;
+    gone.reason = "Not Found";
+    server.route("/good", good);
+    server.route("/slow", slow);
+    server.route("/gone", gone);
     fileinfoclass* document = nullptr;
     ASSERT_EQ(open({}, 0, &document), 0);
-    const std::u16string good = u16(server.url("/good")), gone = u16(server.url("/gone")),
-                         slow = u16(server.url("/slow"));
-    check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body><a href=\"" + good + u"\">g</a><a href=\"" +
-                         gone + u"\">x</a><a href=\"" + slow + u"\">s</a></body></html>");
+    const std::u16string goodUrl = u16(server.url("/good")), goneUrl = u16(server.url("/gone"));
+    check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body><a href=\"" + goodUrl +
+                         u"\">g</a><a href=\"" + goneUrl + u"\">x</a><a href=\"" + u16(server.url("/slow")) +
+                         u"\">s</a></body></html>");
     ASSERT_EQ(links().count(), 3);
     EXPECT_TRUE(form().ResultsPopupCheckLinks->isEnabled());
     EXPECT_FALSE(form().ResultsPopupStopCheckingLinks->isEnabled());
@@ -115,7 +127,7 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
     // The engine's "-LinkCheckMessage 101" arrives through the message window and the queue, which fills the list.
     ASSERT_TRUE(runUntil([&] { return status().endsWith("completed.") && threads() == 0; })) << status().toStdString();
     processCommandQueue();
-    const int goodRow = rowOf(toQString(good)), goneRow = rowOf(toQString(gone));
+    const int goodRow = rowOf(toQString(goodUrl)), goneRow = rowOf(toQString(goneUrl));
     ASSERT_GE(goodRow, 0);
     ASSERT_GE(goneRow, 0);
     EXPECT_EQ(links().item(goodRow).imageIndex, 3) << links().itemText(goodRow, 3).toStdString();  // good
@@ -123,7 +135,7 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
     EXPECT_TRUE(form().ResultsPopupCheckLinks->isEnabled());
     EXPECT_FALSE(form().LinksStopBtn->isEnabled());
     links().setSelectedIndex(goneRow);
-    EXPECT_EQ(form().LinkLabel->text(), toQString(gone));
+    EXPECT_EQ(form().LinkLabel->text(), toQString(goneUrl));
     EXPECT_TRUE(status().contains("1 bad link")) << status().toStdString();
     shot("links-after-check.png");
 }
@@ -131,7 +143,9 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
 TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
-    server.route("/silent", {.neverAnswer = true});
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
     fileinfoclass* document = nullptr;
     ASSERT_EQ(open({}, 0, &document), 0);
     // A stop while nothing runs: the message, no harm.
@@ -261,8 +275,8 @@ TEST_F(LinkCheckTest, OpenLinkInEditorDecodesLocalPathsAndBrowserGoesOutside) {
     openRow("a%20b.htm#top", true);
     openRow("c+d.htm", true);
     ASSERT_EQ(documents().extent(), 3u);
-    EXPECT_EQ(document(1)->path.toU16String(), u16(folder_ + "/a b.htm"));
-    EXPECT_EQ(document(2)->path.toU16String(), u16(folder_ + "/c+d.htm"));
+    EXPECT_EQ(documents().getPointer(1)->path.toU16String(), u16(folder_ + "/a b.htm"));
+    EXPECT_EQ(documents().getPointer(2)->path.toU16String(), u16(folder_ + "/c+d.htm"));
 
     prg->interfaceSettings->Flags2V45 |= 0x40000;  // browser preview mode
     openRow("https://example.invalid/x", false);
@@ -281,7 +295,10 @@ TEST_F(LinkCheckTest, ExternalViewerAsksToSaveAndNeedsAnExtension) {
     options.Flags40 &= ~0x800u;
     ASSERT_EQ(open(), 0);
     // A new document: the question; "Don't Save" with the box ticked does nothing now but saves next time.
-    script.reply({.result = TZOLQEForm::kDontSaveAnswer, .verificationChecked = true});
+    ModalReply dontSave;
+    dontSave.result = TZOLQEForm::kDontSaveAnswer;
+    dontSave.verificationChecked = true;
+    script.reply(dontSave);
     form().ViewExternalBtnClick();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Save Document Now?");
@@ -290,11 +307,12 @@ TEST_F(LinkCheckTest, ExternalViewerAsksToSaveAndNeedsAnExtension) {
 
     // A saved file without an extension: the notice and no question.
     const std::string bare = file("README", "text");
+    script.reply(kIdYes);  // open it though its type is not known
     ASSERT_EQ(open(bare), 0);
     script.reply(kIdOk);
     form().ViewExternalBtnClick();
-    ASSERT_EQ(script.shown().size(), 2u);
-    EXPECT_EQ(script.shown()[1].instruction, u"A file extension is required.");
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].instruction, u"A file extension is required.");
     EXPECT_TRUE(opened.empty());
 
     const std::string page = file("page.htm", "<p>x</p>");
