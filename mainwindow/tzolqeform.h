@@ -957,7 +957,6 @@ public:
     void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
                                    std::uint32_t flags) override;
 
-    // Commands the command queue runs (tzolqeform_commands.cpp).
     // ---- link check and the Links list (tzolqeform_links.cpp) ----
     /// Enables Check Links (both items) when no link check runs and the current document has links, and Stop
     /// Checking Links (both) while one runs.
@@ -1023,6 +1022,7 @@ public:
     std::array<QAction*, 8> LinksColumnItems{};
     /// The Links toolbar, the results popup's Links submenu and the link information panel's popup.
     void buildLinkItems();
+    // Commands the command queue runs (tzolqeform_commands.cpp).
     /// After start-up has finished: the engine's configuration editor over the main window.
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
     /// The editor options dialog (showEditorOptions at page 0).
@@ -1243,7 +1243,7 @@ public:
     /// and height become the run-time state's normal placement, marked valid. Otherwise nothing.
     void saveWindowPlacement();
     /// Stores which optional Links list columns are visible as their setting bits: a column the user dragged to
-    /// (nearly) no width or that is hidden counts as off. Status has no bit.
+    /// no width or that is hidden counts as off. Status has no bit.
     void saveLinksColumns();
     /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry. Least form: nothing
     /// is written.
