@@ -88,9 +88,11 @@ struct Window : BenchWindow {
     /// A fresh result: every link not checked, not yet handed to the link checker.
     void newResult() { document->setResultHandle(script(result.c_str()), 0); }
     std::int32_t threads() const { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS); }
-    /// Lets a running round end (its notices still queued are run), at most 60 s.
+    /// Stops a running round and waits for its end (its notices still queued are run), at most 10 s.
     void finishRound() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
+        if (threads() > 0)
+            if (auto stop = engineEntryPoints().ZOLSetFlag2) stop(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+        const auto end = Clock::now() + std::chrono::seconds(10);
         while (threads() > 0 && Clock::now() < end) waitForEvents(20);
         processCommandQueue();
     }
@@ -145,8 +147,8 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
     report(state, longest);
 }
 
-BENCHMARK(BM_LinksRefreshWithoutCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LinksRefreshWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LinksRefreshWithoutCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinksRefreshWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
