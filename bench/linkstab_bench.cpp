@@ -9,6 +9,7 @@
 // longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that.
 #include "bench/benchwindow.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/edit/editdocument.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/reportlistview.h"
 #include "program/commandqueue.h"
