@@ -142,9 +142,7 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
         processCommandQueue();
         longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    state.PauseTiming();
-    w.finishRound();
-    state.ResumeTiming();
+    w.finishRound();  // after the timed loop: not measured
     report(state, longest);
 }
 

@@ -312,6 +312,7 @@ TEST_F(WindowLayoutTest, SplitViewStacksVerticallyAndHidingItGivesTheFirstViewBa
     form.ViewSplitViewBtn->trigger();  // split
     EXPECT_TRUE(form.ViewSplitViewBtn->isChecked());
     EXPECT_FALSE(form.LMDTabControl2->isHidden());
+    ui().Flags40 &= ~0x400000u;
     form.ViewHorzSplitBtn->trigger();  // one pane above the other
     EXPECT_TRUE(ui().Flags40 & 0x400000);
     EXPECT_EQ(form.LMDEditsSplitter->orientation(), Qt::Vertical);
