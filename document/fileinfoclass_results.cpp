@@ -575,7 +575,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
     if (!view) return -1;
     if (flags & kFillForce) view->setTag(0);
     if (view->tag() == tagOf(this)) return 2;
-    // TODO(link commands): the main window's Check Links and Stop Checking Links commands follow the list.
+    if (window) window->updateLinkCheckItems();
     view->beginUpdate();
     if (view->count() > 1000 && window) {
         WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);

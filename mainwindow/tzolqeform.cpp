@@ -214,6 +214,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     buildResultsWindow();
     connectMessageSelection();
     connectResultsWindowEvents();
+    buildLinkItems();
     showMessagesPrompt();
     buildDockablePanels();
     connectSortColumnClicks();
@@ -567,6 +568,23 @@ void TZOLQEForm::buildViewItems() {
     QMenu* toolbars = ViewMenu->addMenu(QStringLiteral("&Toolbars"));
     ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
     ViewStatusBar = checkable(ViewMenu, "Status &Bar", nullptr);
+    ViewMenu->addSeparator();
+    ViewFullScreen = checkable(ViewMenu, "&Full Screen", "Toggle full screen mode. (F11)");
+    ViewFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    ViewSplitView = checkable(ViewMenu, "&Split View", "Toggle split view mode. (F10)");
+    ViewSplitView->setShortcut(QKeySequence(Qt::Key_F10));
+    ViewHorzSplit = checkable(ViewMenu, "H&orizontal Split View", "Toggle horizontal or vertical split when in split view.");
+    // TODO(options menu): the item moves to the Options menu when that menu is built.
+    OptionsSyntaxHighlighting = checkable(ViewMenu, "&Syntax Highlighting", "Toggles syntax highlighting for all file types.");
+    ViewExternalViewer = ViewMenu->addAction(QStringLiteral("View with Browser/Extern&al Viewer"));
+    ViewExternalViewer->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F8));
+    ViewExternalViewer->setToolTip(QStringLiteral(
+        "View the current document with an external program or browser (as determined by OS). (Alt+F8)"));
+    connect(ViewFullScreen, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
+    connect(ViewSplitView, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
+    connect(ViewHorzSplit, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
+    connect(OptionsSyntaxHighlighting, &QAction::triggered, this, [this] { OptionsSyntaxHighlightingClick(); });
+    connect(ViewExternalViewer, &QAction::triggered, this, [this] { ViewExternalBtnClick(); });
     ViewNextDocument = ViewMenu->addAction(QStringLiteral("Ne&xt Document"));
     ViewNextDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
     connect(ViewNextDocument, &QAction::triggered, this, [this] { ViewNextDocumentClick(nullptr); });
@@ -587,8 +605,8 @@ void TZOLQEForm::buildViewItems() {
     connect(ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
     connect(HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
 
-    // The view toggle buttons of the editor toolbar. TODO(view commands): the handlers of the buttons that are
-    // not the View menu's toggles come with the view commands, docks and panes.
+    // The view toggle buttons of the editor toolbar. TODO(docks and panes): the handlers of the symbols, wrap,
+    // highlight, shell and browser buttons come with the editor toggles, docks and panes.
     ViewGutterBtn = checkable(EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
     ViewLineNumbersBtn = checkable(EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
     ViewSymbolsBtn = checkable(EditorToolbarSPX, "Symbols", "Show/Hide Special Symbols");
@@ -598,13 +616,19 @@ void TZOLQEForm::buildViewItems() {
     ViewHorzSplitBtn = checkable(EditorToolbarSPX, "Stacked", "Toggle Horizontal or Vertical Split for Split View");
     ViewFullScreenBtn = checkable(EditorToolbarSPX, "Full Screen", "Toggle full screen mode. (F11)");
     ViewShell1Btn = checkable(EditorToolbarSPX, "Shell 1", "Show/Hide Shell 1 Window (Alt+F9)");
+    ViewExternalBtn = EditorToolbarSPX->addAction(QStringLiteral("External"));
+    ViewExternalBtn->setToolTip(QStringLiteral("View with Browser/External Viewer (Alt+F8)"));
+    connect(ViewExternalBtn, &QAction::triggered, this, [this] { ViewExternalBtnClick(); });
     ViewBrowserSep = EditorToolbarSPX->addSeparator();
     ViewBrowserBtn = checkable(EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
     connect(ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
     connect(ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
     // Until then a click changes no setting, so the button goes back to the state of its setting.
-    for (QAction* button : {ViewSymbolsBtn, OptionsWordWrapBtn, LineHighlightButton, ViewSplitViewBtn,
-                            ViewHorzSplitBtn, ViewFullScreenBtn, ViewShell1Btn, ViewBrowserBtn, ViewWebBrowser})
+    connect(ViewSplitViewBtn, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
+    connect(ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
+    connect(ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
+    for (QAction* button : {ViewSymbolsBtn, OptionsWordWrapBtn, LineHighlightButton, ViewShell1Btn, ViewBrowserBtn,
+                            ViewWebBrowser})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
 
     // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.

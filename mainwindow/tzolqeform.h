@@ -957,14 +957,72 @@ public:
     void replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
                                    std::uint32_t flags) override;
 
-    // Commands the command queue runs (tzolqeform_commands.cpp).
-    /// Enables Check Links or Stop Checking Links from the current document's links and the engine's running
-    /// link checks. TODO(link check commands): the menu items come with the results window's commands.
+    // ---- link check and the Links list (tzolqeform_links.cpp) ----
+    /// Enables Check Links (both items) when no link check runs and the current document has links, and Stop
+    /// Checking Links (both) while one runs.
     void updateLinkCheckItems() override;
     /// Open Link in Editor and Open Link in Browser of the results popup: the sender is the popup's QAction,
-    /// whose data() holds the selected link's row in LinksListView.
+    /// whose data() holds the selected link's row in LinksListView (a row outside, or no such action: the
+    /// list's selected row). Nothing without a link there.
     void openLinkInEditor(QObject* sender);
     void openLinkInBrowser(QObject* sender);
+    /// Bits of checkLinks.
+    static constexpr std::uint32_t kCheckLinksByUser = 0x1;
+    static constexpr std::uint32_t kCheckLinksStayOnTab = 0x2;       ///< no switch to the Links tab
+    static constexpr std::uint32_t kCheckLinksAutomatic = 0x4;       ///< after a check or an offline-mode change
+    static constexpr std::uint32_t kCheckLinksShowTabFirst = 0x8;
+    static constexpr std::uint32_t kCheckLinksEvenIfOutdated = 0x10;
+    /// Results of checkLinks.
+    static constexpr int kCheckLinksClosing = -1;
+    static constexpr int kCheckLinksDone = 0;
+    static constexpr int kCheckLinksOutdated = 2;  ///< an automatic check of results marked outdated
+    static constexpr int kCheckLinksNothing = 3;   ///< an automatic check with no link to check
+    /// Starts the engine's check of the current document's links (kCheckLinks... bits): a link-check job whose
+    /// first lines name the message window and the progress message; progress comes back as
+    /// "-LinkCheckMessage N" commands. A check already running only updates the items.
+    int checkLinks(QObject* sender, std::uint32_t flags);
+    /// Check Links: with changed link options every document's links are handed over again; then checkLinks.
+    void LinksPlayBtnClick();
+    /// Stop Checking Links: the Links tab shown, the engine told to stop, the listed document marked outdated.
+    void LinksStopBtnClick();
+    void ResultsPopupResetLinkCacheClick();
+    void LinksNetworkOptionsBtnClick();
+    void LinksHelpBtnClick();
+    /// A row of LinksListView became current: the link information panel, the comment in the message window
+    /// and the link summary in the status bar.
+    void LinksListViewSelectItem(int row);
+    /// Searches ActiveEditView for the selected link's text: the first match, then (double-clicking the same
+    /// link again) the next one.
+    void LinksListViewDblClick();
+    void ViewLinkInfoPanelClick();
+    /// Show Columns opens: the column widths stored as bits first, then each item checked by its bit.
+    void LinksColumnsPopup();
+    /// A column item: flips the column's bit (column 0-2 or 4-7) and refreshes the columns.
+    void LinksColumnsClick(int column);
+    void LinksColumnsAllClick();
+    void LinksColumnsDefaultClick();
+    void ResultsPopupShowOnlyBadLinksClick();
+    void ResultsPopupLinksPopup();
+    /// Opens a link's target outside the program (the desktop's opener: one argument, no shell); true when
+    /// started. Tests replace it.
+    std::function<bool(const std::u16string& target)> ExternalOpener;
+    QAction* LinksPlayBtn = nullptr;
+    QAction* LinksStopBtn = nullptr;
+    QAction* LinksNetworkOptionsBtn = nullptr;
+    QAction* LinksHelpBtn = nullptr;
+    QMenu* ResultsPopupLinks = nullptr;
+    QAction* ResultsPopupCheckLinks = nullptr;
+    QAction* ResultsPopupStopCheckingLinks = nullptr;
+    QAction* ResultsPopupResetLinkCache = nullptr;
+    QAction* ResultsPopupShowOnlyBadLinks = nullptr;
+    QAction* ViewLinkInfoPanel = nullptr;
+    QAction* HideLinkInfoPanel = nullptr;
+    QMenu* LinksColumns = nullptr;
+    /// The column items of Show Columns by column; Status (3) has none.
+    std::array<QAction*, 8> LinksColumnItems{};
+    /// The Links toolbar, the results popup's Links submenu and the link information panel's popup.
+    void buildLinkItems();
+    // Commands the command queue runs (tzolqeform_commands.cpp).
     /// After start-up has finished: the engine's configuration editor over the main window.
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
     /// The editor options dialog (showEditorOptions at page 0).
@@ -1062,6 +1120,21 @@ public:
     void updateWBNavigationHints();
     /// Called after the browser pane changes; nothing to do here.
     void webBrowserStateChanged() {}
+    /// The View menu's results, full-screen, split and highlighting toggles and the external viewer (after
+    /// start-up has finished where they must wait for it); each flips its setting and applies the settings.
+    void ViewFullScreenClick();
+    void ViewSplitViewClick();
+    void ViewHorzSplitBtnClick();
+    void OptionsSyntaxHighlightingClick();
+    /// Opens the current document with the desktop's program for it, saving it first (asked, or automatic by
+    /// the editor option); a saved file without an extension is refused with a notice.
+    void ViewExternalBtnClick();
+    QAction* ViewFullScreen = nullptr;
+    QAction* ViewSplitView = nullptr;
+    QAction* ViewHorzSplit = nullptr;
+    QAction* OptionsSyntaxHighlighting = nullptr;
+    QAction* ViewExternalViewer = nullptr;
+    QAction* ViewExternalBtn = nullptr;
     /// View menu toggles: each flips its setting and applies the settings.
     void ViewGutterClick();
     void ViewLineNumbersClick();
@@ -1169,8 +1242,8 @@ public:
     /// state's full-screen state is not 1 and the window is neither minimised nor maximised: its left, top, width
     /// and height become the run-time state's normal placement, marked valid. Otherwise nothing.
     void saveWindowPlacement();
-    /// Stores which Links list columns are visible as setting bits. Least form: nothing is stored.
-    /// TODO(links columns): the column bits come with the Links list's column menu.
+    /// Stores which optional Links list columns are visible as their setting bits: a column the user dragged to
+    /// no width or that is hidden counts as off. Status has no bit.
     void saveLinksColumns();
     /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry. Least form: nothing
     /// is written.

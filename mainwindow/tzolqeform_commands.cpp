@@ -5,8 +5,6 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
-void TZOLQEForm::updateLinkCheckItems() {}
-
 void TZOLQEForm::OptionsHTMLConfigurationEditorClick(QObject* sender) {
     if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
     openConfigurationEditor(sender, 0, kOwnerMainWindow);

@@ -1,8 +1,11 @@
 // tzolqeform_layout.cpp - TZOLQEForm: what the exit sequence stores of the window: its normal placement, the Links
 // list's columns, the search histories and the toolbar layout.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/linkscolumns_p.h"
 
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/zolapplication.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
@@ -23,7 +26,16 @@ void TZOLQEForm::saveWindowPlacement() {
     state->normalPlacementValid = 1;
 }
 
-void TZOLQEForm::saveLinksColumns() {}
+void TZOLQEForm::saveLinksColumns() {
+    interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+    if (!options || !LinksListView) return;
+    for (const LinksColumn& column : kLinksColumns) {
+        if (column.column >= LinksListView->columnCount()) continue;
+        const bool shown = !LinksListView->isColumnHidden(column.column) && LinksListView->columnWidth(column.column) > 0;
+        std::uint32_t& word = column.word == 3 ? options->Flags3 : options->Flags4;
+        word = shown ? (word | column.bit) : (word & ~column.bit);
+    }
+}
 
 void TZOLQEForm::saveFindReplaceHistory(std::uint32_t /*which*/) {}
 

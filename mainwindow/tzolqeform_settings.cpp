@@ -2,13 +2,17 @@
 // full screen, the results window, split view) and updateMenus (menus, fonts, locks and lists by request bits),
 // with the view toggles that flip a setting and apply it.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/linkscolumns_p.h"
+#include "mainwindow/mainwindowstate_p.h"
 
 #include "document/fileinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
+#include "platform/base/shellopen.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
@@ -17,9 +21,12 @@
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
+#include "support/pathreference.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -61,7 +68,6 @@ constexpr std::uint32_t kF2BrowserPreviewMode = 0x40000;
 constexpr std::uint32_t kF2EditorToolbar = 0x8000000;
 // Flags3.
 constexpr std::uint32_t kF3KeepBlanks = 0x1;
-constexpr std::uint32_t kF3LinksContentType = 0x8;
 constexpr std::uint32_t kF3MessageWindow = 0x20;
 constexpr std::uint32_t kF3BeginnerMode = 0x800;
 constexpr std::uint32_t kF3FileToolbar = 0x4000;
@@ -78,19 +84,11 @@ constexpr std::uint32_t kF4HighlightCaretLine = 0x100000;
 constexpr std::uint32_t kF4Shell1 = 0x1000000;
 constexpr std::uint32_t kF4MainPageTabs = 0x2000000;
 constexpr std::uint32_t kF4TagsMenu = 0x8000000;
-// Editor option (prgconfigclass::Flags40): colour the lines that hold messages.
+// Editor options (prgconfigclass::Flags40): colour the lines that hold messages; syntax highlighting for every
+// file type.
 constexpr std::uint32_t kOptionsHighlightMessageLines = 0x20000000;
+constexpr std::uint32_t kOptionsSyntaxHighlightingAll = 0x200000;
 
-/// The optional Links list columns: column, setting word (3 for Flags3, else Flags4), bit, width at 96 dpi.
-struct LinksColumn {
-    int column;
-    int word;
-    std::uint32_t bit;
-    int widthAt96;
-};
-constexpr LinksColumn kLinksColumns[] = {{0, 4, 0x1000, 50},  {1, 4, 0x2000, 150}, {2, 4, 0x4000, 200},
-                                         {4, 4, 0x8000, 100}, {5, 4, 0x10000, 60}, {6, 3, kF3LinksContentType, 150},
-                                         {7, 4, 0x20000, 600}};
 
 /// The run-time state while the program runs normally; null while it is closing.
 volatileclass* runningState() {
@@ -387,6 +385,10 @@ void TZOLQEForm::updateToolbarButtons() {
     setChecked(ViewRightMargin, f40 & kF40RightMarginLine);
     setChecked(ViewToolbarsMain, f40 & kF40MainToolbar);
     setChecked(ViewStatusBar, f40 & kF40StatusBar);
+    setChecked(ViewFullScreen, f40 & kF40FullScreen);
+    setChecked(ViewSplitView, f40 & kF40SplitView);
+    setChecked(ViewHorzSplit, f40 & kF40SplitStacked);
+    setChecked(OptionsSyntaxHighlighting, prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsSyntaxHighlightingAll));
 }
 
 void TZOLQEForm::updateWBNavigationHints() {
@@ -570,3 +572,94 @@ int TZOLQEForm::resultsItemHeight(bool segoeUi, int dpi, bool larger) {
 }
 
 QFont TZOLQEForm::resultsFont() const { return ResultsPageControl ? ResultsPageControl->font() : QFont(); }
+
+// ---- the View menu's window toggles and the external viewer ----------------------------------------------------
+
+namespace {
+
+/// Editor option bit (prgconfigclass::Flags40): save without asking before viewing with an external viewer.
+constexpr std::uint32_t kOptionsAutoSaveBeforeViewing = 0x800;
+
+bool viewStartupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
+
+bool pathLacksExtension(const fileinfoclass& document) {
+    StrStoreW extension(u"");
+    getFileExtension(extension, document.path.c_str(), kExtStopAtSeparator);
+    return extension.length == 0;
+}
+
+/// A document with a file that is not modified and whose path has no extension.
+bool lacksExtension(const fileinfoclass& document) {
+    return document.hasFile && !document.isModified() && pathLacksExtension(document);
+}
+
+}  // namespace
+
+void TZOLQEForm::ViewFullScreenClick() {
+    if (!viewStartupFinished() || !flipSetting(&interfaceclass::Flags40, kF40FullScreen)) return;
+    applySettings(0);
+    if (ActiveEditView) setActiveControlSafe(this, ActiveEditView);
+}
+
+void TZOLQEForm::ViewSplitViewClick() {
+    if (flipSetting(&interfaceclass::Flags40, kF40SplitView)) applySettings(0);
+}
+
+void TZOLQEForm::ViewHorzSplitBtnClick() {
+    if (!flipSetting(&interfaceclass::Flags40, kF40SplitStacked)) return;
+    updateToolbarButtons();
+    updateSplitView();
+}
+
+void TZOLQEForm::OptionsSyntaxHighlightingClick() {
+    if (!viewStartupFinished() || !prg->editorConfig) return;
+    prg->editorConfig->Flags40 ^= kOptionsSyntaxHighlightingAll;
+    updateToolbarButtons();
+    fileinfoclass::applyToAllDocuments(documentArray(), 0);
+}
+
+void TZOLQEForm::ViewExternalBtnClick() {
+    if (!viewStartupFinished()) return;
+    fileinfoclass* document = getCurrentFileInfo();
+    if (!document) return;
+    bool noExtension = lacksExtension(*document);
+    if (!document->hasFile || document->isModified()) {
+        prgconfigclass* options = prg->editorConfig;
+        const auto save = [&] {
+            FileSaveClick();
+            if (isOpenDocument(document) && document->hasFile) noExtension = lacksExtension(*document);
+        };
+        if (options && (options->Flags40 & kOptionsAutoSaveBeforeViewing)) {
+            save();
+        } else if (document->hasFile && pathLacksExtension(*document)) {
+            // A file without an extension cannot be viewed either way: no question.
+            noExtension = true;
+        } else {
+            StrStoreW name(u"");
+            document->getQuotedName(name, 0);
+            const std::u16string text = std::u16string(name.view()) +
+                                        u" must be saved before viewing.\n\nDo you want to save this document now?";
+            KXTDInfo info(this);
+            info.flags |= KXTDInfo::kSaveButtons;
+            info.verificationText = std::make_unique<StrStoreW>(u"Enable automatic saving and don't ask again");
+            const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Save Document Now?", kMbIconQuestion,
+                                              u"Save document now?", &info);
+            if ((info.flags & KXTDInfo::kVerificationChecked) && options)
+                options->Flags40 |= kOptionsAutoSaveBeforeViewing;
+            if (answer == kSaveAnswer) save();
+        }
+    }
+    if (!isOpenDocument(document)) return;
+    if (noExtension) {
+        showMessageDialog(this,
+                          u"This file must have a file extension before Windows knows how to view it with an "
+                          u"external viewer.",
+                          u"Zolvane: File Extension Required", kMessageInformation, u"A file extension is required.",
+                          nullptr);
+        return;
+    }
+    if (!document->hasFile || document->isModified()) return;
+    const std::u16string path(document->path.view());
+    if (ExternalOpener) ExternalOpener(path);
+    else shellOpen(path);
+}

@@ -433,11 +433,44 @@ void EditView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // F3 repeats the view's last plain search; without one the key goes on to the editor.
+    if (key == Qt::Key_F3 && modifiers == Qt::NoModifier && !lastSearchText_.empty()) {
+        findNextPlain();
+        event->accept();
+        return;
+    }
     const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
     QsciScintilla::keyPressEvent(event);
     if (!viewSettings_.keepTrailingBlanks && (key == Qt::Key_Return || key == Qt::Key_Enter) && !isReadOnly())
         trimTrailingBlanks(lineBefore);
     if (afterCommand) afterCommand(*this, key, modifiers, text);
+}
+
+bool EditView::findPlainForward(std::u16string_view text, std::int32_t offset) {
+    if (text.empty() || !document_) return false;
+    lastSearchText_.assign(text);
+    const std::u16string all = document_->text();
+    const std::size_t from = static_cast<std::size_t>(std::max<std::int32_t>(offset, 0));
+    if (from > all.size()) return false;
+    // A match must not split a surrogate pair: the editor's positions fall between characters only.
+    const auto splitsPair = [&all](std::size_t i) {
+        return i > 0 && i < all.size() && (all[i] & 0xFC00) == 0xDC00 && (all[i - 1] & 0xFC00) == 0xD800;
+    };
+    std::size_t at = all.find(text, from);
+    while (at != std::u16string::npos && (splitsPair(at) || splitsPair(at + text.size())))
+        at = all.find(text, at + 1);
+    if (at == std::u16string::npos) return false;
+    const auto start = static_cast<std::int32_t>(at);
+    setSelectionOffsets(start, start + static_cast<std::int32_t>(text.size()));
+    scrollCaretIntoView();
+    return true;
+}
+
+bool EditView::findNextPlain() {
+    if (lastSearchText_.empty()) return false;
+    // The text is copied: findPlainForward assigns the last search from its argument.
+    const std::u16string text = lastSearchText_;
+    return findPlainForward(text, std::max(caretOffset(), anchorOffset()));
 }
 
 void EditView::trimTrailingBlanks(long line) {

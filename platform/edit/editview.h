@@ -161,6 +161,16 @@ public:
     bool goToPreviousBookmark();
     void clearBookmarks();
 
+    // ---- plain search ----
+    /// Looks for text (case-sensitive, no pattern, no whole-word rule) forward from offset (UTF-16) without
+    /// wrapping; a match is selected (caret at its end) and scrolled into view, and text becomes the view's last
+    /// search. False for an empty text or no match (the selection stays).
+    bool findPlainForward(std::u16string_view text, std::int32_t offset);
+    /// Looks for the last search's text again from the caret (F3); false without a last search or a match.
+    bool findNextPlain();
+    /// The text of the view's last search; empty before the first.
+    const std::u16string& lastSearchText() const noexcept { return lastSearchText_; }
+
     // ---- hooks ----
     /// Called before a key command runs; true means it was handled and the editor does not run it.
     std::function<bool(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> beforeCommand;
@@ -194,6 +204,7 @@ protected:
 
 private:
     EditViewSettings viewSettings_;
+    std::u16string lastSearchText_;
     void applyRulerWrap();
     void trimTrailingBlanks(long line);
     EditDocument* document_ = nullptr;

@@ -84,6 +84,11 @@ int ReportListView::columnCount() const { return static_cast<int>(model_->column
 
 void ReportListView::setColumnWidthAt96(int column, int widthAt96) {
     if (column < 0 || column >= columnCount()) return;
+    if (widthAt96 <= 0) {
+        setColumnHidden(column, true);
+        return;
+    }
+    setColumnHidden(column, false);
     setColumnWidth(column, scaleForDpi(widthAt96));
 }
 

@@ -58,7 +58,8 @@ public:
     /// Appends a column whose width is widthAt96 pixels at 96 dpi, scaled for the screen; returns its index.
     int addColumn(const QString& caption, int widthAt96);
     int columnCount() const;
-    /// Sets a column's width from pixels at 96 dpi; nothing for a column outside.
+    /// Sets a column's width from pixels at 96 dpi; nothing for a column outside. A width of 0 or less hides the
+    /// column (a header keeps a least section width) and a width above 0 shows it again.
     void setColumnWidthAt96(int column, int widthAt96);
     /// Keeps a column as wide as its header and its widest text, and never narrower than its width when this
     /// is called: it grows as rows come and fits again when an update ends. Meant for short texts such as line

@@ -309,11 +309,12 @@ TEST_F(WindowLayoutTest, TheResultsWindowStoresItsHeightAndQueuesItsTip) {
 TEST_F(WindowLayoutTest, SplitViewStacksVerticallyAndHidingItGivesTheFirstViewBack) {
     SpyForm& form = build();
     EXPECT_TRUE(form.LMDTabControl2->isHidden());
-    form.ViewSplitViewBtn->trigger();  // its command comes later: the button keeps showing the setting
-    EXPECT_FALSE(form.ViewSplitViewBtn->isChecked());
-    ui().Flags40 |= 0x8000 | 0x400000;  // split, one pane above the other
-    form.applySettings(0);
+    form.ViewSplitViewBtn->trigger();  // split
+    EXPECT_TRUE(form.ViewSplitViewBtn->isChecked());
     EXPECT_FALSE(form.LMDTabControl2->isHidden());
+    ui().Flags40 &= ~0x400000u;
+    form.ViewHorzSplitBtn->trigger();  // one pane above the other
+    EXPECT_TRUE(ui().Flags40 & 0x400000);
     EXPECT_EQ(form.LMDEditsSplitter->orientation(), Qt::Vertical);
     EXPECT_TRUE(form.ViewHorzSplitBtn->isEnabled());
     EXPECT_TRUE(form.ViewHorzSplitBtn->isChecked());

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -397,4 +398,29 @@ TEST(EditView, AccessibilityInterfaceIsPlainUntilAssistiveTechnologyListens) {
     QAccessible::setActive(false);
     ASSERT_NE(full, nullptr);
     EXPECT_NE(full->textInterface(), nullptr);
+}
+
+TEST(EditView, PlainSearchGoesForwardWithoutWrapAndNeverSplitsASurrogatePair) {
+    EditDocument document;
+    EditView view;
+    view.setEditDocument(&document);
+    document.setText(u"ab \U0001F600 ab\nAB ab");
+    const struct {
+        const char16_t* text;
+        std::int32_t from;
+        std::int32_t found;  ///< the match's start, -1 none
+    } cases[] = {{u"ab", 0, 0},      {u"ab", 1, 6},   {u"AB", 0, 9},  {u"ab", 13, -1},  // case-sensitive, no wrap
+                 {u"\xDE00", 0, -1},  // the low half of the pair alone is no match
+                 {u"\U0001F600", 0, 3}, {u"", 0, -1},   {u"ab", 99, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)) + " from " + std::to_string(c.from));
+        view.setSelectionOffsets(0, 0);
+        EXPECT_EQ(view.findPlainForward(c.text, c.from), c.found >= 0);
+        EXPECT_EQ(view.anchorOffset(), std::max(c.found, 0));
+    }
+    ASSERT_TRUE(view.findPlainForward(u"ab", 0));
+    EXPECT_TRUE(view.findNextPlain());  // from the caret: the second "ab"
+    EXPECT_EQ(view.anchorOffset(), 6);
+    EXPECT_EQ(view.lastSearchText(), u"ab");
+    view.detachEditDocument();
 }

@@ -1,0 +1,166 @@
+// linkstab_bench.cpp - the Links tab's refresh for a document with 10,000 links while a link check runs and its
+// statuses arrive, beside the results window's own refresh of the same links with no check running, in the same
+// run.
+//
+// The document's result comes from the engine's test build (ZOLTestScriptedResult), which is the whole engine
+// with a scripted result added, so its link checker checks the 10,000 loopback links for real. The checked refresh
+// is the one the command queue runs at the end of a round ("-LinkCheckMessage 101": the tab image, the list and
+// the link commands), timed while a round runs; the plain one is fileinfoclass::updateLinksResults alone. The
+// longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that.
+#include "bench/benchwindow.h"
+#include "engine/include/zolengine_ids.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/reportlistview.h"
+#include "program/commandqueue.h"
+#include "program/interfaceclass.h"
+#include "program/tzoleditormessagewindow.h"
+#include "tests/testsupport/loopbackserver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <dlfcn.h>
+
+namespace {
+
+using ScriptFunction = std::int32_t (*)(const char16_t*);
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLinks = 10000;
+
+std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+LoopbackServer& server() {
+    static LoopbackServer instance;
+    static const bool routed = [] {
+        LoopbackRoute link;
+        link.headers = {"Content-Type: text/html"};
+        link.body = "<p>linked</p>";
+        instance.route("/link", link);
+        instance.setRecording(false);
+        return true;
+    }();
+    (void)routed;
+    return instance;
+}
+
+/// A result with kLinks links to the loopback server, each a different address.
+std::u16string resultScript() {
+    std::u16string links = u"texts\tlinks", types = u"texts\tlinkstypes", lines = u"integers\tlinks_line",
+                   characters = u"integers\tlinks_char";
+    for (int i = 0; i < kLinks; ++i) {
+        links += u"\t" + u16(server().url("/link?n=" + std::to_string(i)));
+        types += u"\ta href";
+        lines += u"\t" + u16(std::to_string(1 + i));
+        characters += u"\t5";
+    }
+    return links + u"\n" + types + u"\n" + lines + u"\n" + characters + u"\n";
+}
+
+struct Window : BenchWindow {
+    ScriptFunction script = nullptr;
+    std::u16string result;
+
+    Window() : BenchWindow("zollinkstabbench", ZOL_BENCH_SCRIPTED_ENGINE) {
+        script = reinterpret_cast<ScriptFunction>(dlsym(library, "ZOLTestScriptedResult"));
+        if (!script) {
+            std::fprintf(stderr, "cannot find the scripted results\n");
+            std::exit(1);
+        }
+        prg->runtimeState->startupFinished = 1;
+        new TZOLEditorMessageWindow(form.get());
+        // Every link is listed: above 500 links the default lists only the known bad ones.
+        prg->interfaceSettings->Flags4 &= ~0x40000u;
+        std::u16string text;
+        for (int i = 0; i < kLinks; ++i) text += u"<p><a href=\"link\">link</a>\n";
+        document->editDocument->setText(text);
+        result = resultScript();
+        form->ResultsPageControl->setActivePage(form->LinksSheet);
+    }
+    /// A fresh result: every link not checked, not yet handed to the link checker.
+    void newResult() { document->setResultHandle(script(result.c_str()), 0); }
+    std::int32_t threads() const { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS); }
+    /// Stops a running round and waits for its end (its notices still queued are run), at most 10 s.
+    void finishRound() {
+        if (threads() > 0)
+            if (auto stop = engineEntryPoints().ZOLSetFlag2) stop(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (threads() > 0 && Clock::now() < end) waitForEvents(20);
+        processCommandQueue();
+    }
+};
+
+Window* theWindow = nullptr;
+
+void report(benchmark::State& state, double longestMs) {
+    state.counters["longest ms"] = longestMs;
+    if (theWindow->form->LinksListView->count() != kLinks) state.SkipWithError("the list is not complete");
+    state.SetItemsProcessed(state.iterations() * kLinks);
+}
+
+/// The results window's own refresh of the Links tab, no check running.
+void BM_LinksRefreshWithoutCheck(benchmark::State& state) {
+    Window& w = *theWindow;
+    w.finishRound();
+    double longest = 0;
+    for (auto _ : state) {
+        // The same work as at a notice: a fresh result whose links are imported already.
+        state.PauseTiming();
+        w.newResult();
+        w.document->importResults(fileinfoclass::kImportLinks);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(w.document->updateLinksResults(fileinfoclass::kFillForce));
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    report(state, longest);
+}
+
+/// The refresh at a round's notice while the round runs: the statuses that arrived are read for every link.
+void BM_LinksRefreshWhileChecking(benchmark::State& state) {
+    Window& w = *theWindow;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.finishRound();
+        if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
+        w.newResult();
+        w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
+        waitForEvents(5);  // a few statuses in
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        prg->runtimeState->addCommand(u"-LinkCheckMessage 101", 0);
+        processCommandQueue();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    w.finishRound();  // after the timed loop: not measured
+    report(state, longest);
+}
+
+BENCHMARK(BM_LinksRefreshWithoutCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinksRefreshWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<Window>();
+    theWindow = window.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    window->finishRound();
+    theWindow = nullptr;
+    window.reset();
+    return 0;
+}

@@ -1,0 +1,322 @@
+// linkcheck_test.cpp - the Links tab's commands: a link check through the real engine against the loopback
+// server with its progress coming back through the message window and the command queue, stopping, the column
+// menu, the link information panel, the double-click search, opening a link in the editor and the browser, and
+// the View menu's external viewer.
+#include "document/editorlinkstore.h"
+#include "engine/include/zolengine_abi.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/statuslabel.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/widgethelpers.h"
+#include "program/checkedengine.h"
+#include "program/commandqueue.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "program/tzoleditormessagewindow.h"
+#include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/loopbackserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class LinkCheckTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        prg->runtimeState->startupFinished = 1;
+        // Every status text shows: a coloured one never holds the next one back.
+        form().statusTicks = [this] { return ticks_ += 10000; };
+        // The engine's progress notices reach the command queue through the message window.
+        new TZOLEditorMessageWindow(&form());
+        ASSERT_NE(ZOLEditorMessageWindow, nullptr);
+    }
+    /// Checks text with the engine as document's content and fills the Links tab.
+    void check(fileinfoclass& document, const std::u16string& text) {
+        document.editDocument->setText(text);
+        std::int32_t configuration = prg->runtimeState->configurationHandle;
+        if (configuration < 0) configuration = prg->runtimeState->loadDLLConfig();
+        ASSERT_GE(configuration, 0);
+        const std::int32_t job = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
+        ASSERT_GT(job, 0);
+        ASSERT_EQ(checkedSetInteger(job, 5001, 6), 0);       // an HTML check
+        ASSERT_EQ(checkedSetFlag(job, 2000, 0x4000, 1), 0);  // links wanted
+        if (document.hasFile) {
+            ASSERT_EQ(checkedSetStringW(job, 8000, document.path.c_str()), 0);
+        }
+        ASSERT_EQ(checkedSetStringW(job, 8002, text.c_str()), 0);
+        ASSERT_EQ(checkedSetFlag(job, 2000, 0x2000, 1), 0);
+        const std::int32_t result = checkedRunJob(0, configuration, job, 0);
+        checkedFreeHandle(job, 0);
+        ASSERT_GT(result, 0);
+        document.setResultHandle(result, 0);
+        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().LinksSheet));
+        document.updateLinksResults(fileinfoclass::kFillForce);
+    }
+    ReportListView& links() { return *form().LinksListView; }
+    int rowOf(const QString& linkText) {
+        for (int row = 0; row < links().count(); ++row)
+            if (links().itemText(row, 1) == linkText) return row;
+        return -1;
+    }
+    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    std::uint64_t ticks_ = 0;
+    static std::int32_t threads() { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS); }
+    /// Runs events and the command queue until done() or about 15 s passed.
+    template <typename Done>
+    bool runUntil(Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 15000) return false;
+            waitForEvents(20);
+            processCommandQueue();
+        }
+        return true;
+    }
+    /// Saves a picture of the Links tab into the test output folder.
+    void shot(const char* name) {
+        form().resize(900, 600);
+        form().LinksSheet->grab().save(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/") + QString::fromLatin1(name));
+    }
+};
+
+}  // namespace
+
+TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute good, slow, gone;
+    good.headers = slow.headers = {"Content-Type: text/html"};
+    good.body = "<p>fine</p>";
+    slow.body = "<p>late</p>";
+    slow.delayMs = 300;
+    gone.status = 404;
+    gone.reason = "Not Found";
+    server.route("/good", good);
+    server.route("/slow", slow);
+    server.route("/gone", gone);
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    const std::u16string goodUrl = u16(server.url("/good")), goneUrl = u16(server.url("/gone"));
+    check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body><a href=\"" + goodUrl +
+                         u"\">g</a><a href=\"" + goneUrl + u"\">x</a><a href=\"" + u16(server.url("/slow")) +
+                         u"\">s</a></body></html>");
+    ASSERT_EQ(links().count(), 3);
+    EXPECT_TRUE(form().ResultsPopupCheckLinks->isEnabled());
+    EXPECT_FALSE(form().ResultsPopupStopCheckingLinks->isEnabled());
+
+    form().ResultsPageControl->setActivePage(form().MessagesSheet);
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), TZOLQEForm::kCheckLinksDone);
+    EXPECT_EQ(form().ResultsPageControl->activePage(), form().LinksSheet);  // the Links tab comes forward
+    EXPECT_EQ(status(), "Checking links...");
+    waitForEvents(50);
+    shot("links-during-check.png");
+    // The engine's "-LinkCheckMessage 101" arrives through the message window and the queue, which fills the list.
+    ASSERT_TRUE(runUntil([&] { return status().endsWith("completed.") && threads() == 0; })) << status().toStdString();
+    processCommandQueue();
+    const int goodRow = rowOf(toQString(goodUrl)), goneRow = rowOf(toQString(goneUrl));
+    ASSERT_GE(goodRow, 0);
+    ASSERT_GE(goneRow, 0);
+    EXPECT_EQ(links().item(goodRow).imageIndex, 3) << links().itemText(goodRow, 3).toStdString();  // good
+    EXPECT_EQ(links().item(goneRow).imageIndex, 0) << links().itemText(goneRow, 3).toStdString();  // bad
+    EXPECT_TRUE(form().ResultsPopupCheckLinks->isEnabled());
+    EXPECT_FALSE(form().LinksStopBtn->isEnabled());
+    links().setSelectedIndex(goneRow);
+    EXPECT_EQ(form().LinkLabel->text(), toQString(goneUrl));
+    EXPECT_TRUE(status().contains("1 bad link")) << status().toStdString();
+    shot("links-after-check.png");
+}
+
+TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    // A stop while nothing runs: the message, no harm.
+    form().LinksStopBtnClick();
+    EXPECT_EQ(status(), "Stopping link check... please wait...");
+    EXPECT_EQ(form().ResultsPageControl->activePage(), form().LinksSheet);
+    EXPECT_FALSE(form().LinksPlayBtn->isEnabled());  // no links yet
+
+    check(*document, u"<a href=\"" + u16(server.url("/silent")) + u"\">s</a>");
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), 0);
+    ASSERT_TRUE(runUntil([&] { return threads() > 0; }));
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), 0);
+    EXPECT_FALSE(form().LinksPlayBtn->isEnabled());
+    EXPECT_TRUE(form().ResultsPopupStopCheckingLinks->isEnabled());
+    form().LinksStopBtnClick();
+    EXPECT_EQ(document->getInteger(512), 1);  // the listed document's results are outdated
+    ASSERT_TRUE(runUntil([&] { return threads() == 0; }));
+    // An automatic check of outdated results does nothing.
+    EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksAutomatic), TZOLQEForm::kCheckLinksOutdated);
+}
+
+TEST_F(LinkCheckTest, ColumnsFollowTheirBitsAndTheMenu) {
+    interfaceclass& options = *prg->interfaceSettings;
+    ReportListView& list = links();
+    form().LinksColumnsDefaultClick();
+    EXPECT_TRUE(list.isColumnHidden(6));  // Content-Type
+    for (int column : {0, 1, 2, 3, 4, 5, 7}) EXPECT_FALSE(list.isColumnHidden(column)) << column;
+
+    list.setColumnWidth(4, 0);  // Type dragged to no width
+    form().LinksColumnsPopup();
+    EXPECT_FALSE(form().LinksColumnItems[4]->isChecked());
+    EXPECT_FALSE(options.Flags4 & 0x8000);
+    EXPECT_TRUE(form().LinksColumnItems[1]->isChecked());
+    form().LinksColumnItems[4]->trigger();
+    EXPECT_EQ(list.columnWidth(4), scaleForDpi(100));
+    form().LinksColumnItems[1]->trigger();
+    EXPECT_TRUE(list.isColumnHidden(1));
+
+    form().LinksColumnsAllClick();
+    for (int column = 0; column < 8; ++column) EXPECT_FALSE(list.isColumnHidden(column)) << column;
+    EXPECT_TRUE(options.Flags3 & 0x8);
+    shot("links-all-columns.png");
+    form().LinksColumns->popup(QPoint(0, 0));
+    form().LinksColumns->grab().save(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/links-show-columns-menu.png"));
+    form().LinksColumns->hide();
+}
+
+TEST_F(LinkCheckTest, DoubleClickSearchesTheEditorAndF3GoesOn) {
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    const std::u16string text = u"<a href=\"b.htm\">1</a>\n<a href=\"c.htm\">2</a>\n<a href=\"b.htm\">3</a>\n";
+    check(*document, text);
+    EditView& view = *form().LMDEdit1;
+    form().ActiveEditView = &view;
+    const int b = rowOf("b.htm"), c = rowOf("c.htm");
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+    const auto selected = [&] { return view.anchorOffset(); };
+    const auto at = [&](std::size_t from) { return static_cast<std::int32_t>(text.find(u"b.htm", from)); };
+    links().setSelectedIndex(b);
+    form().LinksListViewDblClick();
+    EXPECT_EQ(selected(), at(0));
+    EXPECT_EQ(status(), "Press F3 to find the next matching link (if any).");
+    form().LinksListViewDblClick();  // the same link again: its next occurrence
+    EXPECT_EQ(selected(), at(static_cast<std::size_t>(at(0)) + 1));
+    links().setSelectedIndex(c);
+    form().LinksListViewDblClick();  // another link: from the top
+    EXPECT_EQ(selected(), static_cast<std::int32_t>(text.find(u"c.htm")));
+    view.setCaretOffset(0, true);
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(&view, &f3);  // F3 repeats the last search from the caret
+    EXPECT_EQ(selected(), static_cast<std::int32_t>(text.find(u"c.htm")));
+    EXPECT_EQ(view.editDocument()->text(), text);
+}
+
+TEST_F(LinkCheckTest, HostileLinkTextsStayPlainAndSearchable) {
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    document->editDocument->setText(u"x");
+    form().ActiveEditView = form().LMDEdit1;
+    std::u16string huge(100 * 1024, u'a');
+    const std::u16string cases[] = {huge, u"<b>&amp;\x01\x1b[0m\t\r\n", std::u16string(u"a\xD800z"),
+                                    std::u16string(u"\xDC00")};
+    for (const std::u16string& link : cases) {
+        links().clear();
+        ReportListItem item;
+        item.caption = QStringLiteral("1");
+        item.subItems = {toQString(link), toQString(link), QStringLiteral("x"), QStringLiteral("x"),
+                         QStringLiteral("-"), QString(), toQString(link)};
+        links().addItem(std::move(item));
+        links().setSelectedIndex(0);
+        EXPECT_EQ(form().LinkLabel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(form().LinkLabel->text(), toQString(link));
+        form().LinksListViewDblClick();
+        EXPECT_EQ(form().LMDEdit1->anchorOffset(), form().LMDEdit1->caretOffset());  // nothing found
+        // No link of this list is a record of the document: opening it does nothing.
+        QAction row(nullptr);
+        row.setData(0);
+        form().openLinkInEditor(&row);
+        form().openLinkInBrowser(&row);
+    }
+    EXPECT_EQ(documents().extent(), 1u);
+}
+
+TEST_F(LinkCheckTest, OpenLinkInEditorDecodesLocalPathsAndBrowserGoesOutside) {
+    file("a b.htm", "<p>blank</p>");
+    file("c+d.htm", "<p>plus</p>");
+    const std::string page = file("page.htm", "");
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open(page, 0, &document), 0);
+    check(*document, u"<a href=\"a%20b.htm#top\">1</a><a href=\"c+d.htm\">2</a><a href=\"https://example.invalid/x\">3</a>");
+    std::vector<std::u16string> opened;
+    form().ExternalOpener = [&opened](const std::u16string& target) {
+        opened.push_back(target);
+        return true;
+    };
+    const auto openRow = [&](const char* linkText, bool editor) {
+        form().selectTabWithIndex(nullptr, 0, nullptr, 0);  // the page shows again, with its links listed
+        ASSERT_EQ(form().getCurrentFileInfo(), document);
+        document->updateLinksResults(fileinfoclass::kFillForce);
+        QAction item(nullptr);
+        item.setData(rowOf(QString::fromLatin1(linkText)));
+        ASSERT_GE(item.data().toInt(), 0) << linkText;
+        if (editor) form().openLinkInEditor(&item);
+        else form().openLinkInBrowser(&item);
+    };
+    openRow("a%20b.htm#top", true);
+    openRow("c+d.htm", true);
+    ASSERT_EQ(documents().extent(), 3u);
+    EXPECT_EQ(documents().getPointer(1)->path.toU16String(), u16(folder_ + "/a b.htm"));
+    EXPECT_EQ(documents().getPointer(2)->path.toU16String(), u16(folder_ + "/c+d.htm"));
+
+    prg->interfaceSettings->Flags2V45 |= 0x40000;  // browser preview mode
+    openRow("https://example.invalid/x", false);
+    EXPECT_EQ(opened, std::vector<std::u16string>{u"https://example.invalid/x"});
+    EXPECT_FALSE(prg->interfaceSettings->Flags2V45 & 0x40000);
+    EXPECT_EQ(form().WBOpenCombo->currentText(), "https://example.invalid/x");
+}
+
+TEST_F(LinkCheckTest, ExternalViewerAsksToSaveAndNeedsAnExtension) {
+    std::vector<std::u16string> opened;
+    form().ExternalOpener = [&opened](const std::u16string& target) {
+        opened.push_back(target);
+        return true;
+    };
+    prgconfigclass& options = *prg->editorConfig;
+    options.Flags40 &= ~0x800u;
+    ASSERT_EQ(open(), 0);
+    // A new document: the question; "Don't Save" with the box ticked does nothing now but saves next time.
+    ModalReply dontSave;
+    dontSave.result = TZOLQEForm::kDontSaveAnswer;
+    dontSave.verificationChecked = true;
+    script.reply(dontSave);
+    form().ViewExternalBtnClick();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Save Document Now?");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(options.Flags40 & 0x800);
+
+    // A saved file without an extension: the notice and no question.
+    const std::string bare = file("README", "text");
+    script.reply(kIdYes);  // open it though its type is not known
+    ASSERT_EQ(open(bare), 0);
+    script.reply(kIdOk);
+    form().ViewExternalBtnClick();
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].instruction, u"A file extension is required.");
+    EXPECT_TRUE(opened.empty());
+
+    const std::string page = file("page.htm", "<p>x</p>");
+    ASSERT_EQ(open(page), 0);
+    form().ViewExternalBtnClick();
+    EXPECT_EQ(opened, std::vector<std::u16string>{u16(page)});
+}
