@@ -70,7 +70,7 @@ void TZOLQEForm::ExportResults(QObject*, std::uint32_t flags) {
         target->path.setString(xml ? u"messageexport.xml" : csv ? u"messageexport.csv" : u"messageexport.txt");
         target->hasFile = 1;
         document->exportMessages(target->editDocument, options | fileinfoclass::kExportToDocument);
-        UpdateTab(nullptr, target);
+        UpdateTab(tabControlOf(target), target);
         goToLine(ActiveEditView, 0, 0, 0);
     } else {
         document->exportMessages(nullptr, options);

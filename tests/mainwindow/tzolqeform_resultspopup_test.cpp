@@ -238,10 +238,10 @@ TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     EXPECT_EQ(script.shown()[0].kind, ModalKind::FileDialog);
     EXPECT_TRUE(exported->editDocument->isModified());
 
-    // Saved into a folder that does not exist: the save's own error, and the tab keeps its text.
+    // Saved below a plain file, which no user can write into: the save's own error, and the tab keeps its text.
     ModalReply nowhere;
     nowhere.result = QDialog::Accepted;
-    const QString target = QString::fromStdString(folder_ + "/missing/export.csv");
+    const QString target = QString::fromStdString(file("plain", "x") + "/export.csv");
     nowhere.fill = [target](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(target); };
     script.reply(std::move(nowhere));
     script.reply(kIdOk);
@@ -249,7 +249,7 @@ TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     ASSERT_GE(script.shown().size(), 3u);
     EXPECT_EQ(script.shown()[2].icon, 0x10) << QString::fromStdU16String(script.shown()[2].text).toStdString();
     EXPECT_TRUE(exported->editDocument->isModified());
-    EXPECT_EQ(exported->path.toU16String(), u"messageexport.csv");
+    EXPECT_EQ(exported->editDocument->text(), joined.toU16String());
 }
 
 TEST_F(ResultsPopupTest, TenThousandMessagesExportWhole) {
@@ -263,6 +263,7 @@ TEST_F(ResultsPopupTest, TenThousandMessagesExportWhole) {
 
 TEST_F(ResultsPopupTest, NoCurrentDocumentExportsNothing) {
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    document_->editDocument->setSavePoint();
     const std::uint32_t before = documents().inarray;
     form().CloseALLFiles(TZOLQEForm::kCloseNoPlaceholder);
     ASSERT_EQ(form().getCurrentFileInfo(), nullptr);
