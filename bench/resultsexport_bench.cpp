@@ -9,6 +9,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/tabcontrol.h"
+#include "program/interfaceclass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,17 @@ void BM_ExportToTab(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_ExportToTab)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The same with word wrap off: how much of the tab's cost is the edit view wrapping the new text.
+void BM_ExportToTabNoWrap(benchmark::State& state) {
+    const std::uint32_t before = prg->interfaceSettings->Flags40;
+    prg->interfaceSettings->Flags40 &= ~0x2u;
+    theWindow->form->applySettings(0);
+    BM_ExportToTab(state);
+    prg->interfaceSettings->Flags40 = before;
+    theWindow->form->applySettings(0);
+}
+BENCHMARK(BM_ExportToTabNoWrap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -250,6 +250,15 @@ TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     EXPECT_EQ(script.shown()[2].icon, 0x10) << QString::fromStdU16String(script.shown()[2].text).toStdString();
     EXPECT_TRUE(exported->editDocument->isModified());
     EXPECT_EQ(exported->editDocument->text(), joined.toU16String());
+
+    ModalReply good;
+    good.result = QDialog::Accepted;
+    const QString saved = QString::fromStdString(folder_ + "/export.csv");
+    good.fill = [saved](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(saved); };
+    script.reply(std::move(good));
+    form().FileSaveAsClick();
+    EXPECT_EQ(contentOf(saved.toStdString()), QString::fromStdU16String(joined.toU16String()).toStdString());
+    EXPECT_FALSE(exported->editDocument->isModified());
 }
 
 TEST_F(ResultsPopupTest, TenThousandMessagesExportWhole) {
