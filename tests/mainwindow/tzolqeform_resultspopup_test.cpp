@@ -257,7 +257,9 @@ TEST_F(ResultsPopupTest, ExportsGoToTheClipboardAndToNewTabsNamedButUnsaved) {
     good.fill = [saved](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(saved); };
     script.reply(std::move(good));
     form().FileSaveAsClick();
-    EXPECT_EQ(contentOf(saved.toStdString()), QString::fromStdU16String(joined.toU16String()).toStdString());
+    StrStoreW written;  // the editor's line break, CR LF by default
+    lines.joinLines(written, FileStoreW::kJoinCRLF);
+    EXPECT_EQ(contentOf(saved.toStdString()), QString::fromStdU16String(written.toU16String()).toStdString());
     EXPECT_FALSE(exported->editDocument->isModified());
 }
 
