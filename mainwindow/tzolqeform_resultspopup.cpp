@@ -296,8 +296,8 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
     fileinfoclass* document = getCurrentFileInfo();
     const bool checked = document && document->isChecked();
     const bool withLinks = checked && document->getInteger(4) > 0;
-    for (QAction* action : {ResultsPopupClearResults, ResultsPopupCopyToClipboard ? ResultsPopupCopyToClipboard->menuAction() : nullptr})
-        if (action) action->setEnabled(checked);
+    if (ResultsPopupClearResults) ResultsPopupClearResults->setEnabled(checked);
+    if (ResultsPopupCopyToClipboard) ResultsPopupCopyToClipboard->menuAction()->setEnabled(checked);
     for (QAction* action : {ResultsPopupExportLinksAll, ResultsPopupExportLinksBad})
         if (action) action->setEnabled(withLinks);
 
