@@ -171,6 +171,7 @@ void fileinfoclass::exportMessages(EditDocument* target, std::uint32_t options) 
 bool fileinfoclass::buildMessageExport(FileStoreW& lines, std::uint32_t options) {
     if (options & kExportXml) return getResultLines(&lines, resultHandle, kResultLinesXml) >= 0;
     if (options & kExportCsv) return getResultLines(&lines, resultHandle, kResultLinesCsv) >= 0;
+    lines.clear();
     importResults(kImportMessages);
     StrStoreW line;
     if (options & kExportSelectedMessage) {

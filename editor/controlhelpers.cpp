@@ -256,8 +256,8 @@ int setupResultsTreeView(HtmlTreeView* tree, std::uint32_t flags, int itemHeight
     colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Button));
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     tree->setPalette(colours);
-    // The change handler is the window's selection jump; clicks, double-clicks and Ctrl+C come from here.
-    // TODO(results popup): the results pop-up menu comes with the results popup.
+    // The change handler is the window's selection jump; clicks, double-clicks, Ctrl+C and the results popup on a
+    // right click come from here.
     if (ResultsWindowServices* results = resultsWindowServices()) results->attachResultsViewEvents(tree);
     return 0;
 }

@@ -850,11 +850,77 @@ public:
     static constexpr std::uint32_t kExportBadLinksOnly = 0x10;
     static constexpr std::uint32_t kExportCsv = 0x20;
     static constexpr std::uint32_t kExportMessagesToTab = 0x40;
-    /// Takes the current document's messages out: to the clipboard as text, CSV or XML (only the selected one
-    /// with kExportSelectedOnly). Nothing without a current document.
-    /// TODO(results export): the links and the messages into a new tab with Save As come with the export
-    /// commands.
+    /// Takes the current document's results out (nothing without one): kExportLinksToTab the links (only the bad
+    /// ones with kExportBadLinksOnly, CSV with kExportCsv) into a new untitled tab; the messages (as text, CSV or
+    /// XML) to the clipboard, only the selected one with kExportSelectedOnly, or with kExportMessagesToTab into
+    /// a new tab named "messageexport.txt" (.csv, .xml), a bare name that still counts as no file, followed by
+    /// Save As. The focus goes back to the editor unless kExportSelectedOnly.
     void ExportResults(QObject* sender, std::uint32_t flags);
+
+    // ---- the results popup and its message options (tzolqeform_resultspopup.cpp) ----
+    /// Items of ResultsPopupMenu, made by buildResultsPopup; null until then.
+    QAction* ResultsPopupValidateHTML = nullptr;
+    QMenu* ResultsPopupMessageOptions = nullptr;
+    QAction* ResultsPopupMessageOptionsSep = nullptr;
+    QMenu* ResultsPopupChangeMessageTypeToSubmenu = nullptr;
+    QAction* ResultsPopupChangeToError = nullptr;
+    QAction* ResultsPopupChangeToWarning = nullptr;
+    QAction* ResultsPopupChangeToMessage = nullptr;
+    QAction* ResultsPopupChangeToComment = nullptr;
+    QAction* ResultsPopupChangeToDefault = nullptr;
+    QAction* ResultsPopupDisableMessageUsingID = nullptr;
+    QAction* ResultsPopupDisableMessageUsingExactMatch = nullptr;
+    QAction* ResultsPopupFlagOptions = nullptr;
+    QAction* ResultsPopupMessageIDOptions = nullptr;
+    QAction* ResultsPopupQuickHelp = nullptr;
+    QMenu* ResultsPopupCopyToClipboard = nullptr;
+    QMenu* ResultsPopupSaveToFile = nullptr;
+    QAction* ResultsPopupExportLinksAll = nullptr;
+    QAction* ResultsPopupExportLinksBad = nullptr;
+    QAction* ResultsPopupExportLinksCSVAll = nullptr;
+    QAction* ResultsPopupClearResults = nullptr;
+    QAction* ResultsPopupRefreshView = nullptr;
+    /// The fixed items of the results popup, the opening handlers of it and of its submenus, and the popup
+    /// on the results lists' and trees' right click. Once, before "&Other Options" is added.
+    void buildResultsPopup();
+    /// Opens ResultsPopupMenu for a right click at at (view coordinates) in view.
+    void showResultsPopup(QAbstractItemView* view, const QPoint& at);
+    /// The popup's opening: items brought up to date, the link items of an earlier opening removed (by their
+    /// own mark, never by caption) and, on the Links tab with a selected link whose text is neither empty nor
+    /// in square brackets, "Open Link in &Editor", "Open Link in &Browser" and "Copy Li&nk to Clipboard" put
+    /// at the top, their data the link's row; on any other tab "&Message Options" for the selected message.
+    void ResultsPopupMenuPopup();
+    /// The opening of "&Message Options": the flag items of the selected message's program flags (the first
+    /// flag's on top), the Disable items and the Change item that match the engine configuration.
+    void ResultsPopupMessageOptionsPopup();
+    /// Adds, at the top of "&Message Options", the Enable or Disable item of program flag n (nothing for n <= 0)
+    /// with its "What Does this Flag do?" subitem.
+    void addProgramFlagItem(int n);
+    /// Bit of removeLeadingSeparators: separators at the top go until the first item that is no separator.
+    static constexpr std::uint32_t kRemoveTopSeparators = 0x1;
+    static void removeLeadingSeparators(QMenu* menu, std::uint32_t flags);
+    /// The flag items' commands: the sender's data() is the flag number. Each asks first (an already switched
+    /// flag only says so), then offers to check the document again; the focus goes to the editor.
+    void disableProgramFlag(QObject* sender);
+    void enableProgramFlag(QObject* sender);
+    /// "What Does this Flag do?": the engine's explanation of the flag in the sender's data(); nothing for null.
+    void explainProgramFlag(QObject* sender);
+    /// The five Change items: sets the type override of the message ID in the sender's data().
+    void ResultsPopupChangeToErrorClick(QObject* sender);
+    /// The Disable items: messages with the ID (or exact text) of the message in the sender's data() are
+    /// disabled, or enabled again when they are disabled. Nothing when that message is gone.
+    void ResultsPopupDisableMessageUsingIDClick(QObject* sender);
+    void ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender);
+    /// The engine's options window at its Flags page (Styles page from the Styles tab) or Message ID page.
+    void ResultsPopupFlagOptionsClick();
+    void ResultsPopupMessageIDOptionsClick();
+    /// The engine's quick help on message options.
+    void ResultsPopupQuickHelpClick();
+    /// "&Other Options" shows the states of its options.
+    void ResultsPopupOptionsPopup();
+    /// The addresses of the Links list's selected rows (character references and %XX escapes decoded) to the
+    /// clipboard, one a line; without any, "Couldn't copy any links." in the status bar.
+    void ResultsPopupCopyLinkToClipboardClick();
 
     // ---- validate commands (tzolqeform_validate.cpp) ----
     /// Bits of ValidateIt.

@@ -1,6 +1,6 @@
 // tzolqeform_messages.cpp - TZOLQEForm's way through the messages of the results window: the next and previous
 // message of the active results tab, the cycling of its tabs, the jump to a chosen message with its repeat
-// suppression, the selection events that jump, the results window's option toggles and the message export.
+// suppression, the selection events that jump and the results window's option toggles.
 #include "mainwindow/tzolqeform.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
@@ -286,18 +286,6 @@ void TZOLQEForm::HideResultsWindowClick() {
     if (ActiveEditView) focusControlWhenActive(ActiveEditView);
 }
 
-void TZOLQEForm::ExportResults(QObject*, std::uint32_t flags) {
-    fileinfoclass* document = getCurrentFileInfo();
-    if (!document) return;
-    if (!(flags & (kExportMessagesToClipboard | kExportSelectedOnly)) || (flags & kExportMessagesToTab)) return;
-    std::uint32_t options = 0;
-    if (flags & kExportXml) options |= fileinfoclass::kExportXml;
-    if (flags & kExportSelectedOnly) options |= fileinfoclass::kExportSelectedMessage;
-    if (flags & kExportCsv) options |= fileinfoclass::kExportCsv;
-    document->exportMessages(nullptr, options);
-    if (!(flags & kExportSelectedOnly) && ActiveEditView) focusControlWhenActive(ActiveEditView);
-}
-
 void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
     fileinfoclass* document = getCurrentFileInfo();
     if (!document || !ResultsPageControl) return;
@@ -412,8 +400,10 @@ void TZOLQEForm::buildResultsNavigationItems() {
                 [this] { ViewPreviousResultsPageClick(nullptr); });
     }
     if (!ResultsPopupMenu) return;
-    // TODO(results popup): the check marks of the options when the submenu opens come with the results popup.
+    buildResultsPopup();
     ResultsPopupOtherOptions = ResultsPopupMenu->addMenu(QStringLiteral("&Other Options"));
+    ResultsPopupOtherOptions->setObjectName(QStringLiteral("ResultsPopupOptions"));
+    connect(ResultsPopupOtherOptions, &QMenu::aboutToShow, this, [this] { ResultsPopupOptionsPopup(); });
     // F9 here as in the View menu: the popup's own shortcuts act only while it is open.
     HideResultsWindow = item(ResultsPopupOtherOptions, "&Hide Results Window", QKeyCombination(Qt::Key_F9),
                              "Hide results window to give the editor more room.");

@@ -1,6 +1,6 @@
 // tzolqeform_results.cpp - the results window's own events: which tabs show, the change of tab (the scratch pads'
 // first visit, the single-click focus option, the Links tip), the close button, Clear, Refresh and Hide, and the
-// entering, clicking, double-clicking and copy keys of the message lists and trees.
+// entering, clicking, double-clicking, copy keys and right click of the message lists and trees.
 //
 // Selecting a list row or a tree node jumps by itself (connectMessageSelection); a click adds only the focus rule,
 // and a tree click jumps again to the node already selected, which raises no change event.
@@ -204,6 +204,9 @@ void TZOLQEForm::attachResultsViewEvents(QAbstractItemView* view) {
     connect(view, &QAbstractItemView::clicked, this, [this, view] { jumpFromResultsView(view, kJumpFromClick); });
     connect(view, &QAbstractItemView::doubleClicked, this,
             [this, view] { jumpFromResultsView(view, kJumpFromDoubleClick); });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& at) { showResultsPopup(view, at); });
 }
 
 void TZOLQEForm::connectResultsWindowEvents() {

@@ -189,6 +189,7 @@ TEST_F(ExportTest, HeadingsNameTheDocumentByItsPathOrWebAddressNotItsCaption) {
     StrStoreW caption;
     ASSERT_EQ(document_.getName(caption, fileinfoclass::kNameCaption).toU16String(), u"page.htm**");
     FileStoreW lines;
+    lines.addTextCopy(u"left from an earlier export", 0);  // replaced, never appended to
     ASSERT_TRUE(document_.buildMessageExport(lines, 0));
     EXPECT_EQ(std::u16string(lines.getLine(0)), u"Validator message export for \"/site/page.htm\":");
     document_.exportLinks(&target_, fileinfoclass::kExportLinks);
