@@ -41,16 +41,26 @@ void appendEscaped(StrStoreW& out, const StrStoreW& text, bool keepQuotes) {
     out.append(piece);
 }
 
+/// Moves the lines of source to the end of target (source is left empty): a large run's lists are not copied
+/// again on their way to the page.
+void moveLines(FileStoreW& target, FileStoreW& source) {
+    target.updateArrayLength(target.inarray + source.inarray);  // may throw: nothing has moved yet
+    for (StrStoreW* line : source) target.push(line);
+    source.owns = 0;
+    source.clear();
+    source.owns = 1;
+}
+
 /// One list of the summary: its item lines, in the order the targets were visited.
 struct SummaryList {
     FileStoreW items;
     std::uint32_t count() const noexcept { return items.getLineCount(); }
     void add(const StrStoreW& line) { items.addTextCopy(line.view(), 0); }
-    /// "  <ul>", the items and "  </ul>"; nothing for an empty list.
-    void writeBlock(FileStoreW& out) const {
+    /// "  <ul>", the items and "  </ul>"; nothing for an empty list. The items move to out.
+    void writeBlock(FileStoreW& out) {
         if (count() == 0) return;
         out.addTextCopy(u"  <ul>", 0);
-        out.appendLinesOf(items);
+        moveLines(out, items);
         out.addTextCopy(u"  </ul>", 0);
     }
 };
@@ -132,7 +142,8 @@ void BatchWizardJobClass::reports_CompileSummary() {
     // table for every document.
     const bool cleanLinked = (optionFlags & kOptionErrorsOnly) == 0 || (linkCheck && alwaysLinkReport);
 
-    StrStoreW name, link, file, line;
+    StrStoreW name, link, file, fileHref, line;
+    std::int32_t filePage = kPageSingle - 1;  // no page yet
     auto linkedItem = [&](SummaryList& list, std::u16string_view tail) {
         line.setString(u"   <li><a href=\"");
         line.append(link);
@@ -168,8 +179,14 @@ void BatchWizardJobClass::reports_CompileSummary() {
         appendEscaped(name, shown, /*keepQuotes=*/true);
         link.setString(u"");
         if (page != kPageSingle && page != target->reportPage) {
-            reports_GetFilename(file, target->reportPage, /*withExtension=*/true, kReportNameOnly);
-            appendEscaped(link, file, /*keepQuotes=*/false);
+            // Targets of one page follow each other: its file name is made once for them.
+            if (target->reportPage != filePage) {
+                reports_GetFilename(file, target->reportPage, /*withExtension=*/true, kReportNameOnly);
+                fileHref.setString(u"");
+                appendEscaped(fileHref, file, /*keepQuotes=*/false);
+                filePage = target->reportPage;
+            }
+            link.append(fileHref);
         }
         link.append(u"#");
         link.append(target->reportAnchor);
@@ -285,7 +302,7 @@ void BatchWizardJobClass::reports_CompileSummary() {
             summary.addTextCopy(u"", 0);
         }
     }
-    reportBuffer().appendLinesOf(summary);
+    moveLines(reportBuffer(), summary);
 }
 
 bool BatchWizardJobClass::spellCheckFindsRepeatedWords() {
