@@ -132,8 +132,8 @@ public:
     /// Page title and meta description of a target, for the duplicate reports.
     class PageVariableClass {
     public:
-        std::unique_ptr<StrStoreW> title = std::make_unique<StrStoreW>();
-        std::unique_ptr<StrStoreW> description = std::make_unique<StrStoreW>();
+        std::unique_ptr<StrStoreW> title;        ///< null: the document has no title element
+        std::unique_ptr<StrStoreW> description;  ///< null: the document has no meta description
         BatchWizTargetClass* target = nullptr;  ///< borrowed
     };
     /// Entries of the master link report, gathered while the link tables are written: one line per distinct bad
@@ -474,6 +474,28 @@ public:
     void reports_CompileDup_Work(int mode);
     /// Appends the master link report to the page buffer.
     void reports_CompileMasterLinkReport_HTML();
+
+    // ---- summary, grand totals and duplicates ----
+    /// optionFlags (job's copy): the summary also lists documents without errors and warnings or bad links.
+    static constexpr std::uint32_t kOptionSummaryListsAll = 0x4000000;
+    /// runFlags: removeDuplicatePageVariables has run in this job.
+    static constexpr std::uint32_t kRunDuplicatesRemoved = 0x100;
+    /// The number of important messages, after the pending progress lines were handed to the window.
+    std::int32_t importantMessageCount();
+    /// Whether the run's engine configuration has the spell check look for repeated words (false on an
+    /// engine error).
+    bool spellCheckFindsRepeatedWords();
+    /// Once per job (kRunDuplicatesRemoved): keeps one page record per effective target address, the first
+    /// in list order; the list ends sorted by that address.
+    void removeDuplicatePageVariables();
+    /// Adds the item of the group of count records from first (indexes of pageVariables, sorted by the mode's
+    /// text) to lines. Raises Exception for a mode other than 1 (titles) and 2 (descriptions).
+    void reports_CompileDup_Aux(int mode, FileStoreW& lines, std::uint32_t first, std::uint32_t count);
+    /// Orders of page records: effective target addresses with case; titles or descriptions ignoring case,
+    /// a record without the text after every record with one. Negative, 0 or positive.
+    static int comparePageVariablesByTarget(const PageVariableClass* a, const PageVariableClass* b);
+    static int comparePageVariablesByTitle(const PageVariableClass* a, const PageVariableClass* b);
+    static int comparePageVariablesByDescription(const PageVariableClass* a, const PageVariableClass* b);
 
     // ---- the engine work thread and its queue ----
     /// Tool numbers of jobType (1 Validate, 7 Link check, 8 Spell check; 2 to 6 and 9 to 11 the text tools).

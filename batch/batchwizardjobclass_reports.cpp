@@ -111,6 +111,10 @@ void BatchWizardJobClass::reports_Begin() {
         }
     }
     if (optionFlags & kOptionMultiPage) reports_CountPages();
+    // The page records are matched by address while the targets still hold their requests: the pages release
+    // them as they are written, and redirected targets would then no longer meet at one address.
+    if (jobType == kJobValidate && (optionFlags2 & (kOption2DuplicateTitles | kOption2DuplicateDescriptions)))
+        removeDuplicatePageVariables();
 }
 
 bool BatchWizardJobClass::reports_IsReportable(const BatchWizTargetClass& target) {
@@ -166,13 +170,15 @@ void BatchWizardJobClass::reports_Compile2() {
         bool first = true;
         // The targets of a numbered page in list order: from the page index while the pages are compiled in
         // turn, so that each page does not walk the whole list again.
-        std::vector<BatchWizTargetClass*> visit;
+        // The page's index stays in place while the page is compiled: its summary visits the same targets.
+        std::vector<BatchWizTargetClass*> all;
+        std::vector<BatchWizTargetClass*>* visit = &all;
         if (page > 0 && static_cast<std::size_t>(page) < reportPageTargets_.size()) {
-            visit.swap(reportPageTargets_[static_cast<std::size_t>(page)]);
+            visit = &reportPageTargets_[static_cast<std::size_t>(page)];
         } else {
-            for (BatchWizTargetClass* target : *tempTargets) visit.push_back(target);
+            for (BatchWizTargetClass* target : *tempTargets) all.push_back(target);
         }
-        for (BatchWizTargetClass* target : visit) {
+        for (BatchWizTargetClass* target : *visit) {
             if (!target || (page > 0 && target->reportPage != page)) continue;
             if (target->flags & BatchWizTargetClass::kPassDone) {
                 ++reportTargetsCounted;
@@ -206,6 +212,7 @@ void BatchWizardJobClass::reports_Compile2() {
             }
             if (reportBuffer().getLineCount() > kReportSliceLines) writeReport(&reportBuffer(), 1);
         }
+        std::vector<BatchWizTargetClass*>().swap(*visit);
         if (page == kPageSingle) {
             reports_CompilePage();
             const bool validation = jobType == kJobValidate;

@@ -94,7 +94,10 @@ bool readPageText(std::int32_t result, const char16_t* name, StrStoreW& out) {
     const EngineEntryPoints& e = engineEntryPoints();
     const std::int32_t array = engineInteger(e.ZOLGetInteger4EZW, result, ZOLENGINE_RESULT_ARRAY_BY_NAME, name);
     if (array < 0) return false;
-    out.setString(engineText(e.ZOLGetString4W, result, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0));
+    // The engine knows the array for every document; one without the element has no first entry.
+    const char16_t* text = engineText(e.ZOLGetString4W, result, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0);
+    if (!text) return false;
+    out.setString(text);
     out.collapseWhiteSpace(0);
     out.trim();
     return true;
@@ -272,11 +275,11 @@ void BatchWizTargetClass::processValResults() {
             StrStoreW text;
             if ((job->optionFlags2 & 0x80) && readPageText(resultHandle, u"documenttitletext", text)) {
                 record = job->addPageVariable(this);
-                *record->title = std::move(text);
+                record->title = std::make_unique<StrStoreW>(std::move(text));
             }
             if ((job->optionFlags2 & 0x100) && readPageText(resultHandle, u"metadesctext", text)) {
                 if (!record) record = job->addPageVariable(this);
-                *record->description = std::move(text);
+                record->description = std::make_unique<StrStoreW>(std::move(text));
             }
             generate = (job->optionFlags & 0x08) == 0 || errors > 0 || warnings > 0;
             if (job->messageLevelEnabled(3)) {

@@ -576,9 +576,10 @@ TEST_F(Reports, FourPageSampleMatchesTheExpectedFiles) {
     settings.reportsPerPage = 1;
     job->targetListName.setString(u"site&co.lst");
     StrStoreW::escapeHtml(job->targetListNameHtml, job->targetListName, nullptr, 0);
-    addTarget(u"first");
-    addTarget(u"second");
-    addTarget(u"third", 3);
+    // Anchors are numbered for the program's life: fixed here, so the files do not depend on the tests run before.
+    addTarget(u"first")->reportAnchor.setString(u"p1");
+    addTarget(u"second")->reportAnchor.setString(u"p2");
+    addTarget(u"third", 3)->reportAnchor.setString(u"p3");
     job->reports_Create();
     const fs::path expected = fs::path(ZOL_BATCH_TEST_DATA) / "reportsample";
     const bool write = std::getenv("ZOL_WRITE_REPORT_SAMPLE") != nullptr;

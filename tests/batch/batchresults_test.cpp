@@ -258,6 +258,16 @@ TEST_F(BatchResults, EngineMessagesBecomeAnEscapedTableWithSourceLines) {
               1);
 }
 
+TEST_F(BatchResults, ADocumentWithoutAMetaDescriptionHasNoDescriptionText) {
+    T* plain = target("plain.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p>"
+                                    "</body></html>\n");
+    ASSERT_EQ(T::ProcessJob(job.get(), plain), 0);
+    ASSERT_EQ(job->pageVariables.inarray, 1u);
+    ASSERT_NE(job->pageVariables[0]->title, nullptr);
+    EXPECT_EQ(job->pageVariables[0]->title->toU16String(), u"t");
+    EXPECT_EQ(job->pageVariables[0]->description, nullptr) << "not an empty description";
+}
+
 TEST_F(BatchResults, ACleanTargetWithTheErrorsOrWarningsOptionGetsOnlyTheLine) {
     job->optionFlags |= 0x08;
     job->optionFlags2 = 0;
