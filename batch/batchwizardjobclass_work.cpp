@@ -212,8 +212,6 @@ void BatchWizardJobClass::handleLowMemory() {
 
 // ---- least forms of the later steps ----
 
-void BatchWizardJobClass::addFLLinks(BatchWizTargetClass&) {}
-
 void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass&) {}
 
 void BatchWizardJobClass::startLinkChecker(bool) {
@@ -223,7 +221,5 @@ void BatchWizardJobClass::startLinkChecker(bool) {
 void BatchWizardJobClass::initiateHTTPDownloads() {}
 
 void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t) {}
-
-void BatchWizardJobClass::expandFolderTargets() {}
 
 void BatchWizardJobClass::runLinkChecker() {}

@@ -10,6 +10,7 @@
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "document/editorlinkstore.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
@@ -99,6 +100,38 @@ int documentKind(const BatchWizTargetClass& target) {
         kind = docKindFromContentTypeText(extension.c_str());
     }
     return kind;
+}
+
+/// Builds the target's link array from the engine result with the job's shared strings. The base address: the
+/// open document's name, then the page's own base element; without one the request's final address, its
+/// address, or the target's text.
+void importTargetLinks(BatchWizardJobClass& job, BatchWizTargetClass& target, std::int32_t result) {
+    const EngineEntryPoints& e = engine();
+    StrStoreW base(u"");
+    if (target.document) {
+        target.document->getName(base, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress |
+                                           fileinfoclass::kNameFinalAddress);
+    }
+    const std::int32_t array =
+        e.ZOLGetInteger4EZW ? e.ZOLGetInteger4EZW(result, ZOLENGINE_RESULT_ARRAY_BY_NAME, u"basehref") : -1;
+    // The engine names the array for every page; a page without a base element leaves it empty.
+    const char16_t* element = array >= 0 && e.ZOLGetString4W
+                                  ? e.ZOLGetString4W(result, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0)
+                                  : nullptr;
+    if (element && *element) {
+        base.setString(element);
+    } else if (base.isEmpty()) {
+        const fileinfoextraclass* request = target.request.get();
+        if (request && (request->flags & fileinfoextraclass::kRedirected) && !request->location.isEmpty()) {
+            base = request->location;
+        } else if (request && !request->url.isEmpty()) {
+            base = request->url;
+        } else {
+            base = target.text;
+        }
+    }
+    EditorLinkStore::setString(result, &target.links, nullptr, &job.linkStringPool, target.request.get(), nullptr,
+                               base.isEmpty() ? nullptr : base.c_str());
 }
 
 }  // namespace
@@ -285,8 +318,7 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
 
     const bool linkCheck = job->linkCheckOn();
     if (linkCheck || (target->flags & kFollowLinks)) {
-        // TODO(link following): the target's link array from the result (base address, "basehref") comes with
-        // the link-following step; until then a run reads no links.
+        importTargetLinks(*job, *target, result);
         if (target->flags & kFollowLinks) job->addFLLinks(*target);
     }
     markDone(*target);
