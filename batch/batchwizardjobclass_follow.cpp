@@ -195,7 +195,7 @@ void BatchWizardJobClass::expandFolderTargets() {
             const std::filesystem::directory_iterator end;
             for (; !error && it != end; it.increment(error)) {
                 FolderEntry entry;
-                const std::string& name = it->path().filename().native();
+                const std::string name = it->path().filename().native();
                 if (!isValidUtf8Name(name, entry.name)) {
                     appendQuotedLine(line, u"Skipping \"", entry.name, u"\" in folder \"");
                     line.append(folder);
@@ -442,7 +442,11 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
             T* waiting = findEqualTarget(followedTargets.get(), made.get(), caseBlind);
             T* listed = findEqualTarget(tempTargets.get(), made.get(), caseBlind);
             if (waiting || listed) {
-                if (waiting && !listed && (depth == -1 || depth > waiting->depthLimit)) waiting->depthLimit = depth;
+                // The larger depth wins, and no depth (-1) is the largest: a waiting target without a limit
+                // keeps it.
+                if (waiting && !listed && waiting->depthLimit != -1 && (depth == -1 || depth > waiting->depthLimit)) {
+                    waiting->depthLimit = depth;
+                }
                 continue;  // made is deleted
             }
             made->depthLimit = depth;

@@ -67,6 +67,14 @@ std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16stri
         std::count_if(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.rfind(start, 0) == 0; }));
 }
 
+/// Binds the program's engine calls to the engine library built with the tests (a job reads the editor
+/// configuration when it is made).
+void bindEngine() {
+    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    ASSERT_EQ(initDLLPointers(library), 0);
+}
+
 /// TZ pinned for the test's life (the age limit reads file times without time-zone conversion).
 class TimeZoneGuard {
 public:
@@ -97,8 +105,10 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
+        bindEngine();
         start();
         ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
+        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;
         s.optionFlags = (s.optionFlags | 0x200u) & ~0x400u;
         s.optionFlags2 &= ~0x1000u;
@@ -110,6 +120,7 @@ protected:
     void TearDown() override {
         job.reset();
         ProgramTest::TearDown();
+        engineEntryPoints() = EngineEntryPoints{};
     }
     void load(std::u16string_view script) {
         job->interpreter.program = tokenized(script);
@@ -247,8 +258,9 @@ TEST_F(FollowTest, ExpansionSurvivesFolderLinksBadNamesAndUnreadableFolders) {
     ::chmod(locked.c_str(), 0700);
     const auto lines = texts();
     // The folder linked into itself is listed once; the dangling link counts as a file and fails when processed.
-    EXPECT_EQ(fileTargets(),
-              (std::vector<std::string>{"site/a.html", "site/dangling.html", "site/new\nline.html"}));
+    std::vector<std::string> expected{"site/a.html", "site/dangling.html", "site/new\nline.html"};
+    if (::geteuid() == 0) expected.insert(expected.begin() + 2, "site/locked/x.html");  // root reads it anyway
+    EXPECT_EQ(fileTargets(), expected);
     EXPECT_TRUE(has(lines, u"Not expanding folder target \"" + u16(site / "loop") +
                                u"\" again: it is a folder already expanded."));
     EXPECT_EQ(countStarting(lines, u"Skipping \"bad\uFFFD.html\" in folder \""), 1u);
@@ -470,6 +482,10 @@ TEST_F(FollowTest, CaseBlindTargetsAndHugeLinkLists) {
         page.links->push(occurrence.release());
     }
     EXPECT_EQ(job->addFLLinks(page), J::kFollowDone);
+    // The long "file:" address gives no local path (longer than a path may be), so a file target skips it.
+    EXPECT_EQ(job->followedTargets->inarray, 1001u);
+    web.links = links.list({(u"http://example.com/" + std::u16string(100000, u'y') + u".html").c_str()});
+    EXPECT_EQ(job->addFLLinks(web), J::kFollowDone);
     EXPECT_EQ(job->followedTargets->inarray, 1002u);
 }
 
@@ -516,9 +532,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        ASSERT_EQ(initDLLPointers(library), 0);
+        bindEngine();
         start();
         ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
