@@ -473,11 +473,11 @@ TEST_F(FollowTest, CaseBlindTargetsAndHugeLinkLists) {
     page.links = std::make_unique<EditorLinkList>();
     std::vector<std::u16string> addresses;
     for (int i = 0; i < 1000; ++i) addresses.push_back(u"file:///site/p" + decimalText(i) + u".html");
-    addresses.push_back(u"file:///site/" + std::u16string(100000, u'x') + u".html");
     addresses.push_back(u"file:///../../etc/x.html");
     for (int i = 0; i < 100000; ++i) {
         auto occurrence = std::make_unique<EditorLinkStore_Loc>();
-        occurrence->link = links.record(addresses[static_cast<std::size_t>(i) % addresses.size()].c_str());
+        occurrence->link = links.record(i == 500 ? (u"file:///site/" + std::u16string(100000, u'x') + u".html").c_str()
+                                                 : addresses[static_cast<std::size_t>(i) % addresses.size()].c_str());
         occurrence->ownsLink = false;
         page.links->push(occurrence.release());
     }
