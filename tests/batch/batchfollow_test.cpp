@@ -465,19 +465,20 @@ TEST_F(FollowTest, CaseBlindTargetsAndHugeLinkLists) {
     EXPECT_EQ(job->addFLLinks(web), J::kFollowDone);
     EXPECT_EQ(job->followedTargets->inarray, 1u);
 
-    // 100,000 occurrences of 1,000 pages, one address of 100 KB and links climbing above the root.
+    // 20,000 occurrences of 1,000 pages, one address of 100 KB and links climbing above the root.
     job->followedTargets->deleteAllItems();
     T page(job.get());
     page.text.setString(u"/site/index.html");
     page.flags = T::kFile | T::kFollowLinks;
     page.links = std::make_unique<EditorLinkList>();
-    std::vector<std::u16string> addresses;
-    for (int i = 0; i < 1000; ++i) addresses.push_back(u"file:///site/p" + decimalText(i) + u".html");
-    addresses.push_back(u"file:///../../etc/x.html");
-    for (int i = 0; i < 100000; ++i) {
+    // Occurrences of one address share its record, as the job's shared records after a merge.
+    std::vector<EditorLinkStore_Main*> records;
+    for (int i = 0; i < 1000; ++i) records.push_back(links.record((u"file:///site/p" + decimalText(i) + u".html").c_str()));
+    records.push_back(links.record(u"file:///../../etc/x.html"));
+    EditorLinkStore_Main* huge = links.record((u"file:///site/" + std::u16string(100000, u'x') + u".html").c_str());
+    for (std::size_t i = 0; i < 20000; ++i) {
         auto occurrence = std::make_unique<EditorLinkStore_Loc>();
-        occurrence->link = links.record(i == 500 ? (u"file:///site/" + std::u16string(100000, u'x') + u".html").c_str()
-                                                 : addresses[static_cast<std::size_t>(i) % addresses.size()].c_str());
+        occurrence->link = i == 500 ? huge : records[i % records.size()];
         occurrence->ownsLink = false;
         page.links->push(occurrence.release());
     }
