@@ -91,6 +91,8 @@ public:
         static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
         configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        // A new job reads the editor configuration; the program holds this one instead of loading the library.
+        prg->runtimeState->configurationHandle = configuration;
         makeSite();
         makeFolder();
     }
