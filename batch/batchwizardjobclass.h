@@ -14,9 +14,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "batch/batchjobclock.h"
@@ -27,6 +29,7 @@
 #include "core/variablestore.h"
 #include "document/batchlinkjob.h"
 #include "document/credentialsprefix.h"
+#include "document/editorlinkstore.h"
 #include "document/fileinfoextraclass.h"
 #include "platform/ui/zolthread.h"
 #include "script/interpreterw.h"
@@ -544,9 +547,54 @@ public:
     void handleLowMemory();
     /// Makes the engine work thread (freeing itself) and starts it; workThread holds it until it ends.
     void startDllWorkThread();
-    /// Adds the links of target as targets to follow (into followedTargets under followLock).
-    /// TODO(link following): least form, adds nothing; following links comes with the link-following step.
-    virtual void addFLLinks(BatchWizTargetClass& target);
+    // ---- folder expansion and link following (batchwizardjobclass_follow.cpp) ----
+    /// Results of addFLLinks.
+    static constexpr std::int32_t kFollowNoLinks = -1;   ///< the target has no link list
+    static constexpr std::int32_t kFollowDone = 0;       ///< the links were looked at (perhaps none added)
+    static constexpr std::int32_t kFollowStopped = 1;    ///< the job adds no more targets
+    /// Out flag of normalizeFollowLink: the new target's media type is checked when its response arrives.
+    static constexpr std::int32_t kFollowCheckMediaType = 0x1;
+    /// One entry of a folder being expanded, as the folder listing gave it.
+    struct FolderEntry {
+        std::u16string name;   ///< the name as text (valid UTF-8 on disk)
+        bool folder = false;   ///< a folder, or a link to one
+    };
+    /// The parameters of a folder expansion.
+    class EDAParmsClass {
+    public:
+        BatchTargetList* targets = nullptr;            ///< borrowed; receives the new targets (tempTargets)
+        BatchWizTargetClass* folderTarget = nullptr;   ///< borrowed; the folder target being expanded
+        StrStoreW folderPath;                          ///< the folder's path followed by "/"
+        FolderEntry entry;                             ///< the entry being looked at
+        std::uint32_t added = 0;                       ///< file targets added by the whole expansion
+        std::uint32_t excluded = 0;                    ///< entries that were files and were not added
+        /// (device, inode) of the folders listed so far: a folder reached again through a link is not listed
+        /// twice, so a folder linked into itself ends.
+        std::set<std::pair<std::uint64_t, std::uint64_t>> listed;
+    };
+    /// Replaces every folder target of tempTargets that is to be processed by the HTML and CSS files it holds
+    /// and, with I, by folder targets for its subfolders, which later passes expand; the folder itself loses
+    /// its process bit. Ends early on abort and, for the checking tools, at maxTargets (with the limit line).
+    /// Control thread, before the work thread exists.
+    void expandFolderTargets();
+    /// Adds a file target or a folder target for parms.entry of the folder parms.folderPath, or counts the
+    /// entry as excluded, with the level-2 lines.
+    void expandFolder(EDAParmsClass& parms);
+    /// Adds the links of target worth following as new targets of followedTargets (under followLock), with the
+    /// depth one less than the target's. kFollowNoLinks, kFollowStopped or kFollowDone. Virtual so that a run
+    /// can be watched where the two threads meet. An Exception inside is shown in an error box on the main
+    /// thread and raised again.
+    virtual std::int32_t addFLLinks(BatchWizTargetClass& target);
+    /// Whether target follows link: the type, the limit-to text, the exclusion lists and "onTargetCanAdd", the
+    /// kind of address (a file target follows local paths only; a URL target never a local path or a "file:"
+    /// address) and the extension and media-type lists. outFlags gets kFollowCheckMediaType. False for a null
+    /// link or one without address.
+    static bool normalizeFollowLink(BatchWizTargetClass& target, const EditorLinkStore_Main* link,
+                                    std::int32_t& outFlags);
+    /// Whether a target's text is compared without case when looking for an equal target ("cistrings").
+    bool isCaseInsensitiveTarget(const BatchWizTargetClass& target) const;
+    /// The job's copies of the settings' option words; maxTargets takes the settings' when it is still 0.
+    void setOptionFlags(std::uint32_t word, std::uint32_t word2);
 
     // ---- the control thread's phases ----
     /// Second phase: hook "onBeforeMainStart", the engine options file, the first downloads, folder expansion
@@ -626,9 +674,6 @@ public:
     /// Deletes the pool's slots with their clients; the job's control thread calls it before it ends, since
     /// the clients belong to that thread.
     void releaseHttpClients() noexcept;
-    /// Expands the folder targets of tempTargets into file targets.
-    /// TODO(folder expansion): least form, expands nothing (folders are marked done by the pass loop).
-    void expandFolderTargets();
 
     // ---- link checking and link reports (batchwizardjobclass_links.cpp, batchwizardjobclass_linkreports.cpp) ----
     /// Flags of the link-check job the job starts (startLinkCheckJob): a batch run, without the default mode.

@@ -360,9 +360,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
         if (live) {
             live->prepare(batchwizclass::kPrepareJobSubtype);
             subtypeIndex = live->jobSubtypeIndex;
-            optionFlags = live->optionFlags;
-            optionFlags2 = live->optionFlags2;
-            if (maxTargets == 0) maxTargets = live->maxTargets;
+            setOptionFlags(live->optionFlags, live->optionFlags2);
         }
         const batchwizclass2* list = currentListOptions();
         if (list) listOptionFlags = list->listOptionFlags;

@@ -61,20 +61,27 @@ std::u16string secondsText(double seconds) {
 void BatchWizardJobClass::readTargetLinks(BatchWizTargetClass& target) {
     const EngineEntryPoints& e = engine();
     const std::int32_t result = target.resultHandle;
-    StrStoreW base;
-    if (target.document) target.document->getName(base, 42);
+    StrStoreW base(u"");
+    if (target.document) {
+        target.document->getName(base, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress |
+                                           fileinfoclass::kNameFinalAddress);
+    }
     const std::int32_t baseHref = e.ZOLGetInteger4EZW ? e.ZOLGetInteger4EZW(result, ZOLENGINE_RESULT_ARRAY_BY_NAME,
                                                                               u"basehref")
                                                       : -1;
-    if (baseHref >= 0) {
-        const char16_t* text = e.ZOLGetString4W ? e.ZOLGetString4W(result, ZOLENGINE_RESULT_ARRAY_TEXT, baseHref, 0)
-                                                : nullptr;
-        base.setString(text ? text : u"");
+    // The engine names the array for every page; a page without a base element leaves it empty, and then the
+    // page's own address is the base, as for open documents.
+    const char16_t* element =
+        baseHref >= 0 && e.ZOLGetString4W ? e.ZOLGetString4W(result, ZOLENGINE_RESULT_ARRAY_TEXT, baseHref, 0)
+                                          : nullptr;
+    if (element && *element) {
+        base.setString(element);
     } else if (base.isEmpty()) {
-        if (target.request) {
-            const fileinfoextraclass& request = *target.request;
-            const bool redirected = (request.flags & fileinfoextraclass::kRedirected) && !request.location.isEmpty();
-            base = redirected ? request.location : request.url;
+        const fileinfoextraclass* request = target.request.get();
+        if (request && (request->flags & fileinfoextraclass::kRedirected) && !request->location.isEmpty()) {
+            base = request->location;
+        } else if (request && !request->url.isEmpty()) {
+            base = request->url;
         } else {
             base = target.text;
         }

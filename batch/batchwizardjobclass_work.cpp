@@ -209,9 +209,3 @@ void BatchWizardJobClass::handleLowMemory() {
     }
     stopProcessing();
 }
-
-// ---- least forms of the later steps ----
-
-void BatchWizardJobClass::addFLLinks(BatchWizTargetClass&) {}
-
-void BatchWizardJobClass::expandFolderTargets() {}

@@ -10,6 +10,7 @@
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "document/editorlinkstore.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"

@@ -230,8 +230,8 @@ public:
     std::atomic<bool> workReady{false}, armed{false};
     std::filesystem::path followed;
 
-    void addFLLinks(BatchWizTargetClass& target) override {
-        if (target.text.view() == utf8ToUtf16(followed.string())) return;
+    std::int32_t addFLLinks(BatchWizTargetClass& target) override {
+        if (target.text.view() == utf8ToUtf16(followed.string())) return kFollowDone;
         workReady = true;
         while (!armed.load()) std::this_thread::yield();
         auto next = std::make_unique<T>(this);
@@ -239,6 +239,7 @@ public:
         next->flags = T::kFile | T::kProcess;
         std::lock_guard lock(followLock);
         followedTargets->addPointer(next.release());
+        return kFollowDone;
     }
     void addFollowedTargets() override {
         J::addFollowedTargets();

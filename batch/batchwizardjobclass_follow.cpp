@@ -1,0 +1,483 @@
+// batchwizardjobclass_follow.cpp - how a batch run grows its temporary target list: folder targets expanded into
+// the files (and subfolders) they hold before the main phase, and the links of targets with L turned into new
+// targets during it.
+//
+// Threads: folder expansion runs on the control thread before the work thread exists and takes no lock. Link
+// following runs on the engine work thread and holds followLock while it reads tempTargets and followedTargets and
+// inserts into followedTargets; the "onTargetCanAdd" hook inside takes userFunctionLock, always after followLock.
+#include "batch/batchwizardjobclass.h"
+
+#include "core/char16.h"
+#include "core/datetime.h"
+#include "core/exception.h"
+#include "core/textsearch.h"
+#include "document/editorlinkstore.h"
+#include "document/filetypes.h"
+#include "platform/base/datetimeformat.h"
+#include "platform/ui/messagebox.h"
+#include "program/batchwizclass.h"
+#include "support/kxurl.h"
+#include "support/pathreference.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+using T = BatchWizTargetClass;
+
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (text[i] != prefix[i] && char16ToLower(text[i]) != char16ToLower(prefix[i])) return false;
+    }
+    return true;
+}
+
+/// "%.2f" of value, whatever the locale.
+void appendFixed2(StrStoreW& line, double value) {
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+    line.appendA(digits, static_cast<int>(written.ptr - digits));
+}
+
+void appendQuotedLine(StrStoreW& line, const char16_t* start, std::u16string_view name, const char16_t* end) {
+    line.setString(start);
+    line.append(name.data(), static_cast<int>(name.size()));
+    line.append(end);
+}
+
+/// True when bytes, read as UTF-8, come back the same: a name that does not would become a path that names
+/// another file (or none).
+bool isValidUtf8Name(const std::string& bytes, std::u16string& text) {
+    text = utf8ToUtf16(bytes);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return true;
+    }
+    return utf16ToUtf8(text) == bytes;
+}
+
+/// The age in days of a file's last-write time for the age limit: the time is taken as a calendar time without
+/// time-zone conversion and compared with the current local time; -1 when the time cannot be converted.
+double fileAgeInDays(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return -1;
+    const std::time_t seconds = st.st_mtim.tv_sec;
+    std::tm calendar {};
+    if (!::gmtime_r(&seconds, &calendar)) return -1;
+    SystemTime written;
+    written.year = static_cast<std::uint16_t>(std::clamp(calendar.tm_year + 1900, 0, 65535));
+    written.month = static_cast<std::uint16_t>(calendar.tm_mon + 1);
+    written.day = static_cast<std::uint16_t>(calendar.tm_mday);
+    written.hour = static_cast<std::uint16_t>(calendar.tm_hour);
+    written.minute = static_cast<std::uint16_t>(calendar.tm_min);
+    written.second = static_cast<std::uint16_t>(calendar.tm_sec);
+    written.milliseconds = static_cast<std::uint16_t>(st.st_mtim.tv_nsec / 1000000);
+    return getDaysBetween(currentLocalTime(), written);
+}
+
+/// The settings the follow rules fall back on; the defaults when the job has none.
+const batchwizclass& followSettings(const BatchWizardJobClass* job) {
+    if (job && job->settings()) return *job->settings();
+    static const batchwizclass defaults;
+    return defaults;
+}
+
+const char16_t* listOf(const StrStoreW* own, const StrStoreW& fallback) {
+    return own ? own->c_str() : fallback.c_str();
+}
+
+/// Steps 7 to 9 of the follow decision for extension: 1 follow, 0 do not, -1 undecided.
+int decideByExtension(const StrStoreW& extension, const char16_t* noFollow, const char16_t* follow) {
+    if (extension.isEmpty()) return 1;
+    if (extension.findInCommaList(noFollow, 1) >= 0) return 0;
+    if (extension.findInCommaList(follow, 1) >= 0) return 1;
+    return -1;
+}
+
+int compareExact(const T* key, const T* item) {
+    return T::compareTargets(const_cast<T&>(*key), const_cast<T&>(*item), 0);
+}
+
+int compareCaseBlind(const T* key, const T* item) {
+    return T::compareTargets(const_cast<T&>(*key), const_cast<T&>(*item), 1);
+}
+
+/// Whether list holds a target equal to target: exact, then (caseBlind) comparing the texts without case.
+T* findEqualTarget(BatchTargetList* list, T* target, bool caseBlind) {
+    if (!list || list->inarray == 0) return nullptr;
+    std::int32_t at = list->findSorted(static_cast<const T*>(target), &compareExact);
+    if (at < 0 && caseBlind) at = list->findSorted(static_cast<const T*>(target), &compareCaseBlind);
+    return at >= 0 ? (*list)[static_cast<std::uint32_t>(at)] : nullptr;
+}
+
+}  // namespace
+
+// ---- option words ------------------------------------------------------------------------------------------------
+
+void BatchWizardJobClass::setOptionFlags(std::uint32_t word, std::uint32_t word2) {
+    optionFlags = word;
+    optionFlags2 = word2;
+    if (maxTargets == 0) {
+        if (const batchwizclass* live = settings()) maxTargets = live->maxTargets;
+    }
+}
+
+// ---- folder expansion --------------------------------------------------------------------------------------------
+
+void BatchWizardJobClass::expandFolderTargets() {
+    const std::uint64_t started = clock->ticks();
+    EDAParmsClass parms;
+    parms.targets = tempTargets.get();
+    StrStoreW line;
+    // Whether the expansion is to end now: the run was aborted, or a checking tool reached its target limit.
+    auto mustEnd = [this] {
+        if (abortRequested()) return true;
+        if (isCheckingTool() && tempTargets->inarray >= maxTargets) {
+            reportTargetLimit();
+            return true;
+        }
+        return false;
+    };
+    bool ended = !tempTargets;
+    bool anotherPass = true;
+    while (!ended && anotherPass) {
+        anotherPass = false;
+        // Targets inserted during the pass may shift the rest; a folder missed here is met by the next pass.
+        const std::uint32_t count = tempTargets->inarray;
+        for (std::uint32_t i = 0; i < count && !ended; ++i) {
+            if (mustEnd()) {
+                ended = true;
+                break;
+            }
+            T* target = (*tempTargets)[i];
+            if (!target || (target->flags & (T::kProcess | T::kFolder)) != (T::kProcess | T::kFolder)) continue;
+            target->flags &= ~T::kProcess;
+            anotherPass = true;
+
+            StrStoreW folder(target->text);
+            if (folder.length > 1 && folder.view().back() == u'/') folder.removeLastChars(1);
+            hookTargetExpandFolder(target, folder);
+            const std::string path = utf16ToUtf8(folder.view());
+            std::error_code error;
+            struct stat st {};
+            if (path.empty() || !std::filesystem::is_directory(path, error) || ::stat(path.c_str(), &st) != 0) {
+                appendQuotedLine(line, u"Can't expand folder target \"", folder.view(), u"\". Does it exist?");
+                addProgressLine(1, line.c_str(), kLineError);
+                continue;
+            }
+            if (!parms.listed.emplace(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))
+                     .second) {
+                if (messageLevelEnabled(2)) {
+                    appendQuotedLine(line, u"Not expanding folder target \"", folder.view(),
+                                     u"\" again: it is a folder already expanded.");
+                    addProgressLine(2, line.c_str(), kLinePlain);
+                }
+                continue;
+            }
+            appendQuotedLine(line, u"Expanding folder target \"", folder.view(), u"\"...");
+            addProgressLine(1, line.c_str(), kLinePlain);
+            parms.folderTarget = target;
+            target->getBasePath(parms.folderPath, folder.c_str());
+
+            // The listing is read whole and sorted by name (the order targets sort in), so the new targets go to
+            // the end of their run in the list instead of being inserted one by one in the middle.
+            std::vector<FolderEntry> entries;
+            std::filesystem::directory_iterator it(path, error);
+            const std::filesystem::directory_iterator end;
+            for (; !error && it != end; it.increment(error)) {
+                FolderEntry entry;
+                const std::string name = it->path().filename().native();
+                if (!isValidUtf8Name(name, entry.name)) {
+                    appendQuotedLine(line, u"Skipping \"", entry.name, u"\" in folder \"");
+                    line.append(folder);
+                    line.append(u"\": its name is not valid UTF-8.");
+                    addProgressLine(1, line.c_str(), kLineError);
+                    continue;
+                }
+                // An entry that vanished since the listing named it counts as a file; it fails when processed.
+                std::error_code typeError;
+                entry.folder = it->is_directory(typeError);
+                entries.push_back(std::move(entry));
+            }
+            if (error) {
+                appendQuotedLine(line, u"Can't read folder target \"", folder.view(), u"\": ");
+                line.append(utf8ToUtf16(error.message()).c_str());
+                addProgressLine(1, line.c_str(), kLineError);
+            }
+            std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+                return char16CompareNoCase(a.name.c_str(), b.name.c_str()) < 0;
+            });
+            for (FolderEntry& entry : entries) {
+                parms.entry = std::move(entry);
+                expandFolder(parms);
+                if (mustEnd()) {
+                    ended = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (abortRequested()) {
+        addProgressLine(1, nullptr, kLineAbort);
+        return;
+    }
+    line.setString(u"Finished expanding folders in ");
+    appendFixed2(line, static_cast<double>(clock->ticks() - started) / 1000.0);
+    line.append(u" seconds. ");
+    line.append(decimalText(parms.added).c_str());
+    line.append(u" file ");
+    line.append(pluralString(u"target", parms.added));
+    line.append(u" added, ");
+    line.append(decimalText(parms.excluded).c_str());
+    line.append(u" excluded.");
+    addProgressLine(1, line.c_str(), kLinePlain);
+}
+
+void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
+    if (!parms.targets || !parms.folderTarget) return;
+    T& folderTarget = *parms.folderTarget;
+    const std::u16string_view name = parms.entry.name;
+    StrStoreW fullPath(parms.folderPath);
+    fullPath.append(name.data(), static_cast<int>(name.size()));
+    StrStoreW line;
+    const bool verbose = messageLevelEnabled(2);
+
+    if (!parms.entry.folder) {
+        const int type = fileTypeForFileName(parms.entry.name.c_str(), nullptr, 0);
+        if (type != kFileTypeHtml && type != kFileTypeCss) {
+            ++parms.excluded;
+            return;
+        }
+        const bool report = !reportBaseName.isEmpty() && startsWithNoCase(fullPath.view(), reportBaseName.view());
+        const bool byString = !canAddTarget(fullPath.view());
+        bool tooOld = false;
+        double age = 0;
+        if (!report && !byString && folderTarget.daysLimit > 0) {
+            age = fileAgeInDays(utf16ToUtf8(fullPath.view()));
+            tooOld = age > folderTarget.daysLimit;
+        }
+        if (!report && !byString && !tooOld) {
+            T* added = nullptr;
+            if (addTargetToList(this, parms.targets, fullPath.c_str(), T::kCreateFile | kAddNoRow, &added) ==
+                    kAddAdded && added) {
+                added->parent = &folderTarget;
+                added->copySettings(folderTarget, T::kSettingsLimits | T::kSettingsFlags);
+                ++parms.added;
+                if (verbose) {
+                    appendQuotedLine(line, u"Added file target \"", name, u"\".");
+                    addProgressLine(2, line.c_str(), kLinePlain);
+                }
+            }
+            return;
+        }
+        ++parms.excluded;
+        if (!verbose) return;
+        if (report) {
+            appendQuotedLine(line, u"Excluding file target \"", name,
+                             u"\" because it appears to be a report file from a previous Ruzoz Adurod run.");
+            addProgressLine(2, line.c_str(), kLinePlain);
+        }
+        if (byString) {
+            appendQuotedLine(line, u"Excluding file target \"", name,
+                             u"\" because the full path and filename matches an exclude string.");
+            addProgressLine(2, line.c_str(), kLinePlain);
+        }
+        if (tooOld) {
+            appendQuotedLine(line, u"Excluding file target \"", name, u"\" because it's too old (");
+            appendFixed2(line, age);
+            line.append(u" days old). The limit is ");
+            appendFixed2(line, folderTarget.daysLimit);
+            line.append(u" days.");
+            addProgressLine(2, line.c_str(), kLinePlain);
+        }
+        return;
+    }
+
+    if (!(folderTarget.flags & T::kSubfolders)) return;
+    if (name == u"." || name == u"..") return;
+    if (folderTarget.flags & T::kSkipUnderscoreFolders) {
+        if (name.starts_with(u'_')) {
+            if (verbose) {
+                appendQuotedLine(line, u"Excluding folder target \"", name,
+                                 u"\" due to underscore and option set to do so.");
+                addProgressLine(2, line.c_str(), kLinePlain);
+            }
+            return;
+        }
+        if (name.size() == 3 && asciiEqualNoCase(name, u"cvs")) {
+            if (verbose) {
+                appendQuotedLine(line, u"Excluding folder target \"", name,
+                                 u"\" because the option is set to exclude this folder name.");
+                addProgressLine(2, line.c_str(), kLinePlain);
+            }
+            return;
+        }
+    }
+    if (!canAddTarget(fullPath.view())) {
+        if (verbose) {
+            appendQuotedLine(line, u"Excluding folder target \"", name,
+                             u"\" because the full path matches an exclude string.");
+            addProgressLine(2, line.c_str(), kLinePlain);
+        }
+        return;
+    }
+    T* added = nullptr;
+    if (addTargetToList(this, parms.targets, fullPath.c_str(),
+                        T::kCreateFolder | T::kCreateWithSubfolders | kAddNoRow, &added) != kAddAdded ||
+        !added) {
+        return;
+    }
+    added->flags |= T::kProcess;
+    added->parent = &folderTarget;
+    added->copySettings(folderTarget, T::kSettingsLimits | T::kSettingsFlags);
+    if (verbose) {
+        appendQuotedLine(line, u"Added folder target \"", name, u"\".");
+        addProgressLine(2, line.c_str(), kLinePlain);
+    }
+}
+
+// ---- link following ----------------------------------------------------------------------------------------------
+
+bool BatchWizardJobClass::isCaseInsensitiveTarget(const BatchWizTargetClass& target) const {
+    const std::uint32_t flags = runFlags.load();
+    if (flags & kRunNoCaseBlindList) return false;
+    if (flags & kRunAllCaseBlind) return true;
+    for (std::uint32_t i = 0; i < ciStrings.extent(); ++i) {
+        const StringArrayStoreObject* entry = ciStrings[i];
+        if (entry && target.text.matchesPattern(entry->text.c_str(), 0)) return true;
+    }
+    return false;
+}
+
+bool BatchWizardJobClass::normalizeFollowLink(BatchWizTargetClass& target, const EditorLinkStore_Main* link,
+                                              std::int32_t& outFlags) {
+    outFlags = 0;
+    if (!link) return false;
+    if (link->linkType && link->linkType->equalsNoCase(u"img src")) return false;
+    // A record without an absolute address holds a placeholder ("(NA)", "[error computing path] ...").
+    if (link->flags & EditorLinkStore_Main::kNoAbsolute) return false;
+    const StrStoreW& absolute = link->displayUrl ? *link->displayUrl : static_cast<const StrStoreW&>(*link);
+    const StrStoreW& address = link->localPath ? *link->localPath : absolute;
+    if (address.isEmpty()) return false;
+
+    if (target.limitTo && !target.limitTo->isEmpty()) {
+        const std::u16string_view limit = target.limitTo->view();
+        if (!startsWithNoCase(address.view(), limit) && !startsWithNoCase(link->view(), limit)) return false;
+    }
+    BatchWizardJobClass* job = target.job;
+    if (job && !job->canAddTarget(absolute.view())) return false;
+
+    const bool url = (target.flags & T::kUrl) != 0;
+    const bool local = isAbsoluteLocalPath(address.c_str());
+    if (!url && !local) return false;
+    // A page from the web never makes a file of this computer a target: its text would land in the report.
+    if (url && (local || link->localPath || startsWithNoCase(link->view(), u"file:"))) return false;
+
+    const batchwizclass& settings = followSettings(job);
+    const char16_t* noFollow = listOf(target.noFollowExtensions, settings.noFollowExtensions);
+    const char16_t* follow = listOf(target.followExtensions, settings.followExtensions);
+    const bool mediaList = url && target.mimeTypes && !target.mimeTypes->isEmpty();
+
+    StrStoreW copy(address);
+    copy.removeQueryString();
+    copy.removeFragment(nullptr);
+    StrStoreW extension;
+    getFileExtension(extension, copy.c_str(), kExtStopAtSeparator);
+    if (extension.isEmpty()) {
+        if (mediaList) outFlags |= kFollowCheckMediaType;
+        return true;
+    }
+    int decision = decideByExtension(extension, noFollow, follow);
+    if (decision >= 0) return decision == 1;
+    const int session = copy.findText(u";jsessionid=", 4);
+    if (session >= 0) {
+        copy.removeLastChars(static_cast<int>(copy.length) - session);
+        getFileExtension(extension, copy.c_str(), kExtStopAtSeparator);
+        decision = decideByExtension(extension, noFollow, follow);
+        if (decision >= 0) return decision == 1;
+    }
+    if (mediaList) {
+        outFlags |= kFollowCheckMediaType;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
+    if (!target.links) return kFollowNoLinks;
+    if (addingStopped.load()) return kFollowStopped;
+    if (target.depthLimit != -1 && target.depthLimit <= 0) {
+        if (messageLevelEnabled(3)) {
+            addProgressLine(3, u"Follow links depth limit reached. Not following any links in this target.",
+                            kLinePlain);
+        }
+        return kFollowDone;
+    }
+    const std::int32_t depth = std::max(target.depthLimit - 1, -1);
+    std::uint32_t count = 0;
+    std::unique_lock lock(followLock);
+    try {
+        StrStoreW text;
+        for (EditorLinkStore_Loc* occurrence : *target.links) {
+            if (!occurrence) continue;
+            const EditorLinkStore_Main* link = occurrence->link;
+            std::int32_t outFlags = 0;
+            if (!normalizeFollowLink(target, link, outFlags)) continue;
+            text = *link;
+            if (startsWithNoCase(text.view(), u"file:")) fileUrlToPath(text);
+            std::unique_ptr<T> made =
+                T::createTarget(this, text.c_str(), &target, T::kCreateFromLink | T::kCreateNoCompanion);
+            if (!made) throw Exception(u"BatchWizTargetClass::addFLLinks(): Exception 2011033007");
+
+            const bool caseBlind = isCaseInsensitiveTarget(*made);
+            T* waiting = findEqualTarget(followedTargets.get(), made.get(), caseBlind);
+            T* listed = findEqualTarget(tempTargets.get(), made.get(), caseBlind);
+            if (waiting || listed) {
+                // The larger depth wins, and no depth (-1) is the largest: a waiting target without a limit
+                // keeps it.
+                if (waiting && !listed && waiting->depthLimit != -1 && (depth == -1 || depth > waiting->depthLimit)) {
+                    waiting->depthLimit = depth;
+                }
+                continue;  // made is deleted
+            }
+            made->depthLimit = depth;
+            if (outFlags & kFollowCheckMediaType) made->flags2 |= T::kCheckMediaType;
+            if (followedTargets->addPointer(made.get(), &compareExact) < 0) {
+                throw Exception(u"addPointer() failed: Error 2003092400");
+            }
+            made.release();  // followedTargets owns it
+            markTargetListModified(followedTargets.get());
+            ++count;
+        }
+    } catch (const Exception& e) {
+        lock.unlock();
+        StrStoreW message(u"BatchWizTargetClass::addFLLinks(): Exception 2011033006: ");
+        message.appendExceptionText(e);
+        try {
+            // From the work thread the box is shown on the main thread while this thread waits.
+            showMessageBox(nullptr, message.c_str(), u"Zolvane: Error", kMbIconError | kMbSetForeground);
+        } catch (const Exception&) {
+            // The application is closing: no box; the exception below still reaches the work thread.
+        }
+        throw;
+    }
+    lock.unlock();
+    if (messageLevelEnabled(2)) {
+        StrStoreW line(u"Added ");
+        line.append(decimalText(count).c_str());
+        line.append(u" new link ");
+        line.append(pluralString(u"target", count));
+        line.append(u" to follow.");
+        addProgressLine(2, line.c_str(), kLinePlain);
+    }
+    return kFollowDone;
+}

@@ -1,0 +1,282 @@
+// follow_bench.cpp - how a batch run grows its target list, each beside a plain baseline in the same run.
+//
+// Following links: a generated local site of fan-out 10 and depth 3 (1,111 pages, each linking its ten children
+// and the home page) is validated by a job's main phase that starts from the home page alone and follows every
+// link; the floor is libtidy's parse and diagnostics of each page alone. Counters: the ratio to the floor (at most
+// 1.3), whether each page was processed once, and with an "onTargetCanAdd" hook the cost of the hook per link.
+//
+// Expanding a folder: 100,000 files (half pages, a quarter style sheets, a quarter other files) expanded into file
+// targets, beside a bare directory_iterator walk with the same extension filter (at most 2x).
+#include "batch/batchjobhost.h"
+#include "batch/batchwizardjobclass.h"
+#include "bench/htmlcorpus.h"
+#include "core/strstoreexw.h"
+#include "editor/parserclass.h"
+#include "engine/include/zolengine_ids.h"
+#include "program/batchwizclass.h"
+#include "program/enginebinding.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "script/scripttokenizer.h"
+#include "support/kxregistryexw.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef ZOL_BENCH_ENGINE_LIBRARY
+#error "ZOL_BENCH_ENGINE_LIBRARY names the engine library the benchmark loads"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using T = BatchWizTargetClass;
+
+class BenchHost : public BatchJobHost {
+public:
+    std::atomic<std::uint32_t> processing{0}, running{0};
+    std::atomic<BatchWizardJobClass*> job{nullptr};
+    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
+    std::atomic<std::uint32_t>& runningFlags() override { return running; }
+    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
+    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
+    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
+    void startLinkChecker(BatchWizardJobClass&) override {}
+    std::intptr_t windowHandle() override { return 0; }
+    void refreshTargetRow(BatchWizTargetClass&) override {}
+};
+
+/// Stands for the control thread (never started): without a running main loop the hand-overs run at once.
+class IdleThread : public ZolThread {
+protected:
+    void Execute() override {}
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+/// A private folder, the program object (with the built-in file types) and the engine, made once for the run.
+class BenchWorld {
+public:
+    BenchWorld() {
+        std::string pattern = (fs::temp_directory_path() / "zolfollowbenchXXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        folder = pattern;
+        setenv("ZOLVANE_REGISTRY_DB", (folder / "registry.sqlite").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("TMPDIR", folder.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        RegistryStore::reopenDatabase();
+        app = std::make_unique<QApplication>(argc, argv);
+        program = std::make_unique<prgclass>(prg);
+        addDefaultFileTypes(prg->runtimeState->fileTypes.get());
+        static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
+        configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        // A new job reads the editor configuration; the program holds this one instead of loading the library.
+        prg->runtimeState->configurationHandle = configuration;
+        makeSite();
+        makeFolder();
+    }
+    ~BenchWorld() {
+        engineEntryPoints().ZOLFreeHandle(configuration, 0);
+        program.reset();
+        app.reset();
+        RegistryStore::reopenDatabase();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path folder;
+    std::int32_t configuration = -1;
+    std::vector<benchcorpus::Page> pages;  ///< the site's pages, for the floor
+    std::size_t siteLinks = 0;             ///< links on all pages of the site
+    fs::path bigFolder;
+    static constexpr int kFiles = 100000;
+
+private:
+    /// Page "p" links "p_0" ... "p_9" below depth 3 and the home page; some text so that checking has work.
+    void makeSite() {
+        const fs::path site = folder / "site";
+        fs::create_directories(site);
+        std::vector<std::string> level{"p"};
+        for (int depth = 0; depth <= 3; ++depth) {
+            std::vector<std::string> next;
+            for (const std::string& name : level) {
+                std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>" + name +
+                                   "</title></head><body>\n<h1>" + name + "</h1>\n";
+                for (int p = 0; p < 30; ++p) {
+                    body += "<p>Some text of paragraph " + std::to_string(p) +
+                            " with <b>bold</b>, <i>italic</i> and <span class=\"x\">spanned</span> words.</p>\n";
+                }
+                body += "<ul>\n<li><a href=\"p.html\">home</a></li>\n";
+                ++siteLinks;
+                if (depth < 3) {
+                    for (int c = 0; c < 10; ++c) {
+                        const std::string child = name + "_" + std::to_string(c);
+                        body += "<li><a href=\"" + child + ".html\">" + child + "</a></li>\n";
+                        next.push_back(child);
+                        ++siteLinks;
+                    }
+                }
+                body += "</ul>\n</body></html>\n";
+                const fs::path file = site / (name + ".html");
+                std::ofstream(file, std::ios::binary) << body;
+                pages.push_back(benchcorpus::pageFromText(utf8ToUtf16(file.string()), body));
+            }
+            level = std::move(next);
+        }
+    }
+    void makeFolder() {
+        bigFolder = folder / "big";
+        fs::create_directories(bigFolder);
+        static const char* const kExtensions[] = {".html", ".css", ".html", ".txt"};
+        for (int i = 0; i < kFiles; ++i) {
+            std::ofstream(bigFolder / ("f" + std::to_string(i) + kExtensions[i % 4]));
+        }
+    }
+
+    int argc = 1;
+    char arg0[8] = "bench";
+    char* argv[2] = {arg0, nullptr};
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<prgclass> program;
+};
+
+BenchWorld& world() {
+    static BenchWorld w;
+    return w;
+}
+
+void loadHook(BatchWizardJobClass& job) {
+    job.interpreter.program = std::make_unique<KXProgramStore>();
+    StrStoreExW source;
+    source.setString(u"function onTargetCanAdd() { $otca_add = 1; }");
+    tokenize(*job.interpreter.program, source, /*withFunctionList=*/true);
+    job.functionsLoaded = 1;
+}
+
+/// The main phase from the home page alone, following every link; false when a page was not processed once.
+bool followSite(BenchWorld& w, bool withHook, double& seconds) {
+    BenchHost host;
+    batchwizclass settings;
+    settings.optionFlags &= ~(0x20u | 0x200u);  // no link checking, normal verbosity
+    IdleThread control;
+    auto job = std::make_unique<BatchWizardJobClass>(host, &settings);
+    job->controlThread = &control;
+    job->editorConfigHandle = w.configuration;
+    job->jobType = BatchWizardJobClass::kToolValidate;
+    job->maxTargets = 100000;
+    if (withHook) loadHook(*job);
+    auto start = std::make_unique<T>(job.get());
+    start->text.setString(w.pages.front().name.c_str());
+    start->flags = T::kFile | T::kProcess | T::kFollowLinks;
+    job->tempTargets->addPointer(start.release());
+    const Clock::time_point began = Clock::now();
+    job->jobMainProcessing();
+    seconds = secondsSince(began);
+    return job->documentsProcessed.load() == static_cast<std::int32_t>(w.pages.size()) &&
+           job->tempTargets->inarray == w.pages.size();
+}
+
+void BM_FollowSiteBesideFloor(benchmark::State& state) {
+    BenchWorld& w = world();
+    tidySetLanguage("en");
+    double floorTotal = 0, mainTotal = 0, hookTotal = 0;
+    bool once = true;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        std::int64_t messages = 0;
+        for (const benchcorpus::Page& page : w.pages) messages += benchcorpus::parseAndDiagnose(page);
+        benchmark::DoNotOptimize(messages);
+        floorTotal += secondsSince(start);
+        double seconds = 0;
+        once = followSite(w, /*withHook=*/false, seconds) && once;
+        mainTotal += seconds;
+        once = followSite(w, /*withHook=*/true, seconds) && once;
+        hookTotal += seconds;
+    }
+    if (!once) state.SkipWithError("a page was not processed exactly once");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["pages"] = static_cast<double>(w.pages.size());
+    state.counters["floor_s"] = floorTotal / n;
+    state.counters["follow_s"] = mainTotal / n;
+    state.counters["ratio_to_floor"] = mainTotal / floorTotal;
+    state.counters["hook_follow_s"] = hookTotal / n;
+    state.counters["hook_us_per_link"] = (hookTotal - mainTotal) / n / static_cast<double>(w.siteLinks) * 1e6;
+}
+
+bool isPageOrStyleSheet(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".html" || extension == ".css";
+}
+
+void BM_ExpandFolderBesideWalk(benchmark::State& state) {
+    BenchWorld& w = world();
+    double walkTotal = 0, expandTotal = 0;
+    std::uint32_t added = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        std::size_t kept = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(w.bigFolder)) {
+            if (!entry.is_directory() && isPageOrStyleSheet(entry.path())) ++kept;
+        }
+        benchmark::DoNotOptimize(kept);
+        walkTotal += secondsSince(start);
+
+        BenchHost host;
+        batchwizclass settings;
+        settings.optionFlags &= ~0x200u;
+        IdleThread control;
+        auto job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &control;
+        job->maxTargets = 200000;
+        auto target = std::make_unique<T>(job.get());
+        target->text.setString(utf8ToUtf16(w.bigFolder.string()).c_str());
+        target->flags = T::kFolder | T::kProcess;
+        job->tempTargets->addPointer(target.release());
+        start = Clock::now();
+        job->expandFolderTargets();
+        expandTotal += secondsSince(start);
+        added = job->tempTargets->inarray - 1;
+        if (added != kept) state.SkipWithError("the expansion and the walk disagree");
+        state.PauseTiming();
+        job.reset();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["files_added"] = added;
+    state.counters["walk_s"] = walkTotal / n;
+    state.counters["expand_s"] = expandTotal / n;
+    state.counters["ratio_to_walk"] = expandTotal / walkTotal;
+}
+
+}  // namespace
+
+BENCHMARK(BM_FollowSiteBesideFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExpandFolderBesideWalk)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
