@@ -604,8 +604,10 @@ public:
     void addHelpMenuBarItems();
     /// Whether view may be edited: false when control is no edit view; see resolveWritableEditView.
     bool getWritableEditView(QWidget* control, EditView*& view, std::uint32_t flags);
-    /// Bit of getWritableEditView and resolveWritableEditView: leave the focus where it is.
+    /// Bits of getWritableEditView and resolveWritableEditView: leave the focus where it is; say nothing (the
+    /// idle handler asks at every wake, and a refusal there is no user's command).
     static constexpr std::uint32_t kWritableKeepFocus = 0x1;
+    static constexpr std::uint32_t kWritableQuiet = 0x100;
     /// A read-only view that is not the active one gives way to the active one (focused unless
     /// kWritableKeepFocus); true when the view and its document may be edited, else false with a status
     /// error. False for null.

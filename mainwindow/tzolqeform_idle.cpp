@@ -67,7 +67,8 @@ constexpr int kHelpTopicGettingStarted = 35002;
 // The status options "error, with a beep".
 constexpr std::uint32_t kStatusErrorBeep = MainWindowServices::kStatusError | MainWindowServices::kStatusBeep;
 constexpr const char16_t* kPressF6Caption = u"Zolvane: Press F6 to Validate";
-constexpr const char16_t* kPressF6Instruction = u"Don't forget, after the document is opened, just press F6 to validate it.";
+constexpr const char16_t* kPressF6Instruction =
+    u"Don't forget, after the document is opened, just press F6 to validate it.";
 
 /// The run-time state while the program runs normally; null while it is closing (no program object, no run-time
 /// state, its closing flag, or the application terminating).
@@ -210,7 +211,8 @@ void TZOLQEForm::updateCommandStates() {
     if (facts.current) {
         facts.canUndo = view->isUndoAvailable() || (document && document->undoCopy);
         facts.canRedo = view->isRedoAvailable() || (document && document->redoCopy);
-    } else if (EditView* writable = view; getWritableEditView(view, writable, kWritableKeepFocus) && writable) {
+    } else if (EditView* writable = view;
+               getWritableEditView(view, writable, kWritableKeepFocus | kWritableQuiet) && writable) {
         facts.canUndo = writable->isUndoAvailable();
         facts.canRedo = writable->isRedoAvailable();
     }
@@ -291,7 +293,8 @@ bool TZOLQEForm::resolveWritableEditView(EditView*& view, std::uint32_t flags) {
     }
     EditDocument* document = view->editDocument();
     if (!view->isReadOnly() && (!document || !document->isReadOnly())) return true;
-    showStatusMessage(u"Cannot do this with a read-only document or view.", kStatusErrorBeep);
+    if (!(flags & kWritableQuiet))
+        showStatusMessage(u"Cannot do this with a read-only document or view.", kStatusErrorBeep);
     return false;
 }
 
@@ -527,8 +530,8 @@ void TZOLQEForm::showWelcomeDialog() {
         if (programClosing()) return;
         if (way == 100) {
             showTaskDialog(this,
-                           u"The integrated web browser, when in browse mode instead of preview mode, lets you browse a "
-                           u"website manually (page by page) while the source is checked.",
+                           u"The integrated web browser, when in browse mode instead of preview mode, lets you browse "
+                           u"a website manually (page by page) while the source is checked.",
                            u"Zolvane: Switching to Browser Tab", 0x40,
                            u"The program will now switch to the 'Browser' tab to use the integrated web browser.",
                            nullptr);

@@ -391,7 +391,8 @@ TEST_F(IdleTest, AReadOnlyViewGivesWayToTheActiveOneAndAReadOnlyDocumentIsRefuse
 
 TEST_F(IdleTest, TheFiveMinuteTimerSavesAndQueuesTheUpdateCheckAtTheTwelfthTick) {
     settle();
-    for (const char16_t* path : {u"/w/1.htm", u"/w/2.htm", u"/w/3.htm"}) settings().recentFiles.addStringEx2(path, nullptr, 0x20);
+    for (const char16_t* path : {u"/w/1.htm", u"/w/2.htm", u"/w/3.htm"})
+        settings().recentFiles.addStringEx2(path, nullptr, 0x20);
     open(file("a.htm", "a"));
     state().runFlags.fetch_or(volatileclass::kRunSuggestUpdateCheck);
     options() |= 0x08000000u;
@@ -437,7 +438,8 @@ TEST(ClipboardMonitor, OnlyADocumentWithAnHtmlDoctypeCounts) {
         {u"   \n", false},
         {u"<!DOCTYPE htm", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(TZOLQEForm::isClipboardHtmlDocument(c.text), c.html) << std::string(QString::fromUtf16(c.text).toStdString());
+    for (const Case& c : cases)
+        EXPECT_EQ(TZOLQEForm::isClipboardHtmlDocument(c.text), c.html) << QString::fromUtf16(c.text).toStdString();
     // A large text is searched once, whole.
     std::u16string big(10 * 1024 * 1024, u'x');
     big[0] = u'<';
