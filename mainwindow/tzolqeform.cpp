@@ -261,6 +261,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
         app->setHintHandler([this] { AppHint(); });
         app->setIdleHandler([this] { ApplicationEvents1Idle(); });
     }
+    connectClipboardAndMouse();
 
     setupDocumentTabs(LMDTabControl1, kTabsConstruct);
     setupDocumentTabs(LMDTabControl2, kTabsConstruct);
@@ -1042,10 +1043,6 @@ void TZOLQEForm::ClipboardClass::updateChain(TZOLQEForm& form) {
 void TZOLQEForm::ClipboardClass::leaveChain() {
     if (flags & kJoined) QObject::disconnect(connection);
     flags &= ~kJoined;
-}
-
-void TZOLQEForm::ClipboardMonitor() {
-    // TODO(clipboard monitor): the status note and the new tab for a copied HTML document.
 }
 
 void TZOLQEForm::FileExitClick() { close(); }

@@ -451,8 +451,8 @@ public:
     void getLineColors(EditView& view);
     /// The results views' paint callback: their flashing lines only. Exceptions are swallowed.
     void getFlashLineColors(EditView& view);
-    /// Runs once per change of the clipboard while ClipboardChain is joined.
-    /// TODO(clipboard monitor): opening a copied HTML document comes with the window messages.
+    /// Runs once per change of the clipboard while ClipboardChain is joined: with the option on and another
+    /// program in front, a copied HTML document (isClipboardHtmlDocument) opens in a new tab as text.
     void ClipboardMonitor();
     /// On screens of 144 dpi or more the results lists take their large images (20 and 24 pixels), above 167 dpi
     /// the editor icons too (32 pixels).
@@ -553,13 +553,139 @@ public:
     void Timer1Timer();
     /// Whether the window may close: the exit sequence's answer.
     bool FormCloseQuery();
-    /// The idle handler: frees the retired editor documents, then closes on the quit flag, runs the first start-up
-    /// stage or the queued commands. Nothing inside a guarded wait or while the program is closing.
+    /// The idle handler: frees the retired editor documents; closes on the quit flag; finishes start-up on the
+    /// first call and runs the later start-up stages at the 2nd, 3rd and 10th; runs the queued commands and, unless
+    /// they shrank the queue, brings the commands' enabled states up to date (updateCommandStates), then about
+    /// once in a hundred calls frees the retired windows. Nothing inside a guarded wait or while closing.
     void ApplicationEvents1Idle();
-    /// The first start-up stage: start-up is finished from here on.
+    /// The first start-up stage: start-up is finished from here on (set first, so it runs once); then the help
+    /// items of the menu bar, the documents open at the last exit, the hints, the five-minute timer, no splash.
     void FinishStartup();
     /// The application's hint handler.
     void AppHint();
+
+    // ---- idle stages, timers, clipboard monitor and window messages (tzolqeform_idle.cpp, _hints.cpp,
+    // _timers.cpp, _clipboard.cpp) ----
+    /// Idle calls so far, counted up to kIdleCountLimit; the window lives for the run, so this counts the run's.
+    std::uint32_t IdleCount = 0;
+    static constexpr std::uint32_t kIdleCountLimit = 50;
+    /// Five-minute ticks handled since start-up finished; never reset.
+    std::uint32_t FiveMinuteTickCount = 0;
+    /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
+    std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
+    /// Idle stage 2: the engine configuration, the Validate menu, the browser's first page, a minimised start.
+    void postShowStartup();
+    /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
+    /// timer (100 ms, then every 10 s until the focus is in a document editor).
+    void startWelcomeTimer();
+    /// The welcome timer; null until stage 3 makes it.
+    ZolTimer* WelcomeTimer = nullptr;
+    void welcomeTimerTick(ZolTimer* sender);
+    /// The welcome task dialog and what its command links lead to; its check box sets the welcome option.
+    void showWelcomeDialog();
+    /// Idle stage 10: the notices for old operating systems (never on this platform: the version numbers are
+    /// 0), then the automatic quick update check.
+    void showSystemNotices();
+    /// Reopens the documents of the last-open list (at most kLastOpenFilesMax) as FinishStartup does; returns
+    /// how many entries the list held.
+    std::int32_t reopenLastDocuments();
+    static constexpr std::int32_t kLastOpenFilesMax = 20;
+    /// The enabling table over the focused editor and the current document, the line-count refresh of the
+    /// results and the long-line notice: the idle handler's steps 6 to 12. Nothing without a working view.
+    void updateCommandStates();
+    /// Whether document is blank, kept per text revision so an idle call never rescans an unchanged text.
+    bool isDocumentBlankCached(const EditDocument* document);
+    /// Shows the long-line notice for document when its long-line scan ran in this call and found a line over
+    /// the limit, while the notice's tip bit is set.
+    void showLongLineNotice(fileinfoclass& document);
+    /// Sets the hints of the menu items and toolbar buttons from the hint table; items not built are skipped.
+    void setMenuHints();
+    /// The menu bar's Dynamic Help and Ask Question items, made once per run.
+    void addHelpMenuBarItems();
+    /// Whether view may be edited: false when control is no edit view; see resolveWritableEditView.
+    bool getWritableEditView(QWidget* control, EditView*& view, std::uint32_t flags);
+    /// Bits of getWritableEditView and resolveWritableEditView: leave the focus where it is; say nothing (the
+    /// idle handler asks at every wake, and a refusal there is no user's command).
+    static constexpr std::uint32_t kWritableKeepFocus = 0x1;
+    static constexpr std::uint32_t kWritableQuiet = 0x100;
+    /// A read-only view that is not the active one gives way to the active one (focused unless
+    /// kWritableKeepFocus); true when the view and its document may be edited, else false with a status
+    /// error. False for null.
+    bool resolveWritableEditView(EditView*& view, std::uint32_t flags);
+    /// Help > Startup Tips: the tips window forced and activated, through showTipsWindowHook.
+    void HelpStartupTipsClick();
+    /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
+    std::function<void(std::uint32_t flags)> showTipsWindowHook;
+    /// The five-minute timer: the recent lists, the last-open list, the scratch pads, the batch wizard's
+    /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
+    /// update check is queued.
+    void FiveMinuteTimerTimer();
+    /// The recent files and folders lists to the registry (15 values each, numbers kept, keys left open).
+    void saveRecentLists();
+    /// Whether the clipboard holds text: kept by QClipboard::dataChanged.
+    bool ClipboardHasText = false;
+    /// One reading of the clipboard by the monitor: Locked when the clipboard could not be read.
+    struct ClipboardRead {
+        enum Status { Locked, NoText, Text } status = NoText;
+        std::u16string text;
+    };
+    /// How the monitor reads the clipboard and waits between locked attempts (tests replace both).
+    std::function<ClipboardRead()> clipboardReader;
+    std::function<void(int milliseconds)> clipboardRetryWait;
+    /// The monitor's attempts at a locked clipboard and the wait after each failed one.
+    static constexpr int kClipboardAttempts = 3;
+    static constexpr int kClipboardRetryMs = 100;
+    /// Whether another program is in front (the application is not the active one); tests replace it.
+    std::function<bool()> foregroundIsOther;
+    /// Whether a clipboard text is an HTML document the monitor opens: after leading white space a "<", and
+    /// "<!DOCTYPE html" anywhere, ignoring case.
+    static bool isClipboardHtmlDocument(std::u16string_view text);
+    /// The mouse's back (1) and forward (2) buttons: what they do for the focus and the panes.
+    enum class MouseStep { None, PreviousDocument, NextDocument, NextMessage, PreviousMessage, Shell1Up, Shell2Up,
+                           BrowserBack, BrowserForward };
+    struct MouseStepFacts {
+        bool focusInEditorsOrResults = false;
+        bool focusInShell1 = false;
+        bool focusInShell2 = false;
+        bool shell1Tree = false;
+        bool shell2Tree = false;
+        bool browserOn = false;  ///< the browser exists and its pane is switched on
+    };
+    static MouseStep mouseStepFor(int button, bool ctrl, const MouseStepFacts& facts);
+    /// The application's look at a mouse press before delivery: true when a back or forward button acted.
+    bool AppMessage(int button, bool ctrl);
+    /// Steps the browser back (0) or forward (1) after the current event (a queued call); others do nothing.
+    void postBrowserNavigate(int direction);
+    void browserNavigateMessage(int direction);
+    /// The application event filter that hands the extra mouse buttons to AppMessage; owned as a child.
+    QObject* AppMessageFilter = nullptr;
+    /// Keeps ClipboardHasText current and installs the mouse-button filter; called by the constructor.
+    void connectClipboardAndMouse();
+    // Calls into later work; each least form does nothing or answers "none".
+    /// TODO(shell panes): the shell panes' set-up, trees and their "up one folder".
+    virtual void setupShellPanes() {}
+    virtual bool hasShellTree(int pane) const { (void)pane; return false; }
+    virtual void shellTreeUp(int pane) { (void)pane; }
+    /// TODO(dynamic help): the item's visibility and caption, the setting and the help pages.
+    virtual void applyDynamicHelp() {}
+    virtual void openDynamicHelpPage() {}
+    virtual void openAskQuestionPage() {}
+    /// TODO(find and replace): reading the find and replace histories.
+    virtual void loadFindReplaceHistory() {}
+    /// TODO(browser pane): the browser object, its state and navigation.
+    virtual bool browserExists() const { return false; }
+    virtual bool browserBusy() const { return false; }
+    virtual bool isWebBrowserShown() const { return false; }
+    virtual void NavigateBrowser(std::uint32_t flags) { (void)flags; }
+    virtual void WBBackBtnClick() {}
+    virtual void WBForwardBtnClick() {}
+    /// TODO(spell check): whether the spell-check target view can be checked.
+    virtual bool canSpellCheckView() const { return false; }
+    /// TODO(update check): the quick update check and whether an automatic one may run.
+    virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
+    virtual bool CanAutoCheckForUpdates() const { return false; }
+    /// TODO(batch wizard): opens the batch wizard.
+    virtual void ToolsBatchWizardClick() {}
 
     /// Applies the settings to the window (flags kApply...); nothing while the window is not ready for them.
     void applySettings(std::uint32_t flags);
@@ -598,7 +724,7 @@ public:
     static constexpr int kDontSaveAnswer = 101;
     static constexpr int kSaveAllAnswer = 102;
     /// The registry key of the last open documents.
-    static constexpr const char16_t* kLastOpenFilesKey = u"Editor\\LastOpenFiles";
+    static constexpr const char16_t* kLastOpenFilesKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\LastOpenFiles";
 
     /// selectTabWork inside the SelectTabDepth guard: 6 while TabSwitchingEnabled is 0, 5 while another
     /// selection runs (unless kSelectNested), else selectTabWork's result.

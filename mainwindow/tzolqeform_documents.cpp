@@ -758,20 +758,6 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
     tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
 }
 
-std::int32_t TZOLQEForm::saveLastOpenFiles(std::uint32_t /*flags*/) {
-    auto list = std::make_unique<StringArrayStoreW>();
-    if (fileinfoclass::DocumentArray* documents = documentArray())
-        for (std::uint32_t i = 0; i < documents->extent(); ++i)
-            if (fileinfoclass* document = documents->getPointer(i); document && document->hasFile)
-                list->addStringEx2(document->path, nullptr, 0);
-    bool written = true;
-    if (prg && prg->globalConfig.registry)
-        written = list->saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, kLastOpenFilesKey,
-                                       /*count=*/-2, 0);
-    LastOpenDocuments = std::move(list);
-    return written ? 0 : -1;
-}
-
 void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t changes) {
     if (programClosing() || !document || !(changes & kChangeModifiedState)) return;
     if (!ActiveEditView || ActiveEditView->editDocument() != document) return;

@@ -1,19 +1,74 @@
-// tzolqeform_idle.cpp - TZOLQEForm: the idle handler, the main timer, the close query and refreshing title and settings.
+// tzolqeform_idle.cpp - TZOLQEForm: the idle handler with its start-up stages and command enabling, the welcome
+// dialog, the last open documents, the main timer, the close query and refreshing title and settings.
+//
+// The idle handler runs once per real wake of the event loop (ZolApplication posts it), so everything here is
+// cheap: flag and pointer tests, a queue size, a line count, and blankness answered from a cache kept per text
+// revision. The one scan of a document's lines (the long-line notice) runs only when the document's own cached
+// answer was reset.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/mainwindowstate_p.h"
 
+#include "core/textsearch.h"
+#include "document/addnewfiletabparmclass.h"
+#include "document/fileinfoclass.h"
+#include "document/tabinfoclass.h"
+#include "editor/editorfunctions.h"
+#include "editor/inserterclass.h"
+#include "editor/tkxtipform.h"
+#include "mainwindow/commandenabling.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/dockpanels.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/tabcontrol.h"
+#include "platform/ui/tabstrip.h"
+#include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
+#include "platform/ui/zoltimer.h"
 #include "program/commandqueue.h"
 #include "program/exitsequence.h"
 #include "program/interfaceclass.h"
+#include "program/kxtdinfo.h"
 #include "program/prgclass.h"
+#include "program/prgconfigclass.h"
+#include "program/programlinks.h"
+#include "program/taskdialogs.h"
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
+#include "support/globalconfigclass.h"
+#include "support/kxregistryexw.h"
+#include "support/stringarraystorew.h"
 
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
+#include <random>
+
 namespace {
+
+// Editor options (prgconfigclass Flags40).
+constexpr std::uint32_t kOptionsOpenLast = 0x400000;
+// Interface words.
+constexpr std::uint32_t kFlags40BrowserOn = 0x100000;
+constexpr std::uint32_t kFlags2V45PreviewMode = 0x40000;
+constexpr std::uint32_t kFlags5WelcomeAtStartup = 0x40000;
+constexpr std::uint32_t kTipLongLines = 0x400000;
+constexpr std::uint32_t kTipWindows2000 = 0x2000000;
+constexpr std::uint32_t kTipWindowsXp = 0x4000000;
+// Open flags of a reopened document: no type checks, no check, no preview, not selected, not a recent file,
+// one of several.
+constexpr std::uint32_t kReopenFlags = 0x10748;
+// AddNewFileTab's "Cancel Opening &All".
+constexpr std::int32_t kOpenCancelAll = 5;
+// The help topic of the welcome dialog's documentation link.
+constexpr int kHelpTopicGettingStarted = 35002;
+// The status options "error, with a beep".
+constexpr std::uint32_t kStatusErrorBeep = MainWindowServices::kStatusError | MainWindowServices::kStatusBeep;
+constexpr const char16_t* kPressF6Caption = u"Zolvane: Press F6 to Validate";
+constexpr const char16_t* kPressF6Instruction =
+    u"Don't forget, after the document is opened, just press F6 to validate it.";
 
 /// The run-time state while the program runs normally; null while it is closing (no program object, no run-time
 /// state, its closing flag, or the application terminating).
@@ -37,6 +92,24 @@ void closeAfterNestedWaits(TZOLQEForm* form) {
     });
 }
 
+std::uint32_t queuedCommands(volatileclass& state) {
+    std::lock_guard<std::mutex> lock(state.commandQueueLock);
+    return state.commandQueue.count();
+}
+
+void enable(QAction* item, bool on) {
+    if (item && item->isEnabled() != on) item->setEnabled(on);
+}
+
+void enable(QMenu* menu, bool on) {
+    if (menu) enable(menu->menuAction(), on);
+}
+
+std::uint32_t defaultIdleRandom(std::uint32_t limit) {
+    static std::minstd_rand generator{std::random_device{}()};
+    return limit == 0 ? 0 : static_cast<std::uint32_t>(generator() % limit);
+}
+
 }  // namespace
 
 void TZOLQEForm::ApplicationEvents1Idle() {
@@ -46,7 +119,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     volatileclass* state = runningState();
     if (!state) return;
     // The editor documents retired inside their own events (a closed tab, the structure of a fresh check) go here,
-    // outside them; while closing, the exit sequence frees them instead.
+    // outside them, on every call: a closed 30 MB document should not wait for a random draw.
     freePendingEditDocuments();
     const std::uint32_t flags = state->runFlags.load();
     if (flags & volatileclass::kRunQuit) {
@@ -60,26 +133,449 @@ void TZOLQEForm::ApplicationEvents1Idle() {
             return;
         }
         FinishStartup();
-        return;
+        state = runningState();
+        if (!state) return;
     }
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> lock(state->commandQueueLock);
-        queued = state->commandQueue.count() != 0;
+    if (IdleCount < kIdleCountLimit) {
+        ++IdleCount;
+        if (IdleCount == 2) postShowStartup();
+        if (IdleCount == 3) startWelcomeTimer();
+        if (IdleCount == 10) showSystemNotices();
+        state = runningState();
+        if (!state) return;
     }
-    if (queued) processCommandQueue();
-    // TODO(idle handler): enabling the commands, refreshing the inserter menus, the later start-up stages and
-    // freeing retired windows come with the staged start-up.
+    const std::uint32_t queued = queuedCommands(*state);
+    if (queued != 0) {
+        processCommandQueue();
+        state = runningState();
+        if (!state) return;
+        // The commands' states are brought up to date on a later call: a burst of commands is not slowed here.
+        if (queuedCommands(*state) < queued) return;
+    }
+    updateCommandStates();
+    if (!idleRandom) idleRandom = defaultIdleRandom;
+    if (idleRandom(100) == 0) {
+        // TODO(update check): a finished quick-update client is freed here with its receive stream.
+        freePendingEditDocuments();
+        if (volatileclass* running = runningState()) running->freeClosedWindows();
+        (void)idleRandom(10);
+    }
+    // TODO(batch wizard): the batch wizard's window brings its controls up to date here (UpdateControls).
+}
+
+bool TZOLQEForm::isDocumentBlankCached(const EditDocument* document) {
+    // One entry is enough: the idle handler asks about the working view's document and the current one, which
+    // are the same document nearly always; a revision is never handed out twice, even across documents.
+    static thread_local std::uint64_t cachedRevision = 0;
+    static thread_local bool cachedBlank = true;
+    static thread_local std::uint64_t otherRevision = 0;
+    static thread_local bool otherBlank = true;
+    if (!document) return true;
+    const std::uint64_t revision = document->textRevision();
+    if (revision == cachedRevision) return cachedBlank;
+    if (revision == otherRevision) return otherBlank;
+    otherRevision = cachedRevision;
+    otherBlank = cachedBlank;
+    cachedRevision = revision;
+    cachedBlank = fileinfoclass::isDocumentBlank(document);
+    return cachedBlank;
+}
+
+void TZOLQEForm::updateCommandStates() {
+    volatileclass* state = runningState();
+    if (!state) return;
+    // The window's active control: the child that has the focus, or last had it while another window is active.
+    QWidget* focused = focusWidget();
+    if (!focused) return;
+    auto* focusedView = dynamic_cast<EditView*>(focused);
+    EditView* view = focusedView ? focusedView : ActiveEditView;
+    if (!view) return;
+    fileinfoclass* document = getCurrentFileInfo();
+    EditDocument* viewDocument = view->editDocument();
+
+    CommandEnablingFacts facts;
+    facts.editFocused = focusedView != nullptr;
+    facts.selection = view->hasSelectedText();
+    facts.writable = viewDocument && !viewDocument->isReadOnly();
+    facts.notBlank = !isDocumentBlankCached(viewDocument);
+    facts.current = view == ActiveEditView;
+    facts.hasDocument = document != nullptr;
+    facts.documentNotBlank = document && !isDocumentBlankCached(document->editDocument);
+    facts.documentCanReload = document && document->canReload();
+    facts.documentEditable = document && document->isEditable();
+    facts.allSaved = fileinfoclass::allDocumentsSaved(documentArray());
+    facts.shiftDown = isShiftDown();
+    facts.clipboardHasText = ClipboardHasText;
+    facts.pasteNoticeCount = PasteNoticeCount;
+    facts.spellCheckable = canSpellCheckView();
+    if (facts.current) {
+        facts.canUndo = view->isUndoAvailable() || (document && document->undoCopy);
+        facts.canRedo = view->isRedoAvailable() || (document && document->redoCopy);
+    } else if (EditView* writable = view;
+               getWritableEditView(view, writable, kWritableKeepFocus | kWritableQuiet) && writable) {
+        facts.canUndo = writable->isUndoAvailable();
+        facts.canRedo = writable->isRedoAvailable();
+    }
+    facts.browserExists = browserExists();
+    facts.browserBusy = facts.browserExists && browserBusy();
+    const CommandEnabling on = computeCommandEnabling(facts);
+
+    // TODO(editor commands, search, printing, spell check, tidy, browser pane): the Edit and Search menus, Print,
+    // View in External Viewer, Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut,
+    // on.copy, on.popupCut, on.popupCopy, on.print, on.selectAll, on.viewExternal, on.find, on.replace,
+    // on.spellCheck, on.undo, on.redo and on.browserStop when they are built.
+    enable(FileSaveAll, on.saveAll);
+    enable(FileSaveAllBtn, on.saveAll);
+    enable(TagsMenu, on.writableItems);
+    enable(ValidateBigBtn, on.validate);
+    enable(ValidateMenuItems[0], on.validate);
+    if (on.reload) enable(FileReload, *on.reload);
+    if (on.save) {
+        enable(FileSave, *on.save);
+        enable(FileSaveBtn, *on.save);
+    }
+    updateLinkCheckItems();
+
+    updateMenus(kMenusWindowPlacement);
+    // TODO(link check commands): while Flags2V45 0x800000 is on, the background link check starts here (checkLinks
+    // with flags 6: automatic, staying off the Links tab; it runs once per validation).
+
+    if (document) {
+        const std::int32_t lines = document->editDocument ? document->editDocument->lineCount() : 0;
+        if (lines != document->refreshedLineCount && ResultsPageControl && MessagesSheet &&
+            ResultsPageControl->activePage() == MessagesSheet) {
+            document->refreshedLineCount = lines;
+            ResultsListRefreshClick();
+        }
+    }
+    // TODO(inserters): refreshing the inserter menus (mode 2) comes with the inserters.
+    if (document && getCurrentFileInfo() == document) showLongLineNotice(*document);
+}
+
+void TZOLQEForm::showLongLineNotice(fileinfoclass& document) {
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || !(settings->TipFlags & kTipLongLines)) return;
+    bool scanned = false;
+    std::uint32_t longest = 0;
+    std::uint32_t line = 0;
+    if (!document.hasLinesTooLongToParse(scanned, longest, line) || !scanned) return;
+    StrStoreW name;
+    document.getQuotedName(name, 1);
+    StrStoreW text(u"*** IMPORTANT! ***\n\nThe current document (");
+    text.append(name);
+    text.append(u") contains line lengths that exceed the maximum line length that the syntax highlighter parses.\n\n"
+                u"This may result in problems with syntax highlighting and spell checking with lines that exceed the "
+                u"maximum parse length.\n\nThe current setting is ");
+    text.append(StrStoreW(settings->EditorMaxLineLengthToParse));
+    text.append(u" characters and this document contains at least one line (line #");
+    text.append(StrStoreW(line));
+    text.append(u") that is ");
+    text.append(StrStoreW(longest));
+    text.append(u" characters.\n\nAny text on a line after the limit will appear as black text and will not be syntax "
+                u"highlighted.\n\nTo increase or change the maximum line length to parse, please see the "
+                u"'Editor->Other Editor' options page in the Editor Options.\n\nNOTE: This limit exists to increase "
+                u"editor performance.");
+    showTip(nullptr, text.c_str(), &settings->TipFlags, kTipLongLines, 0);
+}
+
+bool TZOLQEForm::getWritableEditView(QWidget* control, EditView*& view, std::uint32_t flags) {
+    auto* editView = dynamic_cast<EditView*>(control);
+    if (!editView) return false;
+    view = editView;
+    return resolveWritableEditView(view, flags);
+}
+
+bool TZOLQEForm::resolveWritableEditView(EditView*& view, std::uint32_t flags) {
+    if (!view) return false;
+    if (view->isReadOnly() && view != ActiveEditView && ActiveEditView) {
+        view = ActiveEditView;
+        if (!(flags & kWritableKeepFocus)) focusControlWhenActive(view);
+    }
+    EditDocument* document = view->editDocument();
+    if (!view->isReadOnly() && (!document || !document->isReadOnly())) return true;
+    if (!(flags & kWritableQuiet))
+        showStatusMessage(u"Cannot do this with a read-only document or view.", kStatusErrorBeep);
+    return false;
 }
 
 void TZOLQEForm::FinishStartup() {
     volatileclass* state = runningState();
     if (!state) return;
+    state->startupFinished = 1;  // first: a failing step below must not make a later call run this again
+    showDragDropWindow();
     showStartupStatus(u"Finishing up...", 0);  // the splash's last text, before the status bar takes them
-    state->startupFinished = 1;
+    addHelpMenuBarItems();
+    setupShellPanes();
+    if (prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsOpenLast)) reopenLastDocuments();
+    UpdateTabControls();
+    setMenuHints();
+    applyDynamicHelp();
+    loadFindReplaceHistory();
+    focusControlWhenActive(LMDEdit1);
+    if (fileinfoclass* document = getCurrentFileInfo()) {
+        const bool unmodified = !document->isModified();
+        const bool readOnly = document->editDocument && document->editDocument->isReadOnly();
+        updateStatusBar(kStatusBarCaret | kStatusBarFromArguments | kStatusBarInsOvr, unmodified, readOnly);
+        updateTitle(nullptr, nullptr);
+    }
+    if (FiveMinuteTimer) {
+        FiveMinuteTimer->onTimer = [this] { FiveMinuteTimerTimer(); };
+        FiveMinuteTimer->setEnabled(true);
+    }
     closeSplash();
-    // TODO(idle handler): reopening the last documents, the menu hints and the five-minute timer come with the
-    // staged start-up.
+    const interfaceclass* settings = prg->interfaceSettings;
+    if (isWebBrowserShown() && settings && (settings->Flags2V45 & kFlags2V45PreviewMode) && WebBrowserPanelSPX &&
+        MainPageControl) {
+        if (WebBrowserPanelSPX->site() == RightDockSite && VertPreviewSheet)
+            MainPageControl->setActivePage(VertPreviewSheet);
+        else if (WebBrowserPanelSPX->site() == BottomDockSite && HorzPreviewSheet)
+            MainPageControl->setActivePage(HorzPreviewSheet);
+    }
+}
+
+void TZOLQEForm::addHelpMenuBarItems() {
+    volatileclass* state = runningState();
+    if (!state || !EditorMainMenuSPX) return;
+    // Menu bar items have no width of their own here: the captions set their size.
+    if (!state->dynamicHelpMenuItem) {
+        EditorMainMenuSPX->addSeparator();
+        QAction* item = EditorMainMenuSPX->addAction(QStringLiteral("Dynamic Help"));
+        item->setStatusTip(QStringLiteral("Go to online help page."));
+        item->setShortcut(QKeySequence(Qt::Key_F1));
+        connect(item, &QAction::triggered, this, [this] {
+            if (!Destroying) openDynamicHelpPage();
+        });
+        state->dynamicHelpMenuItem = item;
+    }
+    if (!state->askQuestionMenuItem) {
+        EditorMainMenuSPX->addSeparator();
+        QAction* item = EditorMainMenuSPX->addAction(QStringLiteral("Ask Question"));
+        item->setStatusTip(QStringLiteral("Opens a web page to ask a question or give feedback."));
+        connect(item, &QAction::triggered, this, [this] {
+            if (!Destroying) openAskQuestionPage();
+        });
+        // The hand shows while the pointer rests on the item, as on a link.
+        connect(EditorMainMenuSPX, &QMenuBar::hovered, this, [this, item](QAction* hovered) {
+            if (!Destroying && EditorMainMenuSPX)
+                EditorMainMenuSPX->setCursor(hovered == item ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        });
+        state->askQuestionMenuItem = item;
+    }
+}
+
+std::int32_t TZOLQEForm::reopenLastDocuments() {
+    if (!prg || !prg->globalConfig.registry) return 0;
+    KXRegistryExW* registry = prg->globalConfig.registry.get();
+    // The count comes from "NumberOfStrings" (values past it may be left from a longer list), at most 20: a
+    // corrupt or huge count reads no more than that.
+    std::int32_t count = 0;
+    registry->closeAndUseFallback(false);
+    registry->setRootKey(RegistryRoot::CurrentUser);
+    if (registry->openKey(kLastOpenFilesKey, /*canCreate=*/false) && registry->registry().hasOpenKey())
+        registry->readInteger(u"NumberOfStrings", count, 0);
+    registry->closeKey();
+    count = std::clamp(count, 0, kLastOpenFilesMax);
+    StringArrayStoreW list;
+    if (count > 0) list.loadFromRegistry(registry, RegistryRoot::CurrentUser, kLastOpenFilesKey, count, 0);
+    const auto n = static_cast<std::int32_t>(list.count());
+    if (n > 0) {
+        StrStoreW status(u"Reopening ");
+        status.append(StrStoreW(n));
+        status.append(u" last opened ");
+        status.append(pluralString(u"document", n));
+        status.append(u"...");
+        showStatusMessage(status.c_str(), kStatusResult);
+    }
+    for (std::uint32_t i = 0; i < list.count(); ++i) {
+        const StrStoreW* path = list.getString(i);
+        if (!path || path->isEmpty()) continue;
+        AddNewFileTabParmClass request(path->c_str(), kReopenFlags);
+        request.tabControl = LMDTabControl1;
+        request.codePage = list.getNumber(i, 0);  // -1 (detect) without a number
+        if (AddNewFileTab(request) == kOpenCancelAll) break;
+        if (programClosing()) return n;
+    }
+    if (tabinfoclass::Strips* strips = tabStrips()) {
+        for (std::uint32_t i = 0; i < strips->extent(); ++i) {
+            tabinfoclass* strip = strips->getPointer(i);
+            if (strip && strip->tabControl && strip->tabControl->tabs()->count() > 0)
+                selectTabWithIndex(strip->tabControl, 0, nullptr, kSelectNoPreview);
+        }
+    }
+    if (n > 0) showStatusMessage(u"Done reopening documents.", 0);
+    updateMenus(kMenusEditorFont | kMenusEditorFontAllViews);
+    return n;
+}
+
+std::int32_t TZOLQEForm::saveLastOpenFiles(std::uint32_t flags) {
+    if (!prg || !prg->editorConfig || !(prg->editorConfig->Flags40 & kOptionsOpenLast)) return 0;
+    auto list = std::make_unique<StringArrayStoreW>();
+    if (LMDTabControl1) {
+        TabStrip* tabs = LMDTabControl1->tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            const fileinfoclass* document = fileinfoclass::documentOfTab(LMDTabControl1, i);
+            if (!document || !document->hasFile || document->path.isEmpty()) continue;
+            std::int32_t index = -1;
+            const std::uint32_t add = StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive |
+                                      StringArrayStoreW::kAppend | StringArrayStoreW::kNoCut;
+            if (list->addStringEx2(document->path, &index, add) && index >= 0 && document->saveCodePage > 0)
+                list->setNumber(static_cast<std::uint32_t>(index), 0, document->saveCodePage);
+        }
+    }
+    if (!LastOpenDocuments) {
+        LastOpenDocuments = std::make_unique<StringArrayStoreW>();
+    } else if (*list == *LastOpenDocuments) {
+        return 0;  // unchanged since the last write
+    }
+    bool written = true;
+    if (KXRegistryExW* registry = prg->globalConfig.registry.get()) {
+        // The writer drops numbers that carry nothing from its list: it writes a copy, and the list is kept.
+        StringArrayStoreW stored;
+        for (std::uint32_t i = 0; i < list->count(); ++i) {
+            std::int32_t index = -1;
+            stored.addStringEx2(*list->getString(i), &index, StringArrayStoreW::kAppend | StringArrayStoreW::kNoCut);
+            if (index >= 0 && list->getNumber(i, 0) > 0)
+                stored.setNumber(static_cast<std::uint32_t>(index), 0, list->getNumber(i, 0));
+        }
+        written = stored.saveToRegistry(registry, RegistryRoot::CurrentUser, kLastOpenFilesKey, /*count=*/-2,
+                                        1 | static_cast<int>(flags & 2));
+    }
+    LastOpenDocuments = std::move(list);
+    return written ? 0 : -1;
+}
+
+void TZOLQEForm::postShowStartup() {
+    volatileclass* state = runningState();
+    if (!state) return;
+    if (state->configurationHandle < 0) {
+        showStatusMessage(u"Loading configuration...", 0);
+        state->loadDLLConfig();
+        if (!runningState()) return;
+    }
+    updateMenus(kMenusValidate);
+    const interfaceclass* settings = prg->interfaceSettings;
+    const std::uint32_t flags = state->runFlags.load();
+    if (settings && (settings->Flags40 & kFlags40BrowserOn) && !(flags & volatileclass::kRunQuiet)) {
+        showStatusMessage(u"Navigating to location with web browser...", 0);
+        NavigateBrowser(0x40);
+    }
+    if (flags & volatileclass::kRunMinimised) showMinimized();
+}
+
+void TZOLQEForm::startWelcomeTimer() {
+    volatileclass* state = runningState();
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!state || !settings) return;
+    // The system's small file icons come from the desktop theme per file (QFileIconProvider), so there is no
+    // shared image list to fetch here.
+    if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall) settings->Flags5 |= kFlags5WelcomeAtStartup;
+    if (!(settings->Flags5 & kFlags5WelcomeAtStartup) && !isShiftDown()) return;
+    if (!WelcomeTimer) {
+        WelcomeTimer = new ZolTimer(this, 100);
+        ZolTimer* timer = WelcomeTimer;
+        WelcomeTimer->onTimer = [this, timer] {
+            if (!Destroying) welcomeTimerTick(timer);
+        };
+    }
+    WelcomeTimer->setInterval(100);
+    WelcomeTimer->setEnabled(true);
+}
+
+void TZOLQEForm::welcomeTimerTick(ZolTimer* sender) {
+    volatileclass* state = runningState();
+    if (!state || !sender) return;
+    QWidget* focused = focusWidget();
+    if (state->startupFinished && isFocusInside(this) && focused && (focused == LMDEdit1 || focused == LMDEdit2)) {
+        sender->setEnabled(false);
+        showWelcomeDialog();
+        return;
+    }
+    // Not yet where the user works (another window in front, a dialog, the results): try again in 10 s.
+    sender->setInterval(10000);
+    sender->setEnabled(true);
+}
+
+void TZOLQEForm::showWelcomeDialog() {
+    interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || programClosing()) return;
+    KXTDInfo info(this);
+    info.flags |= KXTDInfo::kCommandLinks | KXTDInfo::kCancel | KXTDInfo::kNoOk;
+    for (const char16_t* caption : {u"&Continue using Zolvane", u"View &Getting Started Documentation",
+                                    u"Validate a &URL", u"Validate a &local document",
+                                    u"Validate a &website with the Ruzoz Adurod"})
+        info.addButton(caption);
+    info.verificationText = std::make_unique<StrStoreW>(u"&Show this at startup");
+    if (settings->Flags5 & kFlags5WelcomeAtStartup) info.flags |= KXTDInfo::kVerificationChecked;
+    const int answer = showTaskDialog(this, nullptr, u"Zolvane: Welcome!", 0x20, u"What would you like to do?", &info);
+    if (programClosing() || !prg->interfaceSettings) return;
+    settings = prg->interfaceSettings;
+    if (info.flags & KXTDInfo::kVerificationChecked)
+        settings->Flags5 |= kFlags5WelcomeAtStartup;
+    else
+        settings->Flags5 &= ~kFlags5WelcomeAtStartup;
+    switch (answer) {
+    case 101:
+        openHelpTopic(kHelpTopicGettingStarted, u"getting_started.htm");
+        break;
+    case 102: {
+        KXTDInfo how(this);
+        how.flags |= KXTDInfo::kCommandLinks;
+        how.addButton(u"Use the integrated &web browser");
+        how.addButton(u"Use 'File->Open from the We&b'");
+        how.setFooterInformation(u"The integrated web browser allows you to browse a website manually while checking "
+                                 u"the source of each visited page.",
+                                 0);
+        const int way = showTaskDialog(this, nullptr, u"Zolvane: Validate a URL", 0x20,
+                                       u"How would you like to validate the URL?", &how);
+        if (programClosing()) return;
+        if (way == 100) {
+            showTaskDialog(this,
+                           u"The integrated web browser, when in browse mode instead of preview mode, lets you browse "
+                           u"a website manually (page by page) while the source is checked.",
+                           u"Zolvane: Switching to Browser Tab", 0x40,
+                           u"The program will now switch to the 'Browser' tab to use the integrated web browser.",
+                           nullptr);
+            if (MainPageControl && BrowserSheet) MainPageControl->setActivePage(BrowserSheet);
+        } else if (way == 101) {
+            showTaskDialog(this, nullptr, kPressF6Caption, 0x40, kPressF6Instruction, nullptr);
+            if (!programClosing()) FileOpenFromTheWebClick();
+        }
+        break;
+    }
+    case 103:
+        showTaskDialog(this, nullptr, kPressF6Caption, 0x40, kPressF6Instruction, nullptr);
+        if (!programClosing()) FileOpenClick(nullptr);
+        break;
+    case 104:
+        ToolsBatchWizardClick();
+        break;
+    default:
+        break;  // Continue and Cancel
+    }
+}
+
+void TZOLQEForm::showSystemNotices() {
+    if (!runningState()) return;
+    interfaceclass* settings = prg->interfaceSettings;
+    const OsVersionInfo& os = prg->globalConfig.osVersion;
+    // This platform reports no Windows version (the numbers are 0), so these never show here.
+    if (settings && os.majorVersion == 5) {
+        if (os.minorVersion == 0)
+            showTip(nullptr,
+                    u"*** Windows 2000 Notice ***\n\nThis program has not been designed or tested for Windows 2000. "
+                    u"While this program may still run, you may encounter compatibility & display issues.",
+                    &settings->TipFlags, kTipWindows2000, 0);
+        else
+            showTip(nullptr,
+                    u"*** Windows XP Notice ***\n\nThis program has not been designed or tested for Windows XP. "
+                    u"While this program may still run, you may encounter compatibility & display issues.",
+                    &settings->TipFlags, kTipWindowsXp, 0);
+    }
+    if (runningState()) QuickUpdateCheck(0);
+}
+
+void TZOLQEForm::HelpStartupTipsClick() {
+    if (showTipsWindowHook) showTipsWindowHook(0x3);  // forced, activated
 }
 
 void TZOLQEForm::Timer1Timer() {

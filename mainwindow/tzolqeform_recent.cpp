@@ -88,6 +88,15 @@ void TZOLQEForm::loadRecentLists() {
                                             0);
 }
 
+void TZOLQEForm::saveRecentLists() {
+    if (!prg || !prg->interfaceSettings) return;
+    interfaceclass& settings = *prg->interfaceSettings;
+    KXRegistryExW* registry = prg->globalConfig.registry.get();
+    // Exactly kRecentFilesMax values each (those past the list deleted); the key stays open for the next write.
+    settings.recentFiles.saveToRegistry(registry, RegistryRoot::CurrentUser, kRecentFilesKey, kRecentFilesMax, 3);
+    settings.recentFolders.saveToRegistry(registry, RegistryRoot::CurrentUser, kRecentFoldersKey, kRecentFilesMax, 3);
+}
+
 int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
     if (!FileRecentFiles || !FileOpenBtnMenu) return 0;
     // The old items go later: the rebuild may run inside the click of one of them (a recent file that opens

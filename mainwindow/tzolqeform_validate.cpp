@@ -280,7 +280,7 @@ QAction* TZOLQEForm::addValidateItem(QMenu& menu, const QString& caption, const 
 }
 
 void TZOLQEForm::buildValidateMenu() {
-    if (OnceFlags & kOnceValidateItemsBuilt) return;
+    if ((OnceFlags & kOnceValidateItemsBuilt) || !ValidateBigBtn) return;
     OnceFlags |= kOnceValidateItemsBuilt;
     QMenu* menu = validateMenu();
     menu->addSeparator();
@@ -322,6 +322,7 @@ QMenu* TZOLQEForm::validateMenu() {
 void TZOLQEForm::validateTypeItemClick(std::int32_t type) { ValidateIt(nullptr, nullptr, kValidateCurrent, type); }
 
 void TZOLQEForm::updateValidationTypeItems() {
+    if (!ValidateBigBtn) return;
     QMenu* menu = validateMenu();
     const QList<QAction*> items = menu->actions();
     for (QAction* item : items) {

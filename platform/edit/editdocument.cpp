@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,12 @@
 #include <unistd.h>
 
 namespace {
+
+/// The next number of the process-wide text revision sequence (0 is never handed out).
+std::uint64_t nextTextRevision() noexcept {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 // Marker numbers and indicators this layer uses (bookmarks and line marks: editmarkers_p.h; QScintilla's
 // folding keeps 25 to 31).
@@ -104,7 +111,8 @@ struct StreamCloser {
 }  // namespace
 
 EditDocument::EditDocument()
-    : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)) {
+    : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)),
+      textRevision_(nextTextRevision()) {
     worker_->setUtf8(true);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
@@ -253,9 +261,10 @@ void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
 }
 
 void EditDocument::onModified(int position, int type, const char* text, int length) {
-    if (!text || length <= 0) return;
     const bool inserted = (type & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
     if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT)) return;
+    textRevision_ = nextTextRevision();
+    if (!text || length <= 0) return;
     // Both reports come after the change; the text in front of position is as it was, so its offset holds.
     const std::int32_t offset = utf16Offset(position);
     const std::int32_t units = utf16Units(text, length);

@@ -63,6 +63,9 @@ public:
     void insertText(std::int32_t offset, std::u16string_view text);
     /// Deletes count units from offset (clamped to the text).
     void deleteText(std::int32_t offset, std::int32_t count);
+    /// A number that changes with every insertion or deletion of text and differs between documents (one
+    /// process-wide sequence), so a computed answer about the text can be kept until the next edit.
+    std::uint64_t textRevision() const noexcept { return textRevision_; }
 
     // ---- files ----
     /// Reads a file through our decoders: codePage -1 detects (mark, Unicode test, ANSI), else that page
@@ -193,6 +196,7 @@ private:
     int writeBom_ = 0;
     bool loadReplacedBytes_ = false;
     int updateDepth_ = 0;
+    std::uint64_t textRevision_ = 0;
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void onModified(int position, int type, const char* text, int length);

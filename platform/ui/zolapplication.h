@@ -34,6 +34,9 @@ public:
     void setIdleHandler(IdleHandler handler);
     /// Number of idle calls made so far.
     std::uint64_t idleCallCount() const noexcept { return idleCalls_; }
+    /// Makes one idle call now, as a wake of the event loop would (tests drive idle this way; the offscreen
+    /// platform has no natural wakes). Nothing without a handler or inside the handler.
+    void runIdle();
 
     /// The application's hint: the status tip of the control under the mouse (empty when there is none).
     const std::u16string& hint() const noexcept { return hint_; }
@@ -60,7 +63,6 @@ protected:
 
 private:
     void onAboutToBlock();
-    void runIdle();
     /// Marks the application as terminating; from then on synchronizeWithMainThread refuses.
     void markTerminating() noexcept;
 

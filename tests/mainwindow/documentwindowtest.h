@@ -11,6 +11,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
@@ -34,6 +35,9 @@ protected:
         prg->runtimeState->primaryLibraryName.setString(u"" ZOL_TEST_ENGINE_LIBRARY);
         prg->runtimeState->fallbackLibraryName.setString(u"zolvane-not-there.so");
         form_ = std::make_unique<TZOLQEForm>();
+        // The tests call the idle handler themselves: events pumped while a dialog or window shows must not
+        // finish start-up or run its later stages behind their backs.
+        if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
     }
     void TearDown() override {
         form_.reset();

@@ -118,6 +118,7 @@ TEST_F(DocumentTabsTest, AClosedTabsEditorGoesAtTheNextIdleCall) {
         for (const QWidget* widget : QApplication::allWidgets()) count += widget->inherits("QsciScintilla") ? 1 : 0;
         return count;
     };
+    state().startupFinished = 1;  // the idle call below only frees what was retired
     const int before = editors();
     fileinfoclass* closed = nullptr;
     ASSERT_EQ(open({}, 0, &closed), 0);

@@ -23,6 +23,7 @@
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/zoltimer.h"
+#include "platform/ui/zolapplication.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -81,6 +82,8 @@ protected:
     }
     TZOLQEForm& build() {
         form_ = std::make_unique<TZOLQEForm>();
+        // The tests call the idle handler themselves, not at the wakes of events they pump.
+        if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
         return *form_;
     }
     QString statusText() const { return form_->StatusTextStatusBarLabel->text(); }
@@ -245,13 +248,13 @@ TEST_F(MainWindowTest, EveryMemberMayBeNull) {
 
 TEST_F(MainWindowTest, IdleRunsTheFirstStageThenTheQueueAndClosesOnQuit) {
     TZOLQEForm& form = build();
-    form.ApplicationEvents1Idle();  // the first stage; the queue waits
+    form.ApplicationEvents1Idle();  // the first stage, then the queue in the same call ("-ShowStartupTips")
     EXPECT_EQ(state().startupFinished, 1);
-    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_TRUE(queue().empty());
 
     state().addCommand(u"-Quit", 0);
     state().addCommand(u"later.html", 0);
-    form.ApplicationEvents1Idle();  // runs the queue: "-ShowStartupTips", then "-Quit" stops it
+    form.ApplicationEvents1Idle();  // runs the queue: "-Quit" stops it
     EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQuit);
     EXPECT_EQ(queue(), (std::vector<std::u16string>{u"later.html"}));
     EXPECT_TRUE(form.isVisible());  // closing waits for the next idle call or timer tick

@@ -15,6 +15,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
+#include "platform/ui/zolapplication.h"
 #include "program/editorsettings.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -89,6 +90,8 @@ protected:
     }
     SpyForm& build() {
         form_ = std::make_unique<SpyForm>();
+        // The idle handler is not these tests' business: events pumped here must not finish start-up.
+        if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
         form_->resize(1000, 700);
         waitForEvents(10);
         return *form_;
