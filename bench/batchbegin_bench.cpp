@@ -5,6 +5,7 @@
 // 100,000 names that match none (every pattern is tried), beside fnmatch with the same patterns in a plain loop.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "bench/batchbenchhost.h"
 #include "core/char16.h"
 #include "program/batchwizclass.h"
 
@@ -18,20 +19,6 @@
 #include <vector>
 
 namespace {
-
-class BenchHost : public BatchJobHost {
-public:
-    std::atomic<std::uint32_t> processing{0}, running{0};
-    std::atomic<BatchWizardJobClass*> job{nullptr};
-    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
-    std::atomic<std::uint32_t>& runningFlags() override { return running; }
-    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
-    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
-    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
-    void startLinkChecker(BatchWizardJobClass&) override {}
-    std::intptr_t windowHandle() override { return 0; }
-    void refreshTargetRow(BatchWizTargetClass&) override {}
-};
 
 std::u16string fileName(int i) { return u"/home/user/site/dir" + utf8ToUtf16(std::to_string(i % 97)) + u"/page" +
                                         utf8ToUtf16(std::to_string(i)) + u".html"; }

@@ -7,6 +7,7 @@
 // rounds the job needed. The job runs on a thread of its own, as its control thread does, with the real clock.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "bench/batchbenchhost.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
 #include "program/batchwizclass.h"
@@ -32,20 +33,6 @@ namespace {
 constexpr int kPages = 500;
 constexpr int kLatencyPages = 100;
 constexpr std::size_t kPageBytes = 50 * 1024;
-
-class BenchHost : public BatchJobHost {
-public:
-    std::atomic<std::uint32_t> processing{0}, running{0};
-    std::atomic<BatchWizardJobClass*> job{nullptr};
-    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
-    std::atomic<std::uint32_t>& runningFlags() override { return running; }
-    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
-    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
-    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
-    void startLinkChecker(BatchWizardJobClass&) override {}
-    std::intptr_t windowHandle() override { return 0; }
-    void refreshTargetRow(BatchWizTargetClass&) override {}
-};
 
 /// The private folder, the application object, the program object (its run-time state holds the request pool)
 /// and the loopback server, made once for the whole run.

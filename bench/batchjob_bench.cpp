@@ -6,6 +6,7 @@
 // script that sets the answer, beside the bare host-to-script call of the same function through the interpreter.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "bench/batchbenchhost.h"
 #include "core/strstoreexw.h"
 #include "program/batchwizclass.h"
 #include "script/scripttokenizer.h"
@@ -20,22 +21,13 @@ namespace {
 
 constexpr int kLines = 1000000;
 
-class BenchHost : public BatchJobHost {
+class CountingBenchHost : public BenchHost {
 public:
-    std::atomic<std::uint32_t> processing{0}, running{0};
-    std::atomic<BatchWizardJobClass*> job{nullptr};
     std::int64_t taken = 0;
-    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
-    std::atomic<std::uint32_t>& runningFlags() override { return running; }
-    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
     void ShowJobProgress(BatchWizardJobClass& j) override {
         taken += j.pendingLineCount.load();
         j.pendingLineCount.store(0);
     }
-    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
-    void startLinkChecker(BatchWizardJobClass&) override {}
-    std::intptr_t windowHandle() override { return 0; }
-    void refreshTargetRow(BatchWizTargetClass&) override {}
 };
 
 class IdleThread : public ZolThread {
@@ -52,7 +44,7 @@ const char16_t* lineText(int i) {
 
 void BM_ProgressLog(benchmark::State& state) {
     batchwizclass settings;
-    BenchHost host;
+    CountingBenchHost host;
     IdleThread control;
     for (auto _ : state) {
         BatchWizardJobClass job(host, &settings);
@@ -95,7 +87,7 @@ void loadHook(BatchWizardJobClass& job) {
 
 void BM_HookCall(benchmark::State& state) {
     batchwizclass settings;
-    BenchHost host;
+    CountingBenchHost host;
     BatchWizardJobClass job(host, &settings);
     loadHook(job);
     std::int64_t added = 0;
@@ -107,7 +99,7 @@ BENCHMARK(BM_HookCall)->Iterations(100000);
 
 void BM_HookBaselineInterpreterCall(benchmark::State& state) {
     batchwizclass settings;
-    BenchHost host;
+    CountingBenchHost host;
     BatchWizardJobClass job(host, &settings);
     loadHook(job);
     VariableStore result;

@@ -7,6 +7,7 @@
 // most 1.5).
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "bench/batchbenchhost.h"
 #include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
 #include "engine/include/zolengine_ids.h"
@@ -30,20 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchHost : public BatchJobHost {
-public:
-    std::atomic<std::uint32_t> processing{0}, running{0};
-    std::atomic<BatchWizardJobClass*> job{nullptr};
-    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
-    std::atomic<std::uint32_t>& runningFlags() override { return running; }
-    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
-    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
-    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
-    void startLinkChecker(BatchWizardJobClass&) override {}
-    std::intptr_t windowHandle() override { return 0; }
-    void refreshTargetRow(BatchWizTargetClass&) override {}
-};
 
 /// Stands for the control thread (never started): without an application object the hand-overs run at once.
 class IdleThread : public ZolThread {

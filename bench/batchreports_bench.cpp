@@ -8,6 +8,7 @@
 // above the sections already held, beside the report's size on disk. Goal: at most 2x.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "bench/batchbenchhost.h"
 #include "bench/benchsupport.h"
 #include "core/char16.h"
 #include "program/batchwizclass.h"
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int kTargets = 10000;
 constexpr int kMessages = 20;
-
-class BenchHost : public BatchJobHost {
-public:
-    std::atomic<std::uint32_t> processing{0}, running{0};
-    std::atomic<BatchWizardJobClass*> job{nullptr};
-    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
-    std::atomic<std::uint32_t>& runningFlags() override { return running; }
-    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
-    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
-    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
-    void startLinkChecker(BatchWizardJobClass&) override {}
-    std::intptr_t windowHandle() override { return 0; }
-    void refreshTargetRow(BatchWizTargetClass&) override {}
-};
 
 std::u16string number(int i) { return utf8ToUtf16(std::to_string(i)); }
 

@@ -8,6 +8,7 @@
 // target) and the hand-overs of progress lines to the window per 1,000 targets.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "bench/batchbenchhost.h"
 #include "bench/htmlcorpus.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
@@ -30,22 +31,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchHost : public BatchJobHost {
+class CountingBenchHost : public BenchHost {
 public:
-    std::atomic<std::uint32_t> processing{0}, running{0};
-    std::atomic<BatchWizardJobClass*> job{nullptr};
     std::int64_t handOvers = 0;  ///< counted under the job's progressLock
-    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
-    std::atomic<std::uint32_t>& runningFlags() override { return running; }
-    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
     void ShowJobProgress(BatchWizardJobClass& j) override {
         ++handOvers;
         j.pendingLineCount.store(0);
     }
-    void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
-    void startLinkChecker(BatchWizardJobClass&) override {}
-    std::intptr_t windowHandle() override { return 0; }
-    void refreshTargetRow(BatchWizTargetClass&) override {}
 };
 
 /// Stands for the control thread (never started): without an application object the hand-overs run at once.
@@ -102,7 +94,7 @@ void BM_MainPhaseBesideFloor(benchmark::State& state) {
         engineAlone(pages, configuration);
         engineTotal += secondsSince(start);
 
-        BenchHost host;
+        CountingBenchHost host;
         batchwizclass settings;
         settings.optionFlags &= ~(0x20u | 0x200u);  // no link checking, normal verbosity
         IdleThread control;
