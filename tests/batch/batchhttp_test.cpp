@@ -1,6 +1,6 @@
 // batchhttp_test.cpp - tests of a batch job's HTTP downloads against loopback servers: the download rounds and
 // their lines, retries, time-outs, redirects, cookies per hop, credentials by prefix, the media-type refusal of
-// followed links and a stop during a round. The job runs on a thread of its own (as its control thread does),
+// followed links, a stop during a round and a crawl of a small site. The job runs on a thread of its own (as its control thread does),
 // and its clock moves on by the time each wait asks for, so that no test waits out a time-out.
 #include "batch/batchwizardjobclass.h"
 
@@ -25,11 +25,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -491,6 +495,75 @@ TEST_F(BatchHttpRun, URLTargetsAreFetchedCheckedAndTheirClientsGoWithTheControlT
     EXPECT_EQ(good->errors, 0);
     EXPECT_GT(bad->errors + bad->warnings, 0);
     EXPECT_EQ(down->errors, -1);
+    EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);
+}
+
+TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOtherSite) {
+    // Three links per page, two levels below the root: 13 pages. Every page also links the root (once with a
+    // fragment), a page of another site and a file of this computer; the pages one level too deep are served
+    // but must not be asked for.
+    LoopbackServer other;
+    ASSERT_TRUE(other.ok());
+    other.route("/elsewhere.html", page("<p>elsewhere</p>"));
+    const fs::path local = folder.file("local.html");
+    std::ofstream(local) << "<p>local</p>\n";
+    const std::string localLink = "file://" + local.string();
+    const std::string otherLink = other.url("/elsewhere.html");
+
+    struct Page {
+        std::string path;
+        int level;
+    };
+    std::vector<Page> pages{{"/index.html", 0}};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].level == 3) continue;
+        std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n";
+        const std::string stem = pages[i].level == 0 ? "/c" : pages[i].path.substr(0, pages[i].path.size() - 5);
+        for (int child = 0; child < 3; ++child) {
+            const std::string path = stem + std::to_string(child) + ".html";
+            pages.push_back({path, pages[i].level + 1});
+            body += "<p><a href=\"" + path.substr(1) + "\">x</a></p>\n";
+        }
+        body += "<p><a href=\"index.html\">r</a> <a href=\"/index.html#top\">t</a></p>\n";
+        body += "<p><a href=\"" + otherLink + "\">o</a> <a href=\"" + localLink + "\">l</a></p>\n</body></html>\n";
+        server.route(pages[i].path, page(body));
+    }
+    for (const Page& p : pages) {
+        if (p.level == 3) server.route(p.path, page("<p>too deep</p>"));
+    }
+    ASSERT_EQ(pages.size(), 1u + 3u + 9u + 27u);
+
+    T* root = addUrl(server.url("/index.html"));
+    ASSERT_NE(root, nullptr);
+    root->changeFlag(T::kFollowLinks, true, 1);  // as the target's options do: limited to its own site
+    root->depthLimit = 2;
+    // The job's clock moves on by every pump while pages are checked: no request may time out on it.
+    prg->batchSettings->urlTimeout = 1000000;
+    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
+    host.running = 1;
+    thread.Start();
+    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 120000));
+
+    std::vector<std::u16string> lines;
+    for (const auto& line : host.shown) lines.push_back(line.text);
+    const auto requests = server.requests();
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.path);
+        const std::size_t expected = p.level <= 2 ? 1u : 0u;
+        const auto asked = std::count_if(requests.begin(), requests.end(), [&](const std::string& r) {
+            return r.rfind("GET " + p.path + " ", 0) == 0;
+        });
+        EXPECT_EQ(static_cast<std::size_t>(asked), expected);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), u"Validating: \"" + utf8ToUtf16(server.url(p.path)) + u"\"..."),
+                  static_cast<std::ptrdiff_t>(expected));
+    }
+    EXPECT_EQ(requests.size(), 13u);
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_EQ(countStarting(lines, u"Validating: "), 13u);
+    EXPECT_FALSE(anyContains(lines, utf8ToUtf16(local.string())));
+    EXPECT_FALSE(anyContains(lines, u"An error occurred"));
+    EXPECT_TRUE(anyContains(lines, u"Follow links depth limit reached. Not following any links in this target."));
+    EXPECT_EQ(countStarting(lines, u"Processing complete."), 1u);
     EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);
 }
 
