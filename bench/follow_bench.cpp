@@ -22,20 +22,25 @@
 #include "support/kxregistryexw.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef ZOL_BENCH_ENGINE_LIBRARY
@@ -161,6 +166,26 @@ void loadHook(BatchWizardJobClass& job) {
     job.functionsLoaded = 1;
 }
 
+/// Runs work on a thread of its own, as the job's control thread does in the program, while this (main) thread
+/// runs the event loop that the work thread's hand-overs (progress lines, boxes) are waiting for.
+void runBesideMainLoop(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread control([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done.store(true);
+        // Wakes the loop below when no other event is on its way.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    control.join();
+    if (error) std::rethrow_exception(error);
+}
+
 /// The main phase from the home page alone, following every link; false when a page was not processed once.
 bool followSite(BenchWorld& w, bool withHook, double& seconds) {
     BenchHost host;
@@ -178,7 +203,7 @@ bool followSite(BenchWorld& w, bool withHook, double& seconds) {
     start->flags = T::kFile | T::kProcess | T::kFollowLinks;
     job->tempTargets->addPointer(start.release());
     const Clock::time_point began = Clock::now();
-    job->jobMainProcessing();
+    runBesideMainLoop([&] { job->jobMainProcessing(); });
     seconds = secondsSince(began);
     return job->documentsProcessed.load() == static_cast<std::int32_t>(w.pages.size()) &&
            job->tempTargets->inarray == w.pages.size();
