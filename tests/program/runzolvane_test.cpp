@@ -204,6 +204,14 @@ TEST_F(StartupTest, ARunningInstanceTakesTheCommandLineOrIsBroughtForward) {
 /// program, drives its idle handler and closes the main window.
 class ProgramRunTest : public StartupTest {
 protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        // Not the first run after installing, and no welcome dialog: once the editor has the focus it would come
+        // up over a run that takes a little longer.
+        putInteger(u"Software\\Brackenfold\\Zolvane v4", u"FirstTimeAfterInstallEditorV160", 0);
+        putInteger(u"Software\\Brackenfold\\Zolvane v4\\Editor\\Interface", u"Flags5",
+                   static_cast<std::int32_t>(0x7FFFFF00u & ~0x40000u));  // the default less the welcome
+    }
     void TearDown() override {
         engineEntryPoints() = EngineEntryPoints{};
         StartupTest::TearDown();
