@@ -12,6 +12,7 @@
 #include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/tickcount.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
@@ -158,7 +159,7 @@ void disableWindows(TZOLQEForm* form) {
         form->showStatusMessage(u"Exiting...", TZOLQEForm::kStatusResult);
         form->setWindowTitle(toQString(u"Zolvane - Exiting..."));
         form->setEnabled(false);
-        if (form->EditorMainMenuSPX) form->EditorMainMenuSPX->setEnabled(false);
+        if (form->ui->EditorMainMenuSPX) form->ui->EditorMainMenuSPX->setEnabled(false);
         // The edit views paint line colours from their documents' classes: there is no callback to take away.
     }
     if (BatchWizardForm) BatchWizardForm->setEnabled(false);
@@ -244,12 +245,12 @@ int waitForLinkCheckThreads() {
 }
 
 bool runExitSequencePausingTimer() {
-    ZolTimer* timer = ZOLQEForm ? ZOLQEForm->DynamicHelpTimer : nullptr;
+    ZolTimer* timer = ZOLQEForm ? ZOLQEForm->ui->DynamicHelpTimer : nullptr;
     const bool wasEnabled = timer && timer->isEnabled();
     if (timer) timer->setEnabled(false);
     const bool result = runExitSequence();
     // The sequence may have deleted the timer; only one that still exists is restored.
-    timer = ZOLQEForm ? ZOLQEForm->DynamicHelpTimer : nullptr;
+    timer = ZOLQEForm ? ZOLQEForm->ui->DynamicHelpTimer : nullptr;
     if (!result && timer) timer->setEnabled(wasEnabled);
     return result;
 }
@@ -271,8 +272,8 @@ bool runExitSequence() {
         if (BatchWizardForm->QuerySaveTargetList() == 1) return false;
         BatchWizardForm->FileExitClick(nullptr);
     }
-    if (form && form->LMDEdit1 && prg->editorConfig)
-        *prg->editorConfig->editorFont = form->LMDEdit1->textFont();
+    if (form && form->ui->LMDEdit1 && prg->editorConfig)
+        *prg->editorConfig->editorFont = form->ui->LMDEdit1->textFont();
     if (!documentsAllowExit(interactive)) return false;
 
     // Nothing refuses from here on.
@@ -281,8 +282,8 @@ bool runExitSequence() {
     interfaceclass* settings = prg->interfaceSettings;
     // TODO(update check): the update check's time-out timer is deleted here.
     if (form) {
-        delete form->DynamicHelpTimer;
-        form->DynamicHelpTimer = nullptr;
+        delete form->ui->DynamicHelpTimer;
+        form->ui->DynamicHelpTimer = nullptr;
         storeWindowState(*form, settings);
     }
     state.closing = 1;  // forwarded command lines are dropped from now on
@@ -302,8 +303,8 @@ bool runExitSequence() {
     // TODO(browser preview): the integrated web browser control is deleted here.
     fileinfoclass::deleteLastMajorChangeCopies(state.documents.get());
     saveScratchPads();
-    if (settings && form && form->ResultsPanel && form->ResultsPanel->isVisible())
-        settings->HorzSplit1Position = form->ResultsPanel->height();
+    if (settings && form && form->ui->ResultsPanel && form->ui->ResultsPanel->isVisible())
+        settings->HorzSplit1Position = form->ui->ResultsPanel->height();
     if (settings && (settings->Flags3 & kFlags3ForgetPasswords))
         deleteOpenFromWebCredentials(form, kCredentialsPasswords, 0);
     if (settings && form) storePlacement(*form, *settings, state);
@@ -317,8 +318,8 @@ bool runExitSequence() {
         }
         // TODO(shell panes): the shell trees' selected folders (SelectedFolder, SelectedFolder2) are stored here.
         storeRecentLists(*settings);
-        if (form && form->StructureSplitter) settings->StructureSplitPositionV16 = form->StructureSplitter->percent();
-        if (form && form->ScratchSplitter) settings->ScratchPadSplitPositionV16 = form->ScratchSplitter->percent();
+        if (form && form->ui->StructureSplitter) settings->StructureSplitPositionV16 = form->ui->StructureSplitter->percent();
+        if (form && form->ui->ScratchSplitter) settings->ScratchPadSplitPositionV16 = form->ui->ScratchSplitter->percent();
     }
     if (state.inserters) state.inserters->deleteAllItems();  // each takes its toolbar with it
     writeEditorSettings();

@@ -6,6 +6,7 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
@@ -50,7 +51,7 @@ struct BenchWindow {
             std::fprintf(stderr, "cannot open a document\n");
             std::exit(1);
         }
-        form->ResultsPageControl->setActivePage(form->MessagesSheet);
+        form->ui->ResultsPageControl->setActivePage(form->ui->MessagesSheet);
     }
     ~BenchWindow() {
         form.reset();

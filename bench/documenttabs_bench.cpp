@@ -4,6 +4,7 @@
 #include "core/char16.h"
 #include "core/strstorew.h"
 #include "document/tabinfoclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "program/interfaceclass.h"
 #include "platform/ui/tabstrip.h"
@@ -59,7 +60,7 @@ BENCHMARK(BM_AddNewFileTab30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 /// One tab switch of the main strip with 1,000 documents open, as a click makes it.
 void BM_TabSwitch1000(benchmark::State& state) {
-    TabStrip& tabs = *theWindow->form->LMDTabControl1->tabs();
+    TabStrip& tabs = *theWindow->form->ui->LMDTabControl1->tabs();
     int target = 0;
     for (auto _ : state) {
         target = target == 10 ? 990 : 10;
@@ -73,7 +74,7 @@ void BM_NextDocumentThrough(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
     const int steps = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        theWindow->form->LMDTabControl1->tabs()->selectTab(0);
+        theWindow->form->ui->LMDTabControl1->tabs()->selectTab(0);
         for (int i = 0; i < steps; ++i) form.ViewNextDocumentClick(nullptr);
     }
     state.SetComplexityN(steps);

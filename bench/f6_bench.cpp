@@ -8,6 +8,7 @@
 // reply script instead of waiting for a user.
 #include "bench/benchwindow.h"
 #include "core/char16.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/reportlistview.h"
@@ -64,8 +65,8 @@ void BM_F6(benchmark::State& state) {
     ModalReplyScript replies;  // the marker notice is answered, not waited for
     for (auto _ : state) window.form->ToolsValidateClick();
     state.counters["messages"] = static_cast<double>(window.document->messages.inarray);
-    state.counters["listed"] = window.form->ResultsListView->count();
-    if (!window.document->isChecked() || window.form->ResultsListView->count() == 0)
+    state.counters["listed"] = window.form->ui->ResultsListView->count();
+    if (!window.document->isChecked() || window.form->ui->ResultsListView->count() == 0)
         state.SkipWithError("the check did not fill the results window");
 }
 BENCHMARK(BM_F6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
@@ -79,7 +80,7 @@ void BM_F6Again(benchmark::State& state) {
     for (auto _ : state) window.form->ToolsValidateClick();
     state.counters["messages"] = static_cast<double>(window.document->messages.inarray);
     if (before == 0 || window.document->messages.inarray != before ||
-        window.form->ResultsListView->count() == 0)
+        window.form->ui->ResultsListView->count() == 0)
         state.SkipWithError("the second check did not fill the results window as the first");
 }
 BENCHMARK(BM_F6Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);

@@ -5,6 +5,7 @@
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "mainwindow/commandenabling.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/zolapplication.h"
@@ -45,8 +46,9 @@ void BM_EnablingItemsDirect(benchmark::State& state) {
     facts.documentNotBlank = facts.documentCanReload = facts.documentEditable = true;
     for (auto _ : state) {
         const CommandEnabling on = computeCommandEnabling(facts);
-        for (QAction* item : {form.FileSaveAll, form.FileSaveAllBtn, form.ValidateBigBtn, form.ValidateMenuItems[0],
-                              form.FileReload, form.FileSave, form.FileSaveBtn, form.TagsMenu->menuAction()})
+        for (QAction* item :
+             {form.ui->FileSaveAll, form.ui->FileSaveAllBtn, form.ui->ValidateBigBtn, form.ui->ValidateMenuItems[0],
+              form.ui->FileReload, form.ui->FileSave, form.ui->FileSaveBtn, form.ui->TagsMenu->menuAction()})
             item->setEnabled(on.validate);
     }
 }
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
     if (form.AddNewFileTab(request) != 0 || !theBigDocument) return 1;
     form.resize(1200, 800);
     form.show();
-    form.LMDEdit1->setFocus();
+    form.ui->LMDEdit1->setFocus();
     form.updateCommandStates();  // the long-line notice, once
     theWindow = window.get();
     benchmark::RunSpecifiedBenchmarks();

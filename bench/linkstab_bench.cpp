@@ -9,6 +9,7 @@
 // longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that.
 #include "bench/benchwindow.h"
 #include "engine/include/zolengine_ids.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/reportlistview.h"
@@ -84,7 +85,7 @@ struct Window : BenchWindow {
         for (int i = 0; i < kLinks; ++i) text += u"<p><a href=\"link\">link</a>\n";
         document->editDocument->setText(text);
         result = resultScript();
-        form->ResultsPageControl->setActivePage(form->LinksSheet);
+        form->ui->ResultsPageControl->setActivePage(form->ui->LinksSheet);
     }
     /// A fresh result: every link not checked, not yet handed to the link checker.
     void newResult() { document->setResultHandle(script(result.c_str()), 0); }
@@ -103,7 +104,7 @@ Window* theWindow = nullptr;
 
 void report(benchmark::State& state, double longestMs) {
     state.counters["longest ms"] = longestMs;
-    if (theWindow->form->LinksListView->count() != kLinks) state.SkipWithError("the list is not complete");
+    if (theWindow->form->ui->LinksListView->count() != kLinks) state.SkipWithError("the list is not complete");
     state.SetItemsProcessed(state.iterations() * kLinks);
 }
 

@@ -6,6 +6,7 @@
 //
 // The result comes from the engine's test build (ZOLTestScriptedResult), which the window loads as its engine.
 #include "bench/benchwindow.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/reportlistview.h"
@@ -53,16 +54,16 @@ struct Window : BenchWindow {
                        decimal(i + 2) + u".\n";
         }
         document->editDocument->setText(text);
-        form->ActiveEditView = form->LMDEdit1;
-        form->LMDEdit1->setEditDocument(document->editDocument);
+        form->ui->ActiveEditView = form->ui->LMDEdit1;
+        form->ui->LMDEdit1->setEditDocument(document->editDocument);
         document->setResultHandle(script(results.c_str()), 0);
         document->updateResultsWindow(0);
         // Shown, so that the views paint: a line flash starts its timer on its first paint.
         form->resize(1000, 700);
         form->show();
         QCoreApplication::processEvents();
-        if (form->ResultsListView->count() != kMessages) {
-            std::fprintf(stderr, "the Main list holds %d messages\n", form->ResultsListView->count());
+        if (form->ui->ResultsListView->count() != kMessages) {
+            std::fprintf(stderr, "the Main list holds %d messages\n", form->ui->ResultsListView->count());
             std::exit(1);
         }
     }
@@ -99,7 +100,7 @@ void report(benchmark::State& state, double first, double last, int selected) {
 
 void BM_AltDownThroughTheMainList(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
-    ReportListView& list = *form.ResultsListView;
+    ReportListView& list = *form.ui->ResultsListView;
     std::pair<double, double> parts;
     for (auto _ : state) parts = walk(list, [&form] { form.ViewNextMessageClick(nullptr); });
     report(state, parts.first, parts.second, list.selectedIndex());
@@ -107,7 +108,7 @@ void BM_AltDownThroughTheMainList(benchmark::State& state) {
 BENCHMARK(BM_AltDownThroughTheMainList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 void BM_ListSelectionAlone(benchmark::State& state) {
-    ReportListView& list = *theWindow->form->ResultsListView;
+    ReportListView& list = *theWindow->form->ui->ResultsListView;
     // The selection alone: the window's jump is not connected while the baseline runs.
     const QSignalBlocker quiet(&list);
     std::pair<double, double> parts;

@@ -6,6 +6,7 @@
 // Warm: the window, the document and its text exist before timing; each timed refresh starts from a fresh copy of
 // the result (a new check), made outside the timed region, so every refresh imports again.
 #include "bench/benchwindow.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/reportlistview.h"
 #include "program/interfaceclass.h"
@@ -114,9 +115,9 @@ void BM_ResultsRefresh(benchmark::State& state) {
         benchmark::DoNotOptimize(document.updateResultsWindow(kRefresh));
         callsPerRefresh = engineCalls - before;
     }
-    if (window.form->ResultsListView->count() != kMessages || window.form->LinksListView->count() != n) {
-        const std::string why = "the refresh listed " + std::to_string(window.form->ResultsListView->count()) +
-                                " messages and " + std::to_string(window.form->LinksListView->count()) + " links";
+    if (window.form->ui->ResultsListView->count() != kMessages || window.form->ui->LinksListView->count() != n) {
+        const std::string why = "the refresh listed " + std::to_string(window.form->ui->ResultsListView->count()) +
+                                " messages and " + std::to_string(window.form->ui->LinksListView->count()) + " links";
         state.SkipWithError(why.c_str());
     }
     state.counters["engine calls per link or message"] = static_cast<double>(callsPerRefresh) / (kMessages + n);

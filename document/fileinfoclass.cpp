@@ -159,10 +159,6 @@ int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     hasLongLines = source->hasLongLines;
     configIndex = source->configIndex;
     refreshedLineCount = source->refreshedLineCount;
-    mainList = source->mainList;
-    tagCountList = source->tagCountList;
-    linksList = source->linksList;
-    lineList = source->lineList;
     messageSortKey = source->messageSortKey;
     tagCountSortKey = source->tagCountSortKey;
     linkSortKey = source->linkSortKey;

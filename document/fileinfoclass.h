@@ -10,9 +10,11 @@
 #include "core/strstorew.h"
 #include "document/msginfoclass.h"
 #include "document/editorlinkstore.h"
+#include "document/resultrow.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class BatchLinkJob;
 class EditDocument;
@@ -24,6 +26,7 @@ class ReportListView;
 class Splitter;
 class TabControl;
 class fileinfoextraclass;
+enum class ResultsPage;
 
 /// One open document of the shared document array.
 class fileinfoclass {
@@ -73,13 +76,8 @@ public:
     /// The text; its tag is this document. Null when none could be made. Handed to the main window's retired
     /// documents when replaced or when this document dies, never deleted here directly.
     EditDocument* editDocument = nullptr;
-    /// The results window's lists showing this document's results; borrowed.
-    ReportListView* mainList = nullptr;
     /// The document-structure text of the last result; owned like editDocument.
     EditDocument* structureDocument = nullptr;
-    ReportListView* tagCountList = nullptr;
-    ReportListView* linksList = nullptr;
-    ReportListView* lineList = nullptr;
     std::int32_t lineListLine = -1;
     std::int32_t fileType = 0;
     std::uint32_t textFlags = 0;
@@ -332,24 +330,41 @@ public:
     static constexpr std::uint32_t kFillErrorsOnly = 0x100;
     static constexpr std::uint32_t kFillWarningsOnly = 0x200;
 
-    /// Fills a message list (Main, Errors or Warnings) with the messages in the Main tab, or the errors or
-    /// warnings only, sorted by the document's message sort. The list is refilled only when forced, when it
-    /// shows another document or when the editor's line count changed since. 0 filled, 1 no result (the panel
-    /// is shown), 2 already current, -1 no list or no editor document.
-    std::int32_t fillMessageList(ReportListView* view, std::uint32_t flags);
-    /// Fills the Line list with the messages of the current view's caret line (a placeholder row when there
-    /// is none) and shows the first one's text in the Message Window. Results as fillMessageList.
+    /// Fills the message list of page (Messages, Errors or Warnings) with messageRows(flags), sorted by the
+    /// document's message sort. The list is refilled only when forced, when it shows another document or when
+    /// the editor's line count changed since. 0 filled, 1 no result (the panel is shown), 2 already current, -1
+    /// no list or no editor document.
+    std::int32_t fillMessageList(ResultsPage page, std::uint32_t flags);
+    /// Fills the Line list with lineRows of the current view's caret line and shows the first message's text
+    /// (or the placeholder's) in the Message Window. Results as fillMessageList.
     std::int32_t fillLineList(std::uint32_t flags);
+    /// The rows of a message list from the imported messages, in their order: those in the Main tab, or with
+    /// kFillErrorsOnly (kFillWarningsOnly) the errors (warnings) only; each the message's type name, line text
+    /// and text, its image and the message. None listed: one "Message" row with kImageComment and no message,
+    /// "No errors or warnings were found." ("No errors were found.", "No warnings were found.").
+    std::vector<ResultRow> messageRows(std::uint32_t flags);
+    /// The rows of the Line list for line (1-based) from the imported messages: the line's messages with their
+    /// prefixed texts (getPrefixedText); none: one "Message" row with the line, kImageMessage, no message and
+    /// "No messages for this line.".
+    std::vector<ResultRow> lineRows(std::int32_t line);
+    /// The rows of the Links list: of the first linkCount imported links those with a link text (with onlyBad
+    /// only the bad and warning ones), each its number (1-based position), link text, address,
+    /// status ("[error]" without one), type ("[error]"), bytes ("-" for 0), content type and comment, the
+    /// status's image and the link's place. Throws Exception when a place or its link is missing.
+    std::vector<ResultRow> linkRows(bool onlyBad);
+    /// The rows of the Structure tab's element counts from the result: per element its name, uses, start tags,
+    /// end tags and the end tags as a percentage of the start tags with two decimals ("-" without start tags).
+    std::vector<ResultRow> tagCountRows() const;
     /// Fills the Grouped (0), Accessibility (1) or Styles (2) tree: a node per category with its messages
     /// below, each node headed by the icon of its most severe message. -7 for another kind; else as
     /// fillMessageList.
     std::int32_t fillMessageTree(int kind, std::uint32_t flags);
     /// Sets the results tabs' images and the Errors and Warnings captions from the message counts.
     void updateResultsTabs();
-    /// Fills the Links list from the imported links (only the bad and warning ones above 500 links when the
-    /// interface option says so), sorted by the document's link sort, then shows the link summary. Flag 2
-    /// refills a list that already shows this document. 0 filled, 1 no result, 2 already current, -1 no
-    /// list, -3 the links could not be imported.
+    /// Fills the Links list with linkRows (only the bad and warning ones above 500 links when the interface
+    /// option says so), sorted by the document's link sort, then shows the link summary. Flag 2 refills a list
+    /// that already shows this document. 0 filled, 1 no result, 2 already current, -1 no list, -3 the links
+    /// could not be imported.
     std::int32_t updateLinksResults(std::uint32_t flags);
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.
@@ -380,8 +395,8 @@ public:
     void showValidatePanelTree(HtmlTreeView* tree);
     /// The same for the Structure tab's splitter.
     void showValidatePanelSplitter(Splitter* splitter);
-    /// Fills the Structure tab's element counts (tagCountList) from the result and shows the structure text
-    /// (the window's prompt document without a result). Flag 2 refills a list that already shows this document.
+    /// Fills the Structure tab's element counts with tagCountRows and shows the structure text (the window's
+    /// prompt document without a result). Flag 2 refills a list that already shows this document.
     /// 0 filled, 1 no result (the panel is shown), 2 already current, -1 no list.
     std::int32_t fillStructure(std::uint32_t flags);
     // ---- file type, scheme and results sorting (fileinfoclass_filetype.cpp) ----
@@ -407,11 +422,11 @@ public:
     /// click on column first changes the key (sortKeyAfterClick) and sets bit 4. With option 1 and no column
     /// (kNoSortColumn), or without a list, nothing happens and column is returned; else 0.
     int sortMessagesColumn(ReportListView* list, int column, std::uint32_t options);
-    /// Sorts linksList by linkSortKey, with option 1 after a click on column changed it (a column past the
-    /// eighth leaves it). -1 with option 1 and no column, or without a links list; else 0.
-    int sortLinksColumn(int column, std::uint32_t options);
-    /// The same for tagCountList and tagCountSortKey.
-    int sortTagCountColumn(int column, std::uint32_t options);
+    /// Sorts list (the Links list) by linkSortKey, with option 1 after a click on column changed it (a column
+    /// past the eighth leaves it). -1 with option 1 and no column, or without a list; else 0.
+    int sortLinksColumn(ReportListView* list, int column, std::uint32_t options);
+    /// The same for the element counts list and tagCountSortKey.
+    int sortTagCountColumn(ReportListView* list, int column, std::uint32_t options);
 
     /// The number in this document's preview file name: unique among the documents alive, stable for its life.
     std::uint32_t previewNumber() const noexcept { return previewNumber_; }

@@ -192,16 +192,16 @@ int fileinfoclass::sortMessagesColumn(ReportListView* list, int column, std::uin
     return 0;
 }
 
-int fileinfoclass::sortLinksColumn(int column, std::uint32_t options) {
-    if (((options & 1) && column < 0) || !linksList) return -1;
+int fileinfoclass::sortLinksColumn(ReportListView* list, int column, std::uint32_t options) {
+    if (((options & 1) && column < 0) || !list) return -1;
     if (options & 1) linkSortKey = sortKeyAfterClick(linkSortKey, column, kLinkFirstClickKeys);
-    sortResultsList(linksList, &compareLinkRows, linkSortKey);
+    sortResultsList(list, &compareLinkRows, linkSortKey);
     return 0;
 }
 
-int fileinfoclass::sortTagCountColumn(int column, std::uint32_t options) {
-    if (((options & 1) && column < 0) || !tagCountList) return -1;
+int fileinfoclass::sortTagCountColumn(ReportListView* list, int column, std::uint32_t options) {
+    if (((options & 1) && column < 0) || !list) return -1;
     if (options & 1) tagCountSortKey = sortKeyAfterClick(tagCountSortKey, column, kTagCountFirstClickKeys);
-    sortResultsList(tagCountList, &compareTagCountRows, tagCountSortKey);
+    sortResultsList(list, &compareTagCountRows, tagCountSortKey);
     return 0;
 }

@@ -95,14 +95,15 @@ std::intptr_t tagOf(const fileinfoclass* document) { return reinterpret_cast<std
 
 QString qText(const StrStoreW& text) { return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.length)); }
 
-/// A message row: caption the type name, sub-items the line and text, image and data the message's.
-ReportListItem messageRow(msginfoclass& message, const QString& text) {
-    ReportListItem item;
-    item.caption = qText(message.typeName);
-    item.subItems = {qText(message.lineText), text};
-    item.imageIndex = message.imageIndex >= 0 ? message.imageIndex : -1;
-    item.data = &message;
-    return item;
+/// The window renders rows into the list of page.
+void addRows(ResultsWindowServices& results, ResultsPage page, const std::vector<ResultRow>& rows) {
+    for (const ResultRow& row : rows) results.addResultRow(page, row.caption, row.columns, row.image, row.data);
+}
+
+/// A message row: caption the type name, columns the line and text, image and data the message's.
+ResultRow messageRow(msginfoclass& message, std::u16string text) {
+    return {message.typeName.toU16String(), {message.lineText.toU16String(), std::move(text)},
+            message.imageIndex >= 0 ? message.imageIndex : -1, &message};
 }
 
 /// The results image of a tab from its error, warning, message and comment counts at first (in that order).
@@ -196,9 +197,37 @@ void fileinfoclass::showValidatePanelTree(HtmlTreeView* tree) { showPanelOrView(
 
 void fileinfoclass::showValidatePanelSplitter(Splitter* splitter) { showPanelOrView(splitter, isChecked()); }
 
+std::vector<ResultRow> fileinfoclass::tagCountRows() const {
+    std::vector<ResultRow> rows;
+    const EngineEntryPoints& engine = engineEntryPoints();
+    if (engine.ZOLSetInteger) engine.ZOLSetInteger(resultHandle, ZOLENGINE_RESULT_WANT_TAG_COUNTS, 1);
+    const std::int32_t count =
+        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(resultHandle, ZOLENGINE_RESULT_TAG_ROWS) : 0;
+    auto indexed = [&engine, this](std::int32_t id, std::int32_t i) {
+        return engine.ZOLGetInteger2EZ ? engine.ZOLGetInteger2EZ(resultHandle, id, i) : 0;
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        const char16_t* name =
+            engine.ZOLGetString2W ? engine.ZOLGetString2W(resultHandle, ZOLENGINE_RESULT_TAG_NAME, i) : nullptr;
+        if (!name) continue;
+        const std::int32_t starts = indexed(ZOLENGINE_RESULT_START_TAGS, i);
+        const std::int32_t ends = indexed(ZOLENGINE_RESULT_END_TAGS, i);
+        std::u16string percent = u"-";
+        if (starts != 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", static_cast<double>(ends) / starts * 100.0);
+            percent.assign(text, text + std::char_traits<char>::length(text));
+        }
+        rows.push_back({name,
+                        {decimalText(indexed(ZOLENGINE_RESULT_TAG_USES, i)), decimalText(starts), decimalText(ends),
+                         std::move(percent)}});
+    }
+    return rows;
+}
+
 std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
-    ReportListView* view = tagCountList;
     ResultsWindowServices* results = resultsWindowServices();
+    ReportListView* view = results ? results->resultsList(ResultsPage::Structure) : nullptr;
     if (!view) return -1;
     const auto self = reinterpret_cast<std::intptr_t>(this);
     if (flags & 2) view->setTag(0);
@@ -207,20 +236,18 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
     view->clear();
     view->setTag(0);
 
-    if (results) {
-        EditDocument* prompt = results->structurePrompt();
-        EditDocument* shown = isChecked() && structureDocument ? structureDocument : prompt;
-        for (EditView* structureView : {results->structureView(0), results->structureView(1)}) {
-            if (!structureView || !shown) continue;
-            if (structureView->editDocument() != shown) structureView->setEditDocument(shown);
-            structureView->setWrapToWindow(shown == prompt);
-        }
-        if (Splitter* splitter = results->structureSplitter()) {
-            showValidatePanelSplitter(splitter);
-            if (isChecked()) {
-                if (prg && prg->interfaceSettings) splitter->setPercent(prg->interfaceSettings->StructureSplitPositionV16);
-                splitter->raise();
-            }
+    EditDocument* prompt = results->structurePrompt();
+    EditDocument* shown = isChecked() && structureDocument ? structureDocument : prompt;
+    for (EditView* structureView : {results->structureView(0), results->structureView(1)}) {
+        if (!structureView || !shown) continue;
+        if (structureView->editDocument() != shown) structureView->setEditDocument(shown);
+        structureView->setWrapToWindow(shown == prompt);
+    }
+    if (Splitter* splitter = results->structureSplitter()) {
+        showValidatePanelSplitter(splitter);
+        if (isChecked()) {
+            if (prg && prg->interfaceSettings) splitter->setPercent(prg->interfaceSettings->StructureSplitPositionV16);
+            splitter->raise();
         }
     }
     if (!isChecked()) {
@@ -230,37 +257,36 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
 
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
-    const EngineEntryPoints& engine = engineEntryPoints();
-    if (engine.ZOLSetInteger) engine.ZOLSetInteger(resultHandle, ZOLENGINE_RESULT_WANT_TAG_COUNTS, 1);
-    const std::int32_t rows =
-        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(resultHandle, ZOLENGINE_RESULT_TAG_ROWS) : 0;
-    auto indexed = [&engine, this](std::int32_t id, std::int32_t i) {
-        return engine.ZOLGetInteger2EZ ? engine.ZOLGetInteger2EZ(resultHandle, id, i) : 0;
-    };
-    for (std::int32_t i = 0; i < rows; ++i) {
-        const char16_t* name =
-            engine.ZOLGetString2W ? engine.ZOLGetString2W(resultHandle, ZOLENGINE_RESULT_TAG_NAME, i) : nullptr;
-        if (!name) continue;
-        const std::int32_t starts = indexed(ZOLENGINE_RESULT_START_TAGS, i);
-        const std::int32_t ends = indexed(ZOLENGINE_RESULT_END_TAGS, i);
-        ReportListItem item;
-        item.caption = QString::fromUtf16(name);
-        QString percent = QStringLiteral("-");
-        if (starts != 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", static_cast<double>(ends) / starts * 100.0);
-            percent = QString::fromLatin1(text);
-        }
-        item.subItems = {decimal(indexed(ZOLENGINE_RESULT_TAG_USES, i)), decimal(starts), decimal(ends), percent};
-        view->addItem(std::move(item));
-    }
+    addRows(*results, ResultsPage::Structure, tagCountRows());
     view->setTag(self);
-    sortTagCountColumn(kNoSortColumn, 0);
+    sortTagCountColumn(view, kNoSortColumn, 0);
     view->endUpdate();
     return 0;
 }
 
-std::int32_t fileinfoclass::fillMessageList(ReportListView* view, std::uint32_t flags) {
+std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
+    std::vector<ResultRow> rows;
+    for (msginfoclass* message : messages) {
+        if (!message) continue;
+        const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR
+                            : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
+                                                          : message->inMainTab != 0;
+        if (listed) rows.push_back(messageRow(*message, message->text.toU16String()));
+    }
+    // A clean check says so: an empty list would look like one that was never filled. The row carries no
+    // message, so choosing it jumps nowhere.
+    if (rows.empty())
+        rows.push_back({u"Message",
+                        {u"", (flags & kFillErrorsOnly)     ? kNoErrorsFound
+                              : (flags & kFillWarningsOnly) ? kNoWarningsFound
+                                                            : kNoErrorsOrWarningsFound},
+                        kImageComment});
+    return rows;
+}
+
+std::int32_t fileinfoclass::fillMessageList(ResultsPage page, std::uint32_t flags) {
+    ResultsWindowServices* results = resultsWindowServices();
+    ReportListView* view = results ? results->resultsList(page) : nullptr;
     if (!view || !editDocument) return -1;
     const std::int32_t lines = editDocument->lineCount();
     if ((flags & kFillForce) || lines != refreshedLineCount) view->setTag(0);
@@ -275,32 +301,28 @@ std::int32_t fileinfoclass::fillMessageList(ReportListView* view, std::uint32_t 
     importResults(kImportMessages);
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
-    for (msginfoclass* message : messages) {
-        if (!message) continue;
-        const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR
-                            : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
-                                                          : message->inMainTab != 0;
-        if (listed) view->addItem(messageRow(*message, qText(message->text)));
-    }
-    if (view->count() == 0) {
-        // A clean check says so: an empty list would look like one that was never filled. The row carries no
-        // message, so choosing it jumps nowhere.
-        ReportListItem item;
-        item.caption = QStringLiteral("Message");
-        item.subItems = {QString(), QString::fromUtf16((flags & kFillErrorsOnly)     ? kNoErrorsFound
-                                                       : (flags & kFillWarningsOnly) ? kNoWarningsFound
-                                                                                     : kNoErrorsOrWarningsFound)};
-        item.imageIndex = kImageComment;
-        view->addItem(std::move(item));
-    }
+    addRows(*results, page, messageRows(flags));
     view->setTag(tagOf(this));
     sortMessagesColumn(view, kNoSortColumn, 0);
     view->endUpdate();
     return 0;
 }
 
+std::vector<ResultRow> fileinfoclass::lineRows(std::int32_t line) {
+    std::vector<ResultRow> rows;
+    StrStoreW prefixed(u"");
+    for (msginfoclass* message : messages) {
+        if (!message || message->line != line) continue;
+        message->getPrefixedText(prefixed, false);
+        rows.push_back(messageRow(*message, prefixed.toU16String()));
+    }
+    if (rows.empty()) rows.push_back({u"Message", {decimalText(line), kNoMessagesForLine}, kImageMessage});
+    return rows;
+}
+
 std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
-    ReportListView* view = lineList;
+    ResultsWindowServices* results = resultsWindowServices();
+    ReportListView* view = results ? results->resultsList(ResultsPage::Line) : nullptr;
     if (!view || !editDocument) return -1;
     if (flags & kFillForce) view->setTag(0);
     const MainWindowServices* window = mainWindowServices();
@@ -315,23 +337,10 @@ std::int32_t fileinfoclass::fillLineList(std::uint32_t flags) {
     showValidatePanel(view);
     if (!isChecked()) return 1;
     importResults(kImportMessages);
-    bool found = false;
-    StrStoreW prefixed(u"");
-    for (msginfoclass* message : messages) {
-        if (!message || message->line != line) continue;
-        message->getPrefixedText(prefixed, false);
-        view->addItem(messageRow(*message, qText(prefixed)));
-        if (!found) showResultsMessageText(message->text.c_str(), 0);
-        found = true;
-    }
-    if (!found) {
-        ReportListItem item;
-        item.caption = QStringLiteral("Message");
-        item.subItems = {decimal(line), QString::fromUtf16(kNoMessagesForLine)};
-        item.imageIndex = kImageMessage;
-        view->addItem(std::move(item));
-        showResultsMessageText(kNoMessagesForLine, 0);
-    }
+    const std::vector<ResultRow> rows = lineRows(line);
+    addRows(*results, ResultsPage::Line, rows);
+    const auto* first = static_cast<const msginfoclass*>(rows.front().data);
+    showResultsMessageText(first ? first->text.c_str() : kNoMessagesForLine, 0);
     view->setTag(tagOf(this));
     lineListLine = line;
     sortMessagesColumn(view, kNoSortColumn, 0);
@@ -468,11 +477,10 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
     fill(kViewStructure, [&] { return fillStructure(flags & kFillForce); });
     fill(kViewLinks, [&] { return updateLinksResults(flags & kFillForce); });
     fill(kViewMessageList, [&] {
-        if (active == ResultsPage::Errors)
-            return fillMessageList(results->resultsList(ResultsPage::Errors), fillFlags | kFillErrorsOnly);
+        if (active == ResultsPage::Errors) return fillMessageList(ResultsPage::Errors, fillFlags | kFillErrorsOnly);
         if (active == ResultsPage::Warnings)
-            return fillMessageList(results->resultsList(ResultsPage::Warnings), fillFlags | kFillWarningsOnly);
-        return fillMessageList(mainList, fillFlags);
+            return fillMessageList(ResultsPage::Warnings, fillFlags | kFillWarningsOnly);
+        return fillMessageList(ResultsPage::Messages, fillFlags);
     });
     fill(kViewLineList, [&] { return fillLineList(fillFlags); });
     fill(kViewGrouped, [&] { return fillMessageTree(0, fillFlags); });
@@ -496,9 +504,8 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
         else if (views & kViewStyles) selected = selectedNode(results->resultsTree(ResultsPage::Styles));
         else if (views & kViewAccessibility) selected = selectedNode(results->resultsTree(ResultsPage::Accessibility));
         else if (views & kViewMessageList)
-            selected = selectedIn(active == ResultsPage::Errors || active == ResultsPage::Warnings
-                                      ? results->resultsList(active)
-                                      : mainList);
+            selected = selectedIn(results->resultsList(
+                active == ResultsPage::Errors || active == ResultsPage::Warnings ? active : ResultsPage::Messages));
         if (selected) window->jumpToSelectedMessage(selected, MainWindowServices::kJumpActiveTab);
     }
     return result;
@@ -569,9 +576,37 @@ void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     results->setResultsTab(ResultsPage::Links, image, nullptr);
 }
 
+std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad) {
+    std::vector<ResultRow> rows;
+    StrStoreW comment(u"");
+    const std::uint32_t shown = links ? std::min<std::uint32_t>(links->extent(), linkCount) : 0;
+    const auto textOr = [](const auto& text, const char16_t* none) {
+        return text ? text->toU16String() : std::u16string(none);
+    };
+    for (std::uint32_t i = 0; i < shown; ++i) {
+        EditorLinkStore_Loc* place = links->getPointer(i);
+        // The error names the fill that reports it.
+        if (!place || !place->link) throw Exception(u"fileinfoclass::updateLinksResults(): linkptr is NULL");
+        const EditorLinkStore_Main& link = *place->link;
+        if (!link.linkText) continue;
+        if (onlyBad && (link.status == EditorLinkStore_Main::kNotChecked || link.status == EditorLinkStore_Main::kGood))
+            continue;
+        link.getComment(comment);
+        rows.push_back(
+            {decimalText(i + 1),
+             {link.linkText->toU16String(), link.toU16String(), textOr(link.statusText, u"[error]"),
+              textOr(link.linkType, u"[error]"), link.bytes == 0 ? std::u16string(u"-") : decimalText(link.bytes),
+              textOr(link.contentType, u""), comment.toU16String()},
+             linkImage(link.status),
+             place});
+    }
+    return rows;
+}
+
 std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
     MainWindowServices* window = mainWindowServices();
-    ReportListView* view = linksList;
+    ResultsWindowServices* results = resultsWindowServices();
+    ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
     if (!view) return -1;
     if (flags & kFillForce) view->setTag(0);
     if (view->tag() == tagOf(this)) return 2;
@@ -620,32 +655,13 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
         window->showStatusMessage(text.c_str(), MainWindowServices::kStatusNotice | MainWindowServices::kStatusRemoveTags);
     }
 
-    bool anyComment = false;
-    StrStoreW comment(u"");
-    const std::uint32_t shown = links ? std::min<std::uint32_t>(links->extent(), linkCount) : 0;
-    for (std::uint32_t i = 0; i < shown; ++i) {
-        EditorLinkStore_Loc* place = links->getPointer(i);
-        if (!place || !place->link) throw Exception(u"fileinfoclass::updateLinksResults(): linkptr is NULL");
-        const EditorLinkStore_Main& link = *place->link;
-        if (!link.linkText) continue;
-        if (onlyBad && (link.status == EditorLinkStore_Main::kNotChecked || link.status == EditorLinkStore_Main::kGood))
-            continue;
-        link.getComment(comment);
-        anyComment = anyComment || comment.length > 0;
-        ReportListItem item;
-        item.caption = decimal(static_cast<std::int32_t>(i + 1));
-        item.subItems = {qText(*link.linkText), qText(link),
-                         link.statusText ? qText(*link.statusText) : QStringLiteral("[error]"),
-                         link.linkType ? qText(*link.linkType) : QStringLiteral("[error]"),
-                         link.bytes == 0 ? QStringLiteral("-") : decimal(link.bytes),
-                         link.contentType ? qText(*link.contentType) : QString(), qText(comment)};
-        item.imageIndex = linkImage(link.status);
-        item.data = place;
-        view->addItem(std::move(item));
-    }
+    const std::vector<ResultRow> rows = linkRows(onlyBad);
+    const bool anyComment =
+        std::any_of(rows.begin(), rows.end(), [](const ResultRow& row) { return !row.columns.back().empty(); });
+    addRows(*results, ResultsPage::Links, rows);
     view->setColumnWidthAt96(7, anyComment ? 600 : 0);
     view->setTag(tagOf(this));
-    sortLinksColumn(kNoSortColumn, 0);
+    sortLinksColumn(view, kNoSortColumn, 0);
     view->endUpdate();
     showLinkSummary(1);
     return 0;

@@ -1,5 +1,6 @@
 // tzolqeform.cpp - TZOLQEForm, the main window: its controls, construction and teardown.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "batch/batchwiztargetclass.h"
 #include "core/exception.h"
@@ -174,7 +175,7 @@ QPixmap messageImage(int kind, int size) {
 
 }  // namespace
 
-TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
+TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique<TZOLQEFormUi>()) {
     ZOLQEForm = this;
     setMainWindowServices(this);
     setOpenFromWebDone(&TZOLQEForm::webFetchDone);  // without a main window it only cleans up
@@ -223,10 +224,11 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     StructureDocument->setText(kStructurePrompt);
     if (state && !state->lineFlashes) state->lineFlashes = std::make_unique<PointerArrayManagerT<FlashLineClass>>();
 
-    for (DockablePanel* panel : {OpenDockablePanelSPX, MessagePanelSPX, Shell1DockablePanelSPX,
-                                 Shell2DockablePanelSPX, StructureDockablePanelSPX, WebBrowserPanelSPX})
+    for (DockablePanel* panel : {ui->OpenDockablePanelSPX, ui->MessagePanelSPX, ui->Shell1DockablePanelSPX,
+                                 ui->Shell2DockablePanelSPX, ui->StructureDockablePanelSPX, ui->WebBrowserPanelSPX})
         scaleDockablePanelTitleBar(panel);
-    for (ReportListView* list : {ResultsListView, ResultsLineListView, LinksListView, TagCountListView, OpenedListView})
+    for (ReportListView* list :
+         {ui->ResultsListView, ui->ResultsLineListView, ui->LinksListView, ui->TagCountListView, ui->OpenedListView})
         disableHotTrack(list);
 
     installEditViewHooks();
@@ -236,26 +238,26 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     // closed): text typed there would belong to no document, so no check would see it and no close would ask
     // about it.
     MasterEditDocument->setReadOnly(true);
-    for (EditView* view : {LMDEdit1, LMDEdit2}) {
+    for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
     }
     connectOpenCommands();
     buildSaveItems();
-    LMDStructureEdit->setEditDocument(StructureDocument.get());
-    LMDStructureEdit2->setEditDocument(StructureDocument.get());
-    setupEditView(LMDStructureEdit, kRoleResultsView);
-    setupEditView(LMDStructureEdit2, kRoleResultsView);
+    ui->LMDStructureEdit->setEditDocument(StructureDocument.get());
+    ui->LMDStructureEdit2->setEditDocument(StructureDocument.get());
+    setupEditView(ui->LMDStructureEdit, kRoleResultsView);
+    setupEditView(ui->LMDStructureEdit2, kRoleResultsView);
     LMDResultsMessageEditDoc = std::make_unique<EditDocument>();
-    LMDResultsMessageEdit->setEditDocument(LMDResultsMessageEditDoc.get());
-    setupEditView(LMDResultsMessageEdit, kRoleMessageView);
+    ui->LMDResultsMessageEdit->setEditDocument(LMDResultsMessageEditDoc.get());
+    setupEditView(ui->LMDResultsMessageEdit, kRoleMessageView);
     LMDScratchPad1EditDoc = std::make_unique<EditDocument>();
     LMDScratchPad2EditDoc = std::make_unique<EditDocument>();
-    LMDScratchPad1Edit->setEditDocument(LMDScratchPad1EditDoc.get());
-    LMDScratchPad2Edit->setEditDocument(LMDScratchPad2EditDoc.get());
-    setupEditView(LMDScratchPad1Edit, kRoleScratchPad1);
-    setupEditView(LMDScratchPad2Edit, kRoleScratchPad2);
-    ActiveEditView = LMDEdit1;
+    ui->LMDScratchPad1Edit->setEditDocument(LMDScratchPad1EditDoc.get());
+    ui->LMDScratchPad2Edit->setEditDocument(LMDScratchPad2EditDoc.get());
+    setupEditView(ui->LMDScratchPad1Edit, kRoleScratchPad1);
+    setupEditView(ui->LMDScratchPad2Edit, kRoleScratchPad2);
+    ui->ActiveEditView = ui->LMDEdit1;
 
     if (ZolApplication* app = ZolApplication::instance()) {
         app->setHintHandler([this] { AppHint(); });
@@ -263,15 +265,15 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner) {
     }
     connectClipboardAndMouse();
 
-    setupDocumentTabs(LMDTabControl1, kTabsConstruct);
-    setupDocumentTabs(LMDTabControl2, kTabsConstruct);
-    setupPageControl(ResultsPageControl, kPagesResults);
-    ResultsPageControl->tabs()->setChangeHandler([this](int) { ResultsPageControlChange(); });
-    setupPageControl(MainPageControl, kPagesMain);
+    setupDocumentTabs(ui->LMDTabControl1, kTabsConstruct);
+    setupDocumentTabs(ui->LMDTabControl2, kTabsConstruct);
+    setupPageControl(ui->ResultsPageControl, kPagesResults);
+    ui->ResultsPageControl->tabs()->setChangeHandler([this](int) { ResultsPageControlChange(); });
+    setupPageControl(ui->MainPageControl, kPagesMain);
     takeLargeImagesForDpi(getScreenDpi());
     setupResultsImageLists();
     setupResultsTreeView(nullptr, kTreeAllResults, 0);
-    for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) setupToolbar(toolbar, 0);
+    for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX}) setupToolbar(toolbar, 0);
 
     if (state) constructFromSettings();
     if (state) state->runFlags.fetch_and(~volatileclass::kRunBuildingMainWindow);
@@ -283,19 +285,19 @@ void TZOLQEForm::constructFromSettings() {
     volatileclass& state = *prg->runtimeState;
     interfaceclass* settings = prg->interfaceSettings;
     if (settings) {
-        LMDEditsSplitter->setPercent(settings->EditorSplitPositionV16);
-        StructureSplitter->setPercent(settings->StructureSplitPositionV16);
-        ScratchSplitter->setPercent(settings->ScratchPadSplitPositionV16);
-        Shell1Splitter->setPercent(settings->HorzSplit2PositionV16);
-        Shell2Splitter->setPercent(settings->HorzSplit2Position2V16);
+        ui->LMDEditsSplitter->setPercent(settings->EditorSplitPositionV16);
+        ui->StructureSplitter->setPercent(settings->StructureSplitPositionV16);
+        ui->ScratchSplitter->setPercent(settings->ScratchPadSplitPositionV16);
+        ui->Shell1Splitter->setPercent(settings->HorzSplit2PositionV16);
+        ui->Shell2Splitter->setPercent(settings->HorzSplit2Position2V16);
         int left = settings->MainFormLeft;
         int top = settings->MainFormTop;
         int width = settings->MainFormWidth;
         int height = settings->MainFormHeight;
         setFormBoundsOnScreen(this, &left, &top, &width, &height);
-        EditorResultsSplitter->setLastPaneSize(scaleForDpi(settings->HorzSplit1Position));
+        ui->EditorResultsSplitter->setLastPaneSize(scaleForDpi(settings->HorzSplit1Position));
     }
-    SearchPanelMain->hide();
+    ui->SearchPanelMain->hide();
 
     // Each document strip gets its record, kept in the control's tag and owned by the run-time state's list.
     buildDocumentStrips();
@@ -321,8 +323,8 @@ void TZOLQEForm::constructFromSettings() {
     if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
     state.mainWindowReady = 1;
     applySettings(kApplyLayout | kApplyViews);
-    Timer1->setInterval(2000);
-    Timer1->setEnabled(true);
+    ui->Timer1->setInterval(2000);
+    ui->Timer1->setEnabled(true);
     if (settings && (settings->Flags40 & kFlags40FullScreen))
         state.addCommand(u"-IFACETIPFLAGFULLSCREEN", volatileclass::kCommandOnce);
     state.addCommand(u"-ShowStartupTips", volatileclass::kCommandOnce);
@@ -359,9 +361,9 @@ void TZOLQEForm::installEditViewHooks() {
     hooks.editEnter = [this](EditView& view) {
         if (!Destroying) EditEnter(&view);
     };
-    hooks.genericPopup = GenericEditViewPopup;
-    hooks.editorPopup = EditorPopupMenu;
-    hooks.firstDocumentEditor = LMDEdit1;
+    hooks.genericPopup = ui->GenericEditViewPopup;
+    hooks.editorPopup = ui->EditorPopupMenu;
+    hooks.firstDocumentEditor = ui->LMDEdit1;
     hooks.refreshMenus = [this](std::uint32_t bits) {
         if (!Destroying) updateMenus(bits);
     };
@@ -386,13 +388,13 @@ TZOLQEForm::~TZOLQEForm() {
     quietenForTeardown();
     if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
     clearEditorEncodings();
-    clearFolderMenuItems(FileOpenFromRecentFolder);
-    clearFolderMenuItems(FileSaveAsToRecentFolder);
-    ActiveEditView = nullptr;
+    clearFolderMenuItems(ui->FileOpenFromRecentFolder);
+    clearFolderMenuItems(ui->FileSaveAsToRecentFolder);
+    ui->ActiveEditView = nullptr;
     // Tearing down the pages must not reach the results code.
-    if (ResultsPageControl) {
-        ResultsPageControl->tabs()->setChangeHandler({});
-        ResultsPageControl->tabs()->setChangingHandler({});
+    if (ui->ResultsPageControl) {
+        ui->ResultsPageControl->tabs()->setChangeHandler({});
+        ui->ResultsPageControl->tabs()->setChangingHandler({});
     }
     LastOpenDocuments.reset();
     TopStylePath.reset();
@@ -459,98 +461,98 @@ QIcon TZOLQEForm::programIcon() {
 }
 
 void TZOLQEForm::buildTimersAndImages() {
-    Timer1 = new ZolTimer(this, 2000);
-    Timer1->onTimer = [this] { Timer1Timer(); };
-    FiveMinuteTimer = new ZolTimer(this, 300000);
-    SystemImageList = new ImageList(16, 16, this);
-    ResultsWindowTabImages = new ImageList(16, 16, this);
-    ResultsWindowMessageImages = new ImageList(16, 16, this);
-    V11EditorIcons = new ImageList(16, 16, this);
-    ResultsWindowTabImages20x20 = new ImageList(20, 20, this);
-    ResultsWindowMessageImages24x24 = new ImageList(24, 24, this);
-    V11EditorIcons32x32 = new ImageList(32, 32, this);
+    ui->Timer1 = new ZolTimer(this, 2000);
+    ui->Timer1->onTimer = [this] { Timer1Timer(); };
+    ui->FiveMinuteTimer = new ZolTimer(this, 300000);
+    ui->SystemImageList = new ImageList(16, 16, this);
+    ui->ResultsWindowTabImages = new ImageList(16, 16, this);
+    ui->ResultsWindowMessageImages = new ImageList(16, 16, this);
+    ui->V11EditorIcons = new ImageList(16, 16, this);
+    ui->ResultsWindowTabImages20x20 = new ImageList(20, 20, this);
+    ui->ResultsWindowMessageImages24x24 = new ImageList(24, 24, this);
+    ui->V11EditorIcons32x32 = new ImageList(32, 32, this);
     // The results code takes the images by index: error, warning, message, comment, other (Main and Links).
-    for (ImageList* list : {ResultsWindowMessageImages, ResultsWindowMessageImages24x24, ResultsWindowTabImages,
-                            ResultsWindowTabImages20x20})
+    for (ImageList* list : {ui->ResultsWindowMessageImages, ui->ResultsWindowMessageImages24x24,
+                            ui->ResultsWindowTabImages, ui->ResultsWindowTabImages20x20})
         for (int kind = 0; kind < kMessageImageCount; ++kind) list->add(messageImage(kind, list->width()));
 }
 
 void TZOLQEForm::buildMenusAndToolbars() {
-    EditorMenuBarDock = new QWidget(this);
-    auto* menuDockLayout = new QVBoxLayout(EditorMenuBarDock);
+    ui->EditorMenuBarDock = new QWidget(this);
+    auto* menuDockLayout = new QVBoxLayout(ui->EditorMenuBarDock);
     menuDockLayout->setContentsMargins(0, 0, 0, 0);
     menuDockLayout->setSpacing(0);
-    EditorMainMenuSPX = new QMenuBar(EditorMenuBarDock);
-    menuDockLayout->addWidget(EditorMainMenuSPX);
-    setMenuWidget(EditorMenuBarDock);
+    ui->EditorMainMenuSPX = new QMenuBar(ui->EditorMenuBarDock);
+    menuDockLayout->addWidget(ui->EditorMainMenuSPX);
+    setMenuWidget(ui->EditorMenuBarDock);
 
-    QMenu* fileMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&File"));
+    QMenu* fileMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&File"));
     buildOpenItems(*fileMenu);
-    FileRecentFiles = fileMenu->addMenu(QStringLiteral("Open Recent &File"));
-    FileOpenBtnMenu = new QMenu(this);
+    ui->FileRecentFiles = fileMenu->addMenu(QStringLiteral("Open Recent &File"));
+    ui->FileOpenBtnMenu = new QMenu(this);
     buildRecentFolderMenus(*fileMenu);
-    FileOpenBtnMenu->addSeparator();
-    FileSave = fileMenu->addAction(QStringLiteral("&Save"));
-    FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
-    connect(FileSave, &QAction::triggered, this, [this] { FileSaveClick(FileSave); });
-    FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
-    FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
-    connect(FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
-    fileMenu->addMenu(FileSaveAsToRecentFolder);
-    FileSaveCopy = fileMenu->addAction(QStringLiteral("Save Cop&y/Backup..."));
-    FileSaveCopy->setStatusTip(QStringLiteral("Save a copy of the current document to a new filename."));
-    connect(FileSaveCopy, &QAction::triggered, this, [this] { FileSaveCopyClick(); });
-    FileSaveAll = fileMenu->addAction(QStringLiteral("Sa&ve All"));
-    FileSaveAll->setStatusTip(QStringLiteral("Save all open documents that have changed."));
-    connect(FileSaveAll, &QAction::triggered, this, [this] { FileSaveAllClick(); });
-    FileCopyPathToClipboard = fileMenu->addAction(QStringLiteral("Copy File Path to Clipboard"));
-    connect(FileCopyPathToClipboard, &QAction::triggered, this, [this] { FileCopyPathToClipboardClick(); });
-    FileOpenFileLocation = fileMenu->addAction(QStringLiteral("Open File Location"));
-    connect(FileOpenFileLocation, &QAction::triggered, this, [this] { FileOpenFileLocationClick(); });
+    ui->FileOpenBtnMenu->addSeparator();
+    ui->FileSave = fileMenu->addAction(QStringLiteral("&Save"));
+    ui->FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
+    connect(ui->FileSave, &QAction::triggered, this, [this] { FileSaveClick(ui->FileSave); });
+    ui->FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
+    ui->FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
+    connect(ui->FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
+    fileMenu->addMenu(ui->FileSaveAsToRecentFolder);
+    ui->FileSaveCopy = fileMenu->addAction(QStringLiteral("Save Cop&y/Backup..."));
+    ui->FileSaveCopy->setStatusTip(QStringLiteral("Save a copy of the current document to a new filename."));
+    connect(ui->FileSaveCopy, &QAction::triggered, this, [this] { FileSaveCopyClick(); });
+    ui->FileSaveAll = fileMenu->addAction(QStringLiteral("Sa&ve All"));
+    ui->FileSaveAll->setStatusTip(QStringLiteral("Save all open documents that have changed."));
+    connect(ui->FileSaveAll, &QAction::triggered, this, [this] { FileSaveAllClick(); });
+    ui->FileCopyPathToClipboard = fileMenu->addAction(QStringLiteral("Copy File Path to Clipboard"));
+    connect(ui->FileCopyPathToClipboard, &QAction::triggered, this, [this] { FileCopyPathToClipboardClick(); });
+    ui->FileOpenFileLocation = fileMenu->addAction(QStringLiteral("Open File Location"));
+    connect(ui->FileOpenFileLocation, &QAction::triggered, this, [this] { FileOpenFileLocationClick(); });
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { MainFileSubmenuPopup(); });
     buildDocumentItems(*fileMenu);
     fileMenu->addSeparator();
     QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
     connect(exitItem, &QAction::triggered, this, [this] { FileExitClick(); });
-    QMenu* editMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Edit"));
-    EditToggleBookmark = editMenu->addMenu(QStringLiteral("&Toggle Bookmark"));
-    EditGotoBookmark = editMenu->addMenu(QStringLiteral("&Go to Bookmark"));
-    TamselSubmenu = new QMenu(this);
-    TamselSubmenu->menuAction()->setVisible(false);
-    TamselSubmenu->setEnabled(false);
-    for (QMenu** menu : {&EditorPopupMenu, &ResultsPopupMenu, &ResultsTabsPopup, &GenericEditViewPopup,
-                         &OpenDocsPopup, &DockPopup, &StatusBarPopupMenu, &LinkInfoPanelPopupMenu})
+    QMenu* editMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Edit"));
+    ui->EditToggleBookmark = editMenu->addMenu(QStringLiteral("&Toggle Bookmark"));
+    ui->EditGotoBookmark = editMenu->addMenu(QStringLiteral("&Go to Bookmark"));
+    ui->TamselSubmenu = new QMenu(this);
+    ui->TamselSubmenu->menuAction()->setVisible(false);
+    ui->TamselSubmenu->setEnabled(false);
+    for (QMenu** menu : {&ui->EditorPopupMenu, &ui->ResultsPopupMenu, &ui->ResultsTabsPopup, &ui->GenericEditViewPopup,
+                         &ui->OpenDocsPopup, &ui->DockPopup, &ui->StatusBarPopupMenu, &ui->LinkInfoPanelPopupMenu})
         *menu = new QMenu(this);
     // Ten bookmarks: Ctrl+Shift+digit sets one, Ctrl+digit goes to it.
     // TODO(bookmarks): the set and go-to handlers come with bookmarks and folding.
     for (int i = 0; i <= 9; ++i) {
         const QString caption = QStringLiteral("Bookmark &") + QString::number(i);
-        QAction* set = EditToggleBookmark->addAction(caption);
+        QAction* set = ui->EditToggleBookmark->addAction(caption);
         set->setData(i);
         set->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_0 + i)));
-        QAction* go = EditGotoBookmark->addAction(caption);
+        QAction* go = ui->EditGotoBookmark->addAction(caption);
         go->setData(i);
         go->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + i)));
     }
 
-    MainToolbarSPX = new QToolBar(QStringLiteral("Main Toolbar"), this);
-    FileToolbarSPX = new QToolBar(QStringLiteral("File Toolbar"), this);
-    EditorToolbarSPX = new QToolBar(QStringLiteral("Editor Toolbar"), this);
-    for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) {
+    ui->MainToolbarSPX = new QToolBar(QStringLiteral("Main Toolbar"), this);
+    ui->FileToolbarSPX = new QToolBar(QStringLiteral("File Toolbar"), this);
+    ui->EditorToolbarSPX = new QToolBar(QStringLiteral("Editor Toolbar"), this);
+    for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX}) {
         toolbar->setObjectName(toolbar->windowTitle());
         toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    addToolBar(Qt::TopToolBarArea, FileToolbarSPX);
-    FileToolbarSPX->addAction(FileOpenBtn);
-    addToolBar(Qt::TopToolBarArea, MainToolbarSPX);
+    addToolBar(Qt::TopToolBarArea, ui->FileToolbarSPX);
+    ui->FileToolbarSPX->addAction(ui->FileOpenBtn);
+    addToolBar(Qt::TopToolBarArea, ui->MainToolbarSPX);
     addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, EditorToolbarSPX);
-    EditorToolbarDock = EditorToolbarSPX;  // the editor toolbar's row of the top area
+    addToolBar(Qt::TopToolBarArea, ui->EditorToolbarSPX);
+    ui->EditorToolbarDock = ui->EditorToolbarSPX;  // the editor toolbar's row of the top area
     buildViewItems();
     buildResultsNavigationItems();
-    ValidateBigBtn = MainToolbarSPX->addAction(QStringLiteral("Validate"));
-    ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
-    connect(ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
+    ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
+    ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
+    connect(ui->ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
     updateMenus(kMenusValidate);
 }
 
@@ -562,226 +564,231 @@ void TZOLQEForm::buildViewItems() {
         if (owner) owner->addAction(item);
         return item;
     };
-    ViewMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&View"));
-    ViewGutter = checkable(ViewMenu, "&Gutter", nullptr);
-    ViewLineNumbers = checkable(ViewMenu, "&Line Numbers", nullptr);
-    ViewRightMargin = checkable(ViewMenu, "&Right Margin Line", nullptr);
-    QMenu* toolbars = ViewMenu->addMenu(QStringLiteral("&Toolbars"));
-    ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
-    ViewStatusBar = checkable(ViewMenu, "Status &Bar", nullptr);
-    ViewMenu->addSeparator();
-    ViewFullScreen = checkable(ViewMenu, "&Full Screen", "Toggle full screen mode. (F11)");
-    ViewFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
-    ViewSplitView = checkable(ViewMenu, "&Split View", "Toggle split view mode. (F10)");
-    ViewSplitView->setShortcut(QKeySequence(Qt::Key_F10));
-    ViewHorzSplit = checkable(ViewMenu, "H&orizontal Split View", "Toggle horizontal or vertical split when in split view.");
+    ui->ViewMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&View"));
+    ui->ViewGutter = checkable(ui->ViewMenu, "&Gutter", nullptr);
+    ui->ViewLineNumbers = checkable(ui->ViewMenu, "&Line Numbers", nullptr);
+    ui->ViewRightMargin = checkable(ui->ViewMenu, "&Right Margin Line", nullptr);
+    QMenu* toolbars = ui->ViewMenu->addMenu(QStringLiteral("&Toolbars"));
+    ui->ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
+    ui->ViewStatusBar = checkable(ui->ViewMenu, "Status &Bar", nullptr);
+    ui->ViewMenu->addSeparator();
+    ui->ViewFullScreen = checkable(ui->ViewMenu, "&Full Screen", "Toggle full screen mode. (F11)");
+    ui->ViewFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    ui->ViewSplitView = checkable(ui->ViewMenu, "&Split View", "Toggle split view mode. (F10)");
+    ui->ViewSplitView->setShortcut(QKeySequence(Qt::Key_F10));
+    ui->ViewHorzSplit =
+        checkable(ui->ViewMenu, "H&orizontal Split View", "Toggle horizontal or vertical split when in split view.");
     // TODO(options menu): the item moves to the Options menu when that menu is built.
-    OptionsSyntaxHighlighting = checkable(ViewMenu, "&Syntax Highlighting", "Toggles syntax highlighting for all file types.");
-    ViewExternalViewer = ViewMenu->addAction(QStringLiteral("View with Browser/Extern&al Viewer"));
-    ViewExternalViewer->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F8));
-    ViewExternalViewer->setToolTip(QStringLiteral(
+    ui->OptionsSyntaxHighlighting =
+        checkable(ui->ViewMenu, "&Syntax Highlighting", "Toggles syntax highlighting for all file types.");
+    ui->ViewExternalViewer = ui->ViewMenu->addAction(QStringLiteral("View with Browser/Extern&al Viewer"));
+    ui->ViewExternalViewer->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F8));
+    ui->ViewExternalViewer->setToolTip(QStringLiteral(
         "View the current document with an external program or browser (as determined by OS). (Alt+F8)"));
-    connect(ViewFullScreen, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
-    connect(ViewSplitView, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
-    connect(ViewHorzSplit, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
-    connect(OptionsSyntaxHighlighting, &QAction::triggered, this, [this] { OptionsSyntaxHighlightingClick(); });
-    connect(ViewExternalViewer, &QAction::triggered, this, [this] { ViewExternalBtnClick(); });
-    ViewNextDocument = ViewMenu->addAction(QStringLiteral("Ne&xt Document"));
-    ViewNextDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
-    connect(ViewNextDocument, &QAction::triggered, this, [this] { ViewNextDocumentClick(nullptr); });
-    ViewPreviousDocument = ViewMenu->addAction(QStringLiteral("&Previous Document"));
-    ViewPreviousDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
-    connect(ViewPreviousDocument, &QAction::triggered, this, [this] { ViewPreviousDocumentClick(nullptr); });
-    FirstTabBtn = ViewMenu->addAction(QStringLiteral("Fi&rst Document"));
-    connect(FirstTabBtn, &QAction::triggered, this, [this] { FirstTabBtnClick(); });
-    LastTabBtn = ViewMenu->addAction(QStringLiteral("&Last Document"));
-    connect(LastTabBtn, &QAction::triggered, this, [this] { LastTabBtnClick(); });
-    ViewWebBrowserSep = ViewMenu->addSeparator();
-    ViewWebBrowser = checkable(ViewMenu, "&Web Browser", nullptr);
-    HideStatusBar = StatusBarPopupMenu->addAction(QStringLiteral("&Hide Status Bar"));
-    connect(ViewGutter, &QAction::triggered, this, [this] { ViewGutterClick(); });
-    connect(ViewLineNumbers, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
-    connect(ViewRightMargin, &QAction::triggered, this, [this] { ViewRightMarginClick(); });
-    connect(ViewToolbarsMain, &QAction::triggered, this, [this] { ViewToolbarsMainClick(); });
-    connect(ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
-    connect(HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
+    connect(ui->ViewFullScreen, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
+    connect(ui->ViewSplitView, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
+    connect(ui->ViewHorzSplit, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
+    connect(ui->OptionsSyntaxHighlighting, &QAction::triggered, this, [this] { OptionsSyntaxHighlightingClick(); });
+    connect(ui->ViewExternalViewer, &QAction::triggered, this, [this] { ViewExternalBtnClick(); });
+    ui->ViewNextDocument = ui->ViewMenu->addAction(QStringLiteral("Ne&xt Document"));
+    ui->ViewNextDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    connect(ui->ViewNextDocument, &QAction::triggered, this, [this] { ViewNextDocumentClick(nullptr); });
+    ui->ViewPreviousDocument = ui->ViewMenu->addAction(QStringLiteral("&Previous Document"));
+    ui->ViewPreviousDocument->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+    connect(ui->ViewPreviousDocument, &QAction::triggered, this, [this] { ViewPreviousDocumentClick(nullptr); });
+    ui->FirstTabBtn = ui->ViewMenu->addAction(QStringLiteral("Fi&rst Document"));
+    connect(ui->FirstTabBtn, &QAction::triggered, this, [this] { FirstTabBtnClick(); });
+    ui->LastTabBtn = ui->ViewMenu->addAction(QStringLiteral("&Last Document"));
+    connect(ui->LastTabBtn, &QAction::triggered, this, [this] { LastTabBtnClick(); });
+    ui->ViewWebBrowserSep = ui->ViewMenu->addSeparator();
+    ui->ViewWebBrowser = checkable(ui->ViewMenu, "&Web Browser", nullptr);
+    ui->HideStatusBar = ui->StatusBarPopupMenu->addAction(QStringLiteral("&Hide Status Bar"));
+    connect(ui->ViewGutter, &QAction::triggered, this, [this] { ViewGutterClick(); });
+    connect(ui->ViewLineNumbers, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+    connect(ui->ViewRightMargin, &QAction::triggered, this, [this] { ViewRightMarginClick(); });
+    connect(ui->ViewToolbarsMain, &QAction::triggered, this, [this] { ViewToolbarsMainClick(); });
+    connect(ui->ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
+    connect(ui->HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
 
     // The view toggle buttons of the editor toolbar. TODO(docks and panes): the handlers of the symbols, wrap,
     // highlight, shell and browser buttons come with the editor toggles, docks and panes.
-    ViewGutterBtn = checkable(EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
-    ViewLineNumbersBtn = checkable(EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
-    ViewSymbolsBtn = checkable(EditorToolbarSPX, "Symbols", "Show/Hide Special Symbols");
-    OptionsWordWrapBtn = checkable(EditorToolbarSPX, "Wrap", "Word Wrap");
-    LineHighlightButton = checkable(EditorToolbarSPX, "Highlight", "Highlight Lines with Messages");
-    ViewSplitViewBtn = checkable(EditorToolbarSPX, "Split", "Toggle split view mode. (F10)");
-    ViewHorzSplitBtn = checkable(EditorToolbarSPX, "Stacked", "Toggle Horizontal or Vertical Split for Split View");
-    ViewFullScreenBtn = checkable(EditorToolbarSPX, "Full Screen", "Toggle full screen mode. (F11)");
-    ViewShell1Btn = checkable(EditorToolbarSPX, "Shell 1", "Show/Hide Shell 1 Window (Alt+F9)");
-    ViewExternalBtn = EditorToolbarSPX->addAction(QStringLiteral("External"));
-    ViewExternalBtn->setToolTip(QStringLiteral("View with Browser/External Viewer (Alt+F8)"));
-    connect(ViewExternalBtn, &QAction::triggered, this, [this] { ViewExternalBtnClick(); });
-    ViewBrowserSep = EditorToolbarSPX->addSeparator();
-    ViewBrowserBtn = checkable(EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
-    connect(ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
-    connect(ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
+    ui->ViewGutterBtn = checkable(ui->EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
+    ui->ViewLineNumbersBtn = checkable(ui->EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
+    ui->ViewSymbolsBtn = checkable(ui->EditorToolbarSPX, "Symbols", "Show/Hide Special Symbols");
+    ui->OptionsWordWrapBtn = checkable(ui->EditorToolbarSPX, "Wrap", "Word Wrap");
+    ui->LineHighlightButton = checkable(ui->EditorToolbarSPX, "Highlight", "Highlight Lines with Messages");
+    ui->ViewSplitViewBtn = checkable(ui->EditorToolbarSPX, "Split", "Toggle split view mode. (F10)");
+    ui->ViewHorzSplitBtn =
+        checkable(ui->EditorToolbarSPX, "Stacked", "Toggle Horizontal or Vertical Split for Split View");
+    ui->ViewFullScreenBtn = checkable(ui->EditorToolbarSPX, "Full Screen", "Toggle full screen mode. (F11)");
+    ui->ViewShell1Btn = checkable(ui->EditorToolbarSPX, "Shell 1", "Show/Hide Shell 1 Window (Alt+F9)");
+    ui->ViewExternalBtn = ui->EditorToolbarSPX->addAction(QStringLiteral("External"));
+    ui->ViewExternalBtn->setToolTip(QStringLiteral("View with Browser/External Viewer (Alt+F8)"));
+    connect(ui->ViewExternalBtn, &QAction::triggered, this, [this] { ViewExternalBtnClick(); });
+    ui->ViewBrowserSep = ui->EditorToolbarSPX->addSeparator();
+    ui->ViewBrowserBtn = checkable(ui->EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
+    connect(ui->ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
+    connect(ui->ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
     // Until then a click changes no setting, so the button goes back to the state of its setting.
-    connect(ViewSplitViewBtn, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
-    connect(ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
-    connect(ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
-    for (QAction* button : {ViewSymbolsBtn, OptionsWordWrapBtn, LineHighlightButton, ViewShell1Btn, ViewBrowserBtn,
-                            ViewWebBrowser})
+    connect(ui->ViewSplitViewBtn, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
+    connect(ui->ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
+    connect(ui->ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
+    for (QAction* button : {ui->ViewSymbolsBtn, ui->OptionsWordWrapBtn, ui->LineHighlightButton, ui->ViewShell1Btn,
+                            ui->ViewBrowserBtn, ui->ViewWebBrowser})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
 
     // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.
     // TODO(tag insertion): the rest of the menu and the items' insertions come with tag insertion.
-    TagsMenu = EditorMainMenuSPX->addMenu(QStringLiteral("T&ags"));
-    TagsBold = TagsMenu->addAction(QStringLiteral("&Bold"));
-    TagsItalic = TagsMenu->addAction(QStringLiteral("&Italic"));
-    QMenu* text = TagsMenu->addMenu(QStringLiteral("&Text"));
-    TagsTextSTRONG = text->addAction(QStringLiteral("&STRONG"));
-    TagsTextEM = text->addAction(QStringLiteral("&EM"));
+    ui->TagsMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("T&ags"));
+    ui->TagsBold = ui->TagsMenu->addAction(QStringLiteral("&Bold"));
+    ui->TagsItalic = ui->TagsMenu->addAction(QStringLiteral("&Italic"));
+    QMenu* text = ui->TagsMenu->addMenu(QStringLiteral("&Text"));
+    ui->TagsTextSTRONG = text->addAction(QStringLiteral("&STRONG"));
+    ui->TagsTextEM = text->addAction(QStringLiteral("&EM"));
     // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
-    DragAndDropMenu = EditorMainMenuSPX->addMenu(QStringLiteral("&Drag and Drop"));
+    ui->DragAndDropMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Drag and Drop"));
 }
 
 void TZOLQEForm::buildStatusBar() {
-    TBXStatusBar = new QStatusBar(this);
-    setStatusBar(TBXStatusBar);
-    StatusTextStatusBarLabel = new StatusLabel(QString(), TBXStatusBar);
-    DocLocationStatusBarLabel = new StatusLabel(QStringLiteral("1: 1"), TBXStatusBar);
-    EditorStatusBarInsOvrLabel = new StatusLabel(QStringLiteral("INS"), TBXStatusBar);
-    DocModifiedStatusBarLabel = new StatusLabel(QStringLiteral("CHANGED"), TBXStatusBar);
-    TBXStatusBar->addWidget(StatusTextStatusBarLabel, 1);
-    for (StatusLabel* label : {DocLocationStatusBarLabel, EditorStatusBarInsOvrLabel, DocModifiedStatusBarLabel})
-        TBXStatusBar->addPermanentWidget(label);
+    ui->TBXStatusBar = new QStatusBar(this);
+    setStatusBar(ui->TBXStatusBar);
+    ui->StatusTextStatusBarLabel = new StatusLabel(QString(), ui->TBXStatusBar);
+    ui->DocLocationStatusBarLabel = new StatusLabel(QStringLiteral("1: 1"), ui->TBXStatusBar);
+    ui->EditorStatusBarInsOvrLabel = new StatusLabel(QStringLiteral("INS"), ui->TBXStatusBar);
+    ui->DocModifiedStatusBarLabel = new StatusLabel(QStringLiteral("CHANGED"), ui->TBXStatusBar);
+    ui->TBXStatusBar->addWidget(ui->StatusTextStatusBarLabel, 1);
+    for (StatusLabel* label :
+         {ui->DocLocationStatusBarLabel, ui->EditorStatusBarInsOvrLabel, ui->DocModifiedStatusBarLabel})
+        ui->TBXStatusBar->addPermanentWidget(label);
 }
 
 void TZOLQEForm::buildEditorArea() {
-    MainPageControl = new PageControl;
-    LMDEditorsSheet = new QWidget;
-    auto* editorsLayout = new QVBoxLayout(LMDEditorsSheet);
+    ui->MainPageControl = new PageControl;
+    ui->LMDEditorsSheet = new QWidget;
+    auto* editorsLayout = new QVBoxLayout(ui->LMDEditorsSheet);
     editorsLayout->setContentsMargins(0, 0, 0, 0);
-    BothLMDEditsPanel = new Panel;
-    editorsLayout->addWidget(BothLMDEditsPanel);
-    SearchPanelMain = new Panel(nullptr, Qt::Horizontal);
-    BothLMDEditsPanel->addChild(SearchPanelMain);
-    LMDEditsSplitter = new Splitter(Qt::Horizontal);
-    BothLMDEditsPanel->addChild(LMDEditsSplitter, 1);
-    LMDTabControl1 = new TabControl;
-    LMDTabControl2 = new TabControl;
-    TabControl1Panel = new Panel;
-    TabControl2Panel = new Panel;
-    LMDEdit1 = new EditView;
-    LMDEdit2 = new EditView;
-    TabControl1Panel->addChild(LMDEdit1, 1);
-    TabControl2Panel->addChild(LMDEdit2, 1);
-    LMDTabControl1->setClientWidget(TabControl1Panel);
-    LMDTabControl2->setClientWidget(TabControl2Panel);
-    LMDEditsSplitter->addWidget(LMDTabControl1);
-    LMDEditsSplitter->addWidget(LMDTabControl2);
-    LMDTabControl2->hide();  // until the settings ask for split view
+    ui->BothLMDEditsPanel = new Panel;
+    editorsLayout->addWidget(ui->BothLMDEditsPanel);
+    ui->SearchPanelMain = new Panel(nullptr, Qt::Horizontal);
+    ui->BothLMDEditsPanel->addChild(ui->SearchPanelMain);
+    ui->LMDEditsSplitter = new Splitter(Qt::Horizontal);
+    ui->BothLMDEditsPanel->addChild(ui->LMDEditsSplitter, 1);
+    ui->LMDTabControl1 = new TabControl;
+    ui->LMDTabControl2 = new TabControl;
+    ui->TabControl1Panel = new Panel;
+    ui->TabControl2Panel = new Panel;
+    ui->LMDEdit1 = new EditView;
+    ui->LMDEdit2 = new EditView;
+    ui->TabControl1Panel->addChild(ui->LMDEdit1, 1);
+    ui->TabControl2Panel->addChild(ui->LMDEdit2, 1);
+    ui->LMDTabControl1->setClientWidget(ui->TabControl1Panel);
+    ui->LMDTabControl2->setClientWidget(ui->TabControl2Panel);
+    ui->LMDEditsSplitter->addWidget(ui->LMDTabControl1);
+    ui->LMDEditsSplitter->addWidget(ui->LMDTabControl2);
+    ui->LMDTabControl2->hide();  // until the settings ask for split view
 
-    MainPageControl->addPage(LMDEditorsSheet, QStringLiteral("Editor"));
-    PreviewSheet = sheetWith(nullptr);
-    BrowserSheet = sheetWith(nullptr);
-    VertPreviewSheet = sheetWith(nullptr);
-    HorzPreviewSheet = sheetWith(nullptr);
-    MainPageControl->addPage(PreviewSheet, QStringLiteral("Preview"));
-    MainPageControl->addPage(BrowserSheet, QStringLiteral("Browser"));
-    MainPageControl->addPage(VertPreviewSheet, QStringLiteral("Vertical Split"));
-    MainPageControl->addPage(HorzPreviewSheet, QStringLiteral("Horizontal Split"));
-    MainPageControl->setTabsAtBottom(true);
+    ui->MainPageControl->addPage(ui->LMDEditorsSheet, QStringLiteral("Editor"));
+    ui->PreviewSheet = sheetWith(nullptr);
+    ui->BrowserSheet = sheetWith(nullptr);
+    ui->VertPreviewSheet = sheetWith(nullptr);
+    ui->HorzPreviewSheet = sheetWith(nullptr);
+    ui->MainPageControl->addPage(ui->PreviewSheet, QStringLiteral("Preview"));
+    ui->MainPageControl->addPage(ui->BrowserSheet, QStringLiteral("Browser"));
+    ui->MainPageControl->addPage(ui->VertPreviewSheet, QStringLiteral("Vertical Split"));
+    ui->MainPageControl->addPage(ui->HorzPreviewSheet, QStringLiteral("Horizontal Split"));
+    ui->MainPageControl->setTabsAtBottom(true);
 }
 
 void TZOLQEForm::buildResultsWindow() {
-    EditorAndResultsPanel = new Panel;
-    setCentralWidget(EditorAndResultsPanel);
-    EditorResultsSplitter = new Splitter(Qt::Vertical);
-    EditorAndResultsPanel->addChild(EditorResultsSplitter, 1);
-    ResultsPanel = new Panel;
-    ResultsPanel->setMinimumHeight(scaleForDpi(150));
-    EditorResultsSplitter->addWidget(MainPageControl);
-    EditorResultsSplitter->addWidget(ResultsPanel);
-    EditorResultsSplitter->setStretchFactor(0, 1);
-    EditorResultsSplitter->setLastPaneSize(scaleForDpi(150));
+    ui->EditorAndResultsPanel = new Panel;
+    setCentralWidget(ui->EditorAndResultsPanel);
+    ui->EditorResultsSplitter = new Splitter(Qt::Vertical);
+    ui->EditorAndResultsPanel->addChild(ui->EditorResultsSplitter, 1);
+    ui->ResultsPanel = new Panel;
+    ui->ResultsPanel->setMinimumHeight(scaleForDpi(150));
+    ui->EditorResultsSplitter->addWidget(ui->MainPageControl);
+    ui->EditorResultsSplitter->addWidget(ui->ResultsPanel);
+    ui->EditorResultsSplitter->setStretchFactor(0, 1);
+    ui->EditorResultsSplitter->setLastPaneSize(scaleForDpi(150));
 
-    ResultsPageControl = new PageControl;
-    ResultsPanel->addChild(ResultsPageControl, 1);
+    ui->ResultsPageControl = new PageControl;
+    ui->ResultsPanel->addChild(ui->ResultsPageControl, 1);
 
-    ResultsListView = messageList();
-    MessagesPanel = new Panel;
-    MessagesSheet = sheetWith(ResultsListView);
-    MessagesSheet->layout()->addWidget(MessagesPanel);
-    MessagesPanel->hide();
-    ResultsErrorsListView = messageList();
-    ResultsWarningsListView = messageList();
-    ResultsLineListView = messageList();
-    ErrorsSheet = sheetWith(ResultsErrorsListView);
-    WarningsSheet = sheetWith(ResultsWarningsListView);
-    LineSheet = sheetWith(ResultsLineListView);
-    ResultsTreeViewNew = new HtmlTreeView;
-    AccessibilityTreeView = new HtmlTreeView;
-    StyleMessagesTreeView = new HtmlTreeView;
-    GroupedSheet = sheetWith(ResultsTreeViewNew);
-    AccessibilitySheet = sheetWith(AccessibilityTreeView);
-    StylesSheet = sheetWith(StyleMessagesTreeView);
+    ui->ResultsListView = messageList();
+    ui->MessagesPanel = new Panel;
+    ui->MessagesSheet = sheetWith(ui->ResultsListView);
+    ui->MessagesSheet->layout()->addWidget(ui->MessagesPanel);
+    ui->MessagesPanel->hide();
+    ui->ResultsErrorsListView = messageList();
+    ui->ResultsWarningsListView = messageList();
+    ui->ResultsLineListView = messageList();
+    ui->ErrorsSheet = sheetWith(ui->ResultsErrorsListView);
+    ui->WarningsSheet = sheetWith(ui->ResultsWarningsListView);
+    ui->LineSheet = sheetWith(ui->ResultsLineListView);
+    ui->ResultsTreeViewNew = new HtmlTreeView;
+    ui->AccessibilityTreeView = new HtmlTreeView;
+    ui->StyleMessagesTreeView = new HtmlTreeView;
+    ui->GroupedSheet = sheetWith(ui->ResultsTreeViewNew);
+    ui->AccessibilitySheet = sheetWith(ui->AccessibilityTreeView);
+    ui->StylesSheet = sheetWith(ui->StyleMessagesTreeView);
 
-    LinksListView = reportList({{"Order", 50}, {"Link", 150}, {"Absolute URL", 200}, {"Status", 150}, {"Type", 100},
+    ui->LinksListView = reportList({{"Order", 50}, {"Link", 150}, {"Absolute URL", 200}, {"Status", 150}, {"Type", 100},
                                 {"Bytes", 60}, {"Content-Type", 150}, {"Comment", 600}});
-    LinksPanel = new Panel;
-    LinkLabel = new QLabel;
-    AbsoluteLabel = new QLabel;
-    for (QLabel* label : {LinkLabel, AbsoluteLabel}) {
+    ui->LinksPanel = new Panel;
+    ui->LinkLabel = new QLabel;
+    ui->AbsoluteLabel = new QLabel;
+    for (QLabel* label : {ui->LinkLabel, ui->AbsoluteLabel}) {
         label->setTextFormat(Qt::PlainText);
-        LinksPanel->addChild(label);
+        ui->LinksPanel->addChild(label);
     }
-    ResultsLinksToolbar = new QToolBar;
-    LinksSheet = sheetWith(ResultsLinksToolbar);
-    LinksSheet->layout()->addWidget(LinksListView);
-    LinksSheet->layout()->addWidget(LinksPanel);
+    ui->ResultsLinksToolbar = new QToolBar;
+    ui->LinksSheet = sheetWith(ui->ResultsLinksToolbar);
+    ui->LinksSheet->layout()->addWidget(ui->LinksListView);
+    ui->LinksSheet->layout()->addWidget(ui->LinksPanel);
 
-    StructureSplitter = new Splitter(Qt::Horizontal);
-    TagCountListView = reportList({{"Element", 65}, {"Used", 45}, {"Start", 45}, {"End", 40}, {"Percent", 60}});
-    TagCountListView->setMinimumWidth(scaleForDpi(50));
-    LMDStructureEdit = new EditView;
-    StructureSplitter->addWidget(TagCountListView);
-    StructureSplitter->addWidget(LMDStructureEdit);
-    StructureSheet = sheetWith(StructureSplitter);
+    ui->StructureSplitter = new Splitter(Qt::Horizontal);
+    ui->TagCountListView = reportList({{"Element", 65}, {"Used", 45}, {"Start", 45}, {"End", 40}, {"Percent", 60}});
+    ui->TagCountListView->setMinimumWidth(scaleForDpi(50));
+    ui->LMDStructureEdit = new EditView;
+    ui->StructureSplitter->addWidget(ui->TagCountListView);
+    ui->StructureSplitter->addWidget(ui->LMDStructureEdit);
+    ui->StructureSheet = sheetWith(ui->StructureSplitter);
 
-    ScratchSplitter = new Splitter(Qt::Horizontal);
-    LMDScratchPad1Edit = new EditView;
-    LMDScratchPad2Edit = new EditView;
-    LMDScratchPad1Edit->setMinimumWidth(scaleForDpi(50));
-    ScratchSplitter->addWidget(LMDScratchPad1Edit);
-    ScratchSplitter->addWidget(LMDScratchPad2Edit);
-    ScratchSheet = sheetWith(ScratchSplitter);
+    ui->ScratchSplitter = new Splitter(Qt::Horizontal);
+    ui->LMDScratchPad1Edit = new EditView;
+    ui->LMDScratchPad2Edit = new EditView;
+    ui->LMDScratchPad1Edit->setMinimumWidth(scaleForDpi(50));
+    ui->ScratchSplitter->addWidget(ui->LMDScratchPad1Edit);
+    ui->ScratchSplitter->addWidget(ui->LMDScratchPad2Edit);
+    ui->ScratchSheet = sheetWith(ui->ScratchSplitter);
 
     const std::pair<QWidget*, const char*> sheets[] = {
-        {MessagesSheet, "Main"},       {ErrorsSheet, "Errors"}, {WarningsSheet, "Warnings"},
-        {LineSheet, "Line"},           {GroupedSheet, "Grouped"}, {AccessibilitySheet, "Accessibility"},
-        {StylesSheet, "Styles"},       {LinksSheet, "Links"},   {StructureSheet, "Structure"},
-        {ScratchSheet, "Scratch"}};
-    for (const auto& [sheet, caption] : sheets) ResultsPageControl->addPage(sheet, QString::fromLatin1(caption));
+        {ui->MessagesSheet, "Main"},       {ui->ErrorsSheet, "Errors"}, {ui->WarningsSheet, "Warnings"},
+        {ui->LineSheet, "Line"},           {ui->GroupedSheet, "Grouped"}, {ui->AccessibilitySheet, "Accessibility"},
+        {ui->StylesSheet, "Styles"},       {ui->LinksSheet, "Links"},   {ui->StructureSheet, "Structure"},
+        {ui->ScratchSheet, "Scratch"}};
+    for (const auto& [sheet, caption] : sheets) ui->ResultsPageControl->addPage(sheet, QString::fromLatin1(caption));
 
-    LinksListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->LinksListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     // A message list's line column is at least 42 pixels at 96 dpi.
-    for (ReportListView* list : {ResultsListView, ResultsLineListView})
+    for (ReportListView* list : {ui->ResultsListView, ui->ResultsLineListView})
         if (list->columnCount() > 1 && list->columnWidth(1) < scaleForDpi(42)) list->setColumnWidthAt96(1, 42);
     // and as wide as its largest line number: a number cut to "200..." would name no line at all.
-    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView})
+    for (ReportListView* list :
+         {ui->ResultsListView, ui->ResultsErrorsListView, ui->ResultsWarningsListView, ui->ResultsLineListView})
         list->fitColumnToContents(1);
 }
 
 void TZOLQEForm::buildDockablePanels() {
     setDockNestingEnabled(true);
-    LeftDockSite = new DockSite(QStringLiteral("Left"), this, Qt::LeftDockWidgetArea);
-    RightDockSite = new DockSite(QStringLiteral("Right"), this, Qt::RightDockWidgetArea);
-    BottomDockSite = new DockSite(QStringLiteral("Bottom"), this, Qt::BottomDockWidgetArea);
+    ui->LeftDockSite = new DockSite(QStringLiteral("Left"), this, Qt::LeftDockWidgetArea);
+    ui->RightDockSite = new DockSite(QStringLiteral("Right"), this, Qt::RightDockWidgetArea);
+    ui->BottomDockSite = new DockSite(QStringLiteral("Bottom"), this, Qt::BottomDockWidgetArea);
 
-    MessagePanelSPX = new DockablePanel(QStringLiteral("Message Window"), this);
-    LMDResultsMessageEdit = new EditView;
-    MessagePanelSPX->setWidget(LMDResultsMessageEdit);
-    MessagePanelSPX->moveToSite(BottomDockSite);
+    ui->MessagePanelSPX = new DockablePanel(QStringLiteral("Message Window"), this);
+    ui->LMDResultsMessageEdit = new EditView;
+    ui->MessagePanelSPX->setWidget(ui->LMDResultsMessageEdit);
+    ui->MessagePanelSPX->moveToSite(ui->BottomDockSite);
 
     auto shellPane = [this](const QString& caption, DockablePanel*& panel, Splitter*& splitter, Panel*& tree,
                             Panel*& list, QComboBox*& filter) {
@@ -794,78 +801,81 @@ void TZOLQEForm::buildDockablePanels() {
         splitter->addWidget(tree);
         splitter->addWidget(list);
         panel->setWidget(splitter);
-        panel->moveToSite(LeftDockSite);
+        panel->moveToSite(ui->LeftDockSite);
     };
-    shellPane(QStringLiteral("Shell 1"), Shell1DockablePanelSPX, Shell1Splitter, ShellTree1Panel, ShellList1Panel,
-              ShellListFileFilterCombo);
-    shellPane(QStringLiteral("Shell 2"), Shell2DockablePanelSPX, Shell2Splitter, ShellTree2Panel, ShellList2Panel,
-              ShellListFileFilterCombo2);
+    shellPane(QStringLiteral("Shell 1"), ui->Shell1DockablePanelSPX, ui->Shell1Splitter, ui->ShellTree1Panel,
+              ui->ShellList1Panel, ui->ShellListFileFilterCombo);
+    shellPane(QStringLiteral("Shell 2"), ui->Shell2DockablePanelSPX, ui->Shell2Splitter, ui->ShellTree2Panel,
+              ui->ShellList2Panel, ui->ShellListFileFilterCombo2);
 
-    OpenDockablePanelSPX = new DockablePanel(QStringLiteral("Open Documents"), this);
-    OpenedListView = reportList({{"Name", 130}, {"Parser", 60}, {"Results", 60}, {"Full Name", 500}});
-    OpenedListView->setSmallImages(SystemImageList);
-    OpenDockablePanelSPX->setWidget(OpenedListView);
-    OpenDockablePanelSPX->moveToSite(LeftDockSite);
+    ui->OpenDockablePanelSPX = new DockablePanel(QStringLiteral("Open Documents"), this);
+    ui->OpenedListView = reportList({{"Name", 130}, {"Parser", 60}, {"Results", 60}, {"Full Name", 500}});
+    ui->OpenedListView->setSmallImages(ui->SystemImageList);
+    ui->OpenDockablePanelSPX->setWidget(ui->OpenedListView);
+    ui->OpenDockablePanelSPX->moveToSite(ui->LeftDockSite);
 
-    StructureDockablePanelSPX = new DockablePanel(QStringLiteral("Document Structure"), this);
-    LMDStructureEdit2 = new EditView;
-    StructureDockablePanelSPX->setWidget(LMDStructureEdit2);
-    StructureDockablePanelSPX->moveToSite(RightDockSite);
+    ui->StructureDockablePanelSPX = new DockablePanel(QStringLiteral("Document Structure"), this);
+    ui->LMDStructureEdit2 = new EditView;
+    ui->StructureDockablePanelSPX->setWidget(ui->LMDStructureEdit2);
+    ui->StructureDockablePanelSPX->moveToSite(ui->RightDockSite);
 
-    WebBrowserPanelSPX = new DockablePanel(QStringLiteral("Web Browser Window"), this);
+    ui->WebBrowserPanelSPX = new DockablePanel(QStringLiteral("Web Browser Window"), this);
     auto* browser = new Panel;
-    WBToolbar = new QToolBar;
-    WBOpenCombo = new QComboBox;
-    WBOpenCombo->setEditable(true);
-    WBOpenCombo->setCompleter(nullptr);
-    WBGoButton = new QToolButton;
-    WBGoButton->setText(QStringLiteral("Go"));
+    ui->WBToolbar = new QToolBar;
+    ui->WBOpenCombo = new QComboBox;
+    ui->WBOpenCombo->setEditable(true);
+    ui->WBOpenCombo->setCompleter(nullptr);
+    ui->WBGoButton = new QToolButton;
+    ui->WBGoButton->setText(QStringLiteral("Go"));
     // TODO(browser pane): their handlers come with the browser preview.
-    WBBackBtn = WBToolbar->addAction(QStringLiteral("Back"));
-    WBForwardBtn = WBToolbar->addAction(QStringLiteral("Forward"));
-    WBToolbar->addWidget(WBOpenCombo);
-    WBToolbar->addWidget(WBGoButton);
-    WBStatusBar = new QStatusBar;
-    browser->addChild(WBToolbar);
+    ui->WBBackBtn = ui->WBToolbar->addAction(QStringLiteral("Back"));
+    ui->WBForwardBtn = ui->WBToolbar->addAction(QStringLiteral("Forward"));
+    ui->WBToolbar->addWidget(ui->WBOpenCombo);
+    ui->WBToolbar->addWidget(ui->WBGoButton);
+    ui->WBStatusBar = new QStatusBar;
+    browser->addChild(ui->WBToolbar);
     browser->addChild(new QWidget, 1);
-    browser->addChild(WBStatusBar);
-    WebBrowserPanelSPX->setWidget(browser);
-    WebBrowserPanelSPX->moveToSite(RightDockSite);
+    browser->addChild(ui->WBStatusBar);
+    ui->WebBrowserPanelSPX->setWidget(browser);
+    ui->WebBrowserPanelSPX->moveToSite(ui->RightDockSite);
     // TODO(docks): which panels show, and where, comes from the stored layout.
 }
 
 void TZOLQEForm::takeLargeImagesForDpi(int dpi) {
-    if (dpi > 167 && V11EditorIcons && V11EditorIcons32x32) V11EditorIcons->assign(*V11EditorIcons32x32);
+    if (dpi > 167 && ui->V11EditorIcons && ui->V11EditorIcons32x32)
+        ui->V11EditorIcons->assign(*ui->V11EditorIcons32x32);
     if (dpi < 144) return;
-    if (ResultsWindowTabImages && ResultsWindowTabImages20x20) ResultsWindowTabImages->assign(*ResultsWindowTabImages20x20);
-    if (ResultsWindowMessageImages && ResultsWindowMessageImages24x24)
-        ResultsWindowMessageImages->assign(*ResultsWindowMessageImages24x24);
+    if (ui->ResultsWindowTabImages && ui->ResultsWindowTabImages20x20)
+        ui->ResultsWindowTabImages->assign(*ui->ResultsWindowTabImages20x20);
+    if (ui->ResultsWindowMessageImages && ui->ResultsWindowMessageImages24x24)
+        ui->ResultsWindowMessageImages->assign(*ui->ResultsWindowMessageImages24x24);
 }
 
 void TZOLQEForm::setupResultsImageLists() {
-    for (ReportListView* list :
-         {ResultsListView, LinksListView, ResultsLineListView, ResultsErrorsListView, ResultsWarningsListView})
-        if (list) list->setSmallImages(ResultsWindowMessageImages);
-    if (ResultsPageControl) {
-        TabStrip* tabs = ResultsPageControl->tabs();
-        tabs->setImages(ResultsWindowTabImages);
-        for (QWidget* sheet : {MessagesSheet, LinksSheet}) {
-            const int index = ResultsPageControl->indexOf(sheet);
+    for (ReportListView* list : {ui->ResultsListView, ui->LinksListView, ui->ResultsLineListView,
+                                 ui->ResultsErrorsListView, ui->ResultsWarningsListView})
+        if (list) list->setSmallImages(ui->ResultsWindowMessageImages);
+    if (ui->ResultsPageControl) {
+        TabStrip* tabs = ui->ResultsPageControl->tabs();
+        tabs->setImages(ui->ResultsWindowTabImages);
+        for (QWidget* sheet : {ui->MessagesSheet, ui->LinksSheet}) {
+            const int index = ui->ResultsPageControl->indexOf(sheet);
             if (index >= 0) tabs->setTabImage(index, 4);
         }
     }
     // Each tree draws its markup images from its own list, a copy of the message images.
-    for (HtmlTreeView* tree : {ResultsTreeViewNew, StyleMessagesTreeView, AccessibilityTreeView}) {
-        if (!tree || !ResultsWindowMessageImages) continue;
-        auto* images = new ImageList(ResultsWindowMessageImages->width(), ResultsWindowMessageImages->height(), this);
-        images->assign(*ResultsWindowMessageImages);
+    for (HtmlTreeView* tree : {ui->ResultsTreeViewNew, ui->StyleMessagesTreeView, ui->AccessibilityTreeView}) {
+        if (!tree || !ui->ResultsWindowMessageImages) continue;
+        auto* images =
+            new ImageList(ui->ResultsWindowMessageImages->width(), ui->ResultsWindowMessageImages->height(), this);
+        images->assign(*ui->ResultsWindowMessageImages);
         tree->setImages(images);
     }
 }
 
 TabControl* TZOLQEForm::getCurrentTabControl() const {
-    if (ActiveEditView && ActiveEditView == LMDEdit2 && LMDTabControl2) return LMDTabControl2;
-    return LMDTabControl1;
+    if (ui->ActiveEditView && ui->ActiveEditView == ui->LMDEdit2 && ui->LMDTabControl2) return ui->LMDTabControl2;
+    return ui->LMDTabControl1;
 }
 
 void TZOLQEForm::retireEditDocument(EditDocument* document) {
@@ -880,21 +890,21 @@ void TZOLQEForm::freePendingEditDocuments() {
     for (std::uint32_t i = 0; i < RetiredObjects->allocated; ++i) {
         EditDocument* document = RetiredObjects->getPointer(i);
         if (!document) continue;
-        for (EditView* view : {LMDEdit1, LMDEdit2})
+        for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2})
             if (view && view->editDocument() == document) view->setEditDocument(MasterEditDocument.get());
         // A document's structure text is retired with its results.
-        for (EditView* view : {LMDStructureEdit, LMDStructureEdit2})
+        for (EditView* view : {ui->LMDStructureEdit, ui->LMDStructureEdit2})
             if (view && view->editDocument() == document) view->setEditDocument(StructureDocument.get());
     }
     RetiredObjects->deleteAllItems();
 }
 
 void TZOLQEForm::quietenForTeardown() {
-    for (ZolTimer* timer : {Timer1, FiveMinuteTimer, JumpRepeatTimer, DynamicHelpTimer})
+    for (ZolTimer* timer : {ui->Timer1, ui->FiveMinuteTimer, ui->JumpRepeatTimer, ui->DynamicHelpTimer})
         if (timer) timer->setEnabled(false);
     // The views leave their documents now, while both still exist, and call nothing of the window any more.
-    for (EditView* view : {LMDEdit1, LMDEdit2, LMDStructureEdit, LMDStructureEdit2, LMDResultsMessageEdit,
-                           LMDScratchPad1Edit, LMDScratchPad2Edit}) {
+    for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2, ui->LMDStructureEdit, ui->LMDStructureEdit2,
+                           ui->LMDResultsMessageEdit, ui->LMDScratchPad1Edit, ui->LMDScratchPad2Edit}) {
         if (!view) continue;
         view->linesPainted = {};
         view->entered = {};
@@ -905,16 +915,17 @@ void TZOLQEForm::quietenForTeardown() {
         view->setEditDocument(nullptr);
     }
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             LMDTabControl1, LMDTabControl2, ResultsPageControl, MainPageControl, ResultsListView,
-             ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView, LinksListView, TagCountListView,
-             OpenedListView, ResultsTreeViewNew, AccessibilityTreeView, StyleMessagesTreeView})
+             ui->LMDTabControl1, ui->LMDTabControl2, ui->ResultsPageControl, ui->MainPageControl, ui->ResultsListView,
+             ui->ResultsErrorsListView, ui->ResultsWarningsListView, ui->ResultsLineListView, ui->LinksListView,
+             ui->TagCountListView, ui->OpenedListView, ui->ResultsTreeViewNew, ui->AccessibilityTreeView,
+             ui->StyleMessagesTreeView})
         if (widget) widget->blockSignals(true);
-    for (TabControl* strip : {LMDTabControl1, LMDTabControl2})
+    for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2})
         if (strip) {
             strip->tabs()->blockSignals(true);
             strip->tabs()->setChangeHandler({});
         }
-    if (MainPageControl) MainPageControl->tabs()->setChangeHandler({});
+    if (ui->MainPageControl) ui->MainPageControl->tabs()->setChangeHandler({});
 }
 
 TZOLQEForm::SpellSetup TZOLQEForm::spellCheckerSetup(std::u16string_view userDataFolder,

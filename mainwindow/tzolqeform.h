@@ -1,12 +1,11 @@
 // tzolqeform.h - TZOLQEForm, the main window: documents, validation, commands and panes.
 //
-// The window's controls are declared in tables, one per area of the window, and every control member is a
-// pointer that starts null: a window whose construction stopped early (the engine library did not load) holds
-// nulls, and every member function accepts them. Controls are children of the window and die with it; the
-// editor documents are owned by the window and die before the views that show them have detached.
+// The window's controls are held through ui (TZOLQEFormUi, declared in mainwindow/tzolqeform_ui_p.h, private to
+// mainwindow/, its tests and benchmarks); every control pointer there starts null, and a window whose
+// construction stopped early holds nulls. Controls are children of the window and die with it; the editor
+// documents are owned by the window and die before the views that show them have detached.
 // Other folders reach the window through the services it implements (program/mainwindowservices.h,
-// program/resultswindowservices.h); this header, with the controls, is for mainwindow/, app/ and the tests.
-// Main thread only.
+// program/resultswindowservices.h); this header is for mainwindow/, app/ and the tests. Main thread only.
 #pragma once
 
 #include "core/intstorew.h"
@@ -63,213 +62,12 @@ class StringArrayStoreW;
 class StrStoreExW;
 class TabControl;
 class TFileEncodingDlg;
+struct TZOLQEFormUi;
 class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
 class fileinfoextraclass;
 class msginfoclass;
-
-// Member tables: X(type, name) per control. Later work adds rows here; the constructor builds each row.
-
-/// Menu bar and toolbars.
-#define ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                             \
-    X(QWidget, EditorMenuBarDock)                                                                                  \
-    X(QMenuBar, EditorMainMenuSPX)                                                                                 \
-    X(QToolBar, MainToolbarSPX)                                                                                    \
-    X(QToolBar, FileToolbarSPX)                                                                                    \
-    X(QWidget, EditorToolbarDock)                                                                                  \
-    X(QToolBar, EditorToolbarSPX)                                                                                  \
-    X(QAction, ValidateBigBtn)                                                                                     \
-    X(QMenu, TamselSubmenu)                                                                                        \
-    X(QMenu, EditToggleBookmark)                                                                                   \
-    X(QMenu, EditGotoBookmark)                                                                                     \
-    X(QMenu, EditorPopupMenu)                                                                                      \
-    X(QMenu, ResultsPopupMenu)                                                                                     \
-    X(QMenu, ResultsTabsPopup)                                                                                     \
-    X(QMenu, GenericEditViewPopup)                                                                                 \
-    X(QMenu, OpenDocsPopup)                                                                                        \
-    X(QMenu, DockPopup)                                                                                            \
-    X(QMenu, StatusBarPopupMenu)                                                                                   \
-    X(QMenu, LinkInfoPanelPopupMenu)                                                                               \
-    X(QMenu, ViewMenu)                                                                                             \
-    X(QAction, ViewGutter)                                                                                         \
-    X(QAction, ViewLineNumbers)                                                                                    \
-    X(QAction, ViewRightMargin)                                                                                    \
-    X(QAction, ViewToolbarsMain)                                                                                   \
-    X(QAction, ViewStatusBar)                                                                                      \
-    X(QAction, HideStatusBar)                                                                                      \
-    X(QAction, ViewWebBrowserSep)                                                                                  \
-    X(QAction, ViewWebBrowser)                                                                                     \
-    X(QAction, ViewGutterBtn)                                                                                      \
-    X(QAction, ViewLineNumbersBtn)                                                                                 \
-    X(QAction, ViewSymbolsBtn)                                                                                     \
-    X(QAction, OptionsWordWrapBtn)                                                                                 \
-    X(QAction, LineHighlightButton)                                                                                \
-    X(QAction, ViewSplitViewBtn)                                                                                   \
-    X(QAction, ViewHorzSplitBtn)                                                                                   \
-    X(QAction, ViewFullScreenBtn)                                                                                  \
-    X(QAction, ViewShell1Btn)                                                                                      \
-    X(QAction, ViewBrowserSep)                                                                                     \
-    X(QAction, ViewBrowserBtn)                                                                                     \
-    X(QMenu, TagsMenu)                                                                                             \
-    X(QAction, TagsBold)                                                                                           \
-    X(QAction, TagsItalic)                                                                                         \
-    X(QAction, TagsTextSTRONG)                                                                                     \
-    X(QAction, TagsTextEM)                                                                                         \
-    X(QMenu, FileRecentFiles)                                                                                      \
-    X(QMenu, FileOpenBtnMenu)                                                                                      \
-    X(QAction, FileOpen)                                                                                           \
-    X(QAction, FileOpenWithEncoding)                                                                               \
-    X(QAction, FileOpenFromTheWeb)                                                                                 \
-    X(QAction, FileOpenBtn)                                                                                        \
-    X(QMenu, FileOpenFromRecentFolder)                                                                             \
-    X(QMenu, FileSaveAsToRecentFolder)                                                                             \
-    X(QAction, EditorPopupOpenFile)                                                                                \
-    X(QAction, FileSave)                                                                                           \
-    X(QAction, FileSaveAs)                                                                                         \
-    X(QAction, FileSaveCopy)                                                                                       \
-    X(QAction, FileSaveWithEncoding)                                                                               \
-    X(QAction, FileSaveBtn)                                                                                        \
-    X(QAction, FileSaveAllBtn)                                                                                     \
-    X(QAction, EditorPopupSave)                                                                                    \
-    X(QAction, OpenedSave)                                                                                         \
-    X(QAction, FileSaveAll)                                                                                        \
-    X(QAction, FileCopyPathToClipboard)                                                                            \
-    X(QAction, FileOpenFileLocation)                                                                               \
-    X(QAction, ViewNextDocument)                                                                                   \
-    X(QAction, ViewPreviousDocument)                                                                               \
-    X(QAction, ViewResults)                                                                                        \
-    X(QAction, ViewNextMessage)                                                                                    \
-    X(QAction, ViewPreviousMessage)                                                                                \
-    X(QAction, ViewNextResultsPage)                                                                                \
-    X(QAction, ViewPreviousResultsPage)                                                                            \
-    X(QMenu, ResultsPopupOtherOptions)                                                                             \
-    X(QAction, HideResultsWindow)                                                                                  \
-    X(QAction, ResultsWindowMsgSingleClickBtn)                                                                     \
-    X(QAction, ResultsWindowSelectBtn)                                                                             \
-    X(QAction, ResultsPopupOptionsJumpToFirst)                                                                     \
-    X(QAction, ResultsPopupOptionsMsgWindowShowsAll)                                                               \
-    X(QAction, FirstTabBtn)                                                                                        \
-    X(QAction, LastTabBtn)                                                                                         \
-    X(QMenu, DragAndDropMenu)                                                                                      \
-    X(QAction, FileNew)                                                                                            \
-    X(QMenu, FileNewFromTemplate)                                                                                  \
-    X(QAction, FileReload)                                                                                         \
-    X(QAction, FileReloadAll)                                                                                      \
-    X(QAction, FileClose)                                                                                          \
-    X(QAction, FileCloseAll)                                                                                       \
-    X(QAction, FileCloseComplete)
-
-/// Status bar.
-#define ZOL_FORM_STATUS_BAR(X)                                                                                     \
-    X(QStatusBar, TBXStatusBar)                                                                                    \
-    X(StatusLabel, StatusTextStatusBarLabel)                                                                       \
-    X(StatusLabel, DocLocationStatusBarLabel)                                                                      \
-    X(StatusLabel, EditorStatusBarInsOvrLabel)                                                                     \
-    X(StatusLabel, DocModifiedStatusBarLabel)
-
-/// Editor area: the main page control, the two document tab strips and their edit views.
-#define ZOL_FORM_EDITOR_AREA(X)                                                                                    \
-    X(PageControl, MainPageControl)                                                                                \
-    X(QWidget, LMDEditorsSheet)                                                                                    \
-    X(QWidget, PreviewSheet)                                                                                       \
-    X(QWidget, BrowserSheet)                                                                                       \
-    X(QWidget, VertPreviewSheet)                                                                                   \
-    X(QWidget, HorzPreviewSheet)                                                                                   \
-    X(Panel, BothLMDEditsPanel)                                                                                    \
-    X(Splitter, LMDEditsSplitter)                                                                                  \
-    X(TabControl, LMDTabControl1)                                                                                  \
-    X(Panel, TabControl1Panel)                                                                                     \
-    X(EditView, LMDEdit1)                                                                                          \
-    X(TabControl, LMDTabControl2)                                                                                  \
-    X(Panel, TabControl2Panel)                                                                                     \
-    X(EditView, LMDEdit2)                                                                                          \
-    X(Panel, SearchPanelMain)
-
-/// Results window.
-#define ZOL_FORM_RESULTS_WINDOW(X)                                                                                 \
-    X(Panel, EditorAndResultsPanel)                                                                                \
-    X(Splitter, EditorResultsSplitter)                                                                             \
-    X(Panel, ResultsPanel)                                                                                         \
-    X(PageControl, ResultsPageControl)                                                                             \
-    X(QWidget, MessagesSheet)                                                                                      \
-    X(ReportListView, ResultsListView)                                                                             \
-    X(Panel, MessagesPanel)                                                                                        \
-    X(QWidget, ErrorsSheet)                                                                                        \
-    X(ReportListView, ResultsErrorsListView)                                                                       \
-    X(QWidget, WarningsSheet)                                                                                      \
-    X(ReportListView, ResultsWarningsListView)                                                                     \
-    X(QWidget, LineSheet)                                                                                          \
-    X(ReportListView, ResultsLineListView)                                                                         \
-    X(QWidget, GroupedSheet)                                                                                       \
-    X(HtmlTreeView, ResultsTreeViewNew)                                                                            \
-    X(QWidget, AccessibilitySheet)                                                                                 \
-    X(HtmlTreeView, AccessibilityTreeView)                                                                         \
-    X(QWidget, StylesSheet)                                                                                        \
-    X(HtmlTreeView, StyleMessagesTreeView)                                                                         \
-    X(QWidget, LinksSheet)                                                                                         \
-    X(ReportListView, LinksListView)                                                                               \
-    X(Panel, LinksPanel)                                                                                           \
-    X(QLabel, LinkLabel)                                                                                           \
-    X(QLabel, AbsoluteLabel)                                                                                       \
-    X(QToolBar, ResultsLinksToolbar)                                                                               \
-    X(QWidget, StructureSheet)                                                                                     \
-    X(Splitter, StructureSplitter)                                                                                 \
-    X(ReportListView, TagCountListView)                                                                            \
-    X(EditView, LMDStructureEdit)                                                                                  \
-    X(QWidget, ScratchSheet)                                                                                       \
-    X(Splitter, ScratchSplitter)                                                                                   \
-    X(EditView, LMDScratchPad1Edit)                                                                                \
-    X(EditView, LMDScratchPad2Edit)
-
-/// Dockable panels and what they hold.
-#define ZOL_FORM_DOCKABLE_PANELS(X)                                                                                \
-    X(DockSite, LeftDockSite)                                                                                      \
-    X(DockSite, RightDockSite)                                                                                     \
-    X(DockSite, BottomDockSite)                                                                                    \
-    X(DockablePanel, MessagePanelSPX)                                                                              \
-    X(EditView, LMDResultsMessageEdit)                                                                             \
-    X(DockablePanel, Shell1DockablePanelSPX)                                                                       \
-    X(DockablePanel, Shell2DockablePanelSPX)                                                                       \
-    X(Splitter, Shell1Splitter)                                                                                    \
-    X(Splitter, Shell2Splitter)                                                                                    \
-    X(Panel, ShellTree1Panel)                                                                                      \
-    X(Panel, ShellTree2Panel)                                                                                      \
-    X(Panel, ShellList1Panel)                                                                                      \
-    X(Panel, ShellList2Panel)                                                                                      \
-    X(QComboBox, ShellListFileFilterCombo)                                                                         \
-    X(QComboBox, ShellListFileFilterCombo2)                                                                        \
-    X(DockablePanel, OpenDockablePanelSPX)                                                                         \
-    X(ReportListView, OpenedListView)                                                                              \
-    X(DockablePanel, StructureDockablePanelSPX)                                                                    \
-    X(EditView, LMDStructureEdit2)                                                                                 \
-    X(DockablePanel, WebBrowserPanelSPX)                                                                           \
-    X(QToolBar, WBToolbar)                                                                                         \
-    X(QComboBox, WBOpenCombo)                                                                                      \
-    X(QToolButton, WBGoButton)                                                                                     \
-    X(QAction, WBBackBtn)                                                                                          \
-    X(QAction, WBForwardBtn)                                                                                       \
-    X(QStatusBar, WBStatusBar)
-
-/// Timers and image lists.
-#define ZOL_FORM_TIMERS_AND_IMAGES(X)                                                                              \
-    X(ZolTimer, Timer1)                                                                                            \
-    X(ZolTimer, FiveMinuteTimer)                                                                                   \
-    X(ImageList, SystemImageList)                                                                                  \
-    X(ImageList, ResultsWindowTabImages)                                                                           \
-    X(ImageList, ResultsWindowMessageImages)                                                                       \
-    X(ImageList, V11EditorIcons)                                                                                   \
-    X(ImageList, ResultsWindowTabImages20x20)                                                                      \
-    X(ImageList, ResultsWindowMessageImages24x24)                                                                  \
-    X(ImageList, V11EditorIcons32x32)
-
-#define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
-    ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
-    ZOL_FORM_STATUS_BAR(X)                                                                                         \
-    ZOL_FORM_EDITOR_AREA(X)                                                                                        \
-    ZOL_FORM_RESULTS_WINDOW(X)                                                                                     \
-    ZOL_FORM_DOCKABLE_PANELS(X)                                                                                    \
-    ZOL_FORM_TIMERS_AND_IMAGES(X)
 
 /// The kind bits of showMessageDialog, the options of showStatusMessage and the bits of showNoticeByCode,
 /// documentModifiedChange, NextResultMessage and jumpToSelectedMessage are MainWindowServices'.
@@ -324,9 +122,9 @@ public:
     /// not report one.
     static constexpr const char16_t* kEngineMissingText = u"Cannot continue - cannot load required DLL - please try reinstalling";
 
-#define ZOL_DECLARE_CONTROL(type, name) type* name = nullptr;
-    ZOL_FORM_ALL_CONTROLS(ZOL_DECLARE_CONTROL)
-#undef ZOL_DECLARE_CONTROL
+    /// The window's controls (mainwindow/tzolqeform_ui_p.h); made first by the constructor, never null while the
+    /// window lives, and the last member to go, after the destructor's body.
+    std::unique_ptr<TZOLQEFormUi> ui;
 
     /// The shared editor document both document views start on; the document model copies its schemes.
     std::unique_ptr<EditDocument> MasterEditDocument;
@@ -338,15 +136,8 @@ public:
     /// preview does not refresh itself while it is not zero.
     std::int32_t openModalWindows = 0;
 
-    /// The edit view every editing, search and validation command acts on; null from the start of destruction.
-    EditView* ActiveEditView = nullptr;
     /// The document the structure views show while nothing was checked.
     std::unique_ptr<EditDocument> StructureDocument;
-    /// The file-open dialog of the open commands; made on first use.
-    QFileDialog* OpenDialog = nullptr;
-    /// The one file-encoding dialog of the open and save commands (owned by the window as its child); made at
-    /// start-up or on first use.
-    TFileEncodingDlg* FileEncodingDialog = nullptr;
     /// FileEncodingDialog, made now when it does not exist yet, else centred on the window again.
     TFileEncodingDlg* fileEncodingDialog();
     /// The integer list of the setting EditorSearchDlgOptions.
@@ -355,14 +146,8 @@ public:
     bool ShowLineColours = false;
     /// The last application hint.
     StrStoreW LastHint;
-    /// The fixed items of the Validate menu, made once.
-    std::array<QAction*, 5> ValidateMenuItems{};
-    /// The radio group of the validation-type items, made again with them.
-    QActionGroup* ValidationTypeGroup = nullptr;
     /// The link text last searched from the links list, for LMDEdit1 and LMDEdit2.
     std::array<std::u16string, 2> LinkInfoTexts;
-    /// The 750 ms timer that suppresses a repeated jump to the same message; null until first used.
-    ZolTimer* JumpRepeatTimer = nullptr;
     /// Editor documents whose deletion waits for the next idle call, outside their own events.
     /// Owning; made by the constructor.
     std::unique_ptr<PointerArrayManagerT<EditDocument>> RetiredObjects;
@@ -470,10 +255,8 @@ public:
     std::uint32_t TabChangeFlags = 0;
     /// selectTab calls in progress (one counter for the process).
     static inline std::int32_t SelectTabDepth = 0;
-    QWidget* LastEditorSheet = nullptr;
     std::uint64_t LastColouredStatusTime = 0;
     StrStoreW WindowTitleText;
-    ZolTimer* DynamicHelpTimer = nullptr;
     std::uint8_t ReloadAllRunning = 0;
     std::int32_t PasteNoticeCount = 0;
     std::int32_t LastMainPageIndex = -1;
@@ -578,8 +361,6 @@ public:
     /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
     /// timer (100 ms, then every 10 s until the focus is in a document editor).
     void startWelcomeTimer();
-    /// The welcome timer; null until stage 3 makes it.
-    ZolTimer* WelcomeTimer = nullptr;
     void welcomeTimerTick(ZolTimer* sender);
     /// The welcome task dialog and what its command links lead to; its check box sets the welcome option.
     void showWelcomeDialog();
@@ -657,8 +438,6 @@ public:
     /// Steps the browser back (0) or forward (1) after the current event (a queued call); others do nothing.
     void postBrowserNavigate(int direction);
     void browserNavigateMessage(int direction);
-    /// The application event filter that hands the extra mouse buttons to AppMessage; owned as a child.
-    QObject* AppMessageFilter = nullptr;
     /// Keeps ClipboardHasText current and installs the mouse-button filter; called by the constructor.
     void connectClipboardAndMouse();
     // Calls into later work; each least form does nothing or answers "none".
@@ -984,28 +763,6 @@ public:
     void ExportResults(QObject* sender, std::uint32_t flags);
 
     // ---- the results popup and its message options (tzolqeform_resultspopup.cpp) ----
-    /// Items of ResultsPopupMenu, made by buildResultsPopup; null until then.
-    QAction* ResultsPopupValidateHTML = nullptr;
-    QMenu* ResultsPopupMessageOptions = nullptr;
-    QAction* ResultsPopupMessageOptionsSep = nullptr;
-    QMenu* ResultsPopupChangeMessageTypeToSubmenu = nullptr;
-    QAction* ResultsPopupChangeToError = nullptr;
-    QAction* ResultsPopupChangeToWarning = nullptr;
-    QAction* ResultsPopupChangeToMessage = nullptr;
-    QAction* ResultsPopupChangeToComment = nullptr;
-    QAction* ResultsPopupChangeToDefault = nullptr;
-    QAction* ResultsPopupDisableMessageUsingID = nullptr;
-    QAction* ResultsPopupDisableMessageUsingExactMatch = nullptr;
-    QAction* ResultsPopupFlagOptions = nullptr;
-    QAction* ResultsPopupMessageIDOptions = nullptr;
-    QAction* ResultsPopupQuickHelp = nullptr;
-    QMenu* ResultsPopupCopyToClipboard = nullptr;
-    QMenu* ResultsPopupSaveToFile = nullptr;
-    QAction* ResultsPopupExportLinksAll = nullptr;
-    QAction* ResultsPopupExportLinksBad = nullptr;
-    QAction* ResultsPopupExportLinksCSVAll = nullptr;
-    QAction* ResultsPopupClearResults = nullptr;
-    QAction* ResultsPopupRefreshView = nullptr;
     /// The fixed items of the results popup, the opening handlers of it and of its submenus, and the popup
     /// on the results lists' and trees' right click. Once, before "&Other Options" is added.
     void buildResultsPopup();
@@ -1131,8 +888,6 @@ public:
     void connectResultsWindowEvents();
     /// The Main tab shows the prompt to check the document in its list's place.
     void showMessagesPrompt();
-    /// The event filter of the results lists and trees; owned by the window as its child.
-    ResultsViewEvents* ResultsViewFilter = nullptr;
     /// Visits of the Links tab in this run (the window lives for the run).
     int LinksTabVisits = 0;
 
@@ -1198,20 +953,6 @@ public:
     /// Opens a link's target outside the program (the desktop's opener: one argument, no shell); true when
     /// started. Tests replace it.
     std::function<bool(const std::u16string& target)> ExternalOpener;
-    QAction* LinksPlayBtn = nullptr;
-    QAction* LinksStopBtn = nullptr;
-    QAction* LinksNetworkOptionsBtn = nullptr;
-    QAction* LinksHelpBtn = nullptr;
-    QMenu* ResultsPopupLinks = nullptr;
-    QAction* ResultsPopupCheckLinks = nullptr;
-    QAction* ResultsPopupStopCheckingLinks = nullptr;
-    QAction* ResultsPopupResetLinkCache = nullptr;
-    QAction* ResultsPopupShowOnlyBadLinks = nullptr;
-    QAction* ViewLinkInfoPanel = nullptr;
-    QAction* HideLinkInfoPanel = nullptr;
-    QMenu* LinksColumns = nullptr;
-    /// The column items of Show Columns by column; Status (3) has none.
-    std::array<QAction*, 8> LinksColumnItems{};
     /// The Links toolbar, the results popup's Links submenu and the link information panel's popup.
     void buildLinkItems();
     // Commands the command queue runs (tzolqeform_commands.cpp).
@@ -1299,8 +1040,6 @@ public:
     /// The drag-and-drop tool window follows Flags40 0x1000: made on first need (createDragDropWindow), shown at
     /// its stored place (negative coordinates as 0) without taking the focus, or hidden with its place stored.
     void showDragDropWindow();
-    /// The drag-and-drop tool window; null until made.
-    QWidget* DragDropWindow = nullptr;
     /// Beginner mode hides and disables the Web Browser items (switching the browser off); else they show.
     void updateWebBrowserItems();
     /// The Web Browser item and button are checked while the browser shows (only while its page shows when it is
@@ -1321,12 +1060,6 @@ public:
     /// Opens the current document with the desktop's program for it, saving it first (asked, or automatic by
     /// the editor option); a saved file without an extension is refused with a notice.
     void ViewExternalBtnClick();
-    QAction* ViewFullScreen = nullptr;
-    QAction* ViewSplitView = nullptr;
-    QAction* ViewHorzSplit = nullptr;
-    QAction* OptionsSyntaxHighlighting = nullptr;
-    QAction* ViewExternalViewer = nullptr;
-    QAction* ViewExternalBtn = nullptr;
     /// View menu toggles: each flips its setting and applies the settings.
     void ViewGutterClick();
     void ViewLineNumbersClick();
@@ -1449,7 +1182,7 @@ public:
     QWidget* widget() override { return this; }
     ResultsWindowServices* resultsWindow() override { return this; }
     QWidget* statusTextItem() override;
-    EditView* activeEditView() const override { return ActiveEditView; }
+    EditView* activeEditView() const override;
     std::uint8_t tabSwitchingEnabled() const override { return TabSwitchingEnabled; }
     void setTabSwitchingEnabled(std::uint8_t enabled) override { TabSwitchingEnabled = enabled; }
     std::uint8_t focusEditorOnTabChange() const override { return FocusEditorOnTabChange; }
@@ -1457,18 +1190,20 @@ public:
     bool editorPageShown() const override;
     void showEditorPage() override;
     EditDocument* masterEditDocument() override { return MasterEditDocument.get(); }
-    ReportListView* openedList() override { return OpenedListView; }
+    ReportListView* openedList() override;
     void addOpenModalWindows(int change) override { openModalWindows += change; }
     ResultsPage activeResultsPage() const override;
     bool isResultsPageVisible(ResultsPage page) const override;
     void setResultsTab(ResultsPage page, int image, const QString* caption) override;
     ReportListView* resultsList(ResultsPage page) const override;
+    void addResultRow(ResultsPage page, const std::u16string& caption, const std::vector<std::u16string>& columns,
+                      int image, void* data) override;
     HtmlTreeView* resultsTree(ResultsPage page) const override;
-    Panel* notValidatedPanel() const override { return MessagesPanel; }
+    Panel* notValidatedPanel() const override;
     EditDocument* resultsMessageDocument() const override { return LMDResultsMessageEditDoc.get(); }
     EditView* structureView(int which) const override;
     EditDocument* structurePrompt() const override { return StructureDocument.get(); }
-    Splitter* structureSplitter() const override { return StructureSplitter; }
+    Splitter* structureSplitter() const override;
     bool structurePanelVisible() const override;
     void resetLinkLabels() override;
 

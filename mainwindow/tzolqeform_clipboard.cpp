@@ -6,6 +6,7 @@
 // time; on Wayland only while a window of the program has the focus. The window messages of the original design
 // are Qt's own events here (drops arrive as drop events; a posted message is a queued call).
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "document/addnewfiletabparmclass.h"
@@ -85,9 +86,9 @@ void TZOLQEForm::connectClipboardAndMouse() {
             if (!Destroying) ClipboardHasText = clipboardHasText();
         });
     }
-    if (!AppMessageFilter && qApp) {
-        AppMessageFilter = new MouseButtonFilter(*this);
-        qApp->installEventFilter(AppMessageFilter);
+    if (!ui->AppMessageFilter && qApp) {
+        ui->AppMessageFilter = new MouseButtonFilter(*this);
+        qApp->installEventFilter(ui->AppMessageFilter);
     }
 }
 
@@ -155,9 +156,9 @@ TZOLQEForm::MouseStep TZOLQEForm::mouseStepFor(int button, bool ctrl, const Mous
 bool TZOLQEForm::AppMessage(int button, bool ctrl) {
     if (Destroying || programClosing()) return false;
     MouseStepFacts facts;
-    facts.focusInEditorsOrResults = isFocusInside(LMDEditorsSheet) || isFocusInside(ResultsPageControl);
-    facts.focusInShell1 = isFocusInside(Shell1DockablePanelSPX);
-    facts.focusInShell2 = isFocusInside(Shell2DockablePanelSPX);
+    facts.focusInEditorsOrResults = isFocusInside(ui->LMDEditorsSheet) || isFocusInside(ui->ResultsPageControl);
+    facts.focusInShell1 = isFocusInside(ui->Shell1DockablePanelSPX);
+    facts.focusInShell2 = isFocusInside(ui->Shell2DockablePanelSPX);
     facts.shell1Tree = hasShellTree(1);
     facts.shell2Tree = hasShellTree(2);
     const interfaceclass* settings = prg->interfaceSettings;

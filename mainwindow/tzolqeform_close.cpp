@@ -1,6 +1,7 @@
 // tzolqeform_close.cpp - TZOLQEForm's closing of documents: one, all, or all that were checked without errors and
 // warnings, with the save question (and its changed-on-disk warning) and the placeholder left in an empty strip.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/textsearch.h"
@@ -71,7 +72,7 @@ int TZOLQEForm::askSaveChanges(fileinfoclass& document, std::uint32_t closeFlags
 }
 
 void TZOLQEForm::FileCloseClick() {
-    if (!startupFinished() || !ActiveEditView) return;
+    if (!startupFinished() || !ui->ActiveEditView) return;
     closeTabAt(getCurrentTabControl(), -1, kCloseTabOfferCancel);
 }
 
@@ -170,17 +171,17 @@ std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
     if (programClosing()) return 2;
     WaitCursor hourglass;
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    if (options && (options->Flags40 & kFlags40ResultsShown) && ResultsPageControl && MessagesSheet)
-        showResultsTab(MessagesSheet);
-    const bool helpTimerWasOn = DynamicHelpTimer && DynamicHelpTimer->isEnabled();
-    if (DynamicHelpTimer) DynamicHelpTimer->setEnabled(false);
+    if (options && (options->Flags40 & kFlags40ResultsShown) && ui->ResultsPageControl && ui->MessagesSheet)
+        showResultsTab(ui->MessagesSheet);
+    const bool helpTimerWasOn = ui->DynamicHelpTimer && ui->DynamicHelpTimer->isEnabled();
+    if (ui->DynamicHelpTimer) ui->DynamicHelpTimer->setEnabled(false);
     struct RestoreTimer {
         ZolTimer* timer;
         bool on;
         ~RestoreTimer() {
             if (timer) timer->setEnabled(on);
         }
-    } restore{DynamicHelpTimer, helpTimerWasOn};
+    } restore{ui->DynamicHelpTimer, helpTimerWasOn};
 
     tabinfoclass::Strips* strips = tabStrips();
     tabinfoclass* first = strips && strips->inarray > 0 ? strips->getPointer(0) : nullptr;
@@ -212,7 +213,7 @@ void TZOLQEForm::FileCloseCompleteClick() {
         ++validated;
         if (document->getInteger(kErrorsAndWarnings) != 0) continue;
         const bool wasCurrent = document == current;
-        const std::int32_t result = CloseFileTab(LMDTabControl1, document, kCloseTabOfferCancel | kCloseTabAllMode);
+        const std::int32_t result = CloseFileTab(ui->LMDTabControl1, document, kCloseTabOfferCancel | kCloseTabAllMode);
         if (result == 1) {
             cancelled = true;
             break;

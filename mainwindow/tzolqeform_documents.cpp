@@ -1,6 +1,7 @@
 // tzolqeform_documents.cpp - TZOLQEForm's open documents: the two document tab strips, selecting, opening and
 // closing documents, their saved state, the open-documents list and the last open files.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "document/tabinfoclass.h"
 #include "mainwindow/mainwindowstate_p.h"
 
@@ -149,7 +150,8 @@ void TZOLQEForm::buildDocumentStrips() {
         TabControl* control;
         Panel* panel;
         EditView* view;
-    } panes[] = {{LMDTabControl1, TabControl1Panel, LMDEdit1}, {LMDTabControl2, TabControl2Panel, LMDEdit2}};
+    } panes[] = {{ui->LMDTabControl1, ui->TabControl1Panel, ui->LMDEdit1},
+                 {ui->LMDTabControl2, ui->TabControl2Panel, ui->LMDEdit2}};
     for (const auto& pane : panes) {
         auto record = std::make_unique<tabinfoclass>(pane.control, pane.panel);
         record->documents = state.documents.get();
@@ -255,7 +257,7 @@ std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* docum
     if (!(flags & kSelectFromStrip)) {
         TabChangeFlags |= kTabChangeByUser;
         if (!editorPageShown()) showEditorPage();
-        if (ActiveEditView) setActiveControlSafe(this, ActiveEditView);
+        if (ui->ActiveEditView) setActiveControlSafe(this, ui->ActiveEditView);
         TabChangeFlags &= ~kTabChangeByUser;
     }
 
@@ -309,9 +311,9 @@ void TZOLQEForm::updateFirstLastTabButtons(TabControl* control) {
     if (!control) control = getCurrentTabControl();
     if (!control) return;
     const int index = control->tabs()->currentIndex();
-    if (FirstTabBtn) FirstTabBtn->setEnabled(index > 0 && index > firstVisibleTabIndex(control));
-    if (LastTabBtn)
-        LastTabBtn->setEnabled(control->tabs()->count() > 1 && index < lastVisibleTabIndex(control));
+    if (ui->FirstTabBtn) ui->FirstTabBtn->setEnabled(index > 0 && index > firstVisibleTabIndex(control));
+    if (ui->LastTabBtn)
+        ui->LastTabBtn->setEnabled(control->tabs()->count() > 1 && index < lastVisibleTabIndex(control));
 }
 
 void TZOLQEForm::stepDocument(int step, bool fromBrowserButton) {
@@ -326,9 +328,9 @@ void TZOLQEForm::stepDocument(int step, bool fromBrowserButton) {
     selectTabWithIndex(control, index, nullptr, fromBrowserButton ? 0x42 : kSelectIfNotSelected);
 }
 
-void TZOLQEForm::ViewNextDocumentClick(QObject* sender) { stepDocument(1, sender && sender == WBForwardBtn); }
+void TZOLQEForm::ViewNextDocumentClick(QObject* sender) { stepDocument(1, sender && sender == ui->WBForwardBtn); }
 
-void TZOLQEForm::ViewPreviousDocumentClick(QObject* sender) { stepDocument(-1, sender && sender == WBBackBtn); }
+void TZOLQEForm::ViewPreviousDocumentClick(QObject* sender) { stepDocument(-1, sender && sender == ui->WBBackBtn); }
 
 void TZOLQEForm::FirstTabBtnClick() {
     TabControl* control = getCurrentTabControl();
@@ -354,7 +356,7 @@ std::int32_t TZOLQEForm::UpdateTabControls() {
         const std::int32_t opened = AddNewFileTab(request);
         if (opened < 0) return opened;
         created = true;
-        if (startupFinished() && ActiveEditView) focusControlWhenActive(ActiveEditView);
+        if (startupFinished() && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
     }
     if (created) updateTitle(nullptr, nullptr);
     return 0;
@@ -398,8 +400,8 @@ void TZOLQEForm::FileOpenFileLocationClick() { openDocumentLocation(getCurrentFi
 
 void TZOLQEForm::MainFileSubmenuPopup() {
     const fileinfoclass* document = getCurrentFileInfo();
-    if (FileOpenFileLocation)
-        FileOpenFileLocation->setEnabled(document && !document->path.isEmpty() && !document->isWebOnly());
+    if (ui->FileOpenFileLocation)
+        ui->FileOpenFileLocation->setEnabled(document && !document->path.isEmpty() && !document->isWebOnly());
 }
 
 fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** strip) const {
@@ -443,7 +445,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         if (!(request.flags & P::kNoSelect) &&
             selectTab(getCurrentTabControl(), open, nullptr, selection | kSelectIfNotSelected) < 0)
             return -3;
-        if (FocusEditorOnTabChange && ActiveEditView) focusControlWhenActive(ActiveEditView);
+        if (FocusEditorOnTabChange && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
         if (!(request.flags & P::kQuiet)) {
             StrStoreW name(u""), encoding(u"");
             open->getQuotedName(name, 1);
@@ -477,10 +479,6 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     if (request.flags & P::kBrowserSource) document->setWebBrowserSource(true);
     if (request.flags & P::kPlaceholder) document->flags |= fileinfoclass::kStartupPlaceholder;
     if (document->editDocument) document->editDocument->tag = reinterpret_cast<std::intptr_t>(document.get());
-    document->mainList = ResultsListView;
-    document->tagCountList = TagCountListView;
-    document->linksList = LinksListView;
-    document->lineList = ResultsLineListView;
     // A forced type is the document's detected type: the scheme choice falls back on it.
     if ((request.flags & (P::kTreatAsHtml | P::kForceScript)) || request.fileType != 0) {
         if (request.flags & P::kTreatAsHtml) document->detectedFileType = kFileTypeHtml;
@@ -504,7 +502,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
             // A failed load leaves no tab, and no out pointer to the freed document.
             document.reset();
             if (request.outDocument) *request.outDocument = nullptr;
-            if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+            if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
             if (!status.empty() && !(request.flags & P::kQuiet)) showStatusMessage(status.c_str(), kStatusResult);
             return loaded;
         }
@@ -734,8 +732,8 @@ void TZOLQEForm::EditEnter(QWidget* control) {
     if (programClosing()) return;
     auto* view = dynamic_cast<EditView*>(control);
     if (!view) return;
-    if (view != ActiveEditView) {
-        ActiveEditView = view;
+    if (view != ui->ActiveEditView) {
+        ui->ActiveEditView = view;
         // TODO(browser pane): the browser-source tab kept hidden (Flags4 0x20) comes with the browser preview.
         showResultCounts();
     }
@@ -760,7 +758,7 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
 
 void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t changes) {
     if (programClosing() || !document || !(changes & kChangeModifiedState)) return;
-    if (!ActiveEditView || ActiveEditView->editDocument() != document) return;
+    if (!ui->ActiveEditView || ui->ActiveEditView->editDocument() != document) return;
     auto* info = reinterpret_cast<fileinfoclass*>(document->tag);
     const bool modified = document->isModified();
     updateStatusBar(kStatusBarFromArguments, !modified, document->isReadOnly());
@@ -771,74 +769,74 @@ void TZOLQEForm::documentModifiedChange(EditDocument* document, std::uint32_t ch
 }
 
 void TZOLQEForm::updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) {
-    if (!OpenedListView || !document) return;
-    OpenedListView->beginUpdate();
+    if (!ui->OpenedListView || !document) return;
+    ui->OpenedListView->beginUpdate();
     if (flags & fileinfoclass::kOpenedListAdd) addOpenedListItem(document, 0);
     if (flags & fileinfoclass::kOpenedListRemove)
-        for (int row = OpenedListView->count() - 1; row >= 0; --row)
-            if (OpenedListView->item(row).data == document) OpenedListView->deleteItem(row);
+        for (int row = ui->OpenedListView->count() - 1; row >= 0; --row)
+            if (ui->OpenedListView->item(row).data == document) ui->OpenedListView->deleteItem(row);
     if (flags & fileinfoclass::kOpenedListRefresh) {
         bool found = false;
-        for (int row = 0; row < OpenedListView->count(); ++row) {
-            if (OpenedListView->item(row).data != document) continue;
+        for (int row = 0; row < ui->OpenedListView->count(); ++row) {
+            if (ui->OpenedListView->item(row).data != document) continue;
             found = true;
-            fillOpenedRow(OpenedListView->item(row), *document);
+            fillOpenedRow(ui->OpenedListView->item(row), *document);
             setOpenedListIcon(document, row);
-            OpenedListView->itemChanged(row);
+            ui->OpenedListView->itemChanged(row);
         }
         if (!found) addOpenedListItem(document, fileinfoclass::kOpenedListSort);
     }
     if (flags & fileinfoclass::kOpenedListSort) sortOpenedListColumn(kNoSortColumn, 0);
-    OpenedListView->endUpdate();
+    ui->OpenedListView->endUpdate();
 }
 
 void TZOLQEForm::addOpenedListItem(fileinfoclass* document, std::uint32_t flags) {
-    if (!OpenedListView || !document) return;
+    if (!ui->OpenedListView || !document) return;
     ReportListItem item;
     fillOpenedRow(item, *document);
-    const int row = OpenedListView->addItem(std::move(item));
+    const int row = ui->OpenedListView->addItem(std::move(item));
     setOpenedListIcon(document, row);
     if (flags & fileinfoclass::kOpenedListSort) sortOpenedListColumn(kNoSortColumn, 0);
 }
 
 void TZOLQEForm::setOpenedListIcon(fileinfoclass* document, int row) {
-    if (!OpenedListView || !document || row < 0 || row >= OpenedListView->count()) return;
+    if (!ui->OpenedListView || !document || row < 0 || row >= ui->OpenedListView->count()) return;
     const QString path = document->hasFile ? toQString(document->path) : QString();
-    OpenedListView->item(row).imageIndex = SystemImageList ? SystemImageList->systemFileIcon(path) : -1;
-    OpenedListView->itemChanged(row);
+    ui->OpenedListView->item(row).imageIndex = ui->SystemImageList ? ui->SystemImageList->systemFileIcon(path) : -1;
+    ui->OpenedListView->itemChanged(row);
 }
 
 void TZOLQEForm::refillOpenedList(std::uint32_t flags) {
-    if (!OpenedListView) return;
-    if (!(flags & 1) && !(OpenDockablePanelSPX && OpenDockablePanelSPX->isVisible())) return;
-    OpenedListView->beginUpdate();
-    OpenedListView->clear();
+    if (!ui->OpenedListView) return;
+    if (!(flags & 1) && !(ui->OpenDockablePanelSPX && ui->OpenDockablePanelSPX->isVisible())) return;
+    ui->OpenedListView->beginUpdate();
+    ui->OpenedListView->clear();
     if (fileinfoclass::DocumentArray* documents = documentArray())
         for (std::uint32_t i = 0; i < documents->extent(); ++i)
             if (fileinfoclass* document = documents->getPointer(i)) addOpenedListItem(document, 0);
     sortOpenedListColumn(kNoSortColumn, 0);
-    OpenedListView->endUpdate();
+    ui->OpenedListView->endUpdate();
 }
 
 void TZOLQEForm::replaceOpenedListDocument(fileinfoclass* oldDocument, fileinfoclass* newDocument,
                                            std::uint32_t flags) {
-    if (!OpenedListView || !oldDocument || !newDocument) return;
-    for (int row = 0; row < OpenedListView->count(); ++row)
-        if (OpenedListView->item(row).data == oldDocument) OpenedListView->item(row).data = newDocument;
+    if (!ui->OpenedListView || !oldDocument || !newDocument) return;
+    for (int row = 0; row < ui->OpenedListView->count(); ++row)
+        if (ui->OpenedListView->item(row).data == oldDocument) ui->OpenedListView->item(row).data = newDocument;
     if (flags & 1) updateOpenedListRows(newDocument, fileinfoclass::kOpenedListRefresh);
 }
 
 void TZOLQEForm::connectSortColumnClicks() {
     // The results lists show the current document's results.
-    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView})
+    for (ReportListView* list : {ui->ResultsListView, ui->ResultsErrorsListView, ui->ResultsWarningsListView})
         onColumnClick(list, this, [this, list](int column) {
             if (fileinfoclass* document = getCurrentFileInfo()) document->sortMessagesColumn(list, column, 1);
         });
-    onColumnClick(LinksListView, this, [this](int column) {
-        if (fileinfoclass* document = getCurrentFileInfo()) document->sortLinksColumn(column, 1);
+    onColumnClick(ui->LinksListView, this, [this, list = ui->LinksListView](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortLinksColumn(list, column, 1);
     });
-    onColumnClick(TagCountListView, this, [this](int column) {
-        if (fileinfoclass* document = getCurrentFileInfo()) document->sortTagCountColumn(column, 1);
+    onColumnClick(ui->TagCountListView, this, [this, list = ui->TagCountListView](int column) {
+        if (fileinfoclass* document = getCurrentFileInfo()) document->sortTagCountColumn(list, column, 1);
     });
-    onColumnClick(OpenedListView, this, [](int column) { sortOpenedListColumn(column, 1); });
+    onColumnClick(ui->OpenedListView, this, [](int column) { sortOpenedListColumn(column, 1); });
 }

@@ -6,6 +6,7 @@
 // "messageexport.txt" (.csv, .xml) without a folder: a bare name counts as no file, so neither Save nor the
 // changed-on-disk check ever reaches a file of that name in the working folder. Main thread only.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "core/strstorew.h"
 #include "document/addnewfiletabparmclass.h"
@@ -53,7 +54,7 @@ void TZOLQEForm::ExportResults(QObject*, std::uint32_t flags) {
         if (flags & kExportBadLinksOnly) options |= fileinfoclass::kExportBadLinksOnly;
         if (flags & kExportCsv) options |= fileinfoclass::kExportCsv;
         document->exportLinks(target->editDocument, options);
-        goToLine(ActiveEditView, 0, 0, 0);
+        goToLine(ui->ActiveEditView, 0, 0, 0);
     }
 
     if (!(flags & (kExportMessagesToClipboard | kExportSelectedOnly | kExportMessagesToTab))) return;
@@ -71,24 +72,24 @@ void TZOLQEForm::ExportResults(QObject*, std::uint32_t flags) {
         target->hasFile = 1;
         document->exportMessages(target->editDocument, options | fileinfoclass::kExportToDocument);
         UpdateTab(tabControlOf(target), target);
-        goToLine(ActiveEditView, 0, 0, 0);
+        goToLine(ui->ActiveEditView, 0, 0, 0);
     } else {
         document->exportMessages(nullptr, options);
     }
-    if (!(flags & kExportSelectedOnly) && ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (!(flags & kExportSelectedOnly) && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
     // The user chooses where the export goes; a cancelled dialog leaves the tab open with its text.
     if (target) FileSaveAsClick();
 }
 
 void TZOLQEForm::ResultsPopupCopyLinkToClipboardClick() {
     QStringList lines;
-    if (LinksListView && LinksListView->selectionModel()) {
-        QModelIndexList rows = LinksListView->selectionModel()->selectedRows(0);
+    if (ui->LinksListView && ui->LinksListView->selectionModel()) {
+        QModelIndexList rows = ui->LinksListView->selectionModel()->selectedRows(0);
         std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
         StrStoreW address;
         for (const QModelIndex& index : rows) {
-            if (index.row() < 0 || index.row() >= LinksListView->count()) continue;
-            const ReportListItem& item = LinksListView->item(index.row());
+            if (index.row() < 0 || index.row() >= ui->LinksListView->count()) continue;
+            const ReportListItem& item = ui->LinksListView->item(index.row());
             if (item.subItems.size() < 2) continue;
             address.setString(fromQString(item.subItems.at(1)).c_str());
             address.decodeEntities();

@@ -4,6 +4,7 @@
 // The table names items by their member names, so an item that later work adds to the window's control tables
 // takes its hint without a change here; names with no built item are skipped.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include <QAction>
 #include <QMenu>
@@ -163,7 +164,7 @@ void addItem(ItemMap&, const char*, const void*) {}
 
 void TZOLQEForm::setMenuHints() {
     ItemMap items;
-#define ZOL_MAP_ITEM(type, name) addItem(items, #name, name);
+#define ZOL_MAP_ITEM(type, name) addItem(items, #name, ui->name);
     ZOL_FORM_ALL_CONTROLS(ZOL_MAP_ITEM)
 #undef ZOL_MAP_ITEM
     for (const HintEntry& entry : kHints) {

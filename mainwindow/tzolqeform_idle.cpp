@@ -6,6 +6,7 @@
 // revision. The one scan of a document's lines (the long-line notice) runs only when the document's own cached
 // answer was reset.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/textsearch.h"
@@ -188,7 +189,7 @@ void TZOLQEForm::updateCommandStates() {
     QWidget* focused = focusWidget();
     if (!focused) return;
     auto* focusedView = dynamic_cast<EditView*>(focused);
-    EditView* view = focusedView ? focusedView : ActiveEditView;
+    EditView* view = focusedView ? focusedView : ui->ActiveEditView;
     if (!view) return;
     fileinfoclass* document = getCurrentFileInfo();
     EditDocument* viewDocument = view->editDocument();
@@ -198,7 +199,7 @@ void TZOLQEForm::updateCommandStates() {
     facts.selection = view->hasSelectedText();
     facts.writable = viewDocument && !viewDocument->isReadOnly();
     facts.notBlank = !isDocumentBlankCached(viewDocument);
-    facts.current = view == ActiveEditView;
+    facts.current = view == ui->ActiveEditView;
     facts.hasDocument = document != nullptr;
     facts.documentNotBlank = document && !isDocumentBlankCached(document->editDocument);
     facts.documentCanReload = document && document->canReload();
@@ -224,15 +225,15 @@ void TZOLQEForm::updateCommandStates() {
     // View in External Viewer, Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut,
     // on.copy, on.popupCut, on.popupCopy, on.print, on.selectAll, on.viewExternal, on.find, on.replace,
     // on.spellCheck, on.undo, on.redo and on.browserStop when they are built.
-    enable(FileSaveAll, on.saveAll);
-    enable(FileSaveAllBtn, on.saveAll);
-    enable(TagsMenu, on.writableItems);
-    enable(ValidateBigBtn, on.validate);
-    enable(ValidateMenuItems[0], on.validate);
-    if (on.reload) enable(FileReload, *on.reload);
+    enable(ui->FileSaveAll, on.saveAll);
+    enable(ui->FileSaveAllBtn, on.saveAll);
+    enable(ui->TagsMenu, on.writableItems);
+    enable(ui->ValidateBigBtn, on.validate);
+    enable(ui->ValidateMenuItems[0], on.validate);
+    if (on.reload) enable(ui->FileReload, *on.reload);
     if (on.save) {
-        enable(FileSave, *on.save);
-        enable(FileSaveBtn, *on.save);
+        enable(ui->FileSave, *on.save);
+        enable(ui->FileSaveBtn, *on.save);
     }
     updateLinkCheckItems();
 
@@ -242,8 +243,8 @@ void TZOLQEForm::updateCommandStates() {
 
     if (document) {
         const std::int32_t lines = document->editDocument ? document->editDocument->lineCount() : 0;
-        if (lines != document->refreshedLineCount && ResultsPageControl && MessagesSheet &&
-            ResultsPageControl->activePage() == MessagesSheet) {
+        if (lines != document->refreshedLineCount && ui->ResultsPageControl && ui->MessagesSheet &&
+            ui->ResultsPageControl->activePage() == ui->MessagesSheet) {
             document->refreshedLineCount = lines;
             ResultsListRefreshClick();
         }
@@ -287,8 +288,8 @@ bool TZOLQEForm::getWritableEditView(QWidget* control, EditView*& view, std::uin
 
 bool TZOLQEForm::resolveWritableEditView(EditView*& view, std::uint32_t flags) {
     if (!view) return false;
-    if (view->isReadOnly() && view != ActiveEditView && ActiveEditView) {
-        view = ActiveEditView;
+    if (view->isReadOnly() && view != ui->ActiveEditView && ui->ActiveEditView) {
+        view = ui->ActiveEditView;
         if (!(flags & kWritableKeepFocus)) focusControlWhenActive(view);
     }
     EditDocument* document = view->editDocument();
@@ -311,35 +312,35 @@ void TZOLQEForm::FinishStartup() {
     setMenuHints();
     applyDynamicHelp();
     loadFindReplaceHistory();
-    focusControlWhenActive(LMDEdit1);
+    focusControlWhenActive(ui->LMDEdit1);
     if (fileinfoclass* document = getCurrentFileInfo()) {
         const bool unmodified = !document->isModified();
         const bool readOnly = document->editDocument && document->editDocument->isReadOnly();
         updateStatusBar(kStatusBarCaret | kStatusBarFromArguments | kStatusBarInsOvr, unmodified, readOnly);
         updateTitle(nullptr, nullptr);
     }
-    if (FiveMinuteTimer) {
-        FiveMinuteTimer->onTimer = [this] { FiveMinuteTimerTimer(); };
-        FiveMinuteTimer->setEnabled(true);
+    if (ui->FiveMinuteTimer) {
+        ui->FiveMinuteTimer->onTimer = [this] { FiveMinuteTimerTimer(); };
+        ui->FiveMinuteTimer->setEnabled(true);
     }
     closeSplash();
     const interfaceclass* settings = prg->interfaceSettings;
-    if (isWebBrowserShown() && settings && (settings->Flags2V45 & kFlags2V45PreviewMode) && WebBrowserPanelSPX &&
-        MainPageControl) {
-        if (WebBrowserPanelSPX->site() == RightDockSite && VertPreviewSheet)
-            MainPageControl->setActivePage(VertPreviewSheet);
-        else if (WebBrowserPanelSPX->site() == BottomDockSite && HorzPreviewSheet)
-            MainPageControl->setActivePage(HorzPreviewSheet);
+    if (isWebBrowserShown() && settings && (settings->Flags2V45 & kFlags2V45PreviewMode) && ui->WebBrowserPanelSPX &&
+        ui->MainPageControl) {
+        if (ui->WebBrowserPanelSPX->site() == ui->RightDockSite && ui->VertPreviewSheet)
+            ui->MainPageControl->setActivePage(ui->VertPreviewSheet);
+        else if (ui->WebBrowserPanelSPX->site() == ui->BottomDockSite && ui->HorzPreviewSheet)
+            ui->MainPageControl->setActivePage(ui->HorzPreviewSheet);
     }
 }
 
 void TZOLQEForm::addHelpMenuBarItems() {
     volatileclass* state = runningState();
-    if (!state || !EditorMainMenuSPX) return;
+    if (!state || !ui->EditorMainMenuSPX) return;
     // Menu bar items have no width of their own here: the captions set their size.
     if (!state->dynamicHelpMenuItem) {
-        EditorMainMenuSPX->addSeparator();
-        QAction* item = EditorMainMenuSPX->addAction(QStringLiteral("Dynamic Help"));
+        ui->EditorMainMenuSPX->addSeparator();
+        QAction* item = ui->EditorMainMenuSPX->addAction(QStringLiteral("Dynamic Help"));
         item->setStatusTip(QStringLiteral("Go to online help page."));
         item->setShortcut(QKeySequence(Qt::Key_F1));
         connect(item, &QAction::triggered, this, [this] {
@@ -348,16 +349,16 @@ void TZOLQEForm::addHelpMenuBarItems() {
         state->dynamicHelpMenuItem = item;
     }
     if (!state->askQuestionMenuItem) {
-        EditorMainMenuSPX->addSeparator();
-        QAction* item = EditorMainMenuSPX->addAction(QStringLiteral("Ask Question"));
+        ui->EditorMainMenuSPX->addSeparator();
+        QAction* item = ui->EditorMainMenuSPX->addAction(QStringLiteral("Ask Question"));
         item->setStatusTip(QStringLiteral("Opens a web page to ask a question or give feedback."));
         connect(item, &QAction::triggered, this, [this] {
             if (!Destroying) openAskQuestionPage();
         });
         // The hand shows while the pointer rests on the item, as on a link.
-        connect(EditorMainMenuSPX, &QMenuBar::hovered, this, [this, item](QAction* hovered) {
-            if (!Destroying && EditorMainMenuSPX)
-                EditorMainMenuSPX->setCursor(hovered == item ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        connect(ui->EditorMainMenuSPX, &QMenuBar::hovered, this, [this, item](QAction* hovered) {
+            if (!Destroying && ui->EditorMainMenuSPX)
+                ui->EditorMainMenuSPX->setCursor(hovered == item ? Qt::PointingHandCursor : Qt::ArrowCursor);
         });
         state->askQuestionMenuItem = item;
     }
@@ -390,7 +391,7 @@ std::int32_t TZOLQEForm::reopenLastDocuments() {
         const StrStoreW* path = list.getString(i);
         if (!path || path->isEmpty()) continue;
         AddNewFileTabParmClass request(path->c_str(), kReopenFlags);
-        request.tabControl = LMDTabControl1;
+        request.tabControl = ui->LMDTabControl1;
         request.codePage = list.getNumber(i, 0);  // -1 (detect) without a number
         if (AddNewFileTab(request) == kOpenCancelAll) break;
         if (programClosing()) return n;
@@ -410,10 +411,10 @@ std::int32_t TZOLQEForm::reopenLastDocuments() {
 std::int32_t TZOLQEForm::saveLastOpenFiles(std::uint32_t flags) {
     if (!prg || !prg->editorConfig || !(prg->editorConfig->Flags40 & kOptionsOpenLast)) return 0;
     auto list = std::make_unique<StringArrayStoreW>();
-    if (LMDTabControl1) {
-        TabStrip* tabs = LMDTabControl1->tabs();
+    if (ui->LMDTabControl1) {
+        TabStrip* tabs = ui->LMDTabControl1->tabs();
         for (int i = 0; i < tabs->count(); ++i) {
-            const fileinfoclass* document = fileinfoclass::documentOfTab(LMDTabControl1, i);
+            const fileinfoclass* document = fileinfoclass::documentOfTab(ui->LMDTabControl1, i);
             if (!document || !document->hasFile || document->path.isEmpty()) continue;
             std::int32_t index = -1;
             const std::uint32_t add = StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive |
@@ -470,22 +471,23 @@ void TZOLQEForm::startWelcomeTimer() {
     // shared image list to fetch here.
     if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall) settings->Flags5 |= kFlags5WelcomeAtStartup;
     if (!(settings->Flags5 & kFlags5WelcomeAtStartup) && !isShiftDown()) return;
-    if (!WelcomeTimer) {
-        WelcomeTimer = new ZolTimer(this, 100);
-        ZolTimer* timer = WelcomeTimer;
-        WelcomeTimer->onTimer = [this, timer] {
+    if (!ui->WelcomeTimer) {
+        ui->WelcomeTimer = new ZolTimer(this, 100);
+        ZolTimer* timer = ui->WelcomeTimer;
+        ui->WelcomeTimer->onTimer = [this, timer] {
             if (!Destroying) welcomeTimerTick(timer);
         };
     }
-    WelcomeTimer->setInterval(100);
-    WelcomeTimer->setEnabled(true);
+    ui->WelcomeTimer->setInterval(100);
+    ui->WelcomeTimer->setEnabled(true);
 }
 
 void TZOLQEForm::welcomeTimerTick(ZolTimer* sender) {
     volatileclass* state = runningState();
     if (!state || !sender) return;
     QWidget* focused = focusWidget();
-    if (state->startupFinished && isFocusInside(this) && focused && (focused == LMDEdit1 || focused == LMDEdit2)) {
+    if (state->startupFinished && isFocusInside(this) && focused &&
+        (focused == ui->LMDEdit1 || focused == ui->LMDEdit2)) {
         sender->setEnabled(false);
         showWelcomeDialog();
         return;
@@ -535,7 +537,7 @@ void TZOLQEForm::showWelcomeDialog() {
                            u"Zolvane: Switching to Browser Tab", 0x40,
                            u"The program will now switch to the 'Browser' tab to use the integrated web browser.",
                            nullptr);
-            if (MainPageControl && BrowserSheet) MainPageControl->setActivePage(BrowserSheet);
+            if (ui->MainPageControl && ui->BrowserSheet) ui->MainPageControl->setActivePage(ui->BrowserSheet);
         } else if (way == 101) {
             showTaskDialog(this, nullptr, kPressF6Caption, 0x40, kPressF6Instruction, nullptr);
             if (!programClosing()) FileOpenFromTheWebClick();

@@ -1,6 +1,7 @@
 // tzolqeform_layout.cpp - TZOLQEForm: what the exit sequence stores of the window: its normal placement, the Links
 // list's columns, the search histories and the toolbar layout.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/linkscolumns_p.h"
 
 #include "platform/ui/reportlistview.h"
@@ -28,10 +29,11 @@ void TZOLQEForm::saveWindowPlacement() {
 
 void TZOLQEForm::saveLinksColumns() {
     interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    if (!options || !LinksListView) return;
+    if (!options || !ui->LinksListView) return;
     for (const LinksColumn& column : kLinksColumns) {
-        if (column.column >= LinksListView->columnCount()) continue;
-        const bool shown = !LinksListView->isColumnHidden(column.column) && LinksListView->columnWidth(column.column) > 0;
+        if (column.column >= ui->LinksListView->columnCount()) continue;
+        const bool shown =
+            !ui->LinksListView->isColumnHidden(column.column) && ui->LinksListView->columnWidth(column.column) > 0;
         std::uint32_t& word = column.word == 3 ? options->Flags3 : options->Flags4;
         word = shown ? (word | column.bit) : (word & ~column.bit);
     }

@@ -10,6 +10,7 @@
 // plain-text labels and list cells only, never a caption without "&" escaped. A link's stored user name and
 // password go into the request made for that link and nowhere else.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/linkscolumns_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
@@ -104,9 +105,9 @@ void TZOLQEForm::updateLinkCheckItems() {
     const std::int32_t threads = linkCheckThreads();
     fileinfoclass* document = getCurrentFileInfo();
     const bool canStart = threads <= 0 && document && document->getInteger(4) > 0;
-    for (QAction* item : {LinksPlayBtn, ResultsPopupCheckLinks})
+    for (QAction* item : {ui->LinksPlayBtn, ui->ResultsPopupCheckLinks})
         if (item) item->setEnabled(canStart);
-    for (QAction* item : {LinksStopBtn, ResultsPopupStopCheckingLinks})
+    for (QAction* item : {ui->LinksStopBtn, ui->ResultsPopupStopCheckingLinks})
         if (item) item->setEnabled(threads > 0);
 }
 
@@ -119,13 +120,14 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
     if (automatic && !(flags & kCheckLinksEvenIfOutdated) && document->getInteger(512) > 0) return kCheckLinksOutdated;
 
     const auto showLinksTab = [this] {
-        if (!ResultsPageControl || !LinksSheet || ResultsPageControl->activePage() == LinksSheet) return;
+        if (!ui->ResultsPageControl || !ui->LinksSheet || ui->ResultsPageControl->activePage() == ui->LinksSheet)
+            return;
         interfaceclass* options = linkSettings();
         if (options && !(options->Flags3 & kF3LinksTab)) {
             options->Flags3 |= kF3LinksTab;
             updateResultsTabs();
         }
-        showResultsTab(LinksSheet);
+        showResultsTab(ui->LinksSheet);
     };
     if (flags & kCheckLinksShowTabFirst) showLinksTab();
     // An automatic check marks the results outdated, so the one after a validation runs once.
@@ -174,19 +176,19 @@ void TZOLQEForm::LinksPlayBtnClick() {
 }
 
 void TZOLQEForm::LinksStopBtnClick() {
-    if (ResultsPageControl && LinksSheet && ResultsPageControl->activePage() != LinksSheet) {
+    if (ui->ResultsPageControl && ui->LinksSheet && ui->ResultsPageControl->activePage() != ui->LinksSheet) {
         interfaceclass* options = linkSettings();
         if (options && !(options->Flags3 & kF3LinksTab)) {
             options->Flags3 |= kF3LinksTab;
             updateResultsTabs();
         }
-        showResultsTab(LinksSheet);
+        showResultsTab(ui->LinksSheet);
     }
     if (const auto setFlag = engineEntryPoints().ZOLSetFlag2)
         setFlag(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
     showStatusMessage(u"Stopping link check... please wait...", kStatusResult);
-    if (LinksListView && LinksListView->tag() != 0) {
-        auto* listed = reinterpret_cast<fileinfoclass*>(LinksListView->tag());
+    if (ui->LinksListView && ui->LinksListView->tag() != 0) {
+        auto* listed = reinterpret_cast<fileinfoclass*>(ui->LinksListView->tag());
         if (isOpenDocument(listed)) listed->setResultsOutdated(1, 1);
     }
     updateLinkCheckItems();
@@ -209,14 +211,14 @@ void TZOLQEForm::LinksHelpBtnClick() {
 
 void TZOLQEForm::LinksListViewSelectItem(int row) {
     // A selection dropped while the list is refilled says nothing: the refill shows the summary itself.
-    if (programClosing() || !LinksListView || row < 0 || row >= LinksListView->count()) return;
-    const ReportListItem& item = LinksListView->item(row);
+    if (programClosing() || !ui->LinksListView || row < 0 || row >= ui->LinksListView->count()) return;
+    const ReportListItem& item = ui->LinksListView->item(row);
     if (item.subItems.size() > 1) {
-        if (LinkLabel) LinkLabel->setText(item.subItems[0]);
+        if (ui->LinkLabel) ui->LinkLabel->setText(item.subItems[0]);
         StrStoreW absolute(fromQString(item.subItems[1]).c_str());
         absolute.decodeEntities(0);
         absolute.urlDecode(StrStoreW::kUrlDecodeKeepPlus);
-        if (AbsoluteLabel) AbsoluteLabel->setText(toQString(absolute));
+        if (ui->AbsoluteLabel) ui->AbsoluteLabel->setText(toQString(absolute));
     }
     if (item.subItems.size() > 6 && !item.subItems[6].isEmpty())
         fileinfoclass::showResultsMessageText(fromQString(item.subItems[6]).c_str(), 0);
@@ -224,12 +226,12 @@ void TZOLQEForm::LinksListViewSelectItem(int row) {
 }
 
 void TZOLQEForm::LinksListViewDblClick() {
-    EditView* view = ActiveEditView;
-    const int which = view && view == LMDEdit1 ? 0 : view && view == LMDEdit2 ? 1 : -1;
-    if (which < 0 || !LinksListView || !getCurrentFileInfo()) return;
-    const int row = LinksListView->selectedIndex();
+    EditView* view = ui->ActiveEditView;
+    const int which = view && view == ui->LMDEdit1 ? 0 : view && view == ui->LMDEdit2 ? 1 : -1;
+    if (which < 0 || !ui->LinksListView || !getCurrentFileInfo()) return;
+    const int row = ui->LinksListView->selectedIndex();
     if (row < 0) return;
-    const std::u16string text = fromQString(LinksListView->itemText(row, 1));
+    const std::u16string text = fromQString(ui->LinksListView->itemText(row, 1));
     const bool repeat = !text.empty() && text == LinkInfoTexts[which];
     LinkInfoTexts[which] = text;
     if (repeat && view->lastSearchText() == text) view->findNextPlain();
@@ -252,7 +254,7 @@ void TZOLQEForm::LinksColumnsPopup() {
     const interfaceclass* options = linkSettings();
     if (!options) return;
     for (const LinksColumn& column : kLinksColumns)
-        if (QAction* item = LinksColumnItems[static_cast<std::size_t>(column.column)])
+        if (QAction* item = ui->LinksColumnItems[static_cast<std::size_t>(column.column)])
             item->setChecked(((column.word == 3 ? options->Flags3 : options->Flags4) & column.bit) != 0);
 }
 
@@ -284,15 +286,15 @@ void TZOLQEForm::ResultsPopupShowOnlyBadLinksClick() {
     interfaceclass* options = linkSettings();
     if (!options) return;
     options->Flags4 ^= kF4OnlyBadLinks;
-    if (LinksSheet) showResultsTab(LinksSheet);
+    if (ui->LinksSheet) showResultsTab(ui->LinksSheet);
     ResultsListRefreshClick();
 }
 
 void TZOLQEForm::ResultsPopupLinksPopup() {
     const interfaceclass* options = linkSettings();
-    if (ResultsPopupShowOnlyBadLinks && options)
-        ResultsPopupShowOnlyBadLinks->setChecked(options->Flags4 & kF4OnlyBadLinks);
-    if (ViewLinkInfoPanel && options) ViewLinkInfoPanel->setChecked(options->Flags2V45 & kF2LinkInfoPanel);
+    if (ui->ResultsPopupShowOnlyBadLinks && options)
+        ui->ResultsPopupShowOnlyBadLinks->setChecked(options->Flags4 & kF4OnlyBadLinks);
+    if (ui->ViewLinkInfoPanel && options) ui->ViewLinkInfoPanel->setChecked(options->Flags2V45 & kF2LinkInfoPanel);
     updateLinkCheckItems();
 }
 
@@ -315,7 +317,8 @@ int rowOfSender(const QObject* sender, const ReportListView* list) {
 
 void TZOLQEForm::openLinkInEditor(QObject* sender) {
     if (programClosing()) return;
-    const EditorLinkStore_Main* link = linkOfRow(LinksListView, rowOfSender(sender, LinksListView), getCurrentFileInfo());
+    const EditorLinkStore_Main* link =
+        linkOfRow(ui->LinksListView, rowOfSender(sender, ui->LinksListView), getCurrentFileInfo());
     if (!link || (link->flags & EditorLinkStore_Main::kNoAbsolute)) return;
     const std::u16string address = withoutFragment(link->view());
     if (address.empty()) return;
@@ -370,12 +373,13 @@ void TZOLQEForm::openLinkInEditor(QObject* sender) {
 
 void TZOLQEForm::openLinkInBrowser(QObject* sender) {
     if (programClosing()) return;
-    const EditorLinkStore_Main* link = linkOfRow(LinksListView, rowOfSender(sender, LinksListView), getCurrentFileInfo());
+    const EditorLinkStore_Main* link =
+        linkOfRow(ui->LinksListView, rowOfSender(sender, ui->LinksListView), getCurrentFileInfo());
     if (!link || (link->flags & EditorLinkStore_Main::kNoAbsolute)) return;
     const std::u16string address(link->view());
     if (address.empty() || (!hasUrlScheme(address.c_str()) && !isAbsoluteLocalPath(address.c_str()))) return;
     if (interfaceclass* options = linkSettings()) options->Flags2V45 &= ~kF2BrowserPreviewMode;
-    if (WBOpenCombo) WBOpenCombo->setEditText(toQString(address));
+    if (ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
     // No browser pane here yet: the desktop's browser goes to the address, given as one argument.
     if (ExternalOpener) ExternalOpener(address);
     else shellOpen(address);
@@ -384,64 +388,67 @@ void TZOLQEForm::openLinkInBrowser(QObject* sender) {
 // ---- items -------------------------------------------------------------------------------------------------
 
 void TZOLQEForm::buildLinkItems() {
-    if (!ResultsLinksToolbar || !LinksListView) return;
+    if (!ui->ResultsLinksToolbar || !ui->LinksListView) return;
     const auto item = [this](QWidget* owner, const char* caption) {
         auto* action = new QAction(QString::fromLatin1(caption), this);
         if (owner) owner->addAction(action);
         return action;
     };
-    LinksPlayBtn = item(ResultsLinksToolbar, "&Check Links");
-    LinksStopBtn = item(ResultsLinksToolbar, "&Stop Checking Links");
-    ResultsLinksToolbar->addSeparator();
-    LinksNetworkOptionsBtn = item(ResultsLinksToolbar, "&Link Checking Options");
-    LinksHelpBtn = item(ResultsLinksToolbar, "&Help");
-    connect(LinksPlayBtn, &QAction::triggered, this, [this] { LinksPlayBtnClick(); });
-    connect(LinksStopBtn, &QAction::triggered, this, [this] { LinksStopBtnClick(); });
-    connect(LinksNetworkOptionsBtn, &QAction::triggered, this, [this] { LinksNetworkOptionsBtnClick(); });
-    connect(LinksHelpBtn, &QAction::triggered, this, [this] { LinksHelpBtnClick(); });
+    ui->LinksPlayBtn = item(ui->ResultsLinksToolbar, "&Check Links");
+    ui->LinksStopBtn = item(ui->ResultsLinksToolbar, "&Stop Checking Links");
+    ui->ResultsLinksToolbar->addSeparator();
+    ui->LinksNetworkOptionsBtn = item(ui->ResultsLinksToolbar, "&Link Checking Options");
+    ui->LinksHelpBtn = item(ui->ResultsLinksToolbar, "&Help");
+    connect(ui->LinksPlayBtn, &QAction::triggered, this, [this] { LinksPlayBtnClick(); });
+    connect(ui->LinksStopBtn, &QAction::triggered, this, [this] { LinksStopBtnClick(); });
+    connect(ui->LinksNetworkOptionsBtn, &QAction::triggered, this, [this] { LinksNetworkOptionsBtnClick(); });
+    connect(ui->LinksHelpBtn, &QAction::triggered, this, [this] { LinksHelpBtnClick(); });
 
-    if (ResultsPopupMenu) {
-        ResultsPopupLinks = ResultsPopupMenu->addMenu(QStringLiteral("&Links"));
-        ResultsPopupCheckLinks = item(ResultsPopupLinks, "&Check Links");
-        ResultsPopupStopCheckingLinks = item(ResultsPopupLinks, "&Stop Checking Links");
-        ResultsPopupResetLinkCache = item(ResultsPopupLinks, "&Reset Link Cache");
-        ResultsPopupLinks->addSeparator();
-        LinksColumns = ResultsPopupLinks->addMenu(QStringLiteral("Show C&olumns"));
+    if (ui->ResultsPopupMenu) {
+        ui->ResultsPopupLinks = ui->ResultsPopupMenu->addMenu(QStringLiteral("&Links"));
+        ui->ResultsPopupCheckLinks = item(ui->ResultsPopupLinks, "&Check Links");
+        ui->ResultsPopupStopCheckingLinks = item(ui->ResultsPopupLinks, "&Stop Checking Links");
+        ui->ResultsPopupResetLinkCache = item(ui->ResultsPopupLinks, "&Reset Link Cache");
+        ui->ResultsPopupLinks->addSeparator();
+        ui->LinksColumns = ui->ResultsPopupLinks->addMenu(QStringLiteral("Show C&olumns"));
         const std::pair<int, const char*> columns[] = {{0, "&Order"},   {1, "&Link"},         {2, "&Absolute URL"},
                                                        {4, "&Type"},    {5, "&Bytes"},        {6, "Content-T&ype"},
                                                        {7, "&Comment"}};
         for (const auto& [column, caption] : columns) {
-            QAction* columnItem = item(LinksColumns, caption);
+            QAction* columnItem = item(ui->LinksColumns, caption);
             columnItem->setCheckable(true);
-            LinksColumnItems[static_cast<std::size_t>(column)] = columnItem;
+            ui->LinksColumnItems[static_cast<std::size_t>(column)] = columnItem;
             connect(columnItem, &QAction::triggered, this, [this, column] { LinksColumnsClick(column); });
         }
-        LinksColumns->addSeparator();
-        connect(item(LinksColumns, "&All"), &QAction::triggered, this, [this] { LinksColumnsAllClick(); });
-        connect(item(LinksColumns, "&Default"), &QAction::triggered, this, [this] { LinksColumnsDefaultClick(); });
-        connect(LinksColumns, &QMenu::aboutToShow, this, [this] { LinksColumnsPopup(); });
-        ResultsPopupShowOnlyBadLinks = item(ResultsPopupLinks, "Show Only Bad Links When >500");
-        ResultsPopupShowOnlyBadLinks->setCheckable(true);
-        ViewLinkInfoPanel = item(ResultsPopupLinks, "Lin&k Information Panel");
-        ViewLinkInfoPanel->setCheckable(true);
-        connect(ResultsPopupCheckLinks, &QAction::triggered, this, [this] { LinksPlayBtnClick(); });
-        connect(ResultsPopupStopCheckingLinks, &QAction::triggered, this, [this] { LinksStopBtnClick(); });
-        connect(ResultsPopupResetLinkCache, &QAction::triggered, this, [this] { ResultsPopupResetLinkCacheClick(); });
-        connect(ResultsPopupShowOnlyBadLinks, &QAction::triggered, this, [this] { ResultsPopupShowOnlyBadLinksClick(); });
-        connect(ViewLinkInfoPanel, &QAction::triggered, this, [this] { ViewLinkInfoPanelClick(); });
-        connect(ResultsPopupLinks, &QMenu::aboutToShow, this, [this] { ResultsPopupLinksPopup(); });
+        ui->LinksColumns->addSeparator();
+        connect(item(ui->LinksColumns, "&All"), &QAction::triggered, this, [this] { LinksColumnsAllClick(); });
+        connect(item(ui->LinksColumns, "&Default"), &QAction::triggered, this, [this] { LinksColumnsDefaultClick(); });
+        connect(ui->LinksColumns, &QMenu::aboutToShow, this, [this] { LinksColumnsPopup(); });
+        ui->ResultsPopupShowOnlyBadLinks = item(ui->ResultsPopupLinks, "Show Only Bad Links When >500");
+        ui->ResultsPopupShowOnlyBadLinks->setCheckable(true);
+        ui->ViewLinkInfoPanel = item(ui->ResultsPopupLinks, "Lin&k Information Panel");
+        ui->ViewLinkInfoPanel->setCheckable(true);
+        connect(ui->ResultsPopupCheckLinks, &QAction::triggered, this, [this] { LinksPlayBtnClick(); });
+        connect(ui->ResultsPopupStopCheckingLinks, &QAction::triggered, this, [this] { LinksStopBtnClick(); });
+        connect(ui->ResultsPopupResetLinkCache, &QAction::triggered, this,
+                [this] { ResultsPopupResetLinkCacheClick(); });
+        connect(ui->ResultsPopupShowOnlyBadLinks, &QAction::triggered, this,
+                [this] { ResultsPopupShowOnlyBadLinksClick(); });
+        connect(ui->ViewLinkInfoPanel, &QAction::triggered, this, [this] { ViewLinkInfoPanelClick(); });
+        connect(ui->ResultsPopupLinks, &QMenu::aboutToShow, this, [this] { ResultsPopupLinksPopup(); });
     }
-    if (LinkInfoPanelPopupMenu && LinksPanel) {
-        HideLinkInfoPanel = item(LinkInfoPanelPopupMenu, "&Hide Link Information Panel");
-        connect(HideLinkInfoPanel, &QAction::triggered, this, [this] { ViewLinkInfoPanelClick(); });
-        LinksPanel->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(LinksPanel, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& at) { LinkInfoPanelPopupMenu->popup(LinksPanel->mapToGlobal(at)); });
+    if (ui->LinkInfoPanelPopupMenu && ui->LinksPanel) {
+        ui->HideLinkInfoPanel = item(ui->LinkInfoPanelPopupMenu, "&Hide Link Information Panel");
+        connect(ui->HideLinkInfoPanel, &QAction::triggered, this, [this] { ViewLinkInfoPanelClick(); });
+        ui->LinksPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(ui->LinksPanel, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) { ui->LinkInfoPanelPopupMenu->popup(ui->LinksPanel->mapToGlobal(at)); });
     }
 
     // A column dragged to no width is hidden (saveLinksColumns turns that into its bit).
-    LinksListView->header()->setMinimumSectionSize(0);
-    connect(LinksListView, &ReportListView::selectedIndexChanged, this, [this](int row) { LinksListViewSelectItem(row); });
-    connect(LinksListView, &QAbstractItemView::doubleClicked, this, [this] { LinksListViewDblClick(); });
+    ui->LinksListView->header()->setMinimumSectionSize(0);
+    connect(ui->LinksListView, &ReportListView::selectedIndexChanged, this,
+            [this](int row) { LinksListViewSelectItem(row); });
+    connect(ui->LinksListView, &QAbstractItemView::doubleClicked, this, [this] { LinksListViewDblClick(); });
     updateLinkCheckItems();
 }

@@ -2,6 +2,7 @@
 // message of the active results tab, the cycling of its tabs, the jump to a chosen message with its repeat
 // suppression, the selection events that jump and the results window's option toggles.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 
@@ -86,8 +87,8 @@ void TZOLQEForm::connectMessageSelection() {
     const struct {
         ReportListView* list;
         std::uint32_t flags;
-    } lists[] = {{ResultsListView, kJumpActiveTab}, {ResultsLineListView, kJumpLineListWins},
-                 {ResultsErrorsListView, 0}, {ResultsWarningsListView, 0}};
+    } lists[] = {{ui->ResultsListView, kJumpActiveTab}, {ui->ResultsLineListView, kJumpLineListWins},
+                 {ui->ResultsErrorsListView, 0}, {ui->ResultsWarningsListView, 0}};
     for (const auto& entry : lists) {
         ReportListView* list = entry.list;
         const std::uint32_t flags = entry.flags;
@@ -97,7 +98,7 @@ void TZOLQEForm::connectMessageSelection() {
             jumpToSelectedMessage(static_cast<msginfoclass*>(list->item(row).data), flags);
         });
     }
-    for (HtmlTreeView* tree : {ResultsTreeViewNew, AccessibilityTreeView, StyleMessagesTreeView}) {
+    for (HtmlTreeView* tree : {ui->ResultsTreeViewNew, ui->AccessibilityTreeView, ui->StyleMessagesTreeView}) {
         if (!tree) continue;
         connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
             if (!node || !prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
@@ -114,13 +115,13 @@ void TZOLQEForm::jumpToSelectedMessage(msginfoclass* message, std::uint32_t flag
             return node && node->parent() ? messageOfNode(node) : nullptr;
         };
         if (flags & kJumpActiveTab) message = getSelectedMessage();
-        else if (flags & kJumpGroupedTree) message = selectedIn(ResultsTreeViewNew);
-        else if (flags & kJumpStylesTree) message = selectedIn(StyleMessagesTreeView);
-        else if (flags & kJumpAccessibilityTree) message = selectedIn(AccessibilityTreeView);
-        if ((flags & kJumpLineListWins) && ResultsLineListView) {
-            const int row = ResultsLineListView->selectedIndex();
-            if (row >= 0 && row < ResultsLineListView->count())
-                message = static_cast<msginfoclass*>(ResultsLineListView->item(row).data);
+        else if (flags & kJumpGroupedTree) message = selectedIn(ui->ResultsTreeViewNew);
+        else if (flags & kJumpStylesTree) message = selectedIn(ui->StyleMessagesTreeView);
+        else if (flags & kJumpAccessibilityTree) message = selectedIn(ui->AccessibilityTreeView);
+        if ((flags & kJumpLineListWins) && ui->ResultsLineListView) {
+            const int row = ui->ResultsLineListView->selectedIndex();
+            if (row >= 0 && row < ui->ResultsLineListView->count())
+                message = static_cast<msginfoclass*>(ui->ResultsLineListView->item(row).data);
         }
     }
     jumpToMessage(getCurrentFileInfo(), message, (flags & kJumpNoCaretMove) ? 1 : 0);
@@ -128,16 +129,16 @@ void TZOLQEForm::jumpToSelectedMessage(msginfoclass* message, std::uint32_t flag
 
 void TZOLQEForm::jumpToMessage(fileinfoclass* document, msginfoclass* message, std::uint32_t flag) {
     if (!document || !message) return;
-    if (!JumpRepeatTimer) {
-        JumpRepeatTimer = new ZolTimer(this, kJumpRepeatMs);
-        JumpRepeatTimer->onTimer = [this] { jumpRepeatTimerTimer(JumpRepeatTimer); };
+    if (!ui->JumpRepeatTimer) {
+        ui->JumpRepeatTimer = new ZolTimer(this, kJumpRepeatMs);
+        ui->JumpRepeatTimer->onTimer = [this] { jumpRepeatTimerTimer(ui->JumpRepeatTimer); };
     }
     // The tag is only ever compared: the message it names may have been freed since.
     const auto tag = reinterpret_cast<std::intptr_t>(message);
-    if (JumpRepeatTimer->isEnabled() && JumpRepeatTimer->tag() == tag) return;
+    if (ui->JumpRepeatTimer->isEnabled() && ui->JumpRepeatTimer->tag() == tag) return;
     document->gotoMessage(message, flag);
-    JumpRepeatTimer->setTag(tag);
-    JumpRepeatTimer->setEnabled(true);
+    ui->JumpRepeatTimer->setTag(tag);
+    ui->JumpRepeatTimer->setEnabled(true);
 }
 
 void TZOLQEForm::jumpRepeatTimerTimer(QObject* sender) {
@@ -145,13 +146,13 @@ void TZOLQEForm::jumpRepeatTimerTimer(QObject* sender) {
 }
 
 void TZOLQEForm::messagesReplaced() {
-    if (JumpRepeatTimer) JumpRepeatTimer->setTag(0);
+    if (ui->JumpRepeatTimer) ui->JumpRepeatTimer->setTag(0);
 }
 
 msginfoclass* TZOLQEForm::getSelectedMessage() const {
-    if (!ResultsPageControl) return nullptr;
-    const QWidget* active = ResultsPageControl->activePage();
-    ReportListView* list = active == LineSheet ? ResultsLineListView : messageListOf(active);
+    if (!ui->ResultsPageControl) return nullptr;
+    const QWidget* active = ui->ResultsPageControl->activePage();
+    ReportListView* list = active == ui->LineSheet ? ui->ResultsLineListView : messageListOf(active);
     if (list) {
         const int row = list->selectedIndex();
         return row >= 0 && row < list->count() ? static_cast<msginfoclass*>(list->item(row).data) : nullptr;
@@ -165,17 +166,17 @@ msginfoclass* TZOLQEForm::getSelectedMessage() const {
 
 ReportListView* TZOLQEForm::messageListOf(const QWidget* sheet) const {
     if (!sheet) return nullptr;
-    if (sheet == MessagesSheet) return ResultsListView;
-    if (sheet == ErrorsSheet) return ResultsErrorsListView;
-    if (sheet == WarningsSheet) return ResultsWarningsListView;
+    if (sheet == ui->MessagesSheet) return ui->ResultsListView;
+    if (sheet == ui->ErrorsSheet) return ui->ResultsErrorsListView;
+    if (sheet == ui->WarningsSheet) return ui->ResultsWarningsListView;
     return nullptr;
 }
 
 HtmlTreeView* TZOLQEForm::messageTreeOf(const QWidget* sheet) const {
     if (!sheet) return nullptr;
-    if (sheet == GroupedSheet) return ResultsTreeViewNew;
-    if (sheet == StylesSheet) return StyleMessagesTreeView;
-    if (sheet == AccessibilitySheet) return AccessibilityTreeView;
+    if (sheet == ui->GroupedSheet) return ui->ResultsTreeViewNew;
+    if (sheet == ui->StylesSheet) return ui->StyleMessagesTreeView;
+    if (sheet == ui->AccessibilitySheet) return ui->AccessibilityTreeView;
     return nullptr;
 }
 
@@ -189,21 +190,21 @@ void TZOLQEForm::ViewNextMessageClick(QObject* sender) {
 }
 
 void TZOLQEForm::ViewPreviousMessageClick(QObject* sender) {
-    if (!startupFinished() || !ResultsPageControl) return;
+    if (!startupFinished() || !ui->ResultsPageControl) return;
     fileinfoclass* document = getCurrentFileInfo();
     if (!document) return;
     if (document->getInteger(8) == -1) {
         ToolsValidateClick();
         return;
     }
-    QWidget* active = ResultsPageControl->activePage();
+    QWidget* active = ui->ResultsPageControl->activePage();
     if (ReportListView* list = messageListOf(active)) {
         previousMessageInList(list);
     } else if (HtmlTreeView* tree = messageTreeOf(active)) {
         previousMessageInTree(tree);
-    } else if (MessagesSheet && ResultsPageControl->isPageVisible(MessagesSheet)) {
-        showResultsTab(MessagesSheet);
-        if (ResultsPageControl->activePage() == MessagesSheet) ViewPreviousMessageClick(sender);
+    } else if (ui->MessagesSheet && ui->ResultsPageControl->isPageVisible(ui->MessagesSheet)) {
+        showResultsTab(ui->MessagesSheet);
+        if (ui->ResultsPageControl->activePage() == ui->MessagesSheet) ViewPreviousMessageClick(sender);
     }
 }
 
@@ -216,7 +217,7 @@ void TZOLQEForm::previousMessageInList(ReportListView* list) {
     const int row = selected <= 0 || selected >= list->count() ? list->count() - 1 : selected - 1;
     list->setSelectedIndex(row);
     list->scrollTo(list->model()->index(row, 0), QAbstractItemView::EnsureVisible);
-    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::previousMessageInTree(HtmlTreeView* tree) {
@@ -234,31 +235,31 @@ void TZOLQEForm::previousMessageInTree(HtmlTreeView* tree) {
         if (!start.isValid()) start = lastNode(*tree);
     }
     tree->setCurrentIndex(start);
-    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::ViewNextResultsPageClick(QObject*) {
     if (!startupFinished()) return;
-    if (ResultsPanel && !ResultsPanel->isHidden()) cycleResultsPage(/*forward=*/true);
+    if (ui->ResultsPanel && !ui->ResultsPanel->isHidden()) cycleResultsPage(/*forward=*/true);
     else ViewResultsClick();
 }
 
 void TZOLQEForm::ViewPreviousResultsPageClick(QObject*) {
     if (!startupFinished()) return;
-    if (ResultsPanel && !ResultsPanel->isHidden()) cycleResultsPage(/*forward=*/false);
+    if (ui->ResultsPanel && !ui->ResultsPanel->isHidden()) cycleResultsPage(/*forward=*/false);
     else ViewResultsClick();
 }
 
 void TZOLQEForm::cycleResultsPage(bool forward) {
-    if (!ResultsPageControl) return;
-    const int count = ResultsPageControl->pageCount();
-    const int from = ResultsPageControl->activePageIndex();
+    if (!ui->ResultsPageControl) return;
+    const int count = ui->ResultsPageControl->pageCount();
+    const int from = ui->ResultsPageControl->activePageIndex();
     const int base = from < 0 ? (forward ? -1 : count) : from;
     for (int step = 1; step <= count; ++step) {
         const int index = ((base + (forward ? step : -step)) % count + count) % count;
         if (index == from) return;
-        if (!ResultsPageControl->isPageVisible(ResultsPageControl->page(index))) continue;
-        ResultsPageControl->setActivePageIndex(index);
+        if (!ui->ResultsPageControl->isPageVisible(ui->ResultsPageControl->page(index))) continue;
+        ui->ResultsPageControl->setActivePageIndex(index);
         return;
     }
 }
@@ -283,49 +284,50 @@ void TZOLQEForm::HideResultsWindowClick() {
     if (!startupFinished()) return;
     if (interfaceclass* settings = interfaceOptions()) settings->Flags40 &= ~kFlags40ResultsShown;
     applySettings(0);
-    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
     fileinfoclass* document = getCurrentFileInfo();
-    if (!document || !ResultsPageControl) return;
+    if (!document || !ui->ResultsPageControl) return;
     if (document->getInteger(8) == -1) {
         ValidateIt(sender, nullptr, (flags & kNextKeepFocus) ? kValidateCurrent | kValidateKeepFocus : kValidateCurrent,
                    -1);
         return;
     }
     // Only the first tab bit counts: callers name one tab, and two would hand the choice back and forth.
-    const std::pair<std::uint32_t, QWidget*> tabs[] = {{kNextMainTab, MessagesSheet},
-                                                       {kNextGroupedTab, GroupedSheet},
-                                                       {kNextStylesTab, StylesSheet},
-                                                       {kNextAccessibilityTab, AccessibilitySheet}};
+    const std::pair<std::uint32_t, QWidget*> tabs[] = {{kNextMainTab, ui->MessagesSheet},
+                                                       {kNextGroupedTab, ui->GroupedSheet},
+                                                       {kNextStylesTab, ui->StylesSheet},
+                                                       {kNextAccessibilityTab, ui->AccessibilitySheet}};
     for (const auto& [bit, sheet] : tabs) {
         if (!(flags & bit)) continue;
-        if (sheet && ResultsPageControl->isPageVisible(sheet) && ResultsPageControl->activePage() != sheet) {
+        if (sheet && ui->ResultsPageControl->isPageVisible(sheet) && ui->ResultsPageControl->activePage() != sheet) {
             showResultsTab(sheet);
             NextResultMessage(sender, flags);
             return;
         }
         break;
     }
-    QWidget* active = ResultsPageControl->activePage();
-    if (active == MessagesSheet || active == ErrorsSheet || active == WarningsSheet) {
-        ReportListView* list = active == MessagesSheet  ? ResultsListView
-                               : active == ErrorsSheet ? ResultsErrorsListView
-                                                       : ResultsWarningsListView;
+    QWidget* active = ui->ResultsPageControl->activePage();
+    if (active == ui->MessagesSheet || active == ui->ErrorsSheet || active == ui->WarningsSheet) {
+        ReportListView* list = active == ui->MessagesSheet  ? ui->ResultsListView
+                               : active == ui->ErrorsSheet ? ui->ResultsErrorsListView
+                                                       : ui->ResultsWarningsListView;
         nextMessageInList(list, flags);
-    } else if (active == GroupedSheet || active == StylesSheet || active == AccessibilitySheet) {
-        nextMessageInTree(active == GroupedSheet  ? ResultsTreeViewNew
-                          : active == StylesSheet ? StyleMessagesTreeView
-                                                  : AccessibilityTreeView,
+    } else if (active == ui->GroupedSheet || active == ui->StylesSheet || active == ui->AccessibilitySheet) {
+        nextMessageInTree(active == ui->GroupedSheet  ? ui->ResultsTreeViewNew
+                          : active == ui->StylesSheet ? ui->StyleMessagesTreeView
+                                                  : ui->AccessibilityTreeView,
                           flags);
-    } else if (MessagesSheet && active != MessagesSheet && ResultsPageControl->isPageVisible(MessagesSheet)) {
-        showResultsTab(MessagesSheet);
+    } else if (ui->MessagesSheet && active != ui->MessagesSheet &&
+               ui->ResultsPageControl->isPageVisible(ui->MessagesSheet)) {
+        showResultsTab(ui->MessagesSheet);
         NextResultMessage(sender, flags);
     }
 }
 
-void TZOLQEForm::showResultsTab(QWidget* sheet) { ResultsPageControl->setActivePage(sheet); }
+void TZOLQEForm::showResultsTab(QWidget* sheet) { ui->ResultsPageControl->setActivePage(sheet); }
 
 void TZOLQEForm::updateResultsOf(fileinfoclass& document, std::uint32_t flags) {
     if (document.isChecked())
@@ -348,7 +350,7 @@ void TZOLQEForm::nextMessageInList(ReportListView* list, std::uint32_t flags) {
     }
     list->setSelectedIndex(row);
     list->scrollTo(list->model()->index(row, 0), QAbstractItemView::EnsureVisible);
-    if (!(flags & kNextKeepFocus) && ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (!(flags & kNextKeepFocus) && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags) {
@@ -374,7 +376,7 @@ void TZOLQEForm::nextMessageInTree(HtmlTreeView* tree, std::uint32_t flags) {
         if (!start.isValid()) return;
     }
     tree->setCurrentIndex(start);
-    if (!(flags & kNextKeepFocus) && ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (!(flags & kNextKeepFocus) && ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::buildResultsNavigationItems() {
@@ -384,40 +386,42 @@ void TZOLQEForm::buildResultsNavigationItems() {
         if (hint) action->setToolTip(QString::fromLatin1(hint));
         return action;
     };
-    if (ViewMenu) {
-        ViewMenu->addSeparator();
-        ViewResults = item(ViewMenu, "Re&sults", QKeyCombination(Qt::Key_F9),
+    if (ui->ViewMenu) {
+        ui->ViewMenu->addSeparator();
+        ui->ViewResults = item(ui->ViewMenu, "Re&sults", QKeyCombination(Qt::Key_F9),
                            "Toggle whether the Results Window is visible. (F9)");
-        ViewNextMessage = item(ViewMenu, "&Next Message", Qt::ALT | Qt::Key_Down, nullptr);
-        ViewPreviousMessage = item(ViewMenu, "Previ&ous Message", Qt::ALT | Qt::Key_Up, nullptr);
-        ViewNextResultsPage = item(ViewMenu, "Next Results Window Tab", Qt::ALT | Qt::Key_Right, nullptr);
-        ViewPreviousResultsPage = item(ViewMenu, "Previous Results Window Tab", Qt::ALT | Qt::Key_Left, nullptr);
-        connect(ViewResults, &QAction::triggered, this, [this] { ViewResultsClick(); });
-        connect(ViewNextMessage, &QAction::triggered, this, [this] { ViewNextMessageClick(nullptr); });
-        connect(ViewPreviousMessage, &QAction::triggered, this, [this] { ViewPreviousMessageClick(nullptr); });
-        connect(ViewNextResultsPage, &QAction::triggered, this, [this] { ViewNextResultsPageClick(nullptr); });
-        connect(ViewPreviousResultsPage, &QAction::triggered, this,
+        ui->ViewNextMessage = item(ui->ViewMenu, "&Next Message", Qt::ALT | Qt::Key_Down, nullptr);
+        ui->ViewPreviousMessage = item(ui->ViewMenu, "Previ&ous Message", Qt::ALT | Qt::Key_Up, nullptr);
+        ui->ViewNextResultsPage = item(ui->ViewMenu, "Next Results Window Tab", Qt::ALT | Qt::Key_Right, nullptr);
+        ui->ViewPreviousResultsPage =
+            item(ui->ViewMenu, "Previous Results Window Tab", Qt::ALT | Qt::Key_Left, nullptr);
+        connect(ui->ViewResults, &QAction::triggered, this, [this] { ViewResultsClick(); });
+        connect(ui->ViewNextMessage, &QAction::triggered, this, [this] { ViewNextMessageClick(nullptr); });
+        connect(ui->ViewPreviousMessage, &QAction::triggered, this, [this] { ViewPreviousMessageClick(nullptr); });
+        connect(ui->ViewNextResultsPage, &QAction::triggered, this, [this] { ViewNextResultsPageClick(nullptr); });
+        connect(ui->ViewPreviousResultsPage, &QAction::triggered, this,
                 [this] { ViewPreviousResultsPageClick(nullptr); });
     }
-    if (!ResultsPopupMenu) return;
+    if (!ui->ResultsPopupMenu) return;
     buildResultsPopup();
-    ResultsPopupOtherOptions = ResultsPopupMenu->addMenu(QStringLiteral("&Other Options"));
-    ResultsPopupOtherOptions->setObjectName(QStringLiteral("ResultsPopupOptions"));
-    connect(ResultsPopupOtherOptions, &QMenu::aboutToShow, this, [this] { ResultsPopupOptionsPopup(); });
+    ui->ResultsPopupOtherOptions = ui->ResultsPopupMenu->addMenu(QStringLiteral("&Other Options"));
+    ui->ResultsPopupOtherOptions->setObjectName(QStringLiteral("ResultsPopupOptions"));
+    connect(ui->ResultsPopupOtherOptions, &QMenu::aboutToShow, this, [this] { ResultsPopupOptionsPopup(); });
     // F9 here as in the View menu: the popup's own shortcuts act only while it is open.
-    HideResultsWindow = item(ResultsPopupOtherOptions, "&Hide Results Window", QKeyCombination(Qt::Key_F9),
+    ui->HideResultsWindow = item(ui->ResultsPopupOtherOptions, "&Hide Results Window", QKeyCombination(Qt::Key_F9),
                              "Hide results window to give the editor more room.");
-    ResultsWindowMsgSingleClickBtn = ResultsPopupOtherOptions->addAction(QStringLiteral("Single &Click Focus"));
-    ResultsWindowSelectBtn = ResultsPopupOtherOptions->addAction(QStringLiteral("&Select Text"));
-    ResultsPopupOptionsJumpToFirst =
-        ResultsPopupOtherOptions->addAction(QStringLiteral("&Jump to First Error or Warning"));
-    ResultsPopupOptionsMsgWindowShowsAll =
-        ResultsPopupOtherOptions->addAction(QStringLiteral("Message Window Shows &All Messages"));
-    connect(HideResultsWindow, &QAction::triggered, this, [this] { HideResultsWindowClick(); });
-    connect(ResultsWindowMsgSingleClickBtn, &QAction::triggered, this, [this] { ResultsWindowMsgSingleClickBtnClick(); });
-    connect(ResultsWindowSelectBtn, &QAction::triggered, this, [this] { ResultsWindowSelectBtnClick(); });
-    connect(ResultsPopupOptionsJumpToFirst, &QAction::triggered, this,
+    ui->ResultsWindowMsgSingleClickBtn = ui->ResultsPopupOtherOptions->addAction(QStringLiteral("Single &Click Focus"));
+    ui->ResultsWindowSelectBtn = ui->ResultsPopupOtherOptions->addAction(QStringLiteral("&Select Text"));
+    ui->ResultsPopupOptionsJumpToFirst =
+        ui->ResultsPopupOtherOptions->addAction(QStringLiteral("&Jump to First Error or Warning"));
+    ui->ResultsPopupOptionsMsgWindowShowsAll =
+        ui->ResultsPopupOtherOptions->addAction(QStringLiteral("Message Window Shows &All Messages"));
+    connect(ui->HideResultsWindow, &QAction::triggered, this, [this] { HideResultsWindowClick(); });
+    connect(ui->ResultsWindowMsgSingleClickBtn, &QAction::triggered, this,
+            [this] { ResultsWindowMsgSingleClickBtnClick(); });
+    connect(ui->ResultsWindowSelectBtn, &QAction::triggered, this, [this] { ResultsWindowSelectBtnClick(); });
+    connect(ui->ResultsPopupOptionsJumpToFirst, &QAction::triggered, this,
             [this] { ResultsPopupOptionsJumpToFirstClick(); });
-    connect(ResultsPopupOptionsMsgWindowShowsAll, &QAction::triggered, this,
+    connect(ui->ResultsPopupOptionsMsgWindowShowsAll, &QAction::triggered, this,
             [this] { ResultsPopupOptionsMsgWindowShowsAllClick(); });
 }

@@ -1,6 +1,7 @@
 // tzolqeform_open.cpp - the open commands of the main window: the open dialog, the editor popup's Open File,
 // dropped files and Open from the Web with the completion of a fetch. Each ends in AddNewFileTab.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/char16.h"
@@ -105,25 +106,25 @@ std::u16string privateDownloadFile(std::u16string_view fileName) {
 }
 
 void TZOLQEForm::buildOpenItems(QMenu& fileMenu) {
-    FileOpen = fileMenu.addAction(QStringLiteral("&Open..."));
-    FileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(FileOpen, &QAction::triggered, this, [this] { FileOpenClick(FileOpen); });
-    FileOpenWithEncoding = fileMenu.addAction(QStringLiteral("Open with Encoding..."));
-    connect(FileOpenWithEncoding, &QAction::triggered, this, [this] { FileOpenClick(FileOpenWithEncoding); });
-    FileOpenFromTheWeb = fileMenu.addAction(QStringLiteral("Open from the We&b..."));
-    FileOpenFromTheWeb->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
-    connect(FileOpenFromTheWeb, &QAction::triggered, this, [this] { FileOpenFromTheWebClick(); });
-    // The toolbar's Open button drops down the recent folders and files (FileOpenBtnMenu).
-    FileOpenBtn = new QAction(QStringLiteral("Open"), this);
-    connect(FileOpenBtn, &QAction::triggered, this, [this] { FileOpenClick(FileOpenBtn); });
-    EditorPopupOpenFile = new QAction(QStringLiteral("&Open File"), this);
-    connect(EditorPopupOpenFile, &QAction::triggered, this, [this] { EditorPopupOpenFileClick(); });
+    ui->FileOpen = fileMenu.addAction(QStringLiteral("&Open..."));
+    ui->FileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(ui->FileOpen, &QAction::triggered, this, [this] { FileOpenClick(ui->FileOpen); });
+    ui->FileOpenWithEncoding = fileMenu.addAction(QStringLiteral("Open with Encoding..."));
+    connect(ui->FileOpenWithEncoding, &QAction::triggered, this, [this] { FileOpenClick(ui->FileOpenWithEncoding); });
+    ui->FileOpenFromTheWeb = fileMenu.addAction(QStringLiteral("Open from the We&b..."));
+    ui->FileOpenFromTheWeb->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    connect(ui->FileOpenFromTheWeb, &QAction::triggered, this, [this] { FileOpenFromTheWebClick(); });
+    // The toolbar's Open button drops down the recent folders and files (ui->FileOpenBtnMenu).
+    ui->FileOpenBtn = new QAction(QStringLiteral("Open"), this);
+    connect(ui->FileOpenBtn, &QAction::triggered, this, [this] { FileOpenClick(ui->FileOpenBtn); });
+    ui->EditorPopupOpenFile = new QAction(QStringLiteral("&Open File"), this);
+    connect(ui->EditorPopupOpenFile, &QAction::triggered, this, [this] { EditorPopupOpenFileClick(); });
 }
 
 void TZOLQEForm::connectOpenCommands() {
-    if (FileOpenBtn && FileOpenBtnMenu) FileOpenBtn->setMenu(FileOpenBtnMenu);
-    if (EditorPopupMenu && EditorPopupOpenFile) EditorPopupMenu->addAction(EditorPopupOpenFile);
-    for (EditView* view : {LMDEdit1, LMDEdit2}) {
+    if (ui->FileOpenBtn && ui->FileOpenBtnMenu) ui->FileOpenBtn->setMenu(ui->FileOpenBtnMenu);
+    if (ui->EditorPopupMenu && ui->EditorPopupOpenFile) ui->EditorPopupMenu->addAction(ui->EditorPopupOpenFile);
+    for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
         if (!view) continue;
         view->fileDrop = [this](EditView&, const QMimeData& data, bool drop) {
             std::vector<std::u16string> names = droppedFileNames(&data);
@@ -145,7 +146,8 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
                                         std::int32_t* codePage, std::uint32_t flags) {
     if (!startupFinished() || programClosing()) return 0;
     interfaceclass* settings = prg->interfaceSettings;
-    const bool withEncoding = (flags & kOpenWithEncoding) || (sender && sender == FileOpenWithEncoding) || isShiftDown();
+    const bool withEncoding =
+        (flags & kOpenWithEncoding) || (sender && sender == ui->FileOpenWithEncoding) || isShiftDown();
 
     StrStoreW lastFolder(settings ? settings->LastOpenFileFolder.c_str() : u"");
     const std::u16string_view name = fileName ? std::u16string_view(fileName) : std::u16string_view();
@@ -156,12 +158,12 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
     // TODO(shell panes): an empty last folder takes the folder selected in the Shell 1 tree.
     if (settings) settings->LastOpenFileFolder.setString(lastFolder.c_str());
 
-    if (!OpenDialog) {
-        OpenDialog = new OpenFileDialog(this);
-        OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-        OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!ui->OpenDialog) {
+        ui->OpenDialog = new OpenFileDialog(this);
+        ui->OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+        ui->OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     }
-    QFileDialog& dialog = *OpenDialog;
+    QFileDialog& dialog = *ui->OpenDialog;
     dialog.setDefaultSuffix(QString());
     setFileDialogFilter(&dialog, settings ? settings->fileFilterText.c_str() : u"",
                         settings ? settings->OpenFileFilterIndex : 1);
@@ -242,8 +244,8 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
 }
 
 void TZOLQEForm::EditorPopupOpenFileClick() {
-    if (programClosing() || !ActiveEditView) return;
-    QString selected = ActiveEditView->selectedText();
+    if (programClosing() || !ui->ActiveEditView) return;
+    QString selected = ui->ActiveEditView->selectedText();
     if (const qsizetype end = selected.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))); end >= 0)
         selected.truncate(end);
     std::u16string path = fromQString(selected);
@@ -294,7 +296,7 @@ void TZOLQEForm::dropEvent(QDropEvent* event) {
 
 void TZOLQEForm::onDropFiles(const std::vector<std::u16string>& names) {
     if (programClosing() || Destroying) return;
-    WindowControl busy(WindowControl::kSaveScreenCursor, this, StatusTextStatusBarLabel);
+    WindowControl busy(WindowControl::kSaveScreenCursor, this, ui->StatusTextStatusBarLabel);
     busy.setScreenCursor(kCursorHourGlass);
     raise();
     activateWindow();
@@ -306,7 +308,7 @@ void TZOLQEForm::onDropFiles(const std::vector<std::u16string>& names) {
         const std::u16string progress =
             u"[" + utf8ToUtf16(std::to_string(i + 1)) + u"<>" + utf8ToUtf16(std::to_string(count)) + u"] " + lastPart(name);
         setWindowTitle(toQString(progress));
-        if (StatusTextStatusBarLabel) StatusTextStatusBarLabel->setText(toQString(progress));
+        if (ui->StatusTextStatusBarLabel) ui->StatusTextStatusBarLabel->setText(toQString(progress));
         const std::uint32_t flags =
             i + 1 < count ? AddNewFileTabParmClass::kNoPreview | AddNewFileTabParmClass::kNoSelect : 0;
         AddNewFileTabParmClass request(name.c_str(), flags);

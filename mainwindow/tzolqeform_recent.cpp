@@ -4,6 +4,7 @@
 // Paths compare exactly (file names are case-sensitive here). A recent files item names its entry by index; a
 // folder item carries its folder in its data, so it goes with the item.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/strstorew.h"
@@ -98,18 +99,18 @@ void TZOLQEForm::saveRecentLists() {
 }
 
 int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
-    if (!FileRecentFiles || !FileOpenBtnMenu) return 0;
+    if (!ui->FileRecentFiles || !ui->FileOpenBtnMenu) return 0;
     // The old items go later: the rebuild may run inside the click of one of them (a recent file that opens
     // moves to the top). The toolbar button keeps its first two items: the recent folders submenu and the
     // separator after it.
-    retireMenuItems(FileRecentFiles, 0);
-    retireMenuItems(FileOpenBtnMenu, 2);
+    retireMenuItems(ui->FileRecentFiles, 0);
+    retireMenuItems(ui->FileOpenBtnMenu, 2);
     int shown = 0;
     for (std::uint32_t i = 0; i < list.extent() && i < kRecentFilesMax; ++i) {
         const StrStoreW* entry = list.getString(i);
         if (!entry) continue;
         const QString path = toQString(*entry);
-        for (QMenu* menu : {FileRecentFiles, FileOpenBtnMenu}) {
+        for (QMenu* menu : {ui->FileRecentFiles, ui->FileOpenBtnMenu}) {
             QAction* item = menu->addAction(itemCaption(path));
             item->setStatusTip(QStringLiteral("Open \"%1\".").arg(path));
             item->setData(static_cast<int>(i));
@@ -118,11 +119,12 @@ int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
         ++shown;
     }
     if (shown > 0) {
-        for (QMenu* menu : {FileRecentFiles, FileOpenBtnMenu}) {
+        for (QMenu* menu : {ui->FileRecentFiles, ui->FileOpenBtnMenu}) {
             menu->addSeparator();
             QAction* clear = menu->addAction(QStringLiteral("Clear Recent Files List"));
-            if (V11EditorIcons) clear->setIcon(V11EditorIcons->icon(kClearListImage));
-            if (menu == FileOpenBtnMenu) clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
+            if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(kClearListImage));
+            if (menu == ui->FileOpenBtnMenu)
+                clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
             clear->setData(-1);
             connect(clear, &QAction::triggered, this, [this] { clearRecentFilesClick(); });
         }
@@ -131,12 +133,12 @@ int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
 }
 
 void TZOLQEForm::buildRecentFolderMenus(QMenu& fileMenu) {
-    FileOpenFromRecentFolder = fileMenu.addMenu(QStringLiteral("Open from Recent Fol&der..."));
-    connect(FileOpenFromRecentFolder, &QMenu::aboutToShow, this, [this] { buildRecentFoldersOpenMenu(); });
+    ui->FileOpenFromRecentFolder = fileMenu.addMenu(QStringLiteral("Open from Recent Fol&der..."));
+    connect(ui->FileOpenFromRecentFolder, &QMenu::aboutToShow, this, [this] { buildRecentFoldersOpenMenu(); });
     // The Open button's menu shows the same submenu first.
-    FileOpenBtnMenu->addMenu(FileOpenFromRecentFolder);
-    FileSaveAsToRecentFolder = new QMenu(QStringLiteral("Save As to Recent Folder..."), this);
-    connect(FileSaveAsToRecentFolder, &QMenu::aboutToShow, this, [this] { buildRecentFoldersSaveMenu(); });
+    ui->FileOpenBtnMenu->addMenu(ui->FileOpenFromRecentFolder);
+    ui->FileSaveAsToRecentFolder = new QMenu(QStringLiteral("Save As to Recent Folder..."), this);
+    connect(ui->FileSaveAsToRecentFolder, &QMenu::aboutToShow, this, [this] { buildRecentFoldersSaveMenu(); });
 }
 
 namespace {
@@ -158,38 +160,38 @@ std::vector<QString> sortedFolders(const StringArrayStoreW& list, std::uint32_t 
 }  // namespace
 
 void TZOLQEForm::buildRecentFoldersOpenMenu() {
-    if (!FileOpenFromRecentFolder || !prg || !prg->interfaceSettings) return;
-    clearFolderMenuItems(FileOpenFromRecentFolder);
+    if (!ui->FileOpenFromRecentFolder || !prg || !prg->interfaceSettings) return;
+    clearFolderMenuItems(ui->FileOpenFromRecentFolder);
     const std::vector<QString> folders = sortedFolders(prg->interfaceSettings->recentFolders, kRecentFilesMax);
     for (const QString& folder : folders) {
-        QAction* item = FileOpenFromRecentFolder->addAction(itemCaption(folder));
+        QAction* item = ui->FileOpenFromRecentFolder->addAction(itemCaption(folder));
         item->setStatusTip(QStringLiteral("Open from folder \"%1\".").arg(folder));
         item->setData(folder);
         connect(item, &QAction::triggered, this, [this, item] { recentFolderOpenClick(item); });
     }
     if (folders.empty()) return;
-    FileOpenFromRecentFolder->addSeparator();
-    QAction* clear = FileOpenFromRecentFolder->addAction(QStringLiteral("Clear Recent Folders List"));
+    ui->FileOpenFromRecentFolder->addSeparator();
+    QAction* clear = ui->FileOpenFromRecentFolder->addAction(QStringLiteral("Clear Recent Folders List"));
     clear->setStatusTip(QStringLiteral("Clear all entries in the recent folders list."));
-    if (V11EditorIcons) clear->setIcon(V11EditorIcons->icon(kClearListImage));
+    if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(kClearListImage));
     connect(clear, &QAction::triggered, this, [this] { clearRecentFoldersClick(); });
 }
 
 void TZOLQEForm::buildRecentFoldersSaveMenu() {
-    if (!FileSaveAsToRecentFolder || !prg || !prg->interfaceSettings) return;
-    clearFolderMenuItems(FileSaveAsToRecentFolder);
+    if (!ui->FileSaveAsToRecentFolder || !prg || !prg->interfaceSettings) return;
+    clearFolderMenuItems(ui->FileSaveAsToRecentFolder);
     const std::vector<QString> folders = sortedFolders(prg->interfaceSettings->recentFolders, kRecentFilesMax);
     for (const QString& folder : folders) {
-        QAction* item = FileSaveAsToRecentFolder->addAction(itemCaption(folder));
+        QAction* item = ui->FileSaveAsToRecentFolder->addAction(itemCaption(folder));
         item->setStatusTip(QStringLiteral("Save to folder \"%1\".").arg(folder));
         item->setData(folder);
         connect(item, &QAction::triggered, this, [this, item] { recentFolderSaveAsClick(item); });
     }
     if (folders.empty()) return;
-    FileSaveAsToRecentFolder->addSeparator();
-    QAction* clear = FileSaveAsToRecentFolder->addAction(QStringLiteral("Clear Recent Folders List"));
+    ui->FileSaveAsToRecentFolder->addSeparator();
+    QAction* clear = ui->FileSaveAsToRecentFolder->addAction(QStringLiteral("Clear Recent Folders List"));
     clear->setStatusTip(QStringLiteral("Clear all entries in the recent folders list."));
-    if (V11EditorIcons) clear->setIcon(V11EditorIcons->icon(kClearListImage));
+    if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(kClearListImage));
     connect(clear, &QAction::triggered, this, [this] { clearRecentFoldersClick(); });
 }
 

@@ -4,6 +4,7 @@
 // Activation only queues "-CheckForFileTimeChange"; the idle handler runs it later, outside the activation event
 // and never while a modal dialog is open, so a reload question cannot appear over another dialog.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/textsearch.h"
@@ -232,15 +233,15 @@ void TZOLQEForm::FormShow() {
     if (programClosing()) return;
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
     if (options && (options->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
-    if (ResultsPageControl && MessagesSheet) showResultsTab(MessagesSheet);
-    if (ResultsListView) ResultsListView->hide();
-    if (!MessagesPanel || !MessagesSheet) return;
-    if (MessagesPanel->parentWidget() != MessagesSheet) {
-        MessagesPanel->setParent(MessagesSheet);
-        if (MessagesSheet->layout()) MessagesSheet->layout()->addWidget(MessagesPanel);
+    if (ui->ResultsPageControl && ui->MessagesSheet) showResultsTab(ui->MessagesSheet);
+    if (ui->ResultsListView) ui->ResultsListView->hide();
+    if (!ui->MessagesPanel || !ui->MessagesSheet) return;
+    if (ui->MessagesPanel->parentWidget() != ui->MessagesSheet) {
+        ui->MessagesPanel->setParent(ui->MessagesSheet);
+        if (ui->MessagesSheet->layout()) ui->MessagesSheet->layout()->addWidget(ui->MessagesPanel);
     }
-    MessagesPanel->raise();
-    MessagesPanel->show();
+    ui->MessagesPanel->raise();
+    ui->MessagesPanel->show();
 }
 
 void TZOLQEForm::FormActivate() {

@@ -5,6 +5,7 @@
 // Selecting a list row or a tree node jumps by itself (connectMessageSelection); a click adds only the focus rule,
 // and a tree click jumps again to the node already selected, which raises no change event.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
@@ -79,36 +80,37 @@ private:
 
 void TZOLQEForm::updateResultsTabs() {
     const interfaceclass* options = settings();
-    if (!options || !ResultsPageControl) return;
+    if (!options || !ui->ResultsPageControl) return;
     const struct {
         QWidget* sheet;
         std::uint32_t word;
         std::uint32_t bit;
-    } tabs[] = {{WarningsSheet, options->Flags5, 0x200000}, {LineSheet, options->Flags4, 0x200},
-                {GroupedSheet, options->Flags3, 0x200000},  {AccessibilitySheet, options->Flags3, 0x100000},
-                {StylesSheet, options->Flags3, 0x80000},    {LinksSheet, options->Flags3, 0x40000},
-                {StructureSheet, options->Flags3, 0x20000}, {ScratchSheet, options->Flags3, 0x10000}};
+    } tabs[] = {{ui->WarningsSheet, options->Flags5, 0x200000}, {ui->LineSheet, options->Flags4, 0x200},
+                {ui->GroupedSheet, options->Flags3, 0x200000},  {ui->AccessibilitySheet, options->Flags3, 0x100000},
+                {ui->StylesSheet, options->Flags3, 0x80000},    {ui->LinksSheet, options->Flags3, 0x40000},
+                {ui->StructureSheet, options->Flags3, 0x20000}, {ui->ScratchSheet, options->Flags3, 0x10000}};
     // Hiding the active tab lets the strip choose a neighbour; Main is chosen once all are set.
     bool activeHidden = false;
     for (const auto& tab : tabs) {
         if (!tab.sheet) continue;
         const bool visible = (tab.word & tab.bit) != 0;
-        if (!visible && ResultsPageControl->activePage() == tab.sheet) activeHidden = true;
-        ResultsPageControl->setPageVisible(tab.sheet, visible);
+        if (!visible && ui->ResultsPageControl->activePage() == tab.sheet) activeHidden = true;
+        ui->ResultsPageControl->setPageVisible(tab.sheet, visible);
     }
-    if (activeHidden && MessagesSheet) ResultsPageControl->setActivePage(MessagesSheet);
+    if (activeHidden && ui->MessagesSheet) ui->ResultsPageControl->setActivePage(ui->MessagesSheet);
 }
 
 void TZOLQEForm::ResultsPageControlChange() {
     volatileclass* state = prg ? prg->runtimeState : nullptr;
     if (state && (state->runFlags.load() & volatileclass::kRunBuildingMainWindow)) return;
-    QWidget* active = ResultsPageControl ? ResultsPageControl->activePage() : nullptr;
-    if (state && active && active == ScratchSheet && !(state->runFlags.load() & volatileclass::kRunScratchPadsLoaded))
+    QWidget* active = ui->ResultsPageControl ? ui->ResultsPageControl->activePage() : nullptr;
+    if (state && active && active == ui->ScratchSheet &&
+        !(state->runFlags.load() & volatileclass::kRunScratchPadsLoaded))
         loadScratchPads();
     if (fileinfoclass* document = getCurrentFileInfo()) updateResultsOf(*document, kPageChangeFill);
     interfaceclass* options = settings();
     if (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)) focusEditorUnlessMinimised();
-    if (active && active == LinksSheet && ++LinksTabVisits == 3 && options)
+    if (active && active == ui->LinksSheet && ++LinksTabVisits == 3 && options)
         showTip(this, kLinksTip, &options->TipFlags, kTipLinksDoubleClick, 0);
 }
 
@@ -122,9 +124,9 @@ void TZOLQEForm::loadScratchPads() {
         EditView* view;
         int role;
         const StrStoreW* file;
-    } pads[] = {{LMDScratchPad1EditDoc.get(), LMDScratchPad1Edit, kRoleScratchPad1,
+    } pads[] = {{LMDScratchPad1EditDoc.get(), ui->LMDScratchPad1Edit, kRoleScratchPad1,
                  config ? &config->ScratchPad1FileV160 : nullptr},
-                {LMDScratchPad2EditDoc.get(), LMDScratchPad2Edit, kRoleScratchPad2,
+                {LMDScratchPad2EditDoc.get(), ui->LMDScratchPad2Edit, kRoleScratchPad2,
                  config ? &config->ScratchPad2FileV160 : nullptr}};
     for (const auto& pad : pads) {
         if (!pad.document) continue;
@@ -141,12 +143,13 @@ void TZOLQEForm::loadScratchPads() {
 
 void TZOLQEForm::focusEditorUnlessMinimised() {
     const volatileclass* state = prg ? prg->runtimeState : nullptr;
-    if (!ActiveEditView || !state || (state->runFlags.load() & volatileclass::kRunMinimised) || isMinimized()) return;
-    focusControlWhenActive(ActiveEditView);
+    if (!ui->ActiveEditView || !state || (state->runFlags.load() & volatileclass::kRunMinimised) || isMinimized())
+        return;
+    focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::ResultsPageControlClose() {
-    if (ResultsPanel && !ResultsPanel->isHidden()) ResultsPopupHideResultsWindowClick();
+    if (ui->ResultsPanel && !ui->ResultsPanel->isHidden()) ResultsPopupHideResultsWindowClick();
 }
 
 void TZOLQEForm::ResultsPopupHideResultsWindowClick() {
@@ -160,18 +163,18 @@ void TZOLQEForm::ResultsPopupHideResultsWindowClick() {
 void TZOLQEForm::ResultsListClearClick() {
     if (fileinfoclass* document = getCurrentFileInfo())
         document->clearResults(fileinfoclass::kClearDropResult | fileinfoclass::kClearRefreshWindow);
-    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::ResultsListRefreshClick() {
     if (!startupFinished()) return;
     refreshResultsView(nullptr, kRefreshAll, 0);
-    if (ActiveEditView) focusControlWhenActive(ActiveEditView);
+    if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 
 void TZOLQEForm::ResultsListViewEnter() {
     // A click on the Main list's row that was selected before selects it again, and so jumps again.
-    if (ResultsListView && ResultsListView->selectedIndex() >= 0) ResultsListView->setSelectedIndex(-1);
+    if (ui->ResultsListView && ui->ResultsListView->selectedIndex() >= 0) ui->ResultsListView->setSelectedIndex(-1);
 }
 
 void TZOLQEForm::jumpFromResultsView(QAbstractItemView* view, int mode) {
@@ -199,8 +202,8 @@ void TZOLQEForm::copySelectedMessage() {
 void TZOLQEForm::attachResultsViewEvents(QAbstractItemView* view) {
     if (!view || view->property(kEventsAttached).toBool()) return;
     view->setProperty(kEventsAttached, true);
-    if (!ResultsViewFilter) ResultsViewFilter = new ResultsViewEvents(*this);
-    view->installEventFilter(ResultsViewFilter);
+    if (!ui->ResultsViewFilter) ui->ResultsViewFilter = new ResultsViewEvents(*this);
+    view->installEventFilter(ui->ResultsViewFilter);
     connect(view, &QAbstractItemView::clicked, this, [this, view] { jumpFromResultsView(view, kJumpFromClick); });
     connect(view, &QAbstractItemView::doubleClicked, this,
             [this, view] { jumpFromResultsView(view, kJumpFromDoubleClick); });
@@ -210,23 +213,24 @@ void TZOLQEForm::attachResultsViewEvents(QAbstractItemView* view) {
 }
 
 void TZOLQEForm::connectResultsWindowEvents() {
-    for (ReportListView* list : {ResultsListView, ResultsErrorsListView, ResultsWarningsListView, ResultsLineListView})
+    for (ReportListView* list :
+         {ui->ResultsListView, ui->ResultsErrorsListView, ui->ResultsWarningsListView, ui->ResultsLineListView})
         attachResultsViewEvents(list);
-    if (!ResultsPageControl) return;
+    if (!ui->ResultsPageControl) return;
     // The close button on a tab hides the whole window; the tab itself stays.
-    TabStrip* tabs = ResultsPageControl->tabs();
+    TabStrip* tabs = ui->ResultsPageControl->tabs();
     tabs->setTabsClosable(true);
     connect(tabs, &QTabBar::tabCloseRequested, this, [this](int) { ResultsPageControlClose(); });
 }
 
 void TZOLQEForm::showMessagesPrompt() {
-    if (!MessagesPanel || !ResultsListView || !MessagesSheet) return;
-    if (MessagesPanel->parentWidget() != MessagesSheet) {
-        MessagesPanel->setParent(MessagesSheet);
-        if (MessagesSheet->layout()) MessagesSheet->layout()->addWidget(MessagesPanel);
+    if (!ui->MessagesPanel || !ui->ResultsListView || !ui->MessagesSheet) return;
+    if (ui->MessagesPanel->parentWidget() != ui->MessagesSheet) {
+        ui->MessagesPanel->setParent(ui->MessagesSheet);
+        if (ui->MessagesSheet->layout()) ui->MessagesSheet->layout()->addWidget(ui->MessagesPanel);
     }
-    ResultsListView->hide();
-    MessagesPanel->setCaption(QString::fromUtf16(getResultsHintText(1)));
-    MessagesPanel->raise();
-    MessagesPanel->show();
+    ui->ResultsListView->hide();
+    ui->MessagesPanel->setCaption(QString::fromUtf16(getResultsHintText(1)));
+    ui->MessagesPanel->raise();
+    ui->MessagesPanel->show();
 }

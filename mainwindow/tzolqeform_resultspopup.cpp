@@ -8,6 +8,7 @@
 // document's messages before reading it, since a check may have replaced the messages since. The option changes
 // live in the engine configuration and show at the next check. Main thread only.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
@@ -161,14 +162,14 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
                                    MainWindowServices::kMessageQuestion, done.c_str(), nullptr) == kIdYes)
             form.ToolsValidateClick();
     }
-    if (form.ActiveEditView) focusControlWhenActive(form.ActiveEditView);
+    if (form.ui->ActiveEditView) focusControlWhenActive(form.ui->ActiveEditView);
 }
 
 }  // namespace
 
 void TZOLQEForm::buildResultsPopup() {
-    QMenu* popup = ResultsPopupMenu;
-    if (!popup || ResultsPopupValidateHTML) return;
+    QMenu* popup = ui->ResultsPopupMenu;
+    if (!popup || ui->ResultsPopupValidateHTML) return;
     const auto item = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
         QAction* action = menu->addAction(QString::fromLatin1(caption));
         action->setObjectName(QString::fromLatin1(name));
@@ -181,97 +182,98 @@ void TZOLQEForm::buildResultsPopup() {
         sub->menuAction()->setObjectName(QString::fromLatin1(name));
         return sub;
     };
-    ResultsPopupValidateHTML = item(popup, "ResultsPopupValidateHTML", "&Validate", [this] { ToolsValidateClick(); });
+    ui->ResultsPopupValidateHTML =
+        item(popup, "ResultsPopupValidateHTML", "&Validate", [this] { ToolsValidateClick(); });
     popup->addSeparator();
 
-    ResultsPopupMessageOptions = submenu(popup, "ResultsPopupMessageOptions", "&Message Options");
-    QMenu* options = ResultsPopupMessageOptions;
-    ResultsPopupChangeMessageTypeToSubmenu =
+    ui->ResultsPopupMessageOptions = submenu(popup, "ResultsPopupMessageOptions", "&Message Options");
+    QMenu* options = ui->ResultsPopupMessageOptions;
+    ui->ResultsPopupChangeMessageTypeToSubmenu =
         submenu(options, "ResultsPopupChangeMessageTypeToSubmenu", "Change &Message Type to");
     const struct {
         QAction** member;
         const char* name;
         const char* caption;
-    } types[] = {{&ResultsPopupChangeToError, "ResultsPopupChangeToError", "&Error"},
-                 {&ResultsPopupChangeToWarning, "ResultsPopupChangeToWarning", "&Warning"},
-                 {&ResultsPopupChangeToMessage, "ResultsPopupChangeToMessage", "&Message"},
-                 {&ResultsPopupChangeToComment, "ResultsPopupChangeToComment", "&Comment"},
-                 {&ResultsPopupChangeToDefault, "ResultsPopupChangeToDefault", "&Default"}};
+    } types[] = {{&ui->ResultsPopupChangeToError, "ResultsPopupChangeToError", "&Error"},
+                 {&ui->ResultsPopupChangeToWarning, "ResultsPopupChangeToWarning", "&Warning"},
+                 {&ui->ResultsPopupChangeToMessage, "ResultsPopupChangeToMessage", "&Message"},
+                 {&ui->ResultsPopupChangeToComment, "ResultsPopupChangeToComment", "&Comment"},
+                 {&ui->ResultsPopupChangeToDefault, "ResultsPopupChangeToDefault", "&Default"}};
     for (const auto& type : types) {
-        QAction* change = item(ResultsPopupChangeMessageTypeToSubmenu, type.name, type.caption,
+        QAction* change = item(ui->ResultsPopupChangeMessageTypeToSubmenu, type.name, type.caption,
                       [this, member = type.member] { ResultsPopupChangeToErrorClick(*member); });
         change->setCheckable(true);
         *type.member = change;
     }
-    ResultsPopupDisableMessageUsingID =
+    ui->ResultsPopupDisableMessageUsingID =
         item(options, "ResultsPopupDisableMessageUsingID", "&Disable using Message ID",
-             [this] { ResultsPopupDisableMessageUsingIDClick(ResultsPopupDisableMessageUsingID); });
-    ResultsPopupDisableMessageUsingExactMatch =
+             [this] { ResultsPopupDisableMessageUsingIDClick(ui->ResultsPopupDisableMessageUsingID); });
+    ui->ResultsPopupDisableMessageUsingExactMatch =
         item(options, "ResultsPopupDisableMessageUsingExactMatch", "Disable using E&xact Text Match",
-             [this] { ResultsPopupDisableMessageUsingExactMatchClick(ResultsPopupDisableMessageUsingExactMatch); });
-    for (QAction* disable : {ResultsPopupDisableMessageUsingID, ResultsPopupDisableMessageUsingExactMatch})
+             [this] { ResultsPopupDisableMessageUsingExactMatchClick(ui->ResultsPopupDisableMessageUsingExactMatch); });
+    for (QAction* disable : {ui->ResultsPopupDisableMessageUsingID, ui->ResultsPopupDisableMessageUsingExactMatch})
         disable->setCheckable(true);
     options->addSeparator();
-    ResultsPopupFlagOptions =
+    ui->ResultsPopupFlagOptions =
         item(options, "ResultsPopupFlagOptions", "&Flag Options", [this] { ResultsPopupFlagOptionsClick(); });
-    ResultsPopupMessageIDOptions = item(options, "ResultsPopupMessageIDOptions", "Message ID &Options",
+    ui->ResultsPopupMessageIDOptions = item(options, "ResultsPopupMessageIDOptions", "Message ID &Options",
                                         [this] { ResultsPopupMessageIDOptionsClick(); });
     options->addSeparator();
-    ResultsPopupQuickHelp =
+    ui->ResultsPopupQuickHelp =
         item(options, "ResultsPopupQuickHelp", "&Quick Help", [this] { ResultsPopupQuickHelpClick(); });
     options->installEventFilter(new FlagItemClicks(*options, *popup));
-    ResultsPopupMessageOptionsSep = popup->addSeparator();
+    ui->ResultsPopupMessageOptionsSep = popup->addSeparator();
 
     // The Selected Only items of both submenus copy the selected message as text.
-    ResultsPopupCopyToClipboard = submenu(popup, "ResultsPopupCopyToClipboard", "Copy Messages to Clipboard");
-    ResultsPopupSaveToFile = submenu(popup, "ResultsPopupSaveToFile", "Save Messages to File");
+    ui->ResultsPopupCopyToClipboard = submenu(popup, "ResultsPopupCopyToClipboard", "Copy Messages to Clipboard");
+    ui->ResultsPopupSaveToFile = submenu(popup, "ResultsPopupSaveToFile", "Save Messages to File");
     const struct {
         QMenu* menu;
         const char* name;
         const char* caption;
         std::uint32_t flags;
     } exports[] = {
-        {ResultsPopupCopyToClipboard, "ResultsPopupCopyToClipboardInText", "As &Text", kExportMessagesToClipboard},
-        {ResultsPopupCopyToClipboard, "ResultsPopupCopyToClipboardInCSV", "As &CSV",
+        {ui->ResultsPopupCopyToClipboard, "ResultsPopupCopyToClipboardInText", "As &Text", kExportMessagesToClipboard},
+        {ui->ResultsPopupCopyToClipboard, "ResultsPopupCopyToClipboardInCSV", "As &CSV",
          kExportMessagesToClipboard | kExportCsv},
-        {ResultsPopupCopyToClipboard, "ResultsPopupCopyToClipboardInXML", "As &XML",
+        {ui->ResultsPopupCopyToClipboard, "ResultsPopupCopyToClipboardInXML", "As &XML",
          kExportMessagesToClipboard | kExportXml},
-        {ResultsPopupCopyToClipboard, "ResultsPopupCopySelectedToClipboardInText", "&Selected Only",
+        {ui->ResultsPopupCopyToClipboard, "ResultsPopupCopySelectedToClipboardInText", "&Selected Only",
          kExportSelectedOnly},
-        {ResultsPopupSaveToFile, "ResultsPopupSaveToFileAsText", "As &Text", kExportMessagesToTab},
-        {ResultsPopupSaveToFile, "ResultsPopupSaveToFileAsCSV", "As &CSV", kExportMessagesToTab | kExportCsv},
-        {ResultsPopupSaveToFile, "ResultsPopupSaveToFileAsXML", "As &XML", kExportMessagesToTab | kExportXml},
-        {ResultsPopupSaveToFile, "ResultsPopupSaveToFileSelectedOnly", "&Selected Only", kExportSelectedOnly}};
+        {ui->ResultsPopupSaveToFile, "ResultsPopupSaveToFileAsText", "As &Text", kExportMessagesToTab},
+        {ui->ResultsPopupSaveToFile, "ResultsPopupSaveToFileAsCSV", "As &CSV", kExportMessagesToTab | kExportCsv},
+        {ui->ResultsPopupSaveToFile, "ResultsPopupSaveToFileAsXML", "As &XML", kExportMessagesToTab | kExportXml},
+        {ui->ResultsPopupSaveToFile, "ResultsPopupSaveToFileSelectedOnly", "&Selected Only", kExportSelectedOnly}};
     for (const auto& entry : exports)
         item(entry.menu, entry.name, entry.caption, [this, flags = entry.flags] { ExportResults(nullptr, flags); });
     popup->addSeparator();
-    ResultsPopupExportLinksAll = item(popup, "ResultsPopupExportLinksAll", "E&xport Links to Text (all)",
+    ui->ResultsPopupExportLinksAll = item(popup, "ResultsPopupExportLinksAll", "E&xport Links to Text (all)",
                                       [this] { ExportResults(nullptr, kExportLinksToTab); });
-    ResultsPopupExportLinksBad = item(popup, "ResultsPopupExportLinksBad", "Export Links to Text (bad)",
+    ui->ResultsPopupExportLinksBad = item(popup, "ResultsPopupExportLinksBad", "Export Links to Text (bad)",
                                       [this] { ExportResults(nullptr, kExportLinksToTab | kExportBadLinksOnly); });
-    ResultsPopupExportLinksCSVAll = item(popup, "ResultsPopupExportLinksCSVAll", "Export Links to CSV (all)",
+    ui->ResultsPopupExportLinksCSVAll = item(popup, "ResultsPopupExportLinksCSVAll", "Export Links to CSV (all)",
                                          [this] { ExportResults(nullptr, kExportLinksToTab | kExportCsv); });
     popup->addSeparator();
-    ResultsPopupClearResults =
+    ui->ResultsPopupClearResults =
         item(popup, "ResultsListClear", "&Clear Results", [this] { ResultsListClearClick(); });
-    ResultsPopupRefreshView =
+    ui->ResultsPopupRefreshView =
         item(popup, "ResultsListRefresh", "&Refresh View", [this] { ResultsListRefreshClick(); });
     popup->addSeparator();
 
     connect(popup, &QMenu::aboutToShow, this, [this] { ResultsPopupMenuPopup(); });
     connect(options, &QMenu::aboutToShow, this, [this] { ResultsPopupMessageOptionsPopup(); });
     // The Links list takes the popup too, and its rows can be chosen together for Copy Link to Clipboard.
-    if (LinksListView) {
-        LinksListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        LinksListView->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(LinksListView, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& at) { showResultsPopup(LinksListView, at); });
+    if (ui->LinksListView) {
+        ui->LinksListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        ui->LinksListView->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(ui->LinksListView, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) { showResultsPopup(ui->LinksListView, at); });
     }
 }
 
 void TZOLQEForm::showResultsPopup(QAbstractItemView* view, const QPoint& at) {
-    if (!view || !ResultsPopupMenu) return;
-    ResultsPopupMenu->popup(view->viewport()->mapToGlobal(at));
+    if (!view || !ui->ResultsPopupMenu) return;
+    ui->ResultsPopupMenu->popup(view->viewport()->mapToGlobal(at));
 }
 
 void TZOLQEForm::removeLeadingSeparators(QMenu* menu, std::uint32_t flags) {
@@ -282,29 +284,29 @@ void TZOLQEForm::removeLeadingSeparators(QMenu* menu, std::uint32_t flags) {
 }
 
 void TZOLQEForm::ResultsPopupMenuPopup() {
-    QMenu* popup = ResultsPopupMenu;
+    QMenu* popup = ui->ResultsPopupMenu;
     if (!popup) return;
     updateLinkCheckItems();
-    if (ResultsPopupValidateHTML)
-        ResultsPopupValidateHTML->setEnabled(ActiveEditView &&
-                                             !fileinfoclass::isDocumentBlank(ActiveEditView->editDocument()));
-    if (ResultsPopupMessageOptions) ResultsPopupMessageOptions->menuAction()->setVisible(false);
-    if (ResultsPopupMessageOptionsSep) ResultsPopupMessageOptionsSep->setVisible(false);
+    if (ui->ResultsPopupValidateHTML)
+        ui->ResultsPopupValidateHTML->setEnabled(ui->ActiveEditView &&
+                                             !fileinfoclass::isDocumentBlank(ui->ActiveEditView->editDocument()));
+    if (ui->ResultsPopupMessageOptions) ui->ResultsPopupMessageOptions->menuAction()->setVisible(false);
+    if (ui->ResultsPopupMessageOptionsSep) ui->ResultsPopupMessageOptionsSep->setVisible(false);
     removeMarked(popup, kLinkItemMark);
     removeLeadingSeparators(popup, kRemoveTopSeparators);
 
     fileinfoclass* document = getCurrentFileInfo();
     const bool checked = document && document->isChecked();
     const bool withLinks = checked && document->getInteger(4) > 0;
-    if (ResultsPopupClearResults) ResultsPopupClearResults->setEnabled(checked);
-    if (ResultsPopupCopyToClipboard) ResultsPopupCopyToClipboard->menuAction()->setEnabled(checked);
-    for (QAction* action : {ResultsPopupExportLinksAll, ResultsPopupExportLinksBad})
+    if (ui->ResultsPopupClearResults) ui->ResultsPopupClearResults->setEnabled(checked);
+    if (ui->ResultsPopupCopyToClipboard) ui->ResultsPopupCopyToClipboard->menuAction()->setEnabled(checked);
+    for (QAction* action : {ui->ResultsPopupExportLinksAll, ui->ResultsPopupExportLinksBad})
         if (action) action->setEnabled(withLinks);
 
-    if (ResultsPageControl && LinksSheet && ResultsPageControl->activePage() == LinksSheet) {
-        const int row = LinksListView ? LinksListView->selectedIndex() : -1;
+    if (ui->ResultsPageControl && ui->LinksSheet && ui->ResultsPageControl->activePage() == ui->LinksSheet) {
+        const int row = ui->LinksListView ? ui->LinksListView->selectedIndex() : -1;
         if (row >= 0) {
-            const QString text = LinksListView->itemText(row, 1);
+            const QString text = ui->LinksListView->itemText(row, 1);
             if (text.isEmpty() || (text.startsWith(u'[') && text.endsWith(u']'))) return;
             QAction* top = popup->actions().isEmpty() ? nullptr : popup->actions().constFirst();
             const auto linkItem = [&](const char* caption, const QIcon& icon, const char* hint) {
@@ -316,10 +318,11 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
                 popup->insertAction(top, action);
                 return action;
             };
-            QAction* editor = linkItem("Open Link in &Editor", editorIcon(V11EditorIcons, kImageOpenInEditor),
+            QAction* editor = linkItem("Open Link in &Editor", editorIcon(ui->V11EditorIcons, kImageOpenInEditor),
                                        "Open the selected link in the editor.");
-            QAction* browser = linkItem("Open Link in &Browser", ViewBrowserBtn ? ViewBrowserBtn->icon() : QIcon(),
-                                        "Open the selected link in the integrated web browser.");
+            QAction* browser =
+                linkItem("Open Link in &Browser", ui->ViewBrowserBtn ? ui->ViewBrowserBtn->icon() : QIcon(),
+                         "Open the selected link in the integrated web browser.");
             QAction* copy = linkItem("Copy Li&nk to Clipboard", QIcon(),
                                      "Copy the absolute URL of the selected link to the clipboard.");
             connect(editor, &QAction::triggered, this, [this, editor] { openLinkInEditor(editor); });
@@ -329,13 +332,13 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
             separator->setProperty(kLinkItemMark, true);
         }
     } else {
-        if (ResultsPopupMessageOptions) ResultsPopupMessageOptions->menuAction()->setVisible(true);
-        if (ResultsPopupMessageOptionsSep) ResultsPopupMessageOptionsSep->setVisible(true);
+        if (ui->ResultsPopupMessageOptions) ui->ResultsPopupMessageOptions->menuAction()->setVisible(true);
+        if (ui->ResultsPopupMessageOptionsSep) ui->ResultsPopupMessageOptionsSep->setVisible(true);
     }
 
     const msginfoclass* message = getSelectedMessage();
-    if (ResultsPopupMessageOptions) {
-        QAction* options = ResultsPopupMessageOptions->menuAction();
+    if (ui->ResultsPopupMessageOptions) {
+        QAction* options = ui->ResultsPopupMessageOptions->menuAction();
         options->setEnabled(message != nullptr);
         QString hint;
         if (message && message->messageId > 0) {
@@ -355,7 +358,7 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
 }
 
 void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
-    QMenu* options = ResultsPopupMessageOptions;
+    QMenu* options = ui->ResultsPopupMessageOptions;
     if (!options) return;
     msginfoclass* message = getSelectedMessage();
     if (!message) {
@@ -376,27 +379,28 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::int32_t config = configuration();
     const QVariant tag = QVariant::fromValue(static_cast<void*>(message));
-    ResultsPopupDisableMessageUsingID->setData(tag);
-    ResultsPopupDisableMessageUsingExactMatch->setData(tag);
+    ui->ResultsPopupDisableMessageUsingID->setData(tag);
+    ui->ResultsPopupDisableMessageUsingExactMatch->setData(tag);
     const std::u16string exact = exactText(*message);
-    ResultsPopupDisableMessageUsingExactMatch->setChecked(
+    ui->ResultsPopupDisableMessageUsingExactMatch->setChecked(
         engine.ZOLGetInteger4EZW && engine.ZOLGetInteger4EZW(config, kExactTextEnabled, exact.c_str()) == 0);
-    ResultsPopupDisableMessageUsingExactMatch->setEnabled(message->canDisable);
+    ui->ResultsPopupDisableMessageUsingExactMatch->setEnabled(message->canDisable);
 
-    QAction* const changes[] = {ResultsPopupChangeToError, ResultsPopupChangeToWarning, ResultsPopupChangeToComment,
-                                ResultsPopupChangeToMessage, ResultsPopupChangeToDefault};  // types 1 to 5
+    QAction* const changes[] = {ui->ResultsPopupChangeToError, ui->ResultsPopupChangeToWarning,
+                                ui->ResultsPopupChangeToComment, ui->ResultsPopupChangeToMessage,
+                                ui->ResultsPopupChangeToDefault};  // types 1 to 5
     const std::int32_t id = message->messageId;
     if (id <= 0) {
-        ResultsPopupChangeMessageTypeToSubmenu->menuAction()->setEnabled(false);
-        ResultsPopupDisableMessageUsingID->setEnabled(false);
-        ResultsPopupDisableMessageUsingID->setChecked(false);
+        ui->ResultsPopupChangeMessageTypeToSubmenu->menuAction()->setEnabled(false);
+        ui->ResultsPopupDisableMessageUsingID->setEnabled(false);
+        ui->ResultsPopupDisableMessageUsingID->setChecked(false);
         for (QAction* change : changes) change->setChecked(false);
         return;
     }
-    ResultsPopupChangeMessageTypeToSubmenu->menuAction()->setEnabled(true);
-    ResultsPopupDisableMessageUsingID->setEnabled(message->canDisable);
+    ui->ResultsPopupChangeMessageTypeToSubmenu->menuAction()->setEnabled(true);
+    ui->ResultsPopupDisableMessageUsingID->setEnabled(message->canDisable);
     const auto perId = engine.ZOLGetInteger2EZ;
-    ResultsPopupDisableMessageUsingID->setChecked(perId && perId(config, kMessageIdEnabled, id) == 0);
+    ui->ResultsPopupDisableMessageUsingID->setChecked(perId && perId(config, kMessageIdEnabled, id) == 0);
     const std::int32_t type = perId ? perId(config, kMessageTypeOverride, id) : -1;
     for (int i = 0; i < 5; ++i) {
         changes[i]->setData(id);
@@ -405,7 +409,7 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
 }
 
 void TZOLQEForm::addProgramFlagItem(int n) {
-    QMenu* options = ResultsPopupMessageOptions;
+    QMenu* options = ui->ResultsPopupMessageOptions;
     if (n <= 0 || !options) return;
     const bool on = checkedGetFlag(configuration(), kProgramFlags, static_cast<std::uint32_t>(n)) != 0;
     const std::u16string caption =
@@ -414,7 +418,7 @@ void TZOLQEForm::addProgramFlagItem(int n) {
     QAction* item = flag->menuAction();
     item->setData(n);
     item->setProperty(kFlagItemMark, true);
-    item->setIcon(editorIcon(V11EditorIcons, on ? kImageDisableFlag : kImageEnableFlag));
+    item->setIcon(editorIcon(ui->V11EditorIcons, on ? kImageDisableFlag : kImageEnableFlag));
     item->setStatusTip(
         QStringLiteral("This flag normally (but not always) affects whether this message is displayed or not."));
     item->setToolTip(item->statusTip());
@@ -422,7 +426,8 @@ void TZOLQEForm::addProgramFlagItem(int n) {
         if (on) disableProgramFlag(item);
         else enableProgramFlag(item);
     });
-    QAction* help = flag->addAction(editorIcon(V11EditorIcons, kImageFlagHelp), QStringLiteral("What Does this Flag do?"));
+    QAction* help =
+        flag->addAction(editorIcon(ui->V11EditorIcons, kImageFlagHelp), QStringLiteral("What Does this Flag do?"));
     help->setData(n);
     connect(help, &QAction::triggered, this, [this, help] { explainProgramFlag(help); });
     options->insertMenu(options->actions().isEmpty() ? nullptr : options->actions().constFirst(), flag);
@@ -446,11 +451,11 @@ void TZOLQEForm::explainProgramFlag(QObject* sender) {
 }
 
 void TZOLQEForm::ResultsPopupChangeToErrorClick(QObject* sender) {
-    const std::pair<QAction*, std::int32_t> types[] = {{ResultsPopupChangeToError, 1},
-                                                       {ResultsPopupChangeToWarning, 2},
-                                                       {ResultsPopupChangeToMessage, 4},
-                                                       {ResultsPopupChangeToComment, 3},
-                                                       {ResultsPopupChangeToDefault, 5}};
+    const std::pair<QAction*, std::int32_t> types[] = {{ui->ResultsPopupChangeToError, 1},
+                                                       {ui->ResultsPopupChangeToWarning, 2},
+                                                       {ui->ResultsPopupChangeToMessage, 4},
+                                                       {ui->ResultsPopupChangeToComment, 3},
+                                                       {ui->ResultsPopupChangeToDefault, 5}};
     const auto setPerId = engineEntryPoints().ZOLSetInteger2;
     for (const auto& [item, type] : types) {
         if (!sender || sender != item) continue;
@@ -461,8 +466,8 @@ void TZOLQEForm::ResultsPopupChangeToErrorClick(QObject* sender) {
 }
 
 void TZOLQEForm::ResultsPopupDisableMessageUsingIDClick(QObject* sender) {
-    if (!sender || sender != ResultsPopupDisableMessageUsingID) return;
-    const msginfoclass* message = messageOfItem(ResultsPopupDisableMessageUsingID, getCurrentFileInfo());
+    if (!sender || sender != ui->ResultsPopupDisableMessageUsingID) return;
+    const msginfoclass* message = messageOfItem(ui->ResultsPopupDisableMessageUsingID, getCurrentFileInfo());
     const EngineEntryPoints& engine = engineEntryPoints();
     if (!message || message->messageId <= 0 || !engine.ZOLGetInteger2EZ || !engine.ZOLSetInteger2) return;
     // The item showed the engine's state when the menu opened; the state is read again rather than from the item,
@@ -473,8 +478,8 @@ void TZOLQEForm::ResultsPopupDisableMessageUsingIDClick(QObject* sender) {
 }
 
 void TZOLQEForm::ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender) {
-    if (!sender || sender != ResultsPopupDisableMessageUsingExactMatch) return;
-    const msginfoclass* message = messageOfItem(ResultsPopupDisableMessageUsingExactMatch, getCurrentFileInfo());
+    if (!sender || sender != ui->ResultsPopupDisableMessageUsingExactMatch) return;
+    const msginfoclass* message = messageOfItem(ui->ResultsPopupDisableMessageUsingExactMatch, getCurrentFileInfo());
     const EngineEntryPoints& engine = engineEntryPoints();
     if (!message || !engine.ZOLGetInteger4EZW || !engine.ZOLSetInteger4W) return;
     const std::u16string exact = exactText(*message);
@@ -485,7 +490,8 @@ void TZOLQEForm::ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender)
 
 void TZOLQEForm::ResultsPopupFlagOptionsClick() {
     if (!startupFinished()) return;
-    const bool styles = ResultsPageControl && StylesSheet && ResultsPageControl->activePage() == StylesSheet;
+    const bool styles =
+        ui->ResultsPageControl && ui->StylesSheet && ui->ResultsPageControl->activePage() == ui->StylesSheet;
     openValidatorOptions(this, styles ? kOptionsPageStyles : kOptionsPageFlags);
 }
 
@@ -502,10 +508,10 @@ void TZOLQEForm::ResultsPopupOptionsPopup() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const std::pair<QAction*, bool> states[] = {
-        {ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & 0x2000000u) != 0},
-        {ResultsWindowSelectBtn, (settings->Flags2V45 & 0x2000u) != 0},
-        {ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & 0x200u) != 0},
-        {ResultsPopupOptionsMsgWindowShowsAll, (settings->Flags5 & 0x2000u) != 0}};
+        {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & 0x2000000u) != 0},
+        {ui->ResultsWindowSelectBtn, (settings->Flags2V45 & 0x2000u) != 0},
+        {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & 0x200u) != 0},
+        {ui->ResultsPopupOptionsMsgWindowShowsAll, (settings->Flags5 & 0x2000u) != 0}};
     for (const auto& [item, on] : states) {
         if (!item) continue;
         item->setCheckable(true);

@@ -1,5 +1,6 @@
 // tzolqeform_saving.cpp - saving documents: Save, Save As, Save Copy/Backup and Save All.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "core/charsets.h"
@@ -56,9 +57,9 @@ std::u16string fileNameOf(const StrStoreW& path) { return fromQString(QFileInfo(
 }  // namespace
 
 TFileEncodingDlg* TZOLQEForm::fileEncodingDialog() {
-    if (!FileEncodingDialog) FileEncodingDialog = new TFileEncodingDlg(this);
-    else FileEncodingDialog->centreOnOwner();
-    return FileEncodingDialog;
+    if (!ui->FileEncodingDialog) ui->FileEncodingDialog = new TFileEncodingDlg(this);
+    else ui->FileEncodingDialog->centreOnOwner();
+    return ui->FileEncodingDialog;
 }
 
 std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
@@ -79,8 +80,8 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
     else if (!(flags & (kSaveAfterName | kSaveCopyWrite))) ask = isShiftDown();
     if (ask && fileEncodingDialog()) {
         flags |= kSaveAskName | kSaveAskEncoding;
-        FileEncodingDialog->edPath->setReadOnly(false);
-        FileEncodingDialog->setWindowTitle(copy ? QStringLiteral("Save Copy/Backup with Encoding")
+        ui->FileEncodingDialog->edPath->setReadOnly(false);
+        ui->FileEncodingDialog->setWindowTitle(copy ? QStringLiteral("Save Copy/Backup with Encoding")
                                                 : QStringLiteral("Save File with Encoding"));
     } else {
         flags &= ~kSaveAskEncoding;
@@ -179,7 +180,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, const char16_t* folder,
                                     std::uint32_t flags) {
     const bool copy = flags & kSaveCopy;
-    const bool askEncoding = (flags & kSaveAskEncoding) && FileEncodingDialog;
+    const bool askEncoding = (flags & kSaveAskEncoding) && ui->FileEncodingDialog;
     selectTab(strip, &document, nullptr, 2);
     interfaceclass* settings = prg->interfaceSettings;
     QFileDialog dialog(this, copy ? QStringLiteral("Save Copy/Backup As") : QStringLiteral("Save As"));
@@ -208,7 +209,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
         if (ownFile && folder) start = QDir(toQString(folder)).filePath(proposed);
         else if (ownFile) start = toQString(document.path);
         else if (settings) start = toQString(settings->LastSaveFileFolder);
-        FileEncodingDialog->edPath->setText(start);
+        ui->FileEncodingDialog->edPath->setText(start);
     }
 
     // The default extension: the configured one, or "css" for a text that is a script or a style sheet.
@@ -224,7 +225,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
         if (askEncoding) {
             std::int32_t codePage = proposedCodePage;
             bool signature = (copy ? document.hasBom : document.saveHasBom) != 0;
-            if (!FileEncodingDialog->ExecuteSave(&dialog, codePage, signature)) return 1;
+            if (!ui->FileEncodingDialog->ExecuteSave(&dialog, codePage, signature)) return 1;
             if ((flags & kSaveAllOneEncoding) && !SaveAllCodePageLock) {
                 KXTDInfo info(this);
                 info.setFooterInformation(u"It is highly recommended that you make backups of your documents before "
@@ -248,7 +249,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
                 document.saveHasBom = signature ? 1 : 0;
             }
             proposedCodePage = codePage;
-            chosen = FileEncodingDialog->edPath->text();
+            chosen = ui->FileEncodingDialog->edPath->text();
         } else {
             if (ModalReplyLayer::exec(dialog, ModalKind::FileDialog) != QDialog::Accepted) return 1;
             const QStringList files = dialog.selectedFiles();
@@ -365,7 +366,7 @@ void TZOLQEForm::SaveALLFiles() {
     fileinfoclass* current = getCurrentFileInfo();
     // Both strips show the one shared array: the second pass finds every document saved and skips it (under
     // the one-encoding lock it writes each document again).
-    for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
+    for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2}) {
         if (!strip) continue;
         const std::int32_t result = saveAllTabFiles(strip, flags);
         if (result < 0 || result == 1) break;
@@ -384,15 +385,15 @@ void TZOLQEForm::SaveALLFiles() {
 }
 
 void TZOLQEForm::FileSaveClick(QAction* sender) {
-    if (sender && sender == OpenedSave) {
-        const int row = OpenedListView ? OpenedListView->selectedIndex() : -1;
-        if (row < 0 || row >= OpenedListView->count()) return;
-        auto* document = static_cast<fileinfoclass*>(OpenedListView->item(row).data);
+    if (sender && sender == ui->OpenedSave) {
+        const int row = ui->OpenedListView ? ui->OpenedListView->selectedIndex() : -1;
+        if (row < 0 || row >= ui->OpenedListView->count()) return;
+        auto* document = static_cast<fileinfoclass*>(ui->OpenedListView->item(row).data);
         if (document) saveFileTab(getCurrentTabControl(), document, nullptr, 0);
         return;
     }
     if (prg && prg->runtimeState && prg->runtimeState->startupFinished)
-        saveTabAt(nullptr, -1, nullptr, sender && sender == FileSaveWithEncoding ? kSaveAskEncoding : 0);
+        saveTabAt(nullptr, -1, nullptr, sender && sender == ui->FileSaveWithEncoding ? kSaveAskEncoding : 0);
 }
 
 void TZOLQEForm::FileSaveAsClick() {
@@ -404,24 +405,24 @@ void TZOLQEForm::FileSaveCopyClick() {
 }
 
 void TZOLQEForm::buildSaveItems() {
-    FileSaveWithEncoding = new QAction(QStringLiteral("Save with Encoding..."), this);
-    FileSaveWithEncoding->setStatusTip(QStringLiteral("Save the current document with a specified encoding."));
-    if (auto* fileMenu = FileSave ? qobject_cast<QMenu*>(FileSave->parent()) : nullptr) {
+    ui->FileSaveWithEncoding = new QAction(QStringLiteral("Save with Encoding..."), this);
+    ui->FileSaveWithEncoding->setStatusTip(QStringLiteral("Save the current document with a specified encoding."));
+    if (auto* fileMenu = ui->FileSave ? qobject_cast<QMenu*>(ui->FileSave->parent()) : nullptr) {
         // In the File menu right after Save.
         const QList<QAction*> items = fileMenu->actions();
-        const auto at = items.indexOf(FileSave);
-        fileMenu->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, FileSaveWithEncoding);
+        const auto at = items.indexOf(ui->FileSave);
+        fileMenu->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, ui->FileSaveWithEncoding);
     }
-    FileSaveBtn = new QAction(QStringLiteral("Save"), this);
-    FileSaveAllBtn = new QAction(QStringLiteral("Save All"), this);
-    EditorPopupSave = new QAction(QStringLiteral("&Save"), this);
+    ui->FileSaveBtn = new QAction(QStringLiteral("Save"), this);
+    ui->FileSaveAllBtn = new QAction(QStringLiteral("Save All"), this);
+    ui->EditorPopupSave = new QAction(QStringLiteral("&Save"), this);
     // TODO(open documents popup): the item takes its place in the open-documents list's popup when that is built.
-    OpenedSave = new QAction(QStringLiteral("&Save"), this);
-    for (QAction* item : {FileSaveWithEncoding, FileSaveBtn, EditorPopupSave, OpenedSave})
+    ui->OpenedSave = new QAction(QStringLiteral("&Save"), this);
+    for (QAction* item : {ui->FileSaveWithEncoding, ui->FileSaveBtn, ui->EditorPopupSave, ui->OpenedSave})
         connect(item, &QAction::triggered, this, [this, item] { FileSaveClick(item); });
-    connect(FileSaveAllBtn, &QAction::triggered, this, [this] { FileSaveAllClick(); });
-    if (FileToolbarSPX) FileToolbarSPX->addActions({FileSaveBtn, FileSaveAllBtn});
-    if (EditorPopupMenu) EditorPopupMenu->addAction(EditorPopupSave);
+    connect(ui->FileSaveAllBtn, &QAction::triggered, this, [this] { FileSaveAllClick(); });
+    if (ui->FileToolbarSPX) ui->FileToolbarSPX->addActions({ui->FileSaveBtn, ui->FileSaveAllBtn});
+    if (ui->EditorPopupMenu) ui->EditorPopupMenu->addAction(ui->EditorPopupSave);
 }
 
 void TZOLQEForm::FileSaveAllClick() { SaveALLFiles(); }

@@ -1,8 +1,11 @@
 // tzolqeform_services.cpp - TZOLQEForm: the services through which the folders below reach the window
 // (MainWindowServices, ResultsWindowServices), over its controls.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
@@ -10,30 +13,38 @@
 #include <QLabel>
 #include <QString>
 
-QWidget* TZOLQEForm::statusTextItem() { return StatusTextStatusBarLabel; }
+QWidget* TZOLQEForm::statusTextItem() { return ui->StatusTextStatusBarLabel; }
+
+EditView* TZOLQEForm::activeEditView() const { return ui->ActiveEditView; }
+
+ReportListView* TZOLQEForm::openedList() { return ui->OpenedListView; }
+
+Panel* TZOLQEForm::notValidatedPanel() const { return ui->MessagesPanel; }
+
+Splitter* TZOLQEForm::structureSplitter() const { return ui->StructureSplitter; }
 
 bool TZOLQEForm::editorPageShown() const {
-    if (!MainPageControl) return false;
-    const QWidget* page = MainPageControl->activePage();
-    return page == LMDEditorsSheet || page == VertPreviewSheet || page == HorzPreviewSheet;
+    if (!ui->MainPageControl) return false;
+    const QWidget* page = ui->MainPageControl->activePage();
+    return page == ui->LMDEditorsSheet || page == ui->VertPreviewSheet || page == ui->HorzPreviewSheet;
 }
 
 void TZOLQEForm::showEditorPage() {
-    if (!MainPageControl || editorPageShown()) return;
-    MainPageControl->setActivePage(LastEditorSheet ? LastEditorSheet : LMDEditorsSheet);
+    if (!ui->MainPageControl || editorPageShown()) return;
+    ui->MainPageControl->setActivePage(ui->LastEditorSheet ? ui->LastEditorSheet : ui->LMDEditorsSheet);
 }
 
 QWidget* TZOLQEForm::resultsSheet(ResultsPage page) const {
     switch (page) {
-    case ResultsPage::Messages: return MessagesSheet;
-    case ResultsPage::Errors: return ErrorsSheet;
-    case ResultsPage::Warnings: return WarningsSheet;
-    case ResultsPage::Line: return LineSheet;
-    case ResultsPage::Grouped: return GroupedSheet;
-    case ResultsPage::Styles: return StylesSheet;
-    case ResultsPage::Accessibility: return AccessibilitySheet;
-    case ResultsPage::Links: return LinksSheet;
-    case ResultsPage::Structure: return StructureSheet;
+    case ResultsPage::Messages: return ui->MessagesSheet;
+    case ResultsPage::Errors: return ui->ErrorsSheet;
+    case ResultsPage::Warnings: return ui->WarningsSheet;
+    case ResultsPage::Line: return ui->LineSheet;
+    case ResultsPage::Grouped: return ui->GroupedSheet;
+    case ResultsPage::Styles: return ui->StylesSheet;
+    case ResultsPage::Accessibility: return ui->AccessibilitySheet;
+    case ResultsPage::Links: return ui->LinksSheet;
+    case ResultsPage::Structure: return ui->StructureSheet;
     case ResultsPage::None: break;
     }
     return nullptr;
@@ -49,53 +60,66 @@ ResultsPage TZOLQEForm::resultsPageOf(const QWidget* sheet) const {
 }
 
 ResultsPage TZOLQEForm::activeResultsPage() const {
-    return ResultsPageControl ? resultsPageOf(ResultsPageControl->activePage()) : ResultsPage::None;
+    return ui->ResultsPageControl ? resultsPageOf(ui->ResultsPageControl->activePage()) : ResultsPage::None;
 }
 
 bool TZOLQEForm::isResultsPageVisible(ResultsPage page) const {
     const QWidget* sheet = resultsSheet(page);
-    return sheet && ResultsPageControl && ResultsPageControl->isPageVisible(sheet);
+    return sheet && ui->ResultsPageControl && ui->ResultsPageControl->isPageVisible(sheet);
 }
 
 void TZOLQEForm::setResultsTab(ResultsPage page, int image, const QString* caption) {
     const QWidget* sheet = resultsSheet(page);
-    const int index = sheet && ResultsPageControl ? ResultsPageControl->indexOf(sheet) : -1;
+    const int index = sheet && ui->ResultsPageControl ? ui->ResultsPageControl->indexOf(sheet) : -1;
     if (index < 0) return;
-    ResultsPageControl->tabs()->setTabImage(index, image);
-    if (caption) ResultsPageControl->tabs()->setTabText(index, *caption);
+    ui->ResultsPageControl->tabs()->setTabImage(index, image);
+    if (caption) ui->ResultsPageControl->tabs()->setTabText(index, *caption);
 }
 
 ReportListView* TZOLQEForm::resultsList(ResultsPage page) const {
     switch (page) {
-    case ResultsPage::Messages: return ResultsListView;
-    case ResultsPage::Errors: return ResultsErrorsListView;
-    case ResultsPage::Warnings: return ResultsWarningsListView;
-    case ResultsPage::Line: return ResultsLineListView;
-    case ResultsPage::Links: return LinksListView;
-    case ResultsPage::Structure: return TagCountListView;
+    case ResultsPage::Messages: return ui->ResultsListView;
+    case ResultsPage::Errors: return ui->ResultsErrorsListView;
+    case ResultsPage::Warnings: return ui->ResultsWarningsListView;
+    case ResultsPage::Line: return ui->ResultsLineListView;
+    case ResultsPage::Links: return ui->LinksListView;
+    case ResultsPage::Structure: return ui->TagCountListView;
     default: return nullptr;
     }
 }
 
+void TZOLQEForm::addResultRow(ResultsPage page, const std::u16string& caption,
+                              const std::vector<std::u16string>& columns, int image, void* data) {
+    ReportListView* list = resultsList(page);
+    if (!list) return;
+    ReportListItem item;
+    item.caption = toQString(caption);
+    item.subItems.reserve(static_cast<qsizetype>(columns.size()));
+    for (const std::u16string& column : columns) item.subItems.append(toQString(column));
+    item.imageIndex = image;
+    item.data = data;
+    list->addItem(std::move(item));
+}
+
 HtmlTreeView* TZOLQEForm::resultsTree(ResultsPage page) const {
     switch (page) {
-    case ResultsPage::Grouped: return ResultsTreeViewNew;
-    case ResultsPage::Accessibility: return AccessibilityTreeView;
-    case ResultsPage::Styles: return StyleMessagesTreeView;
+    case ResultsPage::Grouped: return ui->ResultsTreeViewNew;
+    case ResultsPage::Accessibility: return ui->AccessibilityTreeView;
+    case ResultsPage::Styles: return ui->StyleMessagesTreeView;
     default: return nullptr;
     }
 }
 
 EditView* TZOLQEForm::structureView(int which) const {
-    if (which == 0) return LMDStructureEdit;
-    return which == 1 ? LMDStructureEdit2 : nullptr;
+    if (which == 0) return ui->LMDStructureEdit;
+    return which == 1 ? ui->LMDStructureEdit2 : nullptr;
 }
 
 bool TZOLQEForm::structurePanelVisible() const {
-    return StructureDockablePanelSPX && StructureDockablePanelSPX->isVisible();
+    return ui->StructureDockablePanelSPX && ui->StructureDockablePanelSPX->isVisible();
 }
 
 void TZOLQEForm::resetLinkLabels() {
-    if (LinkLabel) LinkLabel->setText(QStringLiteral("NA"));
-    if (AbsoluteLabel) AbsoluteLabel->setText(QStringLiteral("NA"));
+    if (ui->LinkLabel) ui->LinkLabel->setText(QStringLiteral("NA"));
+    if (ui->AbsoluteLabel) ui->AbsoluteLabel->setText(QStringLiteral("NA"));
 }

@@ -2,6 +2,7 @@
 // full screen, the results window, split view) and updateMenus (menus, fonts, locks and lists by request bits),
 // with the view toggles that flip a setting and apply it.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/linkscolumns_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
@@ -162,7 +163,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
 
     setShellPanesDynamicRefresh((settings->Flags2V45 & kF2ShellDynamicRefresh) != 0);
     const EditViewSettings viewSettings = editViewSettings();
-    for (EditView* view : {LMDEdit1, LMDEdit2}) {
+    for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
         if (!view) continue;
         view->setViewSettings(viewSettings);
         applyViewOptions(view, kViewOptionsAll);
@@ -187,27 +188,27 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
         if (fileinfoclass* document = getCurrentFileInfo()) document->applyScheme();
     if (!(flags & kApplyKeepPlacement)) updateMenus(kMenusWindowPlacement);
 
-    setShown(MainToolbarSPX, settings->Flags40 & kF40MainToolbar);
-    setShown(FileToolbarSPX, settings->Flags3 & kF3FileToolbar);
-    setShown(EditorToolbarSPX, settings->Flags2V45 & kF2EditorToolbar);
+    setShown(ui->MainToolbarSPX, settings->Flags40 & kF40MainToolbar);
+    setShown(ui->FileToolbarSPX, settings->Flags3 & kF3FileToolbar);
+    setShown(ui->EditorToolbarSPX, settings->Flags2V45 & kF2EditorToolbar);
 
     // Beginner mode keeps the Message Window on.
     if (settings->Flags3 & (kF3MessageWindow | kF3BeginnerMode)) {
         settings->Flags3 |= kF3MessageWindow;
-        setShown(MessagePanelSPX, true);
+        setShown(ui->MessagePanelSPX, true);
     } else {
-        setShown(MessagePanelSPX, false);
+        setShown(ui->MessagePanelSPX, false);
     }
     updateStructurePanel();
-    setShown(Shell1DockablePanelSPX, settings->Flags4 & kF4Shell1);
-    setShown(Shell2DockablePanelSPX, settings->Flags4 & kF4Shell2);
+    setShown(ui->Shell1DockablePanelSPX, settings->Flags4 & kF4Shell1);
+    setShown(ui->Shell2DockablePanelSPX, settings->Flags4 & kF4Shell2);
     updateOpenDocumentsPanel();
 
     const bool visible = isVisible();
     if (settings->Flags40 & kF40FullScreen) {
         if (state->fullScreenState != 1) state->windowStateBeforeFullScreen = windowStateCode(*this);
-        setShown(TBXStatusBar, false);
-        setActiveControlSafe(this, ActiveEditView);
+        setShown(ui->TBXStatusBar, false);
+        setActiveControlSafe(this, ui->ActiveEditView);
         if (state->fullScreenState != 1) {
             // A frameless maximised window; changing the flags hides it, so it is shown again.
             setWindowFlag(Qt::FramelessWindowHint, true);
@@ -224,8 +225,8 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setFormWindowState(this, state->windowStateBeforeFullScreen);
             if (visible) show();
         }
-        setShown(LinksPanel, settings->Flags2V45 & kF2LinkInfoPanel);
-        setShown(TBXStatusBar, settings->Flags40 & kF40StatusBar);
+        setShown(ui->LinksPanel, settings->Flags2V45 & kF2LinkInfoPanel);
+        setShown(ui->TBXStatusBar, settings->Flags40 & kF40StatusBar);
         showResultsPanel((settings->Flags40 & kF40ResultsShown) ? 1 : 0, 0);
         state->fullScreenState = 0;
     }
@@ -234,7 +235,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     updateSplitView();
     updateWebBrowser(flags);
     // The main page control's tab row; the pages stay reachable from the commands when it is hidden.
-    if (MainPageControl) MainPageControl->tabs()->setVisible((settings->Flags4 & kF4MainPageTabs) != 0);
+    if (ui->MainPageControl) ui->MainPageControl->tabs()->setVisible((settings->Flags4 & kF4MainPageTabs) != 0);
     if (flags & kApplyLayout) updateMenus(kMenusAll);
 }
 
@@ -248,22 +249,22 @@ int TZOLQEForm::correctedResultsHeight(int stored, int panelHeight) {
 
 void TZOLQEForm::showResultsPanel(int show, std::uint32_t flags) {
     volatileclass* state = runningState();
-    if (!state || !ResultsPanel || !EditorResultsSplitter) return;
-    const bool shown = !ResultsPanel->isHidden();
+    if (!state || !ui->ResultsPanel || !ui->EditorResultsSplitter) return;
+    const bool shown = !ui->ResultsPanel->isHidden();
     interfaceclass* settings = prg->interfaceSettings;
     const bool force = (flags & kResultsPanelForce) != 0;
     if (show == 0 && (shown || force)) {
         // A window never laid out has no height to keep.
-        if (const int height = EditorResultsSplitter->lastPaneSize(); settings && shown && height > 0)
+        if (const int height = ui->EditorResultsSplitter->lastPaneSize(); settings && shown && height > 0)
             settings->HorzSplit1Position = toPixelsAt96(height);
-        ResultsPanel->hide();
+        ui->ResultsPanel->hide();
     } else if (show == 1 && (!shown || force)) {
-        ResultsPanel->show();
+        ui->ResultsPanel->show();
         const int stored = settings ? settings->HorzSplit1Position : kResultsPanelMinHeight;
-        const int panel = EditorAndResultsPanel ? toPixelsAt96(EditorAndResultsPanel->height()) : 0;
+        const int panel = ui->EditorAndResultsPanel ? toPixelsAt96(ui->EditorAndResultsPanel->height()) : 0;
         const int height = correctedResultsHeight(stored, panel);
         if (settings) settings->HorzSplit1Position = height;
-        EditorResultsSplitter->setLastPaneSize(toScreenPixels(height));
+        ui->EditorResultsSplitter->setLastPaneSize(toScreenPixels(height));
         if (!shown && state->startupFinished)
             state->addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", volatileclass::kCommandOnce);
     }
@@ -271,45 +272,45 @@ void TZOLQEForm::showResultsPanel(int show, std::uint32_t flags) {
 
 void TZOLQEForm::updateSplitView() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || !LMDEditsSplitter || !LMDTabControl2) return;
+    if (!settings || !ui->LMDEditsSplitter || !ui->LMDTabControl2) return;
     if (settings->Flags40 & kF40SplitView) {
         // Stacked panes (one above the other) are a vertical splitter in Qt's terms.
-        LMDEditsSplitter->setOrientation((settings->Flags40 & kF40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
-        setShown(LMDTabControl2, true);
-    } else if (!LMDTabControl2->isHidden()) {
-        LMDTabControl2->hide();
+        ui->LMDEditsSplitter->setOrientation((settings->Flags40 & kF40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
+        setShown(ui->LMDTabControl2, true);
+    } else if (!ui->LMDTabControl2->isHidden()) {
+        ui->LMDTabControl2->hide();
         // A hidden view cannot be the one the commands act on.
-        if (ActiveEditView == LMDEdit2) ActiveEditView = LMDEdit1;
-        setActiveControlSafe(this, LMDEdit1);
+        if (ui->ActiveEditView == ui->LMDEdit2) ui->ActiveEditView = ui->LMDEdit1;
+        setActiveControlSafe(this, ui->LMDEdit1);
     }
 }
 
 void TZOLQEForm::updateStructurePanel() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || !StructureDockablePanelSPX) return;
-    const QSignalBlocker quiet(StructureDockablePanelSPX);
+    if (!settings || !ui->StructureDockablePanelSPX) return;
+    const QSignalBlocker quiet(ui->StructureDockablePanelSPX);
     if (!(settings->Flags3 & kF3StructurePanel)) {
-        StructureDockablePanelSPX->hide();
-    } else if (StructureDockablePanelSPX->isHidden()) {
-        StructureDockablePanelSPX->show();
+        ui->StructureDockablePanelSPX->hide();
+    } else if (ui->StructureDockablePanelSPX->isHidden()) {
+        ui->StructureDockablePanelSPX->show();
         const int least = scaleForDpi(100);
-        StructureDockablePanelSPX->resize(std::max(StructureDockablePanelSPX->width(), least),
-                                          std::max(StructureDockablePanelSPX->height(), least));
+        ui->StructureDockablePanelSPX->resize(std::max(ui->StructureDockablePanelSPX->width(), least),
+                                          std::max(ui->StructureDockablePanelSPX->height(), least));
         refreshResultsView(nullptr, 0, 0);
     }
 }
 
 void TZOLQEForm::updateOpenDocumentsPanel() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || !OpenDockablePanelSPX) return;
-    const QSignalBlocker quiet(OpenDockablePanelSPX);
+    if (!settings || !ui->OpenDockablePanelSPX) return;
+    const QSignalBlocker quiet(ui->OpenDockablePanelSPX);
     if (!(settings->Flags3 & kF3OpenDocumentsPanel)) {
-        OpenDockablePanelSPX->hide();
-    } else if (OpenDockablePanelSPX->isHidden()) {
-        OpenDockablePanelSPX->show();
+        ui->OpenDockablePanelSPX->hide();
+    } else if (ui->OpenDockablePanelSPX->isHidden()) {
+        ui->OpenDockablePanelSPX->show();
         const int least = scaleForDpi(100);
-        OpenDockablePanelSPX->resize(std::max(OpenDockablePanelSPX->width(), least),
-                                     std::max(OpenDockablePanelSPX->height(), least));
+        ui->OpenDockablePanelSPX->resize(std::max(ui->OpenDockablePanelSPX->width(), least),
+                                     std::max(ui->OpenDockablePanelSPX->height(), least));
         refreshResultsView(nullptr, 0, 0);
     }
 }
@@ -318,24 +319,24 @@ void TZOLQEForm::showDragDropWindow() {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const bool wanted = (settings->Flags40 & kF40DragDropWindow) != 0;
-    if (!wanted && !DragDropWindow) return;
-    if (!DragDropWindow) {
-        DragDropWindow = createDragDropWindow();
-        if (!DragDropWindow) return;
+    if (!wanted && !ui->DragDropWindow) return;
+    if (!ui->DragDropWindow) {
+        ui->DragDropWindow = createDragDropWindow();
+        if (!ui->DragDropWindow) return;
         int left = settings->DragDropWindowLeft;
         int top = settings->DragDropWindowTop;
-        setFormBoundsOnScreen(DragDropWindow, &left, &top, nullptr, nullptr);
+        setFormBoundsOnScreen(ui->DragDropWindow, &left, &top, nullptr, nullptr);
     }
     if (wanted) {
         settings->DragDropWindowTop = std::max(0, settings->DragDropWindowTop);
         settings->DragDropWindowLeft = std::max(0, settings->DragDropWindowLeft);
-        DragDropWindow->move(settings->DragDropWindowLeft, settings->DragDropWindowTop);
+        ui->DragDropWindow->move(settings->DragDropWindowLeft, settings->DragDropWindowTop);
         // Shown without activation, so the window in front keeps the focus.
-        showFormNoActivate(DragDropWindow);
+        showFormNoActivate(ui->DragDropWindow);
     } else {
-        settings->DragDropWindowTop = DragDropWindow->y();
-        settings->DragDropWindowLeft = DragDropWindow->x();
-        DragDropWindow->hide();
+        settings->DragDropWindowTop = ui->DragDropWindow->y();
+        settings->DragDropWindowLeft = ui->DragDropWindow->x();
+        ui->DragDropWindow->hide();
     }
 }
 
@@ -344,7 +345,7 @@ void TZOLQEForm::updateWebBrowserItems() {
     if (!settings) return;
     const bool beginner = (settings->Flags3 & kF3BeginnerMode) != 0;
     if (beginner && (settings->Flags40 & kF40WebBrowser)) switchWebBrowserOff();
-    for (QAction* item : {ViewBrowserSep, ViewBrowserBtn, ViewWebBrowserSep, ViewWebBrowser}) {
+    for (QAction* item : {ui->ViewBrowserSep, ui->ViewBrowserBtn, ui->ViewWebBrowserSep, ui->ViewWebBrowser}) {
         if (!item) continue;
         item->setVisible(!beginner);
         item->setEnabled(!beginner);
@@ -357,52 +358,53 @@ void TZOLQEForm::updateWebBrowserButtons() {
     // TODO(browser panel): docked on the Browser or Preview page, the items are checked only while that page
     // shows; those docks come with the browser preview.
     const bool shown = (settings->Flags40 & kF40WebBrowser) != 0;
-    setChecked(ViewWebBrowser, shown);
-    setChecked(ViewBrowserBtn, shown);
+    setChecked(ui->ViewWebBrowser, shown);
+    setChecked(ui->ViewBrowserBtn, shown);
 }
 
 void TZOLQEForm::updateToolbarButtons() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const std::uint32_t f40 = settings->Flags40;
-    setChecked(ViewSplitViewBtn, f40 & kF40SplitView);
-    if (ViewHorzSplitBtn) {
-        ViewHorzSplitBtn->setEnabled(f40 & kF40SplitView);
-        ViewHorzSplitBtn->setChecked(f40 & kF40SplitStacked);
+    setChecked(ui->ViewSplitViewBtn, f40 & kF40SplitView);
+    if (ui->ViewHorzSplitBtn) {
+        ui->ViewHorzSplitBtn->setEnabled(f40 & kF40SplitView);
+        ui->ViewHorzSplitBtn->setChecked(f40 & kF40SplitStacked);
     }
     updateWebBrowserButtons();
-    setChecked(ViewGutterBtn, f40 & kF40Gutter);
-    setChecked(ViewLineNumbersBtn, f40 & kF40LineNumbers);
-    setChecked(ViewShell1Btn, Shell1DockablePanelSPX && !Shell1DockablePanelSPX->isHidden());
-    setChecked(ViewFullScreenBtn, f40 & kF40FullScreen);
-    setChecked(OptionsWordWrapBtn, f40 & kF40WordWrap);
-    setChecked(ViewSymbolsBtn, settings->Flags2V45 & kF2SpecialSymbols);
-    setChecked(LineHighlightButton,
+    setChecked(ui->ViewGutterBtn, f40 & kF40Gutter);
+    setChecked(ui->ViewLineNumbersBtn, f40 & kF40LineNumbers);
+    setChecked(ui->ViewShell1Btn, ui->Shell1DockablePanelSPX && !ui->Shell1DockablePanelSPX->isHidden());
+    setChecked(ui->ViewFullScreenBtn, f40 & kF40FullScreen);
+    setChecked(ui->OptionsWordWrapBtn, f40 & kF40WordWrap);
+    setChecked(ui->ViewSymbolsBtn, settings->Flags2V45 & kF2SpecialSymbols);
+    setChecked(ui->LineHighlightButton,
                prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsHighlightMessageLines));
     // The View menu's items show the same states.
-    setChecked(ViewGutter, f40 & kF40Gutter);
-    setChecked(ViewLineNumbers, f40 & kF40LineNumbers);
-    setChecked(ViewRightMargin, f40 & kF40RightMarginLine);
-    setChecked(ViewToolbarsMain, f40 & kF40MainToolbar);
-    setChecked(ViewStatusBar, f40 & kF40StatusBar);
-    setChecked(ViewFullScreen, f40 & kF40FullScreen);
-    setChecked(ViewSplitView, f40 & kF40SplitView);
-    setChecked(ViewHorzSplit, f40 & kF40SplitStacked);
-    setChecked(OptionsSyntaxHighlighting, prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsSyntaxHighlightingAll));
+    setChecked(ui->ViewGutter, f40 & kF40Gutter);
+    setChecked(ui->ViewLineNumbers, f40 & kF40LineNumbers);
+    setChecked(ui->ViewRightMargin, f40 & kF40RightMarginLine);
+    setChecked(ui->ViewToolbarsMain, f40 & kF40MainToolbar);
+    setChecked(ui->ViewStatusBar, f40 & kF40StatusBar);
+    setChecked(ui->ViewFullScreen, f40 & kF40FullScreen);
+    setChecked(ui->ViewSplitView, f40 & kF40SplitView);
+    setChecked(ui->ViewHorzSplit, f40 & kF40SplitStacked);
+    setChecked(ui->OptionsSyntaxHighlighting,
+               prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsSyntaxHighlightingAll));
 }
 
 void TZOLQEForm::updateWBNavigationHints() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || !WBBackBtn || !WBForwardBtn) return;
+    if (!settings || !ui->WBBackBtn || !ui->WBForwardBtn) return;
     if (settings->Flags2V45 & kF2BrowserPreviewMode) {
-        WBBackBtn->setToolTip(QStringLiteral("Preview Previous Document"));
-        WBForwardBtn->setToolTip(QStringLiteral("Preview Next Document"));
-        WBBackBtn->setEnabled(true);
-        WBForwardBtn->setEnabled(true);
+        ui->WBBackBtn->setToolTip(QStringLiteral("Preview Previous Document"));
+        ui->WBForwardBtn->setToolTip(QStringLiteral("Preview Next Document"));
+        ui->WBBackBtn->setEnabled(true);
+        ui->WBForwardBtn->setEnabled(true);
     } else {
         // The browser enables them by its history.
-        WBBackBtn->setToolTip(QStringLiteral("Back"));
-        WBForwardBtn->setToolTip(QStringLiteral("Forward"));
+        ui->WBBackBtn->setToolTip(QStringLiteral("Back"));
+        ui->WBForwardBtn->setToolTip(QStringLiteral("Forward"));
     }
     webBrowserStateChanged();
 }
@@ -464,12 +466,12 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
         updateValidationTypeItems();
     }
     if (bits & kMenusNewDocument) buildNewDocumentMenu();
-    if ((bits & kMenusOpenDocumentsCaption) && OpenDockablePanelSPX) {
+    if ((bits & kMenusOpenDocumentsCaption) && ui->OpenDockablePanelSPX) {
         const std::uint32_t count = state->documents ? state->documents->inarray : 0;
-        OpenDockablePanelSPX->setWindowTitle(QStringLiteral("(%1) Open Documents").arg(count));
+        ui->OpenDockablePanelSPX->setWindowTitle(QStringLiteral("(%1) Open Documents").arg(count));
     }
     if ((bits & kMenusWrapRuler) && prg->editorConfig) {
-        for (EditView* view : {LMDEdit1, LMDEdit2}) {
+        for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
             if (!view) continue;
             EditViewSettings viewSettings = view->viewSettings();
             viewSettings.rightMarginColumn = prg->editorConfig->RightMargin;
@@ -481,24 +483,24 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if (bits & kMenusEditorFont) {
         const std::uint32_t mode = (bits & kMenusEditorFontAllViews) ? 3 : 1;
         try {
-            for (EditView* view : {LMDEdit1, LMDEdit2, LMDStructureEdit, LMDStructureEdit2, LMDScratchPad1Edit,
-                                   LMDScratchPad2Edit})
+            for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2, ui->LMDStructureEdit, ui->LMDStructureEdit2,
+                                   ui->LMDScratchPad1Edit, ui->LMDScratchPad2Edit})
                 applyEditorFontAndColors(view, mode);
-            applyEditorFontAndColors(LMDResultsMessageEdit, 4);
+            applyEditorFontAndColors(ui->LMDResultsMessageEdit, 4);
             // TODO(batch window): its progress view takes the editors' font too once it has one.
         } catch (const std::exception&) {
             // A font that cannot be applied leaves the views as they were; the other steps go on.
         }
     }
     if (bits & kMenusLineColours) updateLineColoursFlag();
-    if ((bits & kMenusBrowserPane) && WebBrowserPanelSPX) {
-        if (WBStatusBar)
-            setShown(WBStatusBar, !WebBrowserPanelSPX->isHidden() && !WebBrowserPanelSPX->isFloatingPanel() &&
-                                      (f3 & kF3BrowserStatusBar));
+    if ((bits & kMenusBrowserPane) && ui->WebBrowserPanelSPX) {
+        if (ui->WBStatusBar)
+            setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
+                                          !ui->WebBrowserPanelSPX->isFloatingPanel() && (f3 & kF3BrowserStatusBar));
         // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
         // Preview docks that let the Browser page stay, come with the browser preview.
-        if (MainPageControl && MainPageControl->activePage() == BrowserSheet)
-            MainPageControl->setActivePage(LastEditorSheet ? LastEditorSheet : LMDEditorsSheet);
+        if (ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet)
+            ui->MainPageControl->setActivePage(ui->LastEditorSheet ? ui->LastEditorSheet : ui->LMDEditorsSheet);
     }
     if (bits & kMenusLineColours) updateToolbarButtons();
     if (bits & kMenusWindowPlacement) saveWindowPlacement();
@@ -507,61 +509,62 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
         const bool strongAndEm = (f3 & kF3StrongAndEmKeys) != 0;
         const QKeySequence bold(Qt::CTRL | Qt::Key_B);
         const QKeySequence italic(Qt::CTRL | Qt::Key_I);
-        if (TagsTextSTRONG) TagsTextSTRONG->setShortcut(strongAndEm ? bold : QKeySequence());
-        if (TagsTextEM) TagsTextEM->setShortcut(strongAndEm ? italic : QKeySequence());
-        if (TagsBold) TagsBold->setShortcut(strongAndEm ? QKeySequence() : bold);
-        if (TagsItalic) TagsItalic->setShortcut(strongAndEm ? QKeySequence() : italic);
+        if (ui->TagsTextSTRONG) ui->TagsTextSTRONG->setShortcut(strongAndEm ? bold : QKeySequence());
+        if (ui->TagsTextEM) ui->TagsTextEM->setShortcut(strongAndEm ? italic : QKeySequence());
+        if (ui->TagsBold) ui->TagsBold->setShortcut(strongAndEm ? QKeySequence() : bold);
+        if (ui->TagsItalic) ui->TagsItalic->setShortcut(strongAndEm ? QKeySequence() : italic);
     }
     if (bits & kMenusOptionalMenus) {
-        if (DragAndDropMenu) DragAndDropMenu->menuAction()->setVisible(f4 & kF4DragAndDropMenu);
-        if (TagsMenu) TagsMenu->menuAction()->setVisible(f4 & kF4TagsMenu);
+        if (ui->DragAndDropMenu) ui->DragAndDropMenu->menuAction()->setVisible(f4 & kF4DragAndDropMenu);
+        if (ui->TagsMenu) ui->TagsMenu->menuAction()->setVisible(f4 & kF4TagsMenu);
     }
     if (bits & kMenusDocumentTabs) {
-        setupDocumentTabs(LMDTabControl1, kTabsRefresh);
-        setupDocumentTabs(LMDTabControl2, kTabsRefresh);
+        setupDocumentTabs(ui->LMDTabControl1, kTabsRefresh);
+        setupDocumentTabs(ui->LMDTabControl2, kTabsRefresh);
     }
     if ((bits & kMenusResultsFont) && settings) {
         try {
             const bool segoe = isSegoeUi(settings->ResultsWindowFontName);
             const int points = (segoe ? 9 : 8) + ((f4 & kF4LargerResultsFont) ? 1 : 0);
-            if (ResultsPageControl) {
-                QFont font = ResultsPageControl->font();
+            if (ui->ResultsPageControl) {
+                QFont font = ui->ResultsPageControl->font();
                 // A name this machine lacks falls back to a font Qt finds for it.
                 if (!settings->ResultsWindowFontName.view().empty())
                     font.setFamily(QString::fromStdU16String(std::u16string(settings->ResultsWindowFontName.view())));
                 font.setPointSize(points);
-                ResultsPageControl->setFont(font);
+                ui->ResultsPageControl->setFont(font);
             }
             setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & kF4LargerResultsFont));
-            applyEditorFontAndColors(LMDResultsMessageEdit, 4);
+            applyEditorFontAndColors(ui->LMDResultsMessageEdit, 4);
         } catch (const std::exception&) {
             // As with the editor font: this step ends, the others go on.
         }
     }
     if (bits & kMenusToolbarLock) {
         const bool locked = (f4 & kF4LockToolbars) && !(bits & kMenusToolbarsUnlocked);
-        for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX})
+        for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX})
             if (toolbar) toolbar->setMovable(!locked);
-        for (DockablePanel* panel : {MessagePanelSPX, Shell1DockablePanelSPX, Shell2DockablePanelSPX,
-                                     OpenDockablePanelSPX, StructureDockablePanelSPX, WebBrowserPanelSPX})
+        for (DockablePanel* panel : {ui->MessagePanelSPX, ui->Shell1DockablePanelSPX, ui->Shell2DockablePanelSPX,
+                                     ui->OpenDockablePanelSPX, ui->StructureDockablePanelSPX, ui->WebBrowserPanelSPX})
             if (panel) panel->setLocked(locked);
     }
-    if ((bits & kMenusLinksColumns) && LinksListView) {
+    if ((bits & kMenusLinksColumns) && ui->LinksListView) {
         for (const LinksColumn& column : kLinksColumns) {
-            if (column.column >= LinksListView->columnCount()) continue;
+            if (column.column >= ui->LinksListView->columnCount()) continue;
             // A header keeps a least section width, so a column "of width 0" is a hidden one here.
             const bool on = ((column.word == 3 ? f3 : f4) & column.bit) != 0;
             if (!on) {
-                LinksListView->setColumnHidden(column.column, true);
-            } else if (LinksListView->isColumnHidden(column.column) || LinksListView->columnWidth(column.column) == 0) {
-                LinksListView->setColumnHidden(column.column, false);
-                LinksListView->setColumnWidthAt96(column.column, column.widthAt96);
+                ui->LinksListView->setColumnHidden(column.column, true);
+            } else if (ui->LinksListView->isColumnHidden(column.column) ||
+                       ui->LinksListView->columnWidth(column.column) == 0) {
+                ui->LinksListView->setColumnHidden(column.column, false);
+                ui->LinksListView->setColumnWidthAt96(column.column, column.widthAt96);
             }
         }
     }
     if (bits & kMenusLiveSpelling) updateLiveSpelling();
     if (bits & kMenusRepaintEditors)
-        for (EditView* view : {LMDEdit1, LMDEdit2})
+        for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2})
             if (view) view->viewport()->update();
     if (bits & kMenusClipboard) ClipboardChain.updateChain(*this);
     return 0;
@@ -571,7 +574,7 @@ int TZOLQEForm::resultsItemHeight(bool segoeUi, int dpi, bool larger) {
     return 18 + (segoeUi ? 1 : 0) - (dpi >= 192 ? 2 : 0) + (larger ? 2 : 0);
 }
 
-QFont TZOLQEForm::resultsFont() const { return ResultsPageControl ? ResultsPageControl->font() : QFont(); }
+QFont TZOLQEForm::resultsFont() const { return ui->ResultsPageControl ? ui->ResultsPageControl->font() : QFont(); }
 
 // ---- the View menu's window toggles and the external viewer ----------------------------------------------------
 
@@ -598,7 +601,7 @@ bool lacksExtension(const fileinfoclass& document) {
 void TZOLQEForm::ViewFullScreenClick() {
     if (!viewStartupFinished() || !flipSetting(&interfaceclass::Flags40, kF40FullScreen)) return;
     applySettings(0);
-    if (ActiveEditView) setActiveControlSafe(this, ActiveEditView);
+    if (ui->ActiveEditView) setActiveControlSafe(this, ui->ActiveEditView);
 }
 
 void TZOLQEForm::ViewSplitViewClick() {

@@ -1,5 +1,6 @@
 // tzolqeform_status.cpp - TZOLQEForm: the status text, message dialogs, notices and result counts.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 
@@ -77,14 +78,14 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     }
     if (!gate.open && !(options & kStatusError)) return 2;
     if (options & kStatusReset) {
-        if (StatusTextStatusBarLabel) StatusTextStatusBarLabel->setCaption(QString());
+        if (ui->StatusTextStatusBarLabel) ui->StatusTextStatusBarLabel->setCaption(QString());
         return 1;
     }
     if (!text || !*text) return 1;
 
     const std::u16string single = statusLineText(text, (options & kStatusRemoveTags) != 0);
     // The label shows plain text: an "&" is shown as it is and needs no doubling, and markup is never rendered.
-    if (StatusTextStatusBarLabel) StatusTextStatusBarLabel->setCaption(toQString(single));
+    if (ui->StatusTextStatusBarLabel) ui->StatusTextStatusBarLabel->setCaption(toQString(single));
     if (options & kStatusCaption) setWindowTitle(toQString(single));
     if (options & kStatusUpdateNotice) options = noteUpdateNotification(text, options);
 
@@ -96,17 +97,18 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     } else if (options & kStatusNotice) {
         color = colorFromRef(0x800000);
     }
-    if (StatusTextStatusBarLabel) {
-        QFont font = StatusTextStatusBarLabel->font();
+    if (ui->StatusTextStatusBarLabel) {
+        QFont font = ui->StatusTextStatusBarLabel->font();
         font.setBold(color.isValid());
-        StatusTextStatusBarLabel->setFont(font);
-        StatusTextStatusBarLabel->setCaption(toQString(single), color);
+        ui->StatusTextStatusBarLabel->setFont(font);
+        ui->StatusTextStatusBarLabel->setCaption(toQString(single), color);
     }
     if (color.isValid()) {
         LastColouredStatusTime = statusTickCount();
         gate.open = false;
     }
-    if ((options & kStatusBeep) && ((TBXStatusBar && TBXStatusBar->isVisible()) || (options & kStatusRemoveTags)))
+    if ((options & kStatusBeep) &&
+        ((ui->TBXStatusBar && ui->TBXStatusBar->isVisible()) || (options & kStatusRemoveTags)))
         beep();
     gate.lastFlags = options;
     return 1;
@@ -190,7 +192,8 @@ std::u16string TZOLQEForm::resultCountsText(std::int32_t errors, std::int32_t wa
 void TZOLQEForm::showResultCounts() {
     if (programClosing()) return;
     fileinfoclass* document = getCurrentFileInfo();
-    const bool linksShowing = ResultsPageControl && LinksSheet && ResultsPageControl->activePage() == LinksSheet;
+    const bool linksShowing =
+        ui->ResultsPageControl && ui->LinksSheet && ui->ResultsPageControl->activePage() == ui->LinksSheet;
     if (document && document->resultHandle != -1) {
         if (linksShowing) {
             document->showLinkSummary(1);
@@ -218,7 +221,7 @@ void TZOLQEForm::AppHint() {
     if (!app) return;
     LastHint = StrStoreW(std::u16string_view(app->hint()));
     // TODO(batch wizard): the hint also goes to item 2 of the batch window's status bar.
-    if (WBStatusBar && WBStatusBar->isVisible()) WBStatusBar->showMessage(toQString(LastHint));
+    if (ui->WBStatusBar && ui->WBStatusBar->isVisible()) ui->WBStatusBar->showMessage(toQString(LastHint));
     showStatusMessage(LastHint.c_str(), 0);
 }
 
@@ -232,7 +235,7 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
     const auto show = [this](std::uint32_t bit, const char* text) {
         if (StatusBarStateTag & bit) return;
         StatusBarStateTag = bit;
-        if (DocModifiedStatusBarLabel) DocModifiedStatusBarLabel->setCaption(QString::fromLatin1(text));
+        if (ui->DocModifiedStatusBarLabel) ui->DocModifiedStatusBarLabel->setCaption(QString::fromLatin1(text));
     };
     constexpr std::uint32_t kTagReadOnly = 0x1, kTagChanged = 0x2, kTagUnchanged = 0x4;
     const auto fromState = [&](bool unchanged, bool locked) {
@@ -245,9 +248,9 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
     if (flags & kStatusBarUnchanged) show(kTagUnchanged, "UNCHANGED");
     if (flags & kStatusBarReadOnly) show(kTagReadOnly, "READ ONLY");
     if (flags & kStatusBarFromArguments) fromState(notModified, readOnly);
-    if ((flags & kStatusBarInsOvr) && EditorStatusBarInsOvrLabel)
-        EditorStatusBarInsOvrLabel->setCaption(ActiveEditView && ActiveEditView->overwriteMode() ? QStringLiteral("OVR")
-                                                                                                : QStringLiteral("INS"));
+    if ((flags & kStatusBarInsOvr) && ui->EditorStatusBarInsOvrLabel)
+        ui->EditorStatusBarInsOvrLabel->setCaption(
+            ui->ActiveEditView && ui->ActiveEditView->overwriteMode() ? QStringLiteral("OVR") : QStringLiteral("INS"));
     if (flags & kStatusBarCaret) updateCaretPosition();
     if (flags & kStatusBarFromCurrentDocument) {
         const fileinfoclass* current = getCurrentFileInfo();
@@ -257,7 +260,7 @@ void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool rea
     }
     if (flags & kStatusBarEmpty) {
         StatusBarStateTag = 0;
-        if (DocModifiedStatusBarLabel) DocModifiedStatusBarLabel->setCaption(QString());
+        if (ui->DocModifiedStatusBarLabel) ui->DocModifiedStatusBarLabel->setCaption(QString());
     }
 }
 
@@ -266,13 +269,13 @@ void TZOLQEForm::updateCaretPosition() {
     static StrStoreW caretText;
     StrStoreW* caretPositionText = &caretText;
     caretPositionText->setString(u"");
-    if (ActiveEditView && ActiveEditView->editDocument()) {
-        const CaretPosition caret = getCaretPosition(ActiveEditView);
+    if (ui->ActiveEditView && ui->ActiveEditView->editDocument()) {
+        const CaretPosition caret = getCaretPosition(ui->ActiveEditView);
         const std::string text = std::to_string(caret.line + 1) + ": " + std::to_string(caret.column + 1);
         caretPositionText->setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
     }
-    if (DocLocationStatusBarLabel) DocLocationStatusBarLabel->setCaption(toQString(caretPositionText->view()));
-    if (ResultsPageControl && LineSheet && ResultsPageControl->activePage() == LineSheet)
+    if (ui->DocLocationStatusBarLabel) ui->DocLocationStatusBarLabel->setCaption(toQString(caretPositionText->view()));
+    if (ui->ResultsPageControl && ui->LineSheet && ui->ResultsPageControl->activePage() == ui->LineSheet)
         if (fileinfoclass* current = getCurrentFileInfo()) current->updateResultsWindow(128);
 }
 

@@ -1,6 +1,7 @@
 // tzolqeform_templates.cpp - TZOLQEForm's new documents: File > New and the New from Template menu built from
 // the template folders of the current user and of all users.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "core/char16.h"
 #include "core/textsearch.h"
@@ -96,35 +97,35 @@ void TZOLQEForm::FileNewFromTemplatePopup() { updateMenus(kMenusNewDocument); }
 
 void TZOLQEForm::buildNewDocumentMenu() {
     volatileclass* s = state();
-    if (!s || !FileNewFromTemplate || (s->runFlags & volatileclass::kRunTemplateMenusBuilt)) return;
-    FileNewFromTemplate->clear();
-    QAction* blank = FileNewFromTemplate->addAction(QStringLiteral("Blank Document"));
-    if (FileNew) {
-        blank->setIcon(FileNew->icon());
-        blank->setStatusTip(FileNew->statusTip());
+    if (!s || !ui->FileNewFromTemplate || (s->runFlags & volatileclass::kRunTemplateMenusBuilt)) return;
+    ui->FileNewFromTemplate->clear();
+    QAction* blank = ui->FileNewFromTemplate->addAction(QStringLiteral("Blank Document"));
+    if (ui->FileNew) {
+        blank->setIcon(ui->FileNew->icon());
+        blank->setStatusTip(ui->FileNew->statusTip());
     }
     connect(blank, &QAction::triggered, this, [this] { FileNewClick(); });
-    FileNewFromTemplate->addSeparator();
+    ui->FileNewFromTemplate->addSeparator();
 
-    addTemplateMenuItems(FileNewFromTemplate, listTemplateNames(currentUserFolder()), kTemplateCurrentUser);
-    addTemplateMenuItems(FileNewFromTemplate, listTemplateNames(allUsersFolder()), kTemplateAllUsers);
+    addTemplateMenuItems(ui->FileNewFromTemplate, listTemplateNames(currentUserFolder()), kTemplateCurrentUser);
+    addTemplateMenuItems(ui->FileNewFromTemplate, listTemplateNames(allUsersFolder()), kTemplateAllUsers);
     const std::vector<std::u16string> more = listTemplateNames(moreFolder());
     if (!more.empty()) {
-        QMenu* submenu = FileNewFromTemplate->addMenu(QStringLiteral("More"));
+        QMenu* submenu = ui->FileNewFromTemplate->addMenu(QStringLiteral("More"));
         submenu->setObjectName(QStringLiteral("FileNewFromTemplateMore"));
         addTemplateMenuItems(submenu, more, kTemplateMore);
-        FileNewFromTemplate->addSeparator();
+        ui->FileNewFromTemplate->addSeparator();
     }
 
-    QAction* refresh = FileNewFromTemplate->addAction(QStringLiteral("Refresh"));
+    QAction* refresh = ui->FileNewFromTemplate->addAction(QStringLiteral("Refresh"));
     refresh->setStatusTip(QStringLiteral("Refresh new document templates to update for newly added templates."));
     connect(refresh, &QAction::triggered, this, [this] { templateRefreshClick(); });
-    QAction* help = FileNewFromTemplate->addAction(QStringLiteral("Quick Help"));
+    QAction* help = ui->FileNewFromTemplate->addAction(QStringLiteral("Quick Help"));
     help->setStatusTip(QStringLiteral("Help about editing and adding new document templates."));
     connect(help, &QAction::triggered, this, [this] { templateHelpClick(); });
-    if (V11EditorIcons) {
-        refresh->setIcon(V11EditorIcons->icon(kRefreshImage));
-        help->setIcon(V11EditorIcons->icon(kQuickHelpImage));
+    if (ui->V11EditorIcons) {
+        refresh->setIcon(ui->V11EditorIcons->icon(kRefreshImage));
+        help->setIcon(ui->V11EditorIcons->icon(kQuickHelpImage));
     }
     s->runFlags |= volatileclass::kRunTemplateMenusBuilt;
 }
@@ -142,7 +143,7 @@ void TZOLQEForm::addTemplateMenuItems(QMenu* submenu, const std::vector<std::u16
         item->setData(raw);
         item->setProperty(kTemplateKindProperty, kind);
         item->setStatusTip(QStringLiteral("New document using \"%1.txt\" as a template.").arg(raw));
-        if (FileNewFromTemplate) item->setIcon(FileNewFromTemplate->icon());
+        if (ui->FileNewFromTemplate) item->setIcon(ui->FileNewFromTemplate->icon());
         connect(item, &QAction::triggered, this, [this, item] { templateItemClick(item); });
     }
     if (!names.empty()) submenu->addSeparator();
@@ -208,33 +209,33 @@ void TZOLQEForm::templateHelpClick() {
 
 void TZOLQEForm::buildDocumentItems(QMenu& fileMenu) {
     QAction* first = fileMenu.actions().value(0);
-    FileNew = new QAction(QStringLiteral("&New"), &fileMenu);
-    FileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    FileNew->setStatusTip(QStringLiteral("Create a new blank document. (Ctrl+N)"));
-    connect(FileNew, &QAction::triggered, this, [this] { FileNewClick(); });
-    fileMenu.insertAction(first, FileNew);
-    FileNewFromTemplate = new QMenu(QStringLiteral("New from &Template"), &fileMenu);
-    FileNewFromTemplate->setObjectName(QStringLiteral("FileNewFromTemplate"));
-    connect(FileNewFromTemplate, &QMenu::aboutToShow, this, [this] { FileNewFromTemplatePopup(); });
-    fileMenu.insertMenu(first, FileNewFromTemplate);
+    ui->FileNew = new QAction(QStringLiteral("&New"), &fileMenu);
+    ui->FileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ui->FileNew->setStatusTip(QStringLiteral("Create a new blank document. (Ctrl+N)"));
+    connect(ui->FileNew, &QAction::triggered, this, [this] { FileNewClick(); });
+    fileMenu.insertAction(first, ui->FileNew);
+    ui->FileNewFromTemplate = new QMenu(QStringLiteral("New from &Template"), &fileMenu);
+    ui->FileNewFromTemplate->setObjectName(QStringLiteral("FileNewFromTemplate"));
+    connect(ui->FileNewFromTemplate, &QMenu::aboutToShow, this, [this] { FileNewFromTemplatePopup(); });
+    fileMenu.insertMenu(first, ui->FileNewFromTemplate);
 
-    FileReload = fileMenu.addAction(QStringLiteral("&Reload"));
-    FileReload->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    FileReload->setStatusTip(QStringLiteral("Reload only the current document. (Shift+Ctrl+R)"));
-    connect(FileReload, &QAction::triggered, this, [this] { FileReloadClick(); });
-    FileReloadAll = fileMenu.addAction(QStringLiteral("R&eload All"));
-    FileReloadAll->setStatusTip(QStringLiteral("Reload all open documents."));
-    connect(FileReloadAll, &QAction::triggered, this, [this] { FileReloadAllClick(); });
-    FileClose = fileMenu.addAction(QStringLiteral("&Close"));
-    FileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    FileClose->setStatusTip(QStringLiteral("Close Document (Ctrl+W)"));
-    connect(FileClose, &QAction::triggered, this, [this] { FileCloseClick(); });
-    FileCloseAll = fileMenu.addAction(QStringLiteral("C&lose All"));
-    FileCloseAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
-    connect(FileCloseAll, &QAction::triggered, this, [this] { FileCloseAllClick(); });
-    FileCloseComplete = fileMenu.addAction(QStringLiteral("Close Co&mplete"));
-    FileCloseComplete->setShortcut(QKeySequence(Qt::ALT | Qt::Key_W));
-    connect(FileCloseComplete, &QAction::triggered, this, [this] { FileCloseCompleteClick(); });
+    ui->FileReload = fileMenu.addAction(QStringLiteral("&Reload"));
+    ui->FileReload->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    ui->FileReload->setStatusTip(QStringLiteral("Reload only the current document. (Shift+Ctrl+R)"));
+    connect(ui->FileReload, &QAction::triggered, this, [this] { FileReloadClick(); });
+    ui->FileReloadAll = fileMenu.addAction(QStringLiteral("R&eload All"));
+    ui->FileReloadAll->setStatusTip(QStringLiteral("Reload all open documents."));
+    connect(ui->FileReloadAll, &QAction::triggered, this, [this] { FileReloadAllClick(); });
+    ui->FileClose = fileMenu.addAction(QStringLiteral("&Close"));
+    ui->FileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    ui->FileClose->setStatusTip(QStringLiteral("Close Document (Ctrl+W)"));
+    connect(ui->FileClose, &QAction::triggered, this, [this] { FileCloseClick(); });
+    ui->FileCloseAll = fileMenu.addAction(QStringLiteral("C&lose All"));
+    ui->FileCloseAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    connect(ui->FileCloseAll, &QAction::triggered, this, [this] { FileCloseAllClick(); });
+    ui->FileCloseComplete = fileMenu.addAction(QStringLiteral("Close Co&mplete"));
+    ui->FileCloseComplete->setShortcut(QKeySequence(Qt::ALT | Qt::Key_W));
+    connect(ui->FileCloseComplete, &QAction::triggered, this, [this] { FileCloseCompleteClick(); });
     // The application's activation reaches the window only while it is the active one.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && !Destroying) ApplicationActivate();

@@ -1,6 +1,7 @@
 // tzolqeform_validate.cpp - the validate commands: F6 on the current document, a check of a given document, the
 // beginner-mode note, and the results window's refresh after a check.
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 
 #include "core/exception.h"
 #include "document/enginejobs.h"
@@ -105,7 +106,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
                     u"The current document is empty and cannot be validated. Would you like to open a document to "
                     u"validate now?",
                     u"Zolvane: Open Document Now?", kMessageQuestion, u"Open a document now?", nullptr);
-                if (answer == 6) FileOpenClick(FileOpen);
+                if (answer == 6) FileOpenClick(ui->FileOpen);
             } else {
                 showMessageDialog(this,
                                   u"Please select a different document, open a document, or create a new document "
@@ -143,17 +144,17 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
 }
 
 void TZOLQEForm::keepResultsPageWithMessages(fileinfoclass& document) {
-    if (!ResultsPageControl) return;
-    const QWidget* active = ResultsPageControl->activePage();
-    const bool empty = (active == StylesSheet && document.getInteger(12) < 1) ||
-                       (active == AccessibilitySheet && document.getInteger(11) < 1) ||
-                       (active == GroupedSheet && document.getInteger(10) < 1);
-    if (empty) ResultsPageControl->setActivePage(MessagesSheet);
+    if (!ui->ResultsPageControl) return;
+    const QWidget* active = ui->ResultsPageControl->activePage();
+    const bool empty = (active == ui->StylesSheet && document.getInteger(12) < 1) ||
+                       (active == ui->AccessibilitySheet && document.getInteger(11) < 1) ||
+                       (active == ui->GroupedSheet && document.getInteger(10) < 1);
+    if (empty) ui->ResultsPageControl->setActivePage(ui->MessagesSheet);
 }
 
 void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump) {
     if (programClosing()) return;
-    if (!ResultsPanel || ResultsPanel->isHidden()) return;
+    if (!ui->ResultsPanel || ui->ResultsPanel->isHidden()) return;
     if (!document) document = getCurrentFileInfo();
     if (!document) return;
     updateResultsOf(*document, mode & 0x27);
@@ -177,7 +178,7 @@ void TZOLQEForm::toggleValidateAllMessage() {
     interfaceclass* options = settings();
     if (!options) return;
     options->Flags4 ^= kFlags4ValidateAllMessage;
-    if (ValidateMenuItems[4]) ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+    if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
 }
 
 void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
@@ -191,7 +192,7 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
     // The documents in tab order. The list is taken first: a check can run code that closes a tab, so each entry is looked up again
     // before it is used.
     std::vector<fileinfoclass*> documents;
-    for (TabControl* strip : {LMDTabControl1, LMDTabControl2}) {
+    for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2}) {
         if (!strip) continue;
         for (int i = 0; i < strip->tabs()->count(); ++i)
             if (fileinfoclass* document = fileinfoclass::documentOfTab(strip, i);
@@ -250,7 +251,7 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
                    u"The 'validate all' results are...", &info);
     if (!(info.flags & KXTDInfo::kVerificationChecked) && options) {
         options->Flags4 &= ~kFlags4ValidateAllMessage;
-        if (ValidateMenuItems[4]) ValidateMenuItems[4]->setChecked(false);
+        if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(false);
     }
 }
 
@@ -263,14 +264,14 @@ bool TZOLQEForm::isOpenDocument(const fileinfoclass* document) const {
 }
 
 TabControl* TZOLQEForm::tabControlOf(const fileinfoclass* document) const {
-    for (TabControl* strip : {LMDTabControl1, LMDTabControl2})
+    for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2})
         if (strip && fileinfoclass::tabIndexOfDocument(strip, document) >= 0) return strip;
     return getCurrentTabControl();
 }
 
 QAction* TZOLQEForm::addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut,
                                      const QString& hint) {
-    auto* item = new QAction(caption, MainToolbarSPX ? static_cast<QObject*>(MainToolbarSPX) : this);
+    auto* item = new QAction(caption, ui->MainToolbarSPX ? static_cast<QObject*>(ui->MainToolbarSPX) : this);
     if (!shortcut.isEmpty()) item->setShortcut(shortcut);
     item->setStatusTip(hint);
     item->setToolTip(hint);
@@ -280,7 +281,7 @@ QAction* TZOLQEForm::addValidateItem(QMenu& menu, const QString& caption, const 
 }
 
 void TZOLQEForm::buildValidateMenu() {
-    if ((OnceFlags & kOnceValidateItemsBuilt) || !ValidateBigBtn) return;
+    if ((OnceFlags & kOnceValidateItemsBuilt) || !ui->ValidateBigBtn) return;
     OnceFlags |= kOnceValidateItemsBuilt;
     QMenu* menu = validateMenu();
     menu->addSeparator();
@@ -288,18 +289,18 @@ void TZOLQEForm::buildValidateMenu() {
         addValidateItem(*menu, QStringLiteral("Validate &Current Document"), QKeySequence(Qt::Key_F6),
                         QStringLiteral("Validate (check syntax) current document."));
     connect(validateCurrent, &QAction::triggered, this, [this] { ToolsValidateClick(); });
-    ValidateMenuItems[0] = validateCurrent;
+    ui->ValidateMenuItems[0] = validateCurrent;
     QAction* validateAll =
         addValidateItem(*menu, QStringLiteral("Validate &All Open Documents"), QKeySequence(Qt::ALT | Qt::Key_F6),
                         QStringLiteral("Validate (check syntax) all open documents."));
     connect(validateAll, &QAction::triggered, this, [this] { ToolsValidateAllClick(); });
-    ValidateMenuItems[1] = validateAll;
+    ui->ValidateMenuItems[1] = validateAll;
     // TODO(batch wizard): the two batch wizard items get their commands with the batch wizard.
-    ValidateMenuItems[2] = addValidateItem(
+    ui->ValidateMenuItems[2] = addValidateItem(
         *menu, QStringLiteral("Validate with Batch &Wizard"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) the current document using the Ruzoz Adurod. (Shift+F2)"));
-    if (V11EditorIcons) ValidateMenuItems[2]->setIcon(V11EditorIcons->icon(kImageBatchWizard));
-    ValidateMenuItems[3] = addValidateItem(
+    if (ui->V11EditorIcons) ui->ValidateMenuItems[2]->setIcon(ui->V11EditorIcons->icon(kImageBatchWizard));
+    ui->ValidateMenuItems[3] = addValidateItem(
         *menu, QStringLiteral("Validate All with Batch Wi&zard"), QKeySequence(Qt::ALT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) all open documents using the Ruzoz Adurod."));
     // TODO(external tools): the TopStyle item, after a separator, once the Tools menu has found the program.
@@ -309,20 +310,20 @@ void TZOLQEForm::buildValidateMenu() {
         QStringLiteral("Displays a message dialog with the results of a 'validate all' operation."));
     message->setCheckable(true);
     connect(message, &QAction::triggered, this, [this] { toggleValidateAllMessage(); });
-    ValidateMenuItems[4] = message;
+    ui->ValidateMenuItems[4] = message;
     if (const interfaceclass* options = settings()) message->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
     // TODO(validator engine options): the copy of the validator engine options submenu.
 }
 
 QMenu* TZOLQEForm::validateMenu() {
-    if (!ValidateBigBtn->menu()) ValidateBigBtn->setMenu(new QMenu(this));
-    return ValidateBigBtn->menu();
+    if (!ui->ValidateBigBtn->menu()) ui->ValidateBigBtn->setMenu(new QMenu(this));
+    return ui->ValidateBigBtn->menu();
 }
 
 void TZOLQEForm::validateTypeItemClick(std::int32_t type) { ValidateIt(nullptr, nullptr, kValidateCurrent, type); }
 
 void TZOLQEForm::updateValidationTypeItems() {
-    if (!ValidateBigBtn) return;
+    if (!ui->ValidateBigBtn) return;
     QMenu* menu = validateMenu();
     const QList<QAction*> items = menu->actions();
     for (QAction* item : items) {
@@ -330,8 +331,8 @@ void TZOLQEForm::updateValidationTypeItems() {
         menu->removeAction(item);
         delete item;
     }
-    delete ValidationTypeGroup;
-    ValidationTypeGroup = new QActionGroup(this);
+    delete ui->ValidationTypeGroup;
+    ui->ValidationTypeGroup = new QActionGroup(this);
     QAction* before = nullptr;
     for (QAction* item : menu->actions())
         if (item->isSeparator()) {
@@ -341,7 +342,7 @@ void TZOLQEForm::updateValidationTypeItems() {
     const fileinfoclass* current = getCurrentFileInfo();
     const std::int32_t type = current ? current->getConfigIndex() : -1;
     const auto add = [&](const QString& caption, std::int32_t tag, const QKeySequence& shortcut, const QString& hint) {
-        auto* item = new QAction(caption, ValidationTypeGroup);
+        auto* item = new QAction(caption, ui->ValidationTypeGroup);
         item->setCheckable(true);
         item->setData(tag);
         if (!shortcut.isEmpty()) item->setShortcut(shortcut);
@@ -383,10 +384,10 @@ void TZOLQEForm::updateValidationTypeItems() {
         if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1) {
             QAction* linkCheck =
                 add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
-            if (V11EditorIcons) linkCheck->setIcon(V11EditorIcons->icon(kImageLinkCheck));
+            if (ui->V11EditorIcons) linkCheck->setIcon(ui->V11EditorIcons->icon(kImageLinkCheck));
         }
     }
-    if (ValidateMenuItems[4])
+    if (ui->ValidateMenuItems[4])
         if (const interfaceclass* options = settings())
-            ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+            ui->ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
 }

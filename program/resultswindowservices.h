@@ -5,6 +5,9 @@
 // hands out belong to the window; callers fill them and never keep them. Main thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class EditDocument;
 class EditView;
 class HtmlTreeView;
@@ -28,6 +31,10 @@ public:
     /// The list of page: Messages (the main list), Errors, Warnings, Line, Links or Structure (the element
     /// counts); null for the other pages or when the window has none.
     virtual ReportListView* resultsList(ResultsPage page) const = 0;
+    /// Appends a row to the list of page (see resultsList): caption in the first column, columns in the ones after
+    /// it, image (-1: none) and data (what choosing the row leads to). Nothing without the list.
+    virtual void addResultRow(ResultsPage page, const std::u16string& caption,
+                              const std::vector<std::u16string>& columns, int image, void* data) = 0;
     /// The message tree of page: Grouped, Accessibility or Styles; null for the other pages or when missing.
     virtual HtmlTreeView* resultsTree(ResultsPage page) const = 0;
     /// The panel shown in a view's place while the document is not checked; null when none.

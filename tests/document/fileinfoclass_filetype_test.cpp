@@ -297,31 +297,29 @@ TEST_F(DocumentFileType, MessageListsSortByTheClickedColumn) {
 
 TEST_F(DocumentFileType, LinkAndElementListsSortByTheClickedColumn) {
     auto d = document();
-    EXPECT_EQ(d->sortLinksColumn(5, 1), -1);  // no Links list
-    EXPECT_EQ(d->sortTagCountColumn(0, 1), -1);
+    EXPECT_EQ(d->sortLinksColumn(nullptr, 5, 1), -1);  // no Links list
+    EXPECT_EQ(d->sortTagCountColumn(nullptr, 0, 1), -1);
     ReportListView links;
     addRows(links, {{"1", "a", "", "ok", "", "100"}, {"2", "b", "", "ok", "", "-"}, {"3", "c", "", "ok", "", "2000"}});
-    d->linksList = &links;
-    EXPECT_EQ(d->sortLinksColumn(kNoSortColumn, 1), -1);
-    EXPECT_EQ(d->sortLinksColumn(5, 1), 0);
+    EXPECT_EQ(d->sortLinksColumn(&links, kNoSortColumn, 1), -1);
+    EXPECT_EQ(d->sortLinksColumn(&links, 5, 1), 0);
     EXPECT_EQ(d->linkSortKey, 0x80);
     EXPECT_EQ(column(links, 5), (QStringList{"2000", "100", "-"}));  // largest first
-    d->sortLinksColumn(5, 1);
+    d->sortLinksColumn(&links, 5, 1);
     EXPECT_EQ(column(links, 5), (QStringList{"-", "100", "2000"}));  // then smallest first
-    d->sortLinksColumn(8, 1);
+    d->sortLinksColumn(&links, 8, 1);
     EXPECT_EQ(d->linkSortKey, 0x81);  // no ninth column
-    d->sortLinksColumn(3, 1);  // Status: all equal, so the Order sequence
+    d->sortLinksColumn(&links, 3, 1);  // Status: all equal, so the Order sequence
     EXPECT_EQ(column(links, 0), (QStringList{"1", "2", "3"}));
-    d->sortLinksColumn(3, 1);
+    d->sortLinksColumn(&links, 3, 1);
     EXPECT_EQ(d->linkSortKey, 0x20);
     EXPECT_EQ(column(links, 0), (QStringList{"1", "2", "3"}));  // even descending
 
     ReportListView tags;
     addRows(tags, {{"p", "5", "5", "0", "100.00"}, {"a", "1", "1", "0", "20.00"}, {"div", "9", "9", "0", "-"}});
-    d->tagCountList = &tags;
-    EXPECT_EQ(d->sortTagCountColumn(kNoSortColumn, 0), 0);  // Element ascending to start with
+    EXPECT_EQ(d->sortTagCountColumn(&tags, kNoSortColumn, 0), 0);  // Element ascending to start with
     EXPECT_EQ(column(tags, 0), (QStringList{"a", "div", "p"}));
-    d->sortTagCountColumn(4, 1);
+    d->sortTagCountColumn(&tags, 4, 1);
     EXPECT_EQ(d->tagCountSortKey, 0x10);
     EXPECT_EQ(column(tags, 0), (QStringList{"p", "a", "div"}));
 }

@@ -6,6 +6,7 @@
 #include "document/fileinfoextraclass.h"
 #include "editor/editorfunctions.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -260,12 +261,12 @@ TEST(DocumentLoad, TheEditorViewKeepsItsPlace) {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
     TZOLQEForm form;
-    ASSERT_NE(form.ActiveEditView, nullptr);
+    ASSERT_NE(form.ui->ActiveEditView, nullptr);
     std::string bytes;
     for (int line = 0; line < 200; ++line) bytes += "line " + std::to_string(line) + "\n";
     FileDocument page(folder, "long.txt", bytes);
     ASSERT_EQ(loadDocumentFile(&page.document, page.document.path, page.document.editDocument, -1), 0);
-    EditView& view = *form.ActiveEditView;
+    EditView& view = *form.ui->ActiveEditView;
     view.resize(400, 200);
     setViewDocument(&view, page.document.editDocument);
     setTopLine(&view, 50);

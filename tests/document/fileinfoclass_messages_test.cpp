@@ -1,11 +1,12 @@
 // fileinfoclass_messages_test.cpp - tests of a document's messages on scripted engine results: the import with
-// its counts, categories and prefixed texts, the line markers and line colours, the lines read back after edits,
-// and showing a message in the editor and the message pane.
+// its counts, categories and prefixed texts, the rows of the message and Line lists, the line markers and line
+// colours, the lines read back after edits, and showing a message in the editor and the message pane.
 #include "document/fileinfoclass.h"
 
 #include "core/char16.h"
 #include "document/msginfoclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
@@ -206,6 +207,80 @@ TEST_F(ScriptedResults, CategoryLabelsEscapeMarkupAndAResultlessImportIsCleanAnd
     EXPECT_EQ(count(document, fileinfoclass::kCountMessages), -2);
 }
 
+namespace {
+
+/// A row as the row tests expect it; message is an index into the document's messages, -1 for a row without one.
+struct RowExpect {
+    const char16_t* caption;
+    std::vector<std::u16string> columns;
+    int image;
+    int message;
+};
+
+void expectRows(const std::vector<ResultRow>& rows, const std::vector<RowExpect>& expected,
+                const std::vector<msginfoclass*>& messages) {
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].caption, expected[i].caption);
+        EXPECT_EQ(rows[i].columns, expected[i].columns);
+        EXPECT_EQ(rows[i].image, expected[i].image);
+        EXPECT_EQ(rows[i].data, expected[i].message < 0 ? nullptr : messages[expected[i].message]);
+    }
+}
+
+}  // namespace
+
+TEST_F(ScriptedResults, MessageRowsListTheMainTabOrOneTypeWithLineTextAndImage) {
+    fileinfoclass document;
+    document.editDocument->setText(u"one\ntwo\nthree\n");
+    giveResult(document, message(2, 3, 1, 0, 0, 1, u"", u"a warning") + message(1, 1, 1, 3, 0, 2, u"", u"an error") +
+                             message(4, 0, 0, 0, 1, 3, u"", u"a style message") +
+                             message(1, 2, 1, 0, 0, 4, u"Links", u"a grouped error"));
+    ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    const auto messages = messagesOf(document);
+    constexpr int kError = fileinfoclass::kImageError;
+    constexpr int kWarning = fileinfoclass::kImageWarning;
+    // Main: its messages in the engine's order; the grouped and style ones are not in it.
+    expectRows(document.messageRows(0),
+               {{u"Warning", {u"3", u"a warning"}, kWarning, 0}, {u"Error", {u"1", u"an error"}, kError, 1}}, messages);
+    // Errors and Warnings: one type from every tab, the text without its tree prefix.
+    expectRows(document.messageRows(fileinfoclass::kFillErrorsOnly),
+               {{u"Error", {u"1", u"an error"}, kError, 1}, {u"Error", {u"2", u"a grouped error"}, kError, 3}},
+               messages);
+    expectRows(document.messageRows(fileinfoclass::kFillWarningsOnly),
+               {{u"Warning", {u"3", u"a warning"}, kWarning, 0}}, messages);
+
+    // Nothing to list: one row without a message says so.
+    giveResult(document, message(4, 0, 0, 0, 1, 1, u"", u"a style message"));
+    ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    const struct {
+        std::uint32_t flags;
+        const char16_t* text;
+    } empty[] = {{0, u"No errors or warnings were found."},
+                 {fileinfoclass::kFillErrorsOnly, u"No errors were found."},
+                 {fileinfoclass::kFillWarningsOnly, u"No warnings were found."}};
+    for (const auto& e : empty) {
+        SCOPED_TRACE(e.flags);
+        expectRows(document.messageRows(e.flags), {{u"Message", {u"", e.text}, fileinfoclass::kImageComment, -1}}, {});
+    }
+}
+
+TEST_F(ScriptedResults, LineRowsHoldTheLinesMessagesWithPrefixedTextsOrSayThereAreNone) {
+    fileinfoclass document;
+    document.editDocument->setText(u"one\ntwo\nthree\n");
+    giveResult(document, message(1, 2, 1, 0, 0, 1, u"", u"plain error") + message(4, 3, 1, 0, 0, 2, u"", u"elsewhere") +
+                             message(2, 2, 1, 0, 1, 3, u"Colors", u"style warning"));
+    ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    const auto messages = messagesOf(document);
+    expectRows(document.lineRows(2),
+               {{u"Error", {u"2", u"plain error"}, fileinfoclass::kImageError, 0},
+                {u"Warning", {u"2", u"(Styles->Colors) style warning"}, fileinfoclass::kImageWarning, 2}},
+               messages);
+    expectRows(document.lineRows(1),
+               {{u"Message", {u"1", u"No messages for this line."}, fileinfoclass::kImageMessage, -1}}, messages);
+}
+
 TEST_F(ScriptedResults, MarkersSitWhereTheMessagesPointAndFollowEdits) {
     fileinfoclass document;
     // Ten lines; line 2 holds a surrogate pair, so its characters count UTF-16 units.
@@ -302,7 +377,7 @@ TEST_F(ScriptedResults, GotoMessageSelectsTheSpanAndFillsThePane) {
     TZOLQEForm form;
     fileinfoclass document;
     document.editDocument->setText(u"first\n\U0001F600ab cdef\nthird");
-    form.ActiveEditView->setEditDocument(document.editDocument);
+    form.ui->ActiveEditView->setEditDocument(document.editDocument);
     // Spans: inside the line, running past its end, none.
     giveResult(document, message(1, 2, 3, 2, 0, 1, u"", u"span inside") +
                              message(2, 2, 6, 50, 1, 2, u"", u"span to the end") +
@@ -320,7 +395,7 @@ TEST_F(ScriptedResults, GotoMessageSelectsTheSpanAndFillsThePane) {
         SCOPED_TRACE(i);
         document.gotoMessage(list[i], 0);
         EXPECT_EQ(document.currentMessage, list[i]);
-        EXPECT_EQ(form.ActiveEditView->caretOffset(), expected[i].caret);
+        EXPECT_EQ(form.ui->ActiveEditView->caretOffset(), expected[i].caret);
         EXPECT_EQ(document.editDocument->highlightOffset(), expected[i].highlight);
         EXPECT_EQ(document.editDocument->highlightLength(), expected[i].length);
         EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), list[i]->text.toU16String() + u"\n---");
@@ -329,7 +404,7 @@ TEST_F(ScriptedResults, GotoMessageSelectsTheSpanAndFillsThePane) {
     EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"---");
     fileinfoclass::showResultsMessageText(u"note", 1);
     EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"note\n---");
-    form.ActiveEditView->setEditDocument(form.MasterEditDocument.get());
+    form.ui->ActiveEditView->setEditDocument(form.MasterEditDocument.get());
 }
 
 TEST_F(ScriptedResults, TheScriptedResultAnswersNamedArraysAndTextsAndRefusesBadScripts) {
@@ -431,7 +506,7 @@ TEST_F(ScriptedResultsWithSettings, ThePaneShowsTheOtherMessagesOfTheLineAndTheS
     TZOLQEForm form;
     fileinfoclass document;
     document.editDocument->setText(u"abcdef\nsecond");
-    form.ActiveEditView->setEditDocument(document.editDocument);
+    form.ui->ActiveEditView->setEditDocument(document.editDocument);
     ui().Flags5 |= 0x2000;
     ui().Flags2V45 |= 0x2000;
     giveResult(document, message(1, 1, 2, 3, 0, 1, u"", u"first") + message(2, 1, 1, 0, 1, 1, u"", u"style one") +
@@ -451,14 +526,14 @@ TEST_F(ScriptedResultsWithSettings, ThePaneShowsTheOtherMessagesOfTheLineAndTheS
         EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), pane[i]);
     }
     document.gotoMessage(list[0], 0);
-    EXPECT_EQ(form.ActiveEditView->anchorOffset(), 1);
-    EXPECT_EQ(form.ActiveEditView->caretOffset(), 4);
+    EXPECT_EQ(form.ui->ActiveEditView->anchorOffset(), 1);
+    EXPECT_EQ(form.ui->ActiveEditView->caretOffset(), 4);
     EXPECT_EQ(document.editDocument->highlightLength(), 0);
     // Option 1 shows the message without moving the caret.
     document.gotoMessage(list[3], 1);
     EXPECT_EQ(document.currentMessage, list[3]);
-    EXPECT_EQ(form.ActiveEditView->caretOffset(), 4);
-    form.ActiveEditView->setEditDocument(form.MasterEditDocument.get());
+    EXPECT_EQ(form.ui->ActiveEditView->caretOffset(), 4);
+    form.ui->ActiveEditView->setEditDocument(form.MasterEditDocument.get());
 }
 
 TEST_F(ScriptedResults, TheXhtmlTestAndTheLinkBitsWithoutAResult) {

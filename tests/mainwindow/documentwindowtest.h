@@ -7,6 +7,7 @@
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -48,7 +49,7 @@ protected:
     TZOLQEForm& form() { return *form_; }
     fileinfoclass::DocumentArray& documents() { return *prg->runtimeState->documents; }
     tabinfoclass::Strips* strips() { return prg->runtimeState->tabStrips.get(); }
-    TabStrip& tabs(int pane) { return *(pane == 1 ? form().LMDTabControl1 : form().LMDTabControl2)->tabs(); }
+    TabStrip& tabs(int pane) { return *(pane == 1 ? form().ui->LMDTabControl1 : form().ui->LMDTabControl2)->tabs(); }
     fileinfoclass* document(std::uint32_t i) { return documents().getPointer(i); }
     fileinfoclass* tabDocument(int pane, int index) { return reinterpret_cast<fileinfoclass*>(tabs(pane).tabTag(index)); }
     std::string file(const std::string& name, const std::string& text) {

@@ -4,6 +4,7 @@
 // the View menu's external viewer.
 #include "document/editorlinkstore.h"
 #include "engine/include/zolengine_abi.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -62,16 +63,16 @@ protected:
         checkedFreeHandle(job, 0);
         ASSERT_GT(result, 0);
         document.setResultHandle(result, 0);
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().LinksSheet));
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->LinksSheet));
         document.updateLinksResults(fileinfoclass::kFillForce);
     }
-    ReportListView& links() { return *form().LinksListView; }
+    ReportListView& links() { return *form().ui->LinksListView; }
     int rowOf(const QString& linkText) {
         for (int row = 0; row < links().count(); ++row)
             if (links().itemText(row, 1) == linkText) return row;
         return -1;
     }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     std::uint64_t ticks_ = 0;
     static std::int32_t threads() { return engineEntryPoints().ZOLGetInteger3EZ(ZOLENGINE_LINK_CHECK_THREADS); }
     /// Runs events and the command queue until done() or about 15 s passed.
@@ -89,7 +90,7 @@ protected:
     /// Saves a picture of the Links tab into the test output folder.
     void shot(const char* name) {
         form().resize(900, 600);
-        form().LinksSheet->grab().save(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/") + QString::fromLatin1(name));
+        form().ui->LinksSheet->grab().save(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/") + QString::fromLatin1(name));
     }
 };
 
@@ -115,12 +116,12 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
                          u"\">g</a><a href=\"" + goneUrl + u"\">x</a><a href=\"" + u16(server.url("/slow")) +
                          u"\">s</a></body></html>");
     ASSERT_EQ(links().count(), 3);
-    EXPECT_TRUE(form().ResultsPopupCheckLinks->isEnabled());
-    EXPECT_FALSE(form().ResultsPopupStopCheckingLinks->isEnabled());
+    EXPECT_TRUE(form().ui->ResultsPopupCheckLinks->isEnabled());
+    EXPECT_FALSE(form().ui->ResultsPopupStopCheckingLinks->isEnabled());
 
-    form().ResultsPageControl->setActivePage(form().MessagesSheet);
+    form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet);
     EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), TZOLQEForm::kCheckLinksDone);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().LinksSheet);  // the Links tab comes forward
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->LinksSheet);  // the Links tab comes forward
     EXPECT_EQ(status(), "Checking links...");
     waitForEvents(50);
     shot("links-during-check.png");
@@ -132,10 +133,10 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
     ASSERT_GE(goneRow, 0);
     EXPECT_EQ(links().item(goodRow).imageIndex, 3) << links().itemText(goodRow, 3).toStdString();  // good
     EXPECT_EQ(links().item(goneRow).imageIndex, 0) << links().itemText(goneRow, 3).toStdString();  // bad
-    EXPECT_TRUE(form().ResultsPopupCheckLinks->isEnabled());
-    EXPECT_FALSE(form().LinksStopBtn->isEnabled());
+    EXPECT_TRUE(form().ui->ResultsPopupCheckLinks->isEnabled());
+    EXPECT_FALSE(form().ui->LinksStopBtn->isEnabled());
     links().setSelectedIndex(goneRow);
-    EXPECT_EQ(form().LinkLabel->text(), toQString(goneUrl));
+    EXPECT_EQ(form().ui->LinkLabel->text(), toQString(goneUrl));
     EXPECT_TRUE(status().contains("1 bad link")) << status().toStdString();
     shot("links-after-check.png");
 }
@@ -151,15 +152,15 @@ TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
     // A stop while nothing runs: the message, no harm.
     form().LinksStopBtnClick();
     EXPECT_EQ(status(), "Stopping link check... please wait...");
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().LinksSheet);
-    EXPECT_FALSE(form().LinksPlayBtn->isEnabled());  // no links yet
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->LinksSheet);
+    EXPECT_FALSE(form().ui->LinksPlayBtn->isEnabled());  // no links yet
 
     check(*document, u"<a href=\"" + u16(server.url("/silent")) + u"\">s</a>");
     EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), 0);
     ASSERT_TRUE(runUntil([&] { return threads() > 0; }));
     EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), 0);
-    EXPECT_FALSE(form().LinksPlayBtn->isEnabled());
-    EXPECT_TRUE(form().ResultsPopupStopCheckingLinks->isEnabled());
+    EXPECT_FALSE(form().ui->LinksPlayBtn->isEnabled());
+    EXPECT_TRUE(form().ui->ResultsPopupStopCheckingLinks->isEnabled());
     form().LinksStopBtnClick();
     EXPECT_EQ(document->getInteger(512), 1);  // the listed document's results are outdated
     ASSERT_TRUE(runUntil([&] { return threads() == 0; }));
@@ -176,21 +177,21 @@ TEST_F(LinkCheckTest, ColumnsFollowTheirBitsAndTheMenu) {
 
     list.setColumnWidth(4, 0);  // Type dragged to no width
     form().LinksColumnsPopup();
-    EXPECT_FALSE(form().LinksColumnItems[4]->isChecked());
+    EXPECT_FALSE(form().ui->LinksColumnItems[4]->isChecked());
     EXPECT_FALSE(options.Flags4 & 0x8000);
-    EXPECT_TRUE(form().LinksColumnItems[1]->isChecked());
-    form().LinksColumnItems[4]->trigger();
+    EXPECT_TRUE(form().ui->LinksColumnItems[1]->isChecked());
+    form().ui->LinksColumnItems[4]->trigger();
     EXPECT_EQ(list.columnWidth(4), scaleForDpi(100));
-    form().LinksColumnItems[1]->trigger();
+    form().ui->LinksColumnItems[1]->trigger();
     EXPECT_TRUE(list.isColumnHidden(1));
 
     form().LinksColumnsAllClick();
     for (int column = 0; column < 8; ++column) EXPECT_FALSE(list.isColumnHidden(column)) << column;
     EXPECT_TRUE(options.Flags3 & 0x8);
     shot("links-all-columns.png");
-    form().LinksColumns->popup(QPoint(0, 0));
-    form().LinksColumns->grab().save(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/links-show-columns-menu.png"));
-    form().LinksColumns->hide();
+    form().ui->LinksColumns->popup(QPoint(0, 0));
+    form().ui->LinksColumns->grab().save(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER "/links-show-columns-menu.png"));
+    form().ui->LinksColumns->hide();
 }
 
 TEST_F(LinkCheckTest, DoubleClickSearchesTheEditorAndF3GoesOn) {
@@ -198,8 +199,8 @@ TEST_F(LinkCheckTest, DoubleClickSearchesTheEditorAndF3GoesOn) {
     ASSERT_EQ(open({}, 0, &document), 0);
     const std::u16string text = u"<a href=\"b.htm\">1</a>\n<a href=\"c.htm\">2</a>\n<a href=\"b.htm\">3</a>\n";
     check(*document, text);
-    EditView& view = *form().LMDEdit1;
-    form().ActiveEditView = &view;
+    EditView& view = *form().ui->LMDEdit1;
+    form().ui->ActiveEditView = &view;
     const int b = rowOf("b.htm"), c = rowOf("c.htm");
     ASSERT_GE(b, 0);
     ASSERT_GE(c, 0);
@@ -225,7 +226,7 @@ TEST_F(LinkCheckTest, HostileLinkTextsStayPlainAndSearchable) {
     fileinfoclass* document = nullptr;
     ASSERT_EQ(open({}, 0, &document), 0);
     document->editDocument->setText(u"x");
-    form().ActiveEditView = form().LMDEdit1;
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
     std::u16string huge(100 * 1024, u'a');
     const std::u16string cases[] = {huge, u"<b>&amp;\x01\x1b[0m\t\r\n", std::u16string(u"a\xD800z"),
                                     std::u16string(u"\xDC00")};
@@ -237,10 +238,10 @@ TEST_F(LinkCheckTest, HostileLinkTextsStayPlainAndSearchable) {
                          QStringLiteral("-"), QString(), toQString(link)};
         links().addItem(std::move(item));
         links().setSelectedIndex(0);
-        EXPECT_EQ(form().LinkLabel->textFormat(), Qt::PlainText);
-        EXPECT_EQ(form().LinkLabel->text(), toQString(link));
+        EXPECT_EQ(form().ui->LinkLabel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(form().ui->LinkLabel->text(), toQString(link));
         form().LinksListViewDblClick();
-        EXPECT_EQ(form().LMDEdit1->anchorOffset(), form().LMDEdit1->caretOffset());  // nothing found
+        EXPECT_EQ(form().ui->LMDEdit1->anchorOffset(), form().ui->LMDEdit1->caretOffset());  // nothing found
         // No link of this list is a record of the document: opening it does nothing.
         QAction row(nullptr);
         row.setData(0);
@@ -282,7 +283,7 @@ TEST_F(LinkCheckTest, OpenLinkInEditorDecodesLocalPathsAndBrowserGoesOutside) {
     openRow("https://example.invalid/x", false);
     EXPECT_EQ(opened, std::vector<std::u16string>{u"https://example.invalid/x"});
     EXPECT_FALSE(prg->interfaceSettings->Flags2V45 & 0x40000);
-    EXPECT_EQ(form().WBOpenCombo->currentText(), "https://example.invalid/x");
+    EXPECT_EQ(form().ui->WBOpenCombo->currentText(), "https://example.invalid/x");
 }
 
 TEST_F(LinkCheckTest, ExternalViewerAsksToSaveAndNeedsAnExtension) {

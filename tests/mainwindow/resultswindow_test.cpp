@@ -4,6 +4,7 @@
 #include "document/editorlinkstore.h"
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_abi.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/htmltreeview.h"
@@ -27,7 +28,7 @@ namespace {
 
 /// The tests here fill the views through the document and look at what each fill answers: the page control's
 /// change event, which fills them too when a test switches pages, is off.
-void driveFillsByHand(TZOLQEForm& form) { form.ResultsPageControl->tabs()->setChangeHandler({}); }
+void driveFillsByHand(TZOLQEForm& form) { form.ui->ResultsPageControl->tabs()->setChangeHandler({}); }
 
 class ResultsWindowTest : public DocumentWindowTest {
 protected:
@@ -51,10 +52,10 @@ protected:
         ASSERT_GT(result, 0);
         document.setResultHandle(result, 0);
     }
-    ReportListView& structureList() { return *form().TagCountListView; }
-    void activate(QWidget* sheet) { ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet)); }
+    ReportListView& structureList() { return *form().ui->TagCountListView; }
+    void activate(QWidget* sheet) { ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(sheet)); }
     int image(QWidget* sheet) {
-        return form().ResultsPageControl->tabs()->tabImage(form().ResultsPageControl->indexOf(sheet));
+        return form().ui->ResultsPageControl->tabs()->tabImage(form().ui->ResultsPageControl->indexOf(sheet));
     }
     QString cell(int row, int column) { return structureList().itemText(row, column); }
 };
@@ -75,12 +76,12 @@ protected:
         ASSERT_GT(handle, 0);
         document_->setResultHandle(handle, 0);
     }
-    void activate(QWidget* sheet) { ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet)); }
+    void activate(QWidget* sheet) { ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(sheet)); }
     QString caption(QWidget* sheet) {
-        return form().ResultsPageControl->tabs()->tabText(form().ResultsPageControl->indexOf(sheet));
+        return form().ui->ResultsPageControl->tabs()->tabText(form().ui->ResultsPageControl->indexOf(sheet));
     }
     int image(QWidget* sheet) {
-        return form().ResultsPageControl->tabs()->tabImage(form().ResultsPageControl->indexOf(sheet));
+        return form().ui->ResultsPageControl->tabs()->tabImage(form().ui->ResultsPageControl->indexOf(sheet));
     }
     static std::vector<QString> column(const ReportListView& list, int column) {
         std::vector<QString> texts;
@@ -124,14 +125,14 @@ TEST_F(ResultsWindowTest, AnUncheckedDocumentShowsThePanelInThePlaceOfTheStructu
     ASSERT_EQ(open({}, 0, &document), 0);
     form().LMDResultsMessageEditDoc->setText(u"old text");
     EXPECT_EQ(document->fillStructure(0), 1);
-    EXPECT_TRUE(form().StructureSplitter->isHidden());
-    EXPECT_FALSE(form().MessagesPanel->isHidden());
-    EXPECT_EQ(form().MessagesPanel->parentWidget(), form().StructureSplitter->parentWidget());
-    EXPECT_EQ(form().MessagesPanel->caption(),
+    EXPECT_TRUE(form().ui->StructureSplitter->isHidden());
+    EXPECT_FALSE(form().ui->MessagesPanel->isHidden());
+    EXPECT_EQ(form().ui->MessagesPanel->parentWidget(), form().ui->StructureSplitter->parentWidget());
+    EXPECT_EQ(form().ui->MessagesPanel->caption(),
               "You must first validate the document (F6 or click here) to see the messages.");
     EXPECT_EQ(form().LMDResultsMessageEditDoc->text(), u"---");
-    EXPECT_EQ(form().LMDStructureEdit->editDocument(), form().StructureDocument.get());
-    EXPECT_TRUE(form().LMDStructureEdit->wrapsToWindow());
+    EXPECT_EQ(form().ui->LMDStructureEdit->editDocument(), form().StructureDocument.get());
+    EXPECT_TRUE(form().ui->LMDStructureEdit->wrapsToWindow());
     EXPECT_EQ(structureList().count(), 0);
     EXPECT_EQ(structureList().tag(), 0);
 }
@@ -142,8 +143,8 @@ TEST_F(ResultsWindowTest, TheStructureListsEachElementOfARealCheckOnce) {
     check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body><p>a</p><p>b<br></p></body></html>");
     ASSERT_TRUE(document->isChecked());
     EXPECT_EQ(document->fillStructure(0), 0);
-    EXPECT_FALSE(form().StructureSplitter->isHidden());
-    EXPECT_TRUE(form().MessagesPanel->isHidden());
+    EXPECT_FALSE(form().ui->StructureSplitter->isHidden());
+    EXPECT_TRUE(form().ui->MessagesPanel->isHidden());
     EXPECT_EQ(structureList().tag(), reinterpret_cast<std::intptr_t>(document));
     int paragraphRow = -1;
     int breakRow = -1;
@@ -167,57 +168,59 @@ TEST_F(ResultsWindowTest, TheStructureListsEachElementOfARealCheckOnce) {
 }
 
 TEST_F(ScriptedResultsWindowTest, UncheckedTabsShowNoCountsAndTheNothingImage) {
-    activate(form().MessagesSheet);
+    activate(form().ui->MessagesSheet);
     EXPECT_EQ(document_->updateResultsWindow(0), 1);
-    EXPECT_FALSE(form().MessagesPanel->isHidden());
-    EXPECT_EQ(caption(form().ErrorsSheet), "Errors");
-    EXPECT_EQ(caption(form().WarningsSheet), "Warnings");
-    for (QWidget* sheet : {form().MessagesSheet, form().ErrorsSheet, form().WarningsSheet, form().GroupedSheet,
-                           form().StylesSheet, form().AccessibilitySheet})
+    EXPECT_FALSE(form().ui->MessagesPanel->isHidden());
+    EXPECT_EQ(caption(form().ui->ErrorsSheet), "Errors");
+    EXPECT_EQ(caption(form().ui->WarningsSheet), "Warnings");
+    for (QWidget* sheet : {form().ui->MessagesSheet, form().ui->ErrorsSheet, form().ui->WarningsSheet,
+                           form().ui->GroupedSheet, form().ui->StylesSheet, form().ui->AccessibilitySheet})
         EXPECT_EQ(image(sheet), fileinfoclass::kImageNothing);
-    EXPECT_EQ(image(form().LineSheet), -1);
+    EXPECT_EQ(image(form().ui->LineSheet), -1);
 }
 
 TEST_F(ScriptedResultsWindowTest, ListsTabsAndTreesFollowTheMessages) {
     give(message(2, 2, 1, 3, 0, 11, u"", u"first warning") + message(2, 2, 4, 1, 0, 12, u"", u"second warning") +
          message(3, 3, 1, 1, 2, 13, u"Images", u"an alt <b>text</b> & more") +
          message(4, 4, 1, 1, 1, 14, u"Colors", u"a style note") + message(4, 5, 1, 1, 0, 15, u"Links", u"a link note"));
-    activate(form().ErrorsSheet);
+    activate(form().ui->ErrorsSheet);
     EXPECT_EQ(document_->updateResultsWindow(0), 0);
-    EXPECT_EQ(caption(form().ErrorsSheet), "Errors (0)");
-    EXPECT_EQ(image(form().ErrorsSheet), fileinfoclass::kImageNothing);
-    EXPECT_EQ(caption(form().WarningsSheet), "Warnings (2)");
-    EXPECT_EQ(image(form().WarningsSheet), fileinfoclass::kImageWarning);
-    EXPECT_EQ(image(form().StylesSheet), fileinfoclass::kImageMessage);
-    EXPECT_EQ(image(form().AccessibilitySheet), fileinfoclass::kImageComment);
-    ASSERT_EQ(form().ResultsErrorsListView->count(), 1);  // the row saying there are none, with no message
-    EXPECT_EQ(form().ResultsErrorsListView->itemText(0, 2), "No errors were found.");
-    EXPECT_EQ(form().ResultsErrorsListView->item(0).data, nullptr);
+    EXPECT_EQ(caption(form().ui->ErrorsSheet), "Errors (0)");
+    EXPECT_EQ(image(form().ui->ErrorsSheet), fileinfoclass::kImageNothing);
+    EXPECT_EQ(caption(form().ui->WarningsSheet), "Warnings (2)");
+    EXPECT_EQ(image(form().ui->WarningsSheet), fileinfoclass::kImageWarning);
+    EXPECT_EQ(image(form().ui->StylesSheet), fileinfoclass::kImageMessage);
+    EXPECT_EQ(image(form().ui->AccessibilitySheet), fileinfoclass::kImageComment);
+    ASSERT_EQ(form().ui->ResultsErrorsListView->count(), 1);  // the row saying there are none, with no message
+    EXPECT_EQ(form().ui->ResultsErrorsListView->itemText(0, 2), "No errors were found.");
+    EXPECT_EQ(form().ui->ResultsErrorsListView->item(0).data, nullptr);
     EXPECT_EQ(document_->updateResultsWindow(0), 2);  // current: nothing refilled
 
-    activate(form().WarningsSheet);
+    activate(form().ui->WarningsSheet);
     document_->updateResultsWindow(0);
-    EXPECT_EQ(column(*form().ResultsWarningsListView, 2), (std::vector<QString>{"first warning", "second warning"}));
-    EXPECT_EQ(column(*form().ResultsWarningsListView, 1), (std::vector<QString>{"2", "2"}));
+    EXPECT_EQ(column(*form().ui->ResultsWarningsListView, 2),
+              (std::vector<QString>{"first warning", "second warning"}));
+    EXPECT_EQ(column(*form().ui->ResultsWarningsListView, 1), (std::vector<QString>{"2", "2"}));
 
     // The Line tab lists the caret line's messages with their prefixes, or says there are none.
-    form().ActiveEditView = form().LMDEdit1;
-    form().LMDEdit1->setCaretOffset(document_->editDocument->lineStart(2), true);
-    activate(form().LineSheet);
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
+    form().ui->LMDEdit1->setCaretOffset(document_->editDocument->lineStart(2), true);
+    activate(form().ui->LineSheet);
     document_->updateResultsWindow(0);
-    EXPECT_EQ(column(*form().ResultsLineListView, 2), (std::vector<QString>{"(Accessibility->Images) an alt <b>text</b> & more"}));
-    form().LMDEdit1->setCaretOffset(0, true);
+    EXPECT_EQ(column(*form().ui->ResultsLineListView, 2),
+              (std::vector<QString>{"(Accessibility->Images) an alt <b>text</b> & more"}));
+    form().ui->LMDEdit1->setCaretOffset(0, true);
     EXPECT_EQ(document_->updateResultsWindow(fileinfoclass::kResultsLineOnly), 0);
-    ASSERT_EQ(form().ResultsLineListView->count(), 1);
-    EXPECT_EQ(form().ResultsLineListView->item(0).caption, "Message");
-    EXPECT_EQ(column(*form().ResultsLineListView, 1), (std::vector<QString>{"1"}));
-    EXPECT_EQ(column(*form().ResultsLineListView, 2), (std::vector<QString>{"No messages for this line."}));
+    ASSERT_EQ(form().ui->ResultsLineListView->count(), 1);
+    EXPECT_EQ(form().ui->ResultsLineListView->item(0).caption, "Message");
+    EXPECT_EQ(column(*form().ui->ResultsLineListView, 1), (std::vector<QString>{"1"}));
+    EXPECT_EQ(column(*form().ui->ResultsLineListView, 2), (std::vector<QString>{"No messages for this line."}));
     EXPECT_EQ(form().LMDResultsMessageEditDoc->lineText(0), u"No messages for this line.");
 
     // Trees: one heading per category, headed by its most severe icon; texts from the check are escaped.
-    activate(form().AccessibilitySheet);
+    activate(form().ui->AccessibilitySheet);
     document_->updateResultsWindow(0);
-    const HtmlTreeView& accessibility = *form().AccessibilityTreeView;
+    const HtmlTreeView& accessibility = *form().ui->AccessibilityTreeView;
     ASSERT_EQ(accessibility.topLevelItemCount(), 1);
     StrStoreW comment(u"");
     getMessageIconHtml(comment, fileinfoclass::kImageComment);
@@ -231,25 +234,25 @@ TEST_F(ScriptedResultsWindowTest, ListsTabsAndTreesFollowTheMessages) {
 
 TEST_F(ScriptedResultsWindowTest, ATreeWithoutItsKindOfMessageSaysSo) {
     give(message(1, 1, 1, 1, 0, 21, u"", u"an error"));
-    activate(form().StylesSheet);
+    activate(form().ui->StylesSheet);
     EXPECT_EQ(document_->updateResultsWindow(0), 0);
     StrStoreW grey(u"");
     getMessageIconHtml(grey, fileinfoclass::kImageNothing);
-    EXPECT_EQ(markup(nullptr, *form().StyleMessagesTreeView),
+    EXPECT_EQ(markup(nullptr, *form().ui->StyleMessagesTreeView),
               (std::vector<QString>{QString::fromStdU16String(grey.toU16String()) + "<b>No messages here</b>"}));
-    EXPECT_EQ(image(form().MessagesSheet), fileinfoclass::kImageError);
-    EXPECT_EQ(caption(form().ErrorsSheet), "Errors (1)");
+    EXPECT_EQ(image(form().ui->MessagesSheet), fileinfoclass::kImageError);
+    EXPECT_EQ(caption(form().ui->ErrorsSheet), "Errors (1)");
 }
 
 TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {
     fileinfoclass* document = nullptr;
     ASSERT_EQ(open({}, 0, &document), 0);
-    ReportListView& list = *form().LinksListView;
+    ReportListView& list = *form().ui->LinksListView;
     EXPECT_EQ(document->updateLinksResults(0), 1);  // not checked: the panel
-    EXPECT_EQ(image(form().LinksSheet), fileinfoclass::kImageNothing);
+    EXPECT_EQ(image(form().ui->LinksSheet), fileinfoclass::kImageNothing);
     check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body>"
                      u"<a href=\"http://example.invalid/a\">a</a><a href=\"b.htm\">b</a></body></html>");
-    activate(form().LinksSheet);
+    activate(form().ui->LinksSheet);
     EXPECT_EQ(document->updateResultsWindow(fileinfoclass::kResultsShowCounts), 0);
     ASSERT_EQ(list.count(), 2);
     // Sorted by status; the Order column keeps the place in the document.
@@ -261,9 +264,9 @@ TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {
     }
     EXPECT_EQ(orderOf, (std::map<QString, QString>{{"http://example.invalid/a", "1"}, {"b.htm", "2"}}));
     EXPECT_EQ(list.columnWidth(7) > 0, anyComment);  // the Comment column shows only when a link has one
-    EXPECT_EQ(form().LinkLabel->text(), "NA");
-    EXPECT_EQ(form().StatusTextStatusBarLabel->text().right(14), "2 total links.");
-    EXPECT_EQ(image(form().LinksSheet), list.item(0).imageIndex);
+    EXPECT_EQ(form().ui->LinkLabel->text(), "NA");
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text().right(14), "2 total links.");
+    EXPECT_EQ(image(form().ui->LinksSheet), list.item(0).imageIndex);
     EXPECT_EQ(document->updateLinksResults(0), 2);
 }
 
@@ -277,7 +280,7 @@ TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
         place.release();
     }
     document->showLinkSummary(1);  // not imported: nothing
-    EXPECT_NE(form().StatusTextStatusBarLabel->text().right(5), "inks.");
+    EXPECT_NE(form().ui->StatusTextStatusBarLabel->text().right(5), "inks.");
     const std::pair<std::uint32_t, std::int32_t> counts[] = {{EditorLinkStore::kStateEntry, 1},
                                                             {EditorLinkStore::kBadEntry, 2},
                                                             {EditorLinkStore::kWarningEntry, 0},
@@ -285,7 +288,7 @@ TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
                                                             {EditorLinkStore::kNotCheckedEntry, 1}};
     for (const auto& [entry, value] : counts) EditorLinkStore::setCounter(document->links.get(), entry, value);
     document->showLinkSummary(1);
-    EXPECT_EQ(form().StatusTextStatusBarLabel->text(),
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(),
               "2 bad links, 0 warning links, 10 good links, 1 link not checked, 13 total links.");
 }
 
@@ -293,19 +296,19 @@ TEST_F(ScriptedResultsWindowTest, AfterACheckTheFirstErrorOrWarningIsShownAndNex
     give(message(4, 1, 1, 1, 0, 31, u"", u"a note") + message(2, 2, 4, 3, 0, 32, u"", u"a warning") +
          message(1, 4, 2, 1, 0, 33, u"", u"an error"));
     // Moving to the first error's tab fills that tab through the page control's change event.
-    form().ResultsPageControl->tabs()->setChangeHandler([this](int) { form().ResultsPageControlChange(); });
-    form().ActiveEditView = form().LMDEdit1;
-    form().LMDEdit1->setEditDocument(document_->editDocument);
-    activate(form().LineSheet);
+    form().ui->ResultsPageControl->tabs()->setChangeHandler([this](int) { form().ResultsPageControlChange(); });
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
+    form().ui->LMDEdit1->setEditDocument(document_->editDocument);
+    activate(form().ui->LineSheet);
     EXPECT_TRUE(document_->flags & fileinfoclass::kFreshResults);
     document_->updateResultsWindow(0);  // a check refreshes the window, then chooses the tab
     document_->selectResultsPage(nullptr, 0);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
     EXPECT_FALSE(document_->flags & fileinfoclass::kFreshResults);
     const auto caretLine = [this] {
-        return document_->editDocument->lineFromOffset(form().LMDEdit1->caretOffset()) + 1;
+        return document_->editDocument->lineFromOffset(form().ui->LMDEdit1->caretOffset()) + 1;
     };
-    ReportListView& main = *form().ResultsListView;
+    ReportListView& main = *form().ui->ResultsListView;
     ASSERT_GE(main.selectedIndex(), 0);
     EXPECT_EQ(main.itemText(main.selectedIndex(), 2), "a warning");
     EXPECT_EQ(caretLine(), 2);
@@ -330,20 +333,20 @@ TEST_F(ScriptedResultsWindowTest, TheLineColumnFitsTheLargestLineNumber) {
             EXPECT_GE(list.columnWidth(1), list.sizeHintForIndex(list.model()->index(row, 1)).width());
         }
     };
-    for (QWidget* sheet : {form().ErrorsSheet, form().WarningsSheet, form().MessagesSheet}) {
+    for (QWidget* sheet : {form().ui->ErrorsSheet, form().ui->WarningsSheet, form().ui->MessagesSheet}) {
         activate(sheet);
         ASSERT_EQ(document_->updateResultsWindow(0), 0);
     }
-    ReportListView& main = *form().ResultsListView;
+    ReportListView& main = *form().ui->ResultsListView;
     ASSERT_EQ(column(main, 1), (std::vector<QString>{"9", "20000", "123456"}));
     fits(main);
-    fits(*form().ResultsErrorsListView);
-    fits(*form().ResultsWarningsListView);
+    fits(*form().ui->ResultsErrorsListView);
+    fits(*form().ui->ResultsWarningsListView);
 
     form().show();
     waitForEvents(50);
     const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow-lines.png");
-    ASSERT_TRUE(form().ResultsPanel->grab().toImage().save(path));
+    ASSERT_TRUE(form().ui->ResultsPanel->grab().toImage().save(path));
     std::printf("line column screenshot: %s\n", path.toUtf8().constData());
 
     // A check with small line numbers gives the column its own width back.
@@ -363,19 +366,19 @@ TEST_F(ScriptedResultsWindowTest, AScreenshotShowsTheFilledResultsWindow) {
          message(1, 5, 1, 3, 0, 47, u"Elements", u"The element \"blink\" is not defined.") +
          message(4, 3, 1, 1, 0, 43, u"Links", u"A link to <b>another</b> page.") +
          message(3, 4, 1, 1, 2, 44, u"Images", u"Describe the image.") + message(4, 5, 1, 1, 1, 45, u"Colors", u"Low contrast."));
-    for (QWidget* sheet : {form().GroupedSheet, form().MessagesSheet}) {
+    for (QWidget* sheet : {form().ui->GroupedSheet, form().ui->MessagesSheet}) {
         activate(sheet);
         ASSERT_EQ(document_->updateResultsWindow(0), 0);
     }
-    form().ResultsListView->setSelectedIndex(1);
+    form().ui->ResultsListView->setSelectedIndex(1);
     form().show();
     waitForEvents(50);
     const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow.png");
     const QImage shot = form().grab().toImage();
     ASSERT_TRUE(shot.save(path));
     std::printf("results window screenshot: %s\n", path.toUtf8().constData());
-    activate(form().GroupedSheet);
+    activate(form().ui->GroupedSheet);
     waitForEvents(50);
-    ASSERT_TRUE(form().ResultsPanel->grab().toImage().save(
+    ASSERT_TRUE(form().ui->ResultsPanel->grab().toImage().save(
         QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("resultswindow-grouped.png")));
 }

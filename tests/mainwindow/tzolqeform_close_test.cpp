@@ -3,6 +3,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "core/char16.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
@@ -36,7 +37,7 @@ protected:
         d->getName(name, fileinfoclass::kNameFileName);
         return utf16ToUtf8(name.view());
     }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     /// Both strips list the documents in array order.
     void expectStripsFollowTheArray() {
         ASSERT_EQ(tabs(1).count(), static_cast<int>(documents().inarray));
@@ -68,8 +69,8 @@ TEST_F(CloseTest, TheTabInTheClosedOnesPlaceBecomesCurrent) {
         SCOPED_TRACE(c.name);
         form().CloseALLFiles(0x0B);
         for (const char* name : {"a.htm", "b.htm", "c.htm"}) opened(name);
-        ASSERT_EQ(form().selectTabWithIndex(form().LMDTabControl1, c.selected, nullptr, 0), 0);
-        EXPECT_EQ(form().closeTabAt(form().LMDTabControl1, c.closed, 0), 0);
+        ASSERT_EQ(form().selectTabWithIndex(form().ui->LMDTabControl1, c.selected, nullptr, 0), 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, c.closed, 0), 0);
         ASSERT_NE(form().getCurrentFileInfo(), nullptr);
         EXPECT_EQ(nameOf(form().getCurrentFileInfo()), c.currentAfter);
         expectStripsFollowTheArray();
@@ -79,7 +80,7 @@ TEST_F(CloseTest, TheTabInTheClosedOnesPlaceBecomesCurrent) {
 
 TEST_F(CloseTest, ClosingTheOnlyDocumentLeavesAPlaceholder) {
     fileinfoclass* d = opened("a.htm");
-    form().ActiveEditView = form().LMDEdit1;
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
     form().FileCloseClick();
     ASSERT_EQ(documents().inarray, 1u);
     EXPECT_NE(document(0), d);

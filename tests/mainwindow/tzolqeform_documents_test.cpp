@@ -9,6 +9,7 @@
 #include "document/tabinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/parserclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
@@ -54,7 +55,8 @@ class DocumentTabsTest : public DocumentWindowTest {
 protected:
     int rowsOf(const fileinfoclass* d) {
         int rows = 0;
-        for (int row = 0; row < form().OpenedListView->count(); ++row) rows += form().OpenedListView->item(row).data == d;
+        for (int row = 0; row < form().ui->OpenedListView->count(); ++row)
+            rows += form().ui->OpenedListView->item(row).data == d;
         return rows;
     }
 };
@@ -73,8 +75,8 @@ TEST_F(DocumentTabsTest, BothStripsFollowTheArrayAndTheFirstTabIsSelected) {
     // The strip without a selection took its first tab; the main strip then selected each new document.
     EXPECT_EQ(tabs(2).currentIndex(), 0);
     EXPECT_EQ(form().getCurrentFileInfo(), document(2));
-    EXPECT_EQ(form().LMDEdit1->editDocument(), document(2)->editDocument);
-    EXPECT_EQ(form().OpenedListView->count(), 3);
+    EXPECT_EQ(form().ui->LMDEdit1->editDocument(), document(2)->editDocument);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 3);
 }
 
 TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
@@ -88,7 +90,7 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(tabs(1).currentIndex(), 1);  // the selected last of three: the new last
     EXPECT_EQ(form().getCurrentFileInfo(), b);
     EXPECT_EQ(documents().indexOf(c), -1);
-    EXPECT_EQ(form().OpenedListView->count(), 2);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 2);
 
     tabinfoclass::DeleteTab(strips(), a, &documents(), 0);  // before the selected one: b stays selected
     EXPECT_EQ(form().getCurrentFileInfo(), b);
@@ -98,10 +100,10 @@ TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     EXPECT_EQ(form().FocusEditorOnTabChange, 1);
 
     form().TabSwitchingEnabled = 0;
-    EXPECT_EQ(form().selectTab(form().LMDTabControl1, b, nullptr, 0), 6);
+    EXPECT_EQ(form().selectTab(form().ui->LMDTabControl1, b, nullptr, 0), 6);
     form().TabSwitchingEnabled = 1;
     // a has no tab any more: the strip's selected document stays.
-    EXPECT_EQ(form().selectTab(form().LMDTabControl1, a, nullptr, 0), 0);
+    EXPECT_EQ(form().selectTab(form().ui->LMDTabControl1, a, nullptr, 0), 0);
     EXPECT_EQ(form().getCurrentFileInfo(), b);
 
     tabinfoclass::DeleteTab(strips(), b, &documents(), tabinfoclass::kDeleteDocument);
@@ -149,7 +151,7 @@ TEST_F(DocumentTabsTest, UpdateResultsAndSwaps) {
     EXPECT_EQ(tabDocument(2, 0), now);
     EXPECT_EQ(tabs(1).tabText(0), "new && improved.htm");  // "&" is no mnemonic
     EXPECT_EQ(tabs(1).tabHint(0), "/x/new & improved.htm");
-    EXPECT_EQ(form().OpenedListView->item(0).data, now);
+    EXPECT_EQ(form().ui->OpenedListView->item(0).data, now);
     replacement.release();  // the array owns it now
     delete old;             // the old object was not deleted by the swap
     fileinfoclass stranger;
@@ -160,15 +162,15 @@ TEST_F(DocumentTabsTest, EditingTheCurrentDocumentMarksTabRowAndDropsThePlacehol
     open();
     fileinfoclass* current = document(0);
     current->flags |= fileinfoclass::kStartupPlaceholder;
-    form().ActiveEditView = form().LMDEdit1;
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
     current->editDocument->insertText(0, u"<p>");
     EXPECT_EQ(tabs(1).tabText(0), "[Untitled]**");
     EXPECT_EQ(tabs(1).tabImage(0), tabinfoclass::kModifiedImage);
     EXPECT_EQ(tabs(2).tabImage(0), tabinfoclass::kModifiedImage);
-    EXPECT_EQ(form().OpenedListView->item(0).caption, "[Untitled]**");
+    EXPECT_EQ(form().ui->OpenedListView->item(0).caption, "[Untitled]**");
     EXPECT_EQ(current->flags & fileinfoclass::kStartupPlaceholder, 0u);
     EXPECT_EQ(current->lastSavedState, 0);
-    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "CHANGED");
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "CHANGED");
 
     current->setSaved(true);
     EXPECT_EQ(tabs(1).tabText(0), "[Untitled]");
@@ -189,14 +191,14 @@ TEST_F(DocumentTabsTest, OpenedListRowsFollowTheirDocuments) {
     EXPECT_EQ(rowsOf(d), 0);
     form().updateOpenedListRows(d, 4);  // refreshing a document without a row adds one
     EXPECT_EQ(rowsOf(d), 1);
-    EXPECT_EQ(form().OpenedListView->item(0).subItems.value(2), "[Untitled]");
+    EXPECT_EQ(form().ui->OpenedListView->item(0).subItems.value(2), "[Untitled]");
 
-    form().OpenedListView->clear();
-    form().OpenDockablePanelSPX->hide();
+    form().ui->OpenedListView->clear();
+    form().ui->OpenDockablePanelSPX->hide();
     form().refillOpenedList(0);
-    EXPECT_EQ(form().OpenedListView->count(), 0);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 0);
     form().refillOpenedList(1);
-    EXPECT_EQ(form().OpenedListView->count(), 1);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 1);
 }
 
 TEST_F(DocumentTabsTest, OddNamesOpen) {
@@ -290,11 +292,11 @@ TEST_F(DocumentTabsTest, AThousandDocumentsOpenAndCloseWhole) {
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(open(), 0);
     EXPECT_EQ(tabs(1).count(), 1000);
     EXPECT_EQ(tabs(2).count(), 1000);
-    EXPECT_EQ(form().OpenedListView->count(), 1000);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 1000);
     EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
     EXPECT_EQ(documents().inarray, 0u);
     EXPECT_EQ(tabs(1).count(), 0);
-    EXPECT_EQ(form().OpenedListView->count(), 0);
+    EXPECT_EQ(form().ui->OpenedListView->count(), 0);
 }
 
 TEST_F(DocumentTabsTest, OpeningRequestsCopyTextSelectionAndTheOpenDocument) {
@@ -451,22 +453,22 @@ TEST_F(DocumentTabsTest, NothingCanBeTypedWhereNoDocumentIsOpen) {
         QApplication::sendEvent(view, &press);
     };
     // Before the untitled document of start-up lands, the views show the master document: keys go nowhere.
-    for (EditView* view : {form().LMDEdit1, form().LMDEdit2}) {
+    for (EditView* view : {form().ui->LMDEdit1, form().ui->LMDEdit2}) {
         ASSERT_EQ(view->editDocument(), form().MasterEditDocument.get());
         type(view);
     }
     EXPECT_EQ(form().MasterEditDocument->text(), u"");
 
     ASSERT_EQ(open(), 0);
-    ASSERT_EQ(form().LMDEdit1->editDocument(), document(0)->editDocument);
-    type(form().LMDEdit1);
+    ASSERT_EQ(form().ui->LMDEdit1->editDocument(), document(0)->editDocument);
+    type(form().ui->LMDEdit1);
     EXPECT_EQ(document(0)->editDocument->text(), u"a");
 
     // Nor once the last document has closed and the views are back on the master document.
     EXPECT_EQ(form().CloseALLFiles(0x0B), 0);
     form().freePendingEditDocuments();
-    ASSERT_EQ(form().LMDEdit1->editDocument(), form().MasterEditDocument.get());
-    type(form().LMDEdit1);
+    ASSERT_EQ(form().ui->LMDEdit1->editDocument(), form().MasterEditDocument.get());
+    type(form().ui->LMDEdit1);
     EXPECT_EQ(form().MasterEditDocument->text(), u"");
 }
 
@@ -475,12 +477,12 @@ TEST_F(DocumentTabsTest, OpenedRowsShowTheSystemIconOfTheirFileType) {
     open(file("notes.txt", "n"));
     open(file("one.htm", "1"));
     open(file("two.htm", "2"));
-    auto imageOf = [this](int row) { return form().OpenedListView->item(row).imageIndex; };
-    ASSERT_EQ(form().OpenedListView->count(), 4);
+    auto imageOf = [this](int row) { return form().ui->OpenedListView->item(row).imageIndex; };
+    ASSERT_EQ(form().ui->OpenedListView->count(), 4);
     EXPECT_GE(imageOf(0), 0);
     EXPECT_EQ(imageOf(0), imageOf(1));  // untitled shows the text-file icon
     EXPECT_EQ(imageOf(2), imageOf(3));  // one image per file type
-    EXPECT_LE(form().SystemImageList->count(), 2);
+    EXPECT_LE(form().ui->SystemImageList->count(), 2);
 }
 
 TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
@@ -488,7 +490,7 @@ TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
     prg->editorConfig->Flags40 &= ~0x200000u;  // no highlighting: the window has no scheme files to load
     ASSERT_EQ(open(file("b.css", "p { }\n")), 0);
     ASSERT_EQ(open(file("a.htm", "<p>\n")), 0);
-    ReportListView& opened = *form().OpenedListView;
+    ReportListView& opened = *form().ui->OpenedListView;
     ASSERT_EQ(opened.count(), 2);
     EXPECT_EQ(opened.item(0).caption, "a.htm");  // by name to start with
     EXPECT_EQ(opened.item(0).subItems.value(0), "HTML");
@@ -502,27 +504,27 @@ TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
 
     fileinfoclass* current = form().getCurrentFileInfo();
     ASSERT_NE(current, nullptr);
-    ReportListView& links = *form().LinksListView;
+    ReportListView& links = *form().ui->LinksListView;
     for (const char* bytes : {"10", "300", "-"})
         links.addItem(ReportListItem{QStringLiteral("1"), {"", "", "", "", QString::fromLatin1(bytes)}, -1, nullptr});
     emit links.header()->sectionClicked(5);
     EXPECT_EQ(current->linkSortKey, 0x80);
     EXPECT_EQ(links.itemText(0, 5), "300");
-    emit form().ResultsErrorsListView->header()->sectionClicked(1);
+    emit form().ui->ResultsErrorsListView->header()->sectionClicked(1);
     EXPECT_EQ(current->messageSortKey, 0xD);
-    emit form().TagCountListView->header()->sectionClicked(1);
+    emit form().ui->TagCountListView->header()->sectionClicked(1);
     EXPECT_EQ(current->tagCountSortKey, 0x20);
 }
 
 TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
     ASSERT_EQ(open(file("page.html", "<p>text</p>\n")), 0);
-    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "UNCHANGED");
     EXPECT_EQ(form().windowTitle(), toQString(u"Zolvane v16.03 - " + u16(folder_ + "/page.html")));
     modify(form().getCurrentFileInfo());
-    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "CHANGED");
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "CHANGED");
     EXPECT_TRUE(form().windowTitle().endsWith("page.html**"));
     ASSERT_EQ(open(), 0);  // a new document: unchanged again
-    EXPECT_EQ(form().DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "UNCHANGED");
     EXPECT_EQ(form().windowTitle(), "Zolvane v16.03 - [Untitled]");
 }
 
@@ -536,10 +538,10 @@ TEST_F(DocumentTabsTest, DestroyingTheWindowWithDocumentsOpenIsClean) {
     prg->editorConfig->Flags40 |= 0x20000000;
     prg->interfaceSettings->Flags5 = 0;
     form().updateLineColoursFlag();
-    flashLine(form().LMDEdit1, 0, 0x00FF00);
+    flashLine(form().ui->LMDEdit1, 0, 0x00FF00);
     // Each view shows a document: the split pane the first, the main strip the second.
-    form().LMDEdit2->setEditDocument(first->editDocument);
-    form().LMDStructureEdit->setEditDocument(first->editDocument);
+    form().ui->LMDEdit2->setEditDocument(first->editDocument);
+    form().ui->LMDStructureEdit->setEditDocument(first->editDocument);
     waitForEvents(20);
     // The window goes with its documents, the run-time state and the engine; its views and strips, which Qt
     // deletes after them, are looked at when the first child goes (the main timer, made first): a paint, a
@@ -551,11 +553,11 @@ TEST_F(DocumentTabsTest, DestroyingTheWindowWithDocumentsOpenIsClean) {
         bool timerRunning = false;
     } late;
     // The controls outlive the window object by then: they are taken now.
-    const std::vector<EditView*> views = {form().LMDEdit1, form().LMDEdit2, form().LMDStructureEdit};
-    const std::vector<TabStrip*> strips = {form().LMDTabControl1->tabs(), form().LMDTabControl2->tabs()};
-    ZolTimer* fiveMinutes = form().FiveMinuteTimer;
+    const std::vector<EditView*> views = {form().ui->LMDEdit1, form().ui->LMDEdit2, form().ui->LMDStructureEdit};
+    const std::vector<TabStrip*> strips = {form().ui->LMDTabControl1->tabs(), form().ui->LMDTabControl2->tabs()};
+    ZolTimer* fiveMinutes = form().ui->FiveMinuteTimer;
     fiveMinutes->setEnabled(true);
-    QObject::connect(form().Timer1, &QObject::destroyed, [&] {
+    QObject::connect(form().ui->Timer1, &QObject::destroyed, [&] {
         for (EditView* view : views) {
             late.viewCallbacks = late.viewCallbacks || view->linesPainted || view->statusChanged || view->entered;
             late.viewDocuments = late.viewDocuments || view->editDocument();

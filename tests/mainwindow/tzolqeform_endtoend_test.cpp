@@ -3,6 +3,7 @@
 // an outside change, close the document and exit.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "program/interfaceclass.h"
 
@@ -30,7 +31,7 @@ TEST_F(EndToEndTest, OpenCheckJumpEditSaveReloadCloseExit) {
     const std::string path = file("page.html", kPageWithErrors);
     fileinfoclass* d = nullptr;
     ASSERT_EQ(open(path, 0, &d), 0);
-    form().ActiveEditView = form().LMDEdit1;
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
 
     form().ToolsValidateClick();
     ASSERT_TRUE(d->isChecked());
@@ -39,7 +40,7 @@ TEST_F(EndToEndTest, OpenCheckJumpEditSaveReloadCloseExit) {
 
     form().NextResultMessage(nullptr, 0);
 
-    const std::int32_t line = d->editDocument->lineFromOffset(form().LMDEdit1->caretOffset());
+    const std::int32_t line = d->editDocument->lineFromOffset(form().ui->LMDEdit1->caretOffset());
     EXPECT_GE(line, 2) << "the caret went to a message of the body";
 
     d->editDocument->insertText(0, u"<!-- edited -->\n");

@@ -5,6 +5,7 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "editor/tkxtipform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
@@ -162,25 +163,25 @@ TEST_F(IdleTest, ABlankDocumentDisablesValidateAndAnEditEnablesItAtTheNextIdle) 
     settle();
     fileinfoclass* document = nullptr;
     ASSERT_EQ(open(file("blank.htm", "  \n\t\n   "), 0, &document), 0);
-    form().LMDEdit1->setFocus();
+    form().ui->LMDEdit1->setFocus();
     form().ApplicationEvents1Idle();
-    EXPECT_FALSE(form().ValidateBigBtn->isEnabled());
-    EXPECT_FALSE(form().ValidateMenuItems[0]->isEnabled());
-    EXPECT_FALSE(form().FileSaveAll->isEnabled());
+    EXPECT_FALSE(form().ui->ValidateBigBtn->isEnabled());
+    EXPECT_FALSE(form().ui->ValidateMenuItems[0]->isEnabled());
+    EXPECT_FALSE(form().ui->FileSaveAll->isEnabled());
 
     document->editDocument->insertText(0, u"<p>");
     form().ApplicationEvents1Idle();
-    EXPECT_TRUE(form().ValidateBigBtn->isEnabled());
-    EXPECT_TRUE(form().ValidateMenuItems[0]->isEnabled());
-    EXPECT_TRUE(form().FileSaveAll->isEnabled());  // now modified
+    EXPECT_TRUE(form().ui->ValidateBigBtn->isEnabled());
+    EXPECT_TRUE(form().ui->ValidateMenuItems[0]->isEnabled());
+    EXPECT_TRUE(form().ui->FileSaveAll->isEnabled());  // now modified
 
     document->editDocument->setSavePoint();
     forceShiftDown(true);  // Shift enables Save All with nothing modified
     form().ApplicationEvents1Idle();
-    EXPECT_TRUE(form().FileSaveAll->isEnabled());
+    EXPECT_TRUE(form().ui->FileSaveAll->isEnabled());
     forceShiftDown(false);
     form().ApplicationEvents1Idle();
-    EXPECT_FALSE(form().FileSaveAll->isEnabled());
+    EXPECT_FALSE(form().ui->FileSaveAll->isEnabled());
 }
 
 TEST_F(IdleTest, ARevisionChangesWithEveryEditAndDiffersBetweenDocuments) {
@@ -210,20 +211,20 @@ TEST_F(IdleTest, StagesRunOnceAtTheirIdleCountAndTheQueueRunsInTheFirstCall) {
     EXPECT_EQ(state().startupFinished, 1);
     EXPECT_EQ(form().IdleCount, 1u);
     EXPECT_LT(queue().size(), 2u);
-    EXPECT_TRUE(form().FiveMinuteTimer->isEnabled());
+    EXPECT_TRUE(form().ui->FiveMinuteTimer->isEnabled());
     ASSERT_NE(state().dynamicHelpMenuItem, nullptr);
     ASSERT_NE(state().askQuestionMenuItem, nullptr);
     EXPECT_EQ(state().dynamicHelpMenuItem->statusTip(), "Go to online help page.");
-    const auto items = form().EditorMainMenuSPX->actions().size();
+    const auto items = form().ui->EditorMainMenuSPX->actions().size();
 
     for (int i = 0; i < 60; ++i) app->runIdle();
     EXPECT_EQ(form().IdleCount, TZOLQEForm::kIdleCountLimit);
     EXPECT_EQ(idleForm().quickUpdateChecks, 1);  // stage 10, once
-    EXPECT_EQ(form().EditorMainMenuSPX->actions().size(), items);  // the help items are made once
+    EXPECT_EQ(form().ui->EditorMainMenuSPX->actions().size(), items);  // the help items are made once
     // The hint table reached the items that exist and copied the menu items' hints to their buttons.
-    EXPECT_EQ(form().ValidateBigBtn->statusTip(), "Validate (check syntax) current document.");
-    EXPECT_EQ(form().FileSaveBtn->statusTip(), form().FileSave->statusTip());
-    EXPECT_EQ(form().TagsBold->statusTip(), "Render as bold text style.");
+    EXPECT_EQ(form().ui->ValidateBigBtn->statusTip(), "Validate (check syntax) current document.");
+    EXPECT_EQ(form().ui->FileSaveBtn->statusTip(), form().ui->FileSave->statusTip());
+    EXPECT_EQ(form().ui->TagsBold->statusTip(), "Render as bold text style.");
 }
 
 TEST_F(IdleTest, TheRandomDrawFreesRetiredWindowsAboutOnceInAHundredCalls) {
@@ -255,32 +256,32 @@ TEST_F(IdleTest, TheWelcomeTimerWaitsForTheEditorAndTheBoxSetsTheOption) {
     settings().Flags5 &= ~0x40000u;
     forceShiftDown(false);
     form().startWelcomeTimer();
-    EXPECT_EQ(form().WelcomeTimer, nullptr);  // option off, no Shift, not a first run
+    EXPECT_EQ(form().ui->WelcomeTimer, nullptr);  // option off, no Shift, not a first run
 
     forceShiftDown(true);
     form().startWelcomeTimer();
-    ASSERT_NE(form().WelcomeTimer, nullptr);
-    EXPECT_TRUE(form().WelcomeTimer->isEnabled());
-    EXPECT_EQ(form().WelcomeTimer->interval(), 100);
+    ASSERT_NE(form().ui->WelcomeTimer, nullptr);
+    EXPECT_TRUE(form().ui->WelcomeTimer->isEnabled());
+    EXPECT_EQ(form().ui->WelcomeTimer->interval(), 100);
 
-    form().ResultsListView->setFocus();  // not in a document editor: again in 10 s
-    form().welcomeTimerTick(form().WelcomeTimer);
+    form().ui->ResultsListView->setFocus();  // not in a document editor: again in 10 s
+    form().welcomeTimerTick(form().ui->WelcomeTimer);
     EXPECT_TRUE(script.shown().empty());
-    EXPECT_EQ(form().WelcomeTimer->interval(), 10000);
+    EXPECT_EQ(form().ui->WelcomeTimer->interval(), 10000);
 
     ASSERT_TRUE(showActive(form()));
-    form().LMDEdit1->setFocus();
+    form().ui->LMDEdit1->setFocus();
     ModalReply reply;
     reply.result = 104;
     reply.verificationChecked = true;
     script.reply(reply);
-    form().welcomeTimerTick(form().WelcomeTimer);
+    form().welcomeTimerTick(form().ui->WelcomeTimer);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Welcome!");
     EXPECT_EQ(script.shown()[0].instruction, u"What would you like to do?");
     EXPECT_EQ(script.shown()[0].verificationText, u"&Show this at startup");
     EXPECT_FALSE(script.shown()[0].verificationChecked);
-    EXPECT_FALSE(form().WelcomeTimer->isEnabled());
+    EXPECT_FALSE(form().ui->WelcomeTimer->isEnabled());
     EXPECT_TRUE(settings().Flags5 & 0x40000u);
     EXPECT_EQ(idleForm().batchWizardOpens, 1);
 
@@ -358,7 +359,7 @@ TEST_F(IdleTest, TheLongLineNoticeShowsOncePerScan) {
     settings().EditorMaxLineLengthToParse = 256;
     fileinfoclass* document = nullptr;
     open(file("long.htm", "short\n" + std::string(300, 'x') + "\n"), 0, &document);
-    form().LMDEdit1->setFocus();
+    form().ui->LMDEdit1->setFocus();
     form().ApplicationEvents1Idle();
     TKXTipForm* tip = openOneTimeTip();
     ASSERT_NE(tip, nullptr);
@@ -373,16 +374,16 @@ TEST_F(IdleTest, AReadOnlyViewGivesWayToTheActiveOneAndAReadOnlyDocumentIsRefuse
     settle();
     fileinfoclass* document = nullptr;
     open(file("a.htm", "a"), 0, &document);
-    EditView* view = form().LMDStructureEdit;  // a read-only results view
+    EditView* view = form().ui->LMDStructureEdit;  // a read-only results view
     ASSERT_TRUE(view->isReadOnly());
     EXPECT_TRUE(form().getWritableEditView(view, view, TZOLQEForm::kWritableKeepFocus));
-    EXPECT_EQ(view, form().ActiveEditView);
-    EXPECT_FALSE(form().getWritableEditView(form().ResultsListView, view, 0));  // not an edit view
+    EXPECT_EQ(view, form().ui->ActiveEditView);
+    EXPECT_FALSE(form().getWritableEditView(form().ui->ResultsListView, view, 0));  // not an edit view
 
     document->editDocument->setReadOnly(true);
-    view = form().ActiveEditView;
+    view = form().ui->ActiveEditView;
     EXPECT_FALSE(form().resolveWritableEditView(view, 0));
-    EXPECT_EQ(form().StatusTextStatusBarLabel->text(), "Cannot do this with a read-only document or view.");
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), "Cannot do this with a read-only document or view.");
     EditView* none = nullptr;
     EXPECT_FALSE(form().resolveWritableEditView(none, 0));
 }
@@ -396,7 +397,7 @@ TEST_F(IdleTest, TheFiveMinuteTimerSavesAndQueuesTheUpdateCheckAtTheTwelfthTick)
     open(file("a.htm", "a"));
     state().runFlags.fetch_or(volatileclass::kRunSuggestUpdateCheck);
     options() |= 0x08000000u;
-    for (int tick = 1; tick <= 13; ++tick) form().FiveMinuteTimer->fire();
+    for (int tick = 1; tick <= 13; ++tick) form().ui->FiveMinuteTimer->fire();
     EXPECT_EQ(form().FiveMinuteTickCount, 13u);
     EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-CheckForUpdates"}));
     EXPECT_EQ(storedLastOpen()->count(), 1u);
@@ -494,7 +495,7 @@ TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(waits, (std::vector<int>{100, 100, 100}));
     EXPECT_EQ(documents().inarray, after);
-    EXPECT_EQ(form().StatusTextStatusBarLabel->text(), "Detected clipboard change.");
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), "Detected clipboard change.");
 }
 
 // ---- the mouse's back and forward buttons -------------------------------------------------------------------------

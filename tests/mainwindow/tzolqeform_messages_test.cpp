@@ -3,6 +3,7 @@
 // 750 ms repeat suppression, places without a span or outside the text, the results tab cycling, the results
 // window's toggles and options, the clipboard export, and a document with 100,000 messages.
 #include "document/msginfoclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/panel.h"
@@ -34,15 +35,15 @@ protected:
         ASSERT_NE(script_, nullptr);
         ASSERT_EQ(open({}, 0, &document_), 0);
         document_->editDocument->setText(u"<p>one\n<p>two\n<p>three\n<p>four\n<p>five\n");
-        form().ActiveEditView = form().LMDEdit1;
-        form().LMDEdit1->setEditDocument(document_->editDocument);
+        form().ui->ActiveEditView = form().ui->LMDEdit1;
+        form().ui->LMDEdit1->setEditDocument(document_->editDocument);
     }
     /// Gives the document results and fills the Main list.
     void give(const std::u16string& script) {
         const std::int32_t handle = script_(script.c_str());
         ASSERT_GT(handle, 0);
         document_->setResultHandle(handle, 0);
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
         document_->updateResultsWindow(0);
     }
     /// Notes on lines 1, 3 and 5, a warning on 2, an error on 4; without categories, so all in Main.
@@ -51,8 +52,8 @@ protected:
              message(4, 3, 1, 2, 0, 33, u"", u"n3") + message(1, 4, 1, 2, 0, 34, u"", u"e4") +
              message(4, 5, 1, 2, 0, 35, u"", u"n5"));
     }
-    int caretLine() { return document_->editDocument->lineFromOffset(form().LMDEdit1->caretOffset()) + 1; }
-    void caretHome() { form().LMDEdit1->setCaretOffset(0, /*cancelSelection=*/true); }
+    int caretLine() { return document_->editDocument->lineFromOffset(form().ui->LMDEdit1->caretOffset()) + 1; }
+    void caretHome() { form().ui->LMDEdit1->setCaretOffset(0, /*cancelSelection=*/true); }
     msginfoclass* messageText(const char16_t* text) {
         for (std::uint32_t i = 0; i < document_->messages.inarray; ++i)
             if (msginfoclass* m = document_->messages.getPointer(i); m && m->text.view() == std::u16string_view(text))
@@ -69,7 +70,7 @@ protected:
         const char16_t* message;
     };
     std::vector<QTreeWidgetItem*> buildGrouped(std::initializer_list<Node> nodes) {
-        HtmlTreeView& tree = *form().ResultsTreeViewNew;
+        HtmlTreeView& tree = *form().ui->ResultsTreeViewNew;
         std::vector<QTreeWidgetItem*> items;
         const QSignalBlocker quiet(&tree);
         tree.clear();
@@ -111,7 +112,7 @@ TEST_F(MessageNavigationTest, NextAndPreviousWalkTheMainListAndWrap) {
         {Step::Previous, "n5", 5},                              // the first wraps to the last
         {Step::Previous, "e4", 4}, {Step::NextErrors, "e4", 4}, // only a note after e4: nothing moves
     };
-    ReportListView& main = *form().ResultsListView;
+    ReportListView& main = *form().ui->ResultsListView;
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         if (steps[i].step == Step::Next) form().ViewNextMessageClick(nullptr);
@@ -124,10 +125,10 @@ TEST_F(MessageNavigationTest, NextAndPreviousWalkTheMainListAndWrap) {
 
 TEST_F(MessageNavigationTest, TreesPassTheHeadingsBothWays) {
     giveFive();
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().GroupedSheet));
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->GroupedSheet));
     const auto nodes = buildGrouped({{u"A", nullptr}, {nullptr, u"n1"}, {nullptr, u"w2"}, {u"B", nullptr},
                                      {nullptr, u"e4"}});
-    HtmlTreeView& tree = *form().ResultsTreeViewNew;
+    HtmlTreeView& tree = *form().ui->ResultsTreeViewNew;
     const struct {
         Step step;
         int node;
@@ -152,27 +153,27 @@ TEST_F(MessageNavigationTest, TreesPassTheHeadingsBothWays) {
 
 TEST_F(MessageNavigationTest, OnlyHeadingsAfterTheSelectedNodeSelectTheFirstNodeAndTheEditorStays) {
     giveFive();
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().GroupedSheet));
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->GroupedSheet));
     const auto nodes = buildGrouped({{u"A", nullptr}, {nullptr, u"n3"}, {u"B", nullptr}, {u"C", nullptr}});
-    form().ResultsTreeViewNew->setCurrentItem(nodes[1]);
+    form().ui->ResultsTreeViewNew->setCurrentItem(nodes[1]);
     EXPECT_EQ(caretLine(), 3);
     caretHome();
     form().ViewNextMessageClick(nullptr);
-    EXPECT_EQ(form().ResultsTreeViewNew->currentItem(), nodes[0]);
+    EXPECT_EQ(form().ui->ResultsTreeViewNew->currentItem(), nodes[0]);
     EXPECT_EQ(caretLine(), 1);  // a heading carries no message
 }
 
 TEST_F(MessageNavigationTest, OtherTabsMoveToMainAndEmptyViewsGiveTheNotice) {
     giveFive();
-    for (QWidget* sheet : {form().LineSheet, form().LinksSheet}) {
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet));
+    for (QWidget* sheet : {form().ui->LineSheet, form().ui->LinksSheet}) {
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(sheet));
         form().ViewNextMessageClick(nullptr);
-        EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
-        EXPECT_GE(form().ResultsListView->selectedIndex(), 0);
+        EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
+        EXPECT_GE(form().ui->ResultsListView->selectedIndex(), 0);
     }
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().LineSheet));
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->LineSheet));
     form().ViewPreviousMessageClick(nullptr);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
 
     give(u"");
     script.reply(1);
@@ -183,21 +184,21 @@ TEST_F(MessageNavigationTest, OtherTabsMoveToMainAndEmptyViewsGiveTheNotice) {
 
 TEST_F(MessageNavigationTest, TheSelectedMessageIsTheActiveTabs) {
     giveFive();
-    form().ResultsListView->setSelectedIndex(3);
+    form().ui->ResultsListView->setSelectedIndex(3);
     EXPECT_EQ(form().getSelectedMessage(), messageText(u"e4"));
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().GroupedSheet));
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->GroupedSheet));
     const auto nodes = buildGrouped({{u"A", nullptr}, {nullptr, u"w2"}});
-    form().ResultsTreeViewNew->setCurrentItem(nodes[0]);
+    form().ui->ResultsTreeViewNew->setCurrentItem(nodes[0]);
     EXPECT_EQ(form().getSelectedMessage(), nullptr);  // a heading
-    form().ResultsTreeViewNew->setCurrentItem(nodes[1]);
+    form().ui->ResultsTreeViewNew->setCurrentItem(nodes[1]);
     EXPECT_EQ(form().getSelectedMessage(), messageText(u"w2"));
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().LinksSheet));
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->LinksSheet));
     EXPECT_EQ(form().getSelectedMessage(), nullptr);
 
     // Looked up by the jump's bits: the active tab, or a named tree.
     caretHome();
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
-    form().JumpRepeatTimer->setEnabled(false);
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
+    form().ui->JumpRepeatTimer->setEnabled(false);
     form().jumpToSelectedMessage(nullptr, TZOLQEForm::kJumpLookForSelected | TZOLQEForm::kJumpActiveTab);
     EXPECT_EQ(caretLine(), 4);
     form().jumpToSelectedMessage(nullptr, TZOLQEForm::kJumpLookForSelected | TZOLQEForm::kJumpGroupedTree);
@@ -213,13 +214,13 @@ TEST_F(MessageNavigationTest, TheSameMessageJumpsOnceWithinTheRepeatTime) {
     msginfoclass* w2 = messageText(u"w2");
     form().jumpToMessage(document_, e4, 0);
     EXPECT_EQ(caretLine(), 4);
-    ASSERT_NE(form().JumpRepeatTimer, nullptr);
-    EXPECT_EQ(form().JumpRepeatTimer->interval(), 750);
+    ASSERT_NE(form().ui->JumpRepeatTimer, nullptr);
+    EXPECT_EQ(form().ui->JumpRepeatTimer->interval(), 750);
     caretHome();
     form().jumpToMessage(document_, e4, 0);  // again at once: suppressed
     EXPECT_EQ(caretLine(), 1);
-    form().JumpRepeatTimer->fire();          // 750 ms later
-    EXPECT_FALSE(form().JumpRepeatTimer->isEnabled());
+    form().ui->JumpRepeatTimer->fire();          // 750 ms later
+    EXPECT_FALSE(form().ui->JumpRepeatTimer->isEnabled());
     form().jumpToMessage(document_, e4, 0);
     EXPECT_EQ(caretLine(), 4);
     form().jumpToMessage(document_, w2, 0);  // another message at once moves
@@ -232,12 +233,12 @@ TEST_F(MessageNavigationTest, TheSameMessageJumpsOnceWithinTheRepeatTime) {
 TEST_F(MessageNavigationTest, NewResultsClearTheLastJumpSoAReusedAddressStillJumps) {
     giveFive();
     form().jumpToMessage(document_, messageText(u"e4"), 0);
-    ASSERT_TRUE(form().JumpRepeatTimer->isEnabled());
-    ASSERT_NE(form().JumpRepeatTimer->tag(), 0);
+    ASSERT_TRUE(form().ui->JumpRepeatTimer->isEnabled());
+    ASSERT_NE(form().ui->JumpRepeatTimer->tag(), 0);
     // The freed messages' addresses may come back for the new ones (not under the address sanitizer, which
     // holds freed memory back): the window must not remember any of them.
     giveFive();
-    EXPECT_EQ(form().JumpRepeatTimer->tag(), 0);
+    EXPECT_EQ(form().ui->JumpRepeatTimer->tag(), 0);
     caretHome();
     form().jumpToMessage(document_, messageText(u"e4"), 0);
     EXPECT_EQ(caretLine(), 4);
@@ -259,7 +260,7 @@ TEST_F(MessageNavigationTest, PlacesWithoutASpanOrOutsideTheTextAreShownClamped)
         caretHome();
         form().jumpToMessage(document_, messageText(c.text), 0);
         EXPECT_EQ(caretLine(), c.line);
-        EXPECT_EQ(form().LMDEdit1->caretOffset(), c.caret);
+        EXPECT_EQ(form().ui->LMDEdit1->caretOffset(), c.caret);
         if (!c.marked) continue;
         const std::int32_t start = document_->editDocument->lineStart(c.line - 1);
         EXPECT_EQ(document_->editDocument->highlightOffset(), start);
@@ -269,29 +270,29 @@ TEST_F(MessageNavigationTest, PlacesWithoutASpanOrOutsideTheTextAreShownClamped)
 
 TEST_F(MessageNavigationTest, ResultsTabsCycleOverTheVisibleTabsAndAHiddenWindowShowsFirst) {
     giveFive();
-    form().ResultsPageControl->setPageVisible(form().WarningsSheet, false);
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
-    form().ResultsPanel->show();
+    form().ui->ResultsPageControl->setPageVisible(form().ui->WarningsSheet, false);
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
+    form().ui->ResultsPanel->show();
     form().ViewNextResultsPageClick(nullptr);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().ErrorsSheet);
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->ErrorsSheet);
     form().ViewNextResultsPageClick(nullptr);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().LineSheet);  // Warnings is hidden
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->LineSheet);  // Warnings is hidden
     form().ViewPreviousResultsPageClick(nullptr);
     form().ViewPreviousResultsPageClick(nullptr);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
     form().ViewPreviousResultsPageClick(nullptr);  // from the first to the last
-    EXPECT_EQ(form().ResultsPageControl->activePageIndex(), form().ResultsPageControl->pageCount() - 1);
+    EXPECT_EQ(form().ui->ResultsPageControl->activePageIndex(), form().ui->ResultsPageControl->pageCount() - 1);
 
     form().HideResultsWindowClick();
-    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_TRUE(form().ui->ResultsPanel->isHidden());
     EXPECT_FALSE(options().Flags40 & 0x400);
-    const int before = form().ResultsPageControl->activePageIndex();
+    const int before = form().ui->ResultsPageControl->activePageIndex();
     form().ViewNextResultsPageClick(nullptr);
-    EXPECT_FALSE(form().ResultsPanel->isHidden());
+    EXPECT_FALSE(form().ui->ResultsPanel->isHidden());
     EXPECT_TRUE(options().Flags40 & 0x400);
-    EXPECT_NE(form().ResultsPageControl->activePageIndex(), before + 1);  // shown, not moved on
+    EXPECT_NE(form().ui->ResultsPageControl->activePageIndex(), before + 1);  // shown, not moved on
     form().ViewResultsClick();  // F9 flips
-    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_TRUE(form().ui->ResultsPanel->isHidden());
 }
 
 TEST_F(MessageNavigationTest, TheOptionTogglesFlipTheirBitsOnly) {
@@ -329,7 +330,7 @@ TEST_F(MessageNavigationTest, AHundredThousandMessagesWrapAndJumpPastTheMarkerLi
     for (int i = 0; i < 100000; ++i) results += message(2, i % 5 + 1, 1, 2, 0, 40, u"", u"w");
     script.reply(1);  // the once-per-run notice that the markers ran out
     give(results);
-    ReportListView& main = *form().ResultsListView;
+    ReportListView& main = *form().ui->ResultsListView;
     ASSERT_EQ(main.count(), 100000);
     form().ViewPreviousMessageClick(nullptr);  // nothing selected: the last
     EXPECT_EQ(main.selectedIndex(), 99999);

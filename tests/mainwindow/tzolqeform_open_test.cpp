@@ -4,6 +4,7 @@
 
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/registrystore.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
@@ -58,7 +59,7 @@ protected:
         std::int32_t codePage = -1;
         return form().openFileDialog(nullptr, nullptr, nullptr, &codePage, flags);
     }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     static QStringList captions(const QMenu* menu) {
         QStringList texts;
         for (const QAction* item : menu->actions()) texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -90,7 +91,7 @@ TEST_F(OpenCommandsTest, TheOpenDialogOpensEveryChosenFileAndSelectsOnlyTheLast)
     for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(document(i)->path.view(), u16(paths[i]));
     EXPECT_EQ(currentPath(), u16(paths[4]));
     EXPECT_EQ(prg->interfaceSettings->recentFiles.getString(0)->view(), u16(paths[4]));
-    EXPECT_EQ(form().OpenDialog->fileMode(), QFileDialog::AnyFile);  // the multiple mode was for this call
+    EXPECT_EQ(form().ui->OpenDialog->fileMode(), QFileDialog::AnyFile);  // the multiple mode was for this call
 
     // Cancel opens nothing; before start-up has finished no dialog shows.
     script.reply(QDialog::Rejected);
@@ -144,7 +145,7 @@ TEST_F(OpenCommandsTest, OpenFileOpensTheSelectedNameBesideTheCurrentDocument) {
     const std::string target = file("sub/page.htm", "<p>page</p>\n");
     fileinfoclass* d = nullptr;
     ASSERT_EQ(open(file("index.htm", "sub/page.htm\nmore\n"), 0, &d), 0);
-    form().ActiveEditView->setSelectionOffsets(0, 17);
+    form().ui->ActiveEditView->setSelectionOffsets(0, 17);
     form().EditorPopupOpenFileClick();
     EXPECT_EQ(currentPath(), u16(target));
     EXPECT_EQ(documents().inarray, 2u);
@@ -161,7 +162,7 @@ TEST_F(OpenCommandsTest, DroppedNamesOpenWithProgressAFolderCountedButSkipped) {
         yes.result = kIdYes;
         yes.fill = [&](QDialog&) {
             titles.push_back(form().windowTitle());
-            texts.push_back(form().StatusTextStatusBarLabel->text());
+            texts.push_back(form().ui->StatusTextStatusBarLabel->text());
         };
         script.reply(std::move(yes));
     }
@@ -215,9 +216,9 @@ TEST_F(OpenCommandsTest, OnlyLocalFilesAreTakenFromADropWhichOpensOnceTheDragIsO
     // The document editors take dropped files to open them and leave dropped text to the editor.
     QMimeData text;
     text.setText(QStringLiteral("<b>"));
-    ASSERT_TRUE(form().LMDEdit1->fileDrop);
-    EXPECT_FALSE(form().LMDEdit1->fileDrop(*form().LMDEdit1, text, /*drop=*/false));
-    EXPECT_TRUE(form().LMDEdit1->fileDrop(*form().LMDEdit1, mixed, /*drop=*/false));
+    ASSERT_TRUE(form().ui->LMDEdit1->fileDrop);
+    EXPECT_FALSE(form().ui->LMDEdit1->fileDrop(*form().ui->LMDEdit1, text, /*drop=*/false));
+    EXPECT_TRUE(form().ui->LMDEdit1->fileDrop(*form().ui->LMDEdit1, mixed, /*drop=*/false));
 }
 
 TEST_F(OpenCommandsTest, FiveHundredDroppedFilesAllOpen) {
@@ -258,8 +259,8 @@ TEST_F(OpenCommandsTest, RecentListsFromTheRegistryKeepFifteenAndSkipEmptyAndBin
         EXPECT_EQ(files.getString(i)->view(), u16(folder_ + "/r" + std::to_string(n) + ".htm"));
     }
     EXPECT_EQ(prg->interfaceSettings->recentFolders.inarray, 7u);
-    EXPECT_EQ(form().FileRecentFiles->actions().size(), 7 + 2);
-    EXPECT_EQ(form().FileOpenBtnMenu->actions().size(), 2 + 7 + 2);
+    EXPECT_EQ(form().ui->FileRecentFiles->actions().size(), 7 + 2);
+    EXPECT_EQ(form().ui->FileOpenBtnMenu->actions().size(), 2 + 7 + 2);
 }
 
 TEST_F(OpenCommandsTest, RecentFolderMenusAreSortedAndOpenOrSaveThere) {
@@ -269,21 +270,21 @@ TEST_F(OpenCommandsTest, RecentFolderMenusAreSortedAndOpenOrSaveThere) {
     }
     form().buildRecentFoldersOpenMenu();
     const QString base = QString::fromStdString(folder_);
-    EXPECT_EQ(captions(form().FileOpenFromRecentFolder),
+    EXPECT_EQ(captions(form().ui->FileOpenFromRecentFolder),
               (QStringList{base + "/A", base + "/b", base + "/c", "-", "Clear Recent Folders List"}));
-    EXPECT_EQ(form().FileOpenFromRecentFolder->actions()[0]->statusTip(), "Open from folder \"" + base + "/A\".");
+    EXPECT_EQ(form().ui->FileOpenFromRecentFolder->actions()[0]->statusTip(), "Open from folder \"" + base + "/A\".");
     form().buildRecentFoldersSaveMenu();
-    EXPECT_EQ(form().FileSaveAsToRecentFolder->actions()[2]->statusTip(), "Save to folder \"" + base + "/c\".");
+    EXPECT_EQ(form().ui->FileSaveAsToRecentFolder->actions()[2]->statusTip(), "Save to folder \"" + base + "/c\".");
     // The Open button's menu shows the open submenu first.
-    EXPECT_EQ(form().FileOpenBtnMenu->actions()[0]->menu(), form().FileOpenFromRecentFolder);
+    EXPECT_EQ(form().ui->FileOpenBtnMenu->actions()[0]->menu(), form().ui->FileOpenFromRecentFolder);
 
     QString opened, saved;
     script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) { opened = static_cast<QFileDialog&>(d).directory().absolutePath(); }});
-    form().FileOpenFromRecentFolder->actions()[1]->trigger();
+    form().ui->FileOpenFromRecentFolder->actions()[1]->trigger();
     EXPECT_EQ(opened, base + "/b");
     ASSERT_EQ(open(), 0);
     script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) { saved = static_cast<QFileDialog&>(d).directory().absolutePath(); }});
-    form().FileSaveAsToRecentFolder->actions()[2]->trigger();
+    form().ui->FileSaveAsToRecentFolder->actions()[2]->trigger();
     EXPECT_EQ(saved, base + "/c");
 
     // Clearing asks first; an emptied list leaves an empty submenu.
@@ -292,31 +293,31 @@ TEST_F(OpenCommandsTest, RecentFolderMenusAreSortedAndOpenOrSaveThere) {
     EXPECT_EQ(status(), "Clear canceled.");
     EXPECT_EQ(prg->interfaceSettings->recentFolders.inarray, 3u);
     script.reply(kIdYes);
-    form().FileOpenFromRecentFolder->actions().back()->trigger();
+    form().ui->FileOpenFromRecentFolder->actions().back()->trigger();
     EXPECT_EQ(script.shown().back().caption, u"Zolvane: Clear List?");
     EXPECT_EQ(script.shown().back().text, u"Are you sure you want to clear the recent folder list?");
     EXPECT_EQ(status(), "Recent folder list cleared.");
     form().buildRecentFoldersOpenMenu();
-    EXPECT_TRUE(form().FileOpenFromRecentFolder->actions().isEmpty());
+    EXPECT_TRUE(form().ui->FileOpenFromRecentFolder->actions().isEmpty());
 }
 
 TEST_F(OpenCommandsTest, ClearingTheRecentFilesEmptiesBothMenus) {
     form().addRecentFile(u16(folder_ + "/one.htm").c_str(), 0);
-    ASSERT_EQ(form().FileRecentFiles->actions().size(), 1 + 2);
+    ASSERT_EQ(form().ui->FileRecentFiles->actions().size(), 1 + 2);
     // The submenu, drawn for a look.
     form().addRecentFile(u16(folder_ + "/pages/Tom & Jerry.html").c_str(), 1252);
     form().addRecentFile(u16(folder_ + "/site/index.htm").c_str(), 0);
-    form().FileRecentFiles->adjustSize();
+    form().ui->FileRecentFiles->adjustSize();
     const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("open-recent-menu.png");
-    ASSERT_TRUE(form().FileRecentFiles->grab().save(shot));
+    ASSERT_TRUE(form().ui->FileRecentFiles->grab().save(shot));
     std::printf("Open Recent submenu: %s\n", shot.toUtf8().constData());
     script.reply(kIdYes);
-    form().FileRecentFiles->actions().back()->trigger();
+    form().ui->FileRecentFiles->actions().back()->trigger();
     EXPECT_EQ(script.shown().back().text, u"Are you sure you want to clear the recent files list?");
     EXPECT_EQ(status(), "Recent files list cleared.");
     EXPECT_EQ(prg->interfaceSettings->recentFiles.inarray, 0u);
-    EXPECT_TRUE(form().FileRecentFiles->actions().isEmpty());
-    EXPECT_EQ(form().FileOpenBtnMenu->actions().size(), 2);
+    EXPECT_TRUE(form().ui->FileRecentFiles->actions().isEmpty());
+    EXPECT_EQ(form().ui->FileOpenBtnMenu->actions().size(), 2);
 }
 
 TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWithTheChosenCodePage) {
@@ -338,7 +339,7 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
     };
     // The menu item: the encoding dialog alone, its path typed, a code page chosen.
     answer(1252, latin);
-    form().FileOpenWithEncoding->trigger();
+    form().ui->FileOpenWithEncoding->trigger();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].kind, ModalKind::Form);
     EXPECT_EQ(script.shown()[0].caption, u"Open File with Encoding");
@@ -359,7 +360,7 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
     ASSERT_EQ(form().CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder), 0);
     forceShiftDown(true);
     answer(1252, {});
-    form().recentFileClick(form().FileRecentFiles->actions()[0]);
+    form().recentFileClick(form().ui->FileRecentFiles->actions()[0]);
     EXPECT_EQ(shownPath, QString::fromStdString(latin));
     EXPECT_EQ(shownPage, 1252);
     ASSERT_EQ(documents().inarray, 1u);

@@ -6,6 +6,7 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -46,7 +47,7 @@ protected:
         prg->runtimeState->commandQueue.copyToStringArray(texts);
         return texts;
     }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     StringArrayStoreW& recent() { return prg->interfaceSettings->recentFiles; }
     static std::vector<std::u16string> captions(const ModalDialogRecord& shown) {
         std::vector<std::u16string> texts;
@@ -169,13 +170,13 @@ TEST_F(OpeningTest, TheRetryDialogTriesAgainRemovesFromTheListOrCancelsAll) {
     // From the recent list the entry can go; the menu follows.
     const std::u16string missing = u16(folder_ + "/missing.htm");
     form().addRecentFile(missing.c_str(), 0);
-    ASSERT_EQ(form().FileRecentFiles->actions().size(), 2 + 2);
+    ASSERT_EQ(form().ui->FileRecentFiles->actions().size(), 2 + 2);
     script.reply(101);
     EXPECT_EQ(open(folder_ + "/missing.htm", AddNewFileTabParmClass::kFromRecentList), -6);
     EXPECT_EQ(lastShown().instruction, u"Can't open document from the recent files list.");
     EXPECT_EQ(captions(lastShown()), (std::vector<std::u16string>{u"&Try Again", u"&Remove from List", u"Cancel"}));
     EXPECT_EQ(recent().isInArray(missing.c_str(), 1), 0);
-    EXPECT_EQ(form().FileRecentFiles->actions().size(), 1 + 2);
+    EXPECT_EQ(form().ui->FileRecentFiles->actions().size(), 1 + 2);
 
     // One of several: "Cancel Opening &All" gives 5 and says so; "&Cancel Opening This" gives -6.
     script.reply(101);
@@ -198,7 +199,7 @@ TEST_F(OpeningTest, RecentFilesKeepOneEntryPerPathTheNewestFirstAndFifteenAtMost
     EXPECT_EQ(recent().getNumber(0, 0), 1252);
     EXPECT_EQ(prg->interfaceSettings->recentFolders.getString(0)->view(), u16(folder_));
     // The caption escapes "&"; the item names its entry by index.
-    const QList<QAction*> items = form().FileRecentFiles->actions();
+    const QList<QAction*> items = form().ui->FileRecentFiles->actions();
     ASSERT_GE(items.size(), 1);
     EXPECT_EQ(items[0]->text(), toQString(name).replace("&", "&&"));
     EXPECT_EQ(items[0]->data().toInt(), 0);
@@ -210,11 +211,11 @@ TEST_F(OpeningTest, RecentFilesKeepOneEntryPerPathTheNewestFirstAndFifteenAtMost
     EXPECT_EQ(recent().isInArray(u16(folder_ + "/f3.htm").c_str(), 0), 1);
     EXPECT_EQ(recent().isInArray(name.c_str(), 0), 0);  // pushed out
     EXPECT_EQ(prg->interfaceSettings->recentFolders.inarray, 1u);
-    EXPECT_EQ(form().FileRecentFiles->actions().size(), 15 + 2);
+    EXPECT_EQ(form().ui->FileRecentFiles->actions().size(), 15 + 2);
 
     // A recent item reopens its file with its code page.
     form().addRecentFile(name.c_str(), 1252);
-    form().recentFileClick(form().FileRecentFiles->actions()[0]);
+    form().recentFileClick(form().ui->FileRecentFiles->actions()[0]);
     EXPECT_EQ(form().getCurrentFileInfo()->path.view(), name);
 }
 
@@ -228,19 +229,19 @@ TEST_F(OpeningTest, NextPreviousFirstAndLastWrapAndSkipAsDesigned) {
     tabs(1).setTabVisible(0, false);
     form().FirstTabBtnClick();
     EXPECT_EQ(form().getCurrentFileInfo(), document(1));  // the first visible
-    EXPECT_FALSE(form().FirstTabBtn->isEnabled());
-    EXPECT_TRUE(form().LastTabBtn->isEnabled());
+    EXPECT_FALSE(form().ui->FirstTabBtn->isEnabled());
+    EXPECT_TRUE(form().ui->LastTabBtn->isEnabled());
     form().ViewPreviousDocumentClick(nullptr);
     EXPECT_EQ(form().getCurrentFileInfo(), document(0));  // hidden tabs are reached, and shown
     EXPECT_TRUE(tabs(1).isTabVisible(0));
     form().LastTabBtnClick();
     EXPECT_EQ(form().getCurrentFileInfo(), document(2));
-    EXPECT_FALSE(form().LastTabBtn->isEnabled());
+    EXPECT_FALSE(form().ui->LastTabBtn->isEnabled());
 }
 
 TEST_F(OpeningTest, SelectionGuardsAndResults) {
     for (int i = 0; i < 2; ++i) ASSERT_EQ(open(), 0);
-    TabControl* strip = form().LMDTabControl1;
+    TabControl* strip = form().ui->LMDTabControl1;
     EXPECT_EQ(form().selectTab(strip, document(1), nullptr, TZOLQEForm::kSelectIfNotSelected), 2);
     // A selection from inside another one is refused unless it says it may nest.
     int nested = -100;
@@ -272,21 +273,21 @@ TEST_F(OpeningTest, SwitchingTabsShowsTheResultsAndCountsOfTheShownDocument) {
     checked->setResultHandle(give(messages.c_str()), 0);
     form().refreshResultsView(checked, 0, 0);
     form().showResultCounts();
-    ASSERT_EQ(form().ResultsListView->count(), 2);
+    ASSERT_EQ(form().ui->ResultsListView->count(), 2);
     ASSERT_EQ(status(), "0 errors, 2 warnings, 0 messages, 0 comments");
 
     ASSERT_EQ(open({}, 0, &unchecked), 0);
     EXPECT_EQ(form().getCurrentFileInfo(), unchecked);
-    EXPECT_EQ(form().ResultsListView->count(), 0);
-    EXPECT_FALSE(form().MessagesPanel->isHidden());  // "not checked yet"
+    EXPECT_EQ(form().ui->ResultsListView->count(), 0);
+    EXPECT_FALSE(form().ui->MessagesPanel->isHidden());  // "not checked yet"
     EXPECT_TRUE(status().isEmpty()) << status().toStdString();
 
     tabs(1).selectTab(0);  // a user's click
     EXPECT_EQ(form().getCurrentFileInfo(), checked);
-    EXPECT_EQ(form().ResultsListView->count(), 2);
+    EXPECT_EQ(form().ui->ResultsListView->count(), 2);
     EXPECT_EQ(status(), "0 errors, 2 warnings, 0 messages, 0 comments");
     tabs(1).selectTab(1);
-    EXPECT_EQ(form().ResultsListView->count(), 0);
+    EXPECT_EQ(form().ui->ResultsListView->count(), 0);
     EXPECT_TRUE(status().isEmpty()) << status().toStdString();
 }
 
@@ -325,9 +326,9 @@ TEST_F(OpeningTest, ScreenshotsShowBothStripsAModifiedTabAndARefusal) {
     for (const char* name : {"index.htm", "about us.htm", "style.css", "notes & ideas.txt"})
         ASSERT_EQ(open(file(name, std::string("<p>") + name + "</p>\n")), 0);
     fileinfoclass* edited = document(1);
-    form().selectTab(form().LMDTabControl1, edited, nullptr, 0);
+    form().selectTab(form().ui->LMDTabControl1, edited, nullptr, 0);
     modify(edited);
-    form().selectTab(form().LMDTabControl2, document(2), nullptr, 0);
+    form().selectTab(form().ui->LMDTabControl2, document(2), nullptr, 0);
     form().show();
     waitForEvents(50);
     EXPECT_EQ(tabs(1).count(), 4);

@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "document/fileinfoextraclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
@@ -49,7 +50,7 @@ protected:
     }
     std::u16string text(const fileinfoclass* d) { return d->editDocument->text(); }
     void setAction(std::int32_t action) { prg->editorConfig->DocChangeAction = action; }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     static std::vector<std::u16string> captions(const ModalDialogRecord& record) {
         std::vector<std::u16string> out;
         for (const ModalButton& button : record.buttons) out.push_back(button.caption);
@@ -315,10 +316,10 @@ TEST_F(ReloadTest, ShowingTheWindowMaximisesItByTheOptionAndPromptsOnTheMainPage
     prg->interfaceSettings->Flags40 |= 0x4000;
     form().FormShow();
     EXPECT_TRUE(form().windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
-    EXPECT_FALSE(form().ResultsListView->isVisibleTo(form().MessagesSheet));
-    EXPECT_EQ(form().MessagesPanel->parentWidget(), form().MessagesSheet);
-    EXPECT_TRUE(form().MessagesPanel->isVisibleTo(form().MessagesSheet));
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
+    EXPECT_FALSE(form().ui->ResultsListView->isVisibleTo(form().ui->MessagesSheet));
+    EXPECT_EQ(form().ui->MessagesPanel->parentWidget(), form().ui->MessagesSheet);
+    EXPECT_TRUE(form().ui->MessagesPanel->isVisibleTo(form().ui->MessagesSheet));
     form().hide();
 }
 

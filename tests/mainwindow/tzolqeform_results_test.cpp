@@ -3,6 +3,7 @@
 // settings, the close button, Clear, Refresh and Hide, the scratch pads' first visit, the Links tip, the selection,
 // click, double-click and copy keys of the lists and trees, and screenshots of the tabs after F6.
 #include "document/msginfoclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/htmltreeview.h"
@@ -48,7 +49,7 @@ protected:
         EXPECT_EQ(open(file(name, text), 0, &document), 0);
         return document;
     }
-    void activate(QWidget* sheet) { ASSERT_TRUE(form().ResultsPageControl->setActivePage(sheet)); }
+    void activate(QWidget* sheet) { ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(sheet)); }
     /// A key press as the keyboard gives it to the focused view.
     static void press(QWidget& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -69,35 +70,35 @@ TEST_F(ResultsEventsTest, EveryTabShowsItsPartOfTheCheckWheneverItIsOpened) {
     fileinfoclass* document = openPage(kFaultyPage);
     ASSERT_NE(document, nullptr);
     form().show();
-    activate(form().MessagesSheet);
+    activate(form().ui->MessagesSheet);
     form().ToolsValidateClick();
     waitForEvents(50);
     ASSERT_TRUE(document->isChecked());
     ASSERT_GT(document->getInteger(1), 0);
     ASSERT_GT(document->getInteger(2), 0);
-    ASSERT_GT(form().ResultsListView->count(), 0);
-    EXPECT_TRUE(form().ResultsListView->isVisibleTo(form().MessagesSheet));
+    ASSERT_GT(form().ui->ResultsListView->count(), 0);
+    EXPECT_TRUE(form().ui->ResultsListView->isVisibleTo(form().ui->MessagesSheet));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        activate(form().ErrorsSheet);
-        EXPECT_EQ(form().ResultsErrorsListView->count(), document->getInteger(1));
-        EXPECT_TRUE(form().ResultsErrorsListView->isVisible());
+        activate(form().ui->ErrorsSheet);
+        EXPECT_EQ(form().ui->ResultsErrorsListView->count(), document->getInteger(1));
+        EXPECT_TRUE(form().ui->ResultsErrorsListView->isVisible());
         waitForEvents(20);
-        activate(form().GroupedSheet);
-        EXPECT_GT(messageNodes(*form().ResultsTreeViewNew), 0);
-        EXPECT_TRUE(form().ResultsTreeViewNew->isVisibleTo(form().GroupedSheet));
-        activate(form().MessagesSheet);
-        EXPECT_GT(form().ResultsListView->count(), 0);
-        EXPECT_TRUE(form().ResultsListView->isVisibleTo(form().MessagesSheet));
+        activate(form().ui->GroupedSheet);
+        EXPECT_GT(messageNodes(*form().ui->ResultsTreeViewNew), 0);
+        EXPECT_TRUE(form().ui->ResultsTreeViewNew->isVisibleTo(form().ui->GroupedSheet));
+        activate(form().ui->MessagesSheet);
+        EXPECT_GT(form().ui->ResultsListView->count(), 0);
+        EXPECT_TRUE(form().ui->ResultsListView->isVisibleTo(form().ui->MessagesSheet));
     }
 }
 
 TEST_F(ResultsEventsTest, ThePromptShowsBeforeTheFirstCheckAndACleanCheckSaysSoInTheList) {
     // The Main tab starts with the prompt, before any document or refresh.
-    EXPECT_TRUE(form().MessagesPanel->isVisibleTo(form().MessagesSheet));
-    EXPECT_FALSE(form().ResultsListView->isVisibleTo(form().MessagesSheet));
-    EXPECT_EQ(form().MessagesPanel->caption(),
+    EXPECT_TRUE(form().ui->MessagesPanel->isVisibleTo(form().ui->MessagesSheet));
+    EXPECT_FALSE(form().ui->ResultsListView->isVisibleTo(form().ui->MessagesSheet));
+    EXPECT_EQ(form().ui->MessagesPanel->caption(),
               "You must first validate the document (F6 or click here) to see the messages.");
     form().ViewResultsClick();
     fileinfoclass* document =
@@ -105,23 +106,23 @@ TEST_F(ResultsEventsTest, ThePromptShowsBeforeTheFirstCheckAndACleanCheckSaysSoI
     ASSERT_NE(document, nullptr);
     form().show();
     waitForEvents(20);
-    EXPECT_TRUE(form().MessagesPanel->isVisible());
-    EXPECT_EQ(form().MessagesPanel->caption(),
+    EXPECT_TRUE(form().ui->MessagesPanel->isVisible());
+    EXPECT_EQ(form().ui->MessagesPanel->caption(),
               "You must first validate the document (F6 or click here) to see the messages.");
-    EXPECT_FALSE(form().ResultsListView->isVisible());
+    EXPECT_FALSE(form().ui->ResultsListView->isVisible());
 
     form().ToolsValidateClick();
     ASSERT_TRUE(document->isChecked());
     waitForEvents(20);
-    EXPECT_FALSE(form().MessagesPanel->isVisible());
-    ASSERT_TRUE(form().ResultsListView->isVisible());
-    ASSERT_EQ(form().ResultsListView->count(), 1);
-    EXPECT_EQ(form().ResultsListView->itemText(0, 2), "No errors or warnings were found.");
-    EXPECT_EQ(form().ResultsListView->item(0).data, nullptr);  // choosing it jumps nowhere
-    form().ResultsListView->setSelectedIndex(0);
-    activate(form().ErrorsSheet);
-    ASSERT_EQ(form().ResultsErrorsListView->count(), 1);
-    EXPECT_EQ(form().ResultsErrorsListView->itemText(0, 2), "No errors were found.");
+    EXPECT_FALSE(form().ui->MessagesPanel->isVisible());
+    ASSERT_TRUE(form().ui->ResultsListView->isVisible());
+    ASSERT_EQ(form().ui->ResultsListView->count(), 1);
+    EXPECT_EQ(form().ui->ResultsListView->itemText(0, 2), "No errors or warnings were found.");
+    EXPECT_EQ(form().ui->ResultsListView->item(0).data, nullptr);  // choosing it jumps nowhere
+    form().ui->ResultsListView->setSelectedIndex(0);
+    activate(form().ui->ErrorsSheet);
+    ASSERT_EQ(form().ui->ResultsErrorsListView->count(), 1);
+    EXPECT_EQ(form().ui->ResultsErrorsListView->itemText(0, 2), "No errors were found.");
 }
 
 TEST_F(ResultsEventsTest, TheTabsFollowTheirSettingsAndAHiddenActiveTabGivesWayToMain) {
@@ -130,30 +131,34 @@ TEST_F(ResultsEventsTest, TheTabsFollowTheirSettingsAndAHiddenActiveTabGivesWayT
         QWidget* sheet;
         std::uint32_t* word;
         std::uint32_t bit;
-    } tabs[] = {{form().WarningsSheet, &options.Flags5, 0x200000}, {form().LineSheet, &options.Flags4, 0x200},
-                {form().GroupedSheet, &options.Flags3, 0x200000},  {form().AccessibilitySheet, &options.Flags3, 0x100000},
-                {form().StylesSheet, &options.Flags3, 0x80000},    {form().LinksSheet, &options.Flags3, 0x40000},
-                {form().StructureSheet, &options.Flags3, 0x20000}, {form().ScratchSheet, &options.Flags3, 0x10000}};
+    } tabs[] = {{form().ui->WarningsSheet, &options.Flags5, 0x200000},
+                {form().ui->LineSheet, &options.Flags4, 0x200},
+                {form().ui->GroupedSheet, &options.Flags3, 0x200000},
+                {form().ui->AccessibilitySheet, &options.Flags3, 0x100000},
+                {form().ui->StylesSheet, &options.Flags3, 0x80000},
+                {form().ui->LinksSheet, &options.Flags3, 0x40000},
+                {form().ui->StructureSheet, &options.Flags3, 0x20000},
+                {form().ui->ScratchSheet, &options.Flags3, 0x10000}};
     for (const auto& tab : tabs) {
-        SCOPED_TRACE(form().ResultsPageControl->indexOf(tab.sheet));
+        SCOPED_TRACE(form().ui->ResultsPageControl->indexOf(tab.sheet));
         *tab.word |= tab.bit;
         form().updateResultsTabs();
-        ASSERT_TRUE(form().ResultsPageControl->isPageVisible(tab.sheet));
+        ASSERT_TRUE(form().ui->ResultsPageControl->isPageVisible(tab.sheet));
         activate(tab.sheet);
         *tab.word &= ~tab.bit;
         form().updateResultsTabs();
-        EXPECT_FALSE(form().ResultsPageControl->isPageVisible(tab.sheet));
-        EXPECT_EQ(form().ResultsPageControl->activePage(), form().MessagesSheet);
+        EXPECT_FALSE(form().ui->ResultsPageControl->isPageVisible(tab.sheet));
+        EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
         *tab.word |= tab.bit;
     }
     // A hidden tab that was not active leaves the active one alone.
     form().updateResultsTabs();
-    activate(form().StylesSheet);
+    activate(form().ui->StylesSheet);
     options.Flags3 &= ~0x40000u;
     form().updateResultsTabs();
-    EXPECT_FALSE(form().ResultsPageControl->isPageVisible(form().LinksSheet));
-    EXPECT_EQ(form().ResultsPageControl->activePage(), form().StylesSheet);
-    EXPECT_TRUE(form().ResultsPageControl->isPageVisible(form().MessagesSheet));
+    EXPECT_FALSE(form().ui->ResultsPageControl->isPageVisible(form().ui->LinksSheet));
+    EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->StylesSheet);
+    EXPECT_TRUE(form().ui->ResultsPageControl->isPageVisible(form().ui->MessagesSheet));
 }
 
 TEST_F(ResultsEventsTest, ATabsCloseButtonHidesTheWindowAndClearRefreshAndHideDoTheirPart) {
@@ -161,37 +166,37 @@ TEST_F(ResultsEventsTest, ATabsCloseButtonHidesTheWindowAndClearRefreshAndHideDo
     ASSERT_NE(document, nullptr);
     form().show();
     form().ToolsValidateClick();
-    ASSERT_FALSE(form().ResultsPanel->isHidden());
-    ASSERT_GT(form().ResultsListView->count(), 1);
+    ASSERT_FALSE(form().ui->ResultsPanel->isHidden());
+    ASSERT_GT(form().ui->ResultsListView->count(), 1);
 
     // Refresh fills the list again after it was emptied behind the window's back.
-    form().ResultsListView->clear();
-    form().ResultsListView->setTag(0);
+    form().ui->ResultsListView->clear();
+    form().ui->ResultsListView->setTag(0);
     form().ResultsListRefreshClick();
-    EXPECT_GT(form().ResultsListView->count(), 1);
+    EXPECT_GT(form().ui->ResultsListView->count(), 1);
 
     // Clear drops the results: the list makes way for the prompt.
     form().ResultsListClearClick();
     EXPECT_FALSE(document->isChecked());
-    EXPECT_EQ(form().ResultsListView->count(), 0);
-    EXPECT_TRUE(form().MessagesPanel->isVisible());
+    EXPECT_EQ(form().ui->ResultsListView->count(), 0);
+    EXPECT_TRUE(form().ui->MessagesPanel->isVisible());
 
     // The close button of any tab hides the whole window, and the tab stays; hidden, nothing happens.
-    QTabBar& strip = *form().ResultsPageControl->tabs();
+    QTabBar& strip = *form().ui->ResultsPageControl->tabs();
     const int tabCount = strip.count();
-    const int styles = form().ResultsPageControl->indexOf(form().StylesSheet);
+    const int styles = form().ui->ResultsPageControl->indexOf(form().ui->StylesSheet);
     emit strip.tabCloseRequested(styles);
-    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_TRUE(form().ui->ResultsPanel->isHidden());
     EXPECT_FALSE(prg->interfaceSettings->Flags40 & 0x400u);
     EXPECT_EQ(strip.count(), tabCount);
-    EXPECT_TRUE(form().ResultsPageControl->isPageVisible(form().StylesSheet));
+    EXPECT_TRUE(form().ui->ResultsPageControl->isPageVisible(form().ui->StylesSheet));
     emit strip.tabCloseRequested(styles);
-    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_TRUE(form().ui->ResultsPanel->isHidden());
 
     form().ViewResultsClick();
-    ASSERT_FALSE(form().ResultsPanel->isHidden());
+    ASSERT_FALSE(form().ui->ResultsPanel->isHidden());
     form().ResultsPopupHideResultsWindowClick();
-    EXPECT_TRUE(form().ResultsPanel->isHidden());
+    EXPECT_TRUE(form().ui->ResultsPanel->isHidden());
     EXPECT_FALSE(prg->interfaceSettings->Flags40 & 0x400u);
 }
 
@@ -201,8 +206,8 @@ TEST_F(ResultsEventsTest, TheLinksTipComesOnTheThirdVisitOnly) {
     ok.result = kIdOk;
     script.reply(ok);
     for (int visit = 1; visit <= 4; ++visit) {
-        activate(form().LinksSheet);
-        activate(form().MessagesSheet);
+        activate(form().ui->LinksSheet);
+        activate(form().ui->MessagesSheet);
         EXPECT_EQ(script.shown().size(), visit >= 3 ? 1u : 0u) << visit;
     }
     ASSERT_EQ(script.shown().size(), 1u);
@@ -215,7 +220,7 @@ TEST_F(ResultsEventsTest, TheScratchPadsLoadTheirFilesOnTheFirstVisitOnly) {
     config.ScratchPad1FileV160 = StrStoreW(u16(file("pad1.txt", "first pad\n")).c_str());
     config.ScratchPad2FileV160 = StrStoreW(u16(folder_ + "/missing.txt").c_str());
     prg->interfaceSettings->EditorMaxLineLengthToParse = 777;
-    activate(form().ScratchSheet);
+    activate(form().ui->ScratchSheet);
     EXPECT_TRUE(prg->runtimeState->runFlags.load() & volatileclass::kRunScratchPadsLoaded);
     EXPECT_EQ(form().LMDScratchPad1EditDoc->text(), u"first pad\n");
     EXPECT_FALSE(form().LMDScratchPad1EditDoc->isModified());
@@ -225,8 +230,8 @@ TEST_F(ResultsEventsTest, TheScratchPadsLoadTheirFilesOnTheFirstVisitOnly) {
 
     // What the user typed stays when the tab is visited again.
     form().LMDScratchPad1EditDoc->setText(u"typed");
-    activate(form().MessagesSheet);
-    activate(form().ScratchSheet);
+    activate(form().ui->MessagesSheet);
+    activate(form().ui->ScratchSheet);
     EXPECT_EQ(form().LMDScratchPad1EditDoc->text(), u"typed");
 }
 
@@ -235,7 +240,7 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
     ASSERT_NE(document, nullptr);
     form().show();  // the offscreen window may stay inactive: focusWidget() names the child that has the focus
     form().ToolsValidateClick();
-    ReportListView& main = *form().ResultsListView;
+    ReportListView& main = *form().ui->ResultsListView;
     ASSERT_GT(main.count(), 2);
     EditDocument& text = *document->editDocument;
 
@@ -260,8 +265,8 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
 
     // The Grouped tree: a heading moves nothing; a click on a message node moves the editor and keeps the focus
     // in the tree; a double-click, or a click with Single Click Focus, gives the focus to the editor.
-    activate(form().GroupedSheet);
-    HtmlTreeView& tree = *form().ResultsTreeViewNew;
+    activate(form().ui->GroupedSheet);
+    HtmlTreeView& tree = *form().ui->ResultsTreeViewNew;
     ASSERT_GT(tree.topLevelItemCount(), 0);
     QTreeWidgetItem* heading = tree.topLevelItem(0);
     ASSERT_GT(heading->childCount(), 0);
@@ -279,17 +284,17 @@ TEST_F(ResultsEventsTest, ListsAndTreesJumpByKeysAndClicksAndTheFocusFollowsTheO
     // already selected jumps again.
     form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, nullptr);
-    form().jumpRepeatTimerTimer(form().JumpRepeatTimer);
+    form().jumpRepeatTimerTimer(form().ui->JumpRepeatTimer);
     form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
     EXPECT_EQ(document->currentMessage, message);
     EXPECT_EQ(form().focusWidget(), &tree);
     form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromDoubleClick);
-    EXPECT_EQ(form().focusWidget(), form().ActiveEditView);
+    EXPECT_EQ(form().focusWidget(), form().ui->ActiveEditView);
     tree.setFocus();
     ASSERT_EQ(form().focusWidget(), &tree);
     prg->interfaceSettings->Flags2V45 |= 0x200u;
     form().jumpFromResultsView(&tree, TZOLQEForm::kJumpFromClick);
-    EXPECT_EQ(form().focusWidget(), form().ActiveEditView);
+    EXPECT_EQ(form().focusWidget(), form().ui->ActiveEditView);
 
     // Ctrl+C in the tree copies the node's message.
     QApplication::clipboard()->clear();
@@ -310,18 +315,18 @@ TEST_F(ResultsEventsTest, ScreenshotsOfTheTabsAfterF6AndOfTheValidateMenu) {
     form().ToolsValidateClick();
     ASSERT_GT(document->getInteger(1), 0);
     const QDir folder(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER));
-    const std::pair<QWidget*, const char*> shots[] = {{form().MessagesSheet, "results-f6-main.png"},
-                                                      {form().ErrorsSheet, "results-f6-errors.png"},
-                                                      {form().GroupedSheet, "results-f6-grouped.png"}};
+    const std::pair<QWidget*, const char*> shots[] = {{form().ui->MessagesSheet, "results-f6-main.png"},
+                                                      {form().ui->ErrorsSheet, "results-f6-errors.png"},
+                                                      {form().ui->GroupedSheet, "results-f6-grouped.png"}};
     for (const auto& [sheet, name] : shots) {
         activate(sheet);
         waitForEvents(50);
         ASSERT_TRUE(form().grab().toImage().save(folder.filePath(name)));
     }
-    EXPECT_GT(form().ResultsErrorsListView->count(), 0);
+    EXPECT_GT(form().ui->ResultsErrorsListView->count(), 0);
 
     form().updateMenus(TZOLQEForm::kMenusValidate);
-    QMenu* menu = form().ValidateBigBtn->menu();
+    QMenu* menu = form().ui->ValidateBigBtn->menu();
     ASSERT_NE(menu, nullptr);
     menu->popup(form().mapToGlobal(QPoint(20, 60)));
     waitForEvents(50);

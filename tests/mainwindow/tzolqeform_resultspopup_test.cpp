@@ -4,6 +4,7 @@
 #include "document/editorlinkstore.h"
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_ids.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -58,13 +59,13 @@ protected:
         const std::int32_t handle = run(script.c_str());
         ASSERT_GT(handle, 0);
         document_->setResultHandle(handle, 0);
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
         document_->updateResultsWindow(0);
     }
     /// Rows of the Links list, each a link text and an address, shown on the Links tab.
     void links(std::initializer_list<std::pair<const char*, const char*>> rows) {
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().LinksSheet));
-        ReportListView& list = *form().LinksListView;
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->LinksSheet));
+        ReportListView& list = *form().ui->LinksListView;
         list.clear();
         int order = 0;
         for (const auto& [text, address] : rows) {
@@ -75,23 +76,23 @@ protected:
         }
     }
     void selectRows(std::initializer_list<int> rows) {
-        ReportListView& list = *form().LinksListView;
+        ReportListView& list = *form().ui->LinksListView;
         list.selectionModel()->clearSelection();
         for (int row : rows)
             list.selectionModel()->select(list.model()->index(row, 0),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QAction* popupItem(const QString& caption) {
-        for (QAction* action : form().ResultsPopupMenu->actions())
+        for (QAction* action : form().ui->ResultsPopupMenu->actions())
             if (action->text() == caption) return action;
         return nullptr;
     }
     QAction* flagItem(int n) {
-        for (QAction* action : form().ResultsPopupMessageOptions->actions())
+        for (QAction* action : form().ui->ResultsPopupMessageOptions->actions())
             if (action->menu() && action->data().toInt() == n) return action;
         return nullptr;
     }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     std::int32_t config() { return heldConfigurationHandle(); }
 
     fileinfoclass* document_ = nullptr;
@@ -99,28 +100,28 @@ protected:
 
 TEST_F(ResultsPopupTest, LinkItemsComeOnceAtTheTopAndNotForBracketedLinks) {
     links({{"page.htm", "http://example.com/page.htm"}, {"[script]", "http://example.com/s.js"}, {"", "http://x/"}});
-    form().LinksListView->setSelectedIndex(0);
+    form().ui->LinksListView->setSelectedIndex(0);
     const QStringList expected = {QStringLiteral("Open Link in &Editor"), QStringLiteral("Open Link in &Browser"),
                                   QStringLiteral("Copy Li&nk to Clipboard"), QStringLiteral("-")};
     QStringList first;
     for (int opening = 0; opening < 2; ++opening) {
         form().ResultsPopupMenuPopup();
-        const QStringList shown = captions(form().ResultsPopupMenu);
+        const QStringList shown = captions(form().ui->ResultsPopupMenu);
         SCOPED_TRACE(shown.join(u'|').toStdString());
         EXPECT_EQ(shown.mid(0, 4), expected);
         EXPECT_EQ(shown.count(QStringLiteral("Open Link in &Editor")), 1);
         if (opening == 0) first = shown;
         EXPECT_EQ(shown, first);
-        EXPECT_FALSE(form().ResultsPopupMessageOptions->menuAction()->isVisible());
+        EXPECT_FALSE(form().ui->ResultsPopupMessageOptions->menuAction()->isVisible());
     }
     EXPECT_EQ(popupItem(QStringLiteral("Open Link in &Editor"))->data().toInt(), 0);
     for (int row : {1, 2}) {
         SCOPED_TRACE(row);
-        form().LinksListView->setSelectedIndex(row);
+        form().ui->LinksListView->setSelectedIndex(row);
         form().ResultsPopupMenuPopup();
         EXPECT_EQ(popupItem(QStringLiteral("Open Link in &Editor")), nullptr);
-        EXPECT_NE(captions(form().ResultsPopupMenu).constFirst(), QStringLiteral("-"));
-        EXPECT_FALSE(form().ResultsPopupMessageOptions->menuAction()->isVisible());
+        EXPECT_NE(captions(form().ui->ResultsPopupMenu).constFirst(), QStringLiteral("-"));
+        EXPECT_FALSE(form().ui->ResultsPopupMessageOptions->menuAction()->isVisible());
     }
 }
 
@@ -141,26 +142,26 @@ TEST_F(ResultsPopupTest, CopyLinkTakesEverySelectedAddressDecoded) {
 TEST_F(ResultsPopupTest, MessageOptionsFollowTheMessageAndShowFlagItemsOnce) {
     give(message(2, 1, 1, 2, 0, 0, u"", u"no id", u"-", 0, 0, 1) +
          message(2, 2, 1, 2, 0, 31, u"", u"with flags & id", u"-", 5, 12, 0));
-    ReportListView& list = *form().ResultsListView;
+    ReportListView& list = *form().ui->ResultsListView;
     ASSERT_EQ(list.count(), 2);
 
     list.setSelectedIndex(0);  // no message ID: only the exact text may disable it
     form().ResultsPopupMenuPopup();
-    EXPECT_TRUE(form().ResultsPopupMessageOptions->menuAction()->isVisible());
-    EXPECT_TRUE(form().ResultsPopupMessageOptions->menuAction()->isEnabled());
-    EXPECT_EQ(form().ResultsPopupMessageOptions->menuAction()->statusTip(),
+    EXPECT_TRUE(form().ui->ResultsPopupMessageOptions->menuAction()->isVisible());
+    EXPECT_TRUE(form().ui->ResultsPopupMessageOptions->menuAction()->isEnabled());
+    EXPECT_EQ(form().ui->ResultsPopupMessageOptions->menuAction()->statusTip(),
               QStringLiteral("This message does not have a message ID so some options are not available."));
     form().ResultsPopupMessageOptionsPopup();
-    EXPECT_FALSE(form().ResultsPopupChangeMessageTypeToSubmenu->menuAction()->isEnabled());
-    EXPECT_FALSE(form().ResultsPopupDisableMessageUsingID->isEnabled());
-    EXPECT_TRUE(form().ResultsPopupDisableMessageUsingExactMatch->isEnabled());
+    EXPECT_FALSE(form().ui->ResultsPopupChangeMessageTypeToSubmenu->menuAction()->isEnabled());
+    EXPECT_FALSE(form().ui->ResultsPopupDisableMessageUsingID->isEnabled());
+    EXPECT_TRUE(form().ui->ResultsPopupDisableMessageUsingExactMatch->isEnabled());
     EXPECT_EQ(flagItem(5), nullptr);
 
     list.setSelectedIndex(1);  // flags 5 and 12, both on; may not be disabled
     for (int opening = 0; opening < 2; ++opening) {
         form().ResultsPopupMenuPopup();
         form().ResultsPopupMessageOptionsPopup();
-        const QStringList shown = captions(form().ResultsPopupMessageOptions);
+        const QStringList shown = captions(form().ui->ResultsPopupMessageOptions);
         SCOPED_TRACE(shown.join(u'|').toStdString());
         ASSERT_GE(shown.size(), 3);
         EXPECT_EQ(shown.mid(0, 3), (QStringList{QStringLiteral("Disable Flag 5 (currently enabled)"),
@@ -168,20 +169,20 @@ TEST_F(ResultsPopupTest, MessageOptionsFollowTheMessageAndShowFlagItemsOnce) {
                                                 QStringLiteral("-")}));
         EXPECT_EQ(shown.count(QStringLiteral("-")), 3);
     }
-    EXPECT_TRUE(form().ResultsPopupChangeMessageTypeToSubmenu->menuAction()->isEnabled());
-    EXPECT_FALSE(form().ResultsPopupDisableMessageUsingID->isEnabled());
-    EXPECT_FALSE(form().ResultsPopupDisableMessageUsingExactMatch->isEnabled());
-    EXPECT_EQ(form().ResultsPopupChangeToError->data().toInt(), 31);
+    EXPECT_TRUE(form().ui->ResultsPopupChangeMessageTypeToSubmenu->menuAction()->isEnabled());
+    EXPECT_FALSE(form().ui->ResultsPopupDisableMessageUsingID->isEnabled());
+    EXPECT_FALSE(form().ui->ResultsPopupDisableMessageUsingExactMatch->isEnabled());
+    EXPECT_EQ(form().ui->ResultsPopupChangeToError->data().toInt(), 31);
     EXPECT_EQ(flagItem(5)->menu()->actions().constFirst()->text(), QStringLiteral("What Does this Flag do?"));
 
-    form().ResultsPageControl->setActivePage(form().LinksSheet);  // no message there: the options stay hidden
+    form().ui->ResultsPageControl->setActivePage(form().ui->LinksSheet);  // no message there: the options stay hidden
     form().ResultsPopupMenuPopup();
-    EXPECT_FALSE(form().ResultsPopupMessageOptions->menuAction()->isVisible());
+    EXPECT_FALSE(form().ui->ResultsPopupMessageOptions->menuAction()->isVisible());
 }
 
 TEST_F(ResultsPopupTest, FlagItemsAskThenSayWhenTheFlagIsAlreadySwitched) {
     give(message(2, 1, 1, 2, 0, 31, u"", u"flagged", u"-", 5, 0, 1));
-    form().ResultsListView->setSelectedIndex(0);
+    form().ui->ResultsListView->setSelectedIndex(0);
     ASSERT_NE(checkedGetFlag(config(), 1007, 5), 0);
     form().ResultsPopupMessageOptionsPopup();
     QAction* item = flagItem(5);
@@ -302,11 +303,11 @@ protected:
     void check() {
         form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateCurrent | TZOLQEForm::kValidateEvenIfCurrent, -1);
         ASSERT_TRUE(document_->isChecked());
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
     }
     /// Selects the first Main row whose message has an ID and may be disabled; its ID, or -1.
     std::int32_t selectMessageWithId() {
-        ReportListView& list = *form().ResultsListView;
+        ReportListView& list = *form().ui->ResultsListView;
         for (int row = 0; row < list.count(); ++row) {
             const auto* m = static_cast<const msginfoclass*>(list.item(row).data);
             if (m && m->messageId > 0 && m->canDisable) {
@@ -336,23 +337,24 @@ TEST_F(MessageOptionsEngineTest, ChangedTypeAndDisabledIdShowAtTheNextCheck) {
     ASSERT_GT(withId(id), 0);
 
     form().ResultsPopupMenuPopup();
-    EXPECT_TRUE(form().ResultsPopupMessageOptions->menuAction()->statusTip().startsWith(QStringLiteral("This message's ID is ")));
+    EXPECT_TRUE(form().ui->ResultsPopupMessageOptions->menuAction()->statusTip().startsWith(
+        QStringLiteral("This message's ID is ")));
     form().ResultsPopupMessageOptionsPopup();
-    EXPECT_FALSE(form().ResultsPopupDisableMessageUsingID->isChecked());
-    form().ResultsPopupChangeToComment->trigger();
+    EXPECT_FALSE(form().ui->ResultsPopupDisableMessageUsingID->isChecked());
+    form().ui->ResultsPopupChangeToComment->trigger();
     check();
     std::int32_t type = -1;
     ASSERT_GT(withId(id, &type), 0);
     EXPECT_EQ(type, ZOLENGINE_MESSAGE_COMMENT);
 
     ASSERT_EQ(selectMessageWithId() > 0, true);
-    form().ResultsListView->setSelectedIndex(-1);
-    for (int row = 0; row < form().ResultsListView->count(); ++row)
-        if (static_cast<const msginfoclass*>(form().ResultsListView->item(row).data)->messageId == id)
-            form().ResultsListView->setSelectedIndex(row);
+    form().ui->ResultsListView->setSelectedIndex(-1);
+    for (int row = 0; row < form().ui->ResultsListView->count(); ++row)
+        if (static_cast<const msginfoclass*>(form().ui->ResultsListView->item(row).data)->messageId == id)
+            form().ui->ResultsListView->setSelectedIndex(row);
     form().ResultsPopupMessageOptionsPopup();
-    EXPECT_TRUE(form().ResultsPopupChangeToComment->isChecked());
-    form().ResultsPopupDisableMessageUsingID->trigger();
+    EXPECT_TRUE(form().ui->ResultsPopupChangeToComment->isChecked());
+    form().ui->ResultsPopupDisableMessageUsingID->trigger();
     check();
     EXPECT_EQ(withId(id), 0);
 }
@@ -387,9 +389,9 @@ TEST_F(MessageOptionsEngineTest, LinkExportsOpenUntitledTabsWithoutTheLinksCrede
 /// Pictures of the popup with Message Options and a flag item's subitem open, for a look.
 TEST_F(ResultsPopupTest, ScreenshotsOfThePopupWithMessageOptionsOpen) {
     give(message(2, 1, 1, 2, 0, 31, u"", u"a warning with flags", u"-", 5, 12, 1));
-    form().ResultsListView->setSelectedIndex(0);
-    QMenu* popup = form().ResultsPopupMenu;
-    QMenu* options = form().ResultsPopupMessageOptions;
+    form().ui->ResultsListView->setSelectedIndex(0);
+    QMenu* popup = form().ui->ResultsPopupMenu;
+    QMenu* options = form().ui->ResultsPopupMessageOptions;
     popup->popup(QPoint(0, 0));
     waitForEvents(50);
     popup->setActiveAction(options->menuAction());

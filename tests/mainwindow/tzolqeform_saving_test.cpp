@@ -5,6 +5,7 @@
 #include "core/char16.h"
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/reportlistview.h"
@@ -46,7 +47,7 @@ protected:
     }
     std::int32_t save(fileinfoclass* d, std::uint32_t flags = 0) { return form().saveFileTab(nullptr, d, nullptr, flags); }
     bool modified(const fileinfoclass* d) { return d->editDocument->isModified(); }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
 };
 
 TEST_F(SavingTest, PlainSaveWritesAndSaveAllSkipsSavedDocuments) {
@@ -584,11 +585,11 @@ TEST_F(SavingTest, TheSaveItemsOfMenusToolbarAndListsSaveTheirDocument) {
     fileinfoclass* b = nullptr;
     ASSERT_EQ(open(pathA, 0, &a), 0);
     ASSERT_EQ(open(pathB, 0, &b), 0);  // b is current
-    ASSERT_NE(form().FileSaveWithEncoding, nullptr);
-    EXPECT_TRUE(form().FileToolbarSPX->actions().contains(form().FileSaveBtn));
-    EXPECT_TRUE(form().FileToolbarSPX->actions().contains(form().FileSaveAllBtn));
-    EXPECT_TRUE(form().EditorPopupMenu->actions().contains(form().EditorPopupSave));
-    for (QAction* item : {form().FileSave, form().FileSaveBtn, form().EditorPopupSave}) {
+    ASSERT_NE(form().ui->FileSaveWithEncoding, nullptr);
+    EXPECT_TRUE(form().ui->FileToolbarSPX->actions().contains(form().ui->FileSaveBtn));
+    EXPECT_TRUE(form().ui->FileToolbarSPX->actions().contains(form().ui->FileSaveAllBtn));
+    EXPECT_TRUE(form().ui->EditorPopupMenu->actions().contains(form().ui->EditorPopupSave));
+    for (QAction* item : {form().ui->FileSave, form().ui->FileSaveBtn, form().ui->EditorPopupSave}) {
         SCOPED_TRACE(item->text().toStdString());
         modify(b);
         std::filesystem::remove(pathB);  // each item writes it anew
@@ -599,27 +600,27 @@ TEST_F(SavingTest, TheSaveItemsOfMenusToolbarAndListsSaveTheirDocument) {
 
     // Save with Encoding: the encoding question, cancelled.
     script.reply(QDialog::Rejected);
-    form().FileSaveWithEncoding->trigger();
+    form().ui->FileSaveWithEncoding->trigger();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Save File with Encoding");
 
     // The open-documents list's Save: the selected row's document, not the current one; no row, nothing.
     modify(a);
     modify(b);
-    ReportListView& list = *form().OpenedListView;
+    ReportListView& list = *form().ui->OpenedListView;
     int rowA = -1;
     for (int row = 0; row < list.count(); ++row)
         if (list.item(row).data == a) rowA = row;
     ASSERT_GE(rowA, 0);
     list.setSelectedIndex(-1);
-    form().OpenedSave->trigger();
+    form().ui->OpenedSave->trigger();
     EXPECT_TRUE(modified(a));
     list.setSelectedIndex(rowA);
-    form().OpenedSave->trigger();
+    form().ui->OpenedSave->trigger();
     EXPECT_FALSE(modified(a));
     EXPECT_TRUE(modified(b));
 
-    form().FileSaveAllBtn->trigger();
+    form().ui->FileSaveAllBtn->trigger();
     EXPECT_FALSE(modified(b));
 
     // A recent folder's Save As item.

@@ -2,6 +2,7 @@
 // changed-on-disk warning, and the New from Template menu with its "More" submenu, for a look.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 
@@ -70,7 +71,7 @@ TEST_F(DocumentCommandShots, ReloadQuestionSaveQuestionAndTemplateMenu) {
     }
     prg->runtimeState->userTemplatesFolder.setString(u16(user).c_str());
     prg->runtimeState->templatesFolder.setString(u16(all).c_str());
-    QMenu* menu = form().FileNewFromTemplate;
+    QMenu* menu = form().ui->FileNewFromTemplate;
     form().FileNewFromTemplatePopup();
     QMenu* more = menu->findChild<QMenu*>(QStringLiteral("FileNewFromTemplateMore"));
     ASSERT_NE(more, nullptr);

@@ -3,6 +3,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "document/filetypes.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
 
@@ -40,7 +41,7 @@ protected:
         }
         return out;
     }
-    QMenu* menu() { return form().FileNewFromTemplate; }
+    QMenu* menu() { return form().ui->FileNewFromTemplate; }
     QAction* item(const QMenu* in, const QString& rawName) {
         for (QAction* action : in->actions())
             if (!action->isSeparator() && action->data().toString() == rawName) return action;
@@ -85,7 +86,7 @@ TEST_F(TemplatesTest, FoldersBuildSortedItemsSeparatorsAndMoreOnce) {
     form().FileNewFromTemplatePopup();
     EXPECT_EQ(item(menu(), QStringLiteral("new")), nullptr);
     form().templateRefreshClick();
-    EXPECT_EQ(form().StatusTextStatusBarLabel->text(), QStringLiteral("New document templates refreshed."));
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), QStringLiteral("New document templates refreshed."));
     form().FileNewFromTemplatePopup();
     EXPECT_NE(item(menu(), QStringLiteral("new")), nullptr);
     EXPECT_TRUE(script.shown().empty());

@@ -8,6 +8,7 @@
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/colorref.h"
@@ -86,7 +87,7 @@ protected:
         if (ZolApplication* app = ZolApplication::instance()) app->setIdleHandler({});
         return *form_;
     }
-    QString statusText() const { return form_->StatusTextStatusBarLabel->text(); }
+    QString statusText() const { return form_->ui->StatusTextStatusBarLabel->text(); }
 
     ModalReplyScript script;
     std::unique_ptr<TZOLQEForm> form_;
@@ -109,7 +110,7 @@ std::int32_t fakeCounts(std::int32_t handle, std::int32_t id) {
 TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
     TZOLQEForm& form = build();
     EXPECT_EQ(ZOLQEForm, &form);
-#define ZOL_EXPECT_BUILT(type, name) EXPECT_NE(form.name, nullptr) << #name;
+#define ZOL_EXPECT_BUILT(type, name) EXPECT_NE(form.ui->name, nullptr) << #name;
     ZOL_FORM_ALL_CONTROLS(ZOL_EXPECT_BUILT)
 #undef ZOL_EXPECT_BUILT
     EXPECT_TRUE(script.shown().empty());
@@ -118,36 +119,36 @@ TEST_F(MainWindowTest, BuildsEveryControlLoadsTheEngineAndQueuesTheStartUp) {
     EXPECT_EQ(state().runFlags.load() & volatileclass::kRunBuildingMainWindow, 0u);
     EXPECT_EQ(state().mainWindowReady, 1);
     EXPECT_EQ(state().fullScreenState, 0);
-    EXPECT_TRUE(form.Timer1->isEnabled());
-    EXPECT_EQ(form.Timer1->interval(), 2000);
-    EXPECT_FALSE(form.FiveMinuteTimer->isEnabled());
+    EXPECT_TRUE(form.ui->Timer1->isEnabled());
+    EXPECT_EQ(form.ui->Timer1->interval(), 2000);
+    EXPECT_FALSE(form.ui->FiveMinuteTimer->isEnabled());
     EXPECT_EQ(queue(), (std::vector<std::u16string>{u"-ShowStartupTips"}));
-    EXPECT_EQ(form.ActiveEditView, form.LMDEdit1);
-    EXPECT_EQ(form.LMDEdit1->editDocument(), form.MasterEditDocument.get());
-    EXPECT_EQ(form.LMDEdit2->editDocument(), form.MasterEditDocument.get());
+    EXPECT_EQ(form.ui->ActiveEditView, form.ui->LMDEdit1);
+    EXPECT_EQ(form.ui->LMDEdit1->editDocument(), form.MasterEditDocument.get());
+    EXPECT_EQ(form.ui->LMDEdit2->editDocument(), form.MasterEditDocument.get());
     EXPECT_EQ(masterEditDocument(), form.MasterEditDocument.get());  // the schemes every document copies
     // What the editor helpers take from the window when they set views up.
     const EditViewWindowHooks& hooks = editViewWindowHooks();
-    EXPECT_EQ(hooks.firstDocumentEditor, form.LMDEdit1);
-    EXPECT_EQ(hooks.genericPopup, form.GenericEditViewPopup);
+    EXPECT_EQ(hooks.firstDocumentEditor, form.ui->LMDEdit1);
+    EXPECT_EQ(hooks.genericPopup, form.ui->GenericEditViewPopup);
     ASSERT_TRUE(hooks.scratchPadDocument);
     EXPECT_EQ(hooks.scratchPadDocument(kRoleScratchPad2), form.LMDScratchPad2EditDoc.get());
-    EXPECT_EQ(form.LMDScratchPad1Edit->editDocument(), form.LMDScratchPad1EditDoc.get());
+    EXPECT_EQ(form.ui->LMDScratchPad1Edit->editDocument(), form.LMDScratchPad1EditDoc.get());
     EXPECT_EQ(form.StructureDocument->text(), u"Validate the document (F6) to see the structure.");
     ASSERT_NE(state().tabStrips, nullptr);
     EXPECT_EQ(state().tabStrips->inarray, 2u);
-    EXPECT_EQ(form.LMDTabControl1->tag(), reinterpret_cast<std::intptr_t>(state().tabStrips->getPointer(0)));
-    EXPECT_EQ(form.LMDTabControl2->tag(), reinterpret_cast<std::intptr_t>(state().tabStrips->getPointer(1)));
+    EXPECT_EQ(form.ui->LMDTabControl1->tag(), reinterpret_cast<std::intptr_t>(state().tabStrips->getPointer(0)));
+    EXPECT_EQ(form.ui->LMDTabControl2->tag(), reinterpret_cast<std::intptr_t>(state().tabStrips->getPointer(1)));
     EXPECT_NE(state().lineFlashes, nullptr);
-    EXPECT_TRUE(form.LMDTabControl1->tabsAtBottom());
-    EXPECT_EQ(form.ResultsPageControl->tabs()->tabText(0), "Main");
-    EXPECT_EQ(form.ResultsPageControl->activePage(), form.MessagesSheet);
-    EXPECT_EQ(form.DocLocationStatusBarLabel->text(), "1: 1");
-    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "INS");
-    EXPECT_GE(form.ResultsListView->columnWidth(1), 42);
+    EXPECT_TRUE(form.ui->LMDTabControl1->tabsAtBottom());
+    EXPECT_EQ(form.ui->ResultsPageControl->tabs()->tabText(0), "Main");
+    EXPECT_EQ(form.ui->ResultsPageControl->activePage(), form.ui->MessagesSheet);
+    EXPECT_EQ(form.ui->DocLocationStatusBarLabel->text(), "1: 1");
+    EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "INS");
+    EXPECT_GE(form.ui->ResultsListView->columnWidth(1), 42);
     // Bookmark 3: Ctrl+Shift+3 sets it, Ctrl+3 goes to it, both captioned with the digit.
-    const QAction* set3 = form.EditToggleBookmark->actions().at(3);
-    const QAction* go3 = form.EditGotoBookmark->actions().at(3);
+    const QAction* set3 = form.ui->EditToggleBookmark->actions().at(3);
+    const QAction* go3 = form.ui->EditGotoBookmark->actions().at(3);
     EXPECT_EQ(set3->text(), "Bookmark &3");
     EXPECT_EQ(go3->text(), "Bookmark &3");
     EXPECT_EQ(set3->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3));
@@ -221,10 +222,10 @@ TEST_F(MainWindowTest, AnOpenOneTimeTipClosesWithTheWindowWhoseSettingsItMarks) 
 TEST_F(MainWindowTest, EveryMemberMayBeNull) {
     TZOLQEForm& form = build();
     // The controls stay children of the window (freed with it); the members forget them.
-#define ZOL_FORGET(type, name) form.name = nullptr;
+#define ZOL_FORGET(type, name) form.ui->name = nullptr;
     ZOL_FORM_ALL_CONTROLS(ZOL_FORGET)
 #undef ZOL_FORGET
-    form.ActiveEditView = nullptr;
+    form.ui->ActiveEditView = nullptr;
     form.MasterEditDocument.reset();
     state().addCommand(u"page.html", 0);
     script.reply(kIdOk);  // the queued document has no tab strip to open in: reported
@@ -281,8 +282,8 @@ TEST_F(MainWindowTest, TheTimerAndIdleDoNothingWhileClosingOrWithoutTheQuitFlag)
 
 TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerRunsOn) {
     TZOLQEForm& form = build();
-    form.DynamicHelpTimer = new ZolTimer(&form, 1000);
-    form.DynamicHelpTimer->setEnabled(true);
+    form.ui->DynamicHelpTimer = new ZolTimer(&form, 1000);
+    form.ui->DynamicHelpTimer->setEnabled(true);
     // A close that goes through stores and deletes the wizard window.
     QPointer<TBatchWizardForm> wizard = new TBatchWizardForm;
     wizard->state |= TBatchWizardForm::kStateBusy;
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, TheCloseIsRefusedWhileTheBatchWizardWorksAndTheHelpTimerR
     EXPECT_FALSE(form.close());
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Ruzoz Adurod is Processing.");
-    EXPECT_TRUE(form.DynamicHelpTimer->isEnabled());
+    EXPECT_TRUE(form.ui->DynamicHelpTimer->isEnabled());
 
     state().runFlags.fetch_or(volatileclass::kRunQuit);
     form.Timer1Timer();
@@ -312,10 +313,10 @@ TEST_F(MainWindowTest, StatusTextsHaveTheirColoursAndAPlainTextDoesNotHideAColou
     setBeepHook([&] { ++beeps; });
     EXPECT_EQ(form.showStatusMessage(u"one\n\ntwo\nthree <b>&amp;</b>", 0x20), 1);
     EXPECT_EQ(statusText(), "one two three &amp;");
-    EXPECT_FALSE(form.StatusTextStatusBarLabel->captionColor().isValid());
+    EXPECT_FALSE(form.ui->StatusTextStatusBarLabel->captionColor().isValid());
 
     EXPECT_EQ(form.showStatusMessage(u"failed", TZOLQEForm::kStatusError | 0x10), 1);
-    EXPECT_EQ(form.StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
+    EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(form.showStatusMessage(u"plain", 0), 2);      // within 2 seconds of a coloured text
     EXPECT_EQ(form.showStatusMessage(u"done", TZOLQEForm::kStatusResult), 2);  // green does not hide red
@@ -339,7 +340,7 @@ TEST_F(MainWindowTest, MessageDialogsCopyTheirTextToTheStatusBar) {
                                      u"The instruction", nullptr),
               0);
     EXPECT_EQ(statusText(), "The instruction");
-    EXPECT_EQ(form.StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
+    EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x0000FF));
     EXPECT_TRUE(script.shown().empty());
 
     script.reply(kIdYes);
@@ -386,42 +387,42 @@ TEST(MainWindowCounts, CountTextsUseTheSingularForOne) {
 
 TEST_F(MainWindowTest, ResultCountsShowForACheckedDocumentOffTheLinksPage) {
     TZOLQEForm& form = build();
-    form.ResultsPageControl->tabs()->setChangeHandler({});  // the counts alone, without the pages' refills
+    form.ui->ResultsPageControl->tabs()->setChangeHandler({});  // the counts alone, without the pages' refills
     engineEntryPoints().ZOLGetIntegerEZ = &fakeCounts;
     fileinfoclass document;
     document.resultHandle = 7;
-    form.LMDTabControl1->tabs()->insertTabItem(-1, "page.html", reinterpret_cast<std::intptr_t>(&document));
+    form.ui->LMDTabControl1->tabs()->insertTabItem(-1, "page.html", reinterpret_cast<std::intptr_t>(&document));
     ASSERT_EQ(form.getCurrentFileInfo(), &document);
 
     form.LastColouredStatusTime = 0;
     form.showResultCounts();
     EXPECT_EQ(statusText(), "3 errors, 1 warning, 0 messages, 2 comments");
-    EXPECT_EQ(form.StatusTextStatusBarLabel->captionColor(), colorFromRef(0x008000));
+    EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x008000));
 
     // The Links page shows the link summary instead (nothing here), leaving the counts.
-    form.ResultsPageControl->setActivePage(form.LinksSheet);
+    form.ui->ResultsPageControl->setActivePage(form.ui->LinksSheet);
     form.showResultCounts();
     EXPECT_EQ(statusText(), "3 errors, 1 warning, 0 messages, 2 comments");
 
-    form.ResultsPageControl->setActivePage(form.MessagesSheet);
+    form.ui->ResultsPageControl->setActivePage(form.ui->MessagesSheet);
     document.resultHandle = -1;
     form.LastColouredStatusTime = 0;
     form.showResultCounts();
     EXPECT_EQ(statusText(), "");
-    form.LMDTabControl1->tabs()->removeTab(0);
+    form.ui->LMDTabControl1->tabs()->removeTab(0);
 }
 
 TEST_F(MainWindowTest, RetiredDocumentsAreFreedAfterTheViewsLeaveThem) {
     TZOLQEForm& form = build();
     auto* retired = new EditDocument;
     retired->setText(u"old text");
-    form.LMDEdit1->setEditDocument(retired);
+    form.ui->LMDEdit1->setEditDocument(retired);
     form.retireEditDocument(retired);
     form.retireEditDocument(nullptr);
     EXPECT_EQ(form.RetiredObjects->inarray, 1u);
     form.freePendingEditDocuments();
     EXPECT_EQ(form.RetiredObjects->inarray, 0u);
-    EXPECT_EQ(form.LMDEdit1->editDocument(), form.MasterEditDocument.get());
+    EXPECT_EQ(form.ui->LMDEdit1->editDocument(), form.MasterEditDocument.get());
 }
 
 TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
@@ -429,7 +430,7 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
     form.resize(1200, 800);
     fileinfoclass first;
     fileinfoclass second;
-    TabStrip* tabs = form.LMDTabControl1->tabs();
+    TabStrip* tabs = form.ui->LMDTabControl1->tabs();
     tabs->insertTabItem(-1, "index.html", reinterpret_cast<std::intptr_t>(&first));
     tabs->insertTabItem(-1, "style.css", reinterpret_cast<std::intptr_t>(&second));
     tabs->setTabBackground(0, colorFromRef(0x0000FF));
@@ -449,9 +450,9 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
         item.caption = row.type;
         item.subItems << row.line << row.text;
         item.imageIndex = row.image;
-        form.ResultsListView->addItem(item);
+        form.ui->ResultsListView->addItem(item);
     }
-    form.ResultsTreeViewNew->addItem(nullptr, "<img src=\"idx:0\"> <b>Errors</b> <font color=\"#800000\">1</font>");
+    form.ui->ResultsTreeViewNew->addItem(nullptr, "<img src=\"idx:0\"> <b>Errors</b> <font color=\"#800000\">1</font>");
     form.LastColouredStatusTime = 0;
     form.showStatusMessage(u"1 error, 1 warning, 1 message, 0 comments", TZOLQEForm::kStatusResult);
     waitForEvents(50);
@@ -467,12 +468,12 @@ TEST_F(MainWindowTest, AScreenshotShowsTabsEditorResultsAndStatusBar) {
 
 TEST_F(MainWindowTest, TheChangedItemShowsEachStateOnceAndEmptiesWithoutADocument) {
     TZOLQEForm& form = build();
-    const auto item = [&] { return form.DocModifiedStatusBarLabel->text(); };
+    const auto item = [&] { return form.ui->DocModifiedStatusBarLabel->text(); };
     form.updateStatusBar(TZOLQEForm::kStatusBarFromArguments, /*notModified=*/true, /*readOnly=*/false);
     EXPECT_EQ(item(), "UNCHANGED");
     form.updateStatusBar(TZOLQEForm::kStatusBarFromArguments, false, true);  // read-only wins
     EXPECT_EQ(item(), "READ ONLY");
-    form.DocModifiedStatusBarLabel->setCaption("marker");
+    form.ui->DocModifiedStatusBarLabel->setCaption("marker");
     form.updateStatusBar(TZOLQEForm::kStatusBarReadOnly, false, false);  // the same state: not written again
     EXPECT_EQ(item(), "marker");
     form.updateStatusBar(TZOLQEForm::kStatusBarChanged, false, false);
@@ -521,7 +522,7 @@ TEST_F(MainWindowTest, StatusTextsAreOneLineOfPlainTextWithTheirAmpersands) {
     TZOLQEForm::resetStatusGate();
     EXPECT_EQ(form.showStatusMessage(u"Save & close\n\nthe <b>file</b>", 0), 1);
     EXPECT_EQ(statusText(), "Save & close the <b>file</b>");  // shown as written: no doubled "&", no markup
-    EXPECT_EQ(form.StatusTextStatusBarLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form.ui->StatusTextStatusBarLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(TZOLQEForm::statusLineText(u"a\n\n\n\nb\nc", false), u"a b c");
     EXPECT_EQ(TZOLQEForm::statusLineText(u"<i>a</i>", true), u"a");
 }
@@ -596,7 +597,7 @@ TEST_F(MainWindowTest, EachNoticeBitShowsItsInformationDialog) {
 
 TEST_F(MainWindowTest, TheTitleNamesTheCurrentDocumentWithItsMarks) {
     TZOLQEForm& form = build();
-    TabStrip* tabs = form.LMDTabControl1->tabs();
+    TabStrip* tabs = form.ui->LMDTabControl1->tabs();
     fileinfoclass plain;
     plain.path.setString(u"/site/index.html");
     fileinfoclass other;
@@ -620,12 +621,12 @@ TEST_F(MainWindowTest, TheTitleNamesTheCurrentDocumentWithItsMarks) {
         plain.editDocument->setSavePoint();
         if (c.modified) plain.editDocument->setModified();
         plain.editDocument->setReadOnly(c.readOnly);
-        form.updateTitle(form.LMDTabControl1, &plain);
+        form.updateTitle(form.ui->LMDTabControl1, &plain);
         EXPECT_EQ(form.windowTitle(), toQString(std::u16string_view(c.title)));
     }
     // A document that is not the strip's current one leaves the title alone.
     const QString before = form.windowTitle();
-    EXPECT_EQ(form.makeWindowTitle(form.LMDTabControl1, &other), nullptr);
+    EXPECT_EQ(form.makeWindowTitle(form.ui->LMDTabControl1, &other), nullptr);
     form.updateTitle(nullptr, &other);
     EXPECT_EQ(form.windowTitle(), before);
     state().closing = 1;
@@ -647,20 +648,20 @@ TEST_F(MainWindowTest, TheStatusItemsShowInsertModeAndTheCaret) {
     TZOLQEForm& form = build();
     fileinfoclass document;
     document.editDocument->setText(u"first\nsecond line");
-    form.LMDEdit1->setEditDocument(document.editDocument);
-    form.LMDEdit1->setCaretOffset(9, true);  // line 2, column 4
+    form.ui->LMDEdit1->setEditDocument(document.editDocument);
+    form.ui->LMDEdit1->setCaretOffset(9, true);  // line 2, column 4
     form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr | TZOLQEForm::kStatusBarCaret, false, false);
-    EXPECT_EQ(form.DocLocationStatusBarLabel->text(), "2: 4");
-    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "INS");
-    form.LMDEdit1->setOverwriteMode(true);
+    EXPECT_EQ(form.ui->DocLocationStatusBarLabel->text(), "2: 4");
+    EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "INS");
+    form.ui->LMDEdit1->setOverwriteMode(true);
     form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr, false, false);
-    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "OVR");
-    form.ActiveEditView = nullptr;  // no view: the position is empty, and the mode reads INS
+    EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "OVR");
+    form.ui->ActiveEditView = nullptr;  // no view: the position is empty, and the mode reads INS
     form.updateStatusBar(TZOLQEForm::kStatusBarInsOvr | TZOLQEForm::kStatusBarCaret, false, false);
-    EXPECT_EQ(form.DocLocationStatusBarLabel->text(), "");
-    EXPECT_EQ(form.EditorStatusBarInsOvrLabel->text(), "INS");
-    form.ActiveEditView = form.LMDEdit1;
-    form.LMDEdit1->setEditDocument(form.MasterEditDocument.get());
+    EXPECT_EQ(form.ui->DocLocationStatusBarLabel->text(), "");
+    EXPECT_EQ(form.ui->EditorStatusBarInsOvrLabel->text(), "INS");
+    form.ui->ActiveEditView = form.ui->LMDEdit1;
+    form.ui->LMDEdit1->setEditDocument(form.MasterEditDocument.get());
 }
 
 TEST_F(MainWindowTest, ConstructionLoadsTheFileTypesAndTheirSchemes) {
@@ -731,7 +732,7 @@ TEST_F(MainWindowTest, MessageLinesTakeTheirColoursWhileLineColoursAreOn) {
     fileinfoclass document;
     document.editDocument->setText(u"error\nwarning\nmessage\nplain\n");
     for (int line = 0; line < 3; ++line) ASSERT_TRUE(document.setLineClass(line, line + 1));
-    form.LMDEdit1->setEditDocument(document.editDocument);
+    form.ui->LMDEdit1->setEditDocument(document.editDocument);
     EditDocument& edit = *document.editDocument;
 
     // Each row: the options, and whether the lines are coloured. Flags5 0x10000 colours them only while the
@@ -751,7 +752,7 @@ TEST_F(MainWindowTest, MessageLinesTakeTheirColoursWhileLineColoursAreOn) {
         prg->interfaceSettings->Flags40 = c.flags40;
         form.updateLineColoursFlag();
         EXPECT_EQ(form.ShowLineColours, c.coloured);
-        form.getLineColors(*form.LMDEdit1);
+        form.getLineColors(*form.ui->LMDEdit1);
         EXPECT_EQ(edit.lineClass(0), c.coloured ? 1 : 0);
         EXPECT_EQ(edit.lineClass(1), c.coloured ? 2 : 0);
         EXPECT_EQ(edit.lineClass(2), c.coloured ? 3 : 0);
@@ -764,18 +765,18 @@ TEST_F(MainWindowTest, MessageLinesTakeTheirColoursWhileLineColoursAreOn) {
 
     // No flash list, or a view without a document: nothing, and no crash.
     auto flashes = std::move(state().lineFlashes);
-    form.getLineColors(*form.LMDEdit1);
+    form.getLineColors(*form.ui->LMDEdit1);
     state().lineFlashes = std::move(flashes);
-    form.LMDEdit1->setEditDocument(nullptr);
-    form.getLineColors(*form.LMDEdit1);
-    form.getFlashLineColors(*form.LMDEdit1);
-    form.LMDEdit1->setEditDocument(form.MasterEditDocument.get());
+    form.ui->LMDEdit1->setEditDocument(nullptr);
+    form.getLineColors(*form.ui->LMDEdit1);
+    form.getFlashLineColors(*form.ui->LMDEdit1);
+    form.ui->LMDEdit1->setEditDocument(form.MasterEditDocument.get());
 }
 
 TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
     TZOLQEForm& form = build();
-    EXPECT_TRUE(static_cast<bool>(form.LMDEdit1->linesPainted));
-    EXPECT_TRUE(static_cast<bool>(form.LMDStructureEdit->linesPainted));
+    EXPECT_TRUE(static_cast<bool>(form.ui->LMDEdit1->linesPainted));
+    EXPECT_TRUE(static_cast<bool>(form.ui->LMDStructureEdit->linesPainted));
     // A paint of a document editor reaches getLineColors: its marked line takes the error colours.
     prg->editorConfig->Flags40 |= 0x20000000;
     prg->interfaceSettings->Flags5 = 0;
@@ -783,10 +784,10 @@ TEST_F(MainWindowTest, TheDocumentEditorsColourTheirLinesThroughTheWindow) {
     fileinfoclass document;
     document.editDocument->setText(u"bad line\n");
     document.setLineClass(0, 1);
-    form.LMDEdit1->setEditDocument(document.editDocument);
-    form.LMDEdit1->linesPainted(*form.LMDEdit1);
+    form.ui->LMDEdit1->setEditDocument(document.editDocument);
+    form.ui->LMDEdit1->linesPainted(*form.ui->LMDEdit1);
     EXPECT_EQ(document.editDocument->lineClass(0), 1);
-    form.LMDEdit1->setEditDocument(form.MasterEditDocument.get());
+    form.ui->LMDEdit1->setEditDocument(form.MasterEditDocument.get());
 }
 
 TEST_F(MainWindowTest, TheClipboardMonitorJoinsAndLeavesWithItsOption) {
@@ -844,9 +845,9 @@ TEST_F(MainWindowTest, LargeScreensTakeTheLargeImages) {
         SCOPED_TRACE(c.dpi);
         TZOLQEForm& form = build();
         form.takeLargeImagesForDpi(c.dpi);
-        EXPECT_EQ(form.ResultsWindowTabImages->width(), c.tabs);
-        EXPECT_EQ(form.ResultsWindowMessageImages->width(), c.messages);
-        EXPECT_EQ(form.V11EditorIcons->width(), c.editor);
+        EXPECT_EQ(form.ui->ResultsWindowTabImages->width(), c.tabs);
+        EXPECT_EQ(form.ui->ResultsWindowMessageImages->width(), c.messages);
+        EXPECT_EQ(form.ui->V11EditorIcons->width(), c.editor);
         form_.reset();
         start();
         useLibraries(kRealEngine, u"zolvane-not-there.so");

@@ -8,6 +8,7 @@
 #include "document/msginfoclass.h"
 #include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -54,7 +55,7 @@ protected:
         EXPECT_EQ(open(file("page.html", text), 0, &document), 0);
         return document;
     }
-    QString status() { return form().StatusTextStatusBarLabel->text(); }
+    QString status() { return form().ui->StatusTextStatusBarLabel->text(); }
     /// The messages the Main list shows.
     static std::int32_t mainMessages(fileinfoclass& document) {
         std::int32_t count = 0;
@@ -82,7 +83,7 @@ TEST_F(ValidateCommandTest, F6ChecksTheFileShowsItsResultsAndJumpsToTheUtf16Plac
     ASSERT_GT(engineCount(*document, 6000) + engineCount(*document, 6001), 0);
     EXPECT_EQ(status().toStdString(), countsText(*document));
 
-    ReportListView& main = *form().ResultsListView;
+    ReportListView& main = *form().ui->ResultsListView;
     ASSERT_GT(main.count(), 0);
     EXPECT_EQ(main.count(), mainMessages(*document));
     // Every message of the page has its marker on its own line.
@@ -140,7 +141,7 @@ TEST_F(ValidateCommandTest, AnEditSavedAndCheckedAgainGivesTheNewResults) {
     EXPECT_LT(engineCount(*document, 6000) + engineCount(*document, 6001), errorsBefore);
     EXPECT_EQ(status().toStdString(), countsText(*document));
     // A clean result lists the one row that says so.
-    EXPECT_EQ(form().ResultsListView->count(), std::max(mainMessages(*document), 1));
+    EXPECT_EQ(form().ui->ResultsListView->count(), std::max(mainMessages(*document), 1));
 }
 
 TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCheckOfTheRun) {
@@ -154,7 +155,7 @@ TEST_F(ValidateCommandTest, BeginnerModeKeepsOnlyErrorsAndWarningsFromTheFirstCh
     ASSERT_NE(document, nullptr);
     const auto rows = [this, document] {
         std::vector<std::string> texts;
-        const ReportListView& list = *form().ResultsListView;
+        const ReportListView& list = *form().ui->ResultsListView;
         for (int row = 0; row < list.count(); ++row)
             texts.push_back(
                 (list.itemText(row, 0) + ' ' + list.itemText(row, 1) + ' ' + list.itemText(row, 2)).toStdString());
@@ -184,15 +185,15 @@ TEST_F(ValidateCommandTest, TheStructurePageShowsTheStructureOfEachCheck) {
         form().ToolsValidateClick();
         ASSERT_TRUE(document->isChecked());
         form().freePendingEditDocuments();
-        for (EditView* view : {form().LMDStructureEdit, form().LMDStructureEdit2})
+        for (EditView* view : {form().ui->LMDStructureEdit, form().ui->LMDStructureEdit2})
             ASSERT_NE(view->editDocument(), nullptr);  // never left on a freed structure text
         form().show();
         waitForEvents(20);
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
-        ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().StructureSheet));
-        EXPECT_FALSE(form().StructureSplitter->isHidden());
-        EXPECT_GT(form().TagCountListView->count(), 0);
-        for (EditView* view : {form().LMDStructureEdit, form().LMDStructureEdit2}) {
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
+        ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->StructureSheet));
+        EXPECT_FALSE(form().ui->StructureSplitter->isHidden());
+        EXPECT_GT(form().ui->TagCountListView->count(), 0);
+        for (EditView* view : {form().ui->LMDStructureEdit, form().ui->LMDStructureEdit2}) {
             const std::u16string shown = view->editDocument()->text();
             EXPECT_EQ(shown.find(prompt), std::u16string::npos);
             EXPECT_NE(shown.find(element), std::u16string::npos) << utf16ToUtf8(shown);
@@ -200,7 +201,7 @@ TEST_F(ValidateCommandTest, TheStructurePageShowsTheStructureOfEachCheck) {
     };
     checkShows(u"<img>");
     // The next check, made from the Main tab, sees a list in place of the image.
-    ASSERT_TRUE(form().ResultsPageControl->setActivePage(form().MessagesSheet));
+    ASSERT_TRUE(form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet));
     EditDocument& text = *document->editDocument;
     std::u16string changed = text.text();
     changed.replace(changed.find(u"<p><img src=\"a.png\"></p>"), 24, u"<ul><li>a</li></ul>");
@@ -240,7 +241,7 @@ TEST_F(ValidateAllTest, ChecksEveryCheckableDocumentAndSumsThemUpInTheSummary) {
     ASSERT_EQ(open(file("notes.txt", "plain <b> text\n"), 0, &notes), 0);
     ASSERT_TRUE(faulty && clean && notes);
     ASSERT_FALSE(notes->isValidatable());
-    ASSERT_EQ(form().selectTab(form().LMDTabControl1, clean, nullptr, 0), 0);
+    ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, clean, nullptr, 0), 0);
     ASSERT_EQ(form().getCurrentFileInfo(), clean);
 
     // The summary, drawn for a look, with its box cleared.
@@ -283,17 +284,17 @@ TEST_F(ValidateAllTest, ChecksEveryCheckableDocumentAndSumsThemUpInTheSummary) {
     form().ToolsValidateAllClick();
     EXPECT_EQ(script.shown().size(), 1u);
     form().buildValidateMenu();
-    ASSERT_NE(form().ValidateMenuItems[4], nullptr);
-    EXPECT_FALSE(form().ValidateMenuItems[4]->isChecked());
-    form().ValidateMenuItems[4]->trigger();
+    ASSERT_NE(form().ui->ValidateMenuItems[4], nullptr);
+    EXPECT_FALSE(form().ui->ValidateMenuItems[4]->isChecked());
+    form().ui->ValidateMenuItems[4]->trigger();
     EXPECT_TRUE(prg->interfaceSettings->Flags4 & 0x800000u);
-    EXPECT_TRUE(form().ValidateMenuItems[4]->isChecked());
+    EXPECT_TRUE(form().ui->ValidateMenuItems[4]->isChecked());
 }
 
 TEST_F(ValidateAllTest, TheValidateMenuHoldsTheFixedItemsOnce) {
     form().buildValidateMenu();
     form().buildValidateMenu();
-    QMenu* menu = form().ValidateBigBtn->menu();
+    QMenu* menu = form().ui->ValidateBigBtn->menu();
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> items;
     bool fixed = false;  // the validation-type items come first
@@ -329,7 +330,7 @@ TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithThe
     if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1) expected.push_back("&Link check only|Alt+L|-2|");
     std::vector<std::string> items;
     QAction* lastType = nullptr;
-    for (QAction* item : form().ValidateBigBtn->menu()->actions()) {
+    for (QAction* item : form().ui->ValidateBigBtn->menu()->actions()) {
         if (item->isSeparator()) break;
         items.push_back((item->text() + '|' + item->shortcut().toString() + '|' + item->data().toString() + '|' +
                          (item->isChecked() ? "checked" : ""))
@@ -337,7 +338,7 @@ TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithThe
         if (item->data().toInt() > 0) lastType = item;
     }
     EXPECT_EQ(items, expected);
-    QMenu* menu = form().ValidateBigBtn->menu();
+    QMenu* menu = form().ui->ValidateBigBtn->menu();
     menu->adjustSize();
     const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("validate-menu.png");
     ASSERT_TRUE(menu->grab().save(shot));
@@ -389,7 +390,7 @@ TEST_F(ValidateAllTest, AnEngineFailureMidWayLeavesTheOthersCheckedAndTellsOfThe
     EXPECT_TRUE(first->isChecked());
     EXPECT_FALSE(second->isChecked());
     EXPECT_EQ(form().getCurrentFileInfo(), second);
-    EXPECT_EQ(form().MessagesPanel->caption(), "A problem occurred.");
+    EXPECT_EQ(form().ui->MessagesPanel->caption(), "A problem occurred.");
     ASSERT_EQ(script.shown().size(), 1u);  // the summary still comes, counting the document that failed
     EXPECT_EQ(script.shown()[0].text.substr(0, 22), u"2 documents validated\n");
 }
@@ -399,7 +400,7 @@ TEST_F(ValidateAllTest, DocumentsClosedWhileItRunsAreSkipped) {
     fileinfoclass* second = nullptr;
     ASSERT_EQ(open(file("second.html", kFaultyPage), 0, &second), 0);
     ASSERT_TRUE(first && second);
-    ASSERT_EQ(form().selectTab(form().LMDTabControl1, first, nullptr, 0), 0);
+    ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, first, nullptr, 0), 0);
     prg->interfaceSettings->Flags4 |= 0x800000u;  // the summary counts what was checked
     ModalReply ok;
     ok.result = kIdOk;
@@ -456,7 +457,7 @@ TEST_F(ValidateAllTest, TwelveEngineTypesGiveShortcutsUpToAlt0AndEscapedCaptions
 
     std::vector<std::string> items;
     QAction* ampersand = nullptr;
-    for (QAction* item : form().ValidateBigBtn->menu()->actions()) {
+    for (QAction* item : form().ui->ValidateBigBtn->menu()->actions()) {
         if (item->isSeparator()) break;
         items.push_back((item->text() + '|' + item->shortcut().toString() + '|' + item->data().toString()).toStdString());
         if (item->data().toInt() == 1) ampersand = item;

@@ -5,6 +5,7 @@
 
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
@@ -120,32 +121,34 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
     ui().Flags4 &= ~0x1000u;                      // no Order column
     prg->editorConfig->RightMargin = 72;
     ui().ResultsWindowFontName.setString(u"No Such Font Here");
-    form.LMDEdit1->setViewSettings(EditViewSettings{});
-    form.MainPageControl->setActivePage(form.BrowserSheet);
+    form.ui->LMDEdit1->setViewSettings(EditViewSettings{});
+    form.ui->MainPageControl->setActivePage(form.ui->BrowserSheet);
     struct Row {
         std::uint32_t bit;
         std::function<bool(SpyForm&)> done;
     };
     const Row rows[] = {
-        {0x20, [](SpyForm& f) { return f.calls["validationTypes"] == 1 && f.ValidateMenuItems[0]; }},
+        {0x20, [](SpyForm& f) { return f.calls["validationTypes"] == 1 && f.ui->ValidateMenuItems[0]; }},
         {0x2000, [](SpyForm& f) { return f.calls["newMenu"] == 1; }},
-        {0x10, [](SpyForm& f) { return f.OpenDockablePanelSPX->windowTitle() == "(0) Open Documents"; }},
-        {0x2, [](SpyForm& f) { return f.LMDEdit1->viewSettings().rightMarginColumn == 72; }},
+        {0x10, [](SpyForm& f) { return f.ui->OpenDockablePanelSPX->windowTitle() == "(0) Open Documents"; }},
+        {0x2, [](SpyForm& f) { return f.ui->LMDEdit1->viewSettings().rightMarginColumn == 72; }},
         {0x4, [](SpyForm&) { return true; }},  // every document's options: none open, and nothing breaks
-        {0x8, [](SpyForm& f) { return f.LMDResultsMessageEdit->textFont().pointSize() > 0; }},
-        {0x80, [](SpyForm& f) { return f.ViewGutterBtn->isChecked() == bool(prg->interfaceSettings->Flags40 & 0x100); }},
-        {0x100, [](SpyForm& f) { return f.MainPageControl->activePage() == f.LMDEditorsSheet; }},
+        {0x8, [](SpyForm& f) { return f.ui->LMDResultsMessageEdit->textFont().pointSize() > 0; }},
+        {0x80,
+         [](SpyForm& f) { return f.ui->ViewGutterBtn->isChecked() == bool(prg->interfaceSettings->Flags40 & 0x100); }},
+        {0x100, [](SpyForm& f) { return f.ui->MainPageControl->activePage() == f.ui->LMDEditorsSheet; }},
         {0x800, [](SpyForm&) { return true; }},  // start-up unfinished: nothing recorded, and nothing breaks
         {0x10000, [](SpyForm& f) { return f.calls["resultsTabs"] == 1; }},
         {0x40000,
          [](SpyForm& f) {
-             return f.TagsTextSTRONG->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_B) && f.TagsBold->shortcut().isEmpty();
+             return f.ui->TagsTextSTRONG->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_B) &&
+                    f.ui->TagsBold->shortcut().isEmpty();
          }},
-        {0x80000, [](SpyForm& f) { return !f.DragAndDropMenu->menuAction()->isVisible(); }},
-        {0x100000, [](SpyForm& f) { return f.LMDTabControl1->tabsAtBottom(); }},
-        {0x200000, [](SpyForm& f) { return f.ResultsPageControl->font().pointSize() == 8; }},
-        {0x400000, [](SpyForm& f) { return !f.MainToolbarSPX->isMovable() && f.MessagePanelSPX->isLocked(); }},
-        {0x800000, [](SpyForm& f) { return f.LinksListView->isColumnHidden(0); }},
+        {0x80000, [](SpyForm& f) { return !f.ui->DragAndDropMenu->menuAction()->isVisible(); }},
+        {0x100000, [](SpyForm& f) { return f.ui->LMDTabControl1->tabsAtBottom(); }},
+        {0x200000, [](SpyForm& f) { return f.ui->ResultsPageControl->font().pointSize() == 8; }},
+        {0x400000, [](SpyForm& f) { return !f.ui->MainToolbarSPX->isMovable() && f.ui->MessagePanelSPX->isLocked(); }},
+        {0x800000, [](SpyForm& f) { return f.ui->LinksListView->isColumnHidden(0); }},
         {0x1000000, [](SpyForm& f) { return f.calls["liveSpelling"] == 1; }},
         {0x4000000, [](SpyForm&) { return true; }},  // a repaint
         {0x10000000, [](SpyForm& f) { return f.ClipboardChain.flags == 0; }},
@@ -158,18 +161,18 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
     }
     // Bit 1 stands for the mask but not for the Validate menu, the New submenu or the caption.
     form.calls.clear();
-    form.OpenDockablePanelSPX->setWindowTitle("caption");
+    form.ui->OpenDockablePanelSPX->setWindowTitle("caption");
     form.updateMenus(TZOLQEForm::kMenusAll);
     EXPECT_EQ(form.calls["validationTypes"], 0);
     EXPECT_EQ(form.calls["newMenu"], 0);
     EXPECT_EQ(form.calls["resultsTabs"], 1);
     EXPECT_EQ(form.calls["liveSpelling"], 1);
-    EXPECT_EQ(form.OpenDockablePanelSPX->windowTitle(), "caption");
+    EXPECT_EQ(form.ui->OpenDockablePanelSPX->windowTitle(), "caption");
     // The edit layer refreshes the menus through the window (bit 4 after a refused tab width).
     ASSERT_TRUE(editViewWindowHooks().refreshMenus);
-    form.OpenDockablePanelSPX->setWindowTitle("caption");
+    form.ui->OpenDockablePanelSPX->setWindowTitle("caption");
     editViewWindowHooks().refreshMenus(0x10);
-    EXPECT_EQ(form.OpenDockablePanelSPX->windowTitle(), "(0) Open Documents");
+    EXPECT_EQ(form.ui->OpenDockablePanelSPX->windowTitle(), "(0) Open Documents");
     // While closing: 2 and nothing done.
     state().closing = 1;
     form.calls.clear();
@@ -182,15 +185,15 @@ TEST_F(WindowLayoutTest, TheToolbarLockAndItsModifier) {
     SpyForm& form = build();
     ui().Flags4 |= 0x4;
     form.updateMenus(0x8000000 | 0x400000);  // restoring a layout: draggable meanwhile
-    EXPECT_TRUE(form.MainToolbarSPX->isMovable());
-    EXPECT_FALSE(form.Shell1DockablePanelSPX->isLocked());
+    EXPECT_TRUE(form.ui->MainToolbarSPX->isMovable());
+    EXPECT_FALSE(form.ui->Shell1DockablePanelSPX->isLocked());
     form.updateMenus(0x400000);
-    EXPECT_FALSE(form.MainToolbarSPX->isMovable());
-    EXPECT_EQ(form.Shell1DockablePanelSPX->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_FALSE(form.ui->MainToolbarSPX->isMovable());
+    EXPECT_EQ(form.ui->Shell1DockablePanelSPX->features(), QDockWidget::NoDockWidgetFeatures);
     ui().Flags4 &= ~0x4u;
     form.updateMenus(0x400000);
-    EXPECT_TRUE(form.MainToolbarSPX->isMovable());
-    EXPECT_TRUE(form.Shell1DockablePanelSPX->features() & QDockWidget::DockWidgetMovable);
+    EXPECT_TRUE(form.ui->MainToolbarSPX->isMovable());
+    EXPECT_TRUE(form.ui->Shell1DockablePanelSPX->features() & QDockWidget::DockWidgetMovable);
 }
 
 TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
@@ -207,25 +210,25 @@ TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
     ui().ResultsWindowFontName.setString(u"segoe ui");
     ui().Flags4 |= 0x40;
     form.updateMenus(0x200000);
-    EXPECT_EQ(form.ResultsPageControl->font().pointSize(), 10);
+    EXPECT_EQ(form.ui->ResultsPageControl->font().pointSize(), 10);
     EXPECT_EQ(form.resultsFont().pointSize(), 10);
     // The results views read one point larger than the results window.
-    EXPECT_EQ(form.LMDResultsMessageEdit->textFont().pointSize(), 11);
+    EXPECT_EQ(form.ui->LMDResultsMessageEdit->textFont().pointSize(), 11);
 }
 
 TEST_F(WindowLayoutTest, LinksColumnsKeepAWidthTheUserSet) {
     SpyForm& form = build();
     ui().Flags4 &= ~0x2000u;
     form.updateMenus(0x800000);
-    EXPECT_TRUE(form.LinksListView->isColumnHidden(1));
+    EXPECT_TRUE(form.ui->LinksListView->isColumnHidden(1));
     ui().Flags4 |= 0x2000;
     form.updateMenus(0x800000);
-    EXPECT_FALSE(form.LinksListView->isColumnHidden(1));
-    EXPECT_EQ(form.LinksListView->columnWidth(1), scaleForDpi(150));  // the default width again
-    form.LinksListView->setColumnWidth(2, 333);
+    EXPECT_FALSE(form.ui->LinksListView->isColumnHidden(1));
+    EXPECT_EQ(form.ui->LinksListView->columnWidth(1), scaleForDpi(150));  // the default width again
+    form.ui->LinksListView->setColumnWidth(2, 333);
     form.updateMenus(0x800000);
-    EXPECT_EQ(form.LinksListView->columnWidth(2), 333);
-    EXPECT_FALSE(form.LinksListView->isColumnHidden(3));  // Status always stays
+    EXPECT_EQ(form.ui->LinksListView->columnWidth(2), 333);
+    EXPECT_FALSE(form.ui->LinksListView->isColumnHidden(3));  // Status always stays
 }
 
 TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
@@ -237,14 +240,14 @@ TEST_F(WindowLayoutTest, EveryApplySettingsBit) {
     ui().Flags40 ^= 0x100;
     form.calls.clear();
     form.applySettings(TZOLQEForm::kApplyEditViewsOnly);
-    EXPECT_EQ(form.ViewGutterBtn->isChecked(), bool(ui().Flags40 & 0x100));
-    EXPECT_FALSE(form.MainToolbarSPX->isHidden());
+    EXPECT_EQ(form.ui->ViewGutterBtn->isChecked(), bool(ui().Flags40 & 0x100));
+    EXPECT_FALSE(form.ui->MainToolbarSPX->isHidden());
     EXPECT_EQ(form.calls["browser"], 0);
     EXPECT_EQ(form.calls["shellRefresh"], 1);
     // 0: the whole window, the placement recorded first.
     state().normalPlacementValid = 0;
     form.applySettings(0);
-    EXPECT_TRUE(form.MainToolbarSPX->isHidden());
+    EXPECT_TRUE(form.ui->MainToolbarSPX->isHidden());
     EXPECT_EQ(state().normalPlacementValid, 1);
     EXPECT_EQ(form.calls["browser"], 1);
     EXPECT_EQ(form.calls["resultsTabs"], 0);
@@ -291,45 +294,45 @@ TEST_F(WindowLayoutTest, TheResultsWindowStoresItsHeightAndQueuesItsTip) {
     ui().HorzSplit1Position = 4000;  // larger than any window
     ui().Flags40 |= 0x400;
     SpyForm& form = build();
-    EXPECT_FALSE(form.ResultsPanel->isHidden());
-    EXPECT_LE(form.ResultsPanel->height(), form.EditorAndResultsPanel->height() * 0.85 + 1);
-    EXPECT_GT(form.MainPageControl->height(), 0);
+    EXPECT_FALSE(form.ui->ResultsPanel->isHidden());
+    EXPECT_LE(form.ui->ResultsPanel->height(), form.ui->EditorAndResultsPanel->height() * 0.85 + 1);
+    EXPECT_GT(form.ui->MainPageControl->height(), 0);
     state().startupFinished = 1;
     ui().Flags40 &= ~0x400u;
     form.applySettings(0);
-    EXPECT_TRUE(form.ResultsPanel->isHidden());
+    EXPECT_TRUE(form.ui->ResultsPanel->isHidden());
     state().commandQueue.clear();
     ui().Flags40 |= 0x400;
     form.applySettings(0);
-    EXPECT_FALSE(form.ResultsPanel->isHidden());
+    EXPECT_FALSE(form.ui->ResultsPanel->isHidden());
     std::vector<std::u16string> queued;
     state().commandQueue.copyToStringArray(queued);
     EXPECT_EQ(queued, std::vector<std::u16string>{u"-IFACETIPFLAGRESULTSMESSAGETAB"});
     form.showResultsPanel(-1, 0);
-    EXPECT_FALSE(form.ResultsPanel->isHidden());
+    EXPECT_FALSE(form.ui->ResultsPanel->isHidden());
 }
 
 TEST_F(WindowLayoutTest, SplitViewStacksVerticallyAndHidingItGivesTheFirstViewBack) {
     SpyForm& form = build();
-    EXPECT_TRUE(form.LMDTabControl2->isHidden());
-    form.ViewSplitViewBtn->trigger();  // split
-    EXPECT_TRUE(form.ViewSplitViewBtn->isChecked());
-    EXPECT_FALSE(form.LMDTabControl2->isHidden());
+    EXPECT_TRUE(form.ui->LMDTabControl2->isHidden());
+    form.ui->ViewSplitViewBtn->trigger();  // split
+    EXPECT_TRUE(form.ui->ViewSplitViewBtn->isChecked());
+    EXPECT_FALSE(form.ui->LMDTabControl2->isHidden());
     ui().Flags40 &= ~0x400000u;
-    form.ViewHorzSplitBtn->trigger();  // one pane above the other
+    form.ui->ViewHorzSplitBtn->trigger();  // one pane above the other
     EXPECT_TRUE(ui().Flags40 & 0x400000);
-    EXPECT_EQ(form.LMDEditsSplitter->orientation(), Qt::Vertical);
-    EXPECT_TRUE(form.ViewHorzSplitBtn->isEnabled());
-    EXPECT_TRUE(form.ViewHorzSplitBtn->isChecked());
+    EXPECT_EQ(form.ui->LMDEditsSplitter->orientation(), Qt::Vertical);
+    EXPECT_TRUE(form.ui->ViewHorzSplitBtn->isEnabled());
+    EXPECT_TRUE(form.ui->ViewHorzSplitBtn->isChecked());
     ui().Flags40 &= ~0x400000u;  // side by side
     form.applySettings(0);
-    EXPECT_EQ(form.LMDEditsSplitter->orientation(), Qt::Horizontal);
-    form.ActiveEditView = form.LMDEdit2;
+    EXPECT_EQ(form.ui->LMDEditsSplitter->orientation(), Qt::Horizontal);
+    form.ui->ActiveEditView = form.ui->LMDEdit2;
     ui().Flags40 &= ~0x8000u;
     form.applySettings(0);
-    EXPECT_TRUE(form.LMDTabControl2->isHidden());
-    EXPECT_EQ(form.ActiveEditView, form.LMDEdit1);
-    EXPECT_FALSE(form.ViewHorzSplitBtn->isEnabled());
+    EXPECT_TRUE(form.ui->LMDTabControl2->isHidden());
+    EXPECT_EQ(form.ui->ActiveEditView, form.ui->LMDEdit1);
+    EXPECT_FALSE(form.ui->ViewHorzSplitBtn->isEnabled());
 }
 
 TEST_F(WindowLayoutTest, FullScreenComesBackToTheStateItLeft) {
@@ -340,19 +343,19 @@ TEST_F(WindowLayoutTest, FullScreenComesBackToTheStateItLeft) {
     ui().Flags40 &= ~0x1u;  // the results window does not stay in full screen
     form.applySettings(0);
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(form.ResultsPanel->isHidden());
-    EXPECT_TRUE(form.TBXStatusBar->isHidden());
-    EXPECT_TRUE(form.ViewFullScreenBtn->isChecked());
+    EXPECT_TRUE(form.ui->ResultsPanel->isHidden());
+    EXPECT_TRUE(form.ui->TBXStatusBar->isHidden());
+    EXPECT_TRUE(form.ui->ViewFullScreenBtn->isChecked());
     ui().Flags40 |= 0x1;
     form.applySettings(0);
-    EXPECT_FALSE(form.ResultsPanel->isHidden());
+    EXPECT_FALSE(form.ui->ResultsPanel->isHidden());
     ui().Flags40 &= ~0x800u;
     form.applySettings(0);
     EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.TBXStatusBar->isHidden(), !(ui().Flags40 & 0x8));
+    EXPECT_EQ(form.ui->TBXStatusBar->isHidden(), !(ui().Flags40 & 0x8));
 }
 
 TEST_F(WindowLayoutTest, BeginnerModeKeepsTheMessageWindowAndHidesTheBrowserItems) {
@@ -362,21 +365,21 @@ TEST_F(WindowLayoutTest, BeginnerModeKeepsTheMessageWindowAndHidesTheBrowserItem
     form.calls.clear();
     form.applySettings(TZOLQEForm::kApplyLayout);
     EXPECT_TRUE(ui().Flags3 & 0x20);
-    EXPECT_FALSE(form.MessagePanelSPX->isHidden());
+    EXPECT_FALSE(form.ui->MessagePanelSPX->isHidden());
     EXPECT_EQ(form.calls["browserOff"], 1);
-    EXPECT_FALSE(form.ViewWebBrowser->isVisible());
-    EXPECT_FALSE(form.ViewBrowserBtn->isEnabled());
+    EXPECT_FALSE(form.ui->ViewWebBrowser->isVisible());
+    EXPECT_FALSE(form.ui->ViewBrowserBtn->isEnabled());
     ui().Flags3 &= ~(0x800u | 0x20u);
     form.applySettings(TZOLQEForm::kApplyLayout);
-    EXPECT_TRUE(form.MessagePanelSPX->isHidden());
-    EXPECT_TRUE(form.ViewBrowserBtn->isEnabled());
+    EXPECT_TRUE(form.ui->MessagePanelSPX->isHidden());
+    EXPECT_TRUE(form.ui->ViewBrowserBtn->isEnabled());
     // The navigation hints of browser preview mode.
     ui().Flags2V45 |= 0x40000;
     form.updateWBNavigationHints();
-    EXPECT_EQ(form.WBBackBtn->toolTip(), "Preview Previous Document");
+    EXPECT_EQ(form.ui->WBBackBtn->toolTip(), "Preview Previous Document");
     ui().Flags2V45 &= ~0x40000u;
     form.updateWBNavigationHints();
-    EXPECT_EQ(form.WBForwardBtn->toolTip(), "Forward");
+    EXPECT_EQ(form.ui->WBForwardBtn->toolTip(), "Forward");
 }
 
 TEST_F(WindowLayoutTest, TheDragAndDropWindowComesBackAtItsPlaceNeverOffTheTopOrLeft) {
@@ -387,38 +390,38 @@ TEST_F(WindowLayoutTest, TheDragAndDropWindowComesBackAtItsPlaceNeverOffTheTopOr
     ui().DragDropWindowTop = -7;
     ui().Flags40 |= 0x1000;
     form.showDragDropWindow();
-    ASSERT_NE(form.DragDropWindow, nullptr);
-    EXPECT_TRUE(form.DragDropWindow->isVisible());
-    EXPECT_EQ(form.DragDropWindow->pos(), QPoint(0, 0));
-    form.DragDropWindow->move(30, 40);
+    ASSERT_NE(form.ui->DragDropWindow, nullptr);
+    EXPECT_TRUE(form.ui->DragDropWindow->isVisible());
+    EXPECT_EQ(form.ui->DragDropWindow->pos(), QPoint(0, 0));
+    form.ui->DragDropWindow->move(30, 40);
     ui().Flags40 &= ~0x1000u;
     form.showDragDropWindow();
-    EXPECT_FALSE(form.DragDropWindow->isVisible());
+    EXPECT_FALSE(form.ui->DragDropWindow->isVisible());
     EXPECT_EQ(ui().DragDropWindowLeft, 30);
     EXPECT_EQ(ui().DragDropWindowTop, 40);
     ui().Flags40 |= 0x1000;
     form.showDragDropWindow();
-    EXPECT_EQ(form.DragDropWindow->pos(), QPoint(30, 40));
+    EXPECT_EQ(form.ui->DragDropWindow->pos(), QPoint(30, 40));
     EXPECT_EQ(form.calls["dragDropMade"], 1);
 }
 
 TEST_F(WindowLayoutTest, TheViewTogglesFlipTheirSettingAndSurviveARestart) {
     SpyForm& form = build();
     const std::uint32_t before = ui().Flags40;
-    form.ViewGutter->trigger();
+    form.ui->ViewGutter->trigger();
     form.ViewLineNumbersClick();
     form.ViewRightMarginClick();
     form.ViewToolbarsMainClick();
     form.ViewStatusBarClick();
     const std::uint32_t flipped = 0x100 | 0x80 | 0x200 | 0x4 | 0x8;
     EXPECT_EQ(ui().Flags40 ^ before, flipped);
-    EXPECT_EQ(form.LMDEdit1->gutterBars().lineNumbers, bool(ui().Flags40 & 0x80));
-    EXPECT_EQ(form.LMDEdit2->viewSettings().rightMarginLine, bool(ui().Flags40 & 0x200));
-    EXPECT_EQ(form.MainToolbarSPX->isHidden(), !(ui().Flags40 & 0x4));
+    EXPECT_EQ(form.ui->LMDEdit1->gutterBars().lineNumbers, bool(ui().Flags40 & 0x80));
+    EXPECT_EQ(form.ui->LMDEdit2->viewSettings().rightMarginLine, bool(ui().Flags40 & 0x200));
+    EXPECT_EQ(form.ui->MainToolbarSPX->isHidden(), !(ui().Flags40 & 0x4));
     ui().Flags40 |= 0x8;
     form.HideStatusBarClick();
     EXPECT_FALSE(ui().Flags40 & 0x8);
-    EXPECT_TRUE(form.TBXStatusBar->isHidden());
+    EXPECT_TRUE(form.ui->TBXStatusBar->isHidden());
     ui().Flags40 |= 0x8000 | 0x400000 | 0x2 | 0x200000;
     ui().Flags3 |= 0x8000000;
     const std::uint32_t stored = ui().Flags40;
@@ -431,18 +434,19 @@ TEST_F(WindowLayoutTest, TheViewTogglesFlipTheirSettingAndSurviveARestart) {
     ASSERT_TRUE(readEditorSettings());
     EXPECT_EQ(ui().Flags40, stored);
     SpyForm& again = build();
-    EXPECT_FALSE(again.LMDTabControl2->isHidden());
-    EXPECT_EQ(again.LMDEditsSplitter->orientation(), Qt::Vertical);
-    EXPECT_EQ(again.LMDEdit1->viewSettings().wrap, EditWrap::Ruler);
-    EXPECT_TRUE(again.TBXStatusBar->isHidden());
-    EXPECT_FALSE(again.OpenDockablePanelSPX->isHidden());
+    EXPECT_FALSE(again.ui->LMDTabControl2->isHidden());
+    EXPECT_EQ(again.ui->LMDEditsSplitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(again.ui->LMDEdit1->viewSettings().wrap, EditWrap::Ruler);
+    EXPECT_TRUE(again.ui->TBXStatusBar->isHidden());
+    EXPECT_FALSE(again.ui->OpenDockablePanelSPX->isHidden());
 }
 
 TEST_F(WindowLayoutTest, ScreenshotsOfTheLayouts) {
     SpyForm& form = build();
     form.show();
-    form.LMDEdit1->setText(QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Layout</title></head>\n"
-                                          "<body>\n  <p>Split view and full screen.</p>\n</body>\n</html>\n"));
+    form.ui->LMDEdit1->setText(
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Layout</title></head>\n"
+                       "<body>\n  <p>Split view and full screen.</p>\n</body>\n</html>\n"));
     ui().Flags40 |= 0x4 | 0x8 | 0x400 | 0x100 | 0x80;
     ui().Flags2V45 |= 0x8000000;
     ui().Flags3 |= 0x4000;
@@ -461,7 +465,7 @@ TEST_F(WindowLayoutTest, ScreenshotsOfTheLayouts) {
         item.caption = row.type;
         item.subItems << row.line << row.text;
         item.imageIndex = row.image;
-        form.ResultsListView->addItem(item);
+        form.ui->ResultsListView->addItem(item);
     }
     saveShot("layout_normal.png");
     // The program's own icon, which the offscreen window shows nowhere.

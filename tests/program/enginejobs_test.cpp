@@ -7,6 +7,7 @@
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
@@ -19,6 +20,7 @@
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
+#include "program/resultswindowservices.h"
 #include "program/toolsclass.h"
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -190,7 +192,7 @@ protected:
     static void expectJobsFreed() {
         for (std::int32_t job : calls().jobs) EXPECT_EQ(calls().freed.count(job), 1u) << "job " << job;
     }
-    std::string status() { return form().StatusTextStatusBarLabel->text().toStdString(); }
+    std::string status() { return form().ui->StatusTextStatusBarLabel->text().toStdString(); }
     /// Opens a file with text as the current document.
     fileinfoclass* openFile(const std::string& name, const std::string& text) {
         fileinfoclass* d = nullptr;
@@ -262,11 +264,11 @@ TEST_F(EngineJobsTest, ACheckAgainFreesTheOldResultsBeforeItRuns) {
     for (int i = 0; i < 40; ++i) page += "<p><img src=\"a.png\"><a href=\"p" + std::to_string(i) + ".htm\">l</a></p>\n";
     fileinfoclass* d = openFile("many.htm", page + "</body></html>\n");
     ASSERT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
-    ASSERT_EQ(d->fillMessageList(form().ResultsListView, 0), 0);
+    ASSERT_EQ(d->fillMessageList(ResultsPage::Messages, 0), 0);
     ASSERT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
     const std::uint32_t messages = d->messages.inarray;
     ASSERT_GE(messages, 40u);
-    ASSERT_GT(form().ResultsListView->count(), 0);
+    ASSERT_GT(form().ui->ResultsListView->count(), 0);
     ASSERT_GE(d->links->inarray, 40u);
     ASSERT_GT(d->editDocument->markerCount(), 0u);
     ASSERT_GT(d->editDocument->lineMarks().size(), 0u);
@@ -280,8 +282,9 @@ TEST_F(EngineJobsTest, ACheckAgainFreesTheOldResultsBeforeItRuns) {
         std::size_t markers, lineMarks;
     } atRun{false, 99, 99, 99, 99, 99};
     calls().beforeRun = [&] {
-        atRun = {calls().freed.count(old) == 1, d->messages.inarray, d->links ? d->links->inarray : 0u,
-                 form().ResultsListView->count(), d->editDocument->markerCount(), d->editDocument->lineMarks().size()};
+        atRun = {calls().freed.count(old) == 1,     d->messages.inarray,
+                 d->links ? d->links->inarray : 0u, form().ui->ResultsListView->count(),
+                 d->editDocument->markerCount(),    d->editDocument->lineMarks().size()};
     };
     ASSERT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
     EXPECT_TRUE(atRun.oldResultFreed);
@@ -294,7 +297,7 @@ TEST_F(EngineJobsTest, ACheckAgainFreesTheOldResultsBeforeItRuns) {
     // The new result is imported as the old one was.
     EXPECT_NE(d->resultHandle, old);
     EXPECT_EQ(calls().freed.count(old), 1u);
-    ASSERT_EQ(d->fillMessageList(form().ResultsListView, 0), 0);
+    ASSERT_EQ(d->fillMessageList(ResultsPage::Messages, 0), 0);
     EXPECT_EQ(d->messages.inarray, messages);
     ASSERT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
     EXPECT_GE(d->links->inarray, 40u);
@@ -501,16 +504,16 @@ TEST_F(EngineJobsTest, AToolRunReplacesTheDocumentOrSaysWhatHappened) {
 
 TEST_F(EngineJobsTest, AToolThatKeepsThePositionLeavesTheCaretWhereItWas) {
     fileinfoclass* old = openFile("caret.htm", "<P>One</P>\n<P>Two</P>\n");
-    form().ActiveEditView->setCaretOffset(13, /*cancelSelection=*/true);
+    form().ui->ActiveEditView->setCaretOffset(13, /*cancelSelection=*/true);
     calls().runAnswer = kFakeResult;
     calls().result.lines = {u"<p>one</p>", u"<p>two</p>"};
 
     EXPECT_EQ(runToolOnDocument(nullptr, 1, kToolReplaceText | kToolQuiet), kJobDone);
 
     ASSERT_NE(form().getCurrentFileInfo(), old);
-    EXPECT_EQ(form().ActiveEditView->editDocument(), form().getCurrentFileInfo()->editDocument);
-    EXPECT_EQ(form().ActiveEditView->caretOffset(), 13);
-    EXPECT_TRUE(form().ActiveEditView->updatesEnabled());
+    EXPECT_EQ(form().ui->ActiveEditView->editDocument(), form().getCurrentFileInfo()->editDocument);
+    EXPECT_EQ(form().ui->ActiveEditView->caretOffset(), 13);
+    EXPECT_TRUE(form().ui->ActiveEditView->updatesEnabled());
 }
 
 TEST_F(EngineJobsTest, ATidyRunOnAnotherDocumentTypeNeedsTheEnginesConsent) {
@@ -754,10 +757,10 @@ TEST_F(EngineJobsTest, TheValidatingStatusGoesToTheControlOrTheMessagesPanel) {
         SCOPED_TRACE(c.options);
         panel.setCaption(QString());
         label.setText(QString());
-        form().MessagesPanel->setCaption(QString());
+        form().ui->MessagesPanel->setCaption(QString());
         showValidatingStatus(c.control, c.options);
         const QString shown = c.control == &label ? label.text() : panel.caption();
         EXPECT_EQ(shown, c.controlText);
-        EXPECT_EQ(form().MessagesPanel->caption(), c.panelText);
+        EXPECT_EQ(form().ui->MessagesPanel->caption(), c.panelText);
     }
 }

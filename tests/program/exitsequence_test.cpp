@@ -5,6 +5,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "program/accesscontrolw_editor.h"
@@ -105,7 +106,7 @@ protected:
             registry.readInteger(name, value, 0);
         return value;
     }
-    std::u16string statusText() { return fromQString(form().StatusTextStatusBarLabel->text()); }
+    std::u16string statusText() { return fromQString(form().ui->StatusTextStatusBarLabel->text()); }
 
     std::unique_ptr<TBatchWizardForm> wizard_;
     std::vector<std::uint64_t> askedAt;

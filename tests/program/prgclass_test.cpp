@@ -4,6 +4,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/net/httpclient.h"
 #include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform.h"
@@ -188,7 +189,7 @@ TEST_F(PrgClassTest, RequestQuitReplacesTheQueueAndShowsTheQuitStatus) {
     ASSERT_EQ(state().commandQueue.count(), 1u);
     EXPECT_EQ(entryText(state().commandQueue, 0), u"-Quit");
     EXPECT_TRUE(state().runFlags.load() & volatileclass::kRunQueueOnceThenQuit);
-    EXPECT_EQ(form.StatusTextStatusBarLabel->text(), QStringLiteral("Quit signal received."));
+    EXPECT_EQ(form.ui->StatusTextStatusBarLabel->text(), QStringLiteral("Quit signal received."));
 }
 
 TEST_F(PrgClassTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {

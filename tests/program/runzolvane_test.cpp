@@ -9,6 +9,7 @@
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
 #include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/enginewindowmarker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
@@ -261,10 +262,10 @@ TEST_F(ProgramRunTest, StartsWithTheSplashAndQueuesTheFileOnTheCommandLineFirst)
         EXPECT_TRUE(ZOLQEForm->isVisible());
         EXPECT_TRUE(ZOLQEForm->acceptDrops());
         // The file-encoding dialog exists from start-up on, owned by the window, with the editor's encodings.
-        ASSERT_NE(ZOLQEForm->FileEncodingDialog, nullptr);
-        EXPECT_EQ(ZOLQEForm->FileEncodingDialog->parentWidget(), ZOLQEForm);
+        ASSERT_NE(ZOLQEForm->ui->FileEncodingDialog, nullptr);
+        EXPECT_EQ(ZOLQEForm->ui->FileEncodingDialog->parentWidget(), ZOLQEForm);
         EXPECT_FALSE(editorEncodings().empty());
-        EXPECT_EQ(ZOLQEForm->fileEncodingDialog(), ZOLQEForm->FileEncodingDialog);
+        EXPECT_EQ(ZOLQEForm->fileEncodingDialog(), ZOLQEForm->ui->FileEncodingDialog);
         EXPECT_EQ(state().programRuns, 1);
         EXPECT_EQ(prg->interfaceSettings->Flags40 & 0x800u, 0u) << "never starts in full-screen mode";
         ASSERT_NE(SplashForm, nullptr);
@@ -344,7 +345,7 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
         EXPECT_EQ(instance(second), kExitHandedOver);
         serve();
         EXPECT_NE(ZOLQEForm->findOpenDocument(utf8ToUtf16(second).c_str(), nullptr), nullptr);
-        ZOLQEForm->selectTab(ZOLQEForm->LMDTabControl1, page, nullptr, 0);
+        ZOLQEForm->selectTab(ZOLQEForm->ui->LMDTabControl1, page, nullptr, 0);
         const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("running-program.png");
         EXPECT_TRUE(ZOLQEForm->grab().toImage().save(shot));
         std::printf("running program screenshot: %s\n", shot.toUtf8().constData());

@@ -1,0 +1,321 @@
+// tzolqeform_ui_p.h - TZOLQEFormUi, the main window's controls, private to mainwindow/ (and its tests and
+// benchmarks).
+//
+// The window holds them through its one pointer ui, made first thing by its constructor, so ui is never null
+// while the window lives. Every control pointer starts null: a window whose construction stopped early (the
+// engine library did not load) holds nulls, and every member function accepts them. The controls are children
+// of the window and die with it; this struct only points to them (ActiveEditView and LastEditorSheet are borrowed
+// from the controls). Main thread only.
+#pragma once
+
+#include <array>
+
+class DockablePanel;
+class DockSite;
+class EditView;
+class HtmlTreeView;
+class ImageList;
+class PageControl;
+class Panel;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QObject;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class ReportListView;
+class ResultsViewEvents;
+class Splitter;
+class StatusLabel;
+class TabControl;
+class TFileEncodingDlg;
+class ZolTimer;
+
+// Member tables: X(type, name) per control. Later work adds rows here; the constructor builds each row.
+
+/// Menu bar and toolbars.
+#define ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                             \
+    X(QWidget, EditorMenuBarDock)                                                                                  \
+    X(QMenuBar, EditorMainMenuSPX)                                                                                 \
+    X(QToolBar, MainToolbarSPX)                                                                                    \
+    X(QToolBar, FileToolbarSPX)                                                                                    \
+    X(QWidget, EditorToolbarDock)                                                                                  \
+    X(QToolBar, EditorToolbarSPX)                                                                                  \
+    X(QAction, ValidateBigBtn)                                                                                     \
+    X(QMenu, TamselSubmenu)                                                                                        \
+    X(QMenu, EditToggleBookmark)                                                                                   \
+    X(QMenu, EditGotoBookmark)                                                                                     \
+    X(QMenu, EditorPopupMenu)                                                                                      \
+    X(QMenu, ResultsPopupMenu)                                                                                     \
+    X(QMenu, ResultsTabsPopup)                                                                                     \
+    X(QMenu, GenericEditViewPopup)                                                                                 \
+    X(QMenu, OpenDocsPopup)                                                                                        \
+    X(QMenu, DockPopup)                                                                                            \
+    X(QMenu, StatusBarPopupMenu)                                                                                   \
+    X(QMenu, LinkInfoPanelPopupMenu)                                                                               \
+    X(QMenu, ViewMenu)                                                                                             \
+    X(QAction, ViewGutter)                                                                                         \
+    X(QAction, ViewLineNumbers)                                                                                    \
+    X(QAction, ViewRightMargin)                                                                                    \
+    X(QAction, ViewToolbarsMain)                                                                                   \
+    X(QAction, ViewStatusBar)                                                                                      \
+    X(QAction, HideStatusBar)                                                                                      \
+    X(QAction, ViewWebBrowserSep)                                                                                  \
+    X(QAction, ViewWebBrowser)                                                                                     \
+    X(QAction, ViewGutterBtn)                                                                                      \
+    X(QAction, ViewLineNumbersBtn)                                                                                 \
+    X(QAction, ViewSymbolsBtn)                                                                                     \
+    X(QAction, OptionsWordWrapBtn)                                                                                 \
+    X(QAction, LineHighlightButton)                                                                                \
+    X(QAction, ViewSplitViewBtn)                                                                                   \
+    X(QAction, ViewHorzSplitBtn)                                                                                   \
+    X(QAction, ViewFullScreenBtn)                                                                                  \
+    X(QAction, ViewShell1Btn)                                                                                      \
+    X(QAction, ViewBrowserSep)                                                                                     \
+    X(QAction, ViewBrowserBtn)                                                                                     \
+    X(QMenu, TagsMenu)                                                                                             \
+    X(QAction, TagsBold)                                                                                           \
+    X(QAction, TagsItalic)                                                                                         \
+    X(QAction, TagsTextSTRONG)                                                                                     \
+    X(QAction, TagsTextEM)                                                                                         \
+    X(QMenu, FileRecentFiles)                                                                                      \
+    X(QMenu, FileOpenBtnMenu)                                                                                      \
+    X(QAction, FileOpen)                                                                                           \
+    X(QAction, FileOpenWithEncoding)                                                                               \
+    X(QAction, FileOpenFromTheWeb)                                                                                 \
+    X(QAction, FileOpenBtn)                                                                                        \
+    X(QMenu, FileOpenFromRecentFolder)                                                                             \
+    X(QMenu, FileSaveAsToRecentFolder)                                                                             \
+    X(QAction, EditorPopupOpenFile)                                                                                \
+    X(QAction, FileSave)                                                                                           \
+    X(QAction, FileSaveAs)                                                                                         \
+    X(QAction, FileSaveCopy)                                                                                       \
+    X(QAction, FileSaveWithEncoding)                                                                               \
+    X(QAction, FileSaveBtn)                                                                                        \
+    X(QAction, FileSaveAllBtn)                                                                                     \
+    X(QAction, EditorPopupSave)                                                                                    \
+    X(QAction, OpenedSave)                                                                                         \
+    X(QAction, FileSaveAll)                                                                                        \
+    X(QAction, FileCopyPathToClipboard)                                                                            \
+    X(QAction, FileOpenFileLocation)                                                                               \
+    X(QAction, ViewNextDocument)                                                                                   \
+    X(QAction, ViewPreviousDocument)                                                                               \
+    X(QAction, ViewResults)                                                                                        \
+    X(QAction, ViewNextMessage)                                                                                    \
+    X(QAction, ViewPreviousMessage)                                                                                \
+    X(QAction, ViewNextResultsPage)                                                                                \
+    X(QAction, ViewPreviousResultsPage)                                                                            \
+    X(QMenu, ResultsPopupOtherOptions)                                                                             \
+    X(QAction, HideResultsWindow)                                                                                  \
+    X(QAction, ResultsWindowMsgSingleClickBtn)                                                                     \
+    X(QAction, ResultsWindowSelectBtn)                                                                             \
+    X(QAction, ResultsPopupOptionsJumpToFirst)                                                                     \
+    X(QAction, ResultsPopupOptionsMsgWindowShowsAll)                                                               \
+    X(QAction, FirstTabBtn)                                                                                        \
+    X(QAction, LastTabBtn)                                                                                         \
+    X(QMenu, DragAndDropMenu)                                                                                      \
+    X(QAction, FileNew)                                                                                            \
+    X(QMenu, FileNewFromTemplate)                                                                                  \
+    X(QAction, FileReload)                                                                                         \
+    X(QAction, FileReloadAll)                                                                                      \
+    X(QAction, FileClose)                                                                                          \
+    X(QAction, FileCloseAll)                                                                                       \
+    X(QAction, FileCloseComplete)
+
+/// Status bar.
+#define ZOL_FORM_STATUS_BAR(X)                                                                                     \
+    X(QStatusBar, TBXStatusBar)                                                                                    \
+    X(StatusLabel, StatusTextStatusBarLabel)                                                                       \
+    X(StatusLabel, DocLocationStatusBarLabel)                                                                      \
+    X(StatusLabel, EditorStatusBarInsOvrLabel)                                                                     \
+    X(StatusLabel, DocModifiedStatusBarLabel)
+
+/// Editor area: the main page control, the two document tab strips and their edit views.
+#define ZOL_FORM_EDITOR_AREA(X)                                                                                    \
+    X(PageControl, MainPageControl)                                                                                \
+    X(QWidget, LMDEditorsSheet)                                                                                    \
+    X(QWidget, PreviewSheet)                                                                                       \
+    X(QWidget, BrowserSheet)                                                                                       \
+    X(QWidget, VertPreviewSheet)                                                                                   \
+    X(QWidget, HorzPreviewSheet)                                                                                   \
+    X(Panel, BothLMDEditsPanel)                                                                                    \
+    X(Splitter, LMDEditsSplitter)                                                                                  \
+    X(TabControl, LMDTabControl1)                                                                                  \
+    X(Panel, TabControl1Panel)                                                                                     \
+    X(EditView, LMDEdit1)                                                                                          \
+    X(TabControl, LMDTabControl2)                                                                                  \
+    X(Panel, TabControl2Panel)                                                                                     \
+    X(EditView, LMDEdit2)                                                                                          \
+    X(Panel, SearchPanelMain)
+
+/// Results window.
+#define ZOL_FORM_RESULTS_WINDOW(X)                                                                                 \
+    X(Panel, EditorAndResultsPanel)                                                                                \
+    X(Splitter, EditorResultsSplitter)                                                                             \
+    X(Panel, ResultsPanel)                                                                                         \
+    X(PageControl, ResultsPageControl)                                                                             \
+    X(QWidget, MessagesSheet)                                                                                      \
+    X(ReportListView, ResultsListView)                                                                             \
+    X(Panel, MessagesPanel)                                                                                        \
+    X(QWidget, ErrorsSheet)                                                                                        \
+    X(ReportListView, ResultsErrorsListView)                                                                       \
+    X(QWidget, WarningsSheet)                                                                                      \
+    X(ReportListView, ResultsWarningsListView)                                                                     \
+    X(QWidget, LineSheet)                                                                                          \
+    X(ReportListView, ResultsLineListView)                                                                         \
+    X(QWidget, GroupedSheet)                                                                                       \
+    X(HtmlTreeView, ResultsTreeViewNew)                                                                            \
+    X(QWidget, AccessibilitySheet)                                                                                 \
+    X(HtmlTreeView, AccessibilityTreeView)                                                                         \
+    X(QWidget, StylesSheet)                                                                                        \
+    X(HtmlTreeView, StyleMessagesTreeView)                                                                         \
+    X(QWidget, LinksSheet)                                                                                         \
+    X(ReportListView, LinksListView)                                                                               \
+    X(Panel, LinksPanel)                                                                                           \
+    X(QLabel, LinkLabel)                                                                                           \
+    X(QLabel, AbsoluteLabel)                                                                                       \
+    X(QToolBar, ResultsLinksToolbar)                                                                               \
+    X(QWidget, StructureSheet)                                                                                     \
+    X(Splitter, StructureSplitter)                                                                                 \
+    X(ReportListView, TagCountListView)                                                                            \
+    X(EditView, LMDStructureEdit)                                                                                  \
+    X(QWidget, ScratchSheet)                                                                                       \
+    X(Splitter, ScratchSplitter)                                                                                   \
+    X(EditView, LMDScratchPad1Edit)                                                                                \
+    X(EditView, LMDScratchPad2Edit)
+
+/// Dockable panels and what they hold.
+#define ZOL_FORM_DOCKABLE_PANELS(X)                                                                                \
+    X(DockSite, LeftDockSite)                                                                                      \
+    X(DockSite, RightDockSite)                                                                                     \
+    X(DockSite, BottomDockSite)                                                                                    \
+    X(DockablePanel, MessagePanelSPX)                                                                              \
+    X(EditView, LMDResultsMessageEdit)                                                                             \
+    X(DockablePanel, Shell1DockablePanelSPX)                                                                       \
+    X(DockablePanel, Shell2DockablePanelSPX)                                                                       \
+    X(Splitter, Shell1Splitter)                                                                                    \
+    X(Splitter, Shell2Splitter)                                                                                    \
+    X(Panel, ShellTree1Panel)                                                                                      \
+    X(Panel, ShellTree2Panel)                                                                                      \
+    X(Panel, ShellList1Panel)                                                                                      \
+    X(Panel, ShellList2Panel)                                                                                      \
+    X(QComboBox, ShellListFileFilterCombo)                                                                         \
+    X(QComboBox, ShellListFileFilterCombo2)                                                                        \
+    X(DockablePanel, OpenDockablePanelSPX)                                                                         \
+    X(ReportListView, OpenedListView)                                                                              \
+    X(DockablePanel, StructureDockablePanelSPX)                                                                    \
+    X(EditView, LMDStructureEdit2)                                                                                 \
+    X(DockablePanel, WebBrowserPanelSPX)                                                                           \
+    X(QToolBar, WBToolbar)                                                                                         \
+    X(QComboBox, WBOpenCombo)                                                                                      \
+    X(QToolButton, WBGoButton)                                                                                     \
+    X(QAction, WBBackBtn)                                                                                          \
+    X(QAction, WBForwardBtn)                                                                                       \
+    X(QStatusBar, WBStatusBar)
+
+/// Timers and image lists.
+#define ZOL_FORM_TIMERS_AND_IMAGES(X)                                                                              \
+    X(ZolTimer, Timer1)                                                                                            \
+    X(ZolTimer, FiveMinuteTimer)                                                                                   \
+    X(ImageList, SystemImageList)                                                                                  \
+    X(ImageList, ResultsWindowTabImages)                                                                           \
+    X(ImageList, ResultsWindowMessageImages)                                                                       \
+    X(ImageList, V11EditorIcons)                                                                                   \
+    X(ImageList, ResultsWindowTabImages20x20)                                                                      \
+    X(ImageList, ResultsWindowMessageImages24x24)                                                                  \
+    X(ImageList, V11EditorIcons32x32)
+
+#define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
+    ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_STATUS_BAR(X)                                                                                         \
+    ZOL_FORM_EDITOR_AREA(X)                                                                                        \
+    ZOL_FORM_RESULTS_WINDOW(X)                                                                                     \
+    ZOL_FORM_DOCKABLE_PANELS(X)                                                                                    \
+    ZOL_FORM_TIMERS_AND_IMAGES(X)
+
+/// The controls of TZOLQEForm.
+struct TZOLQEFormUi {
+    #define ZOL_DECLARE_CONTROL(type, name) type* name = nullptr;
+    ZOL_FORM_ALL_CONTROLS(ZOL_DECLARE_CONTROL)
+#undef ZOL_DECLARE_CONTROL
+
+    /// The edit view every editing, search and validation command acts on; null from the start of destruction.
+    EditView* ActiveEditView = nullptr;
+    /// The sheet of the editor page last shown (the editors or a preview page); null before one showed.
+    QWidget* LastEditorSheet = nullptr;
+    /// The file-open dialog of the open commands; made on first use.
+    QFileDialog* OpenDialog = nullptr;
+    /// The one file-encoding dialog of the open and save commands (owned by the window as its child); made at
+    /// start-up or on first use.
+    TFileEncodingDlg* FileEncodingDialog = nullptr;
+    /// The fixed items of the Validate menu, made once.
+    std::array<QAction*, 5> ValidateMenuItems{};
+    /// The radio group of the validation-type items, made again with them.
+    QActionGroup* ValidationTypeGroup = nullptr;
+    /// The 750 ms timer that suppresses a repeated jump to the same message; null until first used.
+    ZolTimer* JumpRepeatTimer = nullptr;
+    /// The dynamic-help timer; null until made.
+    ZolTimer* DynamicHelpTimer = nullptr;
+    /// The welcome timer; null until stage 3 makes it.
+    ZolTimer* WelcomeTimer = nullptr;
+    /// The application event filter that hands the extra mouse buttons to AppMessage; owned as a child.
+    QObject* AppMessageFilter = nullptr;
+    /// The event filter of the results lists and trees; owned by the window as its child.
+    ResultsViewEvents* ResultsViewFilter = nullptr;
+
+    // ---- the results popup ----
+    /// Items of ResultsPopupMenu, made by buildResultsPopup; null until then.
+    QAction* ResultsPopupValidateHTML = nullptr;
+    QMenu* ResultsPopupMessageOptions = nullptr;
+    QAction* ResultsPopupMessageOptionsSep = nullptr;
+    QMenu* ResultsPopupChangeMessageTypeToSubmenu = nullptr;
+    QAction* ResultsPopupChangeToError = nullptr;
+    QAction* ResultsPopupChangeToWarning = nullptr;
+    QAction* ResultsPopupChangeToMessage = nullptr;
+    QAction* ResultsPopupChangeToComment = nullptr;
+    QAction* ResultsPopupChangeToDefault = nullptr;
+    QAction* ResultsPopupDisableMessageUsingID = nullptr;
+    QAction* ResultsPopupDisableMessageUsingExactMatch = nullptr;
+    QAction* ResultsPopupFlagOptions = nullptr;
+    QAction* ResultsPopupMessageIDOptions = nullptr;
+    QAction* ResultsPopupQuickHelp = nullptr;
+    QMenu* ResultsPopupCopyToClipboard = nullptr;
+    QMenu* ResultsPopupSaveToFile = nullptr;
+    QAction* ResultsPopupExportLinksAll = nullptr;
+    QAction* ResultsPopupExportLinksBad = nullptr;
+    QAction* ResultsPopupExportLinksCSVAll = nullptr;
+    QAction* ResultsPopupClearResults = nullptr;
+    QAction* ResultsPopupRefreshView = nullptr;
+
+    // ---- the Links toolbar, the results popup's Links submenu and the link information panel ----
+    QAction* LinksPlayBtn = nullptr;
+    QAction* LinksStopBtn = nullptr;
+    QAction* LinksNetworkOptionsBtn = nullptr;
+    QAction* LinksHelpBtn = nullptr;
+    QMenu* ResultsPopupLinks = nullptr;
+    QAction* ResultsPopupCheckLinks = nullptr;
+    QAction* ResultsPopupStopCheckingLinks = nullptr;
+    QAction* ResultsPopupResetLinkCache = nullptr;
+    QAction* ResultsPopupShowOnlyBadLinks = nullptr;
+    QAction* ViewLinkInfoPanel = nullptr;
+    QAction* HideLinkInfoPanel = nullptr;
+    QMenu* LinksColumns = nullptr;
+    /// The column items of Show Columns by column; Status (3) has none.
+    std::array<QAction*, 8> LinksColumnItems{};
+
+    // ---- the View menu's toggles made with the window layout ----
+    QAction* ViewFullScreen = nullptr;
+    QAction* ViewSplitView = nullptr;
+    QAction* ViewHorzSplit = nullptr;
+    QAction* OptionsSyntaxHighlighting = nullptr;
+    QAction* ViewExternalViewer = nullptr;
+    QAction* ViewExternalBtn = nullptr;
+    /// The drag-and-drop tool window; null until made.
+    QWidget* DragDropWindow = nullptr;
+};
