@@ -173,6 +173,17 @@ QPixmap messageImage(int kind, int size) {
     return drawnMessageImage(kind, size);
 }
 
+/// The text of the constructor's failure when the engine library is still missing after a load that did
+/// not report one.
+constexpr const char16_t* kEngineMissingText = u"Cannot continue - cannot load required DLL - please try reinstalling";
+
+/// The dictionaries the window asks for, in order; each maps to an installed dictionary or to none.
+constexpr const char16_t* kSpellDictionaryNames[] = {u"american.adm", u"FHTMLAdd.adm", u"VorlAdd.adm",
+                                                     u"VorlEnglish.adm", u"autocorrect.adu"};
+
+/// Bits of updateMenus the constructor passes.
+constexpr std::uint32_t kMenusAtConstruction = TZOLQEForm::kMenusToolbarsUnlocked | TZOLQEForm::kMenusToolbarLock;
+
 }  // namespace
 
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique<TZOLQEFormUi>()) {

@@ -109,18 +109,6 @@ public:
     static constexpr std::uint32_t kMenusRepaintEditors = 0x4000000;
     static constexpr std::uint32_t kMenusToolbarsUnlocked = 0x8000000;  ///< modifies kMenusToolbarLock: no lock
     static constexpr std::uint32_t kMenusClipboard = 0x10000000;
-    /// What kMenusAll adds: every step but the Validate menu, the New submenu, the Open Documents caption and the
-    /// repaint, and neither modifier.
-    static constexpr std::uint32_t kMenusAllMask = 0x13FF9FCE;
-
-    /// Bits of OnceFlags.
-    static constexpr std::uint32_t kOnceHistoryLoaded = 0x1;
-    static constexpr std::uint32_t kOnceLookedForUltraEdit = 0x4;
-    static constexpr std::uint32_t kOnceValidateItemsBuilt = 0x8;
-
-    /// The text of the constructor's failure when the engine library is still missing after a load that did
-    /// not report one.
-    static constexpr const char16_t* kEngineMissingText = u"Cannot continue - cannot load required DLL - please try reinstalling";
 
     /// The window's controls (mainwindow/tzolqeform_ui_p.h); made first by the constructor, never null while the
     /// window lives, and the last member to go, after the destructor's body.
@@ -146,8 +134,6 @@ public:
     bool ShowLineColours = false;
     /// The last application hint.
     StrStoreW LastHint;
-    /// The link text last searched from the links list, for LMDEdit1 and LMDEdit2.
-    std::array<std::u16string, 2> LinkInfoTexts;
     /// Editor documents whose deletion waits for the next idle call, outside their own events.
     /// Owning; made by the constructor.
     std::unique_ptr<PointerArrayManagerT<EditDocument>> RetiredObjects;
@@ -162,8 +148,6 @@ public:
     std::unique_ptr<SaveAllLock> SaveAllCodePageLock;
     std::unique_ptr<StrStoreW> TopStylePath;
     std::unique_ptr<StrStoreW> UltraEditPath;
-    /// Bits set once per run (kOnce...).
-    std::uint32_t OnceFlags = 0;
     /// The spell checker of the editor and of the engine's spelling callbacks, with its configuration from the
     /// registry. Shared with the callbacks, which a batch thread may be running while the window goes.
     std::shared_ptr<SpellChecker> AddictSpell;
@@ -208,9 +192,6 @@ public:
         std::vector<std::u16string> dictionaries;
         std::u16string userWordFile;
     };
-    /// The dictionaries the window asks for, in order; each maps to an installed dictionary or to none.
-    static constexpr const char16_t* kSpellDictionaryNames[] = {u"american.adm", u"FHTMLAdd.adm", u"VorlAdd.adm",
-                                                                u"VorlEnglish.adm", u"autocorrect.adu"};
     /// The set-up for the user's data folder, the program folder and the login name (the word file's name;
     /// "userwords" without one). The two "Dictionary" folders count as one when they differ in case only.
     static SpellSetup spellCheckerSetup(std::u16string_view userDataFolder, std::u16string_view programFolder,
@@ -220,9 +201,6 @@ public:
     /// SearchDlgOptions from the stored integer list; with more than three values the first four become the
     /// bytes of searchOptions. Text that is no list leaves them alone.
     void readSearchDialogOptions(const StrStoreExW& stored);
-
-    /// Bits of updateMenus the constructor passes.
-    static constexpr std::uint32_t kMenusAtConstruction = kMenusToolbarsUnlocked | kMenusToolbarLock;
     /// Brings menus, toolbars, views and panels into line with the settings that the request bits name
     /// (kMenus...), each step in the order of the constants; kMenusAll is expanded first. Returns 2 and does
     /// nothing while the program is closing, else 0. A font that cannot be applied ends only its own step.
@@ -252,14 +230,9 @@ public:
     std::uint8_t TabSwitchingEnabled = 1;
     /// While 0, selecting a tab leaves the focus where it is.
     std::uint8_t FocusEditorOnTabChange = 1;
-    std::uint32_t TabChangeFlags = 0;
     /// selectTab calls in progress (one counter for the process).
     static inline std::int32_t SelectTabDepth = 0;
     std::uint64_t LastColouredStatusTime = 0;
-    StrStoreW WindowTitleText;
-    std::uint8_t ReloadAllRunning = 0;
-    std::int32_t PasteNoticeCount = 0;
-    std::int32_t LastMainPageIndex = -1;
 
     /// Builds the window and makes it the one main window (ZOLQEForm). With a program object it applies the
     /// settings, queues the start-up commands and loads the engine library; when the load fails the window
@@ -294,9 +267,6 @@ public:
     /// The clock of the status gate (milliseconds) and the update notice's day number; empty: the system's.
     std::function<std::uint64_t()> statusTicks;
     std::function<std::int32_t()> statusToday;
-    /// Item 0: the active view's caret as "line: column" (1-based), empty without a view showing a document;
-    /// then the Line results page follows the caret line while it shows.
-    void updateCaretPosition();
     /// The title for strip (null: the current one) and its current document: "Zolvane v16.03", " - " and the
     /// document's path or address, "**" when modified, " - [READ-ONLY]" when read-only; "[shutting down]"
     /// while closing. Null when document is given and is not the strip's current one. Kept in WindowTitleText.
@@ -341,9 +311,6 @@ public:
     /// they shrank the queue, brings the commands' enabled states up to date (updateCommandStates), then about
     /// once in a hundred calls frees the retired windows. Nothing inside a guarded wait or while closing.
     void ApplicationEvents1Idle();
-    /// The first start-up stage: start-up is finished from here on (set first, so it runs once); then the help
-    /// items of the menu bar, the documents open at the last exit, the hints, the five-minute timer, no splash.
-    void FinishStartup();
     /// The application's hint handler.
     void AppHint();
 
@@ -356,8 +323,6 @@ public:
     std::uint32_t FiveMinuteTickCount = 0;
     /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
     std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
-    /// Idle stage 2: the engine configuration, the Validate menu, the browser's first page, a minimised start.
-    void postShowStartup();
     /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
     /// timer (100 ms, then every 10 s until the focus is in a document editor).
     void startWelcomeTimer();
@@ -370,19 +335,9 @@ public:
     /// Reopens the documents of the last-open list (at most kLastOpenFilesMax) as FinishStartup does; returns
     /// how many entries the list held.
     std::int32_t reopenLastDocuments();
-    static constexpr std::int32_t kLastOpenFilesMax = 20;
     /// The enabling table over the focused editor and the current document, the line-count refresh of the
     /// results and the long-line notice: the idle handler's steps 6 to 12. Nothing without a working view.
     void updateCommandStates();
-    /// Whether document is blank, kept per text revision so an idle call never rescans an unchanged text.
-    bool isDocumentBlankCached(const EditDocument* document);
-    /// Shows the long-line notice for document when its long-line scan ran in this call and found a line over
-    /// the limit, while the notice's tip bit is set.
-    void showLongLineNotice(fileinfoclass& document);
-    /// Sets the hints of the menu items and toolbar buttons from the hint table; items not built are skipped.
-    void setMenuHints();
-    /// The menu bar's Dynamic Help and Ask Question items, made once per run.
-    void addHelpMenuBarItems();
     /// Whether view may be edited: false when control is no edit view; see resolveWritableEditView.
     bool getWritableEditView(QWidget* control, EditView*& view, std::uint32_t flags);
     /// Bits of getWritableEditView and resolveWritableEditView: leave the focus where it is; say nothing (the
@@ -393,18 +348,12 @@ public:
     /// kWritableKeepFocus); true when the view and its document may be edited, else false with a status
     /// error. False for null.
     bool resolveWritableEditView(EditView*& view, std::uint32_t flags);
-    /// Help > Startup Tips: the tips window forced and activated, through showTipsWindowHook.
-    void HelpStartupTipsClick();
     /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
     std::function<void(std::uint32_t flags)> showTipsWindowHook;
     /// The five-minute timer: the recent lists, the last-open list, the scratch pads, the batch wizard's
     /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
     /// update check is queued.
     void FiveMinuteTimerTimer();
-    /// The recent files and folders lists to the registry (15 values each, numbers kept, keys left open).
-    void saveRecentLists();
-    /// Whether the clipboard holds text: kept by QClipboard::dataChanged.
-    bool ClipboardHasText = false;
     /// One reading of the clipboard by the monitor: Locked when the clipboard could not be read.
     struct ClipboardRead {
         enum Status { Locked, NoText, Text } status = NoText;
@@ -413,9 +362,6 @@ public:
     /// How the monitor reads the clipboard and waits between locked attempts (tests replace both).
     std::function<ClipboardRead()> clipboardReader;
     std::function<void(int milliseconds)> clipboardRetryWait;
-    /// The monitor's attempts at a locked clipboard and the wait after each failed one.
-    static constexpr int kClipboardAttempts = 3;
-    static constexpr int kClipboardRetryMs = 100;
     /// Whether another program is in front (the application is not the active one); tests replace it.
     std::function<bool()> foregroundIsOther;
     /// Whether a clipboard text is an HTML document the monitor opens: after leading white space a "<", and
@@ -438,38 +384,9 @@ public:
     /// Steps the browser back (0) or forward (1) after the current event (a queued call); others do nothing.
     void postBrowserNavigate(int direction);
     void browserNavigateMessage(int direction);
-    /// Keeps ClipboardHasText current and installs the mouse-button filter; called by the constructor.
-    void connectClipboardAndMouse();
-    // Calls into later work; each least form does nothing or answers "none".
-    /// TODO(shell panes): the shell panes' set-up, trees and their "up one folder".
-    virtual void setupShellPanes() {}
-    virtual bool hasShellTree(int pane) const { (void)pane; return false; }
-    virtual void shellTreeUp(int pane) { (void)pane; }
-    /// TODO(dynamic help): the item's visibility and caption, the setting and the help pages.
-    virtual void applyDynamicHelp() {}
-    virtual void openDynamicHelpPage() {}
-    virtual void openAskQuestionPage() {}
-    /// TODO(find and replace): reading the find and replace histories.
-    virtual void loadFindReplaceHistory() {}
-    /// TODO(browser pane): the browser object, its state and navigation.
-    virtual bool browserExists() const { return false; }
-    virtual bool browserBusy() const { return false; }
-    virtual bool isWebBrowserShown() const { return false; }
-    virtual void NavigateBrowser(std::uint32_t flags) { (void)flags; }
-    virtual void WBBackBtnClick() {}
-    virtual void WBForwardBtnClick() {}
-    /// TODO(spell check): whether the spell-check target view can be checked.
-    virtual bool canSpellCheckView() const { return false; }
-    /// TODO(update check): the quick update check and whether an automatic one may run.
-    virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
-    virtual bool CanAutoCheckForUpdates() const { return false; }
-    /// TODO(batch wizard): opens the batch wizard.
-    virtual void ToolsBatchWizardClick() {}
 
     /// Applies the settings to the window (flags kApply...); nothing while the window is not ready for them.
     void applySettings(std::uint32_t flags);
-    /// Bit of refreshTitleAndSettings: do nothing.
-    static constexpr std::uint32_t kRefreshNothing = 0x2;
     /// Unless kRefreshNothing: updateTitle for the current document, then applySettings(0). Returns 1.
     int refreshTitleAndSettings(std::uint32_t flags);
 
@@ -488,12 +405,6 @@ public:
     static constexpr std::uint32_t kSelectNested = 0x8000;
     static constexpr std::uint32_t kSelectCountAsChange = 0x10000;
     static constexpr std::uint32_t kSelectViaFirstTab = 0x20000;
-    /// The flags of a strip's change event: the strip moved already, a change, disk-check bits 0x4 and 0x20.
-    static constexpr std::uint32_t kSelectOnStripChange = 0x492000;
-    /// Bit of TabChangeFlags: a tab change by the user (or selectTab's focusing step) is running.
-    static constexpr std::uint32_t kTabChangeByUser = 0x1;
-    /// Entries of the recent files and folders lists.
-    static constexpr std::uint32_t kRecentFilesMax = 15;
     /// Bits of CloseALLFiles.
     static constexpr std::uint32_t kCloseNoQuestions = 0x2;
     static constexpr std::uint32_t kCloseNoPlaceholder = 0x8;
@@ -514,35 +425,13 @@ public:
     /// the strip's current tab (or 0). Else selectTab's result.
     std::int32_t selectTabWithIndex(TabControl* control, int index, std::uint32_t* inOut,
                                     std::uint32_t flags) override;
-    /// Makes document the selected one of control (null: the current strip): its editor shown in the strip's
-    /// view, its tab visible and current (kSelect... flags), and when the tab changed on the current strip the
-    /// status items, title, results window and counts follow it; then the changed-on-disk check, whose 1 is the
-    /// result. 0 done, 2 already selected (kSelectIfNotSelected), 3 closing, 4 no tabs, 6 switched off;
-    /// negative codes are reported: -2 no document, -3 no strip record, -4 no document array.
-    std::int32_t selectTabWork(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
-                               std::uint32_t flags);
-    /// The change event of both document strips: selects the strip's new tab as a user's change.
-    void TabControlChange(TabControl* control);
-    /// Shows document's editor document in the strip's edit view; nothing unless both are given.
-    void attachDocumentToView(tabinfoclass* strip, fileinfoclass* document);
-    /// The first visible tab among 0 to count-2, else count-1 (0 for none); the last visible among count-1 down
-    /// to 1, else 0.
-    int firstVisibleTabIndex(const TabControl* control) const;
-    int lastVisibleTabIndex(const TabControl* control) const;
-    /// First/last document buttons enabled when the strip's tab can move that way (null: the current strip).
-    void updateFirstLastTabButtons(TabControl* control);
     /// Next and previous document: the following (first after the last) or preceding (last before the first)
     /// tab, hidden ones included; the browser's Forward and Back buttons as sender select without page or focus.
     void ViewNextDocumentClick(QObject* sender);
     void ViewPreviousDocumentClick(QObject* sender);
-    /// Next (step 1) or previous (-1) document of the current strip, wrapping around.
-    void stepDocument(int step, bool fromBrowserButton);
     /// First and last visible document of the current strip.
     void FirstTabBtnClick();
     void LastTabBtnClick();
-    /// Puts a placeholder "[Untitled]" document into every strip without a tab. 0; 1 while closing; -1 without
-    /// strips; an AddNewFileTab failure as it came.
-    std::int32_t UpdateTabControls();
     /// The document's path (or web address) to the clipboard: "Path copied." or, without one, an error.
     void copyDocumentPath(fileinfoclass* document);
     /// Opens the folder of the document's local file in the desktop's file manager; errors for no path and for
@@ -550,8 +439,6 @@ public:
     void openDocumentLocation(fileinfoclass* document);
     void FileCopyPathToClipboardClick();
     void FileOpenFileLocationClick();
-    /// The File menu's pop-up: "Open File Location" only for a current document with a local path.
-    void MainFileSubmenuPopup();
     /// The first document of the shared array whose path equals path (exactly: file names are case-sensitive
     /// here); null while closing or for an empty path. strip (optional) receives the active view's strip.
     fileinfoclass* findOpenDocument(const char16_t* path, TabControl** strip) const;
@@ -564,15 +451,6 @@ public:
     /// &All"; -1 no document array; -2 not stored; -3 selecting failed; -6 not loaded; -7 no strip record; -8
     /// no strip; -9 the download failed; -11 no tab. A web request handed over is freed on every path.
     std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) override;
-    /// The file-type questions of AddNewFileTab for path: 0 go on, 1 refused or declined, 3 handed over.
-    std::int32_t checkFileTypeBeforeOpening(AddNewFileTabParmClass& request, const char16_t* path, bool& listFile);
-    /// Loads path into document until it succeeds or the user gives up in the error dialog: 0, 5 for "Cancel
-    /// Opening &All" (status then holds its text), -6 otherwise; "&Remove from List" removes the recent entry.
-    std::int32_t loadWithRetry(fileinfoclass& document, const StrStoreW& path, std::uint32_t openFlags,
-                               std::u16string& status);
-    /// Fetches the request's address (a new request for request.path when none is given) into a file of its
-    /// own in the private temporary folder and opens it through openFromWebDone. -9 when it cannot be fetched.
-    std::int32_t openWebDocument(AddNewFileTabParmClass& request, std::unique_ptr<fileinfoextraclass> webRequest);
     /// A finished fetch. With a local file that is not empty: a request to open in a new tab (state
     /// kStateOpenInNewTab) becomes the pending one and a writable, unmodified copy of the file opens quietly
     /// (unless a stop bit 0x10, 0x20 or 0x40 is set); a request of AddNewFileTab (record given) becomes the
@@ -604,9 +482,6 @@ public:
     /// saveFileTab for the document at index of strip (null: the current strip; a negative index: its current
     /// tab) with folder and flags; without a strip or a document there, saveFileTab takes the current ones.
     std::int32_t saveTabAt(TabControl* strip, int index, const char16_t* folder, std::uint32_t flags);
-    /// Saves every document of strip with (flags & kSaveAllOneEncoding) | kSaveSkipUnmodified |
-    /// kSaveSkipReadOnly: 0 all handled, 1 one cancelled, -3 one failed, -4 closing, -1 no record, -2 no array.
-    std::int32_t saveAllTabFiles(TabControl* strip, std::uint32_t flags);
     /// The Save, Save As, Save Copy/Backup and Save All commands (the first three after start-up has finished).
     /// FileSaveClick serves Save, the Save button and the editor popup's Save (sender null or any of them), Save
     /// with Encoding (0x40) and the open-documents list's Save (the document of the selected row, if any).
@@ -619,27 +494,16 @@ public:
     void SaveALLFiles();
     /// Refreshes the document's tab: 0; -3 the strip has no record; -2 the tab could not be updated.
     std::int32_t UpdateTab(TabControl* control, fileinfoclass* document);
-    /// The edit views' focus handler: the entered view becomes ActiveEditView and its strip's tab current.
-    void EditEnter(QWidget* control);
+
     // ---- recent files and folders (tzolqeform_recent.cpp) ----
     /// Adds path at the top of the recent files (with codePage above 0) and its folder at the top of the
     /// recent folders, removing equal entries (paths compare exactly), at most 15 each; rebuilds the recent
     /// files menu. Nothing for an empty path.
     void addRecentFile(const char16_t* path, std::int32_t codePage);
-    /// Removes path from the recent files list and rebuilds the menu.
-    void removeRecentFile(const char16_t* path);
-    /// Reads both lists from the registry (kRecentFilesMax entries each; empty or unreadable values are
-    /// skipped) and builds the recent files menu.
-    void loadRecentLists();
-    /// Rebuilds the recent files items of the File menu and the Open button's menu from list, with the clear
-    /// item after a separator when one entry or more shows. 1, 0 without menus.
-    int buildRecentFilesMenu(const StringArrayStoreW& list);
     /// Rebuild the folder submenus from the recent folders, sorted ignoring case, at most kRecentFilesMax, with
     /// the clear item after a separator when one folder or more shows. Run when the submenu opens.
     void buildRecentFoldersOpenMenu();
     void buildRecentFoldersSaveMenu();
-    /// Deletes every item of submenu, from the last; the folder each item names goes with it.
-    void clearFolderMenuItems(QMenu* submenu);
     /// A recent file item: opens its entry with its code page, offering "&Remove from List" on failure; with
     /// Shift held the open dialog with the file-encoding dialog starts on the entry and its code page.
     void recentFileClick(QAction* item);
@@ -654,9 +518,6 @@ public:
     /// Bits of openFileDialog.
     static constexpr std::uint32_t kOpenWithEncoding = 0x1;    ///< show the file-encoding dialog
     static constexpr std::uint32_t kOpenFromRecentList = 0x4;  ///< the file comes from the recent files list
-    /// File > Open, Open with Encoding and the toolbar's Open: openFileDialog with no folder, no name, code page
-    /// -1 and no flags.
-    void FileOpenClick(QObject* sender);
     /// The open dialog (multiple files), after start-up has finished: folder (or null) becomes the last open
     /// folder, as does the folder part of fileName (or null), which is preselected. With kOpenWithEncoding, the
     /// sender FileOpenWithEncoding or Shift held, the file-encoding dialog follows with *codePage (in/out; -1
@@ -683,10 +544,6 @@ public:
     /// folder, made from fileName ("name.ext" becomes "name-XXXXXX.ext"), to open as a new document through
     /// openFromWebDone. -1 no request, -2 the fetch could not be made (the request is freed), else 0.
     std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName, std::uint32_t flags);
-    /// The completion of the main window's fetches (registered with setOpenFromWebDone): a fetch of
-    /// AddNewFileTab hands its record (tabParameters) along; both go to openFromWebDone. Without a main window
-    /// the local files are deleted and the request freed.
-    static void webFetchDone(std::unique_ptr<fileinfoextraclass> request);
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;
@@ -763,11 +620,6 @@ public:
     void ExportResults(QObject* sender, std::uint32_t flags);
 
     // ---- the results popup and its message options (tzolqeform_resultspopup.cpp) ----
-    /// The fixed items of the results popup, the opening handlers of it and of its submenus, and the popup
-    /// on the results lists' and trees' right click. Once, before "&Other Options" is added.
-    void buildResultsPopup();
-    /// Opens ResultsPopupMenu for a right click at at (view coordinates) in view.
-    void showResultsPopup(QAbstractItemView* view, const QPoint& at);
     /// The popup's opening: items brought up to date, the link items of an earlier opening removed (by their
     /// own mark, never by caption) and, on the Links tab with a selected link whose text is neither empty nor
     /// in square brackets, "Open Link in &Editor", "Open Link in &Browser" and "Copy Li&nk to Clipboard" put
@@ -776,31 +628,6 @@ public:
     /// The opening of "&Message Options": the flag items of the selected message's program flags (the first
     /// flag's on top), the Disable items and the Change item that match the engine configuration.
     void ResultsPopupMessageOptionsPopup();
-    /// Adds, at the top of "&Message Options", the Enable or Disable item of program flag n (nothing for n <= 0)
-    /// with its "What Does this Flag do?" subitem.
-    void addProgramFlagItem(int n);
-    /// Bit of removeLeadingSeparators: separators at the top go until the first item that is no separator.
-    static constexpr std::uint32_t kRemoveTopSeparators = 0x1;
-    static void removeLeadingSeparators(QMenu* menu, std::uint32_t flags);
-    /// The flag items' commands: the sender's data() is the flag number. Each asks first (an already switched
-    /// flag only says so), then offers to check the document again; the focus goes to the editor.
-    void disableProgramFlag(QObject* sender);
-    void enableProgramFlag(QObject* sender);
-    /// "What Does this Flag do?": the engine's explanation of the flag in the sender's data(); nothing for null.
-    void explainProgramFlag(QObject* sender);
-    /// The five Change items: sets the type override of the message ID in the sender's data().
-    void ResultsPopupChangeToErrorClick(QObject* sender);
-    /// The Disable items: messages with the ID (or exact text) of the message in the sender's data() are
-    /// disabled, or enabled again when they are disabled. Nothing when that message is gone.
-    void ResultsPopupDisableMessageUsingIDClick(QObject* sender);
-    void ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender);
-    /// The engine's options window at its Flags page (Styles page from the Styles tab) or Message ID page.
-    void ResultsPopupFlagOptionsClick();
-    void ResultsPopupMessageIDOptionsClick();
-    /// The engine's quick help on message options.
-    void ResultsPopupQuickHelpClick();
-    /// "&Other Options" shows the states of its options.
-    void ResultsPopupOptionsPopup();
     /// The addresses of the Links list's selected rows (character references and %XX escapes decoded) to the
     /// clipboard, one a line; without any, "Couldn't copy any links." in the status bar.
     void ResultsPopupCopyLinkToClipboardClick();
@@ -819,8 +646,6 @@ public:
     /// is asked to open one, or told to choose another), else 0. Raises Exception for kValidateGiven without a
     /// document.
     int ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type);
-    /// Counts the checks of this run and shows the beginner-mode tip at the third.
-    void noteBeginnerMode();
     /// While the results window shows: refreshes it for document (null: the current one) with the mode's
     /// fill bits (0x27), then goes to the first error or warning of fresh results when the option asks for it.
     void refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump);
@@ -829,39 +654,15 @@ public:
     void ViewResultsClick();
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
-    /// Bits of ValidateAll.
-    static constexpr std::uint32_t kValidateAllNoSummary = 0x1;
-    static constexpr std::uint32_t kValidateAllMoreOptions = 0x2;  ///< job flag 0x80 for the other documents
     /// The "Validate All" commands: ValidateAll with no flags.
     void ToolsValidateAllClick();
-    /// Checks every open document in tab order (the current one through ValidateIt), selects the document that
-    /// was current at the start again, and shows the summary of the counts when the option asks for it.
-    void ValidateAll(QObject* sender, std::uint32_t flags);
-    /// Flips the option that shows the Validate All summary.
-    void toggleValidateAllMessage();
-    /// A validation-type item's command: checks the current document with the type.
-    /// TODO(validation types): the rest of the command comes with the validation-type commands.
-    void validateTypeItemClick(std::int32_t type);
     /// Whether document is still one of the open documents.
     bool isOpenDocument(const fileinfoclass* document) const;
-    /// The tab strip that holds document (the current strip when none does).
-    TabControl* tabControlOf(const fileinfoclass* document) const;
-    /// The toolbar's Validate menu, made on first use.
-    QMenu* validateMenu();
-    /// Appends an item of the Validate menu to menu (owned by the main toolbar) and to the window's shortcuts.
-    QAction* addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut, const QString& hint);
     /// The change event of the results page control: the scratch pads loaded on the Scratch tab's first visit,
     /// the current document's results filled again for the tab now shown (with the counts in the status bar),
     /// the focus to the editor with Single Click Focus, and the tip on the third visit of the Links tab. Nothing
     /// while the window is being built.
     void ResultsPageControlChange();
-    /// Sets the scratch-pad run flag; with the editor option, sets the pads up and loads their files; in any
-    /// case gives both pads the longest line to parse.
-    void loadScratchPads();
-    /// The focus to ActiveEditView, unless the program closes or the window is minimised.
-    void focusEditorUnlessMinimised();
-    /// The close button of a results tab: hides the results window while it shows; the tab stays.
-    void ResultsPageControlClose();
     /// "Hide Results Window": the window's setting off, the settings applied, the views refreshed.
     void ResultsPopupHideResultsWindowClick();
     /// "Clear Results": the current document's results dropped and the lists showing it emptied; focus to the
@@ -878,26 +679,12 @@ public:
     /// its selected message node (lists jump through their selection); then the focus goes to the editor on a
     /// double-click, and on a click with Single Click Focus.
     void jumpFromResultsView(QAbstractItemView* view, int mode);
-    /// Ctrl+C in a results list or tree copies the selected message as text; true when the key was used.
-    bool ResultsViewKeyPress(QAbstractItemView* view, const QKeyEvent& key);
-    /// Copies the current document's selected message (its last jumped-to one) to the clipboard as text.
-    void copySelectedMessage();
     /// The Enter, click, double-click and key events of a results list or tree, connected once per view.
     void attachResultsViewEvents(QAbstractItemView* view) override;
-    /// The message lists' events and the results tabs' close buttons.
-    void connectResultsWindowEvents();
-    /// The Main tab shows the prompt to check the document in its list's place.
-    void showMessagesPrompt();
-    /// Visits of the Links tab in this run (the window lives for the run).
-    int LinksTabVisits = 0;
 
     /// The open-documents rows of document, with the bits of fileinfoclass::updateOpenedListItem: one added,
     /// every one removed, refreshed (a row added when it has none), the list sorted; in that order, in one update.
     void updateOpenedListRows(fileinfoclass* document, std::uint32_t flags) override;
-    /// Appends a row for document; fileinfoclass::kOpenedListSort sorts the list.
-    void addOpenedListItem(fileinfoclass* document, std::uint32_t flags);
-    /// Sets the icon of row from document's file (or a text file's for a document without one).
-    void setOpenedListIcon(fileinfoclass* document, int row);
     /// With bit 1 or while the Open Documents panel shows: rebuilds the list from the document array.
     void refillOpenedList(std::uint32_t flags);
     /// Rows of oldDocument get newDocument; bit 1 also refreshes them.
@@ -928,16 +715,11 @@ public:
     /// first lines name the message window and the progress message; progress comes back as
     /// "-LinkCheckMessage N" commands. A check already running only updates the items.
     int checkLinks(QObject* sender, std::uint32_t flags);
-    /// Check Links: with changed link options every document's links are handed over again; then checkLinks.
-    void LinksPlayBtnClick();
     /// Stop Checking Links: the Links tab shown, the engine told to stop, the listed document marked outdated.
     void LinksStopBtnClick();
     void ResultsPopupResetLinkCacheClick();
     void LinksNetworkOptionsBtnClick();
     void LinksHelpBtnClick();
-    /// A row of LinksListView became current: the link information panel, the comment in the message window
-    /// and the link summary in the status bar.
-    void LinksListViewSelectItem(int row);
     /// Searches ActiveEditView for the selected link's text: the first match, then (double-clicking the same
     /// link again) the next one.
     void LinksListViewDblClick();
@@ -953,8 +735,7 @@ public:
     /// Opens a link's target outside the program (the desktop's opener: one argument, no shell); true when
     /// started. Tests replace it.
     std::function<bool(const std::u16string& target)> ExternalOpener;
-    /// The Links toolbar, the results popup's Links submenu and the link information panel's popup.
-    void buildLinkItems();
+
     // Commands the command queue runs (tzolqeform_commands.cpp).
     /// After start-up has finished: the engine's configuration editor over the main window.
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
@@ -963,26 +744,17 @@ public:
     /// Opens the editor options dialog on a page; page 1 is the File Types page.
     /// TODO(editor options): the dialog comes with the editor dialogs.
     void showEditorOptions(QObject* sender, int page) override;
+
     // ---- reload and the changed-on-disk check (tzolqeform_reload.cpp) ----
     /// Bits of checkFileTimeChange besides MainWindowServices' kFileTime... bits.
     static constexpr std::uint32_t kFileTimeDetectOnly = 0x1;        ///< report a change with 1; ask nothing
     static constexpr std::uint32_t kFileTimeOfferReloadAllToo = 0x2;  ///< as kFileTimeOfferReloadAll
     static constexpr std::uint32_t kFileTimeOfferCancel = 0x10;
-    /// Bits of checkFileTimeChange's in/out word: in, reload without asking or keep the text; out, the answers.
-    static constexpr std::uint32_t kFileTimeWordReload = 0x1;
-    static constexpr std::uint32_t kFileTimeWordKeep = 0x2;
-    static constexpr std::uint32_t kFileTimeWordReloadAll = 0x1;
-    static constexpr std::uint32_t kFileTimeWordCancelled = 0x4;
-    static constexpr std::uint32_t kFileTimeWordReloaded = 0x8;
-    static constexpr std::uint32_t kFileTimeWordNoPrompts = 0x10;
     /// Looks at the current document (with kFileTimeEveryDocument and the focus option, at every open one up
     /// to the first changed or gone) and, when its file changed on disk, asks to reload it or follows the
     /// editor's DocChangeAction; a gone file is warned about once. Results: 0 nothing to do (also after "No", a
     /// gone file or a failed reload), 1 changed (kFileTimeDetectOnly), 2 reloaded, 3 closing.
     std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) override;
-    /// Bits of reloadDocument.
-    static constexpr std::uint32_t kReloadOfferCancel = 0x1;
-    static constexpr std::uint32_t kReloadValidateEvenIfCurrent = 0x8;
     /// Results of reloadDocument.
     static constexpr std::int32_t kReloadDone = 0;  ///< reloaded, or the reload failed and said so
     static constexpr std::int32_t kReloadNoDocument = 1;
@@ -993,15 +765,6 @@ public:
     /// Loads document again from its file or web address; a modified one asks first ("&Reload", "Do&n't
     /// Reload", Cancel with kReloadOfferCancel). A checked document is checked again when the option asks.
     std::int32_t reloadDocument(fileinfoclass* document, std::uint32_t flags);
-    /// Bits of reloadAllDocuments.
-    static constexpr std::uint32_t kReloadAllOnlyChanged = 0x1;     ///< only documents whose file changed
-    static constexpr std::uint32_t kReloadAllCountOneMore = 0x2;    ///< the caller reloaded one already
-    static constexpr std::uint32_t kReloadAllAskInSelection = 0x4;  ///< with 0x1: the tab selection asks
-    static constexpr std::uint32_t kReloadAllKeepSelection = 0x8;   ///< do not go back to the current document
-    /// After start-up has finished: selects and reloads every open document that can be reloaded, in array
-    /// order, until one is cancelled, goes back to the current document and reports the count in the status bar.
-    /// ReloadAllRunning is set meanwhile.
-    void reloadAllDocuments(QObject* sender, std::uint32_t flags);
     /// File > Reload (after start-up has finished) and File > Reload All.
     void FileReloadClick();
     void FileReloadAllClick();
@@ -1009,20 +772,14 @@ public:
     void FormShow();
     /// The window's activation: the inserter toolbars follow their bits and the check is queued once.
     void FormActivate();
-    /// The application's activation: FormActivate when the main window is the active one.
-    void ApplicationActivate();
     /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).
     /// TODO(update check): comes with the web access.
     void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
     /// Maximises the docked browser panel within its dock.
     /// TODO(browser panel): comes with the browser preview.
     void maximizeWebBrowserPanel() override;
+
     // ---- window layout and view toggles (tzolqeform_settings.cpp) ----
-    /// Bits of showResultsPanel.
-    static constexpr std::uint32_t kResultsPanelForce = 0x1;
-    /// The least height of the results window at 96 dpi, and its greatest share of the editor-and-results panel.
-    static constexpr int kResultsPanelMinHeight = 150;
-    static constexpr double kResultsPanelMaxShare = 0.85;
     /// The results window's height from the stored one: at least kResultsPanelMinHeight, at most
     /// kResultsPanelMaxShare of the panel's height (truncated) when the stored one exceeds that.
     static int correctedResultsHeight(int stored, int panelHeight);
@@ -1030,33 +787,13 @@ public:
     /// kResultsPanelForce. Hiding stores its height in HorzSplit1Position. Showing it after start-up queues its
     /// tip. Nothing while closing.
     void showResultsPanel(int show, std::uint32_t flags);
-    /// The second document pane shows with split view (Flags40 0x8000), stacked under the first (Qt::Vertical)
-    /// with Flags40 0x400000, else beside it; hiding it gives LMDEdit1 the focus.
-    void updateSplitView();
-    /// The Document Structure and Open Documents panels follow Flags3 0x2000000 and 0x8000000; one that appears
-    /// is made at least 100 pixels (at 96 dpi) wide and high and the results views are refreshed.
-    void updateStructurePanel();
-    void updateOpenDocumentsPanel();
     /// The drag-and-drop tool window follows Flags40 0x1000: made on first need (createDragDropWindow), shown at
     /// its stored place (negative coordinates as 0) without taking the focus, or hidden with its place stored.
     void showDragDropWindow();
-    /// Beginner mode hides and disables the Web Browser items (switching the browser off); else they show.
-    void updateWebBrowserItems();
-    /// The Web Browser item and button are checked while the browser shows (only while its page shows when it is
-    /// docked on the Browser or Preview page).
-    void updateWebBrowserButtons();
     /// The view toggle buttons take their checked and enabled states from the settings.
     void updateToolbarButtons();
     /// Browser preview mode gives Back and Forward the hints of the document steps and enables them.
     void updateWBNavigationHints();
-    /// Called after the browser pane changes; nothing to do here.
-    void webBrowserStateChanged() {}
-    /// The View menu's results, full-screen, split and highlighting toggles and the external viewer (after
-    /// start-up has finished where they must wait for it); each flips its setting and applies the settings.
-    void ViewFullScreenClick();
-    void ViewSplitViewClick();
-    void ViewHorzSplitBtnClick();
-    void OptionsSyntaxHighlightingClick();
     /// Opens the current document with the desktop's program for it, saving it first (asked, or automatic by
     /// the editor option); a saved file without an extension is refused with a notice.
     void ViewExternalBtnClick();
@@ -1067,8 +804,6 @@ public:
     void ViewToolbarsMainClick();
     void ViewStatusBarClick();
     void HideStatusBarClick();
-    /// The edit view settings from the interface words and the editor configuration (right margin).
-    EditViewSettings editViewSettings() const;
     /// The results trees' item height at 96 dpi: 18, 1 more for "Segoe UI", 2 less at 192 dpi or more, 2 more
     /// with the larger results font.
     static int resultsItemHeight(bool segoeUi, int dpi, bool larger);
@@ -1076,27 +811,8 @@ public:
 
     // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
     // virtual so that tests can see that it runs.
-    /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
-    /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
-    /// the link check when the engine offers it; the current document's type is checked.
-    virtual void updateValidationTypeItems();
-    /// Builds the New from Template submenu once (until Refresh): "Blank Document", the current user's templates,
-    /// the all-users templates, the all-users "More" templates in a submenu, "Refresh" and "Quick Help".
-    virtual void buildNewDocumentMenu();
     /// Shows or hides the results tabs by their settings; when the active tab is hidden, Main becomes active.
     virtual void updateResultsTabs();
-    /// Live spelling on or off by Flags3 0x80. TODO(spell check): the checker's live spelling comes with it.
-    virtual void updateLiveSpelling() {}
-    /// The browser pane follows the settings (kApplyViews: without navigating).
-    /// TODO(browser pane): comes with the browser preview.
-    virtual void updateWebBrowser(std::uint32_t flags) { (void)flags; }
-    /// The shell panes' trees and lists refresh themselves on changes or not. TODO(shell panes): comes with them.
-    virtual void setShellPanesDynamicRefresh(bool on) { (void)on; }
-    /// Makes the drag-and-drop tool window (owned by the main window); null when it cannot be made.
-    /// TODO(drag-and-drop window): the window comes with the drag-and-drop windows.
-    virtual QWidget* createDragDropWindow() { return nullptr; }
-    /// Switches the browser off (beginner mode). TODO(browser pane): comes with the browser preview.
-    virtual void switchWebBrowserOff() {}
 
     // ---- closing documents (tzolqeform_close.cpp) ----
     /// Bits of closeTabAt and CloseFileTab.
@@ -1111,10 +827,6 @@ public:
     static constexpr std::uint32_t kCloseTabSaveWithoutAsking = 0x4000;
     static constexpr std::uint32_t kCloseTabOfferSaveAll = 0x8000;
     static constexpr std::uint32_t kCloseTabAskOnly = 0x10000;       ///< ask (and save), do not close
-    /// Bits of CloseAllTabFiles.
-    static constexpr std::uint32_t kCloseAllTabsNoPlaceholder = 0x1;
-    static constexpr std::uint32_t kCloseAllTabsNoQuestions = 0x4;
-    static constexpr std::uint32_t kCloseAllTabsAskOnly = 0x10;
     /// File > Close: after start-up has finished, the active view's document (Cancel offered).
     void FileCloseClick();
     /// CloseFileTab with the document of strip's tab at index (null strip: the current one; a negative index:
@@ -1127,9 +839,6 @@ public:
     std::int32_t CloseFileTab(TabControl* strip, fileinfoclass* document, std::uint32_t flags);
     /// File > Close All: after start-up has finished, CloseALLFiles(0).
     void FileCloseAllClick();
-    /// Closes every tab of strip from the last with "Save &All" offered (kCloseAllTabs... flags): 0 all handled,
-    /// 1 cancelled, -3 a close failed, 2 closing; -1 no strip record, -2 no document array.
-    std::int32_t CloseAllTabFiles(TabControl* strip, std::uint32_t flags);
     /// Closes every document through the first strip (kClose... flags; kCloseNoPlaceholder leaves the strips
     /// empty): 0 done; 1 cancelled or a save failed (the remaining documents stay open); 2 closing.
     std::int32_t CloseALLFiles(std::uint32_t flags);
@@ -1137,13 +846,6 @@ public:
     void FileCloseCompleteClick();
 
     // ---- new documents and templates (tzolqeform_templates.cpp) ----
-    /// Kinds of a template item: the folder it lies in.
-    static constexpr int kTemplateAllUsers = 0;
-    static constexpr int kTemplateCurrentUser = 1;
-    static constexpr int kTemplateMore = 2;
-    /// The File menu's New, Reload and Close items (New and New from Template first, the others at its end),
-    /// and the application's activation handler.
-    void buildDocumentItems(QMenu& fileMenu);
     /// File > New: a new empty "[Untitled]" document, selected and focused.
     void FileNewClick();
     /// The opening of New from Template: the menus refreshed with kMenusNewDocument.
@@ -1151,9 +853,6 @@ public:
     /// The names of folder's files ending in ".txt" (any case), without that ending, sorted ignoring case;
     /// folders are skipped. Empty for an empty or unreadable folder.
     static std::vector<std::u16string> listTemplateNames(const std::u16string& folder);
-    /// One item per name of kind (kTemplate...), a name ending in "-" as a separator; a separator follows a
-    /// list that was not empty.
-    void addTemplateMenuItems(QMenu* submenu, const std::vector<std::u16string>& names, int kind);
     /// A template item: its one-time HTML tip, then a new untitled, unmodified document with the template's text
     /// and the type its name suggests. AddNewFileTab's result; -1 when sender is no menu item.
     std::int32_t templateItemClick(QObject* sender);
@@ -1208,6 +907,54 @@ public:
     void resetLinkLabels() override;
 
 protected:
+    // Calls into later work; each least form does nothing or answers "none".
+    /// TODO(shell panes): the shell panes' set-up, trees and their "up one folder".
+    virtual void setupShellPanes() {}
+    virtual bool hasShellTree(int pane) const { (void)pane; return false; }
+    virtual void shellTreeUp(int pane) { (void)pane; }
+    /// TODO(dynamic help): the item's visibility and caption, the setting and the help pages.
+    virtual void applyDynamicHelp() {}
+    virtual void openDynamicHelpPage() {}
+    virtual void openAskQuestionPage() {}
+    /// TODO(find and replace): reading the find and replace histories.
+    virtual void loadFindReplaceHistory() {}
+    /// TODO(browser pane): the browser object, its state and navigation.
+    virtual bool browserExists() const { return false; }
+    virtual bool browserBusy() const { return false; }
+    virtual bool isWebBrowserShown() const { return false; }
+    virtual void NavigateBrowser(std::uint32_t flags) { (void)flags; }
+    virtual void WBBackBtnClick() {}
+    virtual void WBForwardBtnClick() {}
+    /// TODO(spell check): whether the spell-check target view can be checked.
+    virtual bool canSpellCheckView() const { return false; }
+    /// TODO(update check): the quick update check and whether an automatic one may run.
+    virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
+    virtual bool CanAutoCheckForUpdates() const { return false; }
+    /// TODO(batch wizard): opens the batch wizard.
+    virtual void ToolsBatchWizardClick() {}
+
+    // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
+    // virtual so that tests can see that it runs.
+    /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
+    /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
+    /// the link check when the engine offers it; the current document's type is checked.
+    virtual void updateValidationTypeItems();
+    /// Builds the New from Template submenu once (until Refresh): "Blank Document", the current user's templates,
+    /// the all-users templates, the all-users "More" templates in a submenu, "Refresh" and "Quick Help".
+    virtual void buildNewDocumentMenu();
+    /// Live spelling on or off by Flags3 0x80. TODO(spell check): the checker's live spelling comes with it.
+    virtual void updateLiveSpelling() {}
+    /// The browser pane follows the settings (kApplyViews: without navigating).
+    /// TODO(browser pane): comes with the browser preview.
+    virtual void updateWebBrowser(std::uint32_t flags) { (void)flags; }
+    /// The shell panes' trees and lists refresh themselves on changes or not. TODO(shell panes): comes with them.
+    virtual void setShellPanesDynamicRefresh(bool on) { (void)on; }
+    /// Makes the drag-and-drop tool window (owned by the main window); null when it cannot be made.
+    /// TODO(drag-and-drop window): the window comes with the drag-and-drop windows.
+    virtual QWidget* createDragDropWindow() { return nullptr; }
+    /// Switches the browser off (beginner mode). TODO(browser pane): comes with the browser preview.
+    virtual void switchWebBrowserOff() {}
+
     void closeEvent(QCloseEvent* event) override;
     /// Drops of local files onto the window open them (onDropFiles); other drops are refused.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -1217,6 +964,240 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// The results views' event filter (tzolqeform_results.cpp) calls the key handler.
+    friend class ResultsViewEvents;
+
+    /// Bits of OnceFlags.
+    static constexpr std::uint32_t kOnceHistoryLoaded = 0x1;
+    static constexpr std::uint32_t kOnceLookedForUltraEdit = 0x4;
+    static constexpr std::uint32_t kOnceValidateItemsBuilt = 0x8;
+    /// The link text last searched from the links list, for LMDEdit1 and LMDEdit2.
+    std::array<std::u16string, 2> LinkInfoTexts;
+    /// Bits set once per run (kOnce...).
+    std::uint32_t OnceFlags = 0;
+
+    // Members whose use comes with later work; created empty.
+    std::uint32_t TabChangeFlags = 0;
+    StrStoreW WindowTitleText;
+    std::uint8_t ReloadAllRunning = 0;
+    std::int32_t PasteNoticeCount = 0;
+    std::int32_t LastMainPageIndex = -1;
+
+    /// Item 0: the active view's caret as "line: column" (1-based), empty without a view showing a document;
+    /// then the Line results page follows the caret line while it shows.
+    void updateCaretPosition();
+    /// The first start-up stage: start-up is finished from here on (set first, so it runs once); then the help
+    /// items of the menu bar, the documents open at the last exit, the hints, the five-minute timer, no splash.
+    void FinishStartup();
+
+    // ---- idle stages, timers, clipboard monitor and window messages (tzolqeform_idle.cpp, _hints.cpp,
+    // _timers.cpp, _clipboard.cpp) ----
+    /// Idle stage 2: the engine configuration, the Validate menu, the browser's first page, a minimised start.
+    void postShowStartup();
+    /// Whether document is blank, kept per text revision so an idle call never rescans an unchanged text.
+    bool isDocumentBlankCached(const EditDocument* document);
+    /// Shows the long-line notice for document when its long-line scan ran in this call and found a line over
+    /// the limit, while the notice's tip bit is set.
+    void showLongLineNotice(fileinfoclass& document);
+    /// Sets the hints of the menu items and toolbar buttons from the hint table; items not built are skipped.
+    void setMenuHints();
+    /// The menu bar's Dynamic Help and Ask Question items, made once per run.
+    void addHelpMenuBarItems();
+    /// Help > Startup Tips: the tips window forced and activated, through showTipsWindowHook.
+    void HelpStartupTipsClick();
+    /// The recent files and folders lists to the registry (15 values each, numbers kept, keys left open).
+    void saveRecentLists();
+    /// Whether the clipboard holds text: kept by QClipboard::dataChanged.
+    bool ClipboardHasText = false;
+    /// Keeps ClipboardHasText current and installs the mouse-button filter; called by the constructor.
+    void connectClipboardAndMouse();
+    /// Entries of the recent files and folders lists.
+    static constexpr std::uint32_t kRecentFilesMax = 15;
+    /// Makes document the selected one of control (null: the current strip): its editor shown in the strip's
+    /// view, its tab visible and current (kSelect... flags), and when the tab changed on the current strip the
+    /// status items, title, results window and counts follow it; then the changed-on-disk check, whose 1 is the
+    /// result. 0 done, 2 already selected (kSelectIfNotSelected), 3 closing, 4 no tabs, 6 switched off;
+    /// negative codes are reported: -2 no document, -3 no strip record, -4 no document array.
+    std::int32_t selectTabWork(TabControl* control, fileinfoclass* document, std::uint32_t* inOut,
+                               std::uint32_t flags);
+    /// The change event of both document strips: selects the strip's new tab as a user's change.
+    void TabControlChange(TabControl* control);
+    /// Shows document's editor document in the strip's edit view; nothing unless both are given.
+    void attachDocumentToView(tabinfoclass* strip, fileinfoclass* document);
+    /// The first visible tab among 0 to count-2, else count-1 (0 for none); the last visible among count-1 down
+    /// to 1, else 0.
+    int firstVisibleTabIndex(const TabControl* control) const;
+    int lastVisibleTabIndex(const TabControl* control) const;
+    /// First/last document buttons enabled when the strip's tab can move that way (null: the current strip).
+    void updateFirstLastTabButtons(TabControl* control);
+    /// Next (step 1) or previous (-1) document of the current strip, wrapping around.
+    void stepDocument(int step, bool fromBrowserButton);
+    /// Puts a placeholder "[Untitled]" document into every strip without a tab. 0; 1 while closing; -1 without
+    /// strips; an AddNewFileTab failure as it came.
+    std::int32_t UpdateTabControls();
+    /// The File menu's pop-up: "Open File Location" only for a current document with a local path.
+    void MainFileSubmenuPopup();
+    /// The file-type questions of AddNewFileTab for path: 0 go on, 1 refused or declined, 3 handed over.
+    std::int32_t checkFileTypeBeforeOpening(AddNewFileTabParmClass& request, const char16_t* path, bool& listFile);
+    /// Loads path into document until it succeeds or the user gives up in the error dialog: 0, 5 for "Cancel
+    /// Opening &All" (status then holds its text), -6 otherwise; "&Remove from List" removes the recent entry.
+    std::int32_t loadWithRetry(fileinfoclass& document, const StrStoreW& path, std::uint32_t openFlags,
+                               std::u16string& status);
+    /// Fetches the request's address (a new request for request.path when none is given) into a file of its
+    /// own in the private temporary folder and opens it through openFromWebDone. -9 when it cannot be fetched.
+    std::int32_t openWebDocument(AddNewFileTabParmClass& request, std::unique_ptr<fileinfoextraclass> webRequest);
+    /// Saves every document of strip with (flags & kSaveAllOneEncoding) | kSaveSkipUnmodified |
+    /// kSaveSkipReadOnly: 0 all handled, 1 one cancelled, -3 one failed, -4 closing, -1 no record, -2 no array.
+    std::int32_t saveAllTabFiles(TabControl* strip, std::uint32_t flags);
+    /// The edit views' focus handler: the entered view becomes ActiveEditView and its strip's tab current.
+    void EditEnter(QWidget* control);
+
+    // ---- recent files and folders (tzolqeform_recent.cpp) ----
+    /// Removes path from the recent files list and rebuilds the menu.
+    void removeRecentFile(const char16_t* path);
+    /// Reads both lists from the registry (kRecentFilesMax entries each; empty or unreadable values are
+    /// skipped) and builds the recent files menu.
+    void loadRecentLists();
+    /// Rebuilds the recent files items of the File menu and the Open button's menu from list, with the clear
+    /// item after a separator when one entry or more shows. 1, 0 without menus.
+    int buildRecentFilesMenu(const StringArrayStoreW& list);
+    /// Deletes every item of submenu, from the last; the folder each item names goes with it.
+    void clearFolderMenuItems(QMenu* submenu);
+
+    // ---- open commands and dropped files (tzolqeform_open.cpp) ----
+    /// File > Open, Open with Encoding and the toolbar's Open: openFileDialog with no folder, no name, code page
+    /// -1 and no flags.
+    void FileOpenClick(QObject* sender);
+    /// The completion of the main window's fetches (registered with setOpenFromWebDone): a fetch of
+    /// AddNewFileTab hands its record (tabParameters) along; both go to openFromWebDone. Without a main window
+    /// the local files are deleted and the request freed.
+    static void webFetchDone(std::unique_ptr<fileinfoextraclass> request);
+
+    // ---- the results popup and its message options (tzolqeform_resultspopup.cpp) ----
+    /// The fixed items of the results popup, the opening handlers of it and of its submenus, and the popup
+    /// on the results lists' and trees' right click. Once, before "&Other Options" is added.
+    void buildResultsPopup();
+    /// Opens ResultsPopupMenu for a right click at at (view coordinates) in view.
+    void showResultsPopup(QAbstractItemView* view, const QPoint& at);
+    /// Adds, at the top of "&Message Options", the Enable or Disable item of program flag n (nothing for n <= 0)
+    /// with its "What Does this Flag do?" subitem.
+    void addProgramFlagItem(int n);
+    /// Removes separators from menu as flags say (kRemoveTopSeparators: those at the top, up to the first item
+    /// that is no separator).
+    static void removeLeadingSeparators(QMenu* menu, std::uint32_t flags);
+    /// The flag items' commands: the sender's data() is the flag number. Each asks first (an already switched
+    /// flag only says so), then offers to check the document again; the focus goes to the editor.
+    void disableProgramFlag(QObject* sender);
+    void enableProgramFlag(QObject* sender);
+    /// "What Does this Flag do?": the engine's explanation of the flag in the sender's data(); nothing for null.
+    void explainProgramFlag(QObject* sender);
+    /// The five Change items: sets the type override of the message ID in the sender's data().
+    void ResultsPopupChangeToErrorClick(QObject* sender);
+    /// The Disable items: messages with the ID (or exact text) of the message in the sender's data() are
+    /// disabled, or enabled again when they are disabled. Nothing when that message is gone.
+    void ResultsPopupDisableMessageUsingIDClick(QObject* sender);
+    void ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender);
+    /// The engine's options window at its Flags page (Styles page from the Styles tab) or Message ID page.
+    void ResultsPopupFlagOptionsClick();
+    void ResultsPopupMessageIDOptionsClick();
+    /// The engine's quick help on message options.
+    void ResultsPopupQuickHelpClick();
+    /// "&Other Options" shows the states of its options.
+    void ResultsPopupOptionsPopup();
+
+    // ---- validate commands (tzolqeform_validate.cpp) ----
+    /// Counts the checks of this run and shows the beginner-mode tip at the third.
+    void noteBeginnerMode();
+    /// Checks every open document in tab order (the current one through ValidateIt), selects the document that
+    /// was current at the start again, and shows the summary of the counts when the option asks for it.
+    void ValidateAll(QObject* sender, std::uint32_t flags);
+    /// Flips the option that shows the Validate All summary.
+    void toggleValidateAllMessage();
+    /// A validation-type item's command: checks the current document with the type.
+    /// TODO(validation types): the rest of the command comes with the validation-type commands.
+    void validateTypeItemClick(std::int32_t type);
+    /// The tab strip that holds document (the current strip when none does).
+    TabControl* tabControlOf(const fileinfoclass* document) const;
+    /// The toolbar's Validate menu, made on first use.
+    QMenu* validateMenu();
+    /// Appends an item of the Validate menu to menu (owned by the main toolbar) and to the window's shortcuts.
+    QAction* addValidateItem(QMenu& menu, const QString& caption, const QKeySequence& shortcut, const QString& hint);
+    /// Sets the scratch-pad run flag; with the editor option, sets the pads up and loads their files; in any
+    /// case gives both pads the longest line to parse.
+    void loadScratchPads();
+    /// The focus to ActiveEditView, unless the program closes or the window is minimised.
+    void focusEditorUnlessMinimised();
+    /// The close button of a results tab: hides the results window while it shows; the tab stays.
+    void ResultsPageControlClose();
+    /// Ctrl+C in a results list or tree copies the selected message as text; true when the key was used.
+    bool ResultsViewKeyPress(QAbstractItemView* view, const QKeyEvent& key);
+    /// Copies the current document's selected message (its last jumped-to one) to the clipboard as text.
+    void copySelectedMessage();
+    /// The message lists' events and the results tabs' close buttons.
+    void connectResultsWindowEvents();
+    /// The Main tab shows the prompt to check the document in its list's place.
+    void showMessagesPrompt();
+    /// Visits of the Links tab in this run (the window lives for the run).
+    int LinksTabVisits = 0;
+    /// Appends a row for document; fileinfoclass::kOpenedListSort sorts the list.
+    void addOpenedListItem(fileinfoclass* document, std::uint32_t flags);
+    /// Sets the icon of row from document's file (or a text file's for a document without one).
+    void setOpenedListIcon(fileinfoclass* document, int row);
+
+    // ---- link check and the Links list (tzolqeform_links.cpp) ----
+    /// Check Links: with changed link options every document's links are handed over again; then checkLinks.
+    void LinksPlayBtnClick();
+    /// A row of LinksListView became current: the link information panel, the comment in the message window
+    /// and the link summary in the status bar.
+    void LinksListViewSelectItem(int row);
+    /// The Links toolbar, the results popup's Links submenu and the link information panel's popup.
+    void buildLinkItems();
+
+    // ---- reload and the changed-on-disk check (tzolqeform_reload.cpp) ----
+    /// After start-up has finished: selects and reloads every open document that can be reloaded, in array
+    /// order, until one is cancelled, goes back to the current document and reports the count in the status bar.
+    /// ReloadAllRunning is set meanwhile.
+    void reloadAllDocuments(QObject* sender, std::uint32_t flags);
+    /// The application's activation: FormActivate when the main window is the active one.
+    void ApplicationActivate();
+
+    // ---- window layout and view toggles (tzolqeform_settings.cpp) ----
+    /// The second document pane shows with split view (Flags40 0x8000), stacked under the first (Qt::Vertical)
+    /// with Flags40 0x400000, else beside it; hiding it gives LMDEdit1 the focus.
+    void updateSplitView();
+    /// The Document Structure and Open Documents panels follow Flags3 0x2000000 and 0x8000000; one that appears
+    /// is made at least 100 pixels (at 96 dpi) wide and high and the results views are refreshed.
+    void updateStructurePanel();
+    void updateOpenDocumentsPanel();
+    /// Beginner mode hides and disables the Web Browser items (switching the browser off); else they show.
+    void updateWebBrowserItems();
+    /// The Web Browser item and button are checked while the browser shows (only while its page shows when it is
+    /// docked on the Browser or Preview page).
+    void updateWebBrowserButtons();
+    /// Called after the browser pane changes; nothing to do here.
+    void webBrowserStateChanged() {}
+    /// The View menu's results, full-screen, split and highlighting toggles and the external viewer (after
+    /// start-up has finished where they must wait for it); each flips its setting and applies the settings.
+    void ViewFullScreenClick();
+    void ViewSplitViewClick();
+    void ViewHorzSplitBtnClick();
+    void OptionsSyntaxHighlightingClick();
+    /// The edit view settings from the interface words and the editor configuration (right margin).
+    EditViewSettings editViewSettings() const;
+
+    // ---- closing documents (tzolqeform_close.cpp) ----
+    /// Closes every tab of strip from the last with "Save &All" offered (kCloseAllTabs... flags): 0 all handled,
+    /// 1 cancelled, -3 a close failed, 2 closing; -1 no strip record, -2 no document array.
+    std::int32_t CloseAllTabFiles(TabControl* strip, std::uint32_t flags);
+
+    // ---- new documents and templates (tzolqeform_templates.cpp) ----
+    /// The File menu's New, Reload and Close items (New and New from Template first, the others at its end),
+    /// and the application's activation handler.
+    void buildDocumentItems(QMenu& fileMenu);
+    /// One item per name of kind (kTemplate...), a name ending in "-" as a separator; a separator follows a
+    /// list that was not empty.
+    void addTemplateMenuItems(QMenu* submenu, const std::vector<std::u16string>& names, int kind);
+
     /// The destructor's first steps: timers stopped, views detached from their documents and callbacks, and
     /// the strips, page controls, lists and trees silenced.
     void quietenForTeardown();

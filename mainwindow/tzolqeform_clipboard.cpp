@@ -77,6 +77,10 @@ private:
     TZOLQEForm& form_;
 };
 
+/// The monitor's attempts at a locked clipboard and the wait after each failed one.
+constexpr int kClipboardAttempts = 3;
+constexpr int kClipboardRetryMs = 100;
+
 }  // namespace
 
 void TZOLQEForm::connectClipboardAndMouse() {

@@ -49,6 +49,11 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+/// Bits of CloseAllTabFiles.
+constexpr std::uint32_t kCloseAllTabsNoPlaceholder = 0x1;
+constexpr std::uint32_t kCloseAllTabsNoQuestions = 0x4;
+constexpr std::uint32_t kCloseAllTabsAskOnly = 0x10;
+
 }  // namespace
 
 int TZOLQEForm::askSaveChanges(fileinfoclass& document, std::uint32_t closeFlags, bool changedOnDisk) {

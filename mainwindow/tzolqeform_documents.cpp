@@ -120,6 +120,12 @@ bool isWebAddress(const char16_t* path) {
     return findTextEx(path, u"http:", kFindTextIgnoreCase) == 0 || findTextEx(path, u"https:", kFindTextIgnoreCase) == 0;
 }
 
+/// The flags of a strip's change event: the strip moved already, a change, disk-check bits 0x4 and 0x20.
+constexpr std::uint32_t kSelectOnStripChange = 0x492000;
+
+/// Bit of TabChangeFlags: a tab change by the user (or selectTab's focusing step) is running.
+constexpr std::uint32_t kTabChangeByUser = 0x1;
+
 }  // namespace
 
 std::u16string TZOLQEForm::openFailedText(std::u16string_view path, int error) {

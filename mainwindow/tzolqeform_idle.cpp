@@ -111,6 +111,12 @@ std::uint32_t defaultIdleRandom(std::uint32_t limit) {
     return limit == 0 ? 0 : static_cast<std::uint32_t>(generator() % limit);
 }
 
+/// The most entries of the last-open list that reopen at start-up.
+constexpr std::int32_t kLastOpenFilesMax = 20;
+
+/// Bit of refreshTitleAndSettings: do nothing.
+constexpr std::uint32_t kRefreshNothing = 0x2;
+
 }  // namespace
 
 void TZOLQEForm::ApplicationEvents1Idle() {

@@ -62,6 +62,24 @@ std::u16string quotedName(const fileinfoclass& document) {
     return std::u16string(name.view());
 }
 
+/// Bits of checkFileTimeChange's in/out word: in, reload without asking or keep the text; out, the answers.
+constexpr std::uint32_t kFileTimeWordReload = 0x1;
+constexpr std::uint32_t kFileTimeWordKeep = 0x2;
+constexpr std::uint32_t kFileTimeWordReloadAll = 0x1;
+constexpr std::uint32_t kFileTimeWordCancelled = 0x4;
+constexpr std::uint32_t kFileTimeWordReloaded = 0x8;
+constexpr std::uint32_t kFileTimeWordNoPrompts = 0x10;
+
+/// Bits of reloadDocument.
+constexpr std::uint32_t kReloadOfferCancel = 0x1;
+constexpr std::uint32_t kReloadValidateEvenIfCurrent = 0x8;
+
+/// Bits of reloadAllDocuments.
+constexpr std::uint32_t kReloadAllOnlyChanged = 0x1;     ///< only documents whose file changed
+constexpr std::uint32_t kReloadAllCountOneMore = 0x2;    ///< the caller reloaded one already
+constexpr std::uint32_t kReloadAllAskInSelection = 0x4;  ///< with 0x1: the tab selection asks
+constexpr std::uint32_t kReloadAllKeepSelection = 0x8;   ///< do not go back to the current document
+
 }  // namespace
 
 void TZOLQEForm::FileReloadClick() {

@@ -165,6 +165,9 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
     if (form.ui->ActiveEditView) focusControlWhenActive(form.ui->ActiveEditView);
 }
 
+/// Bit of removeLeadingSeparators: separators at the top go until the first item that is no separator.
+constexpr std::uint32_t kRemoveTopSeparators = 0x1;
+
 }  // namespace
 
 void TZOLQEForm::buildResultsPopup() {

@@ -126,6 +126,17 @@ bool isSegoeUi(const StrStoreW& name) {
                             Qt::CaseInsensitive) == 0;
 }
 
+/// What kMenusAll adds: every step but the Validate menu, the New submenu, the Open Documents caption and the
+/// repaint, and neither modifier.
+constexpr std::uint32_t kMenusAllMask = 0x13FF9FCE;
+
+/// Bits of showResultsPanel.
+constexpr std::uint32_t kResultsPanelForce = 0x1;
+
+/// The least height of the results window at 96 dpi, and its greatest share of the editor-and-results panel.
+constexpr int kResultsPanelMinHeight = 150;
+constexpr double kResultsPanelMaxShare = 0.85;
+
 }  // namespace
 
 // ---- applySettings ----

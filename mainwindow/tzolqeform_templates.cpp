@@ -70,6 +70,11 @@ std::u16string moreFolder() {
     return folder.empty() ? folder : folder + u"/More";
 }
 
+/// Kinds of a template item: the folder it lies in.
+constexpr int kTemplateAllUsers = 0;
+constexpr int kTemplateCurrentUser = 1;
+constexpr int kTemplateMore = 2;
+
 }  // namespace
 
 std::vector<std::u16string> TZOLQEForm::listTemplateNames(const std::u16string& folder) {

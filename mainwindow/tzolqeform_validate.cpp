@@ -75,6 +75,10 @@ int openDocumentCount() {
     return count;
 }
 
+/// Bits of ValidateAll.
+constexpr std::uint32_t kValidateAllNoSummary = 0x1;
+constexpr std::uint32_t kValidateAllMoreOptions = 0x2;  ///< job flag 0x80 for the other documents
+
 }  // namespace
 
 void TZOLQEForm::ToolsValidateClick() {
