@@ -420,7 +420,7 @@ void fileinfoextraclass::onCookie(HttpClient* sender, const std::u16string& cook
         logLine(*this, u"Note> Cookie not stored because cookies are not enabled.");
         return;
     }
-    if (auto setCookie = engineEntryPoints().ZOLSetCookie) setCookie(cookie.c_str(), sender->url().c_str());
+    if (auto setCookie = engineEntryPoints().ZOLSetCookie) setCookie(cookie.c_str(), sender->hopUrl().c_str());
 }
 
 void fileinfoextraclass::onSslHandshakeDone(HttpClient* sender, std::uint16_t errorCode) {
