@@ -127,7 +127,7 @@ void BatchWizardJobClass::setOptionFlags(std::uint32_t word, std::uint32_t word2
     optionFlags = word;
     optionFlags2 = word2;
     if (maxTargets == 0) {
-        if (const batchwizclass* live = settings()) maxTargets = live->maxTargets;
+        if (const batchwizclass* own = settings()) maxTargets = own->maxTargets;
     }
 }
 

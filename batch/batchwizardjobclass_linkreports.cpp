@@ -24,7 +24,7 @@
 
 namespace {
 
-// Column options of the settings' optionFlags2, read live when a table is made.
+// Column options of optionFlags2 of the job's settings.
 constexpr std::uint32_t kColumnOrder = 0x400;
 constexpr std::uint32_t kColumnLineChar = 0x200;
 constexpr std::uint32_t kColumnBytes = 0x2;
@@ -41,10 +41,10 @@ constexpr std::uint32_t kLinkAddresses = 0x100000;
 constexpr char16_t kNoAbsoluteAddress[] = u"[error computing path]";
 constexpr char16_t kEntrySeparator[] = u"\r\n";
 
-/// The settings' second option word, read live; the defaults without settings.
-std::uint32_t liveOptionFlags2(const batchwizclass* live) {
+/// The second option word of the job's settings; the defaults without settings.
+std::uint32_t settingsOptionFlags2(const batchwizclass* own) {
     static const std::uint32_t defaults = batchwizclass().optionFlags2;
-    return live ? live->optionFlags2 : defaults;
+    return own ? own->optionFlags2 : defaults;
 }
 
 std::u16string_view textOf(const StrStoreW* text) { return text ? text->view() : std::u16string_view(); }
@@ -93,7 +93,7 @@ void BatchWizTargetClass::ProcessLinkReport() {
 
 void BatchWizTargetClass::writeLinkReportTable() {
     BatchWizardJobClass& j = *job;
-    const std::uint32_t columns = liveOptionFlags2(j.settings());
+    const std::uint32_t columns = settingsOptionFlags2(j.settings());
     const bool order = columns & kColumnOrder, lineChar = columns & kColumnLineChar, bytesColumn = columns & kColumnBytes,
                timeColumn = columns & kColumnTime, contentTypeColumn = columns & kColumnContentType;
     const EngineEntryPoints& e = engineEntryPoints();

@@ -310,8 +310,8 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
     const std::int32_t last = count - 1;
     const std::int32_t prev = page - 1;
     const std::int32_t next = page + 1;
-    const batchwizclass* live = settings();
-    const std::int64_t spread = std::max(live ? live->reportNavSpread : 3, 0);
+    const batchwizclass* own = settings();
+    const std::int64_t spread = std::max(own ? own->reportNavSpread : 3, 0);
     std::int64_t lo = 0, hi = 0;
     pageWindow(page, spread, last, lo, hi);
 
@@ -448,17 +448,17 @@ void BatchWizardJobClass::reports_WriteFooter() {
 const StrStoreW& BatchWizardJobClass::reports_WriteScripts() {
     if (reportScriptsBlock) return *reportScriptsBlock;
     auto block = std::make_unique<StrStoreW>(u"");
-    const batchwizclass* live = settings();
+    const batchwizclass* own = settings();
     const bool documentsRun = (runMode & 1) != 0;
     StrStoreW option;
     if (documentsRun) {
-        if (live) option = live->defaultScripts;
-    } else if (const batchwizclass2* list = currentListOptions()) {
+        if (own) option = own->defaultScripts;
+    } else if (const batchwizclass2* list = listOptions()) {
         option = list->reportScripts;
     }
     if (option.view() == u"(default)") {
-        if (!documentsRun && live && live->defaultScripts.view() != u"(default)")
-            option = live->defaultScripts;
+        if (!documentsRun && own && own->defaultScripts.view() != u"(default)")
+            option = own->defaultScripts;
         else
             option.setString(u"");
     }

@@ -128,7 +128,7 @@ protected:
         job->functionsLoaded = 1;
     }
     std::vector<std::u16string> texts() {
-        job->flushProgressLines(/*takeLock=*/true);
+        job->flushProgressLines();
         std::vector<std::u16string> out;
         for (const auto& line : host.shown) out.push_back(line.text);
         return out;

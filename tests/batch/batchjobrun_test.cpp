@@ -146,7 +146,7 @@ TEST_F(BatchQueue, BackPressureSleepsAndParksByCountAndBytes) {
         queue(c.queued - 1, c.bytes);
         job->addToReadyQueue(target(c.bytes), /*checkFull=*/true);
         EXPECT_EQ(clock.sleeps, c.sleeps);
-        job->flushProgressLines(true);
+        job->flushProgressLines();
         const auto texts = textsOf(host);
         EXPECT_EQ(countStarting(texts, u"Taking a break"), c.line ? 1u : 0u);
         if (c.line) {
@@ -212,7 +212,7 @@ TEST_F(BatchQueue, MemoryTestScalesWithTheRunAndStopsOnce) {
     EXPECT_FALSE(job->minimizeMemory());
     job->handleLowMemory();
     job->handleLowMemory();
-    job->flushProgressLines(true);
+    job->flushProgressLines();
     EXPECT_TRUE(job->addingStopped.load());
     EXPECT_TRUE(job->jobFlags.load() & J::kJobStopRequested);
     const auto texts = textsOf(host);
@@ -492,7 +492,7 @@ TEST_F(BatchRun, SetProcessFlagChangesRowsOnTheMainThread) {
     EXPECT_TRUE(faulty->flags & T::kProcess);
     EXPECT_EQ(view.calls, 1);
     EXPECT_FALSE(view.offMain);
-    job.flushProgressLines(true);
+    job.flushProgressLines();
     EXPECT_EQ(countOf(textsOf(host), u"Changed 1 targets from process 'Yes' to process 'No'."), 1u);
 }
 

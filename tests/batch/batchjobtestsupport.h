@@ -11,8 +11,8 @@
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zolthread.h"
 
-/// The window side of a job without a window: ShowJobProgress takes the buffered lines as the window would
-/// (flags plus 0x200) and empties the buffer.
+/// The window side of a job without a window: ShowJobProgress takes the handed-over lines as the window would
+/// (flags plus 0x200).
 class HeadlessJobHost : public BatchJobHost {
 public:
     struct Shown {
@@ -27,6 +27,7 @@ public:
     int handOvers = 0;
     bool handOverOffMain = false;            ///< a hand-over ran off the main thread
     std::vector<std::int32_t> linkCheckSeen;  ///< job.linkCheckValue() at each hand-over
+    BatchWizardJobClass::ProgressStatusRequest progressStatus;  ///< the last progress status request handed over
 
     std::atomic<std::uint32_t>& processingFlags() override { return processing; }
     std::atomic<std::uint32_t>& runningFlags() override { return running; }
@@ -35,16 +36,15 @@ public:
         if (!isMainThread()) slotTouchedOffMain = true;
         return job;
     }
-    void ShowJobProgress(BatchWizardJobClass& j) override {
+    void ShowJobProgress(BatchWizardJobClass& j, ProgressHandOver& progress) override {
         ++handOvers;
         if (!isMainThread()) handOverOffMain = true;
         linkCheckSeen.push_back(j.linkCheckValue());
-        const std::int32_t count = j.pendingLineCount.load();
-        for (std::int32_t i = 0; i < count; ++i) {
-            const ProgressCacheClass* line = j.pendingLines[static_cast<std::uint32_t>(i)];
-            shown.push_back({line->text.toU16String(), line->level, line->flags | 0x200});
+        if (progress.progressStatus.pending) progressStatus = progress.progressStatus;
+        for (std::int32_t i = 0; i < progress.lineCount; ++i) {
+            const ProgressCacheClass& line = progress.lines[static_cast<std::size_t>(i)];
+            shown.push_back({line.text.toU16String(), line.level, line.flags | 0x200});
         }
-        j.pendingLineCount.store(0);
     }
     void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
     void startLinkChecker(BatchWizardJobClass&) override {}

@@ -189,7 +189,7 @@ TEST_F(LinkJob, ACheckerStartedBeforeStartsAgainOnlyAfterAMinuteUnlessForced) {
     job->startLinkChecker(false);
     EXPECT_EQ(host.starts.load(), 3);
     EXPECT_FALSE(host.startedOffMain);
-    job->flushProgressLines(/*takeLock=*/true);
+    job->flushProgressLines();
     EXPECT_EQ(std::count_if(host.shown.begin(), host.shown.end(),
                             [](const auto& line) { return line.text == u"Starting (or restarting) the link checker..."; }),
               3);
@@ -421,6 +421,7 @@ protected:
 
 TEST_F(LinkTables, ColumnsRowsAndSummaryFollowTheOptions) {
     settings.optionFlags2 = 0x400u | 0x200u | 0x2u | 0x2000u | 0x10000u;  // every optional column
+    job->captureSettings();
     T& t = target(u"/site/p.html", 1);
     Link* good = add(*t.links, record(pool, u"http://a.example/good", Link::kGood), 3, 7);
     good->bytes = 1234;
@@ -469,6 +470,7 @@ TEST_F(LinkTables, ColumnsRowsAndSummaryFollowTheOptions) {
 TEST_F(LinkTables, ResponseTimesTakeTheThresholdClasses) {
     bindEngine();
     settings.optionFlags2 = 0x2000u;
+    job->captureSettings();
     const std::int32_t cfg = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     ASSERT_GE(cfg, 0);
     engineEntryPoints().ZOLSetInteger(cfg, ZOLENGINE_OPTION_LINK_TIME_FAST, 100);

@@ -193,7 +193,7 @@ protected:
     std::vector<std::u16string> lines() const {
         std::vector<std::u16string> texts;
         for (std::int32_t i = 0; i < job->pendingLineCount.load(); ++i)
-            texts.push_back(job->pendingLines[static_cast<std::uint32_t>(i)]->text.toU16String());
+            texts.push_back(job->pendingLines[static_cast<std::size_t>(i)].text.toU16String());
         return texts;
     }
 };
