@@ -137,7 +137,7 @@ void BM_MergeBesideSet(benchmark::State& state) {
     batchwizclass settings;
     constexpr std::size_t kSizes[] = {500, 1000};
     double merge[2] = {}, baseline[2] = {};
-    std::size_t distinct = 0, occurrences = 0;
+    std::size_t distinct[2] = {}, occurrences[2] = {};
     for (auto _ : state) {
         double timed = 0;
         for (int s = 0; s < 2; ++s) {
@@ -155,9 +155,9 @@ void BM_MergeBesideSet(benchmark::State& state) {
             const double seconds = mergeSeconds(jobLists, job);
             merge[s] += seconds;
             timed += seconds;
-            distinct = job.linkStore->inarray;
-            occurrences = 0;
-            for (const auto& list : jobLists) occurrences += list->inarray;
+            distinct[s] = job.linkStore->inarray;
+            occurrences[s] = 0;
+            for (const auto& list : jobLists) occurrences[s] += list->inarray;
             jobLists.clear();  // the lists go before the store that owns their records
         }
         state.SetIterationTime(timed);
@@ -171,8 +171,11 @@ void BM_MergeBesideSet(benchmark::State& state) {
     state.counters["ratio1000"] = merge[1] / baseline[1];
     state.counters["growth"] = merge[1] / merge[0];
     state.counters["set_growth"] = baseline[1] / baseline[0];
-    state.counters["links1000"] = static_cast<double>(occurrences);
-    state.counters["distinct1000"] = static_cast<double>(distinct);
+    for (int s = 0; s < 2; ++s) {
+        const std::string size = std::to_string(kSizes[s]);
+        state.counters["links" + size] = static_cast<double>(occurrences[s]);
+        state.counters["distinct" + size] = static_cast<double>(distinct[s]);
+    }
 }
 BENCHMARK(BM_MergeBesideSet)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
