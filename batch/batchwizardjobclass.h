@@ -697,8 +697,9 @@ public:
     /// The current target list's option word taken at job begin (0xFFFF without list options).
     std::uint32_t listOptionFlags = 0xFFFF;
 
-    /// Builds target's link list from its engine result (base: the open document's name, the result's
-    /// "basehref", the final address, or the text) with the job's text pool. Work thread.
+    /// Builds target's link list from its engine result with the job's text pool. Relative links start from the
+    /// page's address (the open document's name, else the request's final address, its address, or the text),
+    /// or from the page's base element made absolute against that address. Work thread.
     void readTargetLinks(BatchWizTargetClass& target);
     /// Replaces the link records of target by the job's shared ones (the store made when missing): an equal
     /// record already shared takes the place of the target's own, which is deleted; a new one moves to the end
