@@ -25,6 +25,7 @@
 
 #include "batch/batchjobclock.h"
 #include "batch/batchwiztargetclass.h"
+#include "batch/linkrecordindex.h"
 #include "core/errorstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
@@ -723,20 +724,26 @@ public:
     static constexpr std::uint32_t kMLRBatchSize = 200;
 
     /// The pool of the link records' shared texts (made with the first target's links; lives as long as any
-    /// record), then the job's shared records, one per distinct link, sorted by EditorLinkStore_Main::compare.
-    /// Filled by the work thread, read by the control thread once the work thread has ended.
+    /// record), then the job's shared records, one per distinct link: in the order they came while targets are
+    /// merged, sorted by EditorLinkStore_Main::compare once orderLinkStore has run. Filled by the work thread,
+    /// read by the control thread once the work thread has ended.
     std::unique_ptr<EditorLinkStoreSupport> linkStringPool;
     std::unique_ptr<EditorLinkPool> linkStore;
     /// The current target list's option word taken at job begin (0xFFFF without list options).
     std::uint32_t listOptionFlags = 0xFFFF;
 
-    /// Builds target's link list from its engine result (base: the open document's name, the result's
-    /// "basehref", the final address, or the text) with the job's text pool. Work thread.
+    /// Builds target's link list from its engine result with the job's text pool. Relative links start from the
+    /// page's address (the open document's name, else the request's final address, its address, or the text),
+    /// or from the page's base element made absolute against that address. Work thread.
     void readTargetLinks(BatchWizTargetClass& target);
     /// Replaces the link records of target by the job's shared ones (the store made when missing): an equal
-    /// record already shared takes the place of the target's own, which is deleted; a new one moves into the
-    /// store. The entries own no record afterwards.
+    /// record already shared takes the place of the target's own, which is deleted; a new one moves to the end
+    /// of the store. The entries own no record afterwards. A failed allocation raises EOutOfMemoryError (or the
+    /// store's growth exception) and leaves the target owning its records and the store as it was.
     void mergeTargetLinks(BatchWizTargetClass& target);
+    /// Sorts linkStore by EditorLinkStore_Main::compare when records came in since it was last in order;
+    /// nothing without a store.
+    void orderLinkStore();
     /// Starts the engine's link checker on the main thread (through controlThread's synchronise; nothing
     /// without one). Unless forced, a checker started before is started again only 60 s after its last start.
     void startLinkChecker(bool force);
@@ -772,6 +779,8 @@ private:
     /// Copies the external style sheet beside the report (or uses it in place) and sets kRunExternalCss. The job
     /// has settings.
     void prepareReportCss();
+    /// Indexes every record of linkStore afresh (a store the merge did not fill record by record).
+    void indexLinkStore();
 
     BatchJobHost& host_;
     /// Names a report file for the window's "last report" (the copy's setLastReportFile, and lastReportFile_).
@@ -786,6 +795,10 @@ private:
     /// The targets of each numbered page in list order, while reports_CompilePages runs (empty otherwise).
     std::vector<std::vector<BatchWizTargetClass*>> reportPageTargets_;
     std::atomic<std::int32_t> linkCheckCopy_{-1};
+    /// linkStore's records by their hash, so that a merge finds a shared record without a search of the store.
+    LinkRecordIndex linkIndex_;
+    /// linkStore is sorted (cleared when the merge appends a record, set by orderLinkStore).
+    bool linkStoreOrdered_ = true;
 };
 
 /// One hand-over of a job's progress to the window: the buffered lines in their order and the pending requests,

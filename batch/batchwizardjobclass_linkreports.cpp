@@ -261,13 +261,7 @@ void BatchWizTargetClass::addMLRInfo() {
             entry->append(kEntrySeparator);
             entry->append(link);
             entry->append(kEntrySeparator);
-            if (link.isLocal) {
-                // A status from the check itself: the page is the link's own address without its fragment.
-                const std::u16string_view own = link.view();
-                entry->append(StrStoreW(own.substr(0, std::min(own.find(u'#'), own.size()))));
-            } else {
-                entry->append(text);
-            }
+            entry->append(text);  // the page the link was found on, for a link the engine checked itself too
             entry->append(kEntrySeparator);
             appendNumber(*entry, info.occurrences);
             // An equal entry is looked for only when one with the same hash exists: a search of every line for

@@ -20,7 +20,9 @@
 #include "support/pathreference.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -185,6 +187,14 @@ std::int32_t EditorLinkStore_Main::compare(const EditorLinkStore_Main* a, const 
         if (int order = compareTexts(a->password.get(), b->password.get())) return order;
     }
     return static_cast<std::int32_t>(a->isLocal) - static_cast<std::int32_t>(b->isLocal);
+}
+
+std::size_t EditorLinkStore_Main::hash(const EditorLinkStore_Main* link) noexcept {
+    // Only what compare() never skips, a missing text as empty as there.
+    const std::hash<std::u16string_view> textHash;
+    const std::size_t own = textHash(link->view());
+    const std::size_t written = textHash(link->linkText ? link->linkText->view() : std::u16string_view());
+    return (own ^ (written + 0x9e3779b97f4a7c15u + (own << 6) + (own >> 2))) + link->isLocal;
 }
 
 void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
