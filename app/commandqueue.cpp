@@ -2,7 +2,7 @@
 //
 // The queue is shared with other threads (a batch job adds to it), so each text is taken out under the queue's
 // lock and run without it: a command may queue further commands, and one queued at the front runs next.
-#include "program/commandqueue.h"
+#include "app/commandqueue.h"
 
 #include "app/runzolvane.h"
 #include "batch/tbatchwizardform.h"
@@ -19,6 +19,7 @@
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
 #include "platform/ui/eventwaits.h"
+#include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -40,14 +41,6 @@
 #include <string_view>
 
 std::int32_t LastLinkCheckProgress = 0;
-
-bool batchWizardIsBusy() {
-    TBatchWizardForm* wizard = BatchWizardForm;
-    if (!wizard) return false;
-    if (wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy)) return true;
-    std::lock_guard<std::mutex> lock(wizard->commandQueueLock);
-    return wizard->commandQueue.count() != 0;
-}
 
 void bringFormForward(QWidget* form, std::uint32_t flags) {
     if (!form) return;

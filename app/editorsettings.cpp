@@ -1,13 +1,13 @@
 // editorsettings.cpp - the editor's settings in the registry: the reader and the writer.
-#include "program/editorsettings.h"
+#include "app/editorsettings.h"
 
 #include "core/strstoreexw.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "editor/tkxtipform.h"
-#include "platform/base/datetimeformat.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
+#include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
@@ -405,21 +405,6 @@ bool hasSettingsObjects(const prgclass* program) {
 }
 
 }  // namespace
-
-std::int32_t dayNumber(int year, int month, int day) noexcept {
-    return static_cast<std::int32_t>(year * 365.24 + month * 30.44 + day + 0.5);
-}
-
-std::int32_t currentDayNumber() noexcept {
-    const SystemTime now = currentLocalTime();
-    return dayNumber(now.year, now.month, now.day);
-}
-
-void expireQuickUpdateMessage(StrStoreExW& message, std::int32_t today) {
-    if (message.isEmpty() || std::int64_t{today} - message.values[0] <= 20) return;
-    message.setString(u"");
-    message.values[0] = today;
-}
 
 std::u16string defaultEditorFontName() {
     // The font list needs the application object; without one the generic fixed-width family stands in.

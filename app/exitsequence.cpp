@@ -1,8 +1,9 @@
 // exitsequence.cpp - the exit sequence: the refusals first (a busy batch run, a running update download, the
 // engine's own veto, unsaved target lists and documents), then, once nothing can refuse any more, link checking
 // stopped and waited for and everything the next run reads stored.
-#include "program/exitsequence.h"
+#include "app/exitsequence.h"
 
+#include "app/editorsettings.h"
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/zoltimer.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/batchwizclass.h"
-#include "program/editorsettings.h"
 #include "program/enginebinding.h"
 #include "program/formplacement.h"
 #include "program/interfaceclass.h"

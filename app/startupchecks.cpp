@@ -1,6 +1,7 @@
 // startupchecks.cpp - the start-up steps that decide whether this process runs.
 #include "app/startupchecks.h"
 
+#include "app/editorsettings.h"
 #include "core/char16.h"
 #include "core/strstorew.h"
 #include "core/textsearch.h"
@@ -8,7 +9,6 @@
 #include "platform/base/enginewindowmarker.h"
 #include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
-#include "program/editorsettings.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"

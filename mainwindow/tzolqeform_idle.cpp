@@ -25,8 +25,7 @@
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
-#include "program/commandqueue.h"
-#include "program/exitsequence.h"
+#include "program/applicationhooks.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
@@ -128,7 +127,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     }
     if (!state->startupFinished) {
         if (flags & volatileclass::kRunQueueOnceThenQuit) {
-            processCommandQueue();
+            runQueuedCommands();
             close();
             return;
         }
@@ -146,7 +145,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     }
     const std::uint32_t queued = queuedCommands(*state);
     if (queued != 0) {
-        processCommandQueue();
+        runQueuedCommands();
         state = runningState();
         if (!state) return;
         // The commands' states are brought up to date on a later call: a burst of commands is not slowed here.
@@ -585,7 +584,7 @@ void TZOLQEForm::Timer1Timer() {
     if (state->runFlags.load() & volatileclass::kRunQuit) close();
 }
 
-bool TZOLQEForm::FormCloseQuery() { return runExitSequencePausingTimer(); }
+bool TZOLQEForm::FormCloseQuery() { return mayCloseMainWindow(); }
 
 void TZOLQEForm::closeEvent(QCloseEvent* event) {
     // A close during a guarded wait (the window manager's, or the quit) would free the documents the wait is for.

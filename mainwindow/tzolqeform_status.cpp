@@ -16,7 +16,7 @@
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
-#include "program/editorsettings.h"
+#include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "editor/editorfunctions.h"

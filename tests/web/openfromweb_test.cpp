@@ -4,6 +4,7 @@
 // during a modal wait.
 #include "web/openfromweb.h"
 
+#include "app/commandqueue.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "mainwindow/tzolqeform.h"
@@ -12,7 +13,6 @@
 #include "platform/net/core/httptransfer.h"
 #include "platform/net/core/sslcontext.h"
 #include "platform/ui/messagebox.h"
-#include "program/commandqueue.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
