@@ -111,6 +111,8 @@ public:
     static constexpr std::uint32_t kFlags4LinksType = 0x8000;
     static constexpr std::uint32_t kFlags4LinksBytes = 0x10000;
     static constexpr std::uint32_t kFlags4LinksComment = 0x20000;
+    static constexpr std::uint32_t kFlags4LinksColumns = kFlags4LinksOrder | kFlags4LinksLink | kFlags4LinksAbsoluteUrl |
+                                                         kFlags4LinksType | kFlags4LinksBytes | kFlags4LinksComment;
     static constexpr std::uint32_t kFlags4OnlyBadLinks = 0x40000;      ///< a long Links list shows the bad links only
     static constexpr std::uint32_t kFlags4HighlightCaretLine = 0x100000;
     static constexpr std::uint32_t kFlags4KeepOnTop = 0x200000;        ///< the update download window stays on top

@@ -131,7 +131,9 @@ END {
 # digit number, nor declare its own constant for a bit of a settings word. A constant counts as a settings bit
 # when it stands right after an operator on one of the words (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, or
 # (&interfaceclass::Flags40, kX)).
+# The batch job owns the copies of the batch settings' words it runs with, and names their bits.
 ownerHeaders="program/interfaceclass.h program/prgconfigclass.h program/batchwizclass.h program/toolsclass.h"
+ownerHeaders="$ownerHeaders batch/batchwizardjobclass.h"
 nameFolders=()
 for folder in app batch core document editor mainwindow platform program script support web; do
     [ -d "$root/$folder" ] && nameFolders+=("$root/$folder")
