@@ -30,6 +30,8 @@
 #include "program/volatileclass.h"
 #include "web/httpclientsetup.h"
 
+#include "zolvane_version.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -85,10 +87,6 @@ constexpr std::uint32_t kLinksTabIconFromStatuses = fileinfoclass::kLinksIconSet
 enum class After { Next, Stop };
 
 constexpr char16_t upperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 /// The next word of rest (quotes hold spaces and are removed); rest keeps what follows.
 StrStoreW nextWord(StrStoreW& rest) {
@@ -206,7 +204,7 @@ void checkForUpdatesQuestion(volatileclass& state) {
         0);
     const int answer = showTaskDialog(
         mainWindowWidget(),
-        u"We recommend that you check for an update to Zolvane v16.03. An Internet connection is required.\n\nDo you "
+        u"We recommend that you check for an update to Zolvane v" ZOLVANE_VERSION_SHORT ". An Internet connection is required.\n\nDo you "
         u"want to check for an update (or new version) now? (Recommended)",
         u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
     if (answer == 6) {
@@ -263,7 +261,7 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
         linkCheckMessage(rest);
     } else if (is(u"-1")) {
         bringFormForward(mainWindowWidget(), kBringUsual);
-        openValidatorOptions(mainWindowWidget(), 1);
+        openValidatorOptions(mainWindowWidget(), ZOLENGINE_OPTIONS_PAGE_GENERAL);
         restoreForeground(remembered);
     } else if (is(u"-2")) {
         bringFormForward(mainWindowWidget(), kBringUsual);

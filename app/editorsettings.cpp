@@ -35,10 +35,6 @@ constexpr const char16_t* kBatchWizardKey = u"Editor\\BatchWizard";
 constexpr const char16_t* kToolsKey = u"Editor\\Tools";
 constexpr const char16_t* kFileFiltersKey = u"Editor\\Shell\\FileFilters";
 
-/// Interface flag word Flags40: open-from-web requests send a user name and password.
-constexpr std::uint32_t kFlags40SendCredentials = 0x80000;
-/// Interface flag word Flags3: cleared on the first run after an installation.
-constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
 
 }  // namespace
 
@@ -278,7 +274,7 @@ void writeKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
 /// Run flag 1 (first run after installation) on, Flags3 bit 0x2000 off.
 void markFirstRunAfterInstall(volatileclass& state, interfaceclass& ui) {
     state.runFlags.fetch_or(volatileclass::kRunFirstAfterInstall);
-    ui.Flags3 &= ~kFlags3FirstRunCleared;
+    ui.Flags3 &= ~interfaceclass::kFlags3FirstRunCleared;
 }
 
 // ---- reading ----
@@ -374,9 +370,9 @@ void readTools(SettingsPass& pass, SettingsPlaces& p) {
 void writeInterface(SettingsPass& pass, SettingsPlaces& p) {
     if (OpenFromWebForm && OpenFromWebForm->UseCredentialsCheckBox) {
         if (OpenFromWebForm->UseCredentialsCheckBox->isChecked()) {
-            p.ui.Flags40 |= kFlags40SendCredentials;
+            p.ui.Flags40 |= interfaceclass::kFlags40SendCredentials;
         } else {
-            p.ui.Flags40 &= ~kFlags40SendCredentials;
+            p.ui.Flags40 &= ~interfaceclass::kFlags40SendCredentials;
         }
     }
     expireQuickUpdateMessage(p.ui.QuickUpdateCheckLastMessage_kedV160, currentDayNumber());

@@ -58,11 +58,6 @@ constexpr std::uint32_t kCloseCheckQuietly = kCloseCheckEach | TZOLQEForm::kClos
 constexpr std::uint32_t kCloseAllQuietly = 0x0B;
 constexpr std::int32_t kCloseCancelled = 1;
 
-// Interface option bits.
-constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;
-constexpr std::uint32_t kFlags40FullScreen = 0x800;
-constexpr std::uint32_t kFlags40DragDropPlace = 0x1000;
-constexpr std::uint32_t kFlags40Maximised = 0x4000;
 /// Update record: the download runs.
 constexpr std::uint32_t kUpdateDownloading = 0x1;
 
@@ -169,7 +164,7 @@ void disableWindows(TZOLQEForm* form) {
 /// full-screen window (when one was recorded), else the window's own.
 void storePlacement(TZOLQEForm& form, interfaceclass& settings, const volatileclass& state) {
     form.saveWindowPlacement();
-    const bool fullScreen = (settings.Flags40 & kFlags40FullScreen) != 0;
+    const bool fullScreen = (settings.Flags40 & interfaceclass::kFlags40FullScreen) != 0;
     if (fullScreen || form.isMaximized()) {
         if (!state.normalPlacementValid) return;
         settings.MainFormLeft = state.normalLeft;
@@ -304,14 +299,14 @@ bool runExitSequence() {
     saveScratchPads();
     if (settings && form && form->ResultsPanel && form->ResultsPanel->isVisible())
         settings->HorzSplit1Position = form->ResultsPanel->height();
-    if (settings && (settings->Flags3 & kFlags3ForgetPasswords))
+    if (settings && (settings->Flags3 & interfaceclass::kFlags3ForgetPasswords))
         deleteOpenFromWebCredentials(form, kCredentialsPasswords, 0);
     if (settings && form) storePlacement(*form, *settings, state);
     storeBatchWizard(settings);
     if (settings) {
-        if (form && form->isMaximized()) settings->Flags40 |= kFlags40Maximised;
-        else settings->Flags40 &= ~kFlags40Maximised;
-        if (DragDropForm && (settings->Flags40 & kFlags40DragDropPlace)) {
+        if (form && form->isMaximized()) settings->Flags40 |= interfaceclass::kFlags40Maximised;
+        else settings->Flags40 &= ~interfaceclass::kFlags40Maximised;
+        if (DragDropForm && (settings->Flags40 & interfaceclass::kFlags40DragDropWindow)) {
             settings->DragDropWindowTop = DragDropForm->y();
             settings->DragDropWindowLeft = DragDropForm->x();
         }

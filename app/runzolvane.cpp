@@ -149,13 +149,13 @@ void showTipsWindow(std::uint32_t flags) {
     if (!prg || !prg->interfaceSettings || !prg->runtimeState || !ZOLQEForm) return;
     interfaceclass& settings = *prg->interfaceSettings;
     const bool quiet = prg->runtimeState->runFlags.load() & volatileclass::kRunQuiet;
-    if (!(flags & kTipsForced) && (!(settings.TipFlags & kTipFlagStartupTips) || quiet)) return;
+    if (!(flags & kTipsForced) && (!(settings.TipFlags & interfaceclass::kTipStartupTips) || quiet)) return;
     delete startupTipsForm();
     auto* form = new TKXTipForm(ZOLQEForm);
     startupTipsForm() = form;
     form->tips = startupTips();
     form->currentIndex = settings.TipCurrentIndex;
-    form->showAtStartup = (settings.TipFlags & kTipFlagStartupTips) ? 1 : 0;
+    form->showAtStartup = (settings.TipFlags & interfaceclass::kTipStartupTips) ? 1 : 0;
     form->SetupTips();
     showIt(*form);
 }

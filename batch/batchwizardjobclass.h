@@ -434,6 +434,7 @@ public:
     static constexpr std::uint32_t kOptionAlwaysLinkReport = 0x100;   ///< job's copy: a link table for every target
     static constexpr std::uint32_t kOptionSummary = 0x8000;
     static constexpr std::uint32_t kOptionOpenReport = 0x10000;
+    static constexpr std::uint32_t kOptionLinkAddresses = 0x100000;   ///< job's copy: link addresses are hyperlinks
     static constexpr std::uint32_t kOptionGrandTotals = 0x8000000;    ///< job's copy
     /// Bits of the job's optionFlags2 copy that switch the extra pages on.
     static constexpr std::uint32_t kOption2ImportantMessages = 0x10;

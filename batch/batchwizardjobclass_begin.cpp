@@ -22,6 +22,8 @@
 #include "support/filestorew.h"
 #include "support/pathreference.h"
 
+#include "zolvane_version.h"
+
 namespace {
 
 /// Page-name endings of the extra pages, in the order of their page codes -5 to -2.
@@ -356,7 +358,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
         line.append(time);
         line.append(u" on ");
         line.append(date);
-        line.append(u" with Zolvane v16.0304. Verbose messages are ");
+        line.append(u" with Zolvane v" ZOLVANE_VERSION_RELEASE ". Verbose messages are ");
         line.append(messageLevelEnabled(3) ? u"enabled." : u"disabled.");
         addProgressLine(1, line.c_str(), kLinePlain);
 

@@ -34,14 +34,6 @@ namespace {
 
 using T = BatchWizTargetClass;
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (text[i] != prefix[i] && char16ToLower(text[i]) != char16ToLower(prefix[i])) return false;
-    }
-    return true;
-}
-
 /// "%.2f" of value, whatever the locale.
 void appendFixed2(StrStoreW& line, double value) {
     char digits[64];

@@ -43,10 +43,6 @@ KXHttpArrayClass* slotOf(const HttpClient* client) {
     return client ? reinterpret_cast<KXHttpArrayClass*>(client->tag()) : nullptr;
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 /// address with the password of its user information shown as "***", so progress lines and reports never
 /// carry it.
 std::u16string maskedAddress(std::u16string_view address) {

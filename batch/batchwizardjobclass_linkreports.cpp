@@ -35,8 +35,6 @@ constexpr std::uint32_t kRowsNotChecked = 0x40;
 constexpr std::uint32_t kRowsGood = 0x80;
 constexpr std::uint32_t kRowsBad = 0x80000;
 constexpr std::uint32_t kRowsWarning = 0x1000000;
-/// The job's optionFlags copy: addresses are hyperlinks.
-constexpr std::uint32_t kLinkAddresses = 0x100000;
 
 constexpr char16_t kNoAbsoluteAddress[] = u"[error computing path]";
 constexpr char16_t kEntrySeparator[] = u"\r\n";
@@ -100,7 +98,7 @@ void BatchWizTargetClass::writeLinkReportTable() {
     const std::int32_t cfg = j.runConfiguration();
     const std::int32_t fast = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(cfg, ZOLENGINE_OPTION_LINK_TIME_FAST) : -1;
     const std::int32_t normal = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(cfg, ZOLENGINE_OPTION_LINK_TIME_NORMAL) : -1;
-    const bool hyperlinks = (j.optionFlags & kLinkAddresses) != 0;
+    const bool hyperlinks = (j.optionFlags & BatchWizardJobClass::kOptionLinkAddresses) != 0;
 
     StrStoreW table(u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>");
     if (order) table.append(u"<th scope=\"col\" style=\"min-width:3em\">Order</th>");
@@ -332,7 +330,7 @@ void BatchWizardJobClass::reports_WriteMLRList(int list, int write) {
     if (!masterLinkData || (list != 1 && list != 2)) return;
     FileStoreW& entries = list == 1 ? masterLinkData->badEntries : masterLinkData->warningEntries;
     if (write == 1) entries.sortAscendingNoCase();
-    const bool hyperlinks = (optionFlags & kLinkAddresses) != 0;
+    const bool hyperlinks = (optionFlags & BatchWizardJobClass::kOptionLinkAddresses) != 0;
     FileStoreW batch;
     StrStoreW status, address, document, linked;
     const std::uint32_t count = entries.getLineCount();

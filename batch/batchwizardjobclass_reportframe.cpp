@@ -10,6 +10,8 @@
 #include "program/batchwizclass.h"
 #include "program/prgclass.h"
 
+#include "zolvane_version.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -259,7 +261,7 @@ void BatchWizardJobClass::reports_CompilePage() {
 }
 
 void BatchWizardJobClass::reports_WriteHeader(StrStoreW& out) {
-    out.setString(u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v16.03 (16.0304). Visit ");
+    out.setString(u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v" ZOLVANE_VERSION_SHORT " (" ZOLVANE_VERSION_RELEASE "). Visit ");
     out.append(kMakerAddress);
     out.append(u" for more information. -->\n<!-- ");
     out.append(kRightsNotice);
@@ -418,7 +420,7 @@ void BatchWizardJobClass::reports_WriteFooter() {
         text.setString(u"\n<!-- Begin default footer (can be changed in the Ruzoz Adurod Options) -->\n"
                        u"  <p class=\"footer\">Report created by <a href=\"");
         text.append(kMakerAddress);
-        text.append(u"\">Zolvane v16.0304</a>.<br>\n");
+        text.append(u"\">Zolvane v" ZOLVANE_VERSION_RELEASE "</a>.<br>\n");
         if (!targetListNameHtml.isEmpty()) {
             text.append(u"  Target list: ");
             text.append(targetListNameHtml);

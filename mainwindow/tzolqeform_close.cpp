@@ -23,8 +23,6 @@
 
 namespace {
 
-/// Interface Flags40 bit: the results window shows its Messages page while all documents close.
-constexpr std::uint32_t kFlags40ResultsShown = 0x400;
 /// getInteger's errors plus warnings.
 constexpr std::uint32_t kErrorsAndWarnings = 0x1000;
 /// updateMenus' Open Documents caption step, refreshed after every close.
@@ -170,7 +168,7 @@ std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
     if (programClosing()) return 2;
     WaitCursor hourglass;
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    if (options && (options->Flags40 & kFlags40ResultsShown) && ResultsPageControl && MessagesSheet)
+    if (options && (options->Flags40 & interfaceclass::kFlags40ResultsShown) && ResultsPageControl && MessagesSheet)
         showResultsTab(MessagesSheet);
     const bool helpTimerWasOn = DynamicHelpTimer && DynamicHelpTimer->isEnabled();
     if (DynamicHelpTimer) DynamicHelpTimer->setEnabled(false);

@@ -41,53 +41,6 @@
 
 namespace {
 
-// Interface Flags40 bits.
-constexpr std::uint32_t kF40FullScreenKeepsResults = 0x1;
-constexpr std::uint32_t kF40WordWrap = 0x2;
-constexpr std::uint32_t kF40MainToolbar = 0x4;
-constexpr std::uint32_t kF40StatusBar = 0x8;
-constexpr std::uint32_t kF40LineNumbers = 0x80;
-constexpr std::uint32_t kF40Gutter = 0x100;
-constexpr std::uint32_t kF40RightMarginLine = 0x200;
-constexpr std::uint32_t kF40ResultsShown = 0x400;
-constexpr std::uint32_t kF40FullScreen = 0x800;
-constexpr std::uint32_t kF40DragDropWindow = 0x1000;
-constexpr std::uint32_t kF40SplitView = 0x8000;
-constexpr std::uint32_t kF40CursorBoundToChars = 0x20000;
-constexpr std::uint32_t kF40WebBrowser = 0x100000;
-constexpr std::uint32_t kF40WrapAtRuler = 0x200000;
-constexpr std::uint32_t kF40SplitStacked = 0x400000;
-constexpr std::uint32_t kF40AutoIndent = 0x800000;
-constexpr std::uint32_t kF40DragDropEditing = 0x4000000;
-constexpr std::uint32_t kF40UseTabs = 0x20000000;
-// Flags2V45.
-constexpr std::uint32_t kF2SpecialSymbols = 0x8;
-constexpr std::uint32_t kF2ShellDynamicRefresh = 0x100;
-constexpr std::uint32_t kF2LinkInfoPanel = 0x10000;
-constexpr std::uint32_t kF2BrowserPreviewMode = 0x40000;
-constexpr std::uint32_t kF2EditorToolbar = 0x8000000;
-// Flags3.
-constexpr std::uint32_t kF3KeepBlanks = 0x1;
-constexpr std::uint32_t kF3MessageWindow = 0x20;
-constexpr std::uint32_t kF3BeginnerMode = 0x800;
-constexpr std::uint32_t kF3FileToolbar = 0x4000;
-constexpr std::uint32_t kF3StructurePanel = 0x2000000;
-constexpr std::uint32_t kF3StrongAndEmKeys = 0x4000000;
-constexpr std::uint32_t kF3OpenDocumentsPanel = 0x8000000;
-constexpr std::uint32_t kF3BrowserStatusBar = 0x10000000;
-// Flags4.
-constexpr std::uint32_t kF4DragAndDropMenu = 0x1;
-constexpr std::uint32_t kF4LockToolbars = 0x4;
-constexpr std::uint32_t kF4LargerResultsFont = 0x40;
-constexpr std::uint32_t kF4Shell2 = 0x10;
-constexpr std::uint32_t kF4HighlightCaretLine = 0x100000;
-constexpr std::uint32_t kF4Shell1 = 0x1000000;
-constexpr std::uint32_t kF4MainPageTabs = 0x2000000;
-constexpr std::uint32_t kF4TagsMenu = 0x8000000;
-// Editor options (prgconfigclass::Flags40): colour the lines that hold messages; syntax highlighting for every
-// file type.
-constexpr std::uint32_t kOptionsHighlightMessageLines = 0x20000000;
-constexpr std::uint32_t kOptionsSyntaxHighlightingAll = 0x200000;
 
 
 /// The run-time state while the program runs normally; null while it is closing.
@@ -135,14 +88,14 @@ EditViewSettings TZOLQEForm::editViewSettings() const {
     if (prg && prg->editorConfig) settings.rightMarginColumn = prg->editorConfig->RightMargin;
     if (!options) return settings;
     const std::uint32_t f40 = options->Flags40;
-    settings.rightMarginLine = (f40 & kF40RightMarginLine) != 0;
-    settings.wrap = !(f40 & kF40WordWrap) ? EditWrap::None : (f40 & kF40WrapAtRuler) ? EditWrap::Ruler : EditWrap::Window;
-    settings.dragDropEditing = (f40 & kF40DragDropEditing) != 0;
-    settings.cursorBoundToChars = (f40 & kF40CursorBoundToChars) != 0;
-    settings.useTabs = (f40 & kF40UseTabs) != 0;
-    settings.autoIndent = (f40 & kF40AutoIndent) != 0;
-    settings.highlightCaretLine = (options->Flags4 & kF4HighlightCaretLine) != 0;
-    settings.keepTrailingBlanks = (options->Flags3 & kF3KeepBlanks) != 0;
+    settings.rightMarginLine = (f40 & interfaceclass::kFlags40RightMarginLine) != 0;
+    settings.wrap = !(f40 & interfaceclass::kFlags40WordWrap) ? EditWrap::None : (f40 & interfaceclass::kFlags40WrapAtRuler) ? EditWrap::Ruler : EditWrap::Window;
+    settings.dragDropEditing = (f40 & interfaceclass::kFlags40DragDropEditing) != 0;
+    settings.cursorBoundToChars = (f40 & interfaceclass::kFlags40CursorBoundToChars) != 0;
+    settings.useTabs = (f40 & interfaceclass::kFlags40UseTabs) != 0;
+    settings.autoIndent = (f40 & interfaceclass::kFlags40AutoIndent) != 0;
+    settings.highlightCaretLine = (options->Flags4 & interfaceclass::kFlags4HighlightCaretLine) != 0;
+    settings.keepTrailingBlanks = (options->Flags3 & interfaceclass::kFlags3KeepBlanks) != 0;
     return settings;
 }
 
@@ -160,7 +113,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     interfaceclass* settings = prg->interfaceSettings;
     if (!settings) return;
 
-    setShellPanesDynamicRefresh((settings->Flags2V45 & kF2ShellDynamicRefresh) != 0);
+    setShellPanesDynamicRefresh((settings->Flags2V45 & interfaceclass::kFlags2V45ShellDynamicRefresh) != 0);
     const EditViewSettings viewSettings = editViewSettings();
     for (EditView* view : {LMDEdit1, LMDEdit2}) {
         if (!view) continue;
@@ -187,24 +140,24 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
         if (fileinfoclass* document = getCurrentFileInfo()) document->applyScheme();
     if (!(flags & kApplyKeepPlacement)) updateMenus(kMenusWindowPlacement);
 
-    setShown(MainToolbarSPX, settings->Flags40 & kF40MainToolbar);
-    setShown(FileToolbarSPX, settings->Flags3 & kF3FileToolbar);
-    setShown(EditorToolbarSPX, settings->Flags2V45 & kF2EditorToolbar);
+    setShown(MainToolbarSPX, settings->Flags40 & interfaceclass::kFlags40MainToolbar);
+    setShown(FileToolbarSPX, settings->Flags3 & interfaceclass::kFlags3FileToolbar);
+    setShown(EditorToolbarSPX, settings->Flags2V45 & interfaceclass::kFlags2V45EditorToolbar);
 
     // Beginner mode keeps the Message Window on.
-    if (settings->Flags3 & (kF3MessageWindow | kF3BeginnerMode)) {
-        settings->Flags3 |= kF3MessageWindow;
+    if (settings->Flags3 & (interfaceclass::kFlags3MessageWindow | interfaceclass::kFlags3BeginnerMode)) {
+        settings->Flags3 |= interfaceclass::kFlags3MessageWindow;
         setShown(MessagePanelSPX, true);
     } else {
         setShown(MessagePanelSPX, false);
     }
     updateStructurePanel();
-    setShown(Shell1DockablePanelSPX, settings->Flags4 & kF4Shell1);
-    setShown(Shell2DockablePanelSPX, settings->Flags4 & kF4Shell2);
+    setShown(Shell1DockablePanelSPX, settings->Flags4 & interfaceclass::kFlags4Shell1);
+    setShown(Shell2DockablePanelSPX, settings->Flags4 & interfaceclass::kFlags4Shell2);
     updateOpenDocumentsPanel();
 
     const bool visible = isVisible();
-    if (settings->Flags40 & kF40FullScreen) {
+    if (settings->Flags40 & interfaceclass::kFlags40FullScreen) {
         if (state->fullScreenState != 1) state->windowStateBeforeFullScreen = windowStateCode(*this);
         setShown(TBXStatusBar, false);
         setActiveControlSafe(this, ActiveEditView);
@@ -215,7 +168,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
             if (visible) show();
         }
-        const std::uint32_t both = kF40FullScreenKeepsResults | kF40ResultsShown;
+        const std::uint32_t both = interfaceclass::kFlags40FullScreenKeepsResults | interfaceclass::kFlags40ResultsShown;
         showResultsPanel((settings->Flags40 & both) == both ? 1 : 0, 0);
     } else {
         if (state->fullScreenState == 1) {
@@ -224,9 +177,9 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setFormWindowState(this, state->windowStateBeforeFullScreen);
             if (visible) show();
         }
-        setShown(LinksPanel, settings->Flags2V45 & kF2LinkInfoPanel);
-        setShown(TBXStatusBar, settings->Flags40 & kF40StatusBar);
-        showResultsPanel((settings->Flags40 & kF40ResultsShown) ? 1 : 0, 0);
+        setShown(LinksPanel, settings->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);
+        setShown(TBXStatusBar, settings->Flags40 & interfaceclass::kFlags40StatusBar);
+        showResultsPanel((settings->Flags40 & interfaceclass::kFlags40ResultsShown) ? 1 : 0, 0);
         state->fullScreenState = 0;
     }
 
@@ -234,7 +187,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     updateSplitView();
     updateWebBrowser(flags);
     // The main page control's tab row; the pages stay reachable from the commands when it is hidden.
-    if (MainPageControl) MainPageControl->tabs()->setVisible((settings->Flags4 & kF4MainPageTabs) != 0);
+    if (MainPageControl) MainPageControl->tabs()->setVisible((settings->Flags4 & interfaceclass::kFlags4MainPageTabs) != 0);
     if (flags & kApplyLayout) updateMenus(kMenusAll);
 }
 
@@ -272,9 +225,9 @@ void TZOLQEForm::showResultsPanel(int show, std::uint32_t flags) {
 void TZOLQEForm::updateSplitView() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !LMDEditsSplitter || !LMDTabControl2) return;
-    if (settings->Flags40 & kF40SplitView) {
+    if (settings->Flags40 & interfaceclass::kFlags40SplitView) {
         // Stacked panes (one above the other) are a vertical splitter in Qt's terms.
-        LMDEditsSplitter->setOrientation((settings->Flags40 & kF40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
+        LMDEditsSplitter->setOrientation((settings->Flags40 & interfaceclass::kFlags40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
         setShown(LMDTabControl2, true);
     } else if (!LMDTabControl2->isHidden()) {
         LMDTabControl2->hide();
@@ -288,7 +241,7 @@ void TZOLQEForm::updateStructurePanel() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !StructureDockablePanelSPX) return;
     const QSignalBlocker quiet(StructureDockablePanelSPX);
-    if (!(settings->Flags3 & kF3StructurePanel)) {
+    if (!(settings->Flags3 & interfaceclass::kFlags3StructurePanel)) {
         StructureDockablePanelSPX->hide();
     } else if (StructureDockablePanelSPX->isHidden()) {
         StructureDockablePanelSPX->show();
@@ -303,7 +256,7 @@ void TZOLQEForm::updateOpenDocumentsPanel() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !OpenDockablePanelSPX) return;
     const QSignalBlocker quiet(OpenDockablePanelSPX);
-    if (!(settings->Flags3 & kF3OpenDocumentsPanel)) {
+    if (!(settings->Flags3 & interfaceclass::kFlags3OpenDocumentsPanel)) {
         OpenDockablePanelSPX->hide();
     } else if (OpenDockablePanelSPX->isHidden()) {
         OpenDockablePanelSPX->show();
@@ -317,7 +270,7 @@ void TZOLQEForm::updateOpenDocumentsPanel() {
 void TZOLQEForm::showDragDropWindow() {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    const bool wanted = (settings->Flags40 & kF40DragDropWindow) != 0;
+    const bool wanted = (settings->Flags40 & interfaceclass::kFlags40DragDropWindow) != 0;
     if (!wanted && !DragDropWindow) return;
     if (!DragDropWindow) {
         DragDropWindow = createDragDropWindow();
@@ -342,8 +295,8 @@ void TZOLQEForm::showDragDropWindow() {
 void TZOLQEForm::updateWebBrowserItems() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    const bool beginner = (settings->Flags3 & kF3BeginnerMode) != 0;
-    if (beginner && (settings->Flags40 & kF40WebBrowser)) switchWebBrowserOff();
+    const bool beginner = (settings->Flags3 & interfaceclass::kFlags3BeginnerMode) != 0;
+    if (beginner && (settings->Flags40 & interfaceclass::kFlags40WebBrowser)) switchWebBrowserOff();
     for (QAction* item : {ViewBrowserSep, ViewBrowserBtn, ViewWebBrowserSep, ViewWebBrowser}) {
         if (!item) continue;
         item->setVisible(!beginner);
@@ -356,7 +309,7 @@ void TZOLQEForm::updateWebBrowserButtons() {
     if (!settings) return;
     // TODO(browser panel): docked on the Browser or Preview page, the items are checked only while that page
     // shows; those docks come with the browser preview.
-    const bool shown = (settings->Flags40 & kF40WebBrowser) != 0;
+    const bool shown = (settings->Flags40 & interfaceclass::kFlags40WebBrowser) != 0;
     setChecked(ViewWebBrowser, shown);
     setChecked(ViewBrowserBtn, shown);
 }
@@ -365,36 +318,36 @@ void TZOLQEForm::updateToolbarButtons() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const std::uint32_t f40 = settings->Flags40;
-    setChecked(ViewSplitViewBtn, f40 & kF40SplitView);
+    setChecked(ViewSplitViewBtn, f40 & interfaceclass::kFlags40SplitView);
     if (ViewHorzSplitBtn) {
-        ViewHorzSplitBtn->setEnabled(f40 & kF40SplitView);
-        ViewHorzSplitBtn->setChecked(f40 & kF40SplitStacked);
+        ViewHorzSplitBtn->setEnabled(f40 & interfaceclass::kFlags40SplitView);
+        ViewHorzSplitBtn->setChecked(f40 & interfaceclass::kFlags40SplitStacked);
     }
     updateWebBrowserButtons();
-    setChecked(ViewGutterBtn, f40 & kF40Gutter);
-    setChecked(ViewLineNumbersBtn, f40 & kF40LineNumbers);
+    setChecked(ViewGutterBtn, f40 & interfaceclass::kFlags40Gutter);
+    setChecked(ViewLineNumbersBtn, f40 & interfaceclass::kFlags40LineNumbers);
     setChecked(ViewShell1Btn, Shell1DockablePanelSPX && !Shell1DockablePanelSPX->isHidden());
-    setChecked(ViewFullScreenBtn, f40 & kF40FullScreen);
-    setChecked(OptionsWordWrapBtn, f40 & kF40WordWrap);
-    setChecked(ViewSymbolsBtn, settings->Flags2V45 & kF2SpecialSymbols);
+    setChecked(ViewFullScreenBtn, f40 & interfaceclass::kFlags40FullScreen);
+    setChecked(OptionsWordWrapBtn, f40 & interfaceclass::kFlags40WordWrap);
+    setChecked(ViewSymbolsBtn, settings->Flags2V45 & interfaceclass::kFlags2V45SpecialSymbols);
     setChecked(LineHighlightButton,
-               prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsHighlightMessageLines));
+               prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40HighlightMessageLines));
     // The View menu's items show the same states.
-    setChecked(ViewGutter, f40 & kF40Gutter);
-    setChecked(ViewLineNumbers, f40 & kF40LineNumbers);
-    setChecked(ViewRightMargin, f40 & kF40RightMarginLine);
-    setChecked(ViewToolbarsMain, f40 & kF40MainToolbar);
-    setChecked(ViewStatusBar, f40 & kF40StatusBar);
-    setChecked(ViewFullScreen, f40 & kF40FullScreen);
-    setChecked(ViewSplitView, f40 & kF40SplitView);
-    setChecked(ViewHorzSplit, f40 & kF40SplitStacked);
-    setChecked(OptionsSyntaxHighlighting, prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsSyntaxHighlightingAll));
+    setChecked(ViewGutter, f40 & interfaceclass::kFlags40Gutter);
+    setChecked(ViewLineNumbers, f40 & interfaceclass::kFlags40LineNumbers);
+    setChecked(ViewRightMargin, f40 & interfaceclass::kFlags40RightMarginLine);
+    setChecked(ViewToolbarsMain, f40 & interfaceclass::kFlags40MainToolbar);
+    setChecked(ViewStatusBar, f40 & interfaceclass::kFlags40StatusBar);
+    setChecked(ViewFullScreen, f40 & interfaceclass::kFlags40FullScreen);
+    setChecked(ViewSplitView, f40 & interfaceclass::kFlags40SplitView);
+    setChecked(ViewHorzSplit, f40 & interfaceclass::kFlags40SplitStacked);
+    setChecked(OptionsSyntaxHighlighting, prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40SyntaxHighlighting));
 }
 
 void TZOLQEForm::updateWBNavigationHints() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !WBBackBtn || !WBForwardBtn) return;
-    if (settings->Flags2V45 & kF2BrowserPreviewMode) {
+    if (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) {
         WBBackBtn->setToolTip(QStringLiteral("Preview Previous Document"));
         WBForwardBtn->setToolTip(QStringLiteral("Preview Next Document"));
         WBBackBtn->setEnabled(true);
@@ -418,29 +371,29 @@ bool flipSetting(std::uint32_t interfaceclass::*word, std::uint32_t bit) {
 }  // namespace
 
 void TZOLQEForm::ViewGutterClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40Gutter)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40Gutter)) applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewLineNumbersClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40LineNumbers)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40LineNumbers)) applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewRightMarginClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40RightMarginLine)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40RightMarginLine)) applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewToolbarsMainClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40MainToolbar)) applySettings(0);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40MainToolbar)) applySettings(0);
 }
 
 void TZOLQEForm::ViewStatusBarClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40StatusBar)) applySettings(0);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40StatusBar)) applySettings(0);
 }
 
 void TZOLQEForm::HideStatusBarClick() {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    settings->Flags40 &= ~kF40StatusBar;
+    settings->Flags40 &= ~interfaceclass::kFlags40StatusBar;
     applySettings(0);
 }
 
@@ -494,7 +447,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if ((bits & kMenusBrowserPane) && WebBrowserPanelSPX) {
         if (WBStatusBar)
             setShown(WBStatusBar, !WebBrowserPanelSPX->isHidden() && !WebBrowserPanelSPX->isFloatingPanel() &&
-                                      (f3 & kF3BrowserStatusBar));
+                                      (f3 & interfaceclass::kFlags3BrowserStatusBar));
         // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
         // Preview docks that let the Browser page stay, come with the browser preview.
         if (MainPageControl && MainPageControl->activePage() == BrowserSheet)
@@ -504,7 +457,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if (bits & kMenusWindowPlacement) saveWindowPlacement();
     if (bits & kMenusResultsTabs) updateResultsTabs();
     if (bits & kMenusBoldItalicKeys) {
-        const bool strongAndEm = (f3 & kF3StrongAndEmKeys) != 0;
+        const bool strongAndEm = (f3 & interfaceclass::kFlags3StrongAndEmKeys) != 0;
         const QKeySequence bold(Qt::CTRL | Qt::Key_B);
         const QKeySequence italic(Qt::CTRL | Qt::Key_I);
         if (TagsTextSTRONG) TagsTextSTRONG->setShortcut(strongAndEm ? bold : QKeySequence());
@@ -513,8 +466,8 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
         if (TagsItalic) TagsItalic->setShortcut(strongAndEm ? QKeySequence() : italic);
     }
     if (bits & kMenusOptionalMenus) {
-        if (DragAndDropMenu) DragAndDropMenu->menuAction()->setVisible(f4 & kF4DragAndDropMenu);
-        if (TagsMenu) TagsMenu->menuAction()->setVisible(f4 & kF4TagsMenu);
+        if (DragAndDropMenu) DragAndDropMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4DragAndDropMenu);
+        if (TagsMenu) TagsMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4TagsMenu);
     }
     if (bits & kMenusDocumentTabs) {
         setupDocumentTabs(LMDTabControl1, kTabsRefresh);
@@ -523,7 +476,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if ((bits & kMenusResultsFont) && settings) {
         try {
             const bool segoe = isSegoeUi(settings->ResultsWindowFontName);
-            const int points = (segoe ? 9 : 8) + ((f4 & kF4LargerResultsFont) ? 1 : 0);
+            const int points = (segoe ? 9 : 8) + ((f4 & interfaceclass::kFlags4LargerResultsFont) ? 1 : 0);
             if (ResultsPageControl) {
                 QFont font = ResultsPageControl->font();
                 // A name this machine lacks falls back to a font Qt finds for it.
@@ -532,14 +485,14 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
                 font.setPointSize(points);
                 ResultsPageControl->setFont(font);
             }
-            setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & kF4LargerResultsFont));
+            setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & interfaceclass::kFlags4LargerResultsFont));
             applyEditorFontAndColors(LMDResultsMessageEdit, 4);
         } catch (const std::exception&) {
             // As with the editor font: this step ends, the others go on.
         }
     }
     if (bits & kMenusToolbarLock) {
-        const bool locked = (f4 & kF4LockToolbars) && !(bits & kMenusToolbarsUnlocked);
+        const bool locked = (f4 & interfaceclass::kFlags4LockToolbars) && !(bits & kMenusToolbarsUnlocked);
         for (QToolBar* toolbar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX})
             if (toolbar) toolbar->setMovable(!locked);
         for (DockablePanel* panel : {MessagePanelSPX, Shell1DockablePanelSPX, Shell2DockablePanelSPX,
@@ -577,8 +530,6 @@ QFont TZOLQEForm::resultsFont() const { return ResultsPageControl ? ResultsPageC
 
 namespace {
 
-/// Editor option bit (prgconfigclass::Flags40): save without asking before viewing with an external viewer.
-constexpr std::uint32_t kOptionsAutoSaveBeforeViewing = 0x800;
 
 bool viewStartupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
@@ -596,24 +547,24 @@ bool lacksExtension(const fileinfoclass& document) {
 }  // namespace
 
 void TZOLQEForm::ViewFullScreenClick() {
-    if (!viewStartupFinished() || !flipSetting(&interfaceclass::Flags40, kF40FullScreen)) return;
+    if (!viewStartupFinished() || !flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40FullScreen)) return;
     applySettings(0);
     if (ActiveEditView) setActiveControlSafe(this, ActiveEditView);
 }
 
 void TZOLQEForm::ViewSplitViewClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40SplitView)) applySettings(0);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40SplitView)) applySettings(0);
 }
 
 void TZOLQEForm::ViewHorzSplitBtnClick() {
-    if (!flipSetting(&interfaceclass::Flags40, kF40SplitStacked)) return;
+    if (!flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40SplitStacked)) return;
     updateToolbarButtons();
     updateSplitView();
 }
 
 void TZOLQEForm::OptionsSyntaxHighlightingClick() {
     if (!viewStartupFinished() || !prg->editorConfig) return;
-    prg->editorConfig->Flags40 ^= kOptionsSyntaxHighlightingAll;
+    prg->editorConfig->Flags40 ^= prgconfigclass::kFlags40SyntaxHighlighting;
     updateToolbarButtons();
     fileinfoclass::applyToAllDocuments(documentArray(), 0);
 }
@@ -629,7 +580,7 @@ void TZOLQEForm::ViewExternalBtnClick() {
             FileSaveClick();
             if (isOpenDocument(document) && document->hasFile) noExtension = lacksExtension(*document);
         };
-        if (options && (options->Flags40 & kOptionsAutoSaveBeforeViewing)) {
+        if (options && (options->Flags40 & prgconfigclass::kFlags40AutoSaveBeforeViewing)) {
             save();
         } else if (document->hasFile && pathLacksExtension(*document)) {
             // A file without an extension cannot be viewed either way: no question.
@@ -645,7 +596,7 @@ void TZOLQEForm::ViewExternalBtnClick() {
             const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Save Document Now?", kMbIconQuestion,
                                               u"Save document now?", &info);
             if ((info.flags & KXTDInfo::kVerificationChecked) && options)
-                options->Flags40 |= kOptionsAutoSaveBeforeViewing;
+                options->Flags40 |= prgconfigclass::kFlags40AutoSaveBeforeViewing;
             if (answer == kSaveAnswer) save();
         }
     }

@@ -282,7 +282,7 @@ const StrStoreW* TZOLQEForm::makeWindowTitle(TabControl* strip, fileinfoclass* d
         return &WindowTitleText;
     }
     std::u16string title = zolversion::kProductName;
-    title += u" v16.03";
+    title += u" v" ZOLVANE_VERSION_SHORT;
     if (!strip) strip = getCurrentTabControl();
     if (strip && strip->tag()) {
         if (fileinfoclass* shown = fileinfoclass::documentOfTab(strip, strip->tabs()->currentIndex())) {

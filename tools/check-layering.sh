@@ -29,6 +29,9 @@ qtFree="core support platform/base platform/net/core script"
 
 # <folder>|<what it may include: folder prefixes ending in "/", or single headers>. A source file follows the rule
 # of the longest folder that holds it (platform/net/core/ before platform/net/, engine/ui/ before engine/).
+# Two edges go beyond DESIGN.md's layout table and are allowed here on purpose: platform/spell uses platform/ui
+# (its set-up dialog goes through the modal-reply layer), and script/ uses the engine's identifier header
+# (engine/include/zolengine_ids.h, plain C constants), so its engine calls name the engine's numbers.
 rules="
 core|core/ platform/base/
 support|core/ support/ platform/base/
@@ -260,4 +263,74 @@ END {
     exit 1
 }
 ' "${sources[@]}" || failed=1
+# Names spelled once. The engine's numbers are named in engine/include/zolengine_ids.h and the bits of the
+# settings words in the classes that own the words; outside those headers (and outside engine/, which defines
+# the numbers, and the tests) a source may neither call an engine export or a checked wrapper with a bare 4-5
+# digit number, nor declare its own constant for a bit of a settings word. A constant counts as a settings bit
+# when it stands right after an operator on one of the words (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, or
+# (&interfaceclass::Flags40, kX)).
+# The batch job owns the copies of the batch settings' words it runs with, and names their bits.
+ownerHeaders="program/interfaceclass.h program/prgconfigclass.h program/batchwizclass.h program/toolsclass.h"
+ownerHeaders="$ownerHeaders batch/batchwizardjobclass.h"
+nameFolders=()
+for folder in app batch core document editor mainwindow platform program script support web; do
+    [ -d "$root/$folder" ] && nameFolders+=("$root/$folder")
+done
+if [ "${#nameFolders[@]}" -gt 0 ]; then
+    grep -rnE --include='*.h' --include='*.cpp' \
+        '(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\(|constexpr|(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)\b' \
+        "${nameFolders[@]}" |
+    awk -v root="$root/" -v owners="$ownerHeaders" '
+BEGIN {
+    count = split(owners, list, " ")
+    for (i = 1; i <= count; i++) owner[list[i]] = 1
+    words = "(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)"
+    failed = 0
+}
+{
+    colon = index($0, ":")
+    file = substr($0, length(root) + 1, colon - length(root) - 1)
+    rest = substr($0, colon + 1)
+    colon = index(rest, ":")
+    where = file ":" substr(rest, 1, colon - 1)
+    text = substr(rest, colon + 1)
+    code = text
+    sub(/\/\/.*$/, "", code)
+    if (code ~ /^[[:space:]]*(\*|\/\*)/) next
+    # A bare 4-5 digit number among the arguments of an engine export or a checked wrapper.
+    if (code ~ /(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\([^;]*[(,][[:space:]]*-?[0-9][0-9][0-9][0-9][0-9]?[[:space:]]*[,)]/) {
+        spelled[++spelledCount] = where ":" text
+    }
+    # Integer constants declared outside the owning headers: name -> place.
+    if (!(file in owner) && match(code, /constexpr[[:space:]]+(std::)?u?int(32_t|64_t)?[[:space:]]+k[A-Za-z0-9_]+[[:space:]]*=/)) {
+        name = substr(code, RSTART, RLENGTH)
+        sub(/^.*[[:space:]]k/, "k", name)
+        sub(/[[:space:]]*=$/, "", name)
+        if (!(name in declared)) declared[name] = where
+    }
+    # Constants that stand right after an operator on a settings word.
+    rest = code
+    while (match(rest, words "[[:space:]]*([&|^]=?|,)[[:space:]]*~?[[:space:]]*\\(?[[:space:]]*k[A-Za-z0-9_]+")) {
+        piece = substr(rest, RSTART, RLENGTH)
+        rest = substr(rest, RSTART + RLENGTH)
+        sub(/^.*[^A-Za-z0-9_]k/, "k", piece)
+        if (!(piece in bitUse)) bitUse[piece] = where
+    }
+}
+END {
+    for (i = 1; i <= spelledCount; i++) {
+        print "an engine number spelled out in a call (name it from engine/include/zolengine_ids.h): " spelled[i]
+        failed = 1
+    }
+    for (name in bitUse) {
+        if (name in declared) {
+            print "a settings bit named outside the class that owns its word: " name " declared at " declared[name] \
+                  ", used at " bitUse[name]
+            failed = 1
+        }
+    }
+    exit failed
+}' || failed=1
+fi
+[ "$failed" -eq 0 ] && echo "every engine number and settings bit is named where it is owned"
 exit $failed
