@@ -12,6 +12,8 @@
 #include "platform/ui/messagebox.h"
 #include "program/prgclass.h"
 
+#include "zolvane_version.h"
+
 #include <exception>
 #include <memory>
 #include <new>
@@ -19,9 +21,9 @@
 namespace {
 
 constexpr const char16_t* kControlThreadId = u"2011031502: ";
-constexpr const char16_t* kControlThreadCaption = u"Ruzoz Adurod Job Exception (v16.0304)";
+constexpr const char16_t* kControlThreadCaption = u"Ruzoz Adurod Job Exception (v" ZOLVANE_VERSION_RELEASE ")";
 constexpr const char16_t* kWorkThreadId = u"2011031800: ";
-constexpr const char16_t* kWorkThreadCaption = u"Ruzoz Adurod Job Exception (DLL Work Thread) (v16.0304)";
+constexpr const char16_t* kWorkThreadCaption = u"Ruzoz Adurod Job Exception (DLL Work Thread) (v" ZOLVANE_VERSION_RELEASE ")";
 
 /// "<id>: <class>: <message>", two line breaks and the request to report it.
 StrStoreW exceptionBoxText(const char16_t* id, const Exception& e) {
