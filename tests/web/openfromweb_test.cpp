@@ -304,7 +304,7 @@ TEST_F(OpenFromWebTest, FailedStatusesShowTheirMessagesAndLeaveTheWindowOpen) {
         {301, "Moved Permanently",
          u"Failed: 301 Moved Permanently; You may want to check your network connection and proxy settings.", nullptr},
     };
-    interfaceSettings().Flags4 |= TUpdateCheckForm::kFlags4CloseWhenDone;
+    interfaceSettings().Flags4 |= interfaceclass::kFlags4CloseWhenDone;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         LoopbackRoute route;
@@ -509,9 +509,9 @@ TEST_F(OpenFromWebTest, AFetchWithoutAModalWaitEndsInTheCompletion) {
         SCOPED_TRACE(closeWhenDone);
         completed.reset();
         if (closeWhenDone) {
-            interfaceSettings().Flags4 |= TUpdateCheckForm::kFlags4CloseWhenDone;
+            interfaceSettings().Flags4 |= interfaceclass::kFlags4CloseWhenDone;
         } else {
-            interfaceSettings().Flags4 &= ~TUpdateCheckForm::kFlags4CloseWhenDone;
+            interfaceSettings().Flags4 &= ~interfaceclass::kFlags4CloseWhenDone;
         }
         auto owned = request("/p", fileinfoextraclass::kStateOpenInNewTab);
         fileinfoextraclass* fetch = owned.get();
