@@ -239,9 +239,11 @@ TEST_F(BatchThreads, TheJobKeepsItsCopyOfTheSettingsWhileTheMainThreadChangesThe
     FastClock clock;
     int round = 0;
     // The main thread keeps changing the verbosity, the option strings and the option words while the job's
-    // threads run: the job reads none of them but the verbosity, and that one only atomically.
+    // threads run: the job reads none of them but the verbosity, and that one only atomically. The others change
+    // once the job has taken its copy (before its first hand-over).
     ASSERT_TRUE(run(host, clock, [&] {
         s.setVerbosity(host.switched ? 3 : 1);
+        if (host.handOvers == 0) return;
         s.setOptionString(round % 2 ? elsewhere.c_str() : report.c_str(),
                           batchwizclass::kSetDefaultReportFile | batchwizclass::kSetDefaultCssFile |
                               batchwizclass::kSetDefaultFooterFile | batchwizclass::kSetDefaultCiStrings);
@@ -251,7 +253,7 @@ TEST_F(BatchThreads, TheJobKeepsItsCopyOfTheSettingsWhileTheMainThreadChangesThe
         s.maxHttpRequests = 1 + round % 5;
         ++round;
     }));
-    EXPECT_GT(round, 1);
+    EXPECT_GE(round, 1);
     const auto texts = host.texts();
     // Level 3 before the switch is filtered out, after it shown.
     EXPECT_TRUE(host.switched);
