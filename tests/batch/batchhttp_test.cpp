@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -64,12 +62,6 @@ public:
     }
 };
 
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
-
 std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16string_view start) {
     return static_cast<std::size_t>(
         std::count_if(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.rfind(start, 0) == 0; }));
@@ -98,7 +90,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(server.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         settings.optionFlags |= 0x200u;      // every level shown
@@ -463,33 +455,16 @@ TEST_F(BatchHttp, ARoundStopsStartingAtTheByteLimit) {
 
 // ---- a whole run over URL targets ----
 
-class BatchHttpRun : public ProgramTest {
+class BatchHttpRun : public BatchRunTest {
 protected:
+    BatchHttpRun() : BatchRunTest("zolbatchhttprun") {}
     LoopbackServer server;
-    TempFolder folder{"zolbatchhttprun"};
     HeadlessJobHost host;
     PumpClock clock;
 
     void SetUp() override {
-        ProgramTest::SetUp();
+        BatchRunTest::SetUp();
         ASSERT_TRUE(server.ok());
-        ASSERT_TRUE(folder.ok());
-        bindEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
-        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
-        s.optionFlags2 &= ~0x1000u;
-        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
     }
     T* addUrl(const std::string& address) {
         T* added = nullptr;

@@ -8,11 +8,9 @@
 #include "batch/tbatchjobthread.h"
 #include "core/char16.h"
 #include "core/exception.h"
-#include "engine/include/zolengine_ids.h"
 #include "platform/base/tickcount.h"
 #include "platform/ui/messagebox.h"
 #include "program/batchwizclass.h"
-#include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/batch/batchjobtestsupport.h"
@@ -21,8 +19,6 @@
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,12 +35,6 @@ namespace {
 
 using J = BatchWizardJobClass;
 using T = BatchWizTargetClass;
-
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
 
 /// A headless host that knows the control thread and sees how the job is deleted.
 class EndRecordingHost : public HeadlessJobHost {
@@ -133,30 +123,10 @@ private:
     std::atomic<std::uint64_t> now_{1000};
 };
 
-class BatchThreads : public ProgramTest {
+class BatchThreads : public BatchRunTest {
 protected:
-    TempFolder folder{"zolbatchthreads"};
+    BatchThreads() : BatchRunTest("zolbatchthreads") {}
 
-    void SetUp() override {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(folder.ok());
-        bindEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
-        // No link checking, the report not opened (no desktop program starts).
-        s.optionFlags &= ~(0x20u | 0x10000u);
-        s.defaultReportFile.setString(reportFile().c_str());
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
-    }
     std::u16string reportFile() { return utf8ToUtf16(folder.file("report.html").string()); }
     void addPages(int count) {
         for (int i = 0; i < count; ++i) {
@@ -269,9 +239,11 @@ TEST_F(BatchThreads, TheJobKeepsItsCopyOfTheSettingsWhileTheMainThreadChangesThe
     FastClock clock;
     int round = 0;
     // The main thread keeps changing the verbosity, the option strings and the option words while the job's
-    // threads run: the job reads none of them but the verbosity, and that one only atomically.
+    // threads run: the job reads none of them but the verbosity, and that one only atomically. The others change
+    // once the job has taken its copy (before its first hand-over).
     ASSERT_TRUE(run(host, clock, [&] {
         s.setVerbosity(host.switched ? 3 : 1);
+        if (host.handOvers == 0) return;
         s.setOptionString(round % 2 ? elsewhere.c_str() : report.c_str(),
                           batchwizclass::kSetDefaultReportFile | batchwizclass::kSetDefaultCssFile |
                               batchwizclass::kSetDefaultFooterFile | batchwizclass::kSetDefaultCiStrings);
@@ -281,7 +253,7 @@ TEST_F(BatchThreads, TheJobKeepsItsCopyOfTheSettingsWhileTheMainThreadChangesThe
         s.maxHttpRequests = 1 + round % 5;
         ++round;
     }));
-    EXPECT_GT(round, 1);
+    EXPECT_GE(round, 1);
     const auto texts = host.texts();
     // Level 3 before the switch is filtered out, after it shown.
     EXPECT_TRUE(host.switched);

@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -37,12 +35,6 @@ namespace {
 using J = BatchWizardJobClass;
 using T = BatchWizTargetClass;
 using Link = EditorLinkStore_Main;
-
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
 
 /// A report file's text with LF line ends.
 std::string readFile(const std::filesystem::path& path) {
@@ -126,7 +118,7 @@ protected:
 
     void SetUp() override {
         ProgramTest::SetUp();
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         settings.optionFlags |= 0x200u;
@@ -339,7 +331,7 @@ protected:
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
         ASSERT_TRUE(server.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;
@@ -588,7 +580,7 @@ TEST_F(LinkTables, ColumnsRowsAndSummaryFollowTheOptions) {
 }
 
 TEST_F(LinkTables, ResponseTimesTakeTheThresholdClasses) {
-    bindEngine();
+    bindTestEngine();
     settings.optionFlags2 = 0x2000u;
     job->captureSettings();
     const std::int32_t cfg = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
