@@ -2,7 +2,7 @@
 //
 // The queue is shared with other threads (a batch job adds to it), so each text is taken out under the queue's
 // lock and run without it: a command may queue further commands, and one queued at the front runs next.
-#include "program/commandqueue.h"
+#include "app/commandqueue.h"
 
 #include "app/runzolvane.h"
 #include "batch/tbatchwizardform.h"
@@ -19,6 +19,7 @@
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
 #include "platform/ui/eventwaits.h"
+#include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -28,6 +29,8 @@
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "web/httpclientsetup.h"
+
+#include "zolvane_version.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -40,14 +43,6 @@
 #include <string_view>
 
 std::int32_t LastLinkCheckProgress = 0;
-
-bool batchWizardIsBusy() {
-    TBatchWizardForm* wizard = BatchWizardForm;
-    if (!wizard) return false;
-    if (wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy)) return true;
-    std::lock_guard<std::mutex> lock(wizard->commandQueueLock);
-    return wizard->commandQueue.count() != 0;
-}
 
 void bringFormForward(QWidget* form, std::uint32_t flags) {
     if (!form) return;
@@ -92,10 +87,6 @@ constexpr std::uint32_t kLinksTabIconFromStatuses = fileinfoclass::kLinksIconSet
 enum class After { Next, Stop };
 
 constexpr char16_t upperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 /// The next word of rest (quotes hold spaces and are removed); rest keeps what follows.
 StrStoreW nextWord(StrStoreW& rest) {
@@ -213,7 +204,7 @@ void checkForUpdatesQuestion(volatileclass& state) {
         0);
     const int answer = showTaskDialog(
         mainWindowWidget(),
-        u"We recommend that you check for an update to Zolvane v16.03. An Internet connection is required.\n\nDo you "
+        u"We recommend that you check for an update to Zolvane v" ZOLVANE_VERSION_SHORT ". An Internet connection is required.\n\nDo you "
         u"want to check for an update (or new version) now? (Recommended)",
         u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
     if (answer == 6) {
@@ -270,7 +261,7 @@ After runCommand(const StrStoreW& text, volatileclass& state, const QPointer<QWi
         linkCheckMessage(rest);
     } else if (is(u"-1")) {
         bringFormForward(mainWindowWidget(), kBringUsual);
-        openValidatorOptions(mainWindowWidget(), 1);
+        openValidatorOptions(mainWindowWidget(), ZOLENGINE_OPTIONS_PAGE_GENERAL);
         restoreForeground(remembered);
     } else if (is(u"-2")) {
         bringFormForward(mainWindowWidget(), kBringUsual);

@@ -1,13 +1,13 @@
 // editorsettings.cpp - the editor's settings in the registry: the reader and the writer.
-#include "program/editorsettings.h"
+#include "app/editorsettings.h"
 
 #include "core/strstoreexw.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "editor/tkxtipform.h"
-#include "platform/base/datetimeformat.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
+#include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
@@ -35,10 +35,6 @@ constexpr const char16_t* kBatchWizardKey = u"Editor\\BatchWizard";
 constexpr const char16_t* kToolsKey = u"Editor\\Tools";
 constexpr const char16_t* kFileFiltersKey = u"Editor\\Shell\\FileFilters";
 
-/// Interface flag word Flags40: open-from-web requests send a user name and password.
-constexpr std::uint32_t kFlags40SendCredentials = 0x80000;
-/// Interface flag word Flags3: cleared on the first run after an installation.
-constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
 
 }  // namespace
 
@@ -278,7 +274,7 @@ void writeKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
 /// Run flag 1 (first run after installation) on, Flags3 bit 0x2000 off.
 void markFirstRunAfterInstall(volatileclass& state, interfaceclass& ui) {
     state.runFlags.fetch_or(volatileclass::kRunFirstAfterInstall);
-    ui.Flags3 &= ~kFlags3FirstRunCleared;
+    ui.Flags3 &= ~interfaceclass::kFlags3FirstRunCleared;
 }
 
 // ---- reading ----
@@ -374,9 +370,9 @@ void readTools(SettingsPass& pass, SettingsPlaces& p) {
 void writeInterface(SettingsPass& pass, SettingsPlaces& p) {
     if (OpenFromWebForm && OpenFromWebForm->UseCredentialsCheckBox) {
         if (OpenFromWebForm->UseCredentialsCheckBox->isChecked()) {
-            p.ui.Flags40 |= kFlags40SendCredentials;
+            p.ui.Flags40 |= interfaceclass::kFlags40SendCredentials;
         } else {
-            p.ui.Flags40 &= ~kFlags40SendCredentials;
+            p.ui.Flags40 &= ~interfaceclass::kFlags40SendCredentials;
         }
     }
     expireQuickUpdateMessage(p.ui.QuickUpdateCheckLastMessage_kedV160, currentDayNumber());
@@ -405,21 +401,6 @@ bool hasSettingsObjects(const prgclass* program) {
 }
 
 }  // namespace
-
-std::int32_t dayNumber(int year, int month, int day) noexcept {
-    return static_cast<std::int32_t>(year * 365.24 + month * 30.44 + day + 0.5);
-}
-
-std::int32_t currentDayNumber() noexcept {
-    const SystemTime now = currentLocalTime();
-    return dayNumber(now.year, now.month, now.day);
-}
-
-void expireQuickUpdateMessage(StrStoreExW& message, std::int32_t today) {
-    if (message.isEmpty() || std::int64_t{today} - message.values[0] <= 20) return;
-    message.setString(u"");
-    message.values[0] = today;
-}
 
 std::u16string defaultEditorFontName() {
     // The font list needs the application object; without one the generic fixed-width family stands in.

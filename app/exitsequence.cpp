@@ -1,8 +1,9 @@
 // exitsequence.cpp - the exit sequence: the refusals first (a busy batch run, a running update download, the
 // engine's own veto, unsaved target lists and documents), then, once nothing can refuse any more, link checking
 // stopped and waited for and everything the next run reads stored.
-#include "program/exitsequence.h"
+#include "app/exitsequence.h"
 
+#include "app/editorsettings.h"
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
@@ -12,18 +13,13 @@
 #include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
-#include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/tickcount.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
-#include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
-#include "platform/ui/splitter.h"
 #include "platform/ui/windowcontrol.h"
-#include "platform/ui/zoltimer.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/batchwizclass.h"
-#include "program/editorsettings.h"
 #include "program/enginebinding.h"
 #include "program/formplacement.h"
 #include "program/interfaceclass.h"
@@ -59,11 +55,6 @@ constexpr std::uint32_t kCloseCheckQuietly = kCloseCheckEach | TZOLQEForm::kClos
 constexpr std::uint32_t kCloseAllQuietly = 0x0B;
 constexpr std::int32_t kCloseCancelled = 1;
 
-// Interface option bits.
-constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;
-constexpr std::uint32_t kFlags40FullScreen = 0x800;
-constexpr std::uint32_t kFlags40DragDropPlace = 0x1000;
-constexpr std::uint32_t kFlags40Maximised = 0x4000;
 /// Update record: the download runs.
 constexpr std::uint32_t kUpdateDownloading = 0x1;
 
@@ -159,7 +150,7 @@ void disableWindows(TZOLQEForm* form) {
         form->showStatusMessage(u"Exiting...", TZOLQEForm::kStatusResult);
         form->setWindowTitle(toQString(u"Zolvane - Exiting..."));
         form->setEnabled(false);
-        if (form->ui->EditorMainMenuSPX) form->ui->EditorMainMenuSPX->setEnabled(false);
+        form->disableMainMenu();
         // The edit views paint line colours from their documents' classes: there is no callback to take away.
     }
     if (BatchWizardForm) BatchWizardForm->setEnabled(false);
@@ -170,7 +161,7 @@ void disableWindows(TZOLQEForm* form) {
 /// full-screen window (when one was recorded), else the window's own.
 void storePlacement(TZOLQEForm& form, interfaceclass& settings, const volatileclass& state) {
     form.saveWindowPlacement();
-    const bool fullScreen = (settings.Flags40 & kFlags40FullScreen) != 0;
+    const bool fullScreen = (settings.Flags40 & interfaceclass::kFlags40FullScreen) != 0;
     if (fullScreen || form.isMaximized()) {
         if (!state.normalPlacementValid) return;
         settings.MainFormLeft = state.normalLeft;
@@ -245,13 +236,10 @@ int waitForLinkCheckThreads() {
 }
 
 bool runExitSequencePausingTimer() {
-    ZolTimer* timer = ZOLQEForm ? ZOLQEForm->ui->DynamicHelpTimer : nullptr;
-    const bool wasEnabled = timer && timer->isEnabled();
-    if (timer) timer->setEnabled(false);
+    const bool wasEnabled = ZOLQEForm && ZOLQEForm->pauseDynamicHelp();
     const bool result = runExitSequence();
-    // The sequence may have deleted the timer; only one that still exists is restored.
-    timer = ZOLQEForm ? ZOLQEForm->ui->DynamicHelpTimer : nullptr;
-    if (!result && timer) timer->setEnabled(wasEnabled);
+    // The sequence may have stopped the dynamic help for good; then there is nothing to restore.
+    if (!result && ZOLQEForm) ZOLQEForm->resumeDynamicHelp(wasEnabled);
     return result;
 }
 
@@ -272,8 +260,8 @@ bool runExitSequence() {
         if (BatchWizardForm->QuerySaveTargetList() == 1) return false;
         BatchWizardForm->FileExitClick(nullptr);
     }
-    if (form && form->ui->LMDEdit1 && prg->editorConfig)
-        *prg->editorConfig->editorFont = form->ui->LMDEdit1->textFont();
+    if (form && prg->editorConfig)
+        if (const std::optional<QFont> font = form->editorFont()) *prg->editorConfig->editorFont = *font;
     if (!documentsAllowExit(interactive)) return false;
 
     // Nothing refuses from here on.
@@ -282,8 +270,7 @@ bool runExitSequence() {
     interfaceclass* settings = prg->interfaceSettings;
     // TODO(update check): the update check's time-out timer is deleted here.
     if (form) {
-        delete form->ui->DynamicHelpTimer;
-        form->ui->DynamicHelpTimer = nullptr;
+        form->stopDynamicHelp();
         storeWindowState(*form, settings);
     }
     state.closing = 1;  // forwarded command lines are dropped from now on
@@ -303,23 +290,20 @@ bool runExitSequence() {
     // TODO(browser preview): the integrated web browser control is deleted here.
     fileinfoclass::deleteLastMajorChangeCopies(state.documents.get());
     saveScratchPads();
-    if (settings && form && form->ui->ResultsPanel && form->ui->ResultsPanel->isVisible())
-        settings->HorzSplit1Position = form->ui->ResultsPanel->height();
-    if (settings && (settings->Flags3 & kFlags3ForgetPasswords))
+    if (settings && form) form->saveSplitPositions(*settings);
+    if (settings && (settings->Flags3 & interfaceclass::kFlags3ForgetPasswords))
         deleteOpenFromWebCredentials(form, kCredentialsPasswords, 0);
     if (settings && form) storePlacement(*form, *settings, state);
     storeBatchWizard(settings);
     if (settings) {
-        if (form && form->isMaximized()) settings->Flags40 |= kFlags40Maximised;
-        else settings->Flags40 &= ~kFlags40Maximised;
-        if (DragDropForm && (settings->Flags40 & kFlags40DragDropPlace)) {
+        if (form && form->isMaximized()) settings->Flags40 |= interfaceclass::kFlags40Maximised;
+        else settings->Flags40 &= ~interfaceclass::kFlags40Maximised;
+        if (DragDropForm && (settings->Flags40 & interfaceclass::kFlags40DragDropWindow)) {
             settings->DragDropWindowTop = DragDropForm->y();
             settings->DragDropWindowLeft = DragDropForm->x();
         }
         // TODO(shell panes): the shell trees' selected folders (SelectedFolder, SelectedFolder2) are stored here.
         storeRecentLists(*settings);
-        if (form && form->ui->StructureSplitter) settings->StructureSplitPositionV16 = form->ui->StructureSplitter->percent();
-        if (form && form->ui->ScratchSplitter) settings->ScratchPadSplitPositionV16 = form->ui->ScratchSplitter->percent();
     }
     if (state.inserters) state.inserters->deleteAllItems();  // each takes its toolbar with it
     writeEditorSettings();

@@ -3,6 +3,7 @@
 #include "app/runzolvane.h"
 
 #include "app/startupchecks.h"
+#include "app/zolvanehooks.h"
 #include "core/char16.h"
 #include "core/codepoints.h"
 #include "document/webrequestfetch.h"
@@ -76,6 +77,7 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
     std::unique_ptr<prgclass> program;
     std::unique_ptr<TZOLQEForm> mainWindow;
     try {
+        installApplicationHooks();  // the run-time state's lists, the dispatcher and the exit sequence
         program = std::make_unique<prgclass>(prg);
         setWebRequestFetch(&openFromWeb);  // the document model fetches its web requests through the web access
         program->runtimeState->commandLine.setString(commandLine.c_str());
@@ -147,13 +149,13 @@ void showTipsWindow(std::uint32_t flags) {
     if (!prg || !prg->interfaceSettings || !prg->runtimeState || !ZOLQEForm) return;
     interfaceclass& settings = *prg->interfaceSettings;
     const bool quiet = prg->runtimeState->runFlags.load() & volatileclass::kRunQuiet;
-    if (!(flags & kTipsForced) && (!(settings.TipFlags & kTipFlagStartupTips) || quiet)) return;
+    if (!(flags & kTipsForced) && (!(settings.TipFlags & interfaceclass::kTipStartupTips) || quiet)) return;
     delete startupTipsForm();
     auto* form = new TKXTipForm(ZOLQEForm);
     startupTipsForm() = form;
     form->tips = startupTips();
     form->currentIndex = settings.TipCurrentIndex;
-    form->showAtStartup = (settings.TipFlags & kTipFlagStartupTips) ? 1 : 0;
+    form->showAtStartup = (settings.TipFlags & interfaceclass::kTipStartupTips) ? 1 : 0;
     form->SetupTips();
     showIt(*form);
 }

@@ -1,6 +1,7 @@
 // startupchecks.cpp - the start-up steps that decide whether this process runs.
 #include "app/startupchecks.h"
 
+#include "app/editorsettings.h"
 #include "core/char16.h"
 #include "core/strstorew.h"
 #include "core/textsearch.h"
@@ -8,7 +9,6 @@
 #include "platform/base/enginewindowmarker.h"
 #include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
-#include "program/editorsettings.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
@@ -33,8 +33,6 @@ namespace {
 constexpr const char16_t* kProductKey = u"Software\\Brackenfold\\Zolvane v4";
 constexpr const char16_t* kInterfaceKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Interface";
 
-constexpr std::uint32_t kFlags2AskBeforeSecondInstance = 0x10000000;
-constexpr std::uint32_t kFlags40FullScreen = 0x800;
 
 /// The batch switches that make a quiet start, tested as words in this order.
 constexpr const char16_t* kBatchSwitches[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
@@ -138,7 +136,7 @@ int handOverToRunningInstance(const std::function<bool(const char16_t* text)>& s
         return kExitHandedOver;
     }
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (settings && (settings->Flags2V45 & kFlags2AskBeforeSecondInstance)) {
+    if (settings && (settings->Flags2V45 & interfaceclass::kFlags2V45AskBeforeSecondInstance)) {
         KXTDInfo info;
         info.setFooterInformation(u"This question can be disabled in the 'Startup' page at 'Options->Editor Options'.",
                                   0);
@@ -162,7 +160,7 @@ QWidget* findEngineWindow() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window->objectName() == QLatin1String("TValOptionsForm") &&
-            window->windowTitle() == QLatin1String("Validator Engine Options - Zolvane 16.03"))
+            window->windowTitle() == QLatin1String("Validator Engine Options - Zolvane " ZOLVANE_VERSION_SHORT))
             return window;
     }
     for (QWidget* window : windows) {
@@ -213,7 +211,7 @@ int runStartupChecks(std::uint8_t& refuse) {
 
     ++state->programRuns;
     // The editor never starts in full-screen mode.
-    if (prg->interfaceSettings) prg->interfaceSettings->Flags40 &= ~kFlags40FullScreen;
+    if (prg->interfaceSettings) prg->interfaceSettings->Flags40 &= ~interfaceclass::kFlags40FullScreen;
     repaintSplash();
     refuse = 0;
     return kExitRun;

@@ -6,6 +6,8 @@
 // program object was made.
 #pragma once
 
+#include "zolvane_version.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -20,7 +22,7 @@ inline constexpr int kExitEngineWindowOpen = 10;      ///< the engine's options 
 inline constexpr int kExitInstallUpdate = 2014090500; ///< a downloaded update is being installed
 
 /// The version a downloaded update must be above to be offered: the program's own.
-inline constexpr std::int32_t kOwnUpdateVersion = 160304;
+inline constexpr std::int32_t kOwnUpdateVersion = zolversion::kEngineVersion;
 
 /// Takes the start-up switches out of the run-time state's command line. "-quietstart" and "-minimize" anywhere
 /// as words are removed and note a quiet or minimised start; "-inifile" and "-msgwindow" at the start, each with

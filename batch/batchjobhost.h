@@ -9,6 +9,8 @@
 
 class BatchWizTargetClass;
 class BatchWizardJobClass;
+class ProgressHandOver;
+class StrStoreW;
 
 class BatchJobHost {
 public:
@@ -21,9 +23,12 @@ public:
     virtual std::atomic<std::uint32_t>& runningFlags() = 0;
     /// The window's running-job slot; the job clears it when it is deleted.
     virtual std::atomic<BatchWizardJobClass*>& runningJob() = 0;
-    /// Takes the job's buffered progress lines and pending requests. Runs on the main thread with the job's
-    /// progressLock held by the caller; it may read job.linkCheckValue() but never "_JOB" itself.
-    virtual void ShowJobProgress(BatchWizardJobClass& job) = 0;
+    /// Takes one hand-over of the job's progress: its buffered lines and pending requests, already taken out of
+    /// the job (BatchWizardJobClass::handOverProgress). Runs on the main thread while no lock of the job is held
+    /// (a thread of the job may be waiting for it); it may read job.linkCheckValue() but never "_JOB" itself.
+    /// It may not call back into the job's logging (addProgressLine, flushProgressLines, handOverProgress): a
+    /// line written from here only waits for the next hand-over, and a flush would hand over inside this call.
+    virtual void ShowJobProgress(BatchWizardJobClass& job, ProgressHandOver& progress) = 0;
     /// Hands each open document of a run over open documents its engine result (main thread).
     virtual void ApplyTargetResultsToDocuments(BatchWizardJobClass& job) = 0;
     /// Starts the engine's link checker for the job's submitted links (main thread): an engine link-check job
@@ -36,6 +41,9 @@ public:
     /// Sorts the window's Target List view again by its current sort key (main thread). A host without a view
     /// has nothing to sort.
     virtual void sortTargetList() {}
+    /// Takes the report file a finished job named as the settings' last report file (main thread, just before
+    /// the job is deleted). The default stores it into the program's batch settings.
+    virtual void takeLastReportFile(const StrStoreW& name);
 
 protected:
     BatchJobHost() = default;

@@ -3,6 +3,7 @@
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/batchjobhost.h"
+#include "batch/batchjobsettings.h"
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
 #include "program/batchwizclass.h"
@@ -16,20 +17,19 @@ BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass
       followedTargets(std::make_unique<BatchTargetList>()),
       processingFlags(&host.processingFlags()),
       host_(host),
-      settings_(settings) {
+      liveSettings_(settings ? settings : prg ? prg->batchSettings : nullptr) {
     for (std::int32_t& slot : hookIndexes) slot = kHookNotLookedUp;
     interpreter.host = this;
     // The editor configuration is loaded on the main thread only (the control thread's constructor loads it
     // before the job's threads start); a job made on another thread reads the handle as it is held.
-    const std::int32_t editorConfig = isMainThread() ? heldConfigurationHandle()
+    const bool mainThread = isMainThread();
+    const std::int32_t editorConfig = mainThread ? heldConfigurationHandle()
                                       : prg && prg->runtimeState ? prg->runtimeState->configurationHandle
                                                                  : -1;
     interpreter.loadDestructiveFunctionsFlag(editorConfig);
     setArrayString(u"report", u"filenameext", u"");  // makes "_JOB" and "_JOB"/"report" too
-    if (const batchwizclass* live = this->settings()) {
-        jobType = static_cast<std::int32_t>(live->jobType);
-        sourceSpread = live->reportSourceSpread;
-    }
+    // The settings belong to the main thread: a job made on another thread copies them at job begin.
+    if (mainThread) captureSettings();
 }
 
 BatchWizardJobClass::~BatchWizardJobClass() {
@@ -43,7 +43,11 @@ BatchWizardJobClass::~BatchWizardJobClass() {
 void BatchWizardJobClass::destroy(BatchWizardJobClass* job) noexcept {
     if (!job) return;
     try {
-        synchronizeWithMainThread([job] { delete job; });
+        synchronizeWithMainThread([job] {
+            // The settings are the main thread's: the report file the job named goes back to them here.
+            if (const StrStoreW* named = job->lastReportFile()) job->host().takeLastReportFile(*named);
+            delete job;
+        });
         return;
     } catch (...) {
         // The main loop has ended (or the hand-over failed before the call ran): no window timer runs any
@@ -53,8 +57,31 @@ void BatchWizardJobClass::destroy(BatchWizardJobClass* job) noexcept {
 }
 
 const batchwizclass* BatchWizardJobClass::settings() const noexcept {
-    if (settings_) return settings_;
-    return prg ? prg->batchSettings : nullptr;
+    return settings_ ? settings_->settings.get() : nullptr;
+}
+
+const batchwizclass2* BatchWizardJobClass::listOptions() const noexcept {
+    return settings_ ? settings_->listOptions.get() : nullptr;
+}
+
+void BatchWizardJobClass::captureSettings() {
+    std::unique_ptr<BatchJobSettings> copy;
+    auto take = [&] { copy = std::make_unique<BatchJobSettings>(liveSettings_); };
+    if (controlThread && !isMainThread()) {
+        controlThread->Synchronize(take);
+    } else {
+        take();
+    }
+    settings_ = std::move(copy);
+    if (const batchwizclass* own = settings()) {
+        jobType = static_cast<std::int32_t>(own->jobType);
+        sourceSpread = own->reportSourceSpread;
+    }
+}
+
+void BatchWizardJobClass::setLastReportFile(const StrStoreW& name) {
+    if (settings_ && settings_->settings) settings_->settings->setLastReportFile(name);
+    lastReportFile_ = std::make_unique<StrStoreW>(name);
 }
 
 void BatchWizardJobClass::stopProcessing() {

@@ -4,9 +4,11 @@
 // Threads: the control thread runs the job, the engine work thread joins during the main phase, and the main
 // thread takes the buffered progress lines. Flags and counters that several threads touch are atomics; the
 // queues and the log are guarded by the five locks (progressLock always innermost, followLock before
-// userFunctionLock, queueLock never held while another is taken). The job reaches the window only through its
-// BatchJobHost, and it is deleted on the main thread (destroy), so no window timer handler runs while its locks
-// go away.
+// userFunctionLock, queueLock never held while another is taken). No lock is held while a thread waits for the
+// main thread (the synchronise call), so main-thread code may take any of them. The job reads its own copy of the
+// settings (BatchJobSettings), taken on the main thread when it begins; only the verbosity is read live. The job
+// reaches the window only through its BatchJobHost, and it is deleted on the main thread (destroy), so no window
+// timer handler runs while its locks go away.
 #pragma once
 
 #include <atomic>
@@ -23,6 +25,7 @@
 
 #include "batch/batchjobclock.h"
 #include "batch/batchwiztargetclass.h"
+#include "batch/linkrecordindex.h"
 #include "core/errorstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
@@ -38,11 +41,13 @@
 #include "support/stringarraystorew.h"
 
 class BatchJobHost;
+class BatchJobSettings;
 class EditorLinkStore_Main;
 class HttpClient;
 class KXHttpArrayClass;
 class fileinfoclass;
 class batchwizclass;
+class batchwizclass2;
 
 /// Credentials that count for the addresses below a prefix. The prefix is parsed once; an address is covered
 /// when its scheme, host and port equal the prefix's and its path lies below the prefix's folder.
@@ -58,6 +63,8 @@ public:
     std::int32_t level = 0;
     std::int32_t flags = 0;
 };
+
+class ProgressHandOver;
 
 class BatchWizardJobClass : public ScriptHost, public BatchLinkJob {
 public:
@@ -193,7 +200,9 @@ public:
     std::atomic<ZolThread*> workThread{nullptr};        ///< cleared by the work thread as its last act
     std::atomic<std::uint32_t>* processingFlags;        ///< the window's control word (never null)
     CriticalSection progressLock, followLock, queueLock, userFunctionLock, importantLock;
-    PointerArrayManagerT<ProgressCacheClass> pendingLines;   ///< guarded by progressLock; reused, never shrunk
+    /// The buffered lines, guarded by progressLock: the first pendingLineCount entries; the entries after them
+    /// are kept for reuse (the buffer never shrinks).
+    std::vector<ProgressCacheClass> pendingLines;
     std::atomic<std::int32_t> pendingLineCount{0};
     struct OverallRequest {
         std::uint8_t pending = 0;
@@ -249,9 +258,10 @@ public:
     std::function<void(const std::u16string&)> reportOpener;
 
     /// The job of a window (host): sets the defaults, creates both target lists, makes the interpreter with
-    /// the job as its host and the editor configuration's destructive-functions permission, creates "_JOB"
-    /// and copies jobType and sourceSpread from settings (the program's batch settings when null; defaults
-    /// without either). host must outlive the job.
+    /// the job as its host and the editor configuration's destructive-functions permission and creates "_JOB".
+    /// settings (the program's batch settings when null; defaults without either) is where the job copies its
+    /// settings from: made on the main thread, the job takes its copy at once (captureSettings), else at job
+    /// begin. host and settings must outlive the job.
     explicit BatchWizardJobClass(BatchJobHost& host, const batchwizclass* settings = nullptr);
     /// Clears the window's running-job slot when it holds this job, then frees what the job owns and the
     /// engine configuration handle. Run it on the main thread (destroy).
@@ -259,7 +269,8 @@ public:
     BatchWizardJobClass(const BatchWizardJobClass&) = delete;
     BatchWizardJobClass& operator=(const BatchWizardJobClass&) = delete;
 
-    /// Deletes job on the main thread while the caller waits, or at once when the main loop no longer runs.
+    /// Deletes job on the main thread while the caller waits, handing the host the report file it named first,
+    /// or deletes it at once when the main loop no longer runs.
     static void destroy(BatchWizardJobClass* job) noexcept;
 
     BatchJobHost& host() const noexcept { return host_; }
@@ -272,13 +283,27 @@ public:
     /// Writes one line (null text: nothing, unless it is the abort line, flag 0x0004) from any thread of the
     /// job: level filter, the "% complete" replace rule, buffering and the hand-over at 30 lines or flag 0x80.
     void addProgressLine(std::int32_t level, const char16_t* text, std::int32_t flags);
-    /// When lines are buffered and the job has a control thread, runs the host's ShowJobProgress on the main
-    /// thread while the caller waits, entering progressLock around it when takeLock.
-    void flushProgressLines(bool takeLock);
-    /// Repeats the important messages at the end of the log, under importantLock.
+    /// When lines are buffered and the job has a control thread, hands them over on the main thread
+    /// (handOverProgress) while the caller waits. The caller holds none of the job's locks.
+    void flushProgressLines();
+    /// Main thread: takes the buffered lines and the pending requests out of the job under progressLock, then,
+    /// without the lock, gives them to the host's ShowJobProgress. The window's progress timer calls it too.
+    void handOverProgress();
+    /// Repeats the important messages at the end of the log; importantLock is held only while they are copied.
     void repeatImportantMessages();
-    /// The settings the level filter reads live; null: defaults.
+
+    // ---- the job's settings ----
+    /// The job's copy of the batch settings; null: defaults (no settings given and no program settings).
     const batchwizclass* settings() const noexcept;
+    /// The job's copy of the open target list's options; null when no list was open.
+    const batchwizclass2* listOptions() const noexcept;
+    /// Takes a new copy of the settings and the current list options on the main thread (through the control
+    /// thread's synchronise when called from another thread) and copies jobType and sourceSpread from it.
+    /// jobBegin calls it first. Raises what the synchronise call raises.
+    void captureSettings();
+    /// The report file this job named (jobBegin, reports_Open); null while it named none. destroy hands it to
+    /// the host on the main thread, which keeps it as the settings' last report file.
+    const StrStoreW* lastReportFile() const noexcept { return lastReportFile_.get(); }
 
     // ---- user functions ----
     /// Runs a user function under userFunctionLock; false when no functions are loaded or the call failed
@@ -409,6 +434,7 @@ public:
     static constexpr std::uint32_t kOptionAlwaysLinkReport = 0x100;   ///< job's copy: a link table for every target
     static constexpr std::uint32_t kOptionSummary = 0x8000;
     static constexpr std::uint32_t kOptionOpenReport = 0x10000;
+    static constexpr std::uint32_t kOptionLinkAddresses = 0x100000;   ///< job's copy: link addresses are hyperlinks
     static constexpr std::uint32_t kOptionGrandTotals = 0x8000000;    ///< job's copy
     /// Bits of the job's optionFlags2 copy that switch the extra pages on.
     static constexpr std::uint32_t kOption2ImportantMessages = 0x10;
@@ -443,7 +469,7 @@ public:
     void writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode);
     /// Runs "onBeforeReportOpen" and opens the report or writes why it is not opened.
     void reports_Open();
-    /// The page buffer: the settings' reportBuffer (made when missing), or the job's own without settings.
+    /// The page buffer, the job's own (made when missing).
     FileStoreW& reportBuffer();
 
     // ---- the page frame ----
@@ -524,9 +550,13 @@ public:
     /// Queues target for the work thread under queueLock (clears kJobQueueEmpty, sets the target's queued bit,
     /// counts it and the size of its downloaded content); then, when checkFull, takeBreakIfQueueFull.
     void addToReadyQueue(BatchWizTargetClass* target, bool checkFull);
-    /// Back-pressure: parks the caller while more than 25,000,000 downloaded bytes or 300 targets wait (until
-    /// 275), and sleeps 3 s above 200 and 1 s above 100 waiting targets. Nothing once the work has ended.
+    /// Back-pressure: parks the caller while more than 25,000,000 downloaded bytes wait in the queue or are
+    /// still arriving (downloadBytesInFlight), or while more than 300 targets wait (until 275), and sleeps 3 s
+    /// above 200 and 1 s above 100 waiting targets. Nothing once the work has ended. Control thread.
     void takeBreakIfQueueFull();
+    /// The body bytes the running downloads of the pool hold so far. Control thread (the pool's clients belong
+    /// to it).
+    std::uint64_t downloadBytesInFlight();
     /// The first waiting target for the work thread, or null once the queue is empty and the run is aborted,
     /// stopped or without work thread; parks while paused. Sets kJobQueueEmpty each time it finds no target.
     BatchWizTargetClass* takeReadyTarget();
@@ -545,6 +575,13 @@ public:
     std::uint64_t (*memoryAvailable)() = &systemMemoryAvailable;
     /// Stops adding targets (with its line, once) and stops processing.
     void handleLowMemory();
+    /// Reports the exception being handled (call it only from inside a catch handler) that ended a target or a
+    /// thread's work: an EOutOfMemoryError or a std::bad_alloc takes the low-memory path (handleLowMemory) and
+    /// writes "<lowMemoryId><class>: <message>", any other exception "<otherId><class>: <message>"; each at
+    /// level 1 with flags 0x83. Raises nothing.
+    void reportCaughtException(const char16_t* lowMemoryId, const char16_t* otherId) noexcept;
+    /// Stops processing when the work thread still runs and waits until it has ended. Raises nothing.
+    void endWorkThread() noexcept;
     /// Makes the engine work thread (freeing itself) and starts it; workThread holds it until it ends.
     void startDllWorkThread();
     // ---- folder expansion and link following (batchwizardjobclass_follow.cpp) ----
@@ -688,20 +725,26 @@ public:
     static constexpr std::uint32_t kMLRBatchSize = 200;
 
     /// The pool of the link records' shared texts (made with the first target's links; lives as long as any
-    /// record), then the job's shared records, one per distinct link, sorted by EditorLinkStore_Main::compare.
-    /// Filled by the work thread, read by the control thread once the work thread has ended.
+    /// record), then the job's shared records, one per distinct link: in the order they came while targets are
+    /// merged, sorted by EditorLinkStore_Main::compare once orderLinkStore has run. Filled by the work thread,
+    /// read by the control thread once the work thread has ended.
     std::unique_ptr<EditorLinkStoreSupport> linkStringPool;
     std::unique_ptr<EditorLinkPool> linkStore;
     /// The current target list's option word taken at job begin (0xFFFF without list options).
     std::uint32_t listOptionFlags = 0xFFFF;
 
-    /// Builds target's link list from its engine result (base: the open document's name, the result's
-    /// "basehref", the final address, or the text) with the job's text pool. Work thread.
+    /// Builds target's link list from its engine result with the job's text pool. Relative links start from the
+    /// page's address (the open document's name, else the request's final address, its address, or the text),
+    /// or from the page's base element made absolute against that address. Work thread.
     void readTargetLinks(BatchWizTargetClass& target);
     /// Replaces the link records of target by the job's shared ones (the store made when missing): an equal
-    /// record already shared takes the place of the target's own, which is deleted; a new one moves into the
-    /// store. The entries own no record afterwards.
+    /// record already shared takes the place of the target's own, which is deleted; a new one moves to the end
+    /// of the store. The entries own no record afterwards. A failed allocation raises EOutOfMemoryError (or the
+    /// store's growth exception) and leaves the target owning its records and the store as it was.
     void mergeTargetLinks(BatchWizTargetClass& target);
+    /// Sorts linkStore by EditorLinkStore_Main::compare when records came in since it was last in order;
+    /// nothing without a store.
+    void orderLinkStore();
     /// Starts the engine's link checker on the main thread (through controlThread's synchronise; nothing
     /// without one). Unless forced, a checker started before is started again only 60 s after its last start.
     void startLinkChecker(bool force);
@@ -729,19 +772,45 @@ private:
     VariableStore& jobArray();
     /// Copies "_JOB"/"linkcheck" into linkCheckCopy_; caller holds userFunctionLock.
     void refreshLinkCheckCopy();
-    void addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags);
+    /// Buffers one line; caller holds progressLock. True when the buffer is to be handed over now.
+    bool addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags);
 
     /// Loads the ";" separated functions files; an error aborts the run.
     void loadUserFunctions(const StrStoreW& files);
-    /// Copies the external style sheet beside the report (or uses it in place) and sets kRunExternalCss.
-    void prepareReportCss(batchwizclass& live);
+    /// Copies the external style sheet beside the report (or uses it in place) and sets kRunExternalCss. The job
+    /// has settings.
+    void prepareReportCss();
+    /// Indexes every record of linkStore afresh (a store the merge did not fill record by record).
+    void indexLinkStore();
 
     BatchJobHost& host_;
-    const batchwizclass* settings_;
-    std::unique_ptr<FileStoreW> ownReportBuffer_;        ///< the page buffer of a job without settings
+    /// Names a report file for the window's "last report" (the copy's setLastReportFile, and lastReportFile_).
+    void setLastReportFile(const StrStoreW& name);
+
+    const batchwizclass* liveSettings_;                  ///< borrowed: what captureSettings copies
+    std::unique_ptr<BatchJobSettings> settings_;         ///< the job's copy; null until the first capture
+    std::unique_ptr<StrStoreW> lastReportFile_;          ///< the report file named; null: none
+    std::unique_ptr<FileStoreW> reportBuffer_;           ///< the page buffer
+    /// Entries of an earlier hand-over, kept for reuse (guarded by progressLock).
+    std::vector<ProgressCacheClass> spareLines_;
     /// The targets of each numbered page in list order, while reports_CompilePages runs (empty otherwise).
     std::vector<std::vector<BatchWizTargetClass*>> reportPageTargets_;
     std::atomic<std::int32_t> linkCheckCopy_{-1};
+    /// linkStore's records by their hash, so that a merge finds a shared record without a search of the store.
+    LinkRecordIndex linkIndex_;
+    /// linkStore is sorted (cleared when the merge appends a record, set by orderLinkStore).
+    bool linkStoreOrdered_ = true;
+};
+
+/// One hand-over of a job's progress to the window: the buffered lines in their order and the pending requests,
+/// taken out of the job under its progressLock, so the window reads them without the lock.
+class ProgressHandOver {
+public:
+    std::vector<ProgressCacheClass> lines;   ///< the first lineCount entries are the lines
+    std::int32_t lineCount = 0;
+    BatchWizardJobClass::OverallRequest overall;
+    BatchWizardJobClass::StatusRequest status;
+    BatchWizardJobClass::ProgressStatusRequest progressStatus;
 };
 
 /// Fills job's temporary list with copies of the targets of list that this run processes: Process set, URLs

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "batch/batchwizardjobclass.h"
+
+#include "batch/batchjobsettings.h"
 #include "batch/batchreportstyle.h"
 #include "core/char16.h"
 #include "core/exception.h"
@@ -19,6 +21,8 @@
 #include "platform/base/tickcount.h"
 #include "support/filestorew.h"
 #include "support/pathreference.h"
+
+#include "zolvane_version.h"
 
 namespace {
 
@@ -347,44 +351,45 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
         getCurrentTimeString(nullptr, time, 64);
         setJobVariable(u"startdate", date);
         setJobVariable(u"starttime", time);
-        // The settings are the program's live object: preparing and reading options updates its caches.
-        batchwizclass* live = const_cast<batchwizclass*>(settings());
+        // From here on the job reads its own copy of the settings, taken now on the main thread.
+        captureSettings();
+        batchwizclass* own = settings_ ? settings_->settings.get() : nullptr;
         StrStoreW line(u"Begin processing at ");
         line.append(time);
         line.append(u" on ");
         line.append(date);
-        line.append(u" with Zolvane v16.0304. Verbose messages are ");
-        line.append(live && (live->optionFlags & 0x200) ? u"enabled." : u"disabled.");
+        line.append(u" with Zolvane v" ZOLVANE_VERSION_RELEASE ". Verbose messages are ");
+        line.append(messageLevelEnabled(3) ? u"enabled." : u"disabled.");
         addProgressLine(1, line.c_str(), kLinePlain);
 
-        if (live) {
-            live->prepare(batchwizclass::kPrepareJobSubtype);
-            subtypeIndex = live->jobSubtypeIndex;
-            setOptionFlags(live->optionFlags, live->optionFlags2);
+        if (own) {
+            own->prepare(batchwizclass::kPrepareJobSubtype);
+            subtypeIndex = own->jobSubtypeIndex;
+            setOptionFlags(own->optionFlags, own->optionFlags2);
         }
-        const batchwizclass2* list = currentListOptions();
+        const batchwizclass2* list = listOptions();
         if (list) listOptionFlags = list->listOptionFlags;
         functionsLoaded = list && !list->functionsFiles.isEmpty() && !(mode & 1);
         if (list && !list->engineOptionsFiles.isEmpty()) setJobVariable(u"veofile", list->engineOptionsFiles.view());
-        if (documents || !live || live->currentListFile.isEmpty()) {
+        if (documents || !own || own->currentListFile.isEmpty()) {
             targetListName.setString(u"");
             targetListNameHtml.setString(u"");
         } else {
-            targetListName.setFileNamePart(live->currentListFile.c_str(), /*slashMode=*/true);
+            targetListName.setFileNamePart(own->currentListFile.c_str(), /*slashMode=*/true);
             StrStoreW::escapeHtml(targetListNameHtml, targetListName, nullptr, 0);
         }
 
         const bool checking = isCheckingTool();
-        if ((checking || documents) && live) {
-            StrStoreW name = live->getOptionString(documents ? batchwizclass::kGetDefaultReportFile
-                                                             : batchwizclass::kGetPreferList |
-                                                                   batchwizclass::kGetDefaultReportFile);
+        if ((checking || documents) && own) {
+            StrStoreW name = settings_->optionString(documents ? batchwizclass::kGetDefaultReportFile
+                                                               : batchwizclass::kGetPreferList |
+                                                                     batchwizclass::kGetDefaultReportFile);
             if (name.endsWithNoCase(u".xml")) {
                 name.removeLastChars(4);
                 name.append(u".html");
             }
             if (checkReportFileWritable(name)) {
-                live->setLastReportFile(name);
+                setLastReportFile(name);
                 setReportFilename(name);
                 if (optionFlags2 & kOption2DeleteOldReports) deleteOldReportFiles(name, 1);
             }
@@ -393,7 +398,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
 
         if (!abortRequested()) {
             runFlags.fetch_and(~kRunExternalCss);
-            if (checking && live) prepareReportCss(*live);
+            if (checking && own) prepareReportCss();
         }
         if (!abortRequested() && checking) reports_LoadFooter();
         if (!abortRequested()) {
@@ -403,14 +408,14 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
                 jobType = 1;
                 count = static_cast<std::uint32_t>(documents->size());
             } else {
-                if (live) {
-                    setStringList(1, live->getOptionString(batchwizclass::kGetListExcludeStrings).c_str());
-                    setStringList(2, live->getOptionString(batchwizclass::kGetPreferList |
-                                                           batchwizclass::kGetDefaultCiStrings).c_str());
-                    setStringList(3, live->getOptionString(batchwizclass::kGetListExcludeLinkStrings).c_str());
-                    setStringList(4, live->getOptionString(batchwizclass::kGetListCheckOnlyLinkStrings).c_str());
-                    setStringList(5, live->getOptionString(batchwizclass::kGetListProcessOnlyStrings).c_str());
-                    jobType = static_cast<std::int32_t>(live->jobType);
+                if (own) {
+                    setStringList(1, settings_->optionString(batchwizclass::kGetListExcludeStrings).c_str());
+                    setStringList(2, settings_->optionString(batchwizclass::kGetPreferList |
+                                                             batchwizclass::kGetDefaultCiStrings).c_str());
+                    setStringList(3, settings_->optionString(batchwizclass::kGetListExcludeLinkStrings).c_str());
+                    setStringList(4, settings_->optionString(batchwizclass::kGetListCheckOnlyLinkStrings).c_str());
+                    setStringList(5, settings_->optionString(batchwizclass::kGetListProcessOnlyStrings).c_str());
+                    jobType = static_cast<std::int32_t>(own->jobType);
                 }
                 sourceTargets = prg && prg->runtimeState ? prg->runtimeState->batchTargets.get() : nullptr;
                 count = sourceTargets ? sourceTargets->inarray : 0;
@@ -470,10 +475,10 @@ void BatchWizardJobClass::loadUserFunctions(const StrStoreW& files) {
     hookPlain(u"onFunctionsLoad", /*logLine=*/true);
 }
 
-void BatchWizardJobClass::prepareReportCss(batchwizclass& live) {
+void BatchWizardJobClass::prepareReportCss() {
     reportCssPath = reportBaseName;
     reportCssPath.append(u".css");
-    const StrStoreW css = live.getOptionString(batchwizclass::kGetPreferList | batchwizclass::kGetDefaultCssFile);
+    const StrStoreW css = settings_->optionString(batchwizclass::kGetPreferList | batchwizclass::kGetDefaultCssFile);
     std::error_code error;
     const std::filesystem::path source(utf16ToUtf8(css.view()));
     // No installer places the default style sheet in the data folder here: it is made from the built-in rules.
@@ -505,11 +510,9 @@ void BatchWizardJobClass::prepareReportCss(batchwizclass& live) {
 }
 
 void BatchWizardJobClass::reports_LoadFooter() {
-    const batchwizclass* live = settings();
     const StrStoreW footer =
-        live ? const_cast<batchwizclass*>(live)->getOptionString(batchwizclass::kGetPreferList |
-                                                                 batchwizclass::kGetDefaultFooterFile)
-             : StrStoreW(u"");
+        settings() ? settings_->optionString(batchwizclass::kGetPreferList | batchwizclass::kGetDefaultFooterFile)
+                   : StrStoreW(u"");
     if (footer.isEmpty()) {
         addProgressLine(3, u"Footer filename not specified so using internal default footer.", 0);
     } else {

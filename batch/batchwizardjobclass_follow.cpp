@@ -34,14 +34,6 @@ namespace {
 
 using T = BatchWizTargetClass;
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (text[i] != prefix[i] && char16ToLower(text[i]) != char16ToLower(prefix[i])) return false;
-    }
-    return true;
-}
-
 /// "%.2f" of value, whatever the locale.
 void appendFixed2(StrStoreW& line, double value) {
     char digits[64];
@@ -127,7 +119,7 @@ void BatchWizardJobClass::setOptionFlags(std::uint32_t word, std::uint32_t word2
     optionFlags = word;
     optionFlags2 = word2;
     if (maxTargets == 0) {
-        if (const batchwizclass* live = settings()) maxTargets = live->maxTargets;
+        if (const batchwizclass* own = settings()) maxTargets = own->maxTargets;
     }
 }
 

@@ -43,10 +43,6 @@ KXHttpArrayClass* slotOf(const HttpClient* client) {
     return client ? reinterpret_cast<KXHttpArrayClass*>(client->tag()) : nullptr;
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 /// address with the password of its user information shown as "***", so progress lines and reports never
 /// carry it.
 std::u16string maskedAddress(std::u16string_view address) {
@@ -188,8 +184,8 @@ void BatchWizardJobClass::initiateHTTPDownloads() {
                 appendNumber(line, target->httpTries + 1);
                 line.append(u")");
             }
-            const batchwizclass* live = settings();
-            if (live && (live->optionFlags & 0x200u)) {
+            // The verbosity Maximum, read live as the level filter reads it.
+            if (messageLevelEnabled(3)) {
                 if (!a.client->username().empty()) {
                     line.append(u" (with username \"");
                     line.append(a.client->username().c_str());
@@ -260,8 +256,8 @@ HttpClient* BatchWizardJobClass::throttleHttpRequests(std::uint32_t most) {
         } while (httpInFlight.load() >= static_cast<std::int32_t>(most));
     }
     slot->markStarted(clock->ticks());
-    const batchwizclass* live = settings();
-    const std::int32_t wait = live ? live->preRequestWait : 0;
+    const batchwizclass* own = settings();
+    const std::int32_t wait = own ? own->preRequestWait : 0;
     if (wait > 0) {
         if (messageLevelEnabled(3)) {
             StrStoreW line(u"Waiting ");
@@ -289,9 +285,9 @@ void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t flags) {
     std::vector<HttpClient*> toAbort;
     {
         std::lock_guard lock(prg->httpPoolLock);
-        const batchwizclass* live = settings();
-        const std::uint32_t most = static_cast<std::uint32_t>(std::max(1, live ? live->maxHttpRequests : 10));
-        const double timeout = live ? live->urlTimeout : 60;
+        const batchwizclass* own = settings();
+        const std::uint32_t most = static_cast<std::uint32_t>(std::max(1, own ? own->maxHttpRequests : 10));
+        const double timeout = own ? own->urlTimeout : 60;
         const std::uint64_t now = clock->ticks();
         const std::uint32_t end = std::min(most, pool->extent());
         for (std::uint32_t i = 0; i < end; ++i) {
@@ -325,8 +321,8 @@ void BatchWizardJobClass::startHttpRequest(initiateHTTPDownloads_ArgsClass& a) {
     a.slot = nullptr;
     HttpClient* client = nullptr;
     try {
-        const batchwizclass* live = settings();
-        client = throttleHttpRequests(static_cast<std::uint32_t>(std::max(1, live ? live->maxHttpRequests : 10)));
+        const batchwizclass* own = settings();
+        client = throttleHttpRequests(static_cast<std::uint32_t>(std::max(1, own ? own->maxHttpRequests : 10)));
     } catch (const Exception& e) {
         logException(*this, u"2012111901: ", e);
         throwWrapped(u"2012111901", e);
@@ -363,6 +359,12 @@ void BatchWizardJobClass::startHttpRequest(initiateHTTPDownloads_ArgsClass& a) {
             client->setPassword(pair ? pair->password.toU16String() : std::u16string());
         }
         setProxyFromConfig(client, runConfiguration());
+        // A page is held in memory whole, once per request in flight: a response larger than a checked page
+        // may be fails its target instead.
+        HttpLimits limits = client->limits();
+        const batchwizclass* own = settings();
+        limits.maxResponseBytes = own ? own->maxDownloadBytes : batchwizclass::kDefaultMaxDownloadBytes;
+        client->setLimits(limits);
         client->setConnection(u"close");
         client->setRequestVer((a.request->flags & fileinfoextraclass::kHttp10) ? u"1.0" : u"1.1");
         if (a.request->postData) {
@@ -430,6 +432,19 @@ void BatchWizardJobClass::reportNoEncryption(initiateHTTPDownloads_ArgsClass& a)
     }
 }
 
+std::uint64_t BatchWizardJobClass::downloadBytesInFlight() {
+    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool();
+    if (!pool) return 0;
+    std::uint64_t bytes = 0;
+    std::lock_guard lock(prg->httpPoolLock);
+    for (std::uint32_t i = 0; i < pool->extent(); ++i) {
+        const KXHttpArrayClass* slot = (*pool)[i];
+        if (slot && slot->receiveStream && !(slot->state & KXHttpArrayClass::kFinished))
+            bytes += slot->receiveStream->size();
+    }
+    return bytes;
+}
+
 void BatchWizardJobClass::releaseHttpClients() noexcept {
     PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool();
     if (!pool) return;
@@ -460,18 +475,18 @@ void BatchWizardJobClass::applyHttpAuth(fileinfoextraclass* request, const Batch
 
 void BatchWizardJobClass::cookieSending(HttpClient* client, BatchWizTargetClass* target) {
     try {
-        KXHttpArrayClass* slot = slotOf(client);
-        if (!slot) throw Exception(u"2012122003");
-        if (!slot->hopAddress) slot->hopAddress = std::make_unique<StrStoreW>(client->url().c_str());
+        if (!slotOf(client)) throw Exception(u"2012122003");
+        // The hop about to be sent: the request's address, or a redirect's.
+        const std::u16string hop = client->hopUrl();
         const EngineEntryPoints& engine = engineEntryPoints();
-        ZOLCookieObject* offered = engine.ZOLGetCookies ? engine.ZOLGetCookies(slot->hopAddress->c_str()) : nullptr;
+        ZOLCookieObject* offered = engine.ZOLGetCookies ? engine.ZOLGetCookies(hop.c_str()) : nullptr;
         if (!offered) {
             client->setCookie(u"");
             return;
         }
         StrStoreW cookies(offered->cookieHeader ? offered->cookieHeader : u"");
         if (engine.ZOLFreeObject) engine.ZOLFreeObject(offered);
-        const bool send = hookCookieSending(target, slot->hopAddress->view(), cookies);
+        const bool send = hookCookieSending(target, hop, cookies);
         client->setCookie(send ? cookies.toU16String() : std::u16string());
     } catch (const Exception& e) {
         logException(*this, u"2012112802: ", e);
@@ -598,8 +613,7 @@ void BatchWizTargetClass::httpRedirect(HttpClient* sender) {
         request->onRedirect(sender);
         StrStoreW message(u"The request for \"");
         if (slot->redirectLocation && !slot->redirectLocation->isEmpty()) {
-            if (!slot->hopAddress) slot->hopAddress = std::make_unique<StrStoreW>(sender->url().c_str());
-            appendMasked(message, slot->hopAddress->view());
+            appendMasked(message, slot->redirectLocation->view());
             message.append(u"\" (a previous redirect)");
         } else {
             appendMasked(message, sender->url());
@@ -613,8 +627,8 @@ void BatchWizTargetClass::httpRedirect(HttpClient* sender) {
         flags |= kWasRedirected;
         appendParentInfo(message);
         if (!job) return;
-        const batchwizclass* live = job->settings();
-        const bool asError = live && (live->optionFlags2 & 0x1u);
+        const batchwizclass* own = job->settings();
+        const bool asError = own && (own->optionFlags2 & 0x1u);
         job->addProgressLine(1, message.c_str(),
                              asError ? J::kLinePlain | J::kLineError
                                      : J::kLinePlain | J::kLineImportant | J::kLineWarning);
@@ -634,8 +648,8 @@ void BatchWizTargetClass::httpHeaderEnd(HttpClient* sender) {
     const int status = sender->statusCode();
     if (status >= 300 && status < 400 && !sender->location().empty()) return;
     StrStoreW media(request && request->mediaType ? request->mediaType->c_str() : u"");
-    const batchwizclass* live = job->settings();
-    const StrStoreW* list = mimeTypes ? mimeTypes : live ? &live->followMimeTypes : nullptr;
+    const batchwizclass* own = job->settings();
+    const StrStoreW* list = mimeTypes ? mimeTypes : own ? &own->followMimeTypes : nullptr;
     if (list && media.findInCommaList(list->c_str(), 1) >= 0) {
         flags2 |= kMediaTypeAccepted;
         return;
@@ -665,10 +679,9 @@ void BatchWizTargetClass::httpHeaderEnd(HttpClient* sender) {
 void BatchWizTargetClass::httpCookieReceived(HttpClient* sender, const std::u16string& cookie) {
     if (!sender) return;
     try {
-        KXHttpArrayClass* slot = slotOf(sender);
-        if (!slot) throw Exception(u"2012122001");
-        if (!slot->hopAddress) slot->hopAddress = std::make_unique<StrStoreW>(sender->url().c_str());
-        StrStoreW address(*slot->hopAddress);
+        if (!slotOf(sender)) throw Exception(u"2012122001");
+        // The cookie belongs to the hop that set it, which after a redirect is not the request's address.
+        StrStoreW address(sender->hopUrl().c_str());
         StrStoreW value(cookie.c_str());
         if (job && !job->hookCookieReceived(this, address, value)) return;
         if (auto store = engineEntryPoints().ZOLSetCookie) store(value.c_str(), address.c_str());
@@ -680,13 +693,7 @@ void BatchWizTargetClass::httpCookieReceived(HttpClient* sender, const std::u16s
 void BatchWizTargetClass::httpRequestHeaderBegin(HttpClient* sender) {
     if (!sender) return;
     try {
-        KXHttpArrayClass* slot = slotOf(sender);
-        if (!slot) throw Exception(u"kxptr is NULL");
-        if (slot->redirectLocation && !slot->redirectLocation->isEmpty()) {
-            slot->hopAddress = std::make_unique<StrStoreW>(*slot->redirectLocation);
-        } else {
-            slot->hopAddress.reset();
-        }
+        if (!slotOf(sender)) throw Exception(u"kxptr is NULL");
         if (job) job->cookieSending(sender, this);
     } catch (const Exception& e) {
         throwWrapped(u"2012122000", e);

@@ -24,7 +24,7 @@
 
 namespace {
 
-// Column options of the settings' optionFlags2, read live when a table is made.
+// Column options of optionFlags2 of the job's settings.
 constexpr std::uint32_t kColumnOrder = 0x400;
 constexpr std::uint32_t kColumnLineChar = 0x200;
 constexpr std::uint32_t kColumnBytes = 0x2;
@@ -35,16 +35,14 @@ constexpr std::uint32_t kRowsNotChecked = 0x40;
 constexpr std::uint32_t kRowsGood = 0x80;
 constexpr std::uint32_t kRowsBad = 0x80000;
 constexpr std::uint32_t kRowsWarning = 0x1000000;
-/// The job's optionFlags copy: addresses are hyperlinks.
-constexpr std::uint32_t kLinkAddresses = 0x100000;
 
 constexpr char16_t kNoAbsoluteAddress[] = u"[error computing path]";
 constexpr char16_t kEntrySeparator[] = u"\r\n";
 
-/// The settings' second option word, read live; the defaults without settings.
-std::uint32_t liveOptionFlags2(const batchwizclass* live) {
+/// The second option word of the job's settings; the defaults without settings.
+std::uint32_t settingsOptionFlags2(const batchwizclass* own) {
     static const std::uint32_t defaults = batchwizclass().optionFlags2;
-    return live ? live->optionFlags2 : defaults;
+    return own ? own->optionFlags2 : defaults;
 }
 
 std::u16string_view textOf(const StrStoreW* text) { return text ? text->view() : std::u16string_view(); }
@@ -93,14 +91,14 @@ void BatchWizTargetClass::ProcessLinkReport() {
 
 void BatchWizTargetClass::writeLinkReportTable() {
     BatchWizardJobClass& j = *job;
-    const std::uint32_t columns = liveOptionFlags2(j.settings());
+    const std::uint32_t columns = settingsOptionFlags2(j.settings());
     const bool order = columns & kColumnOrder, lineChar = columns & kColumnLineChar, bytesColumn = columns & kColumnBytes,
                timeColumn = columns & kColumnTime, contentTypeColumn = columns & kColumnContentType;
     const EngineEntryPoints& e = engineEntryPoints();
     const std::int32_t cfg = j.runConfiguration();
     const std::int32_t fast = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(cfg, ZOLENGINE_OPTION_LINK_TIME_FAST) : -1;
     const std::int32_t normal = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(cfg, ZOLENGINE_OPTION_LINK_TIME_NORMAL) : -1;
-    const bool hyperlinks = (j.optionFlags & kLinkAddresses) != 0;
+    const bool hyperlinks = (j.optionFlags & BatchWizardJobClass::kOptionLinkAddresses) != 0;
 
     StrStoreW table(u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>");
     if (order) table.append(u"<th scope=\"col\" style=\"min-width:3em\">Order</th>");
@@ -261,13 +259,7 @@ void BatchWizTargetClass::addMLRInfo() {
             entry->append(kEntrySeparator);
             entry->append(link);
             entry->append(kEntrySeparator);
-            if (link.isLocal) {
-                // A status from the check itself: the page is the link's own address without its fragment.
-                const std::u16string_view own = link.view();
-                entry->append(StrStoreW(own.substr(0, std::min(own.find(u'#'), own.size()))));
-            } else {
-                entry->append(text);
-            }
+            entry->append(text);  // the page the link was found on, for a link the engine checked itself too
             entry->append(kEntrySeparator);
             appendNumber(*entry, info.occurrences);
             // An equal entry is looked for only when one with the same hash exists: a search of every line for
@@ -338,7 +330,7 @@ void BatchWizardJobClass::reports_WriteMLRList(int list, int write) {
     if (!masterLinkData || (list != 1 && list != 2)) return;
     FileStoreW& entries = list == 1 ? masterLinkData->badEntries : masterLinkData->warningEntries;
     if (write == 1) entries.sortAscendingNoCase();
-    const bool hyperlinks = (optionFlags & kLinkAddresses) != 0;
+    const bool hyperlinks = (optionFlags & BatchWizardJobClass::kOptionLinkAddresses) != 0;
     FileStoreW batch;
     StrStoreW status, address, document, linked;
     const std::uint32_t count = entries.getLineCount();

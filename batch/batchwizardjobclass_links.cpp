@@ -9,13 +9,16 @@
 
 #include "batch/batchjobhost.h"
 #include "core/char16.h"
+#include "core/exception.h"
 #include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwindowservices.h"
 #include "program/enginebinding.h"
+#include "support/kxurl.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +57,38 @@ std::u16string secondsText(double seconds) {
     return utf8ToUtf16(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+/// The address a target's relative links start from: the document's name when it is open in the editor, else
+/// the final address of its request (after redirects), its requested address, or its text.
+StrStoreW pageAddress(const BatchWizTargetClass& target) {
+    StrStoreW page(u"");
+    if (target.document) {
+        target.document->getName(page, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress |
+                                           fileinfoclass::kNameFinalAddress);
+    }
+    if (!page.isEmpty()) return page;
+    const fileinfoextraclass* request = target.request.get();
+    if (request && (request->flags & fileinfoextraclass::kRedirected) && !request->location.isEmpty())
+        return request->location;
+    if (request && !request->url.isEmpty()) return request->url;
+    return target.text;
+}
+
+/// A base element's address made absolute against its page (a local path as its file URL), as a browser
+/// does: "../" on /site/sub/page.html is file:///site/. The element as written when it does not parse against
+/// the page, so that the engine says why no link can be made absolute.
+StrStoreW resolvedBase(const char16_t* element, const StrStoreW& page) {
+    StrStoreW pageUrl;
+    KXURL pageParsed;
+    const bool havePage = pathToFileUrl(pageUrl, page.c_str()) && pageParsed.parse(pageUrl.c_str(), nullptr);
+    // A page address that parsed is a base, whatever it noted on the way (a base with a note counts as none).
+    if (havePage) pageParsed.error.reset();
+    KXURL base;
+    if (!base.parse(element, havePage ? &pageParsed : nullptr)) return StrStoreW(element);
+    StrStoreW resolved;
+    base.serialize(resolved, 0);
+    return resolved;
+}
+
 }  // namespace
 
 // ---- the links of a target ----
@@ -61,11 +96,7 @@ std::u16string secondsText(double seconds) {
 void BatchWizardJobClass::readTargetLinks(BatchWizTargetClass& target) {
     const EngineEntryPoints& e = engine();
     const std::int32_t result = target.resultHandle;
-    StrStoreW base(u"");
-    if (target.document) {
-        target.document->getName(base, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress |
-                                           fileinfoclass::kNameFinalAddress);
-    }
+    StrStoreW base = pageAddress(target);
     const std::int32_t baseHref = e.ZOLGetInteger4EZW ? e.ZOLGetInteger4EZW(result, ZOLENGINE_RESULT_ARRAY_BY_NAME,
                                                                               u"basehref")
                                                       : -1;
@@ -74,18 +105,7 @@ void BatchWizardJobClass::readTargetLinks(BatchWizTargetClass& target) {
     const char16_t* element =
         baseHref >= 0 && e.ZOLGetString4W ? e.ZOLGetString4W(result, ZOLENGINE_RESULT_ARRAY_TEXT, baseHref, 0)
                                           : nullptr;
-    if (element && *element) {
-        base.setString(element);
-    } else if (base.isEmpty()) {
-        const fileinfoextraclass* request = target.request.get();
-        if (request && (request->flags & fileinfoextraclass::kRedirected) && !request->location.isEmpty()) {
-            base = request->location;
-        } else if (request && !request->url.isEmpty()) {
-            base = request->url;
-        } else {
-            base = target.text;
-        }
-    }
+    if (element && *element) base = resolvedBase(element, base);
     EditorLinkStore::setString(result, &target.links, nullptr, &linkStringPool, target.request.get(), nullptr,
                                base.isEmpty() ? nullptr : base.c_str());
 }
@@ -94,66 +114,65 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass& target) {
     if (!target.links) return;
     if (!linkStore) EditorLinkStore::reset(linkStore, linkStringPool);
     EditorLinkPool& store = *linkStore;
-    EditorLinkList& links = *target.links;
-    const auto compare = &EditorLinkStore_Main::compare;
+    if (linkIndex_.size() != store.inarray) indexLinkStore();
 
-    // First find every entry's place without changing anything, so that a failed allocation leaves the target
-    // owning its records. An entry whose link is already shared gets the shared record; the others are sorted,
-    // so that equal links of this target find each other and all of them join the store in one merge (a page
-    // with many links costs n log n, not a shifting insert per link).
+    // First look every entry up without changing anything, so that a failed allocation leaves the target
+    // owning its records. Each lookup is one hash and, on a match, one comparison: a run's cost grows with its
+    // links, not with the links times the records already shared.
     struct Pending {
         EditorLinkStore_Loc* entry;
+        std::size_t hash;
         EditorLinkStore_Main* shared;
     };
-    std::vector<Pending> known;
-    std::vector<EditorLinkStore_Loc*> fresh;
-    for (EditorLinkStore_Loc* entry : links) {
-        if (!entry || !entry->link) continue;
-        if (!entry->ownsLink) continue;  // merged already
-        const std::int32_t at = store.inarray ? store.findSorted(entry->link, compare) : EditorLinkPool::kNotFound;
-        if (at >= 0)
-            known.push_back({entry, store[static_cast<std::uint32_t>(at)]});
-        else
-            fresh.push_back(entry);
+    std::vector<Pending> pending;
+    pending.reserve(target.links->inarray);
+    std::uint32_t fresh = 0;
+    for (EditorLinkStore_Loc* entry : *target.links) {
+        if (!entry || !entry->link || !entry->ownsLink) continue;  // no record, or merged already
+        const std::size_t hash = EditorLinkStore_Main::hash(entry->link);
+        EditorLinkStore_Main* shared = linkIndex_.find(entry->link, hash);
+        if (!shared) ++fresh;
+        pending.push_back({entry, hash, shared});
     }
-    std::stable_sort(fresh.begin(), fresh.end(), [](const EditorLinkStore_Loc* a, const EditorLinkStore_Loc* b) {
-        return EditorLinkStore_Main::compare(a->link, b->link) < 0;
-    });
-    std::vector<EditorLinkStore_Main*> added;
-    for (std::size_t i = 0; i < fresh.size(); ++i)
-        if (i == 0 || EditorLinkStore_Main::compare(fresh[i - 1]->link, fresh[i]->link) != 0)
-            added.push_back(fresh[i]->link);
-    const std::uint32_t oldCount = store.inarray;
-    store.updateArrayLength(oldCount + static_cast<std::uint32_t>(added.size()));  // may throw: nothing moved
+    if (std::uint64_t{store.inarray} + fresh > UINT32_MAX)
+        throw EOutOfMemoryError(u"BatchWizardJobClass::mergeTargetLinks(): too many links, records: " +
+                                decimalText(store.inarray));
+    linkIndex_.reserve(fresh);                        // may throw: nothing changed
+    store.updateArrayLength(store.inarray + fresh);  // likewise
 
-    // From here nothing throws: the store takes the records over.
-    for (const Pending& p : known) {
-        if (p.entry->link != p.shared) delete p.entry->link;
-        p.entry->link = p.shared;
-    }
-    EditorLinkStore_Main* kept = nullptr;
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-        EditorLinkStore_Loc* entry = fresh[i];
-        if (kept && EditorLinkStore_Main::compare(kept, entry->link) == 0) {
-            delete entry->link;
-            entry->link = kept;
-        } else {
-            kept = entry->link;
+    // From here nothing throws: the store takes the new records over in the order they come, and an entry of a
+    // known link gets the shared record in place of its own. orderLinkStore sorts the store when it is read.
+    for (const Pending& p : pending) {
+        EditorLinkStore_Main* own = p.entry->link;
+        // A link met twice on this page is new for its first entry only.
+        EditorLinkStore_Main* shared = p.shared ? p.shared : linkIndex_.find(own, p.hash);
+        if (shared) {
+            if (own != shared) delete own;
+            p.entry->link = shared;
+            continue;
         }
+        linkIndex_.insert(own, p.hash);
+        store.items[store.inarray++] = own;
+        store.clean = 0;
+        linkStoreOrdered_ = false;
     }
-    // Merge from the back into the grown block: both runs are sorted, and an added record is new to the store.
-    std::int64_t i = static_cast<std::int64_t>(oldCount) - 1;
-    std::int64_t j = static_cast<std::int64_t>(added.size()) - 1;
-    for (std::int64_t w = i + j + 1; j >= 0; --w) {
-        if (i >= 0 && EditorLinkStore_Main::compare(store[static_cast<std::uint32_t>(i)], added[j]) > 0)
-            store.items[w] = store.items[i--];
-        else
-            store.items[w] = added[j--];
-    }
-    store.inarray = oldCount + static_cast<std::uint32_t>(added.size());
-    if (!added.empty()) store.clean = 0;
-    for (EditorLinkStore_Loc* entry : links)
+    for (EditorLinkStore_Loc* entry : *target.links)
         if (entry) entry->ownsLink = false;
+}
+
+void BatchWizardJobClass::orderLinkStore() {
+    if (!linkStore || linkStoreOrdered_) return;
+    linkStore->sort([](EditorLinkStore_Main* const* a, EditorLinkStore_Main* const* b) {
+        return EditorLinkStore_Main::compare(*a, *b);
+    });
+    linkStoreOrdered_ = true;
+}
+
+void BatchWizardJobClass::indexLinkStore() {
+    linkStoreOrdered_ = false;
+    linkIndex_.clear();
+    linkIndex_.reserve(linkStore->inarray);
+    for (EditorLinkStore_Main* link : *linkStore) linkIndex_.insert(link, EditorLinkStore_Main::hash(link));
 }
 
 const KXAuthStore* BatchWizardJobClass::linkCredentials(const StrStoreW& address) const {
@@ -234,6 +253,7 @@ void BatchWizardJobClass::runLinkChecker() {
         }
     }
 
+    orderLinkStore();
     if (linkStore) fileinfoclass::updateLinkArray(linkStore.get(), this, 18);
     for (BatchWizTargetClass* target : *tempTargets) {
         if (!target || !target->links) continue;

@@ -212,7 +212,7 @@ void BatchWizardJobClass::beginPass() {
         const std::int32_t cfg = runConfiguration();
         const EngineEntryPoints& e = engineEntryPoints();
         engineCall(e.ZOLSetFlag, cfg, ZOLENGINE_OPTION_BATCH_OPTIONS, 1u, 0);
-        const batchwizclass2* list = currentListOptions();
+        const batchwizclass2* list = listOptions();
         if (list && (list->listOptionFlags & 0x10000)) {
             engineCall(e.ZOLSetFlag, cfg, ZOLENGINE_OPTION_BATCH_OPTIONS, 2u, 1);
         }
@@ -294,6 +294,11 @@ void BatchWizardJobClass::startDllWorkThread() {
 
 void BatchWizardJobClass::jobMainProcessing() {
     if (!tempTargets || abortRequested()) return;
+    // The work thread uses the job: on every way out of this phase, whatever ends it, that thread has ended.
+    struct WorkThreadEnd {
+        BatchWizardJobClass& job;
+        ~WorkThreadEnd() { job.endWorkThread(); }
+    } workThreadEnd{*this};
     try {
         jobFlags.fetch_or(kJobMainPhase);
         mainPhaseSpan = (!isCheckingTool() && !(runMode & 1)) ? 85.0f : 80.0f;
@@ -380,9 +385,6 @@ void BatchWizardJobClass::jobMainProcessing() {
         engineCall(engineEntryPoints().ZOLSetInteger3, ZOLENGINE_VALIDATE_ALL_ENDED, std::intptr_t{1});
     } catch (const Exception& e) {
         rethrowLogged(*this, u"2011061703: ", e);
-        // The work thread uses the job: it must have ended before the job can go.
-        stopProcessing();
-        while (workThread.load()) clock->sleep(500);
         throw;
     }
 }
@@ -402,8 +404,8 @@ void BatchWizardJobClass::process_Finalize(std::uint32_t mode) {
             if (sourceTargets && tempTargets) updateArrayFromArray(this, tempTargets.get(), sourceTargets);
             processingFlags->fetch_or(kProcessingResultsWritten);
         }
-        const batchwizclass* live = settings();
-        if (!(mode & 1) && !abortRequested() && live && (live->optionFlags & 0x20000) &&
+        const batchwizclass* own = settings();
+        if (!(mode & 1) && !abortRequested() && own && (own->optionFlags & 0x20000) &&
             jobType == kToolValidate) {
             addProgressLine(3, u"Setting process to 'No' for processed targets that have no errors or warnings...",
                             0);
@@ -428,7 +430,7 @@ void BatchWizardJobClass::process_Finalize(std::uint32_t mode) {
         line.append(u".");
         addProgressLine(1, line.c_str(), kLinePlain);
         if (abortRequested()) addProgressLine(1, nullptr, kLineAbort);
-        flushProgressLines(/*takeLock=*/true);
+        flushProgressLines();
         repeatImportantMessages();
         if (linkCheckOn()) engineCall(engineEntryPoints().ZOLSetFlag, runConfiguration(),
                                       ZOLENGINE_OPTION_BATCH_OPTIONS, 1u, 0);
@@ -511,8 +513,8 @@ void BatchWizardJobClass::setProcessFlag() {
                 ++changed;
             }
         }
-        const batchwizclass* live = settings();
-        if (live && (live->sortKey & 4)) host().sortTargetList();
+        const batchwizclass* own = settings();
+        if (own && (own->sortKey & 4)) host().sortTargetList();
     };
     try {
         // The window list, its rows and the view belong to the main thread.

@@ -1,12 +1,21 @@
 // batchwizardjobclass_progress.cpp - the progress log of a batch job: level filter, the "% complete" replace
 // rule, the buffer handed to the window every 30 lines, the abort line and the repeat of important messages.
+//
+// progressLock guards the buffer and the pending requests only while they change hands: a hand-over takes them
+// out under the lock on the main thread and gives them to the window after leaving it, and the thread that asks
+// for the hand-over holds no lock while it waits for the main thread.
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/batchjobhost.h"
+#include "batch/batchjobsettings.h"
 #include "core/char16.h"
 #include "core/exception.h"
 #include "core/textsearch.h"
 #include "program/batchwizclass.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,15 +35,16 @@ bool hasPercentComplete(std::u16string_view text) {
 }  // namespace
 
 bool BatchWizardJobClass::messageLevelEnabled(int level) const {
-    // Read live from the settings, not the job's copies, so a change of verbosity takes effect at once.
-    const batchwizclass* live = settings();
+    // The live verbosity, not the job's copy, so that a change of verbosity takes effect at once. Without
+    // settings the level-2 lines are shown and the level-3 lines are not.
+    const std::uint32_t verbosity = settings_ ? settings_->verbosity() : 0;
     switch (level) {
     case 1:
         return true;
     case 2:
-        return !live || (live->optionFlags2 & 0x1000) == 0;
+        return (verbosity & batchwizclass::kVerbosityMinimum) == 0;
     case 3:
-        return live && (live->optionFlags & 0x200) != 0;
+        return (verbosity & batchwizclass::kVerbosityMaximum) != 0;
     default:
         return false;
     }
@@ -47,54 +57,77 @@ void BatchWizardJobClass::addProgressLine(std::int32_t level, const char16_t* te
         return;
     }
     if (!text) return;
-    std::lock_guard lock(progressLock);
     if (flags & kLineNotLogged) return;
     if (!messageLevelEnabled(level)) return;
-    addProgressLineLocked(level, text, flags);
+    bool handOver = false;
+    {
+        std::lock_guard lock(progressLock);
+        handOver = addProgressLineLocked(level, text, flags);
+    }
+    // The hand-over waits for the main thread: never with the lock held, which main-thread code may take.
+    if (handOver) flushProgressLines();
 }
 
-void BatchWizardJobClass::addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags) {
+bool BatchWizardJobClass::addProgressLineLocked(std::int32_t level, const char16_t* text, std::int32_t flags) {
     std::int32_t count = pendingLineCount.load(std::memory_order_relaxed);
     if ((flags & kLineReplace) && count > 0) {
-        const ProgressCacheClass* last = pendingLines[static_cast<std::uint32_t>(count - 1)];
-        if (last && (last->flags & kLineReplace) && hasPercentComplete(last->text.view())) {
+        const ProgressCacheClass& last = pendingLines[static_cast<std::size_t>(count - 1)];
+        if ((last.flags & kLineReplace) && hasPercentComplete(last.text.view())) {
             pendingLineCount.fetch_sub(1);
             --count;
         }
     }
-    const auto slot = static_cast<std::uint32_t>(count);
-    ProgressCacheClass* line = slot < pendingLines.inarray ? pendingLines[slot] : nullptr;
-    if (!line) {
-        auto made = std::make_unique<ProgressCacheClass>();
-        pendingLines.addPointer(made.get());
-        line = made.release();
-    }
-    line->text.setString(text);
-    line->level = level;
-    line->flags = flags;
-    if (pendingLineCount.fetch_add(1) + 1 >= kHandOverLines || (flags & kLineFlush)) {
-        flushProgressLines(/*takeLock=*/false);
-    }
+    const auto slot = static_cast<std::size_t>(count);
+    if (slot == pendingLines.size()) pendingLines.emplace_back();
+    ProgressCacheClass& line = pendingLines[slot];
+    line.text.setString(text);
+    line.level = level;
+    line.flags = flags;
+    return pendingLineCount.fetch_add(1) + 1 >= kHandOverLines || (flags & kLineFlush);
 }
 
-void BatchWizardJobClass::flushProgressLines(bool takeLock) {
+void BatchWizardJobClass::flushProgressLines() {
     if (pendingLineCount.load() == 0 || !controlThread) return;
-    auto handOver = [this] { host_.ShowJobProgress(*this); };
-    if (!takeLock) {
-        controlThread->Synchronize(handOver);
-        return;
+    controlThread->Synchronize([this] { handOverProgress(); });
+}
+
+void BatchWizardJobClass::handOverProgress() {
+    ProgressHandOver progress;
+    {
+        std::lock_guard lock(progressLock);
+        progress.lines.swap(pendingLines);
+        // The entries of an earlier hand-over take the place of those handed over now (none while that one
+        // is still being shown).
+        pendingLines.swap(spareLines_);
+        progress.lineCount = pendingLineCount.exchange(0);
+        progress.overall = std::exchange(overallPending, {});
+        progress.status = std::exchange(statusPending, {});
+        progress.progressStatus = std::exchange(progressStatusPending, {});
     }
+    host_.ShowJobProgress(*this, progress);
     std::lock_guard lock(progressLock);
-    controlThread->Synchronize(handOver);
+    if (spareLines_.empty()) spareLines_.swap(progress.lines);
 }
 
 void BatchWizardJobClass::repeatImportantMessages() {
-    std::lock_guard lock(importantLock);
     try {
+        // Copied under the lock and written without it: writing hands lines to the window, whose own
+        // recording of important messages takes importantLock.
+        std::vector<std::u16string> messages;
+        std::uint32_t errors = 0;
+        {
+            std::lock_guard lock(importantLock);
+            const std::uint32_t n = importantMessages.count();
+            messages.reserve(n);
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const StrStoreW* message = importantMessages.getString(k);
+                messages.emplace_back(message ? message->view() : std::u16string_view());
+            }
+            errors = static_cast<std::uint32_t>(importantErrorCount.load());
+        }
         addProgressLine(1, kDashes, kLinePlain);
-        const std::uint32_t n = importantMessages.count();
+        const auto n = static_cast<std::uint32_t>(messages.size());
         if (n > 0) {
-            const auto errors = static_cast<std::uint32_t>(importantErrorCount.load());
             std::u16string line = u"Error messages: " + decimalText(errors) + u" (out of " + decimalText(n) +
                                   u" important " + std::u16string(pluralString(u"message", n).view()) + u")";
             addProgressLine(1, line.c_str(), errors != 0 ? (kLineError | kLineNeverImportant) : 0);
@@ -107,8 +140,7 @@ void BatchWizardJobClass::repeatImportantMessages() {
                 addProgressLine(1, line.c_str(), kLinePlain);
             }
             for (std::uint32_t k = 0; k < n; ++k) {
-                const StrStoreW* message = importantMessages.getString(k);
-                line = decimalText(k + 1) + u": " + (message ? std::u16string(message->view()) : std::u16string());
+                line = decimalText(k + 1) + u": " + messages[k];
                 addProgressLine(1, line.c_str(), kLinePlain);
             }
             if (n == 1) {

@@ -10,6 +10,8 @@
 #include "program/batchwizclass.h"
 #include "program/prgclass.h"
 
+#include "zolvane_version.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -259,7 +261,7 @@ void BatchWizardJobClass::reports_CompilePage() {
 }
 
 void BatchWizardJobClass::reports_WriteHeader(StrStoreW& out) {
-    out.setString(u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v16.03 (16.0304). Visit ");
+    out.setString(u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v" ZOLVANE_VERSION_SHORT " (" ZOLVANE_VERSION_RELEASE "). Visit ");
     out.append(kMakerAddress);
     out.append(u" for more information. -->\n<!-- ");
     out.append(kRightsNotice);
@@ -310,8 +312,8 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
     const std::int32_t last = count - 1;
     const std::int32_t prev = page - 1;
     const std::int32_t next = page + 1;
-    const batchwizclass* live = settings();
-    const std::int64_t spread = std::max(live ? live->reportNavSpread : 3, 0);
+    const batchwizclass* own = settings();
+    const std::int64_t spread = std::max(own ? own->reportNavSpread : 3, 0);
     std::int64_t lo = 0, hi = 0;
     pageWindow(page, spread, last, lo, hi);
 
@@ -418,7 +420,7 @@ void BatchWizardJobClass::reports_WriteFooter() {
         text.setString(u"\n<!-- Begin default footer (can be changed in the Ruzoz Adurod Options) -->\n"
                        u"  <p class=\"footer\">Report created by <a href=\"");
         text.append(kMakerAddress);
-        text.append(u"\">Zolvane v16.0304</a>.<br>\n");
+        text.append(u"\">Zolvane v" ZOLVANE_VERSION_RELEASE "</a>.<br>\n");
         if (!targetListNameHtml.isEmpty()) {
             text.append(u"  Target list: ");
             text.append(targetListNameHtml);
@@ -448,17 +450,17 @@ void BatchWizardJobClass::reports_WriteFooter() {
 const StrStoreW& BatchWizardJobClass::reports_WriteScripts() {
     if (reportScriptsBlock) return *reportScriptsBlock;
     auto block = std::make_unique<StrStoreW>(u"");
-    const batchwizclass* live = settings();
+    const batchwizclass* own = settings();
     const bool documentsRun = (runMode & 1) != 0;
     StrStoreW option;
     if (documentsRun) {
-        if (live) option = live->defaultScripts;
-    } else if (const batchwizclass2* list = currentListOptions()) {
+        if (own) option = own->defaultScripts;
+    } else if (const batchwizclass2* list = listOptions()) {
         option = list->reportScripts;
     }
     if (option.view() == u"(default)") {
-        if (!documentsRun && live && live->defaultScripts.view() != u"(default)")
-            option = live->defaultScripts;
+        if (!documentsRun && own && own->defaultScripts.view() != u"(default)")
+            option = own->defaultScripts;
         else
             option.setString(u"");
     }

@@ -7,6 +7,7 @@
 // one slice whatever the size of the run.
 #include "batch/batchwizardjobclass.h"
 
+#include "batch/batchjobhost.h"
 #include "core/char16.h"
 #include "core/datetime.h"
 #include "core/exception.h"
@@ -44,21 +45,20 @@ StrStoreW percentLine(double percent, std::int32_t done, std::int32_t count) {
 }  // namespace
 
 FileStoreW& BatchWizardJobClass::reportBuffer() {
-    if (batchwizclass* live = const_cast<batchwizclass*>(settings())) {
-        // The settings own the page buffer, as the options dialog and the job share it.
-        if (!live->reportBuffer) live->prepare(batchwizclass::kPrepareReportBuffer);
-        return *live->reportBuffer;
-    }
-    if (!ownReportBuffer_) ownReportBuffer_ = std::make_unique<FileStoreW>();
-    return *ownReportBuffer_;
+    if (!reportBuffer_) reportBuffer_ = std::make_unique<FileStoreW>();
+    return *reportBuffer_;
+}
+
+void BatchJobHost::takeLastReportFile(const StrStoreW& name) {
+    if (prg && prg->batchSettings) prg->batchSettings->setLastReportFile(name);
 }
 
 namespace {
 
-/// The settings' first option word read live; the defaults without settings.
-std::uint32_t liveOptionFlags(const batchwizclass* live) {
+/// The first option word of the job's settings; the defaults without settings.
+std::uint32_t settingsOptionFlags(const batchwizclass* own) {
     static const std::uint32_t defaults = batchwizclass().optionFlags;
-    return live ? live->optionFlags : defaults;
+    return own ? own->optionFlags : defaults;
 }
 
 /// Moves the lines of a target's section to the end of the page buffer (the section is released): the lines
@@ -120,7 +120,7 @@ void BatchWizardJobClass::reports_Begin() {
 bool BatchWizardJobClass::reports_IsReportable(const BatchWizTargetClass& target) {
     bool reportable = (target.flags2 & (BatchWizTargetClass::kGivenUpForMediaType |
                                         BatchWizTargetClass::kProcessingFailed)) == 0;
-    if ((liveOptionFlags(settings()) & kOptionErrorsOnly) && !(target.errors > 0 || target.warnings > 0 || target.badLinks > 0))
+    if ((settingsOptionFlags(settings()) & kOptionErrorsOnly) && !(target.errors > 0 || target.warnings > 0 || target.badLinks > 0))
         reportable = false;
     if (!reportable && jobType == kJobSpellCheck && (target.misspellings > 0 || target.repeatedWords > 0))
         reportable = true;
@@ -134,10 +134,7 @@ bool BatchWizardJobClass::reports_IsReportable(const BatchWizTargetClass& target
 void BatchWizardJobClass::reports_Compile2() {
     if (!tempTargets) throw Exception(u"BatchWizardJobClass::reports_Compile2(): array is NULL");
     reports_CountPages();
-    if (batchwizclass* live = const_cast<batchwizclass*>(settings()))
-        live->prepare(batchwizclass::kPrepareReportBuffer);
-    else
-        ownReportBuffer_ = std::make_unique<FileStoreW>();
+    reportBuffer_ = std::make_unique<FileStoreW>();
     reportFooterLines.clear();
     reportTitlePrefix.setString(u"");
     reportPageLinks.setString(u"");
@@ -188,7 +185,7 @@ void BatchWizardJobClass::reports_Compile2() {
                         first = false;
                         reports_GetFilename(currentReportFile, page, /*withExtension=*/true, 0);
                         reports_CompilePage();
-                        if (liveOptionFlags(settings()) & kOptionSummary)
+                        if (settingsOptionFlags(settings()) & kOptionSummary)
                             reports_CompileSummary();
                         const char16_t* heading = nullptr;
                         if (jobType == kJobValidate)
@@ -368,8 +365,7 @@ void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lin
 }
 
 void BatchWizardJobClass::reports_Open() {
-    const batchwizclass* live = settings();
-    bool open = (liveOptionFlags(live) & kOptionOpenReport) != 0;
+    bool open = (settingsOptionFlags(settings()) & kOptionOpenReport) != 0;
     open = hookBeforeReportOpen(open);
     if (!open) {
         addProgressLine(1,
@@ -381,7 +377,7 @@ void BatchWizardJobClass::reports_Open() {
     if (messageLevelEnabled(2)) addProgressLine(2, u"Opening HTML report file...", kLinePlain);
     StrStoreW name;
     getUserVariable(u"report", u"filename", name);
-    if (live) const_cast<batchwizclass*>(live)->setLastReportFile(name);
+    if (settings()) setLastReportFile(name);
     if (name.isEmpty()) return;
     const std::u16string path = name.toU16String();
     if (reportOpener)

@@ -314,7 +314,7 @@ bool BatchWizardJobClass::spellCheckFindsRepeatedWords() {
 
 std::int32_t BatchWizardJobClass::importantMessageCount() {
     // The window adds the important lines as it shows them: hand the pending lines over first.
-    flushProgressLines(/*takeLock=*/true);
+    flushProgressLines();
     std::lock_guard lock(importantLock);
     return static_cast<std::int32_t>(importantMessages.count());
 }
@@ -399,7 +399,7 @@ void BatchWizardJobClass::reports_CompileImportantMessages_HTML() {
                            0);
     }
     // Handed over without the lock: the window takes importantLock while it shows them.
-    flushProgressLines(/*takeLock=*/true);
+    flushProgressLines();
     std::unique_lock lock(importantLock);
     try {
         const std::uint32_t c = importantMessages.count();

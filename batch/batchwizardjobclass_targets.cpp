@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
 #include "document/fileinfoclass.h"
+#include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
 
@@ -126,6 +127,6 @@ std::int32_t compactTarget(BatchWizTargetClass& target) {
     if (target.normalizedText) target.normalizedText->shrinkToFit();
     target.text.shrinkToFit();
     if (target.links) shrinkRecordArray(*target.links);
-    if (target.jobHandle >= 0) checkedSetInteger(target.jobHandle, 5009, 1);
-    return target.resultHandle >= 0 ? checkedSetInteger(target.resultHandle, 6021, 1) : target.resultHandle;
+    if (target.jobHandle >= 0) checkedSetInteger(target.jobHandle, ZOLENGINE_JOB_COMPACT, 1);
+    return target.resultHandle >= 0 ? checkedSetInteger(target.resultHandle, ZOLENGINE_RESULT_COMPACT, 1) : target.resultHandle;
 }

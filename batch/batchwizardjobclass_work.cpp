@@ -15,9 +15,16 @@
 #include "platform/base/tickcount.h"
 #include "platform/net/httpclient.h"
 
+#include <cxxabi.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
 #include <thread>
+#include <typeinfo>
 
 // ---- the real clock ----
 
@@ -77,12 +84,15 @@ void BatchWizardJobClass::addToReadyQueue(BatchWizTargetClass* target, bool chec
 
 void BatchWizardJobClass::takeBreakIfQueueFull() {
     if (workEnded()) return;
-    if (queuedBytes.load() > kQueueByteLimit) {
+    // Bodies still arriving are held in memory as much as those in the queue: both count.
+    auto waitingBytes = [this] { return queuedBytes.load() + downloadBytesInFlight(); };
+    if (const std::uint64_t bytes = waitingBytes(); bytes > kQueueByteLimit) {
         StrStoreW line(u"Taking a break because over 25,000,000 bytes (");
-        line.append(decimalText(queuedBytes.load()).c_str());
+        line.append(decimalText(bytes).c_str());
         line.append(u") to work on in the job queue.");
         addProgressLine(2, line.c_str(), kLinePlain | kLineFlush);
-        while (queuedBytes.load() > kQueueByteLimit && readyCount.load() >= 1 && !workEnded()) {
+        while (waitingBytes() > kQueueByteLimit && (readyCount.load() >= 1 || httpInFlight.load() > 0) &&
+               !workEnded()) {
             clock->sleep(500);
             dispatchThreadMessages();
         }
@@ -143,7 +153,8 @@ void BatchWizardJobClass::reportQueuePause() {
     workLine.append(u" bytes) waiting in the work queue.");
     addProgressLine(1, workLine.c_str(), kLinePlain | kLineFlush);
     jobFlags.fetch_or(kJobWorkParked);
-    while (processingFlags->load() & kProcessingPause) clock->sleep(500);
+    // A stop ends the pause too: the control thread that stops the run waits for this thread to end.
+    while ((processingFlags->load() & kProcessingPause) && !(jobFlags.load() & kJobStopRequested)) clock->sleep(500);
     jobFlags.fetch_and(~kJobWorkParked);
 }
 
@@ -208,4 +219,72 @@ void BatchWizardJobClass::handleLowMemory() {
                         kLinePlain | kLineError);
     }
     stopProcessing();
+}
+
+namespace {
+
+/// "<class>: <message>" of the exception being handled: the system's class name, or the standard library's
+/// type name.
+StrStoreW caughtExceptionText() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        StrStoreW text;
+        text.appendExceptionText(e);
+        return text;
+    } catch (const std::exception& e) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                    &std::free);
+        StrStoreW text(utf8ToUtf16(status == 0 && name ? name.get() : typeid(e).name()).c_str());
+        text.append(u": ");
+        text.append(utf8ToUtf16(e.what()).c_str());
+        return text;
+    } catch (...) {
+        return StrStoreW(u"unknown exception");
+    }
+}
+
+bool caughtMemoryFailure() {
+    try {
+        throw;
+    } catch (const EOutOfMemoryError&) {
+        return true;
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void BatchWizardJobClass::reportCaughtException(const char16_t* lowMemoryId, const char16_t* otherId) noexcept {
+    try {
+        const bool memory = caughtMemoryFailure();
+        if (memory) handleLowMemory();
+        StrStoreW line(memory ? lowMemoryId : otherId);
+        line.append(caughtExceptionText());
+        addProgressLine(1, line.c_str(), kLinePlain | kLineError | kLineFlush);
+    } catch (...) {
+        // Nothing more can be told: with no memory left even the line may fail. The run has been stopped when
+        // memory ran out.
+        jobFlags.fetch_or(kJobStopRequested);
+    }
+}
+
+void BatchWizardJobClass::endWorkThread() noexcept {
+    if (!workThread.load()) return;
+    try {
+        stopProcessing();
+    } catch (...) {
+        jobFlags.fetch_or(kJobStopRequested);
+    }
+    while (workThread.load()) {
+        try {
+            clock->sleep(500);
+        } catch (...) {
+            std::this_thread::yield();
+        }
+    }
 }

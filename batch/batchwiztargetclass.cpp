@@ -54,10 +54,6 @@ bool isFolder(const StrStoreW& path) {
     return std::filesystem::is_directory(std::filesystem::path(utf16ToUtf8(path.view())), ignored);
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool isHttpText(std::u16string_view text) {
     return startsWithNoCase(text, u"http:") || startsWithNoCase(text, u"https:");
 }

@@ -335,8 +335,8 @@ public:
     void httpRequestHeaderBegin(HttpClient* sender);
 
 private:
-    /// Appends the message table of count engine messages to reportLines (the settings' live option words).
-    void appendMessageTable(std::int32_t count, std::uint32_t liveFlags, std::uint32_t liveFlags2);
+    /// Appends the message table of count engine messages to reportLines (the option words of the job's settings).
+    void appendMessageTable(std::int32_t count, std::uint32_t settingsFlags, std::uint32_t settingsFlags2);
     StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);
     /// The normalised text, built into the cache when it is missing or empty.
     const StrStoreW& normalizedRef();

@@ -131,16 +131,9 @@ std::int32_t BatchWizTargetClass::ProcessJob(BatchWizardJobClass* job, BatchWizT
             job->addProgressLine(1, u"*** Error in switch() in BatchWizTargetClass::ProcessJob() ***",
                                  BatchWizardJobClass::kLinePlain | BatchWizardJobClass::kLineError);
         }
-    } catch (const EOutOfMemoryError& e) {
-        job->handleLowMemory();
-        StrStoreW line(u"2011031500: ");
-        line.appendExceptionText(e);
-        job->addProgressLine(1, line.c_str(), 0x83);
-        failed = true;
-    } catch (const Exception& e) {
-        StrStoreW line(u"2011020701: ");
-        line.appendExceptionText(e);
-        job->addProgressLine(1, line.c_str(), 0x83);
+    } catch (...) {
+        // Whatever the type: a target's failure is the target's, and the work thread goes on with the next.
+        job->reportCaughtException(u"2011031500: ", u"2011020701: ");
         failed = true;
     }
     if (failed || result < 0) {
@@ -175,8 +168,8 @@ std::int32_t BatchWizTargetClass::ProcessJob(BatchWizardJobClass* job, BatchWizT
         line.append(u" seconds.");
         job->addProgressLine(2, line.c_str(), BatchWizardJobClass::kLinePlain);
     }
-    const batchwizclass* live = job->settings();
-    if (job->documentsProcessed.load() % 100 == 0 && live && (live->optionFlags2 & 0x08)) {
+    const batchwizclass* own = job->settings();
+    if (job->documentsProcessed.load() % 100 == 0 && own && (own->optionFlags2 & 0x08)) {
         if (job->minimizeMemory()) job->handleLowMemory();
     }
     return failed ? -1 : result;
@@ -198,8 +191,8 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
     if (handle < 0) return kRunNoJobHandle;
     target->jobHandle = handle;
     const EngineEntryPoints& e = engine();
-    const batchwizclass* live = job->settings();
-    const std::uint32_t options2 = live ? live->optionFlags2 : 0;
+    const batchwizclass* own = job->settings();
+    const std::uint32_t options2 = own ? own->optionFlags2 : 0;
 
     std::int32_t code = 0;
     auto require = [&code](std::int32_t result) {

@@ -296,14 +296,14 @@ void BatchWizTargetClass::processValResults() {
 
         if (generate) {
             report_Prepare();
-            const batchwizclass* live = job->settings();
-            const std::uint32_t liveFlags = live ? live->optionFlags : batchwizclass().optionFlags;
-            const std::uint32_t liveFlags2 = live ? live->optionFlags2 : batchwizclass().optionFlags2;
+            const batchwizclass* own = job->settings();
+            const std::uint32_t settingsFlags = own ? own->optionFlags : batchwizclass().optionFlags;
+            const std::uint32_t settingsFlags2 = own ? own->optionFlags2 : batchwizclass().optionFlags2;
             const std::int32_t count = engineInteger(e.ZOLGetIntegerEZ, resultHandle, ZOLENGINE_RESULT_MESSAGES);
             const bool spellFound =
                 job->jobType == BatchWizardJobClass::kToolSpellCheck && (misspellings > 0 || repeatedWords > 0);
-            if (count > 0 && (errors > 0 || warnings > 0 || (liveFlags & 0x08) == 0 || spellFound)) {
-                appendMessageTable(count, liveFlags, liveFlags2);
+            if (count > 0 && (errors > 0 || warnings > 0 || (settingsFlags & 0x08) == 0 || spellFound)) {
+                appendMessageTable(count, settingsFlags, settingsFlags2);
             }
         }
 
@@ -331,7 +331,7 @@ void BatchWizTargetClass::processValResults() {
     }
 }
 
-void BatchWizTargetClass::appendMessageTable(std::int32_t count, std::uint32_t liveFlags, std::uint32_t liveFlags2) {
+void BatchWizTargetClass::appendMessageTable(std::int32_t count, std::uint32_t settingsFlags, std::uint32_t settingsFlags2) {
     const EngineEntryPoints& e = engineEntryPoints();
     // The note and the source lines are copied at once: the engine's text of each kind is valid only until its
     // next call of the same export.
@@ -358,7 +358,7 @@ void BatchWizTargetClass::appendMessageTable(std::int32_t count, std::uint32_t l
         m.typeName = engineText(e.ZOLGetString6W, ZOLENGINE_MESSAGE_TYPE_NAMES, m.type);
         m.prefix = engineText(e.ZOLGetString6W, ZOLENGINE_MESSAGE_CODE_PREFIXES, m.code);
         m.note = note.c_str();
-        if (m.line > 0 && sourceWanted(m.type, liveFlags)) {
+        if (m.line > 0 && sourceWanted(m.type, settingsFlags)) {
             if (const char16_t* source =
                     engineText(e.ZOLGetString2W, jobHandle, ZOLENGINE_JOB_SOURCE_LINES, m.line - 1)) {
                 sourceLine.assign(source);
@@ -366,7 +366,7 @@ void BatchWizTargetClass::appendMessageTable(std::int32_t count, std::uint32_t l
             }
         }
         row.setString(u"");
-        appendMessageRow(row, m, liveFlags2, job->sourceSpread);
+        appendMessageRow(row, m, settingsFlags2, job->sourceSpread);
         reportLines->addTextCopy(row.view(), 0);
     }
     reportLines->addTextCopy(kTableEnd, 0);

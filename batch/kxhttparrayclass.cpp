@@ -11,7 +11,6 @@ KXHttpArrayClass::KXHttpArrayClass() : client(std::make_unique<HttpClient>()) {
 
 KXHttpArrayClass::~KXHttpArrayClass() {
     client.reset();
-    hopAddress.reset();
     redirectLocation.reset();
 }
 

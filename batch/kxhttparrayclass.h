@@ -31,7 +31,6 @@ public:
     std::uint64_t startTime = 0;          ///< the job clock's ticks at markStarted
     float elapsedAtTimeout = 0;           ///< seconds run when checkHttpTimeouts marked it timed out
     std::uint32_t state = kNotStarted;
-    std::unique_ptr<StrStoreW> hopAddress;        ///< the address of the hop being sent; null until needed
     std::unique_ptr<StrStoreW> redirectLocation;  ///< the latest Location of the request; null until one
     BatchWizTargetClass* owner = nullptr;         ///< borrowed: the target whose request runs here
     /// The client's receive stream over the request record's body; it lives until markFinished.

@@ -1,4 +1,8 @@
 // tbatchjobthread.cpp - the control thread of a batch run and the engine work thread of its main phase.
+//
+// Either thread may end on any exception, whatever its type, and the run must still end: the work thread clears
+// the job's workThread as its last act, and the control thread stops and waits for the work thread, releases its
+// HTTP clients, clears the window's busy bit and hands the job to the main thread for deletion on every path.
 #include "batch/tbatchjobthread.h"
 
 #include "batch/batchjobclock.h"
@@ -8,9 +12,18 @@
 #include "platform/ui/messagebox.h"
 #include "program/prgclass.h"
 
+#include "zolvane_version.h"
+
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace {
+
+constexpr const char16_t* kControlThreadId = u"2011031502: ";
+constexpr const char16_t* kControlThreadCaption = u"Ruzoz Adurod Job Exception (v" ZOLVANE_VERSION_RELEASE ")";
+constexpr const char16_t* kWorkThreadId = u"2011031800: ";
+constexpr const char16_t* kWorkThreadCaption = u"Ruzoz Adurod Job Exception (DLL Work Thread) (v" ZOLVANE_VERSION_RELEASE ")";
 
 /// "<id>: <class>: <message>", two line breaks and the request to report it.
 StrStoreW exceptionBoxText(const char16_t* id, const Exception& e) {
@@ -27,6 +40,26 @@ void showJobException(const char16_t* id, const char16_t* caption, const Excepti
     showMessageBox(nullptr, text.c_str(), caption, kMbIconError | kMbSetForeground);
 }
 
+/// What ended a job thread's work, told where it belongs: the system's own exceptions in a box (as they ask to be
+/// reported), a memory failure through the job's low-memory path, anything else as the job's error line. Call it
+/// only from inside a catch handler; job may be null (the job could not be made: then only a box of the system's
+/// exception is possible). Raises nothing.
+void reportThreadEnd(BatchWizardJobClass* job, const char16_t* id, const char16_t* caption) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const EOutOfMemoryError&) {
+            if (job) job->reportCaughtException(id, id);
+        } catch (const Exception& e) {
+            showJobException(id, caption, e);
+        } catch (...) {
+            if (job) job->reportCaughtException(id, id);
+        }
+    } catch (...) {
+        // The report itself failed (no memory, or the main loop has ended): the end of the run goes on.
+    }
+}
+
 /// The editor's engine configuration, loaded now when it is not yet; -1 when it cannot be had (the engine's
 /// defaults then serve the run).
 std::int32_t loadEditorConfiguration() {
@@ -36,6 +69,41 @@ std::int32_t loadEditorConfiguration() {
         return -1;
     }
 }
+
+/// The end of a run on every path out of the control thread's work: the work thread stopped and waited for,
+/// the HTTP clients released (they belong to this thread), the window's busy bit cleared and the job deleted on
+/// the main thread.
+class RunEnd {
+public:
+    explicit RunEnd(BatchJobHost& host) : host_(host) {}
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+    ~RunEnd() {
+        finishWork();
+        host_.runningFlags().fetch_and(~0x01u);
+        if (!job) return;
+        try {
+            job->clock->sleep(20);
+        } catch (...) {
+            // Only a pause before the deletion.
+        }
+        // The job goes on the main thread, where no window timer can be inside its locks; its destructor clears
+        // the window's running-job slot.
+        BatchWizardJobClass::destroy(job.release());
+    }
+
+    /// Stops and waits for the work thread and releases the clients; again harmless.
+    void finishWork() noexcept {
+        if (!job) return;
+        job->endWorkThread();
+        job->releaseHttpClients();
+    }
+
+    std::unique_ptr<BatchWizardJobClass> job;
+
+private:
+    BatchJobHost& host_;
+};
 
 }  // namespace
 
@@ -57,34 +125,29 @@ TBatchJobThread::~TBatchJobThread() = default;
 void TBatchJobThread::Execute() {
     // The platform's thread message queue has no counterpart: the HTTP clients of this thread are driven by
     // pumping them in the job's waits (BatchJobClock::pump).
-    std::unique_ptr<BatchWizardJobClass> job;
+    RunEnd end(host_);
     try {
-        job = std::make_unique<BatchWizardJobClass>(host_, settings_);
-        job->controlThread = this;
-        job->editorConfigHandle = editorConfigHandle_;
-        if (clock_) job->clock = clock_;
-        host_.runningJob().store(job.get());
-        job->jobBegin(hasDocuments_ ? &documents_ : nullptr, mode_);
-        job->jobPreStart(mode_);
-        job->jobMainProcessing();
-        job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
-        job->process_Finalize(mode_);
-    } catch (const Exception& e) {
-        showJobException(u"2011031502: ", u"Ruzoz Adurod Job Exception (v16.0304)", e);
+        end.job = std::make_unique<BatchWizardJobClass>(host_, settings_);
+        BatchWizardJobClass& job = *end.job;
+        job.controlThread = this;
+        job.editorConfigHandle = editorConfigHandle_;
+        if (clock_) job.clock = clock_;
+        host_.runningJob().store(&job);
+        job.jobBegin(hasDocuments_ ? &documents_ : nullptr, mode_);
+        job.jobPreStart(mode_);
+        job.jobMainProcessing();
+        job.jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        job.process_Finalize(mode_);
+    } catch (...) {
+        reportThreadEnd(end.job.get(), kControlThreadId, kControlThreadCaption);
     }
-    if (!job) return;
-    // The job's HTTP clients belong to this thread: they go before it ends.
-    job->releaseHttpClients();
+    if (!end.job) return;
+    end.finishWork();
     try {
-        endJob(*job);
-    } catch (const Exception& e) {
-        showJobException(u"2011031502: ", u"Ruzoz Adurod Job Exception (v16.0304)", e);
+        endJob(*end.job);
+    } catch (...) {
+        reportThreadEnd(end.job.get(), kControlThreadId, kControlThreadCaption);
     }
-    host_.runningFlags().fetch_and(~0x01u);
-    job->clock->sleep(20);
-    // The job goes on the main thread, where no window timer can be inside its locks; its destructor clears
-    // the window's running-job slot.
-    BatchWizardJobClass::destroy(job.release());
 }
 
 void TBatchJobThread::endJob(BatchWizardJobClass& job) {
@@ -110,13 +173,18 @@ void TBatchJobThread::endJob(BatchWizardJobClass& job) {
                             : u"Processing complete.",
                         BatchWizardJobClass::kLinePlain | BatchWizardJobClass::kLineFlush);
     job.openTargetsInEditor();
-    job.flushProgressLines(/*takeLock=*/true);
+    job.flushProgressLines();
 }
 
 // ---- engine work thread ----
 
 void TBatchJobThreadForDLLWork::Execute() {
     BatchWizardJobClass& job = job_;
+    // The control thread waits for this on every path; the thread object frees itself right after.
+    struct ClearWorkThread {
+        BatchWizardJobClass& job;
+        ~ClearWorkThread() { job.workThread.store(nullptr); }
+    } clearWorkThread{job};
     try {
         while (!job.workEnded()) {
             BatchWizTargetClass* target = job.takeReadyTarget();
@@ -127,20 +195,11 @@ void TBatchJobThreadForDLLWork::Execute() {
                 // followed targets into the temporary list under followLock.
                 std::lock_guard lock(job.followLock);
                 compactTarget(*target);
-            } catch (const EOutOfMemoryError& e) {
-                job.handleLowMemory();
-                StrStoreW line(u"2011032000: ");
-                line.appendExceptionText(e);
-                job.addProgressLine(1, line.c_str(), 0x83);
-            } catch (const Exception& e) {
-                StrStoreW line(u"2011032001: ");
-                line.appendExceptionText(e);
-                job.addProgressLine(1, line.c_str(), 0x83);
+            } catch (...) {
+                job.reportCaughtException(u"2011032000: ", u"2011032001: ");
             }
         }
-    } catch (const Exception& e) {
-        showJobException(u"2011031800: ", u"Ruzoz Adurod Job Exception (DLL Work Thread) (v16.0304)", e);
+    } catch (...) {
+        reportThreadEnd(&job, kWorkThreadId, kWorkThreadCaption);
     }
-    // The control thread waits for this; the thread object frees itself right after.
-    job.workThread.store(nullptr);
 }

@@ -3,7 +3,9 @@
 //
 // The control thread makes the job, runs its phases in order and ends it: the job is deleted on the main thread
 // before the thread frees itself. The work thread lives only during the main phase; its last act is to clear
-// the job's workThread, which the control thread waits for.
+// the job's workThread, which the control thread waits for. Both keep to this whatever exception ends their work:
+// a memory failure takes the job's low-memory path, the system's own exceptions are shown in a box, any other
+// exception is written to the job's log.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,8 @@ public:
     static constexpr const char16_t* kSupportAddress = u"support@brackenfold.com";
 
 protected:
-    /// Runs a whole job (job begin, the second, main and last phases, the end of the job) and deletes it.
+    /// Runs a whole job (job begin, the second, main and last phases, the end of the job) and deletes it. An
+    /// exception ends the phases, never the end of the job.
     void Execute() override;
 
 private:

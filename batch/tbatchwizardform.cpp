@@ -25,6 +25,21 @@ TBatchWizardForm::~TBatchWizardForm() {
 
 void TBatchWizardForm::CallUpdateWindowState() {}
 
+bool TBatchWizardForm::isBusy() {
+    if (job.load() || (state.load() & kStateBusy)) return true;
+    std::lock_guard<std::mutex> lock(commandQueueLock);
+    return commandQueue.count() != 0;
+}
+
+void TBatchWizardForm::queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) {
+    std::lock_guard<std::mutex> lock(commandQueueLock);
+    if (waiting.count() != 0) {
+        commandQueue.appendArray(waiting);
+        waiting.clear();
+    }
+    commandQueue.addStringEx2(text, nullptr, listFlags);
+}
+
 std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags) {
     (void)sender;
     if (job.load()) return -3;

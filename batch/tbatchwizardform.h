@@ -45,6 +45,9 @@ public:
     /// window's state current at all times, so there is nothing to bring up to date.
     void CallUpdateWindowState() override;
     QWidget* widget() override { return this; }
+    /// A running job, the busy bit or a command waiting in the window's own queue.
+    bool isBusy() override;
+    void queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) override;
 
     /// Flags of OpenTargetListFile.
     static constexpr std::uint32_t kOpenLastList = 0x2;   ///< without a file: reopen the batch settings' last list

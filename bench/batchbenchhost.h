@@ -15,7 +15,7 @@ public:
     std::atomic<std::uint32_t>& processingFlags() override { return processing; }
     std::atomic<std::uint32_t>& runningFlags() override { return running; }
     std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
-    void ShowJobProgress(BatchWizardJobClass& j) override { j.pendingLineCount.store(0); }
+    void ShowJobProgress(BatchWizardJobClass&, ProgressHandOver&) override {}
     void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
     void startLinkChecker(BatchWizardJobClass&) override {}
     std::intptr_t windowHandle() override { return 0; }

@@ -5,6 +5,7 @@
 // layer alone (ten clients, each starting the next request from its request-done event) in the same run. Then
 // 100 pages behind 50 ms of server latency with 1, 10 and 100 requests in flight: downloads per second and the
 // rounds the job needed. The job runs on a thread of its own, as its control thread does, with the real clock.
+#include "app/zolvanehooks.h"
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -51,6 +52,7 @@ public:
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         RegistryStore::reopenDatabase();
         app = std::make_unique<QApplication>(argc, argv);
+        installApplicationHooks();  // the run-time state's lists, as at start-up
         program = std::make_unique<prgclass>(prg);
         LoopbackRoute page;
         page.headers = {"Content-Type: text/html"};

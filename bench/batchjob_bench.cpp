@@ -24,10 +24,7 @@ constexpr int kLines = 1000000;
 class CountingBenchHost : public BenchHost {
 public:
     std::int64_t taken = 0;
-    void ShowJobProgress(BatchWizardJobClass& j) override {
-        taken += j.pendingLineCount.load();
-        j.pendingLineCount.store(0);
-    }
+    void ShowJobProgress(BatchWizardJobClass&, ProgressHandOver& progress) override { taken += progress.lineCount; }
 };
 
 class IdleThread : public ZolThread {

@@ -33,11 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 class CountingBenchHost : public BenchHost {
 public:
-    std::int64_t handOvers = 0;  ///< counted under the job's progressLock
-    void ShowJobProgress(BatchWizardJobClass& j) override {
-        ++handOvers;
-        j.pendingLineCount.store(0);
-    }
+    std::atomic<std::int64_t> handOvers{0};  ///< without an application object both threads hand over
+    void ShowJobProgress(BatchWizardJobClass&, ProgressHandOver&) override { ++handOvers; }
 };
 
 /// Stands for the control thread (never started): without an application object the hand-overs run at once.
@@ -117,8 +114,8 @@ void BM_MainPhaseBesideFloor(benchmark::State& state) {
             state.SkipWithError("not every target was processed");
             break;
         }
-        job->flushProgressLines(true);
-        handOvers += static_cast<double>(host.handOvers);
+        job->flushProgressLines();
+        handOvers += static_cast<double>(host.handOvers.load());
     }
     engineEntryPoints().ZOLFreeHandle(configuration, 0);
     const double n = static_cast<double>(pages.size());

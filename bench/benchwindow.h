@@ -2,6 +2,7 @@
 // temporary files, the program object, the window bound to an engine library and one open document.
 #pragma once
 
+#include "app/zolvanehooks.h"
 #include "bench/benchsupport.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
@@ -36,6 +37,7 @@ struct BenchWindow {
         setenv("ZOLVANE_SCRAMBLE_KEY", (base + "/scramble.key").c_str(), 1);
         setenv("TMPDIR", base.c_str(), 1);
         setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        installApplicationHooks();  // the run-time state's lists, the dispatcher and the exit sequence
         program = std::make_unique<prgclass>(prg);
         const std::string name(engineLibrary);
         prg->runtimeState->primaryLibraryName.setString(std::u16string(name.begin(), name.end()).c_str());

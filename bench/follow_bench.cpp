@@ -7,6 +7,7 @@
 //
 // Expanding a folder: 100,000 files (half pages, a quarter style sheets, a quarter other files) expanded into file
 // targets, beside a bare directory_iterator walk with the same extension filter (at most 2x).
+#include "app/zolvanehooks.h"
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -78,6 +79,7 @@ public:
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         RegistryStore::reopenDatabase();
         app = std::make_unique<QApplication>(argc, argv);
+        installApplicationHooks();  // the run-time state's lists, as at start-up
         program = std::make_unique<prgclass>(prg);
         addDefaultFileTypes(prg->runtimeState->fileTypes.get());
         static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -7,13 +7,13 @@
 // is the one the command queue runs at the end of a round ("-LinkCheckMessage 101": the tab image, the list and
 // the link commands), timed while a round runs; the plain one is fileinfoclass::updateLinksResults alone. The
 // longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that.
+#include "app/commandqueue.h"
 #include "bench/benchwindow.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/reportlistview.h"
-#include "program/commandqueue.h"
 #include "program/interfaceclass.h"
 #include "program/tzoleditormessagewindow.h"
 #include "tests/testsupport/loopbackserver.h"

@@ -6,8 +6,9 @@
 // HKEY_CURRENT_USER, so the reader reads and writes nothing back. Each iteration reopens the database
 // connection outside the timing, as the registry benchmark does. The databases live in a private temporary
 // folder, never in the user's configuration.
+#include "app/editorsettings.h"
+#include "app/zolvanehooks.h"
 #include "bench/plainsqlitetable.h"
-#include "program/editorsettings.h"
 #include "program/prgclass.h"
 #include "support/kxregistryexw.h"
 
@@ -46,6 +47,7 @@ public:
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         RegistryStore::reopenDatabase();
         app = std::make_unique<QApplication>(argc, argv);
+        installApplicationHooks();  // the run-time state's lists, as at start-up
         program = std::make_unique<prgclass>(prg);
         // A first start and exit store every value, as a second start finds them.
         readEditorSettings();

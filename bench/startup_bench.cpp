@@ -4,6 +4,7 @@
 // with one QScintilla view. The ratio of the two is the figure to watch (at most 2). Each is measured twice:
 // warm, inside this process (Qt already up), and cold, as a new process of this program that builds one or the
 // other and ends at its first idle call (process start, linking, the application object and fonts included).
+#include "app/zolvanehooks.h"
 #include "bench/benchsupport.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/edit/editview.h"
@@ -72,6 +73,7 @@ void BM_StartupToFirstIdle(benchmark::State& state) {
     ModalReplyScript replies;  // a dialog at start-up would be a failure: it is recorded, not waited for
     for (auto _ : state) {
         FreshSettings settings;
+        installApplicationHooks();
         auto program = std::make_unique<prgclass>(prg);
         const std::string name(ZOL_BENCH_ENGINE_LIBRARY);
         prg->runtimeState->primaryLibraryName.setString(std::u16string(name.begin(), name.end()).c_str());
@@ -123,6 +125,7 @@ int childRun(int argc, char** argv, bool full) {
         return library ? 0 : 1;
     }
     ModalReplyScript replies;
+    installApplicationHooks();
     auto program = std::make_unique<prgclass>(prg);
     const std::string name(ZOL_BENCH_ENGINE_LIBRARY);
     prg->runtimeState->primaryLibraryName.setString(std::u16string(name.begin(), name.end()).c_str());

@@ -130,3 +130,15 @@ std::u16string utf8ToUtf16(std::string_view text) {
     kxMultiByteToWide(kCodePageUtf8, 0, text.data(), static_cast<std::int64_t>(text.size()), out.data(), needed);
     return out;
 }
+
+std::string asciiLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiToLower(c);
+    return out;
+}
+
+std::u16string asciiLowered(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) c = asciiToLower(c);
+    return out;
+}

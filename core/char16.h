@@ -1,8 +1,8 @@
 // char16.h - helpers on zero-terminated UTF-16 texts in place of wcslen, wcscmp, wcsicmp and friends.
 //
 // Every function accepts a null text where noted and treats it as the empty text; none allocates except the
-// UTF-8 conversions and decimalText. The ASCII tests and the decimal writers are the one home of those small
-// rules: every layer (platform/base included) takes them from here.
+// UTF-8 conversions, asciiLowered and decimalText. The ASCII tests, the no-case prefix tests and the decimal
+// writers are the one home of those small rules: every layer (platform/base included) takes them from here.
 #pragma once
 
 #include <concepts>
@@ -41,6 +41,33 @@ constexpr bool asciiEqualNoCase(std::u16string_view a, std::u16string_view b) no
     }
     return true;
 }
+/// True when text starts with prefix, compared as asciiEqualNoCase does.
+constexpr bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) noexcept {
+    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+/// The text, or the empty view for null.
+constexpr std::u16string_view char16View(const char16_t* text) noexcept {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+/// HTML's white space: tab, line feed, form feed, carriage return and space.
+constexpr bool isHtmlSpace(char16_t c) noexcept { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+/// The same ASCII rules for 8-bit protocol text (header names, cookie attributes, media types): bytes outside
+/// "A" to "Z" compare exactly.
+constexpr char asciiToLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr bool asciiEqualNoCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiToLower(a[i]) != asciiToLower(b[i])) return false;
+    }
+    return true;
+}
+constexpr bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
+    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+/// A copy of text with "A" to "Z" lower-cased.
+std::string asciiLowered(std::string_view text);
+std::u16string asciiLowered(std::u16string_view text);
 
 /// The value of a hexadecimal digit: 0 to 9 for "0" to "9", 10 to 15 for "a" to "f" and "A" to "F"; -1 for
 /// any other unit.

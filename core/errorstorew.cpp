@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::u16string_view kNoErrorText = u"(no error text)";
 
-std::u16string_view textOf(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
-
 // Fills the format in with the arguments in the order they are consumed. The result grows as needed, and each
 // directive takes an argument of its own kind, so a format can never read an integer as a text or run past
 // the arguments.
@@ -20,7 +18,7 @@ std::u16string formatError(const char16_t* format, const char16_t* text1, int in
     int nextText = 0;
     int nextNumber = 0;
     std::u16string out;
-    const std::u16string_view f = textOf(format);
+    const std::u16string_view f = char16View(format);
     for (std::size_t i = 0; i < f.size(); ++i) {
         const char16_t c = f[i];
         const char16_t directive = i + 1 < f.size() ? f[i + 1] : u'\0';
@@ -32,7 +30,7 @@ std::u16string formatError(const char16_t* format, const char16_t* text1, int in
         if (directive == u'%') {
             out.push_back(u'%');
         } else if (directive == u's') {
-            if (nextText < 2) out.append(textOf(texts[nextText++]));
+            if (nextText < 2) out.append(char16View(texts[nextText++]));
         } else if (nextNumber < 2) {
             out += decimalText(numbers[nextNumber++]);
         }
@@ -74,7 +72,7 @@ int ErrorStoreW::setError(int newId, const char16_t* format, const char16_t* tex
     if ((flags & kKeepFirstError) && id != 0) return 1;
     const bool plain = !text1 && !text2 && int1 == 0 && int2 == 0;
     // Format before touching the holder, so a failure leaves the old error in place.
-    const std::u16string text = plain ? std::u16string(textOf(format)) : formatError(format, text1, int1, text2, int2);
+    const std::u16string text = plain ? std::u16string(char16View(format)) : formatError(format, text1, int1, text2, int2);
     if (!message) message = std::make_unique<StrStoreW>();
     assignText(*message, text);
     id = newId;

@@ -3,9 +3,9 @@
 // The store lives in core/ because a typed value of type 105 (core/variablestore.h) creates and shares one, and
 // core/ may not reach the script engine. The fields, the cursor, the function list and the sharing assignment
 // are here; the token class is the script engine's and is only declared (a token array deletes its items
-// through the function its creator gave it, so no member here needs the complete token type). The members that
-// read or change tokens (tokenize_..., buildFunctionList) are defined by the script library in
-// script/scripttokenizer.cpp; only code linked with that library calls them.
+// through the function its creator gave it, so no member here needs the complete token type). What reads or
+// changes tokens (the tokenizer's steps and buildFunctionList) is the script engine's, in
+// script/scripttokenizer.h, working on the store's public fields.
 #pragma once
 
 #include <cstdint>
@@ -83,18 +83,4 @@ public:
     /// Index of the first function-list entry at or after start whose name has the same length and the same
     /// characters (case-sensitive); -1 when there is none, start is negative or there is no list.
     std::int32_t findFunction(const StrStoreW& name, std::int32_t start) const noexcept;
-
-    // ---- tokenizing (defined in the script library) ----
-    /// Frees an owned function list and builds a new owned one: an entry per "function" keyword (a non-literal
-    /// token of code 81) named by the next token's text (empty at the end), kBodyStart = keyword index + 2.
-    void buildFunctionList();
-    /// At a getValueInt or getValueString token: moves the integer arguments behind it into its aux list (see
-    /// script/scripttokenizer.h). Works on the live slots of the array before compaction.
-    void tokenize_GetIntParamList(std::uint32_t index);
-    /// At a "==", "!=" or "<>" token: attaches a lone string literal operand (one followed by "{" or ")").
-    void tokenize_GetSingleStringArg2(std::uint32_t index);
-    /// Removes the emptied slots, lowers every matched opener's partner index accordingly and sets tokenCount.
-    /// Raises Exception "KXProgramStore::tokenize_Compact(): reference to deleted token" when a partner was
-    /// removed.
-    void tokenize_Compact();
 };

@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
 
-bool isHtmlSpace(char16_t c) noexcept {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
-}
-
-std::u16string_view viewOf(const char16_t* text) {
-    return text ? std::u16string_view(text, char16Length(text)) : std::u16string_view();
-}
-
 bool allDigits(std::u16string_view t) noexcept {
     for (char16_t c : t) {
         if (!isAsciiDigit(c)) return false;
@@ -147,11 +139,11 @@ std::int32_t getIntAndEnd(const char16_t* text, const char16_t** end) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX));
 }
 
-bool isAllDigits(const char16_t* text) { return text && allDigits(viewOf(text)); }
+bool isAllDigits(const char16_t* text) { return text && allDigits(char16View(text)); }
 
-bool isZeroNumber(const char16_t* text, std::uint32_t flags) { return zeroNumber(viewOf(text), flags); }
+bool isZeroNumber(const char16_t* text, std::uint32_t flags) { return zeroNumber(char16View(text), flags); }
 
-bool checkIntegerValue(const char16_t* text) { return integerValue(viewOf(text)); }
+bool checkIntegerValue(const char16_t* text) { return integerValue(char16View(text)); }
 
 int checkHexValue(const char16_t* text, std::uint32_t* digitCount, std::uint32_t* flagsOut, std::uint32_t flags) {
     std::uint32_t count = 0, out = 0;
@@ -202,14 +194,14 @@ int checkHexValue(const char16_t* text, std::uint32_t* digitCount, std::uint32_t
 
 int checkNumberSyntax(const char16_t* text, std::uint32_t flags, const char16_t** end) {
     std::size_t endIndex;
-    const int result = numberSyntax(viewOf(text), flags, &endIndex);
+    const int result = numberSyntax(char16View(text), flags, &endIndex);
     if (end) *end = endIndex == kNoEnd || !text ? nullptr : text + endIndex;
     return result;
 }
 
 int checkPercentValue(const char16_t* text, std::uint32_t* flagsOut, std::uint32_t flags) {
     if (flagsOut) *flagsOut = 0;
-    const std::u16string_view t = viewOf(text);
+    const std::u16string_view t = char16View(text);
     if (t.empty() || t.back() != u'%') return 0;
     const std::u16string_view number = t.substr(0, t.size() - 1);
     if (integerValue(number) || zeroNumber(number, kZeroAnyCount)) {

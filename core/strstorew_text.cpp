@@ -23,8 +23,6 @@ constexpr std::size_t npos = View::npos;
 constexpr flags_t kFindAtEnd = 2;
 constexpr flags_t kFindNoCase = 4;
 
-bool isHtmlSpace(char16_t c) noexcept { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 // isSpaceChar with the ASCII answers cached, for the loops that test every character of a long text.
 bool isWhite(char16_t c) noexcept {
     static const auto ascii = [] {
@@ -34,8 +32,6 @@ bool isWhite(char16_t c) noexcept {
     }();
     return c < 128 ? ascii[c] : isSpaceChar(c);
 }
-
-View viewOf(const char16_t* text) noexcept { return text ? View(text, char16Length(text)) : View(); }
 
 bool equalNoCase(const char16_t* a, const char16_t* b, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
@@ -248,7 +244,7 @@ int StrStoreW::findText(const char16_t* pattern, flags_t flags) const noexcept {
     if (!pattern) return -1;
     const bool caseSensitive = !(flags & kFindNoCase);
     const View text = view();
-    const View part = viewOf(pattern);
+    const View part = char16View(pattern);
     if (flags & kFindAtEnd) {
         return endsWithView(text, part, caseSensitive) ? static_cast<int>(text.size() - part.size()) : -1;
     }
@@ -260,7 +256,7 @@ int StrStoreW::findInCommaList(const char16_t* list, flags_t flags) const noexce
     if (!(flags & 1) || !list || length == 0) return -1;
     // ",item," inside ",list,": the item starts at q of the list with a comma (or the list's edge) on
     // either side, and q is also the framed index.
-    const View items = viewOf(list);
+    const View items = char16View(list);
     const View item = view();
     for (std::size_t q = findIn(items, item, 0, false); q != npos; q = findIn(items, item, q + 1, false)) {
         const std::size_t end = q + item.size();
@@ -288,17 +284,17 @@ bool StrStoreW::isInTableNoCase(const char16_t* const* table) const {
 }
 
 bool StrStoreW::endsWith(const char16_t* text) const noexcept {
-    return text && endsWithView(view(), viewOf(text), /*caseSensitive=*/true);
+    return text && endsWithView(view(), char16View(text), /*caseSensitive=*/true);
 }
 
 bool StrStoreW::endsWithNoCase(const char16_t* text) const noexcept {
-    return text && endsWithView(view(), viewOf(text), /*caseSensitive=*/false);
+    return text && endsWithView(view(), char16View(text), /*caseSensitive=*/false);
 }
 
 bool StrStoreW::matchesPattern(const char16_t* pattern, flags_t flags) const noexcept {
     const bool caseSensitive = (flags & 1) != 0;
     const View text = view();
-    const View whole = viewOf(pattern);
+    const View whole = char16View(pattern);
     if (whole.empty()) return text.empty();
     const bool leading = whole.front() == u'*';
     const bool trailing = whole.back() == u'*';
@@ -347,13 +343,13 @@ int StrStoreW::replaceChar(char16_t c, char16_t by) noexcept {
 }
 
 int StrStoreW::replaceAll(const char16_t* search, const char16_t* replacement) {
-    return replaceOccurrences(*this, viewOf(search), viewOf(replacement), /*caseSensitive=*/true, 0,
+    return replaceOccurrences(*this, char16View(search), char16View(replacement), /*caseSensitive=*/true, 0,
                               /*firstOnly=*/false, u"StrStoreW::replaceAll()");
 }
 
 int StrStoreW::replaceString(const char16_t* search, const char16_t* replacement, bool caseSensitive,
                              bool firstOnly) {
-    return replaceOccurrences(*this, viewOf(search), viewOf(replacement), caseSensitive, 0, firstOnly,
+    return replaceOccurrences(*this, char16View(search), char16View(replacement), caseSensitive, 0, firstOnly,
                               u"StrStoreW::replaceString()");
 }
 
@@ -365,12 +361,12 @@ int StrStoreW::replaceStringFrom(const StrStoreW& search, const StrStoreW& repla
 }
 
 int StrStoreW::replaceLast(const char16_t* search, const char16_t* replacement) {
-    const View part = viewOf(search);
+    const View part = char16View(search);
     if (part.empty()) return -1;
     const View text = view();
     const std::size_t at = findLastNoCase(text, part);
     if (at == npos) return 0;
-    const View by = viewOf(replacement);
+    const View by = char16View(replacement);
     TextBuilder out(std::uint64_t{text.size()} - part.size() + by.size() + 1, u"StrStoreW::replaceLast()");
     out.append(text.substr(0, at));
     out.append(by);
@@ -614,7 +610,7 @@ int StrStoreW::getNextSwitch(StrStoreW& sw, StrStoreW& value, const char16_t* co
 
 int StrStoreW::removeSwitch(const char16_t* sw, flags_t) {
     const View text = view();
-    const std::size_t at = findIn(text, viewOf(sw), 0, /*caseSensitive=*/false);
+    const std::size_t at = findIn(text, char16View(sw), 0, /*caseSensitive=*/false);
     if (!sw || !*sw || at == npos) return 1;
     const std::size_t begin = at > 0 && text[at - 1] == u'"' ? at - 1 : at;
     std::size_t end = at;

@@ -15,8 +15,6 @@
 
 class CredentialsPrefix {
 public:
-    /// Interface option (Flags2V45): credentials count for the whole site instead of the address's folder.
-    static constexpr std::uint32_t kFlags2V45CredentialsForDomain = 0x1;
 
     /// The prefix of a request that sends credentials; false when it sends none or has no URL prefix.
     bool set(const fileinfoextraclass* request) {
@@ -29,7 +27,7 @@ public:
         text_.setString(u"");
         if (address.isEmpty()) return false;
         const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-        const bool wholeSite = options && (options->Flags2V45 & kFlags2V45CredentialsForDomain);
+        const bool wholeSite = options && (options->Flags2V45 & interfaceclass::kFlags2V45CredentialsForDomain);
         resolveRelativeReference(text_, address.c_str(), wholeSite ? u"/" : u"./", kRefSlashMode | kRefBaseIsDocument);
         active_ = !text_.isEmpty() && url_.parse(text_.c_str(), nullptr) && url_.host && (url_.flags & KXURL::kRelative);
         if (!active_) text_.setString(u"");

@@ -20,7 +20,9 @@
 #include "support/pathreference.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -36,14 +38,6 @@ bool equalNoCase(std::u16string_view a, std::u16string_view b) noexcept {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (char16ToLower(a[i]) != char16ToLower(b[i])) return false;
     return true;
-}
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) noexcept {
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::u16string_view textOf(const char16_t* text) noexcept {
-    return text ? std::u16string_view(text) : std::u16string_view();
 }
 
 /// A new owned copy of text, or null for an empty one.
@@ -187,6 +181,14 @@ std::int32_t EditorLinkStore_Main::compare(const EditorLinkStore_Main* a, const 
     return static_cast<std::int32_t>(a->isLocal) - static_cast<std::int32_t>(b->isLocal);
 }
 
+std::size_t EditorLinkStore_Main::hash(const EditorLinkStore_Main* link) noexcept {
+    // Only what compare() never skips, a missing text as empty as there.
+    const std::hash<std::u16string_view> textHash;
+    const std::size_t own = textHash(link->view());
+    const std::size_t written = textHash(link->linkText ? link->linkText->view() : std::u16string_view());
+    return (own ^ (written + 0x9e3779b97f4a7c15u + (own << 6) + (own >> 2))) + link->isLocal;
+}
+
 void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
     if (isLocal || (flags & kStatusFinal)) return;
     const EngineEntryPoints& e = engine();
@@ -196,7 +198,7 @@ void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
     value = -1;
     e.ZOLGetInteger5W(ZOLENGINE_LINK_STATUS, c_str(), &value);
     status = value < 0 || value > 127 ? kNotChecked : static_cast<std::int8_t>(value);
-    const std::u16string_view text = textOf(e.ZOLGetString5W(ZOLENGINE_LINK_STATUS_TEXT, c_str()));
+    const std::u16string_view text = char16View(e.ZOLGetString5W(ZOLENGINE_LINK_STATUS_TEXT, c_str()));
     if (support)
         statusText = EditorLinkStoreSupport::intern(support->statusTexts, text.empty() ? kNotCheckedText : text);
     checkInfo = copyOrNull(e.ZOLGetString5W(ZOLENGINE_LINK_CHECK_INFO, c_str()));
@@ -320,7 +322,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
     std::u16string absolute;
     if (!(engineFlags & ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS) && engine().ZOLGetString8W) {
         const char16_t* text = engine().ZOLGetString8W(result, ZOLENGINE_RESULT_ABSOLUTE_ADDRESS, lookup.c_str());
-        absolute = std::u16string(textOf(text));
+        absolute = std::u16string(char16View(text));
     }
 
     auto occurrence = std::make_unique<EditorLinkStore_Loc>();
@@ -338,7 +340,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
             link.userAgent = EditorLinkStoreSupport::intern(support.userAgents, request->agent->view());
         link.acceptLanguage = std::make_unique<StrStoreW>(request->acceptLanguage);
     }
-    const std::u16string_view type = textOf(arrayText(result, arrays.types, i));
+    const std::u16string_view type = char16View(arrayText(result, arrays.types, i));
     link.linkType = EditorLinkStoreSupport::intern(support.linkTypes, type.empty() ? u"[not available]" : type);
     link.comment = copyOrNull(arrayText(result, arrays.comments, i));
 
@@ -386,7 +388,7 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
         link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, u"Can't compute abs path");
         const auto getText = engine().ZOLGetStringW;
         const std::u16string_view why =
-            textOf(getText ? getText(result, ZOLENGINE_RESULT_WHY_NO_ABSOLUTE_ADDRESS) : nullptr);
+            char16View(getText ? getText(result, ZOLENGINE_RESULT_WHY_NO_ABSOLUTE_ADDRESS) : nullptr);
         if (!why.empty()) {
             link.checkInfo = std::make_unique<StrStoreW>(error ? u"Error(s): " : u"Info: ");
             link.checkInfo->append(why.data(), static_cast<int>(why.size()));
@@ -443,7 +445,7 @@ std::int32_t EditorLinkStore::setString(std::int32_t result, std::unique_ptr<Edi
     prefix.set(request);
 
     for (std::int32_t i = 0; i < n; ++i) {
-        auto occurrence = importLink(result, arrays, i, **support, request, prefix, textOf(base));
+        auto occurrence = importLink(result, arrays, i, **support, request, prefix, char16View(base));
         if (!occurrence) continue;
         list.clean = 0;
         list.push(occurrence.get());

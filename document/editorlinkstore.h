@@ -13,6 +13,7 @@
 #include "core/strstorew.h"
 #include "support/stringarraystorew.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -102,6 +103,9 @@ public:
     /// displayUrl, userAgent (when the pointers differ), acceptLanguage, then userName and password when either
     /// record has kCredentials; case-sensitive code units, a missing text as empty; last isLocal (a - b).
     static std::int32_t compare(const EditorLinkStore_Main* a, const EditorLinkStore_Main* b);
+    /// A hash of the texts compare() always looks at (own text, linkText, isLocal): records it calls equal hash
+    /// alike.
+    static std::size_t hash(const EditorLinkStore_Main* link) noexcept;
     /// Reads the link checker's answers for this address (bytes, status, status text, checker text, content
     /// type, response time), then the media-type check. Local records and kStatusFinal ones are left alone.
     /// With a job whose target list disables the media-type check, that check is skipped.

@@ -43,8 +43,6 @@
 
 namespace {
 
-/// Bit of the interface option word Flags3: beginner mode, which every check tells the engine.
-constexpr std::uint32_t kFlags3BeginnerMode = 0x800;
 
 /// getName bits: the display name, the name a check reports under, a tool's path.
 constexpr std::uint32_t kDisplayName = fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress;
@@ -130,7 +128,7 @@ bool setCheckFlags(std::int32_t job, std::uint32_t options) {
     if (checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA, 1) < 0) return false;
     if (checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_EDITOR_DOCUMENT, 1) < 0) return false;
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (settings && (settings->Flags3 & kFlags3BeginnerMode) &&
+    if (settings && (settings->Flags3 & interfaceclass::kFlags3BeginnerMode) &&
         checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_BEGINNER_MODE, 1) < 0)
         return false;
     return true;

@@ -34,10 +34,6 @@
 
 namespace {
 
-/// Interface option Flags5: colour the tabs by the result's errors and warnings.
-constexpr std::uint32_t kFlags5TabColorsByResult = 0x20000;
-/// Interface option Flags2V45: sort the Main tab by message type.
-constexpr std::uint32_t kFlags2V45SortByType = 0x20;
 
 /// The preview numbers in use; a number is taken by a document for its life.
 std::set<std::uint32_t>& previewNumbersInUse() {
@@ -74,10 +70,6 @@ void setFileName(StrStoreW& out, const StrStoreW& path) {
     out.setString(name.c_str());
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 const interfaceclass* interfaceOptions() { return prg ? prg->interfaceSettings : nullptr; }
 
 void deleteFileQuietly(const StrStoreW& name) {
@@ -91,7 +83,8 @@ void deleteFileQuietly(const StrStoreW& name) {
 fileinfoclass::fileinfoclass(DocumentArray* ownerArray)
     : webAddress(u""), stringResult(u""), saveCopyName(u""), owner(ownerArray), majorChangeName(u""),
       lastError(u""), browserCopyName(u""), path(u""), previewNumber_(takePreviewNumber()) {
-    if (const interfaceclass* options = interfaceOptions(); options && (options->Flags2V45 & kFlags2V45SortByType))
+    if (const interfaceclass* options = interfaceOptions();
+        options && (options->Flags2V45 & interfaceclass::kFlags2V45SortByType))
         messageSortKey = 7;
     auto document = std::make_unique<EditDocument>();
     setupEditDocument(document.get(), kSetupChangeHandler);
@@ -410,7 +403,7 @@ bool fileinfoclass::allDocumentsSaved(const DocumentArray* documents) {
 
 std::uint32_t fileinfoclass::getTabColor() const {
     const interfaceclass* options = interfaceOptions();
-    if (!options || !(options->Flags5 & kFlags5TabColorsByResult) || !isChecked()) return tabColor;
+    if (!options || !(options->Flags5 & interfaceclass::kFlags5TabColorsByResult) || !isChecked()) return tabColor;
     if (resultCount(1) > 0) return kErrorTabColor;
     if (resultCount(2) > 0) return kWarningTabColor;
     return kCheckedTabColor;

@@ -19,10 +19,6 @@
 
 namespace {
 
-/// Interface Flags2V45: the Main tab sorts by message type.
-constexpr std::uint32_t kSortMainByType = 0x20;
-/// Interface Flags3: check with the "errors and warnings only" configuration unless the document names one.
-constexpr std::uint32_t kErrorsAndWarningsOnly = 0x800;
 
 const interfaceclass* interfaceOptions() { return prg ? prg->interfaceSettings : nullptr; }
 
@@ -81,7 +77,7 @@ std::int32_t fileinfoclass::getInteger(std::uint32_t getwhat) {
     case 0x4000: return pair(kCountGrouped, true);
     case 0x8000: {
         const interfaceclass* options = interfaceOptions();
-        return options && (options->Flags2V45 & kSortMainByType) ? 7 : 0;
+        return options && (options->Flags2V45 & interfaceclass::kFlags2V45SortByType) ? 7 : 0;
     }
     case 0x10000: return pair(kCountStyles, true);
     case 0x20000: return pair(kCountAccessibility, true);
@@ -118,7 +114,7 @@ std::int32_t fileinfoclass::getInfo(int kind) {
 std::int32_t fileinfoclass::getConfigIndex() const {
     if (configIndex >= 0) return configIndex;
     const interfaceclass* options = interfaceOptions();
-    if (options && (options->Flags3 & kErrorsAndWarningsOnly) && prg->runtimeState &&
+    if (options && (options->Flags3 & interfaceclass::kFlags3BeginnerMode) && prg->runtimeState &&
         prg->runtimeState->errorsAndWarningsOnlyIndex >= 0)
         return prg->runtimeState->errorsAndWarningsOnlyIndex;
     return configIndex;

@@ -25,17 +25,11 @@
 
 namespace {
 
-/// Editor option (prgconfigclass::Flags40): syntax highlighting (menu Options, Syntax Highlighting).
-constexpr std::uint32_t kFlags40SyntaxHighlighting = 0x200000;
 /// The colour scheme every highlighted file type uses.
 constexpr std::u16string_view kDefaultColorScheme = u"default";
 
 FileTypeList* fileTypeList() {
     return prg && prg->runtimeState ? prg->runtimeState->fileTypes.get() : nullptr;
-}
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 /// The record the editor configuration names for files without an extension; null when it names none or
@@ -92,7 +86,8 @@ void reportSchemeError(const std::u16string& detail) {
 
 void fileinfoclass::applyScheme() {
     if (!editDocument) return;
-    const bool highlighting = prg && prg->editorConfig && (prg->editorConfig->Flags40 & kFlags40SyntaxHighlighting);
+    const bool highlighting =
+        prg && prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40SyntaxHighlighting);
     applyMaxLineLengthToParse(editDocument, 1);
     parserclass* record = nullptr;
     std::int32_t type = kFileTypeAutomatic;

@@ -45,9 +45,6 @@
 namespace {
 
 constexpr std::uint32_t kTextStructureBuilt = 0x2;
-/// Interface option Flags5: map paths for the browser preview, and only the navigated address.
-constexpr std::uint32_t kFlags5PathMapping = 0x400;
-constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
 /// A declared charset is looked for in this many UTF-8 bytes of the text.
 constexpr std::size_t kDeclaredCharsetBytes = 2048;
 
@@ -190,8 +187,8 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
     copy->setText(document.editDocument->text());
     copy->setSaveLineBreak(document.editDocument->saveLineBreak());
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (browserCopy && settings && (settings->Flags5 & kFlags5PathMapping) &&
-        !(settings->Flags5 & kFlags5MapNavigatedUrlOnly))
+    if (browserCopy && settings && (settings->Flags5 & interfaceclass::kFlags5PathMapping) &&
+        !(settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly))
         runJobOnDocument(nullptr, copy.get(), &target, ZOLENGINE_JOBKIND_MAP_PATHS);
     const int page = codePage < 0 ? 65001 : codePage;
     const bool mark = codePage < 0 ? true : bom;

@@ -31,22 +31,10 @@
 
 namespace {
 
-/// Flags2V45: style, accessibility and grouped messages are also listed in the Main tab; select a message's
-/// span instead of highlighting it.
-constexpr std::uint32_t kMainIncludesGrouped = 0x10;
-constexpr std::uint32_t kMainIncludesStyles = 0x40;
-constexpr std::uint32_t kMainIncludesAccessibility = 0x1000;
-constexpr std::uint32_t kSelectMessageText = 0x2000;
-/// Flags5: the message pane shows every message of the line.
-constexpr std::uint32_t kPaneShowsLineMessages = 0x2000;
-/// Editor option word (Flags40): message line highlighting, and colouring of error, warning and message lines.
-constexpr std::uint32_t kHighlightMessageLines = 0x20000000;
-constexpr std::uint32_t kColorErrorLines = 0x01000000;
-constexpr std::uint32_t kColorWarningLines = 0x02000000;
-constexpr std::uint32_t kColorMessageLines = 0x00100000;
 /// Without an editor configuration every colouring option is at its default: on.
 constexpr std::uint32_t kDefaultLineColorOptions =
-    kHighlightMessageLines | kColorErrorLines | kColorWarningLines | kColorMessageLines;
+    prgconfigclass::kFlags40HighlightMessageLines | prgconfigclass::kFlags40ColorErrorLines |
+    prgconfigclass::kFlags40ColorWarningLines | prgconfigclass::kFlags40ColorMessageLines;
 /// Menu refresh after the line colour options changed.
 constexpr std::uint32_t kRefreshMenusLineColors = 0x4000000;
 
@@ -235,11 +223,11 @@ int importMessages(fileinfoclass& document) {
             message->category.setString(u"No Category");
             hasCategory = true;
         }
-        message->inMainTab = !hasCategory || (style && (mainOptions & kMainIncludesStyles)) ||
-                                     (accessibility && (mainOptions & kMainIncludesAccessibility)) ||
-                                     (!style && !accessibility && (mainOptions & kMainIncludesGrouped))
-                                 ? 1
-                                 : 0;
+        const bool listedInMain =
+            (style && (mainOptions & interfaceclass::kFlags2V45MainIncludesStyles)) ||
+            (accessibility && (mainOptions & interfaceclass::kFlags2V45MainIncludesAccessibility)) ||
+            (!style && !accessibility && (mainOptions & interfaceclass::kFlags2V45MainIncludesGrouped));
+        message->inMainTab = !hasCategory || listedInMain ? 1 : 0;
         if (hasCategory) fileCategory(document.categories, *message);
 
         const int column = countColumn(message->type);
@@ -369,7 +357,7 @@ int fileinfoclass::applyMessageLineColors() {
     clearLineClasses(0);
     if (!messages.clean) return 3;
     const std::uint32_t options = lineColorOptions();
-    if (!(options & kHighlightMessageLines)) return 0;
+    if (!(options & prgconfigclass::kFlags40HighlightMessageLines)) return 0;
     if (messages.numbers && editDocument) {
         // The classes are worked out per line first (an O(1) lookup by line index), so each coloured line is
         // marked once, whatever the number and order of its messages.
@@ -380,13 +368,14 @@ int fileinfoclass::applyMessageLineColors() {
             const auto line = static_cast<std::size_t>(message->line - 1);
             if (classes.empty()) classes.assign(static_cast<std::size_t>(lines), 0);
             std::uint8_t& current = classes[line];
-            if (message->type == ZOLENGINE_MESSAGE_ERROR && (options & kColorErrorLines)) {
+            if (message->type == ZOLENGINE_MESSAGE_ERROR && (options & prgconfigclass::kFlags40ColorErrorLines)) {
                 current = kLineError;
-            } else if (message->type == ZOLENGINE_MESSAGE_WARNING && (options & kColorWarningLines) &&
-                       current != kLineError) {
+            } else if (message->type == ZOLENGINE_MESSAGE_WARNING &&
+                       (options & prgconfigclass::kFlags40ColorWarningLines) && current != kLineError) {
                 current = kLineWarning;
-            } else if (message->type == ZOLENGINE_MESSAGE_MESSAGE && (options & kColorMessageLines) &&
-                       current != kLineError && current != kLineWarning) {
+            } else if (message->type == ZOLENGINE_MESSAGE_MESSAGE &&
+                       (options & prgconfigclass::kFlags40ColorMessageLines) && current != kLineError &&
+                       current != kLineWarning) {
                 current = kLineMessage;
             }
         }
@@ -493,7 +482,7 @@ void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
         view->scrollCaretIntoView();
     }
     const interfaceclass* settings = interfaceOptions();
-    if (settings && (settings->Flags2V45 & kSelectMessageText)) {
+    if (settings && (settings->Flags2V45 & interfaceclass::kFlags2V45SelectText)) {
         view->setSelectionOffsets(start, end);
     } else {
         view->setCaretOffset(start, /*cancelSelection=*/true);
@@ -515,7 +504,7 @@ void fileinfoclass::showMessageDetails(msginfoclass* message) {
     addLine(none, message->text);
     addLine(none, separator);
     const interfaceclass* settings = interfaceOptions();
-    if (settings && (settings->Flags5 & kPaneShowsLineMessages) && message->line > 0) {
+    if (settings && (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) && message->line > 0) {
         std::int32_t shown = 1;
         const StrStoreW styles(u"(Styles) ");
         const StrStoreW accessibility(u"(Accessibility) ");

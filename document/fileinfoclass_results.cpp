@@ -527,7 +527,6 @@ int linkImage(std::int8_t status) {
 }
 
 /// Interface Flags4: above 500 links only the problem links are listed.
-constexpr std::uint32_t kOnlyBadLinksAbove500 = 0x40000;
 constexpr std::uint32_t kManyLinks = 500;
 
 /// The two link-list tips share one once-per-run flag, set only when a tip is shown.
@@ -636,7 +635,7 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
     updateLinkArray(links.get(), 1);
 
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    const bool onlyBad = options && (options->Flags4 & kOnlyBadLinksAbove500) && linkCount > kManyLinks;
+    const bool onlyBad = options && (options->Flags4 & interfaceclass::kFlags4OnlyBadLinks) && linkCount > kManyLinks;
     if (linkCount > kManyLinks && !linkTipShown() && prg && prg->interfaceSettings &&
         (prg->interfaceSettings->TipFlags & interfaceclass::kTipLinkList)) {
         const char16_t* tip =

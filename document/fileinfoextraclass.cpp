@@ -276,6 +276,28 @@ int fileinfoextraclass::getDocumentKind() const {
     return fileTypeForFileName(url.c_str(), nullptr, kFileNameWebAddress);
 }
 
+void fileinfoextraclass::onHeaderData(HttpClient* sender) {
+    if (!sender) return;
+    headerLines.addTextCopy(sender->lastResponse(), 0);
+}
+
+void fileinfoextraclass::onHeaderEnd(HttpClient* sender) {
+    if (!sender) return;
+    contentType.setString(sender->contentType().c_str());
+    StrStoreW media(sender->contentType().substr(0, sender->contentType().find(u';')).c_str());
+    media.trim();
+    mediaType = mediaTypeStrings().find(media.view());
+    charset.getCharsetFromContentType(contentType.c_str());
+}
+
+void fileinfoextraclass::onRedirect(HttpClient* sender) {
+    if (!sender) throw Exception(u"2012120759");
+    flags |= kRedirected;
+    location.setString(sender->location().c_str());
+    if (ByteStream* stream = sender->rcvdStream()) stream->clear();
+    headerLines.clear();
+}
+
 void fileinfoextraclass::setEngineHttpInfo(std::int32_t jobHandle) const {
     const auto setText = engineEntryPoints().ZOLSetStringW;
     if (!setText || jobHandle < 0) return;

@@ -145,27 +145,16 @@ public:
     /// event follows from the event loop. Nothing without a client.
     void abort();
 
-    // The event handlers of a fetch, each installed on the client with the request as its object; a null
-    // sender does nothing. They are defined with the fetch (web/openfromweb.cpp); onHeaderData and onRedirect
-    // also serve the batch downloads. Each writes its progress lines only when the request has a progress window.
-    /// A response header line: logged as "Header> " and added to headerLines.
+    // What a response reported, recorded by the event handlers of the client that fetches the request (the
+    // open-from-web fetch's, web/openfromweb.cpp, which also logs the exchange, and the batch downloads').
+    /// A response header line: added to headerLines. Nothing for a null sender.
     void onHeaderData(HttpClient* sender);
-    /// The end of a response's headers (batch downloads): contentType, mediaType and charset from the client's
-    /// Content-Type. The batch's own header-end handler adds the media-type check of followed links.
+    /// The end of a response's headers: contentType, mediaType and charset from the client's Content-Type. The
+    /// batch's own header-end handler adds the media-type check of followed links. Nothing for a null sender.
     void onHeaderEnd(HttpClient* sender);
-    /// A redirect: onRedirect, logged, and the cookies of the new address unless kNoCookies.
-    void onLocationChange(HttpClient* sender);
-    /// The shared part of a redirect: kRedirected, location, and an empty receive stream and headerLines, so
-    /// that only the final response remains. Raises Exception "2012120759" for a null sender.
+    /// A redirect: kRedirected, location, and an empty receive stream and headerLines, so that only the final
+    /// response remains. Raises Exception "2012120759" for a null sender.
     void onRedirect(HttpClient* sender);
-    /// One request header line as sent: logged as "Command> " with any credential value shown as "***".
-    void onCommand(HttpClient* sender, const std::u16string& line);
-    /// A received cookie: logged, and stored in the engine's cookie store unless kNoCookies.
-    void onCookie(HttpClient* sender, const std::u16string& cookie);
-    /// The TLS handshake: sslResponseMessage and two progress lines.
-    void onSslHandshakeDone(HttpClient* sender, std::uint16_t errorCode);
-    /// The end of the transfer: success or the failure dialog, then finishRequest and the progress window's end.
-    void onRequestDone(HttpClient* sender, std::uint16_t errorCode);
 
     /// Hands the response to an engine job before it runs: the charset and the content type when not empty,
     /// then each header line in order. Nothing without a bound engine or for a negative handle.

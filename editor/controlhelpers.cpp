@@ -45,8 +45,6 @@ bool programRunning() {
     return !(app && app->isTerminating());
 }
 
-/// Bit of Interface Flags5: the document tab strips wrap into rows.
-constexpr std::uint32_t kFlags5MultiLineTabs = 0x4000;
 
 }  // namespace
 
@@ -208,7 +206,8 @@ int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
     if (flags & kTabsRefresh) {
         // Qt's tab bar has no rows: many tabs scroll whatever the option says (the multi-line option only
         // chooses whether long captions are shortened to fit).
-        const bool multiLine = prg && prg->interfaceSettings && (prg->interfaceSettings->Flags5 & kFlags5MultiLineTabs);
+        const bool multiLine = prg && prg->interfaceSettings &&
+                               (prg->interfaceSettings->Flags5 & interfaceclass::kFlags5MultiLineTabs);
         tabs->setElideMode(multiLine ? Qt::ElideNone : Qt::ElideRight);
     }
     return 0;

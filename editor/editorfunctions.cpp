@@ -185,16 +185,16 @@ void applyViewOptions(EditView* view, int group) {
     interfaceclass* settings = interfaceSettings();
     if ((group == kViewOptionsAll || group == kViewOptionsGutter) && settings) {
         GutterBars bars;
-        bars.lineNumbers = (settings->Flags40 & kFlags40LineNumbers) != 0;
-        bars.fold = (settings->Flags4 & kFlags4FoldBar) != 0;
-        bars.bookmarks = (settings->Flags4 & kFlags4BookmarkBar) != 0;
+        bars.lineNumbers = (settings->Flags40 & interfaceclass::kFlags40LineNumbers) != 0;
+        bars.fold = (settings->Flags4 & interfaceclass::kFlags4FoldBar) != 0;
+        bars.bookmarks = (settings->Flags4 & interfaceclass::kFlags4BookmarkBar) != 0;
         bars.lineNumberPaddingLeft = bars.fold ? 4 : 7;
         bars.lineNumberPaddingRight = 0;
         view->setGutterBars(bars);
     }
     if ((group == kViewOptionsAll || group == kViewOptionsSymbols) && settings) {
-        view->setSpecialSymbolsShown((settings->Flags2V45 & kFlags2V45SpecialSymbols) != 0);
-        view->setWrapSymbolShown((settings->Flags3 & kFlags3WrapSymbol) != 0);
+        view->setSpecialSymbolsShown((settings->Flags2V45 & interfaceclass::kFlags2V45SpecialSymbols) != 0);
+        view->setWrapSymbolShown((settings->Flags3 & interfaceclass::kFlags3WrapSymbol) != 0);
     }
     if ((group == kViewOptionsAll || group == kViewOptionsTabs) && editorConfig()) applyTabWidths(*view, *editorConfig());
 }
@@ -371,7 +371,7 @@ bool goToOffset(EditView* view, std::int32_t offset, std::uint32_t flags) {
     if (offset < 0 || offset > document.charCount()) return false;
     view->ensureOffsetVisible(offset);
     view->setCaretOffset(offset, (flags & kGoCancelSelection) != 0);
-    if ((flags & kGoFlash) && interfaceSettings() && (interfaceSettings()->Flags4 & kFlags4FocusLine))
+    if ((flags & kGoFlash) && interfaceSettings() && (interfaceSettings()->Flags4 & interfaceclass::kFlags4FocusLine))
         if (FlashLineList* list = flashList())
             makeFlash(*view, offset, editorConfig() ? static_cast<std::uint32_t>(editorConfig()->EditorFocusLineBgColor) : 0x008000,
                       *list);
@@ -398,7 +398,7 @@ void focusControlWhenActive(QWidget* control) {
 
 void saveScratchPads() {
     prgconfigclass* config = editorConfig();
-    if (!config || !prg->runtimeState || !(config->Flags40 & kOptionsScratchPads)) return;
+    if (!config || !prg->runtimeState || !(config->Flags40 & prgconfigclass::kFlags40ScratchPads)) return;
     if (!(prg->runtimeState->runFlags.load() & volatileclass::kRunScratchPadsLoaded)) return;
     const auto& padDocument = editViewWindowHooks().scratchPadDocument;
     if (!padDocument) return;

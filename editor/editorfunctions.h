@@ -57,16 +57,6 @@ inline constexpr std::uint32_t kGoCancelSelection = 2;///< goToOffset
 inline constexpr std::uint32_t kSetupToolResult = 1;
 inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 
-/// Bit of interfaceclass::Flags4: flash the line the caret moves to.
-inline constexpr std::uint32_t kFlags4FocusLine = 0x400000;
-/// Bit of prgconfigclass::Flags40: load and save the scratch pads.
-inline constexpr std::uint32_t kOptionsScratchPads = 0x800000;
-/// View option bits: gutter bars, special symbols, wrap symbol.
-inline constexpr std::uint32_t kFlags40LineNumbers = 0x80;
-inline constexpr std::uint32_t kFlags4FoldBar = 0x400;
-inline constexpr std::uint32_t kFlags4BookmarkBar = 0x800;
-inline constexpr std::uint32_t kFlags2V45SpecialSymbols = 0x8;
-inline constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
 
 /// What the main window lends the views that setupEditView and setViewDocument handle. setupEditView copies
 /// the members into the view, so they are filled before the views are set up. Members left empty leave the

@@ -16,12 +16,12 @@ inline constexpr int kOwnerDragDropWindow = 2;
 /// window; null when that window does not exist.
 QWidget* engineDialogOwner(int ownerChoice);
 
-/// Opens the engine's configuration editor at page over the owner that ownerChoice names (none when that window
+/// Opens the engine's configuration editor at page (ZOLENGINE_EDITOR_PAGE_...) over the owner that ownerChoice names (none when that window
 /// does not exist), for the held editor configuration (heldConfigurationHandle). A negative result is reported
 /// with engine error bit 2. Returns the engine's result; -1 without a bound engine (reported too).
 int openConfigurationEditor(QObject* sender, int page, int ownerChoice);
 
-/// Opens the engine's options window at page over owner for the held editor configuration; true when the user
+/// Opens the engine's options window at page (a ZOLENGINE_OPTIONS_PAGE_... mask) over owner for the held editor configuration; true when the user
 /// accepted (the engine answers 1). While the window is open the main window's openModalWindows is one higher.
 /// False without a bound engine.
 bool openValidatorOptions(QWidget* owner, int page);

@@ -334,9 +334,9 @@ void TKXTipForm::FormClose() {
     if (interfaceclass* settings = prg ? prg->interfaceSettings : nullptr) {
         settings->TipCurrentIndex = currentIndex;
         if (ticked) {
-            settings->TipFlags |= kTipFlagStartupTips;
+            settings->TipFlags |= interfaceclass::kTipStartupTips;
         } else {
-            settings->TipFlags &= ~kTipFlagStartupTips;
+            settings->TipFlags &= ~interfaceclass::kTipStartupTips;
         }
     }
 }

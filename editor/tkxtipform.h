@@ -19,8 +19,6 @@ class StrStoreExW;
 inline constexpr std::uint32_t kShowTipAlways = 0x1;  ///< show even when the bit is clear (or start-up is not over)
 inline constexpr std::uint32_t kShowTipModal = 0x2;
 
-/// TipFlags bit of the start-up tips (shown at start-up while set).
-inline constexpr std::uint32_t kTipFlagStartupTips = 0x2;
 
 class TKXTipForm : public QDialog {
 public:

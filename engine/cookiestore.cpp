@@ -1,6 +1,8 @@
 // cookiestore.cpp - the engine's cookie store (a subset of RFC 6265).
 #include "engine/cookiestore.h"
 
+#include "core/char16.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <charconv>
@@ -11,22 +13,6 @@
 
 namespace engine {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = lower(c);
-    return result;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -46,7 +32,7 @@ RequestUrl splitUrl(std::string_view url) {
     RequestUrl result;
     const std::size_t colon = url.find("://");
     if (colon == std::string_view::npos) return result;
-    const std::string scheme = lowered(url.substr(0, colon));
+    const std::string scheme = asciiLowered(url.substr(0, colon));
     if (scheme != "http" && scheme != "https") return result;
     result.secure = scheme == "https";
     std::string_view rest = url.substr(colon + 3);
@@ -57,9 +43,9 @@ RequestUrl splitUrl(std::string_view url) {
     if (!authority.empty() && authority.front() == '[') {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos) return result;
-        result.host = lowered(authority.substr(1, close - 1));
+        result.host = asciiLowered(authority.substr(1, close - 1));
     } else {
-        result.host = lowered(authority.substr(0, authority.find(':')));
+        result.host = asciiLowered(authority.substr(0, authority.find(':')));
     }
     if (result.host.empty()) return result;
     std::string_view path = rest.substr(0, rest.find_first_of("?#"));
@@ -166,10 +152,10 @@ std::int64_t CookieStore::parseCookieDate(std::string_view text) {
             haveDay = true;
         } else if (!haveMonth && token.size() >= 3 &&
                    std::find_if(std::begin(kMonths), std::end(kMonths), [&](std::string_view m) {
-                       return equalNoCase(token.substr(0, 3), m);
+                       return asciiEqualNoCase(token.substr(0, 3), m);
                    }) != std::end(kMonths)) {
             for (int k = 0; k < 12; ++k) {
-                if (equalNoCase(token.substr(0, 3), kMonths[k])) month = k + 1;
+                if (asciiEqualNoCase(token.substr(0, 3), kMonths[k])) month = k + 1;
             }
             haveMonth = true;
         } else if (!haveYear && leadingNumber(token, 2, 4) >= 0) {
@@ -214,22 +200,22 @@ bool CookieStore::set(std::string_view setCookie, std::string_view url, std::int
         const std::size_t eq = attribute.find('=');
         const std::string_view key = trimmed(attribute.substr(0, eq));
         const std::string_view value = eq == std::string_view::npos ? std::string_view() : trimmed(attribute.substr(eq + 1));
-        if (equalNoCase(key, "domain")) {
+        if (asciiEqualNoCase(key, "domain")) {
             std::string_view d = value;
             if (!d.empty() && d.front() == '.') d.remove_prefix(1);
-            domain = lowered(d);
-        } else if (equalNoCase(key, "path")) {
+            domain = asciiLowered(d);
+        } else if (asciiEqualNoCase(key, "path")) {
             if (!value.empty() && value.front() == '/') path = value;
-        } else if (equalNoCase(key, "secure")) {
+        } else if (asciiEqualNoCase(key, "secure")) {
             cookie.secure = true;
-        } else if (equalNoCase(key, "max-age")) {
+        } else if (asciiEqualNoCase(key, "max-age")) {
             std::int64_t seconds = 0;
             const auto parsed = std::from_chars(value.data(), value.data() + value.size(), seconds);
             if (value.empty() || parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) continue;
             haveMaxAge = true;
             const std::int64_t far = std::numeric_limits<std::int64_t>::max() / 2;
             maxAgeExpiry = seconds <= 0 ? 0 : (seconds > far - now ? far : now + seconds);
-        } else if (equalNoCase(key, "expires")) {
+        } else if (asciiEqualNoCase(key, "expires")) {
             const std::int64_t at = parseCookieDate(value);
             if (at >= 0) expiresAt = at;
         }

@@ -72,14 +72,14 @@ DesktopOpener& testOpener() {
 /// The page a caller's page mask opens: 0, 1 and 4 the general page, 2 (the proxy) link checking.
 OptionPage pageOfMask(std::int32_t mask) {
     switch (mask) {
-    case 2:
-    case 32: return OptionPage::LinkChecking;
-    case 8: return OptionPage::Tools;
-    case 64: return OptionPage::MessageIds;
-    case 128: return OptionPage::PathMapping;
-    case 256: return OptionPage::ProgramFlags;
-    case 512: return OptionPage::StyleFlags;
-    case 1024: return OptionPage::Spelling;
+    case ZOLENGINE_OPTIONS_PAGE_PROXY:
+    case ZOLENGINE_OPTIONS_PAGE_LINK_CHECKING: return OptionPage::LinkChecking;
+    case ZOLENGINE_OPTIONS_PAGE_TOOLS: return OptionPage::Tools;
+    case ZOLENGINE_OPTIONS_PAGE_MESSAGE_IDS: return OptionPage::MessageIds;
+    case ZOLENGINE_OPTIONS_PAGE_PATH_MAPPING: return OptionPage::PathMapping;
+    case ZOLENGINE_OPTIONS_PAGE_PROGRAM_FLAGS: return OptionPage::ProgramFlags;
+    case ZOLENGINE_OPTIONS_PAGE_STYLE_FLAGS: return OptionPage::StyleFlags;
+    case ZOLENGINE_OPTIONS_PAGE_SPELLING: return OptionPage::Spelling;
     default: return OptionPage::General;
     }
 }

@@ -6,6 +6,7 @@
 // units and every other sequence one; a zero character, which libtidy drops as it reads, is a unit but no column.
 #include "engine/htmlcheck.h"
 
+#include "core/char16.h"
 #include "core/exception.h"
 #include "engine/documentarena.h"
 #include "engine/include/zolengine_ids.h"
@@ -281,27 +282,10 @@ Bool TIDY_CALL onTidyMessage(TidyMessage message) {
     return no;  // nothing printed
 }
 
-std::string lowerAscii(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::string_view attributeValue(TidyNode node, std::string_view name) {
     for (TidyAttr attr = tidyAttrFirst(node); attr; attr = tidyAttrNext(attr)) {
         const ctmbstr attrName = tidyAttrName(attr);
-        if (attrName && equalsNoCase(attrName, name)) {
+        if (attrName && asciiEqualNoCase(attrName, name)) {
             const ctmbstr value = tidyAttrValue(attr);
             return value ? std::string_view(value) : std::string_view();
         }
@@ -312,7 +296,7 @@ std::string_view attributeValue(TidyNode node, std::string_view name) {
 bool hasAttribute(TidyNode node, std::string_view name) {
     for (TidyAttr attr = tidyAttrFirst(node); attr; attr = tidyAttrNext(attr)) {
         const ctmbstr attrName = tidyAttrName(attr);
-        if (attrName && equalsNoCase(attrName, name)) return true;
+        if (attrName && asciiEqualNoCase(attrName, name)) return true;
     }
     return false;
 }
@@ -337,7 +321,7 @@ constexpr LinkAttribute kLinkAttributes[] = {
 std::int32_t linkKindFlags(TidyNode node, std::string_view element, std::string_view attribute) {
     if (element == "script") return ZOLENGINE_LINK_SCRIPT;
     if (element == "link") {
-        const std::string rel = lowerAscii(attributeValue(node, "rel"));
+        const std::string rel = asciiLowered(attributeValue(node, "rel"));
         return rel.find("stylesheet") != std::string::npos ? ZOLENGINE_LINK_STYLE_SHEET : 0;
     }
     if (element == "img" || element == "input" || attribute == "poster" || attribute == "background") {
@@ -348,15 +332,15 @@ std::int32_t linkKindFlags(TidyNode node, std::string_view element, std::string_
     if (element == "source" || element == "track") {
         const TidyNode parent = tidyGetParent(node);
         const ctmbstr parentName = parent ? tidyNodeGetName(parent) : nullptr;
-        if (parentName && equalsNoCase(parentName, "audio")) return ZOLENGINE_LINK_AUDIO;
-        if (parentName && equalsNoCase(parentName, "video")) return ZOLENGINE_LINK_VIDEO;
+        if (parentName && asciiEqualNoCase(parentName, "audio")) return ZOLENGINE_LINK_AUDIO;
+        if (parentName && asciiEqualNoCase(parentName, "video")) return ZOLENGINE_LINK_VIDEO;
     }
     return 0;
 }
 
 /// The address in a refresh's content ("5; url=page.htm"), or empty.
 std::string_view refreshAddress(std::string_view content) {
-    const std::string lower = lowerAscii(content);
+    const std::string lower = asciiLowered(content);
     const std::size_t url = lower.find("url");
     if (url == std::string::npos) return {};
     std::size_t i = url + 3;
@@ -409,7 +393,7 @@ void countWrittenTags(std::string_view text, std::map<std::string, TagCount>& co
         }
         std::size_t end = start;
         while (end < text.size() && isNameChar(text[end])) ++end;
-        const std::string name = lowerAscii(text.substr(start, end - start));
+        const std::string name = asciiLowered(text.substr(start, end - start));
         TagCount& count = counts[name];
         (endTag ? count.ends : count.starts) += 1;
         i = end;
@@ -417,7 +401,8 @@ void countWrittenTags(std::string_view text, std::map<std::string, TagCount>& co
             // Raw text: only the matching end tag ends it.
             const std::string close = "</" + name;
             std::size_t j = i;
-            while ((j = text.find("</", j)) != std::string_view::npos && !equalsNoCase(text.substr(j, close.size()), close)) {
+            while ((j = text.find("</", j)) != std::string_view::npos &&
+                   !asciiEqualNoCase(text.substr(j, close.size()), close)) {
                 j += 2;
             }
             if (j == std::string_view::npos) return;
@@ -462,7 +447,7 @@ private:
     void visitElement(TidyNode node, std::size_t depth, std::map<std::string, TagCount>& counts) {
         const ctmbstr rawName = tidyNodeGetName(node);
         if (!rawName) return;
-        const std::string name = lowerAscii(rawName);
+        const std::string name = asciiLowered(rawName);
         TagCount& count = counts[name];
         count.uses += 1;
         const auto line = static_cast<std::int32_t>(tidyNodeLine(node));
@@ -479,12 +464,12 @@ private:
             }
         }
         if (name == "meta") {
-            const std::string equiv = lowerAscii(attributeValue(node, "http-equiv"));
+            const std::string equiv = asciiLowered(attributeValue(node, "http-equiv"));
             if (equiv == "refresh") {
                 const std::string_view address = refreshAddress(attributeValue(node, "content"));
                 if (!address.empty()) addLink(node, name, "http-equiv", u"meta http-equiv", address, line, character);
             }
-            if (report_.description.empty() && equalsNoCase(attributeValue(node, "name"), "description")) {
+            if (report_.description.empty() && asciiEqualNoCase(attributeValue(node, "name"), "description")) {
                 report_.description.push_back(utf16FromUtf8(attributeValue(node, "content")));
             }
         } else if (name == "title" && report_.title.empty()) {

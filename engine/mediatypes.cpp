@@ -26,27 +26,28 @@ std::u16string_view essence(std::u16string_view type) {
     return type;
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() > prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+// A fixed start or end names a type only with something beside it: "image/" alone is no image type.
+bool typeStartsWith(std::u16string_view type, std::u16string_view prefix) {
+    return type.size() > prefix.size() && startsWithNoCase(type, prefix);
 }
 
-bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
-    return text.size() > suffix.size() && asciiEqualNoCase(text.substr(text.size() - suffix.size()), suffix);
+bool typeEndsWith(std::u16string_view type, std::u16string_view suffix) {
+    return type.size() > suffix.size() && asciiEqualNoCase(type.substr(type.size() - suffix.size()), suffix);
 }
 
 bool isJson(std::u16string_view e) {
     return asciiEqualNoCase(e, u"application/json") || asciiEqualNoCase(e, u"text/json") ||
-           endsWithNoCase(e, u"+json");
+           typeEndsWith(e, u"+json");
 }
 
 /// Media the editor cannot show as text: images, audio, video, fonts, and application types that are not a
 /// text format (XML, JSON, scripts and the like stay text).
 bool isBinary(std::u16string_view e) {
     for (const std::u16string_view top : {u"image/", u"audio/", u"video/", u"font/", u"model/"}) {
-        if (startsWithNoCase(e, top)) return !endsWithNoCase(e, u"+xml");  // image/svg+xml is text
+        if (typeStartsWith(e, top)) return !typeEndsWith(e, u"+xml");  // image/svg+xml is text
     }
-    if (!startsWithNoCase(e, u"application/")) return false;
-    if (isJson(e) || endsWithNoCase(e, u"+xml") || endsWithNoCase(e, u"/xml")) return false;
+    if (!typeStartsWith(e, u"application/")) return false;
+    if (isJson(e) || typeEndsWith(e, u"+xml") || typeEndsWith(e, u"/xml")) return false;
     for (const std::u16string_view candidate : kJavaScriptTypes)
         if (asciiEqualNoCase(e, candidate)) return false;
     static constexpr std::u16string_view kTextApplications[] = {
@@ -68,9 +69,9 @@ std::optional<std::int32_t> mediaTypeClass(std::int32_t id, std::u16string_view 
         for (const std::u16string_view candidate : kJavaScriptTypes)
             if (asciiEqualNoCase(e, candidate)) return 1;
         return 0;
-    case ZOLENGINE_IS_IMAGE_TYPE: return startsWithNoCase(e, u"image/") ? 1 : 0;
-    case ZOLENGINE_IS_AUDIO_TYPE: return ogg || startsWithNoCase(e, u"audio/") ? 1 : 0;
-    case ZOLENGINE_IS_VIDEO_TYPE: return ogg || startsWithNoCase(e, u"video/") ? 1 : 0;
+    case ZOLENGINE_IS_IMAGE_TYPE: return typeStartsWith(e, u"image/") ? 1 : 0;
+    case ZOLENGINE_IS_AUDIO_TYPE: return ogg || typeStartsWith(e, u"audio/") ? 1 : 0;
+    case ZOLENGINE_IS_VIDEO_TYPE: return ogg || typeStartsWith(e, u"video/") ? 1 : 0;
     case ZOLENGINE_IS_BINARY_TYPE: return isBinary(e) ? 1 : 0;
     case ZOLENGINE_IS_JSON_TYPE: return isJson(e) ? 1 : 0;
     default: return std::nullopt;

@@ -67,14 +67,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
 /// Why libtidy's option name may not be taken from a profile; empty when it may.
 std::u16string_view refusal(TidyDoc doc, const std::string& name) {
     const TidyOption option = tidyGetOptionByName(doc, name.c_str());
@@ -192,7 +184,7 @@ TidyProfileSet parseTidyProfiles(std::string_view text) {
             problems.add(lineNumber, u"not an option line (\"name: value\")");
             continue;
         }
-        const std::string name = lowerAscii(trim(line.substr(0, colon)));
+        const std::string name = asciiLowered(trim(line.substr(0, colon)));
         const std::string_view value = trim(line.substr(colon + 1));
         if (!current) {
             problems.add(lineNumber, u"the line stands before the first profile");

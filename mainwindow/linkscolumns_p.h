@@ -2,6 +2,8 @@
 // mainwindow/.
 #pragma once
 
+#include "program/interfaceclass.h"
+
 #include <cstdint>
 
 /// One optional column: its index, the interface word that holds its bit (3 for Flags3, else Flags4), the bit,
@@ -13,11 +15,8 @@ struct LinksColumn {
     int widthAt96;
 };
 
-/// Flags3 bit of the Content-Type column.
-inline constexpr std::uint32_t kF3LinksContentType = 0x8;
-/// Flags4 bits of the Order, Link, Absolute URL, Type, Bytes and Comment columns.
-inline constexpr std::uint32_t kF4LinksColumnBits = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000;
-
-inline constexpr LinksColumn kLinksColumns[] = {{0, 4, 0x1000, 50},  {1, 4, 0x2000, 150}, {2, 4, 0x4000, 200},
-                                                {4, 4, 0x8000, 100}, {5, 4, 0x10000, 60}, {6, 3, kF3LinksContentType, 150},
-                                                {7, 4, 0x20000, 600}};
+inline constexpr LinksColumn kLinksColumns[] = {
+    {0, 4, interfaceclass::kFlags4LinksOrder, 50},      {1, 4, interfaceclass::kFlags4LinksLink, 150},
+    {2, 4, interfaceclass::kFlags4LinksAbsoluteUrl, 200}, {4, 4, interfaceclass::kFlags4LinksType, 100},
+    {5, 4, interfaceclass::kFlags4LinksBytes, 60},      {6, 3, interfaceclass::kFlags3LinksContentType, 150},
+    {7, 4, interfaceclass::kFlags4LinksComment, 600}};

@@ -13,6 +13,9 @@ class TabControl;
 /// application terminating. Commands and refreshes do nothing then.
 bool programClosing();
 
+/// True once the start-up has finished: commands that need the whole window do nothing before.
+bool startupFinished();
+
 /// The open documents and the document tab strips of the run, null without a run-time state.
 fileinfoclass::DocumentArray* documentArray();
 tabinfoclass::Strips* tabStrips();

@@ -73,15 +73,7 @@ TZOLQEForm* ZOLQEForm = nullptr;
 
 namespace {
 
-/// Interface Flags40 bits read at construction.
-constexpr std::uint32_t kFlags40FullScreen = 0x800;
-constexpr std::uint32_t kFlags40Maximised = 0x4000;
 
-/// Editor option bits (prgconfigclass::Flags40) and interface bits the line colours and clipboard follow.
-constexpr std::uint32_t kOptionsWatchClipboard = 0x1000;
-constexpr std::uint32_t kOptionsHighlightMessageLines = 0x20000000;
-constexpr std::uint32_t kFlags5LineColoursWithResultsOnly = 0x10000;
-constexpr std::uint32_t kFlags40ResultsWindowShown = 0x400;
 /// The colours of message lines by the document's line class (0x00BBGGRR): error, warning, other message.
 struct MessageLineColors {
     int lineClass;
@@ -331,12 +323,12 @@ void TZOLQEForm::constructFromSettings() {
 
     showStartupStatus(u"Updating menus...", 0);
     loadRecentLists();
-    if (settings && (settings->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
+    if (settings && (settings->Flags40 & interfaceclass::kFlags40Maximised)) setFormWindowState(this, 2);
     state.mainWindowReady = 1;
     applySettings(kApplyLayout | kApplyViews);
     ui->Timer1->setInterval(2000);
     ui->Timer1->setEnabled(true);
-    if (settings && (settings->Flags40 & kFlags40FullScreen))
+    if (settings && (settings->Flags40 & interfaceclass::kFlags40FullScreen))
         state.addCommand(u"-IFACETIPFLAGFULLSCREEN", volatileclass::kCommandOnce);
     state.addCommand(u"-ShowStartupTips", volatileclass::kCommandOnce);
 }
@@ -993,10 +985,10 @@ void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
 
 bool TZOLQEForm::lineColoursWanted() const {
     if (programClosing() || !prg->editorConfig) return false;
-    if (!(prg->editorConfig->Flags40 & kOptionsHighlightMessageLines)) return false;
+    if (!(prg->editorConfig->Flags40 & prgconfigclass::kFlags40HighlightMessageLines)) return false;
     const interfaceclass* settings = prg->interfaceSettings;
-    return !(settings && (settings->Flags5 & kFlags5LineColoursWithResultsOnly) &&
-             !(settings->Flags40 & kFlags40ResultsWindowShown));
+    return !(settings && (settings->Flags5 & interfaceclass::kFlags5LineColoursWithResultsOnly) &&
+             !(settings->Flags40 & interfaceclass::kFlags40ResultsShown));
 }
 
 void TZOLQEForm::updateLineColoursFlag() {
@@ -1048,7 +1040,7 @@ void TZOLQEForm::colourMessageLines(EditView& view, EditDocument& document) {
 }
 
 void TZOLQEForm::ClipboardClass::updateChain(TZOLQEForm& form) {
-    const bool watch = prg && prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsWatchClipboard);
+    const bool watch = prg && prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40WatchClipboard);
     if (watch && !(flags & kJoined)) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard) return;

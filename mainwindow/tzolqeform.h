@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@ class EditView;
 struct EditViewSettings;
 class HtmlTreeView;
 class ImageList;
+class interfaceclass;
 class AddNewFileTabParmClass;
 class KXTDInfo;
 class PageControl;
@@ -876,6 +878,18 @@ public:
     /// Stores the toolbar and panel positions under the Interface key. Least form: nothing is stored.
     /// TODO(toolbar layout): the layout record comes with the toolbars and docks.
     void saveToolbarLayout(std::uint32_t flags);
+    /// Stores the results panel's height while it is shown and the structure and scratch pad splitters' positions.
+    void saveSplitPositions(interfaceclass& settings) const;
+    /// The edit views' font; none before the first edit view exists.
+    std::optional<QFont> editorFont() const;
+    /// Stops the dynamic help for good: its timer is deleted, so no help request starts while the window closes.
+    void stopDynamicHelp();
+    /// Pauses the dynamic help's timer; answers whether it was running.
+    bool pauseDynamicHelp();
+    /// Sets the dynamic help's timer running again if `wasRunning`, unless it was stopped for good meanwhile.
+    void resumeDynamicHelp(bool wasRunning);
+    /// Takes the main menu out of use while the program exits.
+    void disableMainMenu();
 
     // ---- the services the folders below reach the window through (tzolqeform_services.cpp) ----
     QWidget* widget() override { return this; }

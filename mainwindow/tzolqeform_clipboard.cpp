@@ -28,12 +28,6 @@
 
 namespace {
 
-// Editor options (prgconfigclass Flags40).
-constexpr std::uint32_t kOptionsWatchClipboard = 0x1000;
-constexpr std::uint32_t kOptionsClipboardAutoValidate = 0x2000;
-constexpr std::uint32_t kOptionsClipboardSetFocus = 0x4000;
-// Interface Flags40: the web browser pane is switched on.
-constexpr std::uint32_t kFlags40BrowserOn = 0x100000;
 
 constexpr std::u16string_view kDoctypeHtml = u"<!doctype html";
 
@@ -115,7 +109,7 @@ bool TZOLQEForm::isClipboardHtmlDocument(std::u16string_view text) {
 void TZOLQEForm::ClipboardMonitor() {
     if (Destroying || programClosing() || !prg->editorConfig) return;
     const std::uint32_t options = prg->editorConfig->Flags40;
-    if (!(options & kOptionsWatchClipboard)) return;
+    if (!(options & prgconfigclass::kFlags40WatchClipboard)) return;
     // A copy made inside the program is ignored: only another program in front counts.
     const bool otherInFront =
         foregroundIsOther ? foregroundIsOther() : QGuiApplication::applicationState() != Qt::ApplicationActive;
@@ -135,9 +129,9 @@ void TZOLQEForm::ClipboardMonitor() {
     AddNewFileTabParmClass request(nullptr, 0);
     request.initialText = std::make_unique<StrStoreW>(std::u16string_view(read.text));
     request.codePage = -1;
-    if (options & kOptionsClipboardAutoValidate) request.validate = AddNewFileTabParmClass::kValidateAfterOpening;
+    if (options & prgconfigclass::kFlags40ClipboardAutoValidate) request.validate = AddNewFileTabParmClass::kValidateAfterOpening;
     AddNewFileTab(request);
-    if (programClosing() || !(options & kOptionsClipboardSetFocus)) return;
+    if (programClosing() || !(options & prgconfigclass::kFlags40ClipboardSetFocus)) return;
     // A window manager may refuse to bring the window forward.
     if (isMinimized()) showNormal();
     raise();
@@ -166,7 +160,7 @@ bool TZOLQEForm::AppMessage(int button, bool ctrl) {
     facts.shell1Tree = hasShellTree(1);
     facts.shell2Tree = hasShellTree(2);
     const interfaceclass* settings = prg->interfaceSettings;
-    facts.browserOn = browserExists() && settings && (settings->Flags40 & kFlags40BrowserOn);
+    facts.browserOn = browserExists() && settings && (settings->Flags40 & interfaceclass::kFlags40WebBrowser);
     switch (mouseStepFor(button, ctrl, facts)) {
     case MouseStep::None:
         return false;

@@ -24,8 +24,6 @@
 
 namespace {
 
-/// Interface Flags40 bit: the results window shows its Messages page while all documents close.
-constexpr std::uint32_t kFlags40ResultsShown = 0x400;
 /// getInteger's errors plus warnings.
 constexpr std::uint32_t kErrorsAndWarnings = 0x1000;
 /// updateMenus' Open Documents caption step, refreshed after every close.
@@ -33,8 +31,6 @@ constexpr std::uint32_t kMenusAfterClose = 0x10;
 
 constexpr const char16_t* kChangedOnDiskWarning =
     u"This file has also changed on disk. If you save, then the changes on disk will be lost.";
-
-bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
 std::u16string number(std::uint32_t value) {
     const std::string text = std::to_string(value);
@@ -176,7 +172,7 @@ std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
     if (programClosing()) return 2;
     WaitCursor hourglass;
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    if (options && (options->Flags40 & kFlags40ResultsShown) && ui->ResultsPageControl && ui->MessagesSheet)
+    if (options && (options->Flags40 & interfaceclass::kFlags40ResultsShown) && ui->ResultsPageControl && ui->MessagesSheet)
         showResultsTab(ui->MessagesSheet);
     const bool helpTimerWasOn = ui->DynamicHelpTimer && ui->DynamicHelpTimer->isEnabled();
     if (ui->DynamicHelpTimer) ui->DynamicHelpTimer->setEnabled(false);

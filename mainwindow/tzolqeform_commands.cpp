@@ -2,12 +2,13 @@
 #include "mainwindow/tzolqeform.h"
 
 #include "editor/enginewindows.h"
+#include "engine/include/zolengine_ids.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
 void TZOLQEForm::OptionsHTMLConfigurationEditorClick(QObject* sender) {
     if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
-    openConfigurationEditor(sender, 0, kOwnerMainWindow);
+    openConfigurationEditor(sender, ZOLENGINE_EDITOR_PAGE_MESSAGE_IDS, kOwnerMainWindow);
 }
 
 void TZOLQEForm::OptionsEditorOptionsClick(QObject* sender) { showEditorOptions(sender, 0); }

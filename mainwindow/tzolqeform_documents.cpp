@@ -106,14 +106,10 @@ void onColumnClick(ReportListView* list, QObject* context, Sort sort) {
     QObject::connect(list->header(), &QHeaderView::sectionClicked, context, sort);
 }
 
-/// Flags2V45 bit: validate documents when they are opened.
-constexpr std::uint32_t kFlags2ValidateWhenOpened = 0x2;
 /// Flag of findTextEx: ignore case.
 constexpr std::uint32_t kFindTextIgnoreCase = 0x4;
 /// Type of showTaskDialog: the Yes and No buttons.
 constexpr std::uint32_t kMbButtonsYesNo = 0x4;
-
-bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
 /// "http:" or "https:" at the start, in any letter case.
 bool isWebAddress(const char16_t* path) {
@@ -566,7 +562,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     updateMenus(kMenusOpenDocumentsCaption);
 
     const interfaceclass* options = prg->interfaceSettings;
-    const bool wanted = (options && (options->Flags2V45 & kFlags2ValidateWhenOpened)) ||
+    const bool wanted = (options && (options->Flags2V45 & interfaceclass::kFlags2V45ValidateWhenOpened)) ||
                         (request.validate & P::kValidateAfterOpening);
     if (!(request.flags & (P::kNoValidation | P::kBrowserSource)) && wanted && added->isValidatable()) {
         repaint();

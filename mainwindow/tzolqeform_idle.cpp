@@ -17,6 +17,7 @@
 #include "editor/inserterclass.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/commandenabling.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
@@ -26,8 +27,7 @@
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
-#include "program/commandqueue.h"
-#include "program/exitsequence.h"
+#include "program/applicationhooks.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
@@ -49,22 +49,12 @@
 
 namespace {
 
-// Editor options (prgconfigclass Flags40).
-constexpr std::uint32_t kOptionsOpenLast = 0x400000;
-// Interface words.
-constexpr std::uint32_t kFlags40BrowserOn = 0x100000;
-constexpr std::uint32_t kFlags2V45PreviewMode = 0x40000;
-constexpr std::uint32_t kFlags5WelcomeAtStartup = 0x40000;
-constexpr std::uint32_t kTipLongLines = 0x400000;
-constexpr std::uint32_t kTipWindows2000 = 0x2000000;
-constexpr std::uint32_t kTipWindowsXp = 0x4000000;
 // Open flags of a reopened document: no type checks, no check, no preview, not selected, not a recent file,
 // one of several.
 constexpr std::uint32_t kReopenFlags = 0x10748;
 // AddNewFileTab's "Cancel Opening &All".
 constexpr std::int32_t kOpenCancelAll = 5;
 // The help topic of the welcome dialog's documentation link.
-constexpr int kHelpTopicGettingStarted = 35002;
 // The status options "error, with a beep".
 constexpr std::uint32_t kStatusErrorBeep = MainWindowServices::kStatusError | MainWindowServices::kStatusBeep;
 constexpr const char16_t* kPressF6Caption = u"Zolvane: Press F6 to Validate";
@@ -135,7 +125,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     }
     if (!state->startupFinished) {
         if (flags & volatileclass::kRunQueueOnceThenQuit) {
-            processCommandQueue();
+            runQueuedCommands();
             close();
             return;
         }
@@ -153,7 +143,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     }
     const std::uint32_t queued = queuedCommands(*state);
     if (queued != 0) {
-        processCommandQueue();
+        runQueuedCommands();
         state = runningState();
         if (!state) return;
         // The commands' states are brought up to date on a later call: a burst of commands is not slowed here.
@@ -261,7 +251,7 @@ void TZOLQEForm::updateCommandStates() {
 
 void TZOLQEForm::showLongLineNotice(fileinfoclass& document) {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || !(settings->TipFlags & kTipLongLines)) return;
+    if (!settings || !(settings->TipFlags & interfaceclass::kTipLongLines)) return;
     bool scanned = false;
     std::uint32_t longest = 0;
     std::uint32_t line = 0;
@@ -282,7 +272,7 @@ void TZOLQEForm::showLongLineNotice(fileinfoclass& document) {
                 u"highlighted.\n\nTo increase or change the maximum line length to parse, please see the "
                 u"'Editor->Other Editor' options page in the Editor Options.\n\nNOTE: This limit exists to increase "
                 u"editor performance.");
-    showTip(nullptr, text.c_str(), &settings->TipFlags, kTipLongLines, 0);
+    showTip(nullptr, text.c_str(), &settings->TipFlags, interfaceclass::kTipLongLines, 0);
 }
 
 bool TZOLQEForm::getWritableEditView(QWidget* control, EditView*& view, std::uint32_t flags) {
@@ -313,7 +303,7 @@ void TZOLQEForm::FinishStartup() {
     showStartupStatus(u"Finishing up...", 0);  // the splash's last text, before the status bar takes them
     addHelpMenuBarItems();
     setupShellPanes();
-    if (prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsOpenLast)) reopenLastDocuments();
+    if (prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40OpenLast)) reopenLastDocuments();
     UpdateTabControls();
     setMenuHints();
     applyDynamicHelp();
@@ -331,7 +321,7 @@ void TZOLQEForm::FinishStartup() {
     }
     closeSplash();
     const interfaceclass* settings = prg->interfaceSettings;
-    if (isWebBrowserShown() && settings && (settings->Flags2V45 & kFlags2V45PreviewMode) && ui->WebBrowserPanelSPX &&
+    if (isWebBrowserShown() && settings && (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) && ui->WebBrowserPanelSPX &&
         ui->MainPageControl) {
         if (ui->WebBrowserPanelSPX->site() == ui->RightDockSite && ui->VertPreviewSheet)
             ui->MainPageControl->setActivePage(ui->VertPreviewSheet);
@@ -415,7 +405,7 @@ std::int32_t TZOLQEForm::reopenLastDocuments() {
 }
 
 std::int32_t TZOLQEForm::saveLastOpenFiles(std::uint32_t flags) {
-    if (!prg || !prg->editorConfig || !(prg->editorConfig->Flags40 & kOptionsOpenLast)) return 0;
+    if (!prg || !prg->editorConfig || !(prg->editorConfig->Flags40 & prgconfigclass::kFlags40OpenLast)) return 0;
     auto list = std::make_unique<StringArrayStoreW>();
     if (ui->LMDTabControl1) {
         TabStrip* tabs = ui->LMDTabControl1->tabs();
@@ -462,7 +452,7 @@ void TZOLQEForm::postShowStartup() {
     updateMenus(kMenusValidate);
     const interfaceclass* settings = prg->interfaceSettings;
     const std::uint32_t flags = state->runFlags.load();
-    if (settings && (settings->Flags40 & kFlags40BrowserOn) && !(flags & volatileclass::kRunQuiet)) {
+    if (settings && (settings->Flags40 & interfaceclass::kFlags40WebBrowser) && !(flags & volatileclass::kRunQuiet)) {
         showStatusMessage(u"Navigating to location with web browser...", 0);
         NavigateBrowser(0x40);
     }
@@ -475,8 +465,8 @@ void TZOLQEForm::startWelcomeTimer() {
     if (!state || !settings) return;
     // The system's small file icons come from the desktop theme per file (QFileIconProvider), so there is no
     // shared image list to fetch here.
-    if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall) settings->Flags5 |= kFlags5WelcomeAtStartup;
-    if (!(settings->Flags5 & kFlags5WelcomeAtStartup) && !isShiftDown()) return;
+    if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall) settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
+    if (!(settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) && !isShiftDown()) return;
     if (!ui->WelcomeTimer) {
         ui->WelcomeTimer = new ZolTimer(this, 100);
         ZolTimer* timer = ui->WelcomeTimer;
@@ -513,17 +503,17 @@ void TZOLQEForm::showWelcomeDialog() {
                                     u"Validate a &website with the Ruzoz Adurod"})
         info.addButton(caption);
     info.verificationText = std::make_unique<StrStoreW>(u"&Show this at startup");
-    if (settings->Flags5 & kFlags5WelcomeAtStartup) info.flags |= KXTDInfo::kVerificationChecked;
+    if (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) info.flags |= KXTDInfo::kVerificationChecked;
     const int answer = showTaskDialog(this, nullptr, u"Zolvane: Welcome!", 0x20, u"What would you like to do?", &info);
     if (programClosing() || !prg->interfaceSettings) return;
     settings = prg->interfaceSettings;
     if (info.flags & KXTDInfo::kVerificationChecked)
-        settings->Flags5 |= kFlags5WelcomeAtStartup;
+        settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
     else
-        settings->Flags5 &= ~kFlags5WelcomeAtStartup;
+        settings->Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
     switch (answer) {
     case 101:
-        openHelpTopic(kHelpTopicGettingStarted, u"getting_started.htm");
+        openHelpTopic(ZOLENGINE_SHOW_HELP_TOPIC, u"getting_started.htm");
         break;
     case 102: {
         KXTDInfo how(this);
@@ -572,12 +562,12 @@ void TZOLQEForm::showSystemNotices() {
             showTip(nullptr,
                     u"*** Windows 2000 Notice ***\n\nThis program has not been designed or tested for Windows 2000. "
                     u"While this program may still run, you may encounter compatibility & display issues.",
-                    &settings->TipFlags, kTipWindows2000, 0);
+                    &settings->TipFlags, interfaceclass::kTipWindows2000, 0);
         else
             showTip(nullptr,
                     u"*** Windows XP Notice ***\n\nThis program has not been designed or tested for Windows XP. "
                     u"While this program may still run, you may encounter compatibility & display issues.",
-                    &settings->TipFlags, kTipWindowsXp, 0);
+                    &settings->TipFlags, interfaceclass::kTipWindowsXp, 0);
     }
     if (runningState()) QuickUpdateCheck(0);
 }
@@ -593,7 +583,7 @@ void TZOLQEForm::Timer1Timer() {
     if (state->runFlags.load() & volatileclass::kRunQuit) close();
 }
 
-bool TZOLQEForm::FormCloseQuery() { return runExitSequencePausingTimer(); }
+bool TZOLQEForm::FormCloseQuery() { return mayCloseMainWindow(); }
 
 void TZOLQEForm::closeEvent(QCloseEvent* event) {
     // A close during a guarded wait (the window manager's, or the quit) would free the documents the wait is for.

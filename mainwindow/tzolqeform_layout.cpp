@@ -4,12 +4,17 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/linkscolumns_p.h"
 
+#include "platform/edit/editview.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/zoltimer.h"
 #include "platform/ui/zolapplication.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
+#include <QMenuBar>
 #include <QRect>
 
 void TZOLQEForm::saveWindowPlacement() {
@@ -42,3 +47,34 @@ void TZOLQEForm::saveLinksColumns() {
 void TZOLQEForm::saveFindReplaceHistory(std::uint32_t /*which*/) {}
 
 void TZOLQEForm::saveToolbarLayout(std::uint32_t /*flags*/) {}
+
+void TZOLQEForm::saveSplitPositions(interfaceclass& settings) const {
+    if (ui->ResultsPanel && ui->ResultsPanel->isVisible()) settings.HorzSplit1Position = ui->ResultsPanel->height();
+    if (ui->StructureSplitter) settings.StructureSplitPositionV16 = ui->StructureSplitter->percent();
+    if (ui->ScratchSplitter) settings.ScratchPadSplitPositionV16 = ui->ScratchSplitter->percent();
+}
+
+std::optional<QFont> TZOLQEForm::editorFont() const {
+    if (!ui->LMDEdit1) return std::nullopt;
+    return ui->LMDEdit1->textFont();
+}
+
+void TZOLQEForm::stopDynamicHelp() {
+    delete ui->DynamicHelpTimer;
+    ui->DynamicHelpTimer = nullptr;
+}
+
+void TZOLQEForm::disableMainMenu() {
+    if (ui->EditorMainMenuSPX) ui->EditorMainMenuSPX->setEnabled(false);
+}
+
+bool TZOLQEForm::pauseDynamicHelp() {
+    if (!ui->DynamicHelpTimer) return false;
+    const bool wasRunning = ui->DynamicHelpTimer->isEnabled();
+    ui->DynamicHelpTimer->setEnabled(false);
+    return wasRunning;
+}
+
+void TZOLQEForm::resumeDynamicHelp(bool wasRunning) {
+    if (ui->DynamicHelpTimer) ui->DynamicHelpTimer->setEnabled(wasRunning);
+}

@@ -55,17 +55,6 @@ namespace {
 constexpr std::int32_t kLinkCheckMessage = 32769;
 /// Flag of findTextEx: ignore case.
 constexpr std::uint32_t kFindIgnoreCase = 0x4;
-/// Flags3 bit: the Links tab is one of the results tabs shown.
-constexpr std::uint32_t kF3LinksTab = 0x40000;
-/// Flags2V45 bits: the link information panel shows; the browser pane is in preview mode.
-constexpr std::uint32_t kF2LinkInfoPanel = 0x10000;
-constexpr std::uint32_t kF2BrowserPreviewMode = 0x40000;
-/// Flags4 bit: only the known bad links of a list of more than 500.
-constexpr std::uint32_t kF4OnlyBadLinks = 0x40000;
-/// Bit of the link-check options (1033): local links are checked too.
-constexpr std::uint32_t kLinkOptionsCheckLocal = 32;
-/// Options page of the engine's options window for link checking.
-constexpr int kLinkOptionsPage = 32;
 /// Help file of the Links tab.
 constexpr const char16_t* kLinksHelpTopic = u"editor_results_window_links_tab.htm";
 /// The open flag of a listed link: "http:" and "https:" paths come from the web.
@@ -123,8 +112,8 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
         if (!ui->ResultsPageControl || !ui->LinksSheet || ui->ResultsPageControl->activePage() == ui->LinksSheet)
             return;
         interfaceclass* options = linkSettings();
-        if (options && !(options->Flags3 & kF3LinksTab)) {
-            options->Flags3 |= kF3LinksTab;
+        if (options && !(options->Flags3 & interfaceclass::kFlags3LinksTab)) {
+            options->Flags3 |= interfaceclass::kFlags3LinksTab;
             updateResultsTabs();
         }
         showResultsTab(ui->LinksSheet);
@@ -136,7 +125,7 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
     document->importResults(fileinfoclass::kImportSubmitLinks);
 
     if (automatic && document->getInteger(128) < 1 &&
-        (checkedGetFlag(heldConfigurationHandle(), ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, kLinkOptionsCheckLocal) == 0 ||
+        (checkedGetFlag(heldConfigurationHandle(), ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, ZOLENGINE_LINK_CHECK_LOCAL_LINKS) == 0 ||
          document->getInteger(64) < 1))
         return kCheckLinksNothing;
 
@@ -178,8 +167,8 @@ void TZOLQEForm::LinksPlayBtnClick() {
 void TZOLQEForm::LinksStopBtnClick() {
     if (ui->ResultsPageControl && ui->LinksSheet && ui->ResultsPageControl->activePage() != ui->LinksSheet) {
         interfaceclass* options = linkSettings();
-        if (options && !(options->Flags3 & kF3LinksTab)) {
-            options->Flags3 |= kF3LinksTab;
+        if (options && !(options->Flags3 & interfaceclass::kFlags3LinksTab)) {
+            options->Flags3 |= interfaceclass::kFlags3LinksTab;
             updateResultsTabs();
         }
         showResultsTab(ui->LinksSheet);
@@ -199,7 +188,7 @@ void TZOLQEForm::ResultsPopupResetLinkCacheClick() {
 }
 
 void TZOLQEForm::LinksNetworkOptionsBtnClick() {
-    if (startupDone()) openValidatorOptions(this, kLinkOptionsPage);
+    if (startupDone()) openValidatorOptions(this, ZOLENGINE_OPTIONS_PAGE_LINK_CHECKING);
 }
 
 void TZOLQEForm::LinksHelpBtnClick() {
@@ -243,7 +232,7 @@ void TZOLQEForm::LinksListViewDblClick() {
 void TZOLQEForm::ViewLinkInfoPanelClick() {
     interfaceclass* options = linkSettings();
     if (!options) return;
-    options->Flags2V45 ^= kF2LinkInfoPanel;
+    options->Flags2V45 ^= interfaceclass::kFlags2V45LinkInfoPanel;
     applySettings(0);
 }
 
@@ -269,23 +258,23 @@ void TZOLQEForm::LinksColumnsClick(int column) {
 void TZOLQEForm::LinksColumnsAllClick() {
     interfaceclass* options = linkSettings();
     if (!options) return;
-    options->Flags4 |= kF4LinksColumnBits;
-    options->Flags3 |= kF3LinksContentType;
+    options->Flags4 |= interfaceclass::kFlags4LinksColumns;
+    options->Flags3 |= interfaceclass::kFlags3LinksContentType;
     updateMenus(kMenusLinksColumns);
 }
 
 void TZOLQEForm::LinksColumnsDefaultClick() {
     interfaceclass* options = linkSettings();
     if (!options) return;
-    options->Flags4 |= kF4LinksColumnBits;
-    options->Flags3 &= ~kF3LinksContentType;
+    options->Flags4 |= interfaceclass::kFlags4LinksColumns;
+    options->Flags3 &= ~interfaceclass::kFlags3LinksContentType;
     updateMenus(kMenusLinksColumns);
 }
 
 void TZOLQEForm::ResultsPopupShowOnlyBadLinksClick() {
     interfaceclass* options = linkSettings();
     if (!options) return;
-    options->Flags4 ^= kF4OnlyBadLinks;
+    options->Flags4 ^= interfaceclass::kFlags4OnlyBadLinks;
     if (ui->LinksSheet) showResultsTab(ui->LinksSheet);
     ResultsListRefreshClick();
 }
@@ -293,8 +282,8 @@ void TZOLQEForm::ResultsPopupShowOnlyBadLinksClick() {
 void TZOLQEForm::ResultsPopupLinksPopup() {
     const interfaceclass* options = linkSettings();
     if (ui->ResultsPopupShowOnlyBadLinks && options)
-        ui->ResultsPopupShowOnlyBadLinks->setChecked(options->Flags4 & kF4OnlyBadLinks);
-    if (ui->ViewLinkInfoPanel && options) ui->ViewLinkInfoPanel->setChecked(options->Flags2V45 & kF2LinkInfoPanel);
+        ui->ResultsPopupShowOnlyBadLinks->setChecked(options->Flags4 & interfaceclass::kFlags4OnlyBadLinks);
+    if (ui->ViewLinkInfoPanel && options) ui->ViewLinkInfoPanel->setChecked(options->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);
     updateLinkCheckItems();
 }
 
@@ -378,7 +367,7 @@ void TZOLQEForm::openLinkInBrowser(QObject* sender) {
     if (!link || (link->flags & EditorLinkStore_Main::kNoAbsolute)) return;
     const std::u16string address(link->view());
     if (address.empty() || (!hasUrlScheme(address.c_str()) && !isAbsoluteLocalPath(address.c_str()))) return;
-    if (interfaceclass* options = linkSettings()) options->Flags2V45 &= ~kF2BrowserPreviewMode;
+    if (interfaceclass* options = linkSettings()) options->Flags2V45 &= ~interfaceclass::kFlags2V45BrowserPreviewMode;
     if (ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
     // No browser pane here yet: the desktop's browser goes to the address, given as one argument.
     if (ExternalOpener) ExternalOpener(address);

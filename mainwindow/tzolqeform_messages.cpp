@@ -37,14 +37,7 @@ msginfoclass* messageOfNode(const QTreeWidgetItem* node) {
 
 /// The interval during which a second jump to the same message is suppressed.
 constexpr int kJumpRepeatMs = 750;
-/// Interface bits the option toggles flip.
-constexpr std::uint32_t kFlags2V45SingleClickFocus = 0x200;
-constexpr std::uint32_t kFlags2V45SelectText = 0x2000;
-constexpr std::uint32_t kFlags2V45JumpToFirst = 0x2000000;
-constexpr std::uint32_t kFlags5MsgWindowShowsAll = 0x2000;
-constexpr std::uint32_t kFlags40ResultsShown = 0x400;
 
-bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 interfaceclass* interfaceOptions() { return prg ? prg->interfaceSettings : nullptr; }
 
 // The trees are walked in their absolute order (a node, then its children) through model indexes, whose row
@@ -265,24 +258,24 @@ void TZOLQEForm::cycleResultsPage(bool forward) {
 }
 
 void TZOLQEForm::ResultsWindowMsgSingleClickBtnClick() {
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= kFlags2V45SingleClickFocus;
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= interfaceclass::kFlags2V45SingleClickFocus;
 }
 
 void TZOLQEForm::ResultsWindowSelectBtnClick() {
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= kFlags2V45SelectText;
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= interfaceclass::kFlags2V45SelectText;
 }
 
 void TZOLQEForm::ResultsPopupOptionsJumpToFirstClick() {
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= kFlags2V45JumpToFirst;
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= interfaceclass::kFlags2V45JumpToFirstError;
 }
 
 void TZOLQEForm::ResultsPopupOptionsMsgWindowShowsAllClick() {
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags5 ^= kFlags5MsgWindowShowsAll;
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags5 ^= interfaceclass::kFlags5MessageWindowShowsAll;
 }
 
 void TZOLQEForm::HideResultsWindowClick() {
     if (!startupFinished()) return;
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags40 &= ~kFlags40ResultsShown;
+    if (interfaceclass* settings = interfaceOptions()) settings->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
     applySettings(0);
     if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }

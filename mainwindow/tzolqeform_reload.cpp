@@ -33,12 +33,6 @@
 
 namespace {
 
-/// Interface Flags5 bit: look at every open document when the window is activated.
-constexpr std::uint32_t kFlags5CheckAllOnFocus = 0x8000;
-/// Interface Flags2V45 bit: documents that were checked are checked again after a reload.
-constexpr std::uint32_t kFlags2AutoValidateOnReload = 0x20000000;
-/// Interface Flags40 bit: the window is maximised.
-constexpr std::uint32_t kFlags40Maximised = 0x4000;
 /// Flag of loadInserters: the inserter toolbars follow their visibility bits.
 constexpr std::uint32_t kInsertersFollowVisibility = 0x2;
 
@@ -53,8 +47,6 @@ constexpr int kNoAnswer = 101;
 /// Answers of the "lose changes" question (KXTDInfo::kReloadButtons).
 constexpr int kReloadAnswer = 100;
 constexpr int kDontReloadAnswer = 101;
-
-bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
 std::u16string quotedName(const fileinfoclass& document) {
     StrStoreW name(u"");
@@ -127,7 +119,7 @@ std::int32_t TZOLQEForm::reloadDocument(fileinfoclass* document, std::uint32_t f
         updateStatusBar(kStatusBarFromArguments, !document->isModified(),
                         document->editDocument && document->editDocument->isReadOnly());
         const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-        if (validated && options && (options->Flags2V45 & kFlags2AutoValidateOnReload))
+        if (validated && options && (options->Flags2V45 & interfaceclass::kFlags2V45ValidateOnReload))
             ValidateIt(nullptr, document, (flags & kReloadValidateEvenIfCurrent) ? 10 : 2, -1);
         StrStoreW encoding(u"");
         document->getEncodingName(encoding, 11);
@@ -145,7 +137,7 @@ std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t*
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
     fileinfoclass* document = nullptr;
     int state = 0;
-    if ((flags & kFileTimeEveryDocument) && options && (options->Flags5 & kFlags5CheckAllOnFocus)) {
+    if ((flags & kFileTimeEveryDocument) && options && (options->Flags5 & interfaceclass::kFlags5CheckAllOnFocus)) {
         // The walk also stops at a gone file: its warning shows once (checkFileChanged forgets its time), so
         // walking past it would lose the warning for good. Later changes wait for the next check.
         if (fileinfoclass::DocumentArray* documents = documentArray())
@@ -250,7 +242,7 @@ std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t*
 void TZOLQEForm::FormShow() {
     if (programClosing()) return;
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    if (options && (options->Flags40 & kFlags40Maximised)) setFormWindowState(this, 2);
+    if (options && (options->Flags40 & interfaceclass::kFlags40Maximised)) setFormWindowState(this, 2);
     if (ui->ResultsPageControl && ui->MessagesSheet) showResultsTab(ui->MessagesSheet);
     if (ui->ResultsListView) ui->ResultsListView->hide();
     if (!ui->MessagesPanel || !ui->MessagesSheet) return;

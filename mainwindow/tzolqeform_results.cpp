@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFlags40ResultsShown = 0x400;
-constexpr std::uint32_t kFlags2V45SingleClickFocus = 0x200;
-/// TipFlags bit of the tip on the third visit of the Links tab.
-constexpr std::uint32_t kTipLinksDoubleClick = 0x1;
 /// updateResultsWindow's flags for a change of tab: the message lines brought up to date, then the counts.
 constexpr std::uint32_t kPageChangeFill = fileinfoclass::kFillRefreshLines | fileinfoclass::kResultsShowCounts;
 /// refreshResultsView's mode of the Refresh command: every fill bit.
@@ -50,8 +46,6 @@ constexpr const char16_t* kLinksTip =
     u"Double-click on a link in the 'Links' tab to search for the link in the document.";
 
 interfaceclass* settings() { return prg ? prg->interfaceSettings : nullptr; }
-
-bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
 msginfoclass* messageOfNode(const QTreeWidgetItem* node) {
     return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
@@ -85,10 +79,10 @@ void TZOLQEForm::updateResultsTabs() {
         QWidget* sheet;
         std::uint32_t word;
         std::uint32_t bit;
-    } tabs[] = {{ui->WarningsSheet, options->Flags5, 0x200000}, {ui->LineSheet, options->Flags4, 0x200},
-                {ui->GroupedSheet, options->Flags3, 0x200000},  {ui->AccessibilitySheet, options->Flags3, 0x100000},
-                {ui->StylesSheet, options->Flags3, 0x80000},    {ui->LinksSheet, options->Flags3, 0x40000},
-                {ui->StructureSheet, options->Flags3, 0x20000}, {ui->ScratchSheet, options->Flags3, 0x10000}};
+    } tabs[] = {{ui->WarningsSheet, options->Flags5, interfaceclass::kFlags5WarningsTab}, {ui->LineSheet, options->Flags4, interfaceclass::kFlags4LineTab},
+                {ui->GroupedSheet, options->Flags3, interfaceclass::kFlags3GroupedTab},  {ui->AccessibilitySheet, options->Flags3, interfaceclass::kFlags3AccessibilityTab},
+                {ui->StylesSheet, options->Flags3, interfaceclass::kFlags3StylesTab},    {ui->LinksSheet, options->Flags3, interfaceclass::kFlags3LinksTab},
+                {ui->StructureSheet, options->Flags3, interfaceclass::kFlags3StructureTab}, {ui->ScratchSheet, options->Flags3, interfaceclass::kFlags3ScratchTab}};
     // Hiding the active tab lets the strip choose a neighbour; Main is chosen once all are set.
     bool activeHidden = false;
     for (const auto& tab : tabs) {
@@ -109,9 +103,9 @@ void TZOLQEForm::ResultsPageControlChange() {
         loadScratchPads();
     if (fileinfoclass* document = getCurrentFileInfo()) updateResultsOf(*document, kPageChangeFill);
     interfaceclass* options = settings();
-    if (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)) focusEditorUnlessMinimised();
+    if (options && (options->Flags2V45 & interfaceclass::kFlags2V45SingleClickFocus)) focusEditorUnlessMinimised();
     if (active && active == ui->LinksSheet && ++LinksTabVisits == 3 && options)
-        showTip(this, kLinksTip, &options->TipFlags, kTipLinksDoubleClick, 0);
+        showTip(this, kLinksTip, &options->TipFlags, interfaceclass::kTipLinksDoubleClick, 0);
 }
 
 void TZOLQEForm::loadScratchPads() {
@@ -130,7 +124,7 @@ void TZOLQEForm::loadScratchPads() {
                  config ? &config->ScratchPad2FileV160 : nullptr}};
     for (const auto& pad : pads) {
         if (!pad.document) continue;
-        if (config && (config->Flags40 & kOptionsScratchPads) && pad.file) {
+        if (config && (config->Flags40 & prgconfigclass::kFlags40ScratchPads) && pad.file) {
             setupEditDocument(pad.document, 0);
             setupEditView(pad.view, pad.role);
             // A pad whose file is missing or unreadable starts empty; the next save writes it.
@@ -155,7 +149,7 @@ void TZOLQEForm::ResultsPageControlClose() {
 void TZOLQEForm::ResultsPopupHideResultsWindowClick() {
     interfaceclass* options = settings();
     if (!options) return;
-    options->Flags40 &= ~kFlags40ResultsShown;
+    options->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
     applySettings(0);
     refreshResultsView(nullptr, 0, 0);
 }
@@ -185,7 +179,7 @@ void TZOLQEForm::jumpFromResultsView(QAbstractItemView* view, int mode) {
         if (message && message->owner == getCurrentFileInfo()) jumpToMessage(getCurrentFileInfo(), message, 0);
     }
     const interfaceclass* options = settings();
-    if (mode == kJumpFromDoubleClick || (options && (options->Flags2V45 & kFlags2V45SingleClickFocus)))
+    if (mode == kJumpFromDoubleClick || (options && (options->Flags2V45 & interfaceclass::kFlags2V45SingleClickFocus)))
         focusEditorUnlessMinimised();
 }
 

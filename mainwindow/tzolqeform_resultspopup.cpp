@@ -9,6 +9,7 @@
 // live in the engine configuration and show at the next check. Main thread only.
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "mainwindow/mainwindowstate_p.h"
 
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
@@ -39,20 +40,6 @@
 
 namespace {
 
-/// Engine settings on the configuration handle.
-constexpr std::int32_t kMessageTypeOverride = 13000;   ///< per message ID: 1 error ... 5 default
-constexpr std::int32_t kMessageIdEnabled = 13001;      ///< per message ID: 0 disabled
-constexpr std::int32_t kExactTextEnabled = 21004;      ///< per exact text (no case): 0 disabled
-constexpr std::int32_t kProgramFlags = 1007;           ///< the mask is the flag number
-constexpr std::int32_t kProgramFlagText = 11004;       ///< the description of a flag number
-constexpr std::int32_t kMessageIdsUsable = 4008;       ///< 1 when the message ID configuration is usable
-/// Engine windows and help.
-constexpr std::int32_t kExplainProgramFlag = 35000;
-constexpr std::int32_t kMessageOptionsHelp = 34000;
-/// Pages of the engine's options window.
-constexpr int kOptionsPageMessageIds = 64;
-constexpr int kOptionsPageFlags = 256;
-constexpr int kOptionsPageStyles = 512;
 /// Images of V11EditorIcons.
 constexpr int kImageOpenInEditor = 32;
 constexpr int kImageFlagHelp = 73;
@@ -66,8 +53,6 @@ constexpr std::uint32_t kYesNoQuestion = 0x4 | 0x20;
 /// The marks of the items an opening adds.
 constexpr const char* kLinkItemMark = "zolPopupLinkItem";
 constexpr const char* kFlagItemMark = "zolPopupFlagItem";
-
-bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
 /// The held editor configuration; -1 without one.
 std::int32_t configuration() { return heldConfigurationHandle(); }
@@ -127,7 +112,7 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::int32_t config = configuration();
     const std::u16string flag = number(n);
-    if ((checkedGetFlag(config, kProgramFlags, static_cast<std::uint32_t>(n)) != 0) == enable) {
+    if ((checkedGetFlag(config, ZOLENGINE_OPTION_PROGRAM_FLAGS, static_cast<std::uint32_t>(n)) != 0) == enable) {
         form.showMessageDialog(&form,
                                (u"Tag name program flag " + flag +
                                 (enable ? u" is already enabled." : u" has already been disabled."))
@@ -138,7 +123,7 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
                                nullptr);
         return;
     }
-    const char16_t* described = engine.ZOLGetString2W ? engine.ZOLGetString2W(config, kProgramFlagText, n) : nullptr;
+    const char16_t* described = engine.ZOLGetString2W ? engine.ZOLGetString2W(config, ZOLENGINE_OPTION_PROGRAM_FLAG_DESCRIPTIONS, n) : nullptr;
     const std::u16string description = described && *described ? described : u"(not available)";
     const std::u16string verb = enable ? u"enable" : u"disable";
     const std::u16string text = u"Are you sure that you want to " + verb + u" tag name program flag " + flag +
@@ -153,7 +138,7 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
     const std::u16string instruction = (enable ? u"Enable flag " : u"Disable flag ") + flag + u"?";
     if (showTaskDialog(&form, text.c_str(), enable ? u"Zolvane: Enable Flag?" : u"Zolvane: Disable Flag?",
                        kYesNoQuestion, instruction.c_str(), &info) == kIdYes) {
-        checkedSetFlag(config, kProgramFlags, static_cast<std::uint32_t>(n), enable ? 1 : 0);
+        checkedSetFlag(config, ZOLENGINE_OPTION_PROGRAM_FLAGS, static_cast<std::uint32_t>(n), enable ? 1 : 0);
         const std::u16string done = u"Flag " + flag + (enable ? u" has been enabled." : u" has been disabled.");
         const std::u16string question =
             done.substr(0, done.size() - 1) +
@@ -346,7 +331,7 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
         QString hint;
         if (message && message->messageId > 0) {
             const auto usable = engineEntryPoints().ZOLGetIntegerEZ;
-            if (usable && usable(configuration(), kMessageIdsUsable) == 1)
+            if (usable && usable(configuration(), ZOLENGINE_OPTION_MESSAGE_IDS_USABLE) == 1)
                 hint = QStringLiteral("This message's ID is ") + QString::number(message->messageId) + u'.';
             else
                 hint = QStringLiteral("There is a problem with the message ID configuration so some options are "
@@ -386,7 +371,7 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
     ui->ResultsPopupDisableMessageUsingExactMatch->setData(tag);
     const std::u16string exact = exactText(*message);
     ui->ResultsPopupDisableMessageUsingExactMatch->setChecked(
-        engine.ZOLGetInteger4EZW && engine.ZOLGetInteger4EZW(config, kExactTextEnabled, exact.c_str()) == 0);
+        engine.ZOLGetInteger4EZW && engine.ZOLGetInteger4EZW(config, ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, exact.c_str()) == 0);
     ui->ResultsPopupDisableMessageUsingExactMatch->setEnabled(message->canDisable);
 
     QAction* const changes[] = {ui->ResultsPopupChangeToError, ui->ResultsPopupChangeToWarning,
@@ -403,8 +388,8 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
     ui->ResultsPopupChangeMessageTypeToSubmenu->menuAction()->setEnabled(true);
     ui->ResultsPopupDisableMessageUsingID->setEnabled(message->canDisable);
     const auto perId = engine.ZOLGetInteger2EZ;
-    ui->ResultsPopupDisableMessageUsingID->setChecked(perId && perId(config, kMessageIdEnabled, id) == 0);
-    const std::int32_t type = perId ? perId(config, kMessageTypeOverride, id) : -1;
+    ui->ResultsPopupDisableMessageUsingID->setChecked(perId && perId(config, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, id) == 0);
+    const std::int32_t type = perId ? perId(config, ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, id) : -1;
     for (int i = 0; i < 5; ++i) {
         changes[i]->setData(id);
         changes[i]->setChecked(type == i + 1);
@@ -414,7 +399,7 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
 void TZOLQEForm::addProgramFlagItem(int n) {
     QMenu* options = ui->ResultsPopupMessageOptions;
     if (n <= 0 || !options) return;
-    const bool on = checkedGetFlag(configuration(), kProgramFlags, static_cast<std::uint32_t>(n)) != 0;
+    const bool on = checkedGetFlag(configuration(), ZOLENGINE_OPTION_PROGRAM_FLAGS, static_cast<std::uint32_t>(n)) != 0;
     const std::u16string caption =
         (on ? u"Disable Flag " : u"Enable Flag ") + number(n) + (on ? u" (currently enabled)" : u" (currently disabled)");
     auto* flag = new QMenu(toQString(caption), options);
@@ -450,7 +435,7 @@ void TZOLQEForm::explainProgramFlag(QObject* sender) {
     const auto* item = qobject_cast<QAction*>(sender);
     const auto explain = engineEntryPoints().ZOLDisplayHelp;
     if (!item || !explain) return;
-    explain(engineWindowHandle(this), kExplainProgramFlag, item->data().toInt(), 0);
+    explain(engineWindowHandle(this), ZOLENGINE_EXPLAIN_PROGRAM_FLAG, item->data().toInt(), 0);
 }
 
 void TZOLQEForm::ResultsPopupChangeToErrorClick(QObject* sender) {
@@ -463,7 +448,7 @@ void TZOLQEForm::ResultsPopupChangeToErrorClick(QObject* sender) {
     for (const auto& [item, type] : types) {
         if (!sender || sender != item) continue;
         const std::int32_t id = item->data().toInt();
-        if (id >= 1 && setPerId) setPerId(configuration(), kMessageTypeOverride, id, type);
+        if (id >= 1 && setPerId) setPerId(configuration(), ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, id, type);
         return;
     }
 }
@@ -476,8 +461,8 @@ void TZOLQEForm::ResultsPopupDisableMessageUsingIDClick(QObject* sender) {
     // The item showed the engine's state when the menu opened; the state is read again rather than from the item,
     // whose check mark the click itself has already flipped.
     const std::int32_t config = configuration();
-    const bool disabled = engine.ZOLGetInteger2EZ(config, kMessageIdEnabled, message->messageId) == 0;
-    engine.ZOLSetInteger2(config, kMessageIdEnabled, message->messageId, disabled ? 1 : 0);
+    const bool disabled = engine.ZOLGetInteger2EZ(config, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, message->messageId) == 0;
+    engine.ZOLSetInteger2(config, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, message->messageId, disabled ? 1 : 0);
 }
 
 void TZOLQEForm::ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender) {
@@ -487,24 +472,24 @@ void TZOLQEForm::ResultsPopupDisableMessageUsingExactMatchClick(QObject* sender)
     if (!message || !engine.ZOLGetInteger4EZW || !engine.ZOLSetInteger4W) return;
     const std::u16string exact = exactText(*message);
     const std::int32_t config = configuration();
-    const bool disabled = engine.ZOLGetInteger4EZW(config, kExactTextEnabled, exact.c_str()) == 0;
-    engine.ZOLSetInteger4W(config, kExactTextEnabled, exact.c_str(), disabled ? 1 : 0);
+    const bool disabled = engine.ZOLGetInteger4EZW(config, ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, exact.c_str()) == 0;
+    engine.ZOLSetInteger4W(config, ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, exact.c_str(), disabled ? 1 : 0);
 }
 
 void TZOLQEForm::ResultsPopupFlagOptionsClick() {
     if (!startupFinished()) return;
     const bool styles =
         ui->ResultsPageControl && ui->StylesSheet && ui->ResultsPageControl->activePage() == ui->StylesSheet;
-    openValidatorOptions(this, styles ? kOptionsPageStyles : kOptionsPageFlags);
+    openValidatorOptions(this, styles ? ZOLENGINE_OPTIONS_PAGE_STYLE_FLAGS : ZOLENGINE_OPTIONS_PAGE_PROGRAM_FLAGS);
 }
 
 void TZOLQEForm::ResultsPopupMessageIDOptionsClick() {
-    if (startupFinished()) openValidatorOptions(this, kOptionsPageMessageIds);
+    if (startupFinished()) openValidatorOptions(this, ZOLENGINE_OPTIONS_PAGE_MESSAGE_IDS);
 }
 
 void TZOLQEForm::ResultsPopupQuickHelpClick() {
     if (const auto display = engineEntryPoints().ZOLDisplayMessage)
-        display(engineWindowHandle(this), kMessageOptionsHelp, 0);
+        display(engineWindowHandle(this), ZOLENGINE_MESSAGE_QUICK_HELP, 0);
 }
 
 void TZOLQEForm::ResultsPopupOptionsPopup() {
@@ -512,9 +497,9 @@ void TZOLQEForm::ResultsPopupOptionsPopup() {
     if (!settings) return;
     const std::pair<QAction*, bool> states[] = {
         {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & 0x2000000u) != 0},
-        {ui->ResultsWindowSelectBtn, (settings->Flags2V45 & 0x2000u) != 0},
+        {ui->ResultsWindowSelectBtn, (settings->Flags2V45 & interfaceclass::kFlags2V45SelectText) != 0},
         {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & 0x200u) != 0},
-        {ui->ResultsPopupOptionsMsgWindowShowsAll, (settings->Flags5 & 0x2000u) != 0}};
+        {ui->ResultsPopupOptionsMsgWindowShowsAll, (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) != 0}};
     for (const auto& [item, on] : states) {
         if (!item) continue;
         item->setCheckable(true);

@@ -42,53 +42,6 @@
 
 namespace {
 
-// Interface Flags40 bits.
-constexpr std::uint32_t kF40FullScreenKeepsResults = 0x1;
-constexpr std::uint32_t kF40WordWrap = 0x2;
-constexpr std::uint32_t kF40MainToolbar = 0x4;
-constexpr std::uint32_t kF40StatusBar = 0x8;
-constexpr std::uint32_t kF40LineNumbers = 0x80;
-constexpr std::uint32_t kF40Gutter = 0x100;
-constexpr std::uint32_t kF40RightMarginLine = 0x200;
-constexpr std::uint32_t kF40ResultsShown = 0x400;
-constexpr std::uint32_t kF40FullScreen = 0x800;
-constexpr std::uint32_t kF40DragDropWindow = 0x1000;
-constexpr std::uint32_t kF40SplitView = 0x8000;
-constexpr std::uint32_t kF40CursorBoundToChars = 0x20000;
-constexpr std::uint32_t kF40WebBrowser = 0x100000;
-constexpr std::uint32_t kF40WrapAtRuler = 0x200000;
-constexpr std::uint32_t kF40SplitStacked = 0x400000;
-constexpr std::uint32_t kF40AutoIndent = 0x800000;
-constexpr std::uint32_t kF40DragDropEditing = 0x4000000;
-constexpr std::uint32_t kF40UseTabs = 0x20000000;
-// Flags2V45.
-constexpr std::uint32_t kF2SpecialSymbols = 0x8;
-constexpr std::uint32_t kF2ShellDynamicRefresh = 0x100;
-constexpr std::uint32_t kF2LinkInfoPanel = 0x10000;
-constexpr std::uint32_t kF2BrowserPreviewMode = 0x40000;
-constexpr std::uint32_t kF2EditorToolbar = 0x8000000;
-// Flags3.
-constexpr std::uint32_t kF3KeepBlanks = 0x1;
-constexpr std::uint32_t kF3MessageWindow = 0x20;
-constexpr std::uint32_t kF3BeginnerMode = 0x800;
-constexpr std::uint32_t kF3FileToolbar = 0x4000;
-constexpr std::uint32_t kF3StructurePanel = 0x2000000;
-constexpr std::uint32_t kF3StrongAndEmKeys = 0x4000000;
-constexpr std::uint32_t kF3OpenDocumentsPanel = 0x8000000;
-constexpr std::uint32_t kF3BrowserStatusBar = 0x10000000;
-// Flags4.
-constexpr std::uint32_t kF4DragAndDropMenu = 0x1;
-constexpr std::uint32_t kF4LockToolbars = 0x4;
-constexpr std::uint32_t kF4LargerResultsFont = 0x40;
-constexpr std::uint32_t kF4Shell2 = 0x10;
-constexpr std::uint32_t kF4HighlightCaretLine = 0x100000;
-constexpr std::uint32_t kF4Shell1 = 0x1000000;
-constexpr std::uint32_t kF4MainPageTabs = 0x2000000;
-constexpr std::uint32_t kF4TagsMenu = 0x8000000;
-// Editor options (prgconfigclass::Flags40): colour the lines that hold messages; syntax highlighting for every
-// file type.
-constexpr std::uint32_t kOptionsHighlightMessageLines = 0x20000000;
-constexpr std::uint32_t kOptionsSyntaxHighlightingAll = 0x200000;
 
 
 /// The run-time state while the program runs normally; null while it is closing.
@@ -147,14 +100,14 @@ EditViewSettings TZOLQEForm::editViewSettings() const {
     if (prg && prg->editorConfig) settings.rightMarginColumn = prg->editorConfig->RightMargin;
     if (!options) return settings;
     const std::uint32_t f40 = options->Flags40;
-    settings.rightMarginLine = (f40 & kF40RightMarginLine) != 0;
-    settings.wrap = !(f40 & kF40WordWrap) ? EditWrap::None : (f40 & kF40WrapAtRuler) ? EditWrap::Ruler : EditWrap::Window;
-    settings.dragDropEditing = (f40 & kF40DragDropEditing) != 0;
-    settings.cursorBoundToChars = (f40 & kF40CursorBoundToChars) != 0;
-    settings.useTabs = (f40 & kF40UseTabs) != 0;
-    settings.autoIndent = (f40 & kF40AutoIndent) != 0;
-    settings.highlightCaretLine = (options->Flags4 & kF4HighlightCaretLine) != 0;
-    settings.keepTrailingBlanks = (options->Flags3 & kF3KeepBlanks) != 0;
+    settings.rightMarginLine = (f40 & interfaceclass::kFlags40RightMarginLine) != 0;
+    settings.wrap = !(f40 & interfaceclass::kFlags40WordWrap) ? EditWrap::None : (f40 & interfaceclass::kFlags40WrapAtRuler) ? EditWrap::Ruler : EditWrap::Window;
+    settings.dragDropEditing = (f40 & interfaceclass::kFlags40DragDropEditing) != 0;
+    settings.cursorBoundToChars = (f40 & interfaceclass::kFlags40CursorBoundToChars) != 0;
+    settings.useTabs = (f40 & interfaceclass::kFlags40UseTabs) != 0;
+    settings.autoIndent = (f40 & interfaceclass::kFlags40AutoIndent) != 0;
+    settings.highlightCaretLine = (options->Flags4 & interfaceclass::kFlags4HighlightCaretLine) != 0;
+    settings.keepTrailingBlanks = (options->Flags3 & interfaceclass::kFlags3KeepBlanks) != 0;
     return settings;
 }
 
@@ -172,7 +125,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     interfaceclass* settings = prg->interfaceSettings;
     if (!settings) return;
 
-    setShellPanesDynamicRefresh((settings->Flags2V45 & kF2ShellDynamicRefresh) != 0);
+    setShellPanesDynamicRefresh((settings->Flags2V45 & interfaceclass::kFlags2V45ShellDynamicRefresh) != 0);
     const EditViewSettings viewSettings = editViewSettings();
     for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
         if (!view) continue;
@@ -199,24 +152,24 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
         if (fileinfoclass* document = getCurrentFileInfo()) document->applyScheme();
     if (!(flags & kApplyKeepPlacement)) updateMenus(kMenusWindowPlacement);
 
-    setShown(ui->MainToolbarSPX, settings->Flags40 & kF40MainToolbar);
-    setShown(ui->FileToolbarSPX, settings->Flags3 & kF3FileToolbar);
-    setShown(ui->EditorToolbarSPX, settings->Flags2V45 & kF2EditorToolbar);
+    setShown(ui->MainToolbarSPX, settings->Flags40 & interfaceclass::kFlags40MainToolbar);
+    setShown(ui->FileToolbarSPX, settings->Flags3 & interfaceclass::kFlags3FileToolbar);
+    setShown(ui->EditorToolbarSPX, settings->Flags2V45 & interfaceclass::kFlags2V45EditorToolbar);
 
     // Beginner mode keeps the Message Window on.
-    if (settings->Flags3 & (kF3MessageWindow | kF3BeginnerMode)) {
-        settings->Flags3 |= kF3MessageWindow;
+    if (settings->Flags3 & (interfaceclass::kFlags3MessageWindow | interfaceclass::kFlags3BeginnerMode)) {
+        settings->Flags3 |= interfaceclass::kFlags3MessageWindow;
         setShown(ui->MessagePanelSPX, true);
     } else {
         setShown(ui->MessagePanelSPX, false);
     }
     updateStructurePanel();
-    setShown(ui->Shell1DockablePanelSPX, settings->Flags4 & kF4Shell1);
-    setShown(ui->Shell2DockablePanelSPX, settings->Flags4 & kF4Shell2);
+    setShown(ui->Shell1DockablePanelSPX, settings->Flags4 & interfaceclass::kFlags4Shell1);
+    setShown(ui->Shell2DockablePanelSPX, settings->Flags4 & interfaceclass::kFlags4Shell2);
     updateOpenDocumentsPanel();
 
     const bool visible = isVisible();
-    if (settings->Flags40 & kF40FullScreen) {
+    if (settings->Flags40 & interfaceclass::kFlags40FullScreen) {
         if (state->fullScreenState != 1) state->windowStateBeforeFullScreen = windowStateCode(*this);
         setShown(ui->TBXStatusBar, false);
         setActiveControlSafe(this, ui->ActiveEditView);
@@ -227,7 +180,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
             if (visible) show();
         }
-        const std::uint32_t both = kF40FullScreenKeepsResults | kF40ResultsShown;
+        const std::uint32_t both = interfaceclass::kFlags40FullScreenKeepsResults | interfaceclass::kFlags40ResultsShown;
         showResultsPanel((settings->Flags40 & both) == both ? 1 : 0, 0);
     } else {
         if (state->fullScreenState == 1) {
@@ -236,9 +189,9 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setFormWindowState(this, state->windowStateBeforeFullScreen);
             if (visible) show();
         }
-        setShown(ui->LinksPanel, settings->Flags2V45 & kF2LinkInfoPanel);
-        setShown(ui->TBXStatusBar, settings->Flags40 & kF40StatusBar);
-        showResultsPanel((settings->Flags40 & kF40ResultsShown) ? 1 : 0, 0);
+        setShown(ui->LinksPanel, settings->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);
+        setShown(ui->TBXStatusBar, settings->Flags40 & interfaceclass::kFlags40StatusBar);
+        showResultsPanel((settings->Flags40 & interfaceclass::kFlags40ResultsShown) ? 1 : 0, 0);
         state->fullScreenState = 0;
     }
 
@@ -246,7 +199,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     updateSplitView();
     updateWebBrowser(flags);
     // The main page control's tab row; the pages stay reachable from the commands when it is hidden.
-    if (ui->MainPageControl) ui->MainPageControl->tabs()->setVisible((settings->Flags4 & kF4MainPageTabs) != 0);
+    if (ui->MainPageControl) ui->MainPageControl->tabs()->setVisible((settings->Flags4 & interfaceclass::kFlags4MainPageTabs) != 0);
     if (flags & kApplyLayout) updateMenus(kMenusAll);
 }
 
@@ -284,9 +237,9 @@ void TZOLQEForm::showResultsPanel(int show, std::uint32_t flags) {
 void TZOLQEForm::updateSplitView() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !ui->LMDEditsSplitter || !ui->LMDTabControl2) return;
-    if (settings->Flags40 & kF40SplitView) {
+    if (settings->Flags40 & interfaceclass::kFlags40SplitView) {
         // Stacked panes (one above the other) are a vertical splitter in Qt's terms.
-        ui->LMDEditsSplitter->setOrientation((settings->Flags40 & kF40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
+        ui->LMDEditsSplitter->setOrientation((settings->Flags40 & interfaceclass::kFlags40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
         setShown(ui->LMDTabControl2, true);
     } else if (!ui->LMDTabControl2->isHidden()) {
         ui->LMDTabControl2->hide();
@@ -300,7 +253,7 @@ void TZOLQEForm::updateStructurePanel() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !ui->StructureDockablePanelSPX) return;
     const QSignalBlocker quiet(ui->StructureDockablePanelSPX);
-    if (!(settings->Flags3 & kF3StructurePanel)) {
+    if (!(settings->Flags3 & interfaceclass::kFlags3StructurePanel)) {
         ui->StructureDockablePanelSPX->hide();
     } else if (ui->StructureDockablePanelSPX->isHidden()) {
         ui->StructureDockablePanelSPX->show();
@@ -315,7 +268,7 @@ void TZOLQEForm::updateOpenDocumentsPanel() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !ui->OpenDockablePanelSPX) return;
     const QSignalBlocker quiet(ui->OpenDockablePanelSPX);
-    if (!(settings->Flags3 & kF3OpenDocumentsPanel)) {
+    if (!(settings->Flags3 & interfaceclass::kFlags3OpenDocumentsPanel)) {
         ui->OpenDockablePanelSPX->hide();
     } else if (ui->OpenDockablePanelSPX->isHidden()) {
         ui->OpenDockablePanelSPX->show();
@@ -329,7 +282,7 @@ void TZOLQEForm::updateOpenDocumentsPanel() {
 void TZOLQEForm::showDragDropWindow() {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    const bool wanted = (settings->Flags40 & kF40DragDropWindow) != 0;
+    const bool wanted = (settings->Flags40 & interfaceclass::kFlags40DragDropWindow) != 0;
     if (!wanted && !ui->DragDropWindow) return;
     if (!ui->DragDropWindow) {
         ui->DragDropWindow = createDragDropWindow();
@@ -354,8 +307,8 @@ void TZOLQEForm::showDragDropWindow() {
 void TZOLQEForm::updateWebBrowserItems() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    const bool beginner = (settings->Flags3 & kF3BeginnerMode) != 0;
-    if (beginner && (settings->Flags40 & kF40WebBrowser)) switchWebBrowserOff();
+    const bool beginner = (settings->Flags3 & interfaceclass::kFlags3BeginnerMode) != 0;
+    if (beginner && (settings->Flags40 & interfaceclass::kFlags40WebBrowser)) switchWebBrowserOff();
     for (QAction* item : {ui->ViewBrowserSep, ui->ViewBrowserBtn, ui->ViewWebBrowserSep, ui->ViewWebBrowser}) {
         if (!item) continue;
         item->setVisible(!beginner);
@@ -368,7 +321,7 @@ void TZOLQEForm::updateWebBrowserButtons() {
     if (!settings) return;
     // TODO(browser panel): docked on the Browser or Preview page, the items are checked only while that page
     // shows; those docks come with the browser preview.
-    const bool shown = (settings->Flags40 & kF40WebBrowser) != 0;
+    const bool shown = (settings->Flags40 & interfaceclass::kFlags40WebBrowser) != 0;
     setChecked(ui->ViewWebBrowser, shown);
     setChecked(ui->ViewBrowserBtn, shown);
 }
@@ -377,37 +330,37 @@ void TZOLQEForm::updateToolbarButtons() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const std::uint32_t f40 = settings->Flags40;
-    setChecked(ui->ViewSplitViewBtn, f40 & kF40SplitView);
+    setChecked(ui->ViewSplitViewBtn, f40 & interfaceclass::kFlags40SplitView);
     if (ui->ViewHorzSplitBtn) {
-        ui->ViewHorzSplitBtn->setEnabled(f40 & kF40SplitView);
-        ui->ViewHorzSplitBtn->setChecked(f40 & kF40SplitStacked);
+        ui->ViewHorzSplitBtn->setEnabled(f40 & interfaceclass::kFlags40SplitView);
+        ui->ViewHorzSplitBtn->setChecked(f40 & interfaceclass::kFlags40SplitStacked);
     }
     updateWebBrowserButtons();
-    setChecked(ui->ViewGutterBtn, f40 & kF40Gutter);
-    setChecked(ui->ViewLineNumbersBtn, f40 & kF40LineNumbers);
+    setChecked(ui->ViewGutterBtn, f40 & interfaceclass::kFlags40Gutter);
+    setChecked(ui->ViewLineNumbersBtn, f40 & interfaceclass::kFlags40LineNumbers);
     setChecked(ui->ViewShell1Btn, ui->Shell1DockablePanelSPX && !ui->Shell1DockablePanelSPX->isHidden());
-    setChecked(ui->ViewFullScreenBtn, f40 & kF40FullScreen);
-    setChecked(ui->OptionsWordWrapBtn, f40 & kF40WordWrap);
-    setChecked(ui->ViewSymbolsBtn, settings->Flags2V45 & kF2SpecialSymbols);
+    setChecked(ui->ViewFullScreenBtn, f40 & interfaceclass::kFlags40FullScreen);
+    setChecked(ui->OptionsWordWrapBtn, f40 & interfaceclass::kFlags40WordWrap);
+    setChecked(ui->ViewSymbolsBtn, settings->Flags2V45 & interfaceclass::kFlags2V45SpecialSymbols);
     setChecked(ui->LineHighlightButton,
-               prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsHighlightMessageLines));
+               prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40HighlightMessageLines));
     // The View menu's items show the same states.
-    setChecked(ui->ViewGutter, f40 & kF40Gutter);
-    setChecked(ui->ViewLineNumbers, f40 & kF40LineNumbers);
-    setChecked(ui->ViewRightMargin, f40 & kF40RightMarginLine);
-    setChecked(ui->ViewToolbarsMain, f40 & kF40MainToolbar);
-    setChecked(ui->ViewStatusBar, f40 & kF40StatusBar);
-    setChecked(ui->ViewFullScreen, f40 & kF40FullScreen);
-    setChecked(ui->ViewSplitView, f40 & kF40SplitView);
-    setChecked(ui->ViewHorzSplit, f40 & kF40SplitStacked);
+    setChecked(ui->ViewGutter, f40 & interfaceclass::kFlags40Gutter);
+    setChecked(ui->ViewLineNumbers, f40 & interfaceclass::kFlags40LineNumbers);
+    setChecked(ui->ViewRightMargin, f40 & interfaceclass::kFlags40RightMarginLine);
+    setChecked(ui->ViewToolbarsMain, f40 & interfaceclass::kFlags40MainToolbar);
+    setChecked(ui->ViewStatusBar, f40 & interfaceclass::kFlags40StatusBar);
+    setChecked(ui->ViewFullScreen, f40 & interfaceclass::kFlags40FullScreen);
+    setChecked(ui->ViewSplitView, f40 & interfaceclass::kFlags40SplitView);
+    setChecked(ui->ViewHorzSplit, f40 & interfaceclass::kFlags40SplitStacked);
     setChecked(ui->OptionsSyntaxHighlighting,
-               prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsSyntaxHighlightingAll));
+               prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40SyntaxHighlighting));
 }
 
 void TZOLQEForm::updateWBNavigationHints() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings || !ui->WBBackBtn || !ui->WBForwardBtn) return;
-    if (settings->Flags2V45 & kF2BrowserPreviewMode) {
+    if (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) {
         ui->WBBackBtn->setToolTip(QStringLiteral("Preview Previous Document"));
         ui->WBForwardBtn->setToolTip(QStringLiteral("Preview Next Document"));
         ui->WBBackBtn->setEnabled(true);
@@ -431,29 +384,29 @@ bool flipSetting(std::uint32_t interfaceclass::*word, std::uint32_t bit) {
 }  // namespace
 
 void TZOLQEForm::ViewGutterClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40Gutter)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40Gutter)) applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewLineNumbersClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40LineNumbers)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40LineNumbers)) applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewRightMarginClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40RightMarginLine)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40RightMarginLine)) applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewToolbarsMainClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40MainToolbar)) applySettings(0);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40MainToolbar)) applySettings(0);
 }
 
 void TZOLQEForm::ViewStatusBarClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40StatusBar)) applySettings(0);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40StatusBar)) applySettings(0);
 }
 
 void TZOLQEForm::HideStatusBarClick() {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    settings->Flags40 &= ~kF40StatusBar;
+    settings->Flags40 &= ~interfaceclass::kFlags40StatusBar;
     applySettings(0);
 }
 
@@ -507,7 +460,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if ((bits & kMenusBrowserPane) && ui->WebBrowserPanelSPX) {
         if (ui->WBStatusBar)
             setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
-                                          !ui->WebBrowserPanelSPX->isFloatingPanel() && (f3 & kF3BrowserStatusBar));
+                                          !ui->WebBrowserPanelSPX->isFloatingPanel() && (f3 & interfaceclass::kFlags3BrowserStatusBar));
         // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
         // Preview docks that let the Browser page stay, come with the browser preview.
         if (ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet)
@@ -517,7 +470,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if (bits & kMenusWindowPlacement) saveWindowPlacement();
     if (bits & kMenusResultsTabs) updateResultsTabs();
     if (bits & kMenusBoldItalicKeys) {
-        const bool strongAndEm = (f3 & kF3StrongAndEmKeys) != 0;
+        const bool strongAndEm = (f3 & interfaceclass::kFlags3StrongAndEmKeys) != 0;
         const QKeySequence bold(Qt::CTRL | Qt::Key_B);
         const QKeySequence italic(Qt::CTRL | Qt::Key_I);
         if (ui->TagsTextSTRONG) ui->TagsTextSTRONG->setShortcut(strongAndEm ? bold : QKeySequence());
@@ -526,8 +479,8 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
         if (ui->TagsItalic) ui->TagsItalic->setShortcut(strongAndEm ? QKeySequence() : italic);
     }
     if (bits & kMenusOptionalMenus) {
-        if (ui->DragAndDropMenu) ui->DragAndDropMenu->menuAction()->setVisible(f4 & kF4DragAndDropMenu);
-        if (ui->TagsMenu) ui->TagsMenu->menuAction()->setVisible(f4 & kF4TagsMenu);
+        if (ui->DragAndDropMenu) ui->DragAndDropMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4DragAndDropMenu);
+        if (ui->TagsMenu) ui->TagsMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4TagsMenu);
     }
     if (bits & kMenusDocumentTabs) {
         setupDocumentTabs(ui->LMDTabControl1, kTabsRefresh);
@@ -536,7 +489,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if ((bits & kMenusResultsFont) && settings) {
         try {
             const bool segoe = isSegoeUi(settings->ResultsWindowFontName);
-            const int points = (segoe ? 9 : 8) + ((f4 & kF4LargerResultsFont) ? 1 : 0);
+            const int points = (segoe ? 9 : 8) + ((f4 & interfaceclass::kFlags4LargerResultsFont) ? 1 : 0);
             if (ui->ResultsPageControl) {
                 QFont font = ui->ResultsPageControl->font();
                 // A name this machine lacks falls back to a font Qt finds for it.
@@ -545,14 +498,14 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
                 font.setPointSize(points);
                 ui->ResultsPageControl->setFont(font);
             }
-            setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & kF4LargerResultsFont));
+            setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & interfaceclass::kFlags4LargerResultsFont));
             applyEditorFontAndColors(ui->LMDResultsMessageEdit, 4);
         } catch (const std::exception&) {
             // As with the editor font: this step ends, the others go on.
         }
     }
     if (bits & kMenusToolbarLock) {
-        const bool locked = (f4 & kF4LockToolbars) && !(bits & kMenusToolbarsUnlocked);
+        const bool locked = (f4 & interfaceclass::kFlags4LockToolbars) && !(bits & kMenusToolbarsUnlocked);
         for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX})
             if (toolbar) toolbar->setMovable(!locked);
         for (DockablePanel* panel : {ui->MessagePanelSPX, ui->Shell1DockablePanelSPX, ui->Shell2DockablePanelSPX,
@@ -591,8 +544,6 @@ QFont TZOLQEForm::resultsFont() const { return ui->ResultsPageControl ? ui->Resu
 
 namespace {
 
-/// Editor option bit (prgconfigclass::Flags40): save without asking before viewing with an external viewer.
-constexpr std::uint32_t kOptionsAutoSaveBeforeViewing = 0x800;
 
 bool viewStartupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }
 
@@ -610,24 +561,24 @@ bool lacksExtension(const fileinfoclass& document) {
 }  // namespace
 
 void TZOLQEForm::ViewFullScreenClick() {
-    if (!viewStartupFinished() || !flipSetting(&interfaceclass::Flags40, kF40FullScreen)) return;
+    if (!viewStartupFinished() || !flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40FullScreen)) return;
     applySettings(0);
     if (ui->ActiveEditView) setActiveControlSafe(this, ui->ActiveEditView);
 }
 
 void TZOLQEForm::ViewSplitViewClick() {
-    if (flipSetting(&interfaceclass::Flags40, kF40SplitView)) applySettings(0);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40SplitView)) applySettings(0);
 }
 
 void TZOLQEForm::ViewHorzSplitBtnClick() {
-    if (!flipSetting(&interfaceclass::Flags40, kF40SplitStacked)) return;
+    if (!flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40SplitStacked)) return;
     updateToolbarButtons();
     updateSplitView();
 }
 
 void TZOLQEForm::OptionsSyntaxHighlightingClick() {
     if (!viewStartupFinished() || !prg->editorConfig) return;
-    prg->editorConfig->Flags40 ^= kOptionsSyntaxHighlightingAll;
+    prg->editorConfig->Flags40 ^= prgconfigclass::kFlags40SyntaxHighlighting;
     updateToolbarButtons();
     fileinfoclass::applyToAllDocuments(documentArray(), 0);
 }
@@ -643,7 +594,7 @@ void TZOLQEForm::ViewExternalBtnClick() {
             FileSaveClick();
             if (isOpenDocument(document) && document->hasFile) noExtension = lacksExtension(*document);
         };
-        if (options && (options->Flags40 & kOptionsAutoSaveBeforeViewing)) {
+        if (options && (options->Flags40 & prgconfigclass::kFlags40AutoSaveBeforeViewing)) {
             save();
         } else if (document->hasFile && pathLacksExtension(*document)) {
             // A file without an extension cannot be viewed either way: no question.
@@ -659,7 +610,7 @@ void TZOLQEForm::ViewExternalBtnClick() {
             const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Save Document Now?", kMbIconQuestion,
                                               u"Save document now?", &info);
             if ((info.flags & KXTDInfo::kVerificationChecked) && options)
-                options->Flags40 |= kOptionsAutoSaveBeforeViewing;
+                options->Flags40 |= prgconfigclass::kFlags40AutoSaveBeforeViewing;
             if (answer == kSaveAnswer) save();
         }
     }

@@ -17,7 +17,7 @@
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
-#include "program/editorsettings.h"
+#include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "editor/editorfunctions.h"
@@ -285,7 +285,7 @@ const StrStoreW* TZOLQEForm::makeWindowTitle(TabControl* strip, fileinfoclass* d
         return &WindowTitleText;
     }
     std::u16string title = zolversion::kProductName;
-    title += u" v16.03";
+    title += u" v" ZOLVANE_VERSION_SHORT;
     if (!strip) strip = getCurrentTabControl();
     if (strip && strip->tag()) {
         if (fileinfoclass* shown = fileinfoclass::documentOfTab(strip, strip->tabs()->currentIndex())) {
@@ -324,3 +324,5 @@ bool programClosing() {
     const ZolApplication* app = ZolApplication::instance();
     return app && app->isTerminating();
 }
+
+bool startupFinished() { return prg && prg->runtimeState && prg->runtimeState->startupFinished; }

@@ -8,6 +8,7 @@
 #include "document/addnewfiletabparmclass.h"
 #include "document/filetypes.h"
 #include "editor/tkxtipform.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/qtstrings.h"
 #include "program/enginebinding.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr std::uint32_t kFindIgnoreCase = 0x4;
 /// The PHP file type.
 constexpr std::int32_t kFileTypePhp = 33;
-/// The engine's handle-less text offered as the HTML5 tip.
-constexpr std::int32_t kHtml5TipString = 17013;
-/// Tip bits of the template tips.
-constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
-constexpr std::uint32_t kTipHtml5Template = 0x800000;
 /// Image indexes of the Refresh and Quick Help items in V11EditorIcons.
 constexpr int kRefreshImage = 4;
 constexpr int kQuickHelpImage = 73;
@@ -168,11 +164,11 @@ std::int32_t TZOLQEForm::templateItemClick(QObject* sender) {
     const bool html5 = contains(name, u"HTML 5") || contains(name, u"HTML5");
     if (interfaceclass* options = prg ? prg->interfaceSettings : nullptr) {
         if (olderHtml) {
-            showTip(nullptr, kHtml5RecommendedTip, &options->TipFlags, kTipHtml5Recommended, 0);
-        } else if (html5 && (options->TipFlags & kTipHtml5Template)) {
+            showTip(nullptr, kHtml5RecommendedTip, &options->TipFlags, interfaceclass::kTipHtml5Recommended, 0);
+        } else if (html5 && (options->TipFlags & interfaceclass::kTipHtml5Template)) {
             const auto get = engineEntryPoints().ZOLGetString3W;
-            const char16_t* tip = get ? get(kHtml5TipString) : nullptr;
-            if (tip && *tip) showTip(nullptr, tip, &options->TipFlags, kTipHtml5Template, 0);
+            const char16_t* tip = get ? get(ZOLENGINE_HTML5_TEMPLATE_TIP) : nullptr;
+            if (tip && *tip) showTip(nullptr, tip, &options->TipFlags, interfaceclass::kTipHtml5Template, 0);
         }
     }
 

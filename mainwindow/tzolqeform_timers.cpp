@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char16_t* kBatchRecentListsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\BatchWizard\\Reopen";
-// Editor option (prgconfigclass Flags40) "&Periodically ask to check for a new version".
-constexpr std::uint32_t kOptionsNewVersionCheck = 0x08000000;
 // The tick at which the automatic update check is due: one hour after start-up finished.
 constexpr std::uint32_t kUpdateCheckTick = 12;
 
@@ -41,7 +39,7 @@ void TZOLQEForm::FiveMinuteTimerTimer() {
     volatileclass& state = *prg->runtimeState;
     const std::uint32_t flags = state.runFlags.load();
     if (FiveMinuteTickCount == kUpdateCheckTick && (flags & volatileclass::kRunSuggestUpdateCheck) &&
-        prg->editorConfig && (prg->editorConfig->Flags40 & kOptionsNewVersionCheck) &&
+        prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40NewVersionCheck) &&
         !(flags & volatileclass::kRunQuiet) && CanAutoCheckForUpdates())
         state.addCommand(u"-CheckForUpdates", 0);
 }

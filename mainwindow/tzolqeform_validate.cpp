@@ -36,9 +36,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFlags3BeginnerMode = 0x800;
-constexpr std::uint32_t kFlags40ResultsShown = 0x400;
-constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
 
 /// validateDocument's options of a check from the validate commands, and of one among more documents.
 constexpr std::uint32_t kJobFlagsNormal = kValidateResultsShown;
@@ -47,7 +44,6 @@ constexpr std::uint32_t kJobFlagsMore = kValidateResultsShown | kValidateInSerie
 /// 0x80 too.
 constexpr std::uint32_t kJobFlagsOther = 40;
 constexpr std::uint32_t kJobFlagsOtherMore = 168;
-constexpr std::uint32_t kFlags4ValidateAllMessage = 0x800000;
 /// selectTab's flag of Validate All for a document whose file changed on disk.
 constexpr std::uint32_t kSelectDiskChanged = 0x40000;
 
@@ -91,7 +87,7 @@ void TZOLQEForm::noteBeginnerMode() {
     if (programClosing()) return;
     ++validationCount;
     interfaceclass* options = settings();
-    if (validationCount != 3 || !options || !(options->Flags3 & kFlags3BeginnerMode)) return;
+    if (validationCount != 3 || !options || !(options->Flags3 & interfaceclass::kFlags3BeginnerMode)) return;
     showTip(nullptr, kBeginnerModeTip, &options->TipFlags, interfaceclass::kTipBeginnerMode, 0);
 }
 
@@ -128,7 +124,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
             showValidatingStatus(nullptr, kValidatingInMessagesPanel | kValidatingFailed);
         } else {
             interfaceclass* options = settings();
-            if (options && !(options->Flags40 & kFlags40ResultsShown)) ViewResultsClick();
+            if (options && !(options->Flags40 & interfaceclass::kFlags40ResultsShown)) ViewResultsClick();
             refreshResultsView(current, 4, flags & kValidateKeepFocus);
             keepResultsPageWithMessages(*current);
         }
@@ -163,14 +159,14 @@ void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode,
     if (!document) return;
     updateResultsOf(*document, mode & 0x27);
     const interfaceclass* options = settings();
-    if (options && (options->Flags2V45 & kFlags2V45JumpToFirstError) &&
+    if (options && (options->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) &&
         (document->flags & fileinfoclass::kFreshResults))
         document->selectResultsPage(nullptr, jump);
 }
 
 void TZOLQEForm::ViewResultsClick() {
     if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
-    if (interfaceclass* options = settings()) options->Flags40 ^= kFlags40ResultsShown;
+    if (interfaceclass* options = settings()) options->Flags40 ^= interfaceclass::kFlags40ResultsShown;
     applySettings(0);
     refreshResultsView(nullptr, 0, 0);
     updateLineColoursFlag();
@@ -181,14 +177,14 @@ void TZOLQEForm::ToolsValidateAllClick() { ValidateAll(nullptr, 0); }
 void TZOLQEForm::toggleValidateAllMessage() {
     interfaceclass* options = settings();
     if (!options) return;
-    options->Flags4 ^= kFlags4ValidateAllMessage;
-    if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+    options->Flags4 ^= interfaceclass::kFlags4ValidateAllMessage;
+    if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
 }
 
 void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
     noteBeginnerMode();
     interfaceclass* options = settings();
-    const bool summary = options && (options->Flags4 & kFlags4ValidateAllMessage) && !(flags & kValidateAllNoSummary);
+    const bool summary = options && (options->Flags4 & interfaceclass::kFlags4ValidateAllMessage) && !(flags & kValidateAllNoSummary);
     const std::uint32_t otherJobFlags = (flags & kValidateAllMoreOptions) ? kJobFlagsOtherMore : kJobFlagsOther;
     fileinfoclass* const first = getCurrentFileInfo();
     fileinfoclass* current = first;
@@ -254,7 +250,7 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
     showTaskDialog(this, text.c_str(), u"Zolvane: Validate All Results", kMbIconInformation,
                    u"The 'validate all' results are...", &info);
     if (!(info.flags & KXTDInfo::kVerificationChecked) && options) {
-        options->Flags4 &= ~kFlags4ValidateAllMessage;
+        options->Flags4 &= ~interfaceclass::kFlags4ValidateAllMessage;
         if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(false);
     }
 }
@@ -315,7 +311,7 @@ void TZOLQEForm::buildValidateMenu() {
     message->setCheckable(true);
     connect(message, &QAction::triggered, this, [this] { toggleValidateAllMessage(); });
     ui->ValidateMenuItems[4] = message;
-    if (const interfaceclass* options = settings()) message->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+    if (const interfaceclass* options = settings()) message->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
     // TODO(validator engine options): the copy of the validator engine options submenu.
 }
 
@@ -371,10 +367,11 @@ void TZOLQEForm::updateValidationTypeItems() {
     }
     const EngineEntryPoints& engine = engineEntryPoints();
     if (configuration >= 0 && engine.ZOLGetIntegerEZ && engine.ZOLGetString2W) {
-        const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, 4005);
-        const bool javaScriptLint = engine.ZOLGetFlag && engine.ZOLGetFlag(configuration, 1032, 0x10000) != 0;
+        const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT);
+        const bool javaScriptLint = engine.ZOLGetFlag && engine.ZOLGetFlag(configuration, ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS,
+                                                                ZOLENGINE_JAVASCRIPT_LINT_ON) != 0;
         for (std::int32_t i = 1; i < count; ++i) {
-            const char16_t* name = engine.ZOLGetString2W(configuration, 11000, i);
+            const char16_t* name = engine.ZOLGetString2W(configuration, ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES, i);
             if (!name || !*name) continue;
             QString caption = QString::fromUtf16(name);
             if (!javaScriptLint && caption == QStringLiteral("JavaScript Lint messages only")) continue;
@@ -385,7 +382,7 @@ void TZOLQEForm::updateValidationTypeItems() {
             else if (i == 9) shortcut = QKeySequence(Qt::ALT | Qt::Key_0);
             add(caption, i, shortcut, QString());
         }
-        if (engine.ZOLGetIntegerEZ(configuration, 4006) & 1) {
+        if (engine.ZOLGetIntegerEZ(configuration, ZOLENGINE_OPTION_HAS_LINK_CHECK_TYPE) & 1) {
             QAction* linkCheck =
                 add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
             if (ui->V11EditorIcons) linkCheck->setIcon(ui->V11EditorIcons->icon(kImageLinkCheck));
@@ -393,5 +390,5 @@ void TZOLQEForm::updateValidationTypeItems() {
     }
     if (ui->ValidateMenuItems[4])
         if (const interfaceclass* options = settings())
-            ui->ValidateMenuItems[4]->setChecked(options->Flags4 & kFlags4ValidateAllMessage);
+            ui->ValidateMenuItems[4]->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
 }

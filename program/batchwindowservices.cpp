@@ -18,3 +18,8 @@ QWidget* batchWindowWidget() noexcept {
     BatchWindowServices* window = registered.load();
     return window ? window->widget() : nullptr;
 }
+
+bool batchWizardIsBusy() {
+    BatchWindowServices* window = registered.load();
+    return window && window->isBusy();
+}

@@ -23,17 +23,15 @@ batchwizclass2*& currentListOptionsSlot() noexcept {
 
 [[noreturn]] void raiseNoString() { throw Exception(u"2011092700: retval is NULL"); }
 
-/// The list's string for a per-list selector; raises without current list options.
-StrStoreW& listString(std::uint32_t index) {
-    batchwizclass2* options = currentListOptions();
+/// The list's string for a per-list selector; raises without list options.
+StrStoreW& listString(batchwizclass2* options, std::uint32_t index) {
     if (!options) raiseNoString();
     return options->getString(index);
 }
 
 /// With kGetPreferList: the list's string when there is one and it is not empty, else the program-wide one.
-StrStoreW& preferList(std::uint16_t which, std::uint32_t index, StrStoreW& programWide) {
+StrStoreW& preferList(batchwizclass2* options, std::uint16_t which, std::uint32_t index, StrStoreW& programWide) {
     if (!(which & batchwizclass::kGetPreferList)) return programWide;
-    batchwizclass2* options = currentListOptions();
     if (!options) return programWide;
     StrStoreW& own = options->getString(index);
     return own.isEmpty() ? programWide : own;
@@ -236,6 +234,7 @@ batchwizclass::batchwizclass()
                       u"application/xhtml+xml,text/cache-manifest,application/json,text/json"),
       emptyText(u""), workingDirectory(u"") {
     recentLists.maxCount = 20;
+    publishVerbosity();
 }
 
 batchwizclass::~batchwizclass() = default;
@@ -270,23 +269,27 @@ batchwizclass& batchwizclass::operator=(const batchwizclass& other) {
     noFollowExtensions = other.noFollowExtensions;
     followMimeTypes = other.followMimeTypes;
     workingDirectory = other.workingDirectory;
+    maxDownloadBytes = other.maxDownloadBytes;
+    publishVerbosity();
     return *this;
 }
 
-StrStoreW& batchwizclass::getOptionString(std::uint16_t which) {
-    if (which & kGetDefaultReportFile) return preferList(which, 1, defaultReportFile);
-    if (which & kGetListReportFile) return listString(1);
-    if (which & kGetDefaultCssFile) return preferList(which, 2, defaultCssFile);
-    if (which & kGetListCssFile) return listString(2);
-    if (which & kGetListExcludeStrings) return listString(3);
-    if (which & kGetDefaultFooterFile) return preferList(which, 4, defaultFooterFile);
+StrStoreW& batchwizclass::getOptionString(std::uint16_t which) { return getOptionString(which, currentListOptions()); }
+
+StrStoreW& batchwizclass::getOptionString(std::uint16_t which, batchwizclass2* list) {
+    if (which & kGetDefaultReportFile) return preferList(list, which, 1, defaultReportFile);
+    if (which & kGetListReportFile) return listString(list, 1);
+    if (which & kGetDefaultCssFile) return preferList(list, which, 2, defaultCssFile);
+    if (which & kGetListCssFile) return listString(list, 2);
+    if (which & kGetListExcludeStrings) return listString(list, 3);
+    if (which & kGetDefaultFooterFile) return preferList(list, which, 4, defaultFooterFile);
     if (which & kGetLastReportFile) return lastReportFile;
-    if (which & kGetDefaultCiStrings) return preferList(which, 5, defaultCiStrings);
-    if (which & kGetListCiStrings) return listString(5);
-    if (which & kGetListFooterFile) return listString(4);
-    if (which & kGetListExcludeLinkStrings) return listString(6);
-    if (which & kGetListCheckOnlyLinkStrings) return listString(7);
-    if (which & kGetListProcessOnlyStrings) return listString(8);
+    if (which & kGetDefaultCiStrings) return preferList(list, which, 5, defaultCiStrings);
+    if (which & kGetListCiStrings) return listString(list, 5);
+    if (which & kGetListFooterFile) return listString(list, 4);
+    if (which & kGetListExcludeLinkStrings) return listString(list, 6);
+    if (which & kGetListCheckOnlyLinkStrings) return listString(list, 7);
+    if (which & kGetListProcessOnlyStrings) return listString(list, 8);
     raiseNoString();
 }
 
@@ -316,15 +319,21 @@ void batchwizclass::setLastReportFile(const StrStoreW& name) {
 
 void batchwizclass::setVerbosity(std::int32_t level) noexcept {
     if (level == 3) {
-        optionFlags |= 0x200u;
+        optionFlags |= kVerbosityMaximum;
     } else {
-        optionFlags &= ~0x200u;
+        optionFlags &= ~kVerbosityMaximum;
     }
     if (level == 1) {
-        optionFlags2 |= 0x1000u;
+        optionFlags2 |= kVerbosityMinimum;
     } else {
-        optionFlags2 &= ~0x1000u;
+        optionFlags2 &= ~kVerbosityMinimum;
     }
+    publishVerbosity();
+}
+
+void batchwizclass::publishVerbosity() const noexcept {
+    verbosityBits.store((optionFlags & kVerbosityMaximum) | (optionFlags2 & kVerbosityMinimum),
+                        std::memory_order_relaxed);
 }
 
 StrStoreW& batchwizclass::getJobTypeName(StrStoreW& out) const {

@@ -3,10 +3,12 @@
 //
 // One batchwizclass lives in the program object for the whole run; the settings reader fills it and the
 // writer stores it. The current list options are reached through one pointer (currentListOptions) that is
-// null until a target list is created or loaded. Both are plain data without a lock: the main thread changes
-// them, a running job reads them.
+// null until a target list is created or loaded. Both are plain data without a lock, changed and read on the main
+// thread: a batch job works on its own copy taken there (batch/batchjobsettings.h), and only the verbosity, which
+// is meant to act at once, reaches a running job live, through the atomic verbosityBits.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -100,6 +102,13 @@ public:
     static constexpr std::uint16_t kSetDefaultCiStrings = 0x0200;
     static constexpr std::uint16_t kSetListFooterFile = 0x0400;
 
+    /// The verbosity bits: Maximum is optionFlags bit 0x200, Minimum optionFlags2 bit 0x1000 (Moderate neither).
+    /// verbosityBits holds both at these positions.
+    static constexpr std::uint32_t kVerbosityMaximum = 0x200;
+    static constexpr std::uint32_t kVerbosityMinimum = 0x1000;
+    /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
+    static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
+
     std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... 11 HTML Tidy
     std::uint32_t sortKey = 33;             ///< Target List sort: column bit plus 1 for ascending
     std::int32_t reportsPerPage = 10;       ///< "ReportsPerPage"; at least 1
@@ -135,13 +144,21 @@ public:
     StrStoreW followMimeTypes;              ///< "FollowLinksDefaultMIMETypes"
     StrStoreW emptyText;                    ///< always empty
     StrStoreW workingDirectory;             ///< "WorkingDirectory"; empty means the temporary folder
+    /// Most bytes of one batch download (body and header); a larger response fails its target.
+    std::uint64_t maxDownloadBytes = kDefaultMaxDownloadBytes;
+    /// The verbosity bits of the two option words as a running job reads them (kVerbosityMaximum,
+    /// kVerbosityMinimum): the job's threads read this atomic instead of the words the main thread writes.
+    /// setVerbosity and operator= keep it current; publishVerbosity copies the words' bits in after they were
+    /// set directly (the settings reader, tests). Mutable: it mirrors the words and is no setting of its own.
+    mutable std::atomic<std::uint32_t> verbosityBits{kVerbosityMinimum};
 
     /// The defaults above; no report buffer, recentLists empty with a maximum of 20.
     batchwizclass();
     ~batchwizclass();
     batchwizclass(const batchwizclass&) = delete;
 
-    /// Copies every field except reportBuffer, recentLists, defaultScripts, lastReportFile and emptyText.
+    /// Copies every field except reportBuffer, recentLists, defaultScripts, lastReportFile and emptyText, and
+    /// publishes the verbosity it copied.
     batchwizclass& operator=(const batchwizclass& other);
 
     /// The string chosen by the first bit of which found in the order of the kGet constants. With
@@ -149,14 +166,19 @@ public:
     /// exist and it is not empty, else the program-wide one. Raises Exception "2011092700: retval is NULL" for a
     /// per-list bit without current list options and for a selector without any bit.
     StrStoreW& getOptionString(std::uint16_t which);
+    /// The same with list as the list options (null: none) in place of the current ones.
+    StrStoreW& getOptionString(std::uint16_t which, batchwizclass2* list);
     /// Stores text (null: empty) into every string whose kSet bit is set; the per-list bits do nothing without
     /// current list options; kSetLastReportFile goes through setLastReportFile.
     void setOptionString(const char16_t* text, std::uint16_t which);
     /// Copies name into lastReportFile; stateFlags bit 0 tells whether the name is not empty and the file
     /// exists.
     void setLastReportFile(const StrStoreW& name);
-    /// 3 sets optionFlags bit 0x200 (else cleared); 1 sets optionFlags2 bit 0x1000 (else cleared).
+    /// 3 sets optionFlags bit 0x200 (else cleared); 1 sets optionFlags2 bit 0x1000 (else cleared); a running
+    /// job follows at once (verbosityBits).
     void setVerbosity(std::int32_t level) noexcept;
+    /// Copies the verbosity bits of optionFlags and optionFlags2 into verbosityBits. Main thread.
+    void publishVerbosity() const noexcept;
     /// out = the name of jobType ("Validate", ..., "Error" for an unknown type); returns out.
     StrStoreW& getJobTypeName(StrStoreW& out) const;
     /// kPrepareReportBuffer: reportBuffer becomes a new empty text (a report begins). kPrepareJobSubtype:

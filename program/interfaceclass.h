@@ -23,6 +23,7 @@ struct MainFormPlace {
 /// minus twice the top.
 MainFormPlace defaultMainFormPlace(int screenWidth, int screenHeight, int workWidth, int workHeight) noexcept;
 
+/// The bits of each option word are named beside the word, once: every folder uses these names.
 class interfaceclass {
 public:
     /// The key of the file filter list (below HKEY_CURRENT_USER).
@@ -37,10 +38,101 @@ public:
     std::int32_t HorzSplit1Position = 150;     ///< pixels
     std::int32_t EditorSplitPositionV16 = 50;  ///< percent
     std::uint32_t Flags40 = 0x0DC2018F;
+    static constexpr std::uint32_t kFlags40FullScreenKeepsResults = 0x1;  ///< full screen keeps the results panel
+    static constexpr std::uint32_t kFlags40WordWrap = 0x2;
+    static constexpr std::uint32_t kFlags40MainToolbar = 0x4;
+    static constexpr std::uint32_t kFlags40StatusBar = 0x8;
+    static constexpr std::uint32_t kFlags40LineNumbers = 0x80;
+    static constexpr std::uint32_t kFlags40Gutter = 0x100;
+    static constexpr std::uint32_t kFlags40RightMarginLine = 0x200;
+    static constexpr std::uint32_t kFlags40ResultsShown = 0x400;      ///< the results panel is shown
+    static constexpr std::uint32_t kFlags40FullScreen = 0x800;
+    static constexpr std::uint32_t kFlags40DragDropWindow = 0x1000;   ///< the drag-and-drop window is shown
+    static constexpr std::uint32_t kFlags40Maximised = 0x4000;        ///< the main window was maximised
+    static constexpr std::uint32_t kFlags40SplitView = 0x8000;
+    static constexpr std::uint32_t kFlags40CursorBoundToChars = 0x20000;
+    static constexpr std::uint32_t kFlags40SendCredentials = 0x80000;  ///< mirrors the batch's credentials bit
+    static constexpr std::uint32_t kFlags40WebBrowser = 0x100000;      ///< the browser pane is on
+    static constexpr std::uint32_t kFlags40WrapAtRuler = 0x200000;
+    static constexpr std::uint32_t kFlags40SplitStacked = 0x400000;    ///< split views one above the other
+    static constexpr std::uint32_t kFlags40AutoIndent = 0x800000;
+    static constexpr std::uint32_t kFlags40DragDropEditing = 0x4000000;
+    static constexpr std::uint32_t kFlags40UseTabs = 0x20000000;
     std::uint32_t Flags2V45 = 0x3AB70000;
+    static constexpr std::uint32_t kFlags2V45CredentialsForDomain = 0x1;  ///< credentials apply to the whole site
+    static constexpr std::uint32_t kFlags2V45ValidateWhenOpened = 0x2;
+    static constexpr std::uint32_t kFlags2V45SpecialSymbols = 0x8;
+    static constexpr std::uint32_t kFlags2V45MainIncludesGrouped = 0x10;  ///< the Main tab lists grouped messages too
+    static constexpr std::uint32_t kFlags2V45SortByType = 0x20;            ///< Main messages sorted by type
+    static constexpr std::uint32_t kFlags2V45MainIncludesStyles = 0x40;
+    static constexpr std::uint32_t kFlags2V45ShellDynamicRefresh = 0x100;
+    static constexpr std::uint32_t kFlags2V45SingleClickFocus = 0x200;     ///< a click on a message moves the focus
+    static constexpr std::uint32_t kFlags2V45MainIncludesAccessibility = 0x1000;
+    static constexpr std::uint32_t kFlags2V45SelectText = 0x2000;          ///< a message jump selects its text
+    static constexpr std::uint32_t kFlags2V45LinkInfoPanel = 0x10000;
+    static constexpr std::uint32_t kFlags2V45BrowserPreviewMode = 0x40000;
+    static constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
+    static constexpr std::uint32_t kFlags2V45EditorToolbar = 0x8000000;
+    static constexpr std::uint32_t kFlags2V45AskBeforeSecondInstance = 0x10000000;
+    static constexpr std::uint32_t kFlags2V45ValidateOnReload = 0x20000000;
     std::uint32_t Flags3 = 0x35FFCBF1;
+    static constexpr std::uint32_t kFlags3KeepBlanks = 0x1;             ///< trailing blanks are kept
+    static constexpr std::uint32_t kFlags3LinksContentType = 0x8;       ///< the Links list's Content-Type column
+    static constexpr std::uint32_t kFlags3MessageWindow = 0x20;
+    static constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;       ///< the password list is not kept at exit
+    static constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
+    static constexpr std::uint32_t kFlags3BeginnerMode = 0x800;         ///< errors and warnings only
+    static constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
+    static constexpr std::uint32_t kFlags3FileToolbar = 0x4000;
+    // The optional results tabs that are shown.
+    static constexpr std::uint32_t kFlags3ScratchTab = 0x10000;
+    static constexpr std::uint32_t kFlags3StructureTab = 0x20000;
+    static constexpr std::uint32_t kFlags3LinksTab = 0x40000;
+    static constexpr std::uint32_t kFlags3StylesTab = 0x80000;
+    static constexpr std::uint32_t kFlags3AccessibilityTab = 0x100000;
+    static constexpr std::uint32_t kFlags3GroupedTab = 0x200000;
+    static constexpr std::uint32_t kFlags3StructurePanel = 0x2000000;
+    static constexpr std::uint32_t kFlags3StrongAndEmKeys = 0x4000000;  ///< Ctrl+B and Ctrl+I insert strong and em
+    static constexpr std::uint32_t kFlags3OpenDocumentsPanel = 0x8000000;
+    static constexpr std::uint32_t kFlags3BrowserStatusBar = 0x10000000;
     std::uint32_t Flags4 = 0x3EFFFF00;
+    static constexpr std::uint32_t kFlags4DragAndDropMenu = 0x1;
+    static constexpr std::uint32_t kFlags4LockToolbars = 0x4;
+    static constexpr std::uint32_t kFlags4CloseWhenDone = 0x8;         ///< the update download window closes itself
+    static constexpr std::uint32_t kFlags4Shell2 = 0x10;
+    static constexpr std::uint32_t kFlags4LargerResultsFont = 0x40;
+    static constexpr std::uint32_t kFlags4LineTab = 0x200;             ///< the results' Line tab is shown
+    static constexpr std::uint32_t kFlags4FoldBar = 0x400;
+    static constexpr std::uint32_t kFlags4BookmarkBar = 0x800;
+    // The Links list's Order, Link, Absolute URL, Type, Bytes and Comment columns.
+    static constexpr std::uint32_t kFlags4LinksOrder = 0x1000;
+    static constexpr std::uint32_t kFlags4LinksLink = 0x2000;
+    static constexpr std::uint32_t kFlags4LinksAbsoluteUrl = 0x4000;
+    static constexpr std::uint32_t kFlags4LinksType = 0x8000;
+    static constexpr std::uint32_t kFlags4LinksBytes = 0x10000;
+    static constexpr std::uint32_t kFlags4LinksComment = 0x20000;
+    static constexpr std::uint32_t kFlags4LinksColumns = kFlags4LinksOrder | kFlags4LinksLink | kFlags4LinksAbsoluteUrl |
+                                                         kFlags4LinksType | kFlags4LinksBytes | kFlags4LinksComment;
+    static constexpr std::uint32_t kFlags4OnlyBadLinks = 0x40000;      ///< a long Links list shows the bad links only
+    static constexpr std::uint32_t kFlags4HighlightCaretLine = 0x100000;
+    static constexpr std::uint32_t kFlags4KeepOnTop = 0x200000;        ///< the update download window stays on top
+    static constexpr std::uint32_t kFlags4FocusLine = 0x400000;
+    static constexpr std::uint32_t kFlags4ValidateAllMessage = 0x800000;
+    static constexpr std::uint32_t kFlags4Shell1 = 0x1000000;
+    static constexpr std::uint32_t kFlags4MainPageTabs = 0x2000000;
+    static constexpr std::uint32_t kFlags4TagsMenu = 0x8000000;
     std::uint32_t Flags5 = 0x7FFFFF00;
+    static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
+    static constexpr std::uint32_t kFlags5PathMapping = 0x400;
+    static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
+    static constexpr std::uint32_t kFlags5MessageWindowShowsAll = 0x2000;  ///< the pane shows every message of a line
+    static constexpr std::uint32_t kFlags5MultiLineTabs = 0x4000;
+    static constexpr std::uint32_t kFlags5CheckAllOnFocus = 0x8000;        ///< file times of every document on focus
+    static constexpr std::uint32_t kFlags5LineColoursWithResultsOnly = 0x10000;
+    static constexpr std::uint32_t kFlags5TabColorsByResult = 0x20000;
+    static constexpr std::uint32_t kFlags5WelcomeAtStartup = 0x40000;
+    static constexpr std::uint32_t kFlags5WarningsTab = 0x200000;          ///< the results' Warnings tab is shown
+    static constexpr std::uint32_t kFlags5AutoUpdate = 0x400000;
     std::uint32_t TextInserterFlags = 0x00000FFD;
     std::int32_t DragDropWindowTop = 20;
     std::int32_t DragDropWindowLeft = 20;
@@ -84,13 +176,20 @@ public:
     std::int32_t spareNumber2 = 10;  ///< not stored
     StrStoreW ResultsWindowFontName;
     std::uint32_t TipFlags = 0x3FFFFFFF;  ///< the tips still to be shown, by the bits below
+    static constexpr std::uint32_t kTipLinksDoubleClick = 0x1;
+    static constexpr std::uint32_t kTipStartupTips = 0x2;   ///< the start-up tips, shown at start-up while set
     static constexpr std::uint32_t kTipResultsTabs = 0x4;
     static constexpr std::uint32_t kTipBeginnerMode = 0x10;
     static constexpr std::uint32_t kTipFullScreen = 0x20;
     static constexpr std::uint32_t kTipBrowserModes = 0x40;
     static constexpr std::uint32_t kTipBrowserDocking = 0x100;
+    static constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
     static constexpr std::uint32_t kTipLinkList = 0x10000;  ///< the two tips of a long Links list
+    static constexpr std::uint32_t kTipLongLines = 0x400000;
+    static constexpr std::uint32_t kTipHtml5Template = 0x800000;
+    static constexpr std::uint32_t kTipWindows2000 = 0x2000000;
+    static constexpr std::uint32_t kTipWindowsXp = 0x4000000;
     std::int32_t TipCurrentIndex = -1;
     std::int32_t QuickUpdateCheckLastDate_kedV160 = 0;  ///< day number of the last quick check
     std::int32_t QuickUpdateCheckDays = 7;
@@ -123,6 +222,5 @@ public:
     /// The filter index to preselect in a file dialog for a file type and name (see the implementation's
     /// table); the web files index when the name does not fit or the chosen index is 0.
     std::int32_t getFilterIndex(std::int32_t fileType, const StrStoreW& fileName) const;
-    /// Flags5 bit 0x400000: automatic updates.
-    bool autoUpdateEnabled() const noexcept { return (Flags5 & 0x400000u) != 0; }
+    bool autoUpdateEnabled() const noexcept { return (Flags5 & kFlags5AutoUpdate) != 0; }
 };

@@ -28,6 +28,18 @@ void setFontStyles(QFont& font, FontStyles styles);
 class prgconfigclass {
 public:
     std::uint32_t Flags40 = 0x3FF003FD;  ///< editor option word ("Flags40" under the Options key)
+    static constexpr std::uint32_t kFlags40AutoSaveBeforeViewing = 0x800;  ///< save unasked before an external view
+    static constexpr std::uint32_t kFlags40WatchClipboard = 0x1000;
+    static constexpr std::uint32_t kFlags40ClipboardAutoValidate = 0x2000;
+    static constexpr std::uint32_t kFlags40ClipboardSetFocus = 0x4000;
+    static constexpr std::uint32_t kFlags40ColorMessageLines = 0x100000;
+    static constexpr std::uint32_t kFlags40SyntaxHighlighting = 0x200000;
+    static constexpr std::uint32_t kFlags40OpenLast = 0x400000;             ///< reopen the last documents at start
+    static constexpr std::uint32_t kFlags40ScratchPads = 0x800000;          ///< load and save the scratch pads
+    static constexpr std::uint32_t kFlags40ColorErrorLines = 0x1000000;
+    static constexpr std::uint32_t kFlags40ColorWarningLines = 0x2000000;
+    static constexpr std::uint32_t kFlags40NewVersionCheck = 0x8000000;     ///< ask now and then to look for updates
+    static constexpr std::uint32_t kFlags40HighlightMessageLines = 0x20000000;
     std::uint32_t PrintFlags = 0x0000FFFF;
     std::int32_t RightMargin = 80;       ///< columns
     std::int32_t SaveFileFormat = 1;     ///< line breaks on save: 1 CRLF, 2 LF, 3 CR

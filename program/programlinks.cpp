@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char16_t* kSupportFormBase = u"https://www.brackenfold.com/zolvane/support/";
 constexpr const char16_t* kOnlineHelpBase = u"https://www.brackenfold.com/zolvane/help/";
-constexpr const char16_t* kFirstAgent = u"Zolvane/16.03 (https://www.brackenfold.com/)";
+constexpr const char16_t* kFirstAgent = u"Zolvane/" ZOLVANE_VERSION_SHORT " (https://www.brackenfold.com/)";
 constexpr const char16_t* kSecondAgent = u"Zolvane (https://www.brackenfold.com/)";
 
 std::u16string urlEncoded(const std::u16string& text) {
@@ -37,10 +37,7 @@ void openAddress(const std::u16string& address) {
 
 }  // namespace
 
-std::u16string programVersionText() {
-    return decimalText(zolversion::kMajor) + u"." + decimalText(zolversion::kMinor) +
-           decimalText(zolversion::kPatch, /*minDigits=*/3);
-}
+std::u16string programVersionText() { return zolversion::kReleaseText; }
 
 std::u16string supportFormAddress() {
     return std::u16string(kSupportFormBase) + u"?s=Ask+a+Question&v=" + urlEncoded(programVersionText());

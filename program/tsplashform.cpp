@@ -25,7 +25,6 @@ TSplashForm* SplashForm = nullptr;
 
 namespace {
 
-constexpr std::uint32_t kFlags5ShowSplash = 0x100;
 
 constexpr std::uint32_t kNavy = 0x800000;  // 0x00BBGGRR
 
@@ -122,7 +121,7 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
 
 void showSplash() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    if (!settings || !(settings->Flags5 & kFlags5ShowSplash) || SplashForm) return;
+    if (!settings || !(settings->Flags5 & interfaceclass::kFlags5ShowSplash) || SplashForm) return;
     const volatileclass* state = prg->runtimeState;
     if (state && (state->runFlags.load() & volatileclass::kRunMinimised)) return;
     auto* splash = new TSplashForm();  // owned through SplashForm until closeSplash

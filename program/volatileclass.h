@@ -6,12 +6,16 @@
 // only under commandQueueLock (addCommand may run on a batch thread); the HTTP pool belongs to the batch
 // threads under the program object's HTTP-pool lock.
 //
-// Its lists hold the items of every folder (documents, inserters, file types, progress windows, the HTTP pool),
-// so building and freeing the state, and queueing commands past a busy batch wizard, are implemented in
-// app/volatileclass.cpp; the engine library's part is program/volatileclass_engine.cpp.
+// Its lists hold the items of every folder (documents, inserters, file types, progress windows, the HTTP pool).
+// The application layer makes the lists of the folders above program/ while the state is built
+// (ApplicationHooks::buildRuntimeState); each list deletes its items through the function its maker gave it, and
+// the pending web request through the one it was handed over with, so freeing the state needs none of their
+// types. The engine library's part is volatileclass_engine.cpp.
 #pragma once
 
 #include <atomic>
+#include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +37,25 @@ class fileinfoextraclass;
 class inserterclass;
 class parserclass;
 class tabinfoclass;
+
+/// The deleter of the run-time state's pending web request. It deletes through the function taken from the
+/// default deleter of the std::unique_ptr the request was handed over in, where the document model's type is
+/// complete, so the state can free the request without that type.
+struct PendingWebRequestDeleter {
+    void (*destroy)(fileinfoextraclass* request) = nullptr;
+
+    PendingWebRequestDeleter() = default;
+    /// The conversion from a handed-over std::unique_ptr<fileinfoextraclass>'s deleter.
+    template <class Deleter>
+        requires std::same_as<Deleter, std::default_delete<fileinfoextraclass>>
+    PendingWebRequestDeleter(Deleter) noexcept
+        : destroy([](fileinfoextraclass* request) { Deleter{}(request); }) {}
+
+    void operator()(fileinfoextraclass* request) const noexcept {
+        assert((destroy || !request) && "a pending web request is handed over as std::unique_ptr<fileinfoextraclass>");
+        if (destroy) destroy(request);
+    }
+};
 
 class volatileclass {
 public:
@@ -84,7 +107,7 @@ public:
     std::uint8_t closing = 0;
     /// The web request waiting for the next new document tab, which takes it over; freed here when the run
     /// ends with it still waiting. Null when none waits.
-    std::unique_ptr<fileinfoextraclass> pendingWebRequest;
+    std::unique_ptr<fileinfoextraclass, PendingWebRequestDeleter> pendingWebRequest;
     QWidget* dialogOwner = nullptr;  ///< the owner of the dialog created next
     std::unique_ptr<PointerArrayManagerT<inserterclass>> inserters;  ///< sparse, addressed by slot
     std::atomic<std::uint32_t> runFlags{kRunBuildingMainWindow};
@@ -109,8 +132,9 @@ public:
     /// the documents, whose clients borrow it.
     std::unique_ptr<SslContext> sslContext;
 
-    /// The initial values; the private temporary folder (with a task dialog when there is none) and the five
-    /// built-in inserters at slots 0 to 4.
+    /// The initial values; the private temporary folder (with a task dialog when there is none), then the lists
+    /// of the folders above program/ with the five built-in inserters at slots 0 to 4, made by the registered
+    /// application layer (ApplicationHooks::buildRuntimeState; without one those lists stay null).
     volatileclass();
     /// Frees the lists and a web request still pending in a fixed order and unloads the engine library
     /// (ZOLFreeHandle(0, 1) first).
@@ -119,13 +143,13 @@ public:
     volatileclass& operator=(const volatileclass&) = delete;
 
     /// Queues a command text (null does nothing). kCommandFront puts it at the front, else it goes to the end;
-    /// kCommandOnce removes every other equal entry (ignoring case). While the batch wizard is busy, the
-    /// waiting commands move to the wizard's queue and the text goes there too. "-Quit" shows "Quit signal
-    /// received." in the main window's status bar. May be called from any thread.
+    /// kCommandOnce removes every other equal entry (ignoring case). While the batch wizard is busy
+    /// (batchWizardIsBusy), the waiting commands move to the wizard's queue and the text goes there too. "-Quit"
+    /// shows "Quit signal received." in the main window's status bar. May be called from any thread.
     void addCommand(const char16_t* text, std::uint32_t flags);
     /// Empties the command queue, queues "-Quit" and sets kRunQueueOnceThenQuit.
     void requestQuit();
-    /// Deletes the retired progress windows.
+    /// Deletes the retired progress windows; nothing without their list.
     void freeClosedWindows();
     /// Deletes every document of the shared document array and frees the array's pointer block, leaving it empty;
     /// nothing without the array.
@@ -160,5 +184,4 @@ private:
     void createTemporaryPaths();
     int loadAndBindEngine(QWidget* owner);
     void unloadEngineLibrary();
-    void createBuiltInInserters();
 };

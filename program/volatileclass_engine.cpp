@@ -32,13 +32,6 @@ namespace {
 
 constexpr std::uint32_t kErrorDialog = kMbSetForeground | kMbIconError;
 
-/// "16.0304": the editor's own version as the engine and the dialogs show it.
-std::u16string editorVersionText() {
-    std::string digits = std::to_string(zolversion::kEngineVersion % 10000);
-    digits.insert(0, 4 - digits.size(), '0');
-    return utf8ToUtf16(std::to_string(zolversion::kEngineVersion / 10000) + "." + digits);
-}
-
 /// An engine version divided by 10000 with four decimals, whatever the process locale.
 std::u16string versionWithFourDecimals(std::int32_t version) {
     char digits[48];
@@ -100,7 +93,7 @@ int volatileclass::loadAndBindEngine(QWidget* owner) {
     }
 
     const EngineEntryPoints& engine = engineEntryPoints();
-    const std::u16string ownVersion = editorVersionText();
+    const std::u16string ownVersion = zolversion::kReleaseText;
     engine.ZOLSetInteger3(ZOLENGINE_EDITOR_IDENTIFICATION, ZOLENGINE_EDITOR_IDENTIFICATION_VALUE);
     engineVersion = engine.ZOLGetInteger3EZ(ZOLENGINE_VERSION);
     engine.ZOLSetString3W(ZOLENGINE_EDITOR_VERSION_TEXT, ownVersion.c_str());

@@ -58,11 +58,6 @@ constexpr View kRobotsWithoutFlag[] = {u"robots", u"slurp", u"msnbot", u"teoma"}
 
 // ---- small text helpers ---------------------------------------------------------------------------------
 
-// The HTML white space: tab, LF, FF, CR and space.
-constexpr bool isHtmlSpace(char16_t c) noexcept {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
-}
-
 bool equalNoCase(View a, View b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -18,6 +18,8 @@
 #include "script/scripthost.h"
 #include "script/scriptreaders.h"
 
+#include "zolvane_version.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -34,7 +36,7 @@ constexpr std::size_t kMaxPictureResult = 255;
 /// Longest stretch sleep waits before it asks the host whether the job is to stop.
 constexpr std::chrono::milliseconds kSleepSlice{100};
 /// The highest program version checkVersion accepts.
-constexpr double kProgramVersion = 16.0304;
+constexpr double kProgramVersion = zolversion::kEngineVersion / 10000.0;
 
 /// Engine identifiers of a result's message counts (getValueInt codes 1-4).
 constexpr std::int32_t kCountIds[] = {ZOLENGINE_RESULT_ERRORS, ZOLENGINE_RESULT_WARNINGS,

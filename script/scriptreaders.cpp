@@ -1,6 +1,7 @@
 // scriptreaders.cpp - punctuation readers of the script language and the forms of its syntax errors.
 #include "script/scriptreaders.h"
 
+#include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/kxprogramstore.h"
 #include "core/strstorew.h"
@@ -11,8 +12,6 @@
 #include <string_view>
 
 namespace {
-
-std::u16string_view viewOf(const char16_t* text) noexcept { return text ? std::u16string_view(text) : u""; }
 
 // Characters the token takes in the source as the excerpts count them.
 int markedLength(const KXTokenClass& token) noexcept {
@@ -74,19 +73,19 @@ void buildMisplaced(KXProgramStore& program, int id, const char16_t* context, co
     std::u16string message;
     if (mode == kMisplacedToken) {
         message = u"misplaced or missing ";
-        message += viewOf(what);
+        message += char16View(what);
         message += u" where token '";
         message += atCursor ? atCursor->view() : u"(na)";
         message += u"' found";
-        message += viewOf(context);
+        message += char16View(context);
         message += framedExcerpt(program, atCursor);
     } else if (mode == kMessageWithToken) {
-        message = viewOf(what);
+        message = char16View(what);
         const std::size_t at = message.find(u"%s");
-        if (at != std::u16string::npos) message.replace(at, 2, viewOf(context));
+        if (at != std::u16string::npos) message.replace(at, 2, char16View(context));
         message += framedExcerpt(program, atCursor);
     } else {
-        message = viewOf(what);
+        message = char16View(what);
         message += framedExcerpt(program, nullptr);
     }
     setLiteral(*program.errors, id, message);
@@ -141,7 +140,7 @@ void sourceExcerpt(const KXProgramStore& program, StrStoreW& out, const KXTokenC
 
 void errorWithExcerpt(const KXProgramStore& program, ErrorStoreW& errors, int id, const char16_t* message) {
     guardAllocation(u"errorWithExcerpt()", [&] {
-        std::u16string text(viewOf(message));
+        std::u16string text(char16View(message));
         text += framedExcerpt(program, nullptr);
         setLiteral(errors, id, text);
     });

@@ -426,7 +426,7 @@ void operatorOn(KXProgramStore& program, KXTokenClass& token, std::uint32_t i, s
     const std::int32_t code = token.code;
     if (getsBinaryFlag(code)) {
         token.opFlags |= KXTokenClass::kOpBinary;
-        if (code == TC::kEqual || code == TC::kNotEqual) program.tokenize_GetSingleStringArg2(i);
+        if (code == TC::kEqual || code == TC::kNotEqual) tokenize_GetSingleStringArg2(program, i);
     } else if (code == TC::kPlus) {
         if (!foldStringSum(program, i, previous)) token.opFlags |= KXTokenClass::kOpBinary;
     } else if (token.isCall && takesArgumentsWithoutParen(code)) {
@@ -434,7 +434,7 @@ void operatorOn(KXProgramStore& program, KXTokenClass& token, std::uint32_t i, s
         const KXTokenClass* next = liveAt(program, paren);
         if (next && next->code == TC::kLeftParen) emptySlot(program, paren);
     } else if (code == TC::kGetValueInt || code == TC::kGetValueString) {
-        program.tokenize_GetIntParamList(i);
+        tokenize_GetIntParamList(program, i);
     } else if (code == TC::kSetToVar) {
         const std::uint32_t first = nextLive(program, i);
         const std::uint32_t marker = first == kNone ? kNone : nextLive(program, first);
@@ -509,48 +509,48 @@ void tokenize(KXProgramStore& program, StrStoreExW& source, bool withFunctionLis
     // still escapes one (a standard container inside a helper) becomes the token code's memory error.
     guardAllocation(u"2015021300", [&] {
         tokenizeProgram(program, source);
-        program.tokenize_Compact();
+        tokenize_Compact(program);
         refineMarkers(program);
-        if (withFunctionList && !program.errors->hasError) program.buildFunctionList();
+        if (withFunctionList && !program.errors->hasError) buildFunctionList(program);
     });
 }
 
-// ---- members of the program store that work on tokens -------------------------------------------------------
+// ---- the steps that work on a program store's tokens ---------------------------------------------------------
 
-void KXProgramStore::tokenize_GetSingleStringArg2(std::uint32_t index) {
-    const std::uint32_t literalIndex = nextLive(*this, index);
-    const KXTokenClass* literal = liveAt(*this, literalIndex);
+void tokenize_GetSingleStringArg2(KXProgramStore& program, std::uint32_t index) {
+    const std::uint32_t literalIndex = nextLive(program, index);
+    const KXTokenClass* literal = liveAt(program, literalIndex);
     if (!literal || !literal->isStringLiteral()) return;
-    const KXTokenClass* after = liveAt(*this, nextLive(*this, literalIndex));
+    const KXTokenClass* after = liveAt(program, nextLive(program, literalIndex));
     if (!after || (after->code != TC::kLeftBrace && after->code != TC::kRightParen)) return;
-    KXTokenClass& op = *slot(*this, index);
-    op.attached = detachSlot(*this, literalIndex);
+    KXTokenClass& op = *slot(program, index);
+    op.attached = detachSlot(program, literalIndex);
     op.opFlags |= KXTokenClass::kOpStringAttached;
 }
 
-void KXProgramStore::tokenize_GetIntParamList(std::uint32_t index) {
-    const std::uint32_t paren = nextLive(*this, index);
-    const KXTokenClass* open = liveAt(*this, paren);
+void tokenize_GetIntParamList(KXProgramStore& program, std::uint32_t index) {
+    const std::uint32_t paren = nextLive(program, index);
+    const KXTokenClass* open = liveAt(program, paren);
     if (!open || open->code != TC::kLeftParen) return;
-    KXTokenClass& name = *slot(*this, index);
+    KXTokenClass& name = *slot(program, index);
     KXTokenClass::AuxDataClass& aux = name.auxData();
     aux.intList = guardAllocation(u"KXProgramStore::tokenize_GetIntParamList()",
                                   [] { return std::make_unique<IntStoreW>(); });
     IntStoreW& list = *aux.intList;
     std::uint32_t at = paren;
     for (;;) {
-        const std::uint32_t argument = nextLive(*this, at);
-        const KXTokenClass* number = liveAt(*this, argument);
+        const std::uint32_t argument = nextLive(program, at);
+        const KXTokenClass* number = liveAt(program, argument);
         if (!number || !number->hasInt) break;
-        const std::uint32_t separator = nextLive(*this, argument);
-        const KXTokenClass* after = liveAt(*this, separator);
+        const std::uint32_t separator = nextLive(program, argument);
+        const KXTokenClass* after = liveAt(program, separator);
         if (!after || (after->code != TC::kRightParen && after->code != TC::kComma)) break;
         list.fillTo(list.count + 1, number->value);
-        emptySlot(*this, argument);
+        emptySlot(program, argument);
         const bool closed = after->code == TC::kRightParen;
-        emptySlot(*this, separator);
+        emptySlot(program, separator);
         if (closed) {
-            emptySlot(*this, paren);
+            emptySlot(program, paren);
             name.opFlags |= KXTokenClass::kOpArgsConsumed;
             break;
         }
@@ -559,15 +559,15 @@ void KXProgramStore::tokenize_GetIntParamList(std::uint32_t index) {
     if (list.count == 0) aux.intList.reset();
 }
 
-void KXProgramStore::tokenize_Compact() {
-    if (!tokens) return;
-    const std::uint32_t count = tokens->inarray;
+void tokenize_Compact(KXProgramStore& program) {
+    if (!program.tokens) return;
+    const std::uint32_t count = program.tokens->inarray;
     std::vector<std::uint32_t> newIndex =
         guardAllocation(u"KXProgramStore::tokenize_Compact()", [&] { return std::vector<std::uint32_t>(count); });
     std::uint32_t live = 0;
-    for (std::uint32_t i = 0; i < count; ++i) newIndex[i] = (*tokens)[i] ? live++ : kNone;
+    for (std::uint32_t i = 0; i < count; ++i) newIndex[i] = (*program.tokens)[i] ? live++ : kNone;
     for (std::uint32_t i = 0; i < count; ++i) {
-        KXTokenClass* token = (*tokens)[i];
+        KXTokenClass* token = (*program.tokens)[i];
         if (!token || !(token->opFlags & KXTokenClass::kOpMatched)) continue;
         const auto partner = static_cast<std::uint32_t>(token->value);
         if (partner >= count || newIndex[partner] == kNone) {
@@ -575,26 +575,26 @@ void KXProgramStore::tokenize_Compact() {
         }
         token->value = static_cast<std::int32_t>(newIndex[partner]);
     }
-    tokens->compact(PointerArrayBase::kMakeDense);
-    tokenCount = tokens->inarray;
-    if (cursor > tokenCount) cursor = tokenCount;
+    program.tokens->compact(PointerArrayBase::kMakeDense);
+    program.tokenCount = program.tokens->inarray;
+    if (program.cursor > program.tokenCount) program.cursor = program.tokenCount;
 }
 
-void KXProgramStore::buildFunctionList() {
+void buildFunctionList(KXProgramStore& program) {
     auto list = guardAllocation(u"KXProgramStore::buildFunctionList()",
                                 [] { return std::make_unique<PointerArrayManagerT<StrStoreExW>>(); });
-    for (std::uint32_t i = 0; i < tokenCount; ++i) {
-        const KXTokenClass* token = tokenAt(i);
+    for (std::uint32_t i = 0; i < program.tokenCount; ++i) {
+        const KXTokenClass* token = program.tokenAt(i);
         if (!token || token->isStringLiteral() || token->code != TC::kFunction) continue;
         if (token->firstChar != u'F' && token->firstChar != u'f') continue;
         auto entry = guardAllocation(u"KXProgramStore::buildFunctionList()",
                                      [] { return std::make_unique<StrStoreExW>(); });
-        if (const KXTokenClass* name = tokenAt(i + 1)) *static_cast<StrStoreW*>(entry.get()) = *name;
-        entry->values[kBodyStart] = static_cast<std::int32_t>(i + 2);
+        if (const KXTokenClass* name = program.tokenAt(i + 1)) *static_cast<StrStoreW*>(entry.get()) = *name;
+        entry->values[KXProgramStore::kBodyStart] = static_cast<std::int32_t>(i + 2);
         list->push(entry.get());   // may throw: the entry is still ours
         entry.release();
     }
-    if (ownership & kOwnsFunctions) delete functions;
-    functions = list.release();
-    ownership |= kOwnsFunctions;
+    if (program.ownership & KXProgramStore::kOwnsFunctions) delete program.functions;
+    program.functions = list.release();
+    program.ownership |= KXProgramStore::kOwnsFunctions;
 }

@@ -34,6 +34,24 @@ void tokenize(KXProgramStore& program, StrStoreExW& source, bool withFunctionLis
 /// operator passes. Leaves emptied slots for the compaction.
 void tokenizeProgram(KXProgramStore& program, StrStoreExW& source);
 
+/// At a getValueInt or getValueString token (index): moves the integer arguments behind it into its aux list
+/// (their tokens, the commas and, when the list is closed, both parentheses are emptied, and the token gets
+/// kOpArgsConsumed). Works on the live slots of the array before compaction.
+void tokenize_GetIntParamList(KXProgramStore& program, std::uint32_t index);
+
+/// At a "==", "!=" or "<>" token (index): attaches a lone string literal operand (one followed by "{" or ")").
+void tokenize_GetSingleStringArg2(KXProgramStore& program, std::uint32_t index);
+
+/// Removes the emptied slots, lowers every matched opener's partner index accordingly and sets tokenCount (the
+/// cursor is kept within it). Raises Exception "KXProgramStore::tokenize_Compact(): reference to deleted token"
+/// when a partner was removed.
+void tokenize_Compact(KXProgramStore& program);
+
+/// Frees an owned function list and builds a new owned one: an entry per "function" keyword (a non-literal
+/// token of code 81) named by the next token's text (empty at the end), KXProgramStore::kBodyStart = keyword
+/// index + 2.
+void buildFunctionList(KXProgramStore& program);
+
 /// Makes token an integer literal (code 32, hasInt, value); when the slot before (index before, -1: none)
 /// holds a variable marker (code 50 or 51), that marker is removed.
 void makeIntConstant(KXProgramStore& program, KXToken::KXTokenClass& token, std::int32_t value,

@@ -655,8 +655,8 @@ bool sniffMetaCharset(const char* p, int& codePage) {
 
 bool startsWithPrefixNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
-        const char16_t a = asciiToLower(static_cast<unsigned char>(*text));
-        const char16_t b = asciiToLower(static_cast<unsigned char>(*prefix));
+        const char a = asciiToLower(*text);
+        const char b = asciiToLower(*prefix);
         if (a != b) return false;  // the text's terminator ends the comparison here too
     }
     return true;

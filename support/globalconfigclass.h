@@ -11,6 +11,8 @@
 
 #include "core/strstorew.h"
 
+#include "zolvane_version.h"
+
 class KXRegistryExW;
 
 /// The system's version record. This platform has no Windows version: the numbers stay 0, so notices meant
@@ -28,7 +30,7 @@ struct OsVersionInfo {
 class GlobalConfigClass {
 public:
     /// The folder below the per-user data folder where this version keeps its files.
-    static constexpr const char16_t* kDataSubFolder = u"/Brackenfold/Zolvane/16.0";
+    static constexpr const char16_t* kDataSubFolder = u"/Brackenfold/Zolvane/" ZOLVANE_VERSION_MAJOR_MINOR;
     /// The settings key of the program under HKEY_CURRENT_USER.
     static constexpr const char16_t* kSettingsKey = u"Software\\Brackenfold\\Zolvane v4";
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-std::u16string_view textOf(const char16_t* text) noexcept {
-    return text ? std::u16string_view(text) : std::u16string_view();
-}
-
 /// Runs a store call; false when it raised ERegistryException. Other exceptions (out of memory) pass.
 template <class F>
 bool succeeds(F&& f) {
@@ -78,14 +74,14 @@ void KXRegistryExW::setFallback(bool on) {
 bool KXRegistryExW::openKey(const char16_t* path, bool canCreate) {
     flags_ &= ~kFallbackKeyOpen;
     try {
-        registry_->openKey(textOf(path), canCreate);
+        registry_->openKey(char16View(path), canCreate);
     } catch (const ERegistryException&) {
         if (canCreate) return false;
     }
     if ((flags_ & kFallbackOn) && fallback_ && registry_->rootKey() == RegistryRoot::CurrentUser) {
         flags_ |= kFallbackKeyOpen;
         fallback_->closeKey();
-        const std::u16string_view p = textOf(path);
+        const std::u16string_view p = char16View(path);
         std::u16string fallbackPath(u"\\.DEFAULT");
         if (p.empty() || p.front() != u'\\') fallbackPath += u'\\';
         fallbackPath += p;
@@ -97,7 +93,7 @@ bool KXRegistryExW::openKey(const char16_t* path, bool canCreate) {
 bool KXRegistryExW::openFallbackKey(const char16_t* path) {
     flags_ &= ~kFallbackKeyOpen;
     try {
-        return registry_->openKeyReadOnly(textOf(path));
+        return registry_->openKeyReadOnly(char16View(path));
     } catch (const ERegistryException&) {
         return false;
     }
@@ -121,13 +117,13 @@ void KXRegistryExW::closeAndUseFallback(bool on) {
 
 bool KXRegistryExW::keyExists(const char16_t* path) {
     bool exists = false;
-    succeeds([&] { exists = registry_->keyExists(textOf(path)); });
+    succeeds([&] { exists = registry_->keyExists(char16View(path)); });
     return exists;
 }
 
 bool KXRegistryExW::valueExists(const char16_t* name) {
     bool exists = false;
-    succeeds([&] { exists = registry_->valueExists(textOf(name)); });
+    succeeds([&] { exists = registry_->valueExists(char16View(name)); });
     return exists;
 }
 
@@ -137,7 +133,7 @@ void KXRegistryExW::joinPath(StrStoreW& path, const StrStoreW& part, flags_t fla
 }
 
 void KXRegistryExW::renameValue(const char16_t* oldName, const char16_t* newName) {
-    registry_->renameValue(textOf(oldName), textOf(newName));
+    registry_->renameValue(char16View(oldName), char16View(newName));
 }
 
 // The read pattern. decode takes a stored value into the caller's variable and raises ERegistryException or
@@ -148,7 +144,7 @@ template <class Decode>
 KXRegistryExW::Source KXRegistryExW::lookUp(const char16_t* name, Decode decode) {
     RegistryValue v;
     try {
-        if (registry_->readValue(textOf(name), v)) {
+        if (registry_->readValue(char16View(name), v)) {
             decode(v);
             return Source::OpenKey;
         }
@@ -159,7 +155,7 @@ KXRegistryExW::Source KXRegistryExW::lookUp(const char16_t* name, Decode decode)
     }
     if (!(flags_ & kFallbackKeyOpen) || !fallback_) return Source::Nowhere;
     try {
-        if (fallback_->registry_->readValue(textOf(name), v)) {
+        if (fallback_->registry_->readValue(char16View(name), v)) {
             decode(v);
             return Source::Fallback;
         }
@@ -227,18 +223,18 @@ bool KXRegistryExW::readStringToBuffer(const char16_t* name, char16_t* buffer, i
 bool KXRegistryExW::writeBool(const char16_t* name, bool value) { return writeInteger(name, value ? 1 : 0); }
 
 bool KXRegistryExW::writeInteger(const char16_t* name, std::int32_t value) {
-    return succeeds([&] { registry_->writeInteger(textOf(name), value); });
+    return succeeds([&] { registry_->writeInteger(char16View(name), value); });
 }
 
 bool KXRegistryExW::writeStringValue(const char16_t* name, const std::u16string& text) {
-    return succeeds([&] { registry_->writeString(textOf(name), text); });
+    return succeeds([&] { registry_->writeString(char16View(name), text); });
 }
 
 bool KXRegistryExW::writeString(const char16_t* name, const StrStoreW& text, flags_t flags) {
-    if (!(flags & kScrambled)) return succeeds([&] { registry_->writeString(textOf(name), text.view()); });
+    if (!(flags & kScrambled)) return succeeds([&] { registry_->writeString(char16View(name), text.view()); });
     StrStoreW scrambled;
     text.scrambleString(scrambled);
-    return succeeds([&] { registry_->writeString(textOf(name), scrambled.view()); });
+    return succeeds([&] { registry_->writeString(char16View(name), scrambled.view()); });
 }
 
 bool KXRegistryExW::writeText(const char16_t* name, const char16_t* text, flags_t flags) {
@@ -246,11 +242,11 @@ bool KXRegistryExW::writeText(const char16_t* name, const char16_t* text, flags_
 }
 
 bool KXRegistryExW::deleteKey(const char16_t* path) {
-    return succeeds([&] { registry_->deleteKey(textOf(path)); });
+    return succeeds([&] { registry_->deleteKey(char16View(path)); });
 }
 
 bool KXRegistryExW::deleteValue(const char16_t* name) {
-    return succeeds([&] { registry_->deleteValue(textOf(name)); });
+    return succeeds([&] { registry_->deleteValue(char16View(name)); });
 }
 
 // A key with subkeys is never taken for empty: deleting it would delete them and their settings too.
@@ -273,13 +269,13 @@ bool deleteRegistryKey(RegistryRoot root, const char16_t* subKey) {
     RegistryStore store(root);
     bool deleted = false;
     succeeds([&] {
-        if (!store.openKeyReadOnly(textOf(subKey))) {
+        if (!store.openKeyReadOnly(char16View(subKey))) {
             deleted = true;  // nothing to delete
             return;
         }
         store.closeKey();
         // Like the plain delete call, a root or a key with subkeys is refused rather than deleted.
-        if (!store.openKey(textOf(subKey), /*canCreate=*/false) || store.currentPath().empty() || store.hasSubKeys())
+        if (!store.openKey(char16View(subKey), /*canCreate=*/false) || store.currentPath().empty() || store.hasSubKeys())
             return;
         store.deleteKey(u"");  // false only when it vanished meanwhile, which counts as deleted
         deleted = true;
@@ -291,7 +287,7 @@ bool writeRegistryString(const char16_t* valueName, const char16_t* text, Regist
     RegistryStore store(root);
     bool written = false;
     succeeds([&] {
-        if (!store.openKey(textOf(subKey), /*canCreate=*/true) || !valueName || !text) return;
+        if (!store.openKey(char16View(subKey), /*canCreate=*/true) || !valueName || !text) return;
         store.writeString(valueName, text);
         written = true;
     });
@@ -306,7 +302,7 @@ std::unique_ptr<char16_t[]> readRegistryValue(const char16_t* valueName, const c
     const auto read = [&] {
         bool found = false;
         store.closeKey();
-        succeeds([&] { found = store.openKeyReadOnly(textOf(subKey)) && store.readValue(textOf(valueName), v); });
+        succeeds([&] { found = store.openKeyReadOnly(char16View(subKey)) && store.readValue(char16View(valueName), v); });
         return found;
     };
     if (!read()) {

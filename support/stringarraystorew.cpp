@@ -19,8 +19,6 @@ const StrStoreW& sharedEmptyString() {
     return empty;
 }
 
-bool isHtmlSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 // The index of the first "(" when it is above 0, else the whole length.
 std::uint32_t comparedLength(const StrStoreW& text) {
     const char16_t* p = char16Find(text.c_str(), u'(');

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# check-layering.sh - fails when a source folder includes what DESIGN.md's layout table does not let it use.
+# check-layering.sh - fails when a source folder includes what DESIGN.md's layout table does not let it use, or
+# defines a function that another folder declares.
 #
-# Two rules. The Qt-free folders (core/, support/, platform/base/, platform/net/core/, script/) include no Qt or
-# QScintilla header. And every source folder includes headers of our own tree only from the folders it may use:
+# Three rules. The Qt-free folders (core/, support/, platform/base/, platform/net/core/, script/) include no Qt or
+# QScintilla header. Every source folder includes headers of our own tree only from the folders it may use:
 # the table below names each allowed edge, and the folders with windows take the layout table's order (program/,
 # editor/, document/, web/, batch/, mainwindow/, app/), each using only those before it, so they form a graph
 # without cycles. A lower folder reaches a higher one only through an interface it declares and the higher one
@@ -10,7 +11,16 @@
 # generated headers ("zolvane_version.h"), libraries and the standard library are not checked here. tests/, bench/
 # and fuzz/ may include anything. Folders that do not exist yet are skipped.
 #
-# One grep reads every include line of the tree and one awk program applies the rules: no process per line.
+# And a function is defined in the folder that declares it, so no folder holds the body of what a lower one
+# promises (which would make the lower folder's library need the higher one). The check reads the definitions at
+# the start of a line of each .cpp, outside anonymous namespaces and not static: "Class::member(" belongs to the
+# folders whose headers or sources declare "class Class" or "struct Class" (a class that implements an interface
+# of a lower folder declares its own overrides, so those pass); a free "name(" is refused when headers of other
+# folders declare it and none of its own folder does. A folder here is the longest folder of the table that holds
+# the file (engine/include/ belongs to engine/). Comments, string literals and raw strings are skipped.
+#
+# One grep and one awk program read every include line, and one awk program reads every source: no process per
+# file or line.
 set -eu
 root=${1:-.}
 while [ "${#root}" -gt 1 ] && [ "${root%/}" != "$root" ]; do root=${root%/}; done
@@ -19,6 +29,9 @@ qtFree="core support platform/base platform/net/core script"
 
 # <folder>|<what it may include: folder prefixes ending in "/", or single headers>. A source file follows the rule
 # of the longest folder that holds it (platform/net/core/ before platform/net/, engine/ui/ before engine/).
+# Two edges go beyond DESIGN.md's layout table and are allowed here on purpose: platform/spell uses platform/ui
+# (its set-up dialog goes through the modal-reply layer), and script/ uses the engine's identifier header
+# (engine/include/zolengine_ids.h, plain C constants), so its engine calls name the engine's numbers.
 rules="
 core|core/ platform/base/
 support|core/ support/ platform/base/
@@ -46,8 +59,10 @@ for folder in app batch core document editor engine mainwindow platform program 
 done
 if [ "${#sourceFolders[@]}" -eq 0 ]; then
     echo "every folder includes only what it may use"
+    echo "every function is defined in the folder that declares it"
     exit 0
 fi
+failed=0
 
 grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${sourceFolders[@]}" |
 awk -v root="$root/" -v rules="$rules" -v qtFree="$qtFree" '
@@ -119,4 +134,203 @@ END {
     if (!failed) print "every folder includes only what it may use"
     exit failed
 }
-'
+' || failed=1
+
+ruleFolders=$(printf '%s\n' "$rules" | sed -n 's/|.*//p' | tr '\n' ' ')
+mapfile -d '' sources < <(find "${sourceFolders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+awk -v root="$root/" -v folders="$ruleFolders" '
+# The folder of file: the longest folder of the table that holds it, else its top-level folder.
+function folderOf(file,    names, count, i, best) {
+    count = split(folders, names, " ")
+    best = ""
+    for (i = 1; i <= count; i++)
+        if (index(file, names[i] "/") == 1 && length(names[i]) > length(best)) best = names[i]
+    if (best == "") best = substr(file, 1, index(file, "/") - 1)
+    return best
+}
+# The text of a line without comments, string and character literals; keeps the state of block comments and raw
+# strings (without a delimiter) that go on past the line.
+function clean(text) {
+    if (inRaw) {
+        if (index(text, ")\"") == 0) return ""
+        text = substr(text, index(text, ")\"") + 2)
+        inRaw = 0
+    }
+    if (inBlock) {
+        if (index(text, "*/") == 0) return ""
+        text = substr(text, index(text, "*/") + 2)
+        inBlock = 0
+    }
+    gsub(/\\\\/, "", text)
+    gsub(/\\"/, "", text)
+    gsub(/\047[^\047]\047|\047\\.\047|\047\\[xu][0-9a-fA-F]+\047/, "\047 \047", text)
+    if (text ~ /R"\(/ && text !~ /R"\(.*\)"/) {
+        sub(/R"\(.*/, "", text)
+        inRaw = 1
+    }
+    gsub(/"[^"]*"/, "\"\"", text)
+    gsub(/\/\*([^*]|\*+[^*\/])*\*+\//, " ", text)
+    sub(/\/\/.*/, "", text)
+    if (index(text, "/*")) {
+        text = substr(text, 1, index(text, "/*") - 1)
+        inBlock = 1
+    }
+    return text
+}
+# The qualified name before the first "(" of a line that declares or defines a function at namespace scope
+# ("Class::member", "name"), with what stands before it in prefix (the return type); empty when the line is none.
+function functionName(text,    open, head, name) {
+    open = index(text, "(")
+    if (open == 0) return ""
+    head = substr(text, 1, open - 1)
+    sub(/[ \t]+$/, "", head)
+    if (!match(head, /~?[A-Za-z_][A-Za-z0-9_]*(<[^()]*>)?(::~?[A-Za-z_][A-Za-z0-9_]*(<[^()]*>)?)*$/)) return ""
+    name = substr(head, RSTART)
+    prefix = substr(head, 1, RSTART - 1)
+    if (name ~ /(^|::)operator/) return ""
+    if (prefix != "" && prefix !~ /^[A-Za-z_][A-Za-z0-9_:<>,*& \t]*[ \t*&]$/) return ""
+    if (prefix ~ /^(return|else|case|goto|delete|new|throw|using|typedef|namespace|template|friend)([ \t]|$)/) return ""
+    if (prefix ~ /^(static_assert|class|struct|enum|union)([ \t]|$)/) return ""
+    return name
+}
+# A blank-separated list of folders as "a/" or "a/, b/".
+function named(list,    names, count, i, text) {
+    count = split(list, names, " ")
+    text = ""
+    for (i = 1; i <= count; i++) text = text (i > 1 ? ", " : "") names[i] "/"
+    return text
+}
+FNR == 1 {
+    file = substr(FILENAME, length(root) + 1)
+    folder = folderOf(file)
+    header = file ~ /\.h$/
+    depth = 0
+    anonymous = -1
+    inBlock = 0
+    inRaw = 0
+}
+{
+    text = clean($0)
+    # A class or struct of this folder (not a forward declaration); an all-capital word before the name is an
+    # export macro.
+    if (match(text, /^[ \t]*(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*/) && text !~ /;[ \t]*$/) {
+        word = substr(text, RSTART, RLENGTH)
+        sub(/^[ \t]*(class|struct)[ \t]+/, "", word)
+        rest = substr(text, RSTART + RLENGTH)
+        if (word ~ /^[A-Z0-9_]+$/ && match(rest, /^[ \t]+[A-Za-z_][A-Za-z0-9_]*/)) {
+            word = substr(rest, RSTART, RLENGTH)
+            gsub(/[ \t]/, "", word)
+        }
+        if (index(classes[word], " " folder " ") == 0) classes[word] = classes[word] " " folder " "
+    }
+    if (text ~ /^[A-Za-z_~]/ && anonymous < 0 && text !~ /^static[ \t]/) {
+        name = functionName(text)
+        if (name != "" && header) {
+            if (name !~ /::/ && prefix != "" && index(declared[name], " " folder " ") == 0)
+                declared[name] = declared[name] " " folder " "
+        } else if (name != "" && text !~ /;[ \t]*$/) {
+            definitions[++definitionCount] = folder SUBSEP file ":" FNR SUBSEP name SUBSEP (prefix != "")
+        }
+    }
+    if (text ~ /^namespace[ \t]*\{/) anonymous = depth
+    depth += gsub(/\{/, "{", text) - gsub(/\}/, "}", text)
+    if (anonymous >= 0 && depth <= anonymous) anonymous = -1
+}
+END {
+    for (i = 1; i <= definitionCount; i++) {
+        split(definitions[i], d, SUBSEP)
+        name = d[3]
+        while (name ~ /</ && gsub(/<[^<>]*>/, "", name)) {}
+        parts = split(name, q, "::")
+        if (parts >= 2 && (q[parts - 1] in classes)) {
+            owner = q[parts - 1]
+            if (index(classes[owner], " " d[1] " ") == 0) {
+                wrong[++wrongCount] = d[2] ": " name " is defined in " d[1] "/, but " owner " is declared in " \
+                                      named(classes[owner])
+            }
+            continue
+        }
+        if (d[4] != 1 || !(q[parts] in declared) || index(declared[q[parts]], " " d[1] " ")) continue
+        wrong[++wrongCount] = d[2] ": " q[parts] " is defined in " d[1] "/, but declared in " named(declared[q[parts]])
+    }
+    if (wrongCount == 0) {
+        print "every function is defined in the folder that declares it"
+        exit 0
+    }
+    print "functions defined outside the folder that declares them (define them there, or let the lower folder " \
+          "declare an interface the higher one implements):"
+    for (i = 1; i <= wrongCount; i++) print wrong[i]
+    exit 1
+}
+' "${sources[@]}" || failed=1
+# Names spelled once. The engine's numbers are named in engine/include/zolengine_ids.h and the bits of the
+# settings words in the classes that own the words; outside those headers (and outside engine/, which defines
+# the numbers, and the tests) a source may neither call an engine export or a checked wrapper with a bare 4-5
+# digit number, nor declare its own constant for a bit of a settings word. A constant counts as a settings bit
+# when it stands right after an operator on one of the words (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, or
+# (&interfaceclass::Flags40, kX)).
+# The batch job owns the copies of the batch settings' words it runs with, and names their bits.
+ownerHeaders="program/interfaceclass.h program/prgconfigclass.h program/batchwizclass.h program/toolsclass.h"
+ownerHeaders="$ownerHeaders batch/batchwizardjobclass.h"
+nameFolders=()
+for folder in app batch core document editor mainwindow platform program script support web; do
+    [ -d "$root/$folder" ] && nameFolders+=("$root/$folder")
+done
+if [ "${#nameFolders[@]}" -gt 0 ]; then
+    grep -rnE --include='*.h' --include='*.cpp' \
+        '(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\(|constexpr|(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)\b' \
+        "${nameFolders[@]}" |
+    awk -v root="$root/" -v owners="$ownerHeaders" '
+BEGIN {
+    count = split(owners, list, " ")
+    for (i = 1; i <= count; i++) owner[list[i]] = 1
+    words = "(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)"
+    failed = 0
+}
+{
+    colon = index($0, ":")
+    file = substr($0, length(root) + 1, colon - length(root) - 1)
+    rest = substr($0, colon + 1)
+    colon = index(rest, ":")
+    where = file ":" substr(rest, 1, colon - 1)
+    text = substr(rest, colon + 1)
+    code = text
+    sub(/\/\/.*$/, "", code)
+    if (code ~ /^[[:space:]]*(\*|\/\*)/) next
+    # A bare 4-5 digit number among the arguments of an engine export or a checked wrapper.
+    if (code ~ /(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\([^;]*[(,][[:space:]]*-?[0-9][0-9][0-9][0-9][0-9]?[[:space:]]*[,)]/) {
+        spelled[++spelledCount] = where ":" text
+    }
+    # Integer constants declared outside the owning headers: name -> place.
+    if (!(file in owner) && match(code, /constexpr[[:space:]]+(std::)?u?int(32_t|64_t)?[[:space:]]+k[A-Za-z0-9_]+[[:space:]]*=/)) {
+        name = substr(code, RSTART, RLENGTH)
+        sub(/^.*[[:space:]]k/, "k", name)
+        sub(/[[:space:]]*=$/, "", name)
+        if (!(name in declared)) declared[name] = where
+    }
+    # Constants that stand right after an operator on a settings word.
+    rest = code
+    while (match(rest, words "[[:space:]]*([&|^]=?|,)[[:space:]]*~?[[:space:]]*\\(?[[:space:]]*k[A-Za-z0-9_]+")) {
+        piece = substr(rest, RSTART, RLENGTH)
+        rest = substr(rest, RSTART + RLENGTH)
+        sub(/^.*[^A-Za-z0-9_]k/, "k", piece)
+        if (!(piece in bitUse)) bitUse[piece] = where
+    }
+}
+END {
+    for (i = 1; i <= spelledCount; i++) {
+        print "an engine number spelled out in a call (name it from engine/include/zolengine_ids.h): " spelled[i]
+        failed = 1
+    }
+    for (name in bitUse) {
+        if (name in declared) {
+            print "a settings bit named outside the class that owns its word: " name " declared at " declared[name] \
+                  ", used at " bitUse[name]
+            failed = 1
+        }
+    }
+    exit failed
+}' || failed=1
+fi
+[ "$failed" -eq 0 ] && echo "every engine number and settings bit is named where it is owned"
+exit $failed

@@ -32,16 +32,6 @@ namespace {
 
 std::atomic<int> httpsAvailable{-1};
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::u16string lowerAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = asciiToLower(c);
-    return out;
-}
-
 /// The first of the environment variables that is set and not empty, as UTF-16; empty when none.
 std::u16string environmentValue(std::initializer_list<const char*> names) {
     for (const char* name : names) {
@@ -73,8 +63,8 @@ std::u16string hostOf(std::u16string_view url) {
     url = url.substr(0, url.find_first_of(u"/?#"));
     const std::size_t credentials = url.rfind(u'@');
     if (credentials != std::u16string_view::npos) url.remove_prefix(credentials + 1);
-    if (!url.empty() && url.front() == u'[') return lowerAscii(url.substr(1, url.find(u']') - 1));
-    return lowerAscii(url.substr(0, url.find(u':')));
+    if (!url.empty() && url.front() == u'[') return asciiLowered(url.substr(1, url.find(u']') - 1));
+    return asciiLowered(url.substr(0, url.find(u':')));
 }
 
 /// True when host is named by the no_proxy list: "*", the host itself, or a domain it lies in.
@@ -88,7 +78,7 @@ bool bypassesProxy(const std::u16string& host) {
         if (entry == u"*") return true;
         while (!entry.empty() && entry.front() == u'.') entry.remove_prefix(1);
         if (entry.empty() || host.empty()) continue;
-        const std::u16string domain = lowerAscii(entry);
+        const std::u16string domain = asciiLowered(entry);
         if (host == domain) return true;
         if (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == u'.') {
             return true;

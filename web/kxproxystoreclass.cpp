@@ -8,10 +8,6 @@
 
 namespace {
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 /// The position of needle in text compared without case; npos when absent.
 std::size_t findNoCase(std::u16string_view text, std::u16string_view needle) {
     if (needle.size() > text.size()) return std::u16string_view::npos;

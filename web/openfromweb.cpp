@@ -1,10 +1,11 @@
 // openfromweb.cpp - fetching a document's web request over HTTP(S) into a local file for the editor, with a progress
-// window that logs the exchange, and the request's event handlers.
+// window that logs the exchange, and the fetch's client with its event handlers.
 //
-// A fetch: openFromWeb sets up a client of the main thread (owned by the request), links a progress window to the
-// request and starts the transfer. The client's events reach the request's handlers from the main loop; the
-// request-done handler shows a failure, runs finishRequest (which hands a fetch without a modal wait to the
-// registered completion) and ends the progress window. A modal fetch runs a local event loop until then.
+// A fetch: openFromWeb sets up a client of the main thread (an OpenFromWebClient, owned by the request), links a
+// progress window to the request and starts the transfer. The client's events reach its handlers from the main
+// loop; they log the exchange, record what the response reported in the request, and the request-done handler
+// shows a failure, runs finishRequest (which hands a fetch without a modal wait to the registered completion) and
+// ends the progress window. A modal fetch runs a local event loop until then.
 #include "web/openfromweb.h"
 
 #include "core/char16.h"
@@ -118,12 +119,6 @@ private:
     int error_ = 0;
 };
 
-/// The client of an open-from-web fetch, with the local file it receives into.
-class OpenFromWebClient final : public HttpClient {
-public:
-    LocalFileStream file;
-};
-
 std::u16string reasonOf(const HttpClient& client) {
     return client.reasonPhrase().empty() ? std::u16string(kNoReason) : client.reasonPhrase();
 }
@@ -212,18 +207,32 @@ public:
     MainWindowsDisabled& operator=(const MainWindowsDisabled&) = delete;
 };
 
-void installHandlers(fileinfoextraclass* request, HttpClient* client) {
-    QObject::connect(client, &HttpClient::locationChange, client, [request, client] { request->onLocationChange(client); });
-    QObject::connect(client, &HttpClient::requestDone, client,
-                     [request, client](int, std::uint16_t errorCode) { request->onRequestDone(client, errorCode); });
-    QObject::connect(client, &HttpClient::headerData, client, [request, client] { request->onHeaderData(client); });
-    QObject::connect(client, &HttpClient::command, client,
-                     [request, client](const std::u16string& line) { request->onCommand(client, line); });
-    QObject::connect(client, &HttpClient::cookieReceived, client,
-                     [request, client](const std::u16string& cookie) { request->onCookie(client, cookie); });
-    QObject::connect(client, &HttpClient::sslHandshakeDone, client,
-                     [request, client](std::uint16_t errorCode) { request->onSslHandshakeDone(client, errorCode); });
-}
+/// The client of an open-from-web fetch: it owns the local file it receives into and handles its own events for
+/// its request, which owns the client (fileinfoextraclass::client). The request outlives the events the client
+/// handles: it goes with its client, or in the completion of the request-done event, the client's last.
+class OpenFromWebClient final : public HttpClient {
+public:
+    explicit OpenFromWebClient(fileinfoextraclass& request);
+
+    LocalFileStream file;
+
+private:
+    /// A response header line: logged as "Header> ", then recorded (fileinfoextraclass::onHeaderData).
+    void handleHeaderData();
+    /// A redirect: recorded (fileinfoextraclass::onRedirect), logged, and the cookies of the new address unless
+    /// kNoCookies.
+    void handleLocationChange();
+    /// One request header line as sent: logged as "Command> " with any credential value shown as "***".
+    void handleCommand(const std::u16string& line);
+    /// A received cookie: logged, and stored in the engine's cookie store unless kNoCookies.
+    void handleCookie(const std::u16string& cookie);
+    /// The TLS handshake: sslResponseMessage and two progress lines.
+    void handleSslHandshakeDone(std::uint16_t errorCode);
+    /// The end of the transfer: success or the failure dialog, then finishRequest and the progress window's end.
+    void handleRequestDone(std::uint16_t errorCode);
+
+    fileinfoextraclass& request_;
+};
 
 /// The failure of a transfer that did not start: the progress window ends, the message box, kOpenFromWebFailed.
 /// The request ends here too, since no request-done event will come.
@@ -313,11 +322,10 @@ int openFromWeb(fileinfoextraclass* request) {
         request->client->setRcvdStream(nullptr);
         request->client.reset();
     }
-    auto owned = std::make_unique<OpenFromWebClient>();
+    auto owned = std::make_unique<OpenFromWebClient>(*request);
     OpenFromWebClient* client = owned.get();
     request->client = std::move(owned);
     client->setSslContext(getSslContext());
-    client->setTag(reinterpret_cast<std::intptr_t>(request));
     client->setUrl(request->requestUrl.toU16String());
     if (testLimits()) client->setLimits(*testLimits());
     setProxyFromConfig(client, editorConfigurationHandle());
@@ -325,7 +333,6 @@ int openFromWeb(fileinfoextraclass* request) {
     client->setAcceptLanguage(request->acceptLanguage.toU16String());
     client->setConnection(u"close");
     client->setRequestVer((request->flags & fileinfoextraclass::kHttp10) ? u"1.0" : u"1.1");
-    installHandlers(request, client);
     if (!(request->flags & fileinfoextraclass::kNoCookies)) client->setCookie(cookiesFor(client->url()));
     if (request->flags & fileinfoextraclass::kSendCredentials) {
         client->setUsername(request->credentials ? request->credentials->username.toU16String() : std::u16string());
@@ -376,93 +383,6 @@ int openFromWeb(fileinfoextraclass* request) {
     return request->result;
 }
 
-// ---- the request's handlers ------------------------------------------------------------------------------------
-
-void fileinfoextraclass::onHeaderData(HttpClient* sender) {
-    if (!sender) return;
-    logLine(*this, u"Header> " + sender->lastResponse());
-    headerLines.addTextCopy(sender->lastResponse(), 0);
-}
-
-void fileinfoextraclass::onLocationChange(HttpClient* sender) {
-    if (!sender) return;
-    onRedirect(sender);
-    logLine(*this, u"Location> Changing to: " + std::u16string(location.view()));
-    if (!(flags & kNoCookies)) sender->setCookie(cookiesFor(sender->location()));
-}
-
-void fileinfoextraclass::onHeaderEnd(HttpClient* sender) {
-    if (!sender) return;
-    contentType.setString(sender->contentType().c_str());
-    StrStoreW media(sender->contentType().substr(0, sender->contentType().find(u';')).c_str());
-    media.trim();
-    mediaType = mediaTypeStrings().find(media.view());
-    charset.getCharsetFromContentType(contentType.c_str());
-}
-
-void fileinfoextraclass::onRedirect(HttpClient* sender) {
-    if (!sender) throw Exception(u"2012120759");
-    flags |= kRedirected;
-    location.setString(sender->location().c_str());
-    if (ByteStream* stream = sender->rcvdStream()) stream->clear();
-    headerLines.clear();
-}
-
-void fileinfoextraclass::onCommand(HttpClient* sender, const std::u16string& line) {
-    if (!sender) return;
-    logLine(*this, u"Command> " + commandForLog(line));
-}
-
-void fileinfoextraclass::onCookie(HttpClient* sender, const std::u16string& cookie) {
-    if (!sender) return;
-    logLine(*this, u"Cookie> " + cookie);
-    if (flags & kNoCookies) {
-        logLine(*this, u"Note> Cookie not stored because cookies are not enabled.");
-        return;
-    }
-    if (auto setCookie = engineEntryPoints().ZOLSetCookie) setCookie(cookie.c_str(), sender->url().c_str());
-}
-
-void fileinfoextraclass::onSslHandshakeDone(HttpClient* sender, std::uint16_t errorCode) {
-    if (!sender) return;
-    sslResponseMessage.setString(sender->sslHandshakeRespMsg().c_str());
-    logLine(*this, u"SslHandshakeErrCode> " + utf8ToUtf16(std::to_string(errorCode)) + u" (0 if no error)");
-    logLine(*this, u"SslHandshakeRespMsg> " + std::u16string(sslResponseMessage.view()));
-}
-
-void fileinfoextraclass::onRequestDone(HttpClient* sender, std::uint16_t errorCode) {
-    logLine(*this, u"");
-    logLine(*this, u"-- Request Done --");
-    if (!sender || sender->tag() == 0) return;
-    auto* request = reinterpret_cast<fileinfoextraclass*>(sender->tag());
-    const int status = (request->state & kStateCancelled) ? -1 : sender->statusCode();
-    if (status >= 0) logLine(*request, u"StatusCode   = " + utf8ToUtf16(std::to_string(status)));
-    logLine(*request, u"ReasonPhrase = " + sender->reasonPhrase());
-    const bool succeeded = errorCode == 0 && status >= 0 && status < 400 && status != 301;
-    request->state &= ~kStateRefusedBinary;
-    if (succeeded) {
-        refuseBinaryMedia(request, sender);
-    } else {
-        request->result = kOpenFromWebFailed;
-        if (request->progressWindow) request->progressWindow->setDone();
-        const std::u16string reason = reasonOf(*sender);
-        KXTDInfo info(request->progressWindow);
-        const std::u16string footer = failureFooter(status, reason, request->sslResponseMessage);
-        if (!footer.empty()) info.setFooterInformation(footer.c_str(), 0);
-        showRequestDialog(*request, kFailedCaption, failureMessage(status, reason), info);
-    }
-    // The completion that finishRequest calls may free the request: the window keeps what it needs of it, and
-    // finishRequest cuts the links.
-    QPointer<TUpdateCheckForm> window = request->progressWindow;
-    if (window) {
-        window->setDone();
-        window->modalWait = (request->state & kStateModalWait) != 0;
-        window->requestResult = request->result;
-    }
-    finishRequest(request);
-    if (window) window->endRequest();
-}
-
 void refuseBinaryMedia(fileinfoextraclass* request, HttpClient* client) {
     if (!request || !client || (request->state & fileinfoextraclass::kStateRefusedBinary)) return;
     const std::u16string& contentType = client->contentType();
@@ -509,4 +429,80 @@ int finishRequest(fileinfoextraclass* request) {
     if (request->progressWindow) request->progressWindow->request = nullptr;
     request->progressWindow = nullptr;
     return result;
+}
+
+// ---- the client's handlers -------------------------------------------------------------------------------------
+
+OpenFromWebClient::OpenFromWebClient(fileinfoextraclass& request) : request_(request) {
+    connect(this, &HttpClient::locationChange, this, [this] { handleLocationChange(); });
+    connect(this, &HttpClient::requestDone, this,
+            [this](int, std::uint16_t errorCode) { handleRequestDone(errorCode); });
+    connect(this, &HttpClient::headerData, this, [this] { handleHeaderData(); });
+    connect(this, &HttpClient::command, this, [this](const std::u16string& line) { handleCommand(line); });
+    connect(this, &HttpClient::cookieReceived, this, [this](const std::u16string& cookie) { handleCookie(cookie); });
+    connect(this, &HttpClient::sslHandshakeDone, this,
+            [this](std::uint16_t errorCode) { handleSslHandshakeDone(errorCode); });
+}
+
+void OpenFromWebClient::handleHeaderData() {
+    logLine(request_, u"Header> " + lastResponse());
+    request_.onHeaderData(this);
+}
+
+void OpenFromWebClient::handleLocationChange() {
+    request_.onRedirect(this);
+    logLine(request_, u"Location> Changing to: " + std::u16string(request_.location.view()));
+    if (!(request_.flags & fileinfoextraclass::kNoCookies)) setCookie(cookiesFor(location()));
+}
+
+void OpenFromWebClient::handleCommand(const std::u16string& line) {
+    logLine(request_, u"Command> " + commandForLog(line));
+}
+
+void OpenFromWebClient::handleCookie(const std::u16string& cookie) {
+    logLine(request_, u"Cookie> " + cookie);
+    if (request_.flags & fileinfoextraclass::kNoCookies) {
+        logLine(request_, u"Note> Cookie not stored because cookies are not enabled.");
+        return;
+    }
+    // The cookie belongs to the hop that sent it, which after a redirect is not the first address.
+    if (auto setCookie = engineEntryPoints().ZOLSetCookie) setCookie(cookie.c_str(), hopUrl().c_str());
+}
+
+void OpenFromWebClient::handleSslHandshakeDone(std::uint16_t errorCode) {
+    request_.sslResponseMessage.setString(sslHandshakeRespMsg().c_str());
+    logLine(request_, u"SslHandshakeErrCode> " + utf8ToUtf16(std::to_string(errorCode)) + u" (0 if no error)");
+    logLine(request_, u"SslHandshakeRespMsg> " + std::u16string(request_.sslResponseMessage.view()));
+}
+
+void OpenFromWebClient::handleRequestDone(std::uint16_t errorCode) {
+    fileinfoextraclass& request = request_;
+    logLine(request, u"");
+    logLine(request, u"-- Request Done --");
+    const int status = (request.state & fileinfoextraclass::kStateCancelled) ? -1 : statusCode();
+    if (status >= 0) logLine(request, u"StatusCode   = " + utf8ToUtf16(std::to_string(status)));
+    logLine(request, u"ReasonPhrase = " + reasonPhrase());
+    const bool succeeded = errorCode == 0 && status >= 0 && status < 400 && status != 301;
+    request.state &= ~fileinfoextraclass::kStateRefusedBinary;
+    if (succeeded) {
+        refuseBinaryMedia(&request, this);
+    } else {
+        request.result = kOpenFromWebFailed;
+        if (request.progressWindow) request.progressWindow->setDone();
+        const std::u16string reason = reasonOf(*this);
+        KXTDInfo info(request.progressWindow);
+        const std::u16string footer = failureFooter(status, reason, request.sslResponseMessage);
+        if (!footer.empty()) info.setFooterInformation(footer.c_str(), 0);
+        showRequestDialog(request, kFailedCaption, failureMessage(status, reason), info);
+    }
+    // The completion that finishRequest calls may free the request, and with it this client (which then goes once
+    // this event is over): the window keeps what it needs of the request, and finishRequest cuts the links.
+    QPointer<TUpdateCheckForm> window = request.progressWindow;
+    if (window) {
+        window->setDone();
+        window->modalWait = (request.state & fileinfoextraclass::kStateModalWait) != 0;
+        window->requestResult = request.result;
+    }
+    finishRequest(&request);
+    if (window) window->endRequest();
 }

@@ -1,9 +1,9 @@
 // openfromweb.h - fetching a document's web request over HTTP(S) into a local file for the editor, with a progress
 // window that logs the exchange.
 //
-// The request's event handlers (fileinfoextraclass::onHeaderData and the others declared with the request) are
-// defined with the fetch in openfromweb.cpp. Everything runs on the main thread: the client is the main thread's
-// HTTP client, driven by its event loop, and every event arrives from that loop.
+// The fetch's client handles its own events, logs the exchange and records what the response reported in the
+// request. Everything runs on the main thread: the client is the main thread's HTTP client, driven by its event
+// loop, and every event arrives from that loop.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,9 @@ void setFlags4Bit(std::uint32_t bit, bool on) {
 }  // namespace
 
 TUpdateCheckForm::TUpdateCheckForm(QWidget* owner)
-    : QDialog(owner), keepOnTop(flags4Bit(kFlags4KeepOnTop)), document_(std::make_unique<EditDocument>()) {
+    : QDialog(owner),
+      keepOnTop(flags4Bit(interfaceclass::kFlags4KeepOnTop)),
+      document_(std::make_unique<EditDocument>()) {
     setWindowTitle(QStringLiteral("Zolvane: Checking for Updates"));
     setMinimumSize(500, 250);
     setModal(false);
@@ -117,14 +119,14 @@ void TUpdateCheckForm::showEvent(QShowEvent* event) {
     } else {
         KeepOnTopCheckBox->setChecked(keepOnTop);
     }
-    AutoCloseCheckBox->setChecked(flags4Bit(kFlags4CloseWhenDone));
+    AutoCloseCheckBox->setChecked(flags4Bit(interfaceclass::kFlags4CloseWhenDone));
     QDialog::showEvent(event);
 }
 
 bool TUpdateCheckForm::event(QEvent* event) {
     // The setting may have been changed in the options meanwhile: every activation shows it again.
     if (event->type() == QEvent::WindowActivate && AutoCloseCheckBox)
-        AutoCloseCheckBox->setChecked(flags4Bit(kFlags4CloseWhenDone));
+        AutoCloseCheckBox->setChecked(flags4Bit(interfaceclass::kFlags4CloseWhenDone));
     return QDialog::event(event);
 }
 
@@ -163,7 +165,7 @@ void TUpdateCheckForm::setDone() {
 void TUpdateCheckForm::endRequest() {
     setDone();
     const bool failed = (request ? request->result : requestResult) < 0;
-    const bool close = flags4Bit(kFlags4CloseWhenDone) || waitsModally();
+    const bool close = flags4Bit(interfaceclass::kFlags4CloseWhenDone) || waitsModally();
     if (close && !failed) {
         CloseBtnClick();
         return;
@@ -193,7 +195,9 @@ void TUpdateCheckForm::CancelBtnClick() {
     CloseBtn->setEnabled(false);
 }
 
-void TUpdateCheckForm::AutoCloseCheckBoxClick() { setFlags4Bit(kFlags4CloseWhenDone, AutoCloseCheckBox->isChecked()); }
+void TUpdateCheckForm::AutoCloseCheckBoxClick() {
+    setFlags4Bit(interfaceclass::kFlags4CloseWhenDone, AutoCloseCheckBox->isChecked());
+}
 
 void TUpdateCheckForm::KeepOnTopCheckBoxClick() {
     keepOnTop = KeepOnTopCheckBox->isChecked();

@@ -28,9 +28,6 @@ class TUpdateCheckForm : public QDialog {
     Q_OBJECT
 
 public:
-    /// Bits of the interface settings' Flags4 the window reads and writes.
-    static constexpr std::uint32_t kFlags4CloseWhenDone = 0x8;
-    static constexpr std::uint32_t kFlags4KeepOnTop = 0x200000;
 
     /// Restores the placement ("OpenFromWebProgressFormPosition"); keepOnTop from the settings.
     explicit TUpdateCheckForm(QWidget* owner = nullptr);

@@ -40,6 +40,7 @@
 #define ZOLENGINE_JAVASCRIPT_LINT_ON 0x10000  // 1032: JavaScript messages
 #define ZOLENGINE_LOG_CHECKS 0x8              // 1006: one line per check in the log file (7008)
 #define ZOLENGINE_SPELLING_REPEATED_WORDS 0x20 // 1035: the spell check also looks for repeated words
+#define ZOLENGINE_LINK_CHECK_LOCAL_LINKS 0x20 // 1033: the editor's link check covers local links too
 #define ZOLENGINE_BATCH_LINK_ROUND_STARTED 0x1 // 1041: a link-check round ran under this configuration since the
                                                // batch last cleared the bit
 #define ZOLENGINE_BATCH_NO_MEDIA_TYPE_CHECK 0x2 // 1041: link-check rounds skip the served media type's check
@@ -397,3 +398,19 @@
 #define ZOLENGINE_EXPLAIN_PROGRAM_FLAG 35000
 #define ZOLENGINE_OPEN_WITH_PROGRAM 35001
 #define ZOLENGINE_SHOW_HELP_TOPIC 35002
+
+// Pages of ZOLOpenValidatorOptions (a page mask: 0, 1 and 4 open the general page; 2 opens link checking too).
+#define ZOLENGINE_OPTIONS_PAGE_GENERAL 1
+#define ZOLENGINE_OPTIONS_PAGE_PROXY 2
+#define ZOLENGINE_OPTIONS_PAGE_TOOLS 8
+#define ZOLENGINE_OPTIONS_PAGE_LINK_CHECKING 32
+#define ZOLENGINE_OPTIONS_PAGE_MESSAGE_IDS 64
+#define ZOLENGINE_OPTIONS_PAGE_PATH_MAPPING 128
+#define ZOLENGINE_OPTIONS_PAGE_PROGRAM_FLAGS 256
+#define ZOLENGINE_OPTIONS_PAGE_STYLE_FLAGS 512
+#define ZOLENGINE_OPTIONS_PAGE_SPELLING 1024
+
+// Pages of ZOLOpenConfigurationEditor: the file it opens at.
+#define ZOLENGINE_EDITOR_PAGE_MESSAGE_IDS 0 // the message-ID file 7090
+#define ZOLENGINE_EDITOR_PAGE_TIDY_PROFILES 1 // the Pretty Print profiles 7080
+#define ZOLENGINE_EDITOR_PAGE_LINK_CHECKER 2 // the link-checker settings 7073

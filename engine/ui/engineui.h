@@ -13,6 +13,8 @@
 // widget of this process is treated as 0. Every dialog goes through the modal-reply layer, so tests script them.
 #pragma once
 
+#include "zolvane_version.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ inline constexpr const char* kLibraryName = "zolengineui.so";
 inline constexpr const char* kEntryName = "zolEngineUiFunctions";
 
 /// The captions the editor's start-up check looks for in its own process.
-inline constexpr const char16_t* kOptionsWindowTitle = u"Validator Engine Options - Zolvane 16.03";
+inline constexpr const char16_t* kOptionsWindowTitle = u"Validator Engine Options - Zolvane " ZOLVANE_VERSION_SHORT;
 inline constexpr const char* kOptionsWindowClass = "TValOptionsForm";
 inline constexpr const char16_t* kConfigurationEditorTitle = u"Zolvane Configuration Editor";
 

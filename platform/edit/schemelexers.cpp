@@ -1,6 +1,8 @@
 // schemelexers.cpp - the lexers that stand for the editor's syntax schemes.
 #include "platform/edit/schemelexers.h"
 
+#include "core/char16.h"
+
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qscilexercss.h>
 #include <Qsci/qscilexerhtml.h>
@@ -33,20 +35,9 @@ constexpr SchemeLexer kLexers[] = {
     {u"XML", Kind::Xml},
 };
 
-bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 Kind kindOf(std::u16string_view name) {
     for (const SchemeLexer& entry : kLexers)
-        if (equalNoCase(name, entry.name)) return entry.kind;
+        if (asciiEqualNoCase(name, entry.name)) return entry.kind;
     return Kind::None;
 }
 

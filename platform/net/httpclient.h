@@ -34,7 +34,8 @@ signals:
     void headerEnd();
     /// One line of a request header as sent, with credentials and cookies masked.
     void command(const std::u16string& line);
-    /// The value of one Set-Cookie line, after its headerData event.
+    /// The value of one Set-Cookie line, after its headerData event. It was set by the hop hopUrl() names, which
+    /// after a redirect is not url(): a cookie store files it under hopUrl().
     void cookieReceived(const std::u16string& value);
     /// A redirect is followed: location() is the next hop's address.
     void locationChange();

@@ -71,10 +71,6 @@ std::optional<std::string> toDictionaryEncoding(std::u16string_view word, const 
     return out;
 }
 
-bool isHtmlSpace(char16_t c) noexcept {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
-}
-
 bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {

@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,14 +66,6 @@ std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16stri
         std::count_if(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.rfind(start, 0) == 0; }));
 }
 
-/// Binds the program's engine calls to the engine library built with the tests (a job reads the editor
-/// configuration when it is made).
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
-
 /// TZ pinned for the test's life (the age limit reads file times without time-zone conversion).
 class TimeZoneGuard {
 public:
@@ -105,7 +96,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
@@ -128,7 +119,7 @@ protected:
         job->functionsLoaded = 1;
     }
     std::vector<std::u16string> texts() {
-        job->flushProgressLines(/*takeLock=*/true);
+        job->flushProgressLines();
         std::vector<std::u16string> out;
         for (const auto& line : host.shown) out.push_back(line.text);
         return out;
@@ -533,7 +524,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);

@@ -7,6 +7,7 @@
 #include "batch/kxhttparrayclass.h"
 #include "batch/tbatchjobthread.h"
 #include "core/char16.h"
+#include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
@@ -20,8 +21,6 @@
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,12 +62,6 @@ public:
     }
 };
 
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
-
 std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16string_view start) {
     return static_cast<std::size_t>(
         std::count_if(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.rfind(start, 0) == 0; }));
@@ -97,7 +90,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(server.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         settings.optionFlags |= 0x200u;      // every level shown
@@ -121,10 +114,12 @@ protected:
     }
     /// Runs work as the job's control thread, then hands its lines over and deletes its clients there.
     void onControlThread(std::function<void()> work) {
+        // The job begins with the settings as the test left them.
+        job->captureSettings();
         control = std::make_unique<FunctionThread>([this, work] {
             work();
             job->releaseHttpClients();
-            job->flushProgressLines(/*takeLock=*/true);
+            job->flushProgressLines();
         });
         job->controlThread = control.get();
         control->Start();
@@ -417,6 +412,33 @@ TEST_F(BatchHttp, AStopDuringARoundEndsItAndAbortsWhatRuns) {
     EXPECT_TRUE(anyContains(lines, u"Reason: Connection aborted on request."));
 }
 
+TEST_F(BatchHttp, BodiesStillArrivingCountInTheBackPressure) {
+    // A request in flight that holds 26,000,000 bytes so far, and nothing in the queue.
+    std::vector<std::uint8_t> body(26000000, 'b');
+    auto made = std::make_unique<KXHttpArrayClass>();
+    made->state &= ~KXHttpArrayClass::kNotStarted;
+    made->receiveStream = std::make_unique<MemoryStream>(body);
+    KXHttpArrayClass* slot = made.get();
+    prg->runtimeState->httpPool->addPointer(made.release());
+    FunctionThread work;  // never started: it only stands for a running work thread
+    job->workThread = &work;
+    job->httpInFlight = 1;
+    job->controlThread = &work;
+    // The request ends while the job waits.
+    clock.onPump = [&] {
+        slot->markFinished();
+        job->httpInFlight = 0;
+    };
+    job->takeBreakIfQueueFull();
+    job->flushProgressLines();
+    EXPECT_EQ(countStarting(texts(), u"Taking a break because over 25,000,000 bytes (26000000) to work on in the job "
+                                     u"queue."),
+              1u);
+    EXPECT_NE(std::find(clock.sleeps.begin(), clock.sleeps.end(), 500u), clock.sleeps.end());
+    job->workThread = nullptr;
+    job->controlThread = nullptr;
+}
+
 TEST_F(BatchHttp, ARoundStopsStartingAtTheByteLimit) {
     server.route("/big", page(std::string(3000, 'b')));
     for (int i = 0; i < 3; ++i) addUrl(server.url("/big"));
@@ -433,33 +455,16 @@ TEST_F(BatchHttp, ARoundStopsStartingAtTheByteLimit) {
 
 // ---- a whole run over URL targets ----
 
-class BatchHttpRun : public ProgramTest {
+class BatchHttpRun : public BatchRunTest {
 protected:
+    BatchHttpRun() : BatchRunTest("zolbatchhttprun") {}
     LoopbackServer server;
-    TempFolder folder{"zolbatchhttprun"};
     HeadlessJobHost host;
     PumpClock clock;
 
     void SetUp() override {
-        ProgramTest::SetUp();
+        BatchRunTest::SetUp();
         ASSERT_TRUE(server.ok());
-        ASSERT_TRUE(folder.ok());
-        bindEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
-        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
-        s.optionFlags2 &= ~0x1000u;
-        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
     }
     T* addUrl(const std::string& address) {
         T* added = nullptr;
@@ -496,6 +501,44 @@ TEST_F(BatchHttpRun, URLTargetsAreFetchedCheckedAndTheirClientsGoWithTheControlT
     EXPECT_GT(bad->errors + bad->warnings, 0);
     EXPECT_EQ(down->errors, -1);
     EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);
+}
+
+TEST_F(BatchHttpRun, AResponseLargerThanACheckedPageMayBeFailsItsTargetAndTheRunGoesOn) {
+    // 40 MiB announced, and a body that never ends: both pass the 32 MiB a checked page may have.
+    server.route("/big.html", page(std::string(40u * 1024u * 1024u, 'b')));
+    LoopbackRoute endless;
+    endless.headers = {"Content-Type: text/html"};
+    endless.endlessBody = true;
+    server.route("/endless.html", endless);
+    server.route("/good.html",
+                 page("<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n"));
+    T* big = addUrl(server.url("/big.html"));
+    T* endlessTarget = addUrl(server.url("/endless.html"));
+    T* good = addUrl(server.url("/good.html"));
+    // The job's clock moves on by every pump while the body arrives: no request may time out on it.
+    prg->batchSettings->urlTimeout = 1000000;
+
+    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
+    host.running = 1;
+    thread.Start();
+    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 120000));
+    std::vector<std::u16string> lines;
+    for (const auto& line : host.shown) lines.push_back(line.text);
+    for (const char* path : {"/big.html", "/endless.html"}) {
+        SCOPED_TRACE(path);
+        const std::u16string failure = u"An error occurred for the request \"" + utf8ToUtf16(server.url(path)) + u"\".";
+        EXPECT_EQ(countStarting(lines, failure), 1u);
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](auto& t) { return t.starts_with(failure); });
+        ASSERT_NE(line, lines.end());
+        EXPECT_NE(line->find(u"Reason: Response too large. This target will not be processed (tried 1 time)."),
+                  std::u16string::npos)
+            << utf16ToUtf8(*line);
+    }
+    EXPECT_EQ(big->errors, -1);  // never checked
+    EXPECT_EQ(endlessTarget->errors, -1);
+    EXPECT_EQ(countStarting(lines, u"Validating: "), 1u);
+    EXPECT_EQ(good->errors, 0);
+    EXPECT_EQ(countStarting(lines, u"Processing complete."), 1u);
 }
 
 TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOtherSite) {

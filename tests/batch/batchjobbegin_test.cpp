@@ -41,7 +41,7 @@ protected:
         job->functionsLoaded = 1;
     }
     std::vector<std::u16string> shownTexts() {
-        job->flushProgressLines(/*takeLock=*/true);
+        job->flushProgressLines();
         std::vector<std::u16string> texts;
         for (const auto& line : host.shown) texts.push_back(line.text);
         return texts;

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -75,13 +74,6 @@ std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16stri
 
 void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-/// Binds the program's engine calls to the engine library built with the tests.
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
 }
 
 // ---- the ready queue, back-pressure, pause and memory (no threads) ----
@@ -146,7 +138,7 @@ TEST_F(BatchQueue, BackPressureSleepsAndParksByCountAndBytes) {
         queue(c.queued - 1, c.bytes);
         job->addToReadyQueue(target(c.bytes), /*checkFull=*/true);
         EXPECT_EQ(clock.sleeps, c.sleeps);
-        job->flushProgressLines(true);
+        job->flushProgressLines();
         const auto texts = textsOf(host);
         EXPECT_EQ(countStarting(texts, u"Taking a break"), c.line ? 1u : 0u);
         if (c.line) {
@@ -212,7 +204,7 @@ TEST_F(BatchQueue, MemoryTestScalesWithTheRunAndStopsOnce) {
     EXPECT_FALSE(job->minimizeMemory());
     job->handleLowMemory();
     job->handleLowMemory();
-    job->flushProgressLines(true);
+    job->flushProgressLines();
     EXPECT_TRUE(job->addingStopped.load());
     EXPECT_TRUE(job->jobFlags.load() & J::kJobStopRequested);
     const auto texts = textsOf(host);
@@ -255,7 +247,7 @@ protected:
     TempFolder folder{"zolbatchpass"};
     void SetUp() override {
         ASSERT_TRUE(folder.ok());
-        bindEngine();
+        bindTestEngine();
     }
     void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
 };
@@ -290,33 +282,12 @@ TEST_F(BatchPasses, AFollowedTargetAddedAtTheLastMomentGetsAnotherPass) {
 
 // ---- end-of-run operations and whole runs ----
 
-class BatchRun : public ProgramTest {
+class BatchRun : public BatchRunTest {
 protected:
-    TempFolder folder{"zolbatchrun"};
+    BatchRun() : BatchRunTest("zolbatchrun") {}
     HeadlessJobHost host;
     FastClock clock;
 
-    void SetUp() override {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(folder.ok());
-        bindEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
-        // Every level shown, no link checking, the report not opened (no desktop program starts).
-        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
-        s.optionFlags2 &= ~0x1000u;
-        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
-    }
     BatchWizTargetClass* addFile(const std::filesystem::path& path) {
         BatchWizTargetClass* added = nullptr;
         EXPECT_EQ(addTargetToList(nullptr, state().batchTargets.get(), utf8ToUtf16(path.string()).c_str(),
@@ -492,7 +463,7 @@ TEST_F(BatchRun, SetProcessFlagChangesRowsOnTheMainThread) {
     EXPECT_TRUE(faulty->flags & T::kProcess);
     EXPECT_EQ(view.calls, 1);
     EXPECT_FALSE(view.offMain);
-    job.flushProgressLines(true);
+    job.flushProgressLines();
     EXPECT_EQ(countOf(textsOf(host), u"Changed 1 targets from process 'Yes' to process 'No'."), 1u);
 }
 

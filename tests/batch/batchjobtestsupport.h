@@ -1,4 +1,5 @@
-// batchjobtestsupport.h - a headless batch window for job tests: it records every hand-over of progress lines.
+// batchjobtestsupport.h - a headless batch window for job tests (it records every hand-over of progress lines),
+// and the fixture of whole runs on the real engine.
 #pragma once
 
 #include <atomic>
@@ -6,13 +7,25 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "core/char16.h"
+#include "engine/include/zolengine_ids.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zolthread.h"
+#include "program/batchwizclass.h"
+#include "program/enginebinding.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
 
-/// The window side of a job without a window: ShowJobProgress takes the buffered lines as the window would
-/// (flags plus 0x200) and empties the buffer.
+/// The window side of a job without a window: ShowJobProgress takes the handed-over lines as the window would
+/// (flags plus 0x200).
 class HeadlessJobHost : public BatchJobHost {
 public:
     struct Shown {
@@ -27,6 +40,7 @@ public:
     int handOvers = 0;
     bool handOverOffMain = false;            ///< a hand-over ran off the main thread
     std::vector<std::int32_t> linkCheckSeen;  ///< job.linkCheckValue() at each hand-over
+    BatchWizardJobClass::ProgressStatusRequest progressStatus;  ///< the last progress status request handed over
 
     std::atomic<std::uint32_t>& processingFlags() override { return processing; }
     std::atomic<std::uint32_t>& runningFlags() override { return running; }
@@ -35,16 +49,15 @@ public:
         if (!isMainThread()) slotTouchedOffMain = true;
         return job;
     }
-    void ShowJobProgress(BatchWizardJobClass& j) override {
+    void ShowJobProgress(BatchWizardJobClass& j, ProgressHandOver& progress) override {
         ++handOvers;
         if (!isMainThread()) handOverOffMain = true;
         linkCheckSeen.push_back(j.linkCheckValue());
-        const std::int32_t count = j.pendingLineCount.load();
-        for (std::int32_t i = 0; i < count; ++i) {
-            const ProgressCacheClass* line = j.pendingLines[static_cast<std::uint32_t>(i)];
-            shown.push_back({line->text.toU16String(), line->level, line->flags | 0x200});
+        if (progress.progressStatus.pending) progressStatus = progress.progressStatus;
+        for (std::int32_t i = 0; i < progress.lineCount; ++i) {
+            const ProgressCacheClass& line = progress.lines[static_cast<std::size_t>(i)];
+            shown.push_back({line.text.toU16String(), line.level, line.flags | 0x200});
         }
-        j.pendingLineCount.store(0);
     }
     void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}
     void startLinkChecker(BatchWizardJobClass&) override {}
@@ -62,5 +75,42 @@ public:
 protected:
     void Execute() override {
         if (work) work();
+    }
+};
+
+/// Binds the program's engine calls to the engine library built with the tests.
+inline void bindTestEngine() {
+    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    ASSERT_EQ(initDLLPointers(library), 0);
+}
+
+/// A started program with the real engine for whole runs: the Validate tool with every progress level shown, no
+/// link checking, the report (report.html in folder) not opened, an empty window list and list options.
+class BatchRunTest : public ProgramTest {
+protected:
+    explicit BatchRunTest(const char* folderName) : folder(folderName) {}
+    TempFolder folder;
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(folder.ok());
+        bindTestEngine();
+        start();
+        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        batchwizclass& s = *prg->batchSettings;
+        s.jobType = 1;
+        // No desktop program starts for the report.
+        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x10000u);
+        s.optionFlags2 &= ~0x1000u;
+        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
+        state().batchTargets = std::make_unique<BatchTargetList>();
+        setCurrentListOptions(std::make_unique<batchwizclass2>());
+    }
+    void TearDown() override {
+        setCurrentListOptions(nullptr);
+        state().batchTargets.reset();
+        ProgramTest::TearDown();
+        engineEntryPoints() = EngineEntryPoints{};
     }
 };

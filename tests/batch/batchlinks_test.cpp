@@ -5,6 +5,8 @@
 
 #include "batch/tbatchjobthread.h"
 #include "core/char16.h"
+#include "core/exception.h"
+#include "core/kxalloc.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
@@ -19,9 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -34,12 +35,6 @@ namespace {
 using J = BatchWizardJobClass;
 using T = BatchWizTargetClass;
 using Link = EditorLinkStore_Main;
-
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
 
 /// A report file's text with LF line ends.
 std::string readFile(const std::filesystem::path& path) {
@@ -123,7 +118,7 @@ protected:
 
     void SetUp() override {
         ProgramTest::SetUp();
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         settings.optionFlags |= 0x200u;
@@ -154,16 +149,26 @@ TEST_F(LinkJob, TargetsLinkingTheSameAddressShareOneRecord) {
     add(*a->links, record(pool, u"http://x.example/z", Link::kNotChecked));  // twice in one page
     add(*b->links, record(pool, u"http://x.example/m", Link::kNotChecked));
     add(*b->links, record(pool, u"http://x.example/a", Link::kNotChecked));
+    // The same address as an image, and as a file the engine checked itself: links of their own.
+    auto image = record(pool, u"http://x.example/a", Link::kNotChecked);
+    image->linkType = EditorLinkStoreSupport::intern(pool.linkTypes, u"img src");
+    add(*b->links, std::move(image));
+    auto local = record(pool, u"http://x.example/a", Link::kNotChecked);
+    local->isLocal = true;
+    add(*b->links, std::move(local));
     job->mergeTargetLinks(*a);
     job->mergeTargetLinks(*b);
     job->mergeTargetLinks(*b);  // a second merge changes nothing
+    job->orderLinkStore();
 
     ASSERT_TRUE(job->linkStore);
     const EditorLinkPool& store = *job->linkStore;
-    ASSERT_EQ(store.inarray, 3u);
+    ASSERT_EQ(store.inarray, 5u);
     for (std::uint32_t i = 1; i < store.inarray; ++i) EXPECT_LT(Link::compare(store[i - 1], store[i]), 0);
     EXPECT_EQ((*a->links)[0]->link, (*a->links)[2]->link);
     EXPECT_EQ((*a->links)[1]->link, (*b->links)[1]->link);
+    EXPECT_NE((*b->links)[1]->link, (*b->links)[2]->link);
+    EXPECT_NE((*b->links)[1]->link, (*b->links)[3]->link);
     for (const auto* list : {a->links.get(), b->links.get()})
         for (const EditorLinkStore_Loc* entry : *list) {
             EXPECT_FALSE(entry->ownsLink);
@@ -172,6 +177,70 @@ TEST_F(LinkJob, TargetsLinkingTheSameAddressShareOneRecord) {
     // The targets go first (as in a run): their entries delete nothing.
     a.reset();
     b.reset();
+}
+
+TEST_F(LinkJob, ManyTargetsShareTheirLinksAndTheStoreIsOrderedWhenRead) {
+    EditorLinkStoreSupport& pool = *job->linkStringPool;
+    std::vector<std::unique_ptr<T>> pages;
+    std::vector<std::u16string> written;
+    std::uint64_t seed = 7;
+    for (int p = 0; p < 300; ++p) {
+        pages.push_back(target((u"/p" + decimalText(p) + u".html").c_str()));
+        for (int i = 0; i < 40; ++i) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            const std::u16string address = u"http://x.example/" + decimalText((seed >> 33) % 2000);
+            add(*pages.back()->links, record(pool, address, Link::kNotChecked));
+            written.push_back(address);
+        }
+        job->mergeTargetLinks(*pages.back());
+    }
+    job->orderLinkStore();
+
+    const EditorLinkPool& store = *job->linkStore;
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(store.inarray, static_cast<std::uint32_t>(std::unique(written.begin(), written.end()) - written.begin()));
+    for (std::uint32_t i = 1; i < store.inarray; ++i) ASSERT_LT(Link::compare(store[i - 1], store[i]), 0) << i;
+    // Every entry holds the one shared record of its own address.
+    for (const auto& page : pages)
+        for (const EditorLinkStore_Loc* entry : *page->links) {
+            const std::int32_t at = store.findSorted(entry->link, &Link::compare);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(store[static_cast<std::uint32_t>(at)], entry->link);
+        }
+    pages.clear();
+}
+
+TEST_F(LinkJob, AMergeThatCannotGrowLeavesTheTargetOwningItsRecords) {
+    EditorLinkStoreSupport& pool = *job->linkStringPool;
+    auto first = target(u"/first.html");
+    add(*first->links, record(pool, u"http://x.example/shared", Link::kNotChecked));
+    job->mergeTargetLinks(*first);
+    std::vector<std::unique_ptr<T>> pages;
+    for (const std::uint32_t failing : {1u, 2u}) {  // the index's room, then the store's
+        SCOPED_TRACE(failing);
+        pages.push_back(target(u"/page.html"));
+        T& page = *pages.back();
+        add(*page.links, record(pool, u"http://x.example/shared", Link::kNotChecked));
+        for (int i = 0; i < 40; ++i)
+            add(*page.links, record(pool, u"http://x.example/" + decimalText(failing) + u"/" + decimalText(i),
+                                    Link::kNotChecked));
+        const std::uint32_t before = job->linkStore->inarray;
+        {
+            KXAllocFailure fail(failing);
+            EXPECT_THROW(job->mergeTargetLinks(page), Exception);
+        }
+        EXPECT_EQ(job->linkStore->inarray, before);
+        for (const EditorLinkStore_Loc* entry : *page.links) {
+            EXPECT_TRUE(entry->ownsLink);
+            EXPECT_LT(job->linkStore->indexOf(entry->link), 0);
+        }
+        job->mergeTargetLinks(page);  // with memory the same merge goes through
+        EXPECT_EQ(job->linkStore->inarray, before + 40);
+        EXPECT_EQ((*page.links)[0]->link, (*first->links)[0]->link);
+        EXPECT_FALSE((*page.links)[40]->ownsLink);
+    }
+    pages.clear();
+    first.reset();
 }
 
 TEST_F(LinkJob, ACheckerStartedBeforeStartsAgainOnlyAfterAMinuteUnlessForced) {
@@ -189,7 +258,7 @@ TEST_F(LinkJob, ACheckerStartedBeforeStartsAgainOnlyAfterAMinuteUnlessForced) {
     job->startLinkChecker(false);
     EXPECT_EQ(host.starts.load(), 3);
     EXPECT_FALSE(host.startedOffMain);
-    job->flushProgressLines(/*takeLock=*/true);
+    job->flushProgressLines();
     EXPECT_EQ(std::count_if(host.shown.begin(), host.shown.end(),
                             [](const auto& line) { return line.text == u"Starting (or restarting) the link checker..."; }),
               3);
@@ -262,7 +331,7 @@ protected:
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
         ASSERT_TRUE(server.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;
@@ -283,14 +352,22 @@ protected:
         ProgramTest::TearDown();
         engineEntryPoints() = EngineEntryPoints{};
     }
-    void page(const char* name, const std::vector<std::string>& paths) {
-        std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n";
-        for (const std::string& path : paths) html += "<p><a href=\"" + server.url(path) + "\">x</a></p>\n";
+    /// Writes a page linking hrefs as written (head: more elements of the head) and adds it as a target.
+    void localPage(const char* name, const std::vector<std::string>& hrefs, const std::string& head = "") {
+        std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title>" + head + "</head><body>\n";
+        for (const std::string& href : hrefs) html += "<p><a href=\"" + href + "\">x</a></p>\n";
         html += "</body></html>\n";
+        std::filesystem::create_directories(folder.file(name).parent_path());
         std::ofstream(folder.file(name), std::ios::binary) << html;
         EXPECT_EQ(addTargetToList(nullptr, state().batchTargets.get(),
                                   utf8ToUtf16(folder.file(name).string()).c_str(), T::kCreateFile | kAddNoRow),
                   kAddAdded);
+    }
+    /// A page linking paths of the loopback server.
+    void page(const char* name, const std::vector<std::string>& paths) {
+        std::vector<std::string> hrefs;
+        for (const std::string& path : paths) hrefs.push_back(server.url(path));
+        localPage(name, hrefs);
     }
     void run() {
         TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
@@ -348,6 +425,41 @@ TEST_F(LinkRun, AJobChecksLinksOnceAndWritesTablesAndTheMasterLinkReport) {
     EXPECT_EQ(occurrences(report, "<li><span class=\"mlr_status\">404 Not &lt;Found&gt;</span>, "), 2u);
     EXPECT_NE(report.find(folder.file("one.html").string() + "</a>) (2)</span></li>"), std::string::npos);
     EXPECT_NE(report.find("No warning links to report."), std::string::npos);
+}
+
+TEST_F(LinkRun, RelativeLinksResolveAgainstTheirOwnPageAndTheReportNamesThatPage) {
+    const std::string root = folder.path().string();
+    localPage("index.html", {"sub/page.html", "gone.html"});
+    localPage("sub/page.html", {"../index.html", "other.html", "../up-missing.html", "deeper/down-missing.html#part",
+                                "/zolvane-no-such-file.html"});
+    localPage("sub/based.html", {"index.html", "nothere.html"}, "<base href=\"../\">");
+    run();
+
+    // Only missing files are bad: every entry shows where its link led and the page it was found on.
+    const std::string report = readFile(folder.file("report.html"));
+    struct Bad {
+        std::string address, page;
+    };
+    const Bad bad[] = {
+        {"file://" + root + "/gone.html", "/index.html"},
+        {"file://" + root + "/sub/other.html", "/sub/page.html"},
+        {"file://" + root + "/up-missing.html", "/sub/page.html"},
+        {"file://" + root + "/sub/deeper/down-missing.html#part", "/sub/page.html"},
+        // A path from the root stays one: it names the same file from every page, as in a browser.
+        {"file:///zolvane-no-such-file.html", "/sub/page.html"},
+        // The base element, itself relative to its page, is what that page's links start from.
+        {"file://" + root + "/nothere.html", "/sub/based.html"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_NE(report.find("<li><span class=\"mlr_status\">File not found</span>, <a href=\"" + b.address + "\">" +
+                              b.address + "</a><span class=\"mlr_linkedfrom\"> (linked from <a href=\"" + root +
+                              b.page + "\">" + root + b.page + "</a>)</span></li>"),
+                  std::string::npos)
+            << b.address << "\n"
+            << report;
+    }
+    EXPECT_NE(report.find("<a id=\"mlr_bad\">Bad Links (6)</a>"), std::string::npos);
+    EXPECT_EQ(report.find("[error computing path]"), std::string::npos);
 }
 
 TEST_F(LinkRun, AnAbortDuringTheWaitStopsTheCheckerAndReadsNoCounts) {
@@ -421,6 +533,7 @@ protected:
 
 TEST_F(LinkTables, ColumnsRowsAndSummaryFollowTheOptions) {
     settings.optionFlags2 = 0x400u | 0x200u | 0x2u | 0x2000u | 0x10000u;  // every optional column
+    job->captureSettings();
     T& t = target(u"/site/p.html", 1);
     Link* good = add(*t.links, record(pool, u"http://a.example/good", Link::kGood), 3, 7);
     good->bytes = 1234;
@@ -467,8 +580,9 @@ TEST_F(LinkTables, ColumnsRowsAndSummaryFollowTheOptions) {
 }
 
 TEST_F(LinkTables, ResponseTimesTakeTheThresholdClasses) {
-    bindEngine();
+    bindTestEngine();
     settings.optionFlags2 = 0x2000u;
+    job->captureSettings();
     const std::int32_t cfg = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
     ASSERT_GE(cfg, 0);
     engineEntryPoints().ZOLSetInteger(cfg, ZOLENGINE_OPTION_LINK_TIME_FAST, 100);
@@ -526,6 +640,34 @@ TEST_F(LinkTables, NoTableWithoutBadLinksAHeaderOnlyTableOnRequestAndTheHookDrop
     const VariableStoreWithName* seen = job->interpreter.variables.findValue(u"seen");
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(describe(seen), u"s:http://a.example/keep|404;http://a.example/drop|404;");  // never for the excluded
+}
+
+TEST_F(LinkTables, ALinkTheEngineCheckedItselfIsListedUnderEachPageThatHasIt) {
+    Link* missing = nullptr;
+    for (const char16_t* page : {u"/site/one.html", u"/site/sub/two.html"}) {
+        T& t = target(page);
+        if (!missing) {
+            auto local = record(pool, u"file:///site/gone.html#part", Link::kBad, u"File not found");
+            local->isLocal = true;
+            missing = add(*t.links, std::move(local));
+        } else {
+            auto entry = std::make_unique<EditorLinkStore_Loc>();
+            entry->link = missing;
+            entry->ownsLink = false;
+            t.links->push(entry.release());
+        }
+        table(t);
+    }
+    const std::string html = masterReport();
+    EXPECT_NE(html.find("<a id=\"mlr_bad\">Bad Links (2)</a>"), std::string::npos);
+    for (const char* page : {"/site/one.html", "/site/sub/two.html"}) {
+        EXPECT_NE(html.find(std::string("<li><span class=\"mlr_status\">File not found</span>, "
+                                        "file:///site/gone.html#part<span class=\"mlr_linkedfrom\"> (linked from ") +
+                            page + ")</span></li>"),
+                  std::string::npos)
+            << page << "\n"
+            << html;
+    }
 }
 
 TEST_F(LinkTables, MasterLinkReportHasOneEntryPerLinkAndDocumentInBatches) {

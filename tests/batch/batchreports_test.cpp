@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -131,7 +130,7 @@ protected:
         return raw;
     }
     std::vector<std::u16string> shownTexts() {
-        job->flushProgressLines(/*takeLock=*/true);
+        job->flushProgressLines();
         std::vector<std::u16string> texts;
         for (const auto& line : host.shown) texts.push_back(line.text);
         return texts;
@@ -197,15 +196,19 @@ TEST_F(Reports, PageLinksShowAWindowAroundThePageWithMiddleLinks) {
               (Items{"7>report7.html", "14>report14.html", "15>report15.html", "16>report16.html", "17>report17.html",
                      "18>report18.html", "19>report19.html", "20", "Last&nbsp;(20)", "Next&nbsp;&raquo;"}));
 
+    // The job reads the copy of the settings it took: each change is taken again.
     settings.reportNavSpread = 0;
+    job->captureSettings();
     EXPECT_EQ(barItems(pageLinks(5))[3], "5");
     EXPECT_EQ(barItems(pageLinks(5))[4], "13>report13.html");
     EXPECT_EQ(barItems(pageLinks(8))[3], "4>report4.html");  // a middle link to lo / 2 once lo is 6 or more
     EXPECT_EQ(barItems(pageLinks(0))[3], "1>report1.html");
     EXPECT_EQ(barItems(pageLinks(0))[4], "11>report11.html");
     settings.reportNavSpread = -4;  // counts as 0
+    job->captureSettings();
     EXPECT_EQ(barItems(pageLinks(5)).size(), 7u);
     settings.reportNavSpread = 2000000000;  // a huge spread: every page, no endless widening
+    job->captureSettings();
     EXPECT_EQ(barItems(pageLinks(5)).size(), 3u + 20u + 2u);
 }
 
@@ -324,9 +327,11 @@ TEST_F(Reports, FooterIsTheDefaultTheUsersOrNoneWithExtraTextAndScripts) {
     job->setArrayString(u"report", u"footer2", u"<p>two</p>");
     setCurrentListOptions(std::make_unique<batchwizclass2>());
     currentListOptions()->reportScripts.setString(u" one.js ; ;two.js ;x\"><script>y.js");
+    job->captureSettings();
     job->reportScriptsBlock.reset();
     end = footer();
     setCurrentListOptions(nullptr);
+    job->captureSettings();
     EXPECT_EQ(end, "\n<p class=\"mine\">\xEF\xBF\xBD &copy;</p>\n\n<p>two</p>\n\n  <script src=\"one.js\"></script>\n"
                    "  <script src=\"two.js\"></script>\n  <script src=\"x&quot;&gt;&lt;script&gt;y.js\"></script>\n"
                    "\n </body>\n</html>");
@@ -358,6 +363,7 @@ TEST_F(Reports, ScriptsOptionDefaultAndOpenDocumentRuns) {
             currentListOptions()->reportScripts.setString(c.listScripts);
         }
         settings.defaultScripts.setString(c.defaults);
+        job->captureSettings();
         job->runMode = c.runMode;
         job->reportScriptsBlock.reset();
         EXPECT_EQ(utf16ToUtf8(job->reports_WriteScripts().view()), c.tags);
@@ -416,12 +422,14 @@ TEST_F(Reports, MultiplePageReportWritesSummaryAndNumberedPagesInSlices) {
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const auto& t) { return t.starts_with(u"Report created in ") && t.ends_with(u"."); }));
     EXPECT_EQ(opened, std::vector<std::u16string>{path("report.html").toU16String()});
-    EXPECT_EQ(settings.lastReportFile.view(), path("report.html").view());
+    ASSERT_NE(job->lastReportFile(), nullptr);
+    EXPECT_EQ(job->lastReportFile()->view(), path("report.html").view());
     EXPECT_EQ(job->jobFlags.load() & Job::kJobWritingReport, 0u);
 }
 
 TEST_F(Reports, PagesWithoutReportableTargetsAreNotWrittenButStillLinked) {
     settings.optionFlags |= Job::kOptionErrorsOnly;
+    job->captureSettings();
     for (int i = 0; i < 30; ++i) {
         Target* target = addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 2, /*errors=*/i / 10 == 1 ? 0 : 1);
         if (i == 25) target->flags2 |= Target::kProcessingFailed;
@@ -440,6 +448,7 @@ TEST_F(Reports, PagesWithoutReportableTargetsAreNotWrittenButStillLinked) {
 
 TEST_F(Reports, NoTargetsGiveTheSummaryPageOnly) {
     settings.optionFlags &= ~Job::kOptionOpenReport;
+    job->captureSettings();
     job->reports_Create();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     const std::string summary = joined(reportLines(folder.file("report.html")));
@@ -511,10 +520,10 @@ TEST_F(Reports, ProgressLinesCountPagesAndExtras) {
         for (const auto& text : shownTexts())
             if (text.find(u"% complete") != std::u16string::npos) percentages.push_back(text);
         EXPECT_EQ(percentages, c.percentages);
-        EXPECT_EQ(job->progressStatusPending.done, job->reportPageCount);
-        EXPECT_EQ(job->progressStatusPending.value, job->reportPageCount);
-        EXPECT_EQ(job->progressStatusPending.total, -1);
-        EXPECT_EQ(job->progressStatusPending.mode, 128u);
+        EXPECT_EQ(host.progressStatus.done, job->reportPageCount);
+        EXPECT_EQ(host.progressStatus.value, job->reportPageCount);
+        EXPECT_EQ(host.progressStatus.total, -1);
+        EXPECT_EQ(host.progressStatus.mode, 128u);
         EXPECT_EQ(opened.size(), 1u) << "the run goes on to the end";
     }
 }
@@ -550,6 +559,7 @@ TEST_F(Reports, ReportableTargets) {
         if (c.withLinks) target.links = std::make_unique<EditorLinkList>();
         settings.optionFlags = c.errorsOnly ? settings.optionFlags | Job::kOptionErrorsOnly
                                             : settings.optionFlags & ~Job::kOptionErrorsOnly;
+        job->captureSettings();
         job->setLinkCheck(c.linkCheck ? 1 : 0);
         job->jobType = c.spellCheck ? 8 : 1;
         EXPECT_EQ(job->reports_IsReportable(target), c.reportable);
@@ -574,6 +584,7 @@ TEST_F(Reports, FourPageSampleMatchesTheExpectedFiles) {
     // Three targets at one a page: the summary page and pages 1 to 3, compared line by line. With
     // ZOL_WRITE_REPORT_SAMPLE set the files are written into the data folder instead (to review and keep).
     settings.reportsPerPage = 1;
+    job->captureSettings();
     job->targetListName.setString(u"site&co.lst");
     StrStoreW::escapeHtml(job->targetListNameHtml, job->targetListName, nullptr, 0);
     // Anchors are numbered for the program's life: fixed here, so the files do not depend on the tests run before.
@@ -689,18 +700,17 @@ TEST_F(Reports, OpeningFollowsTheOptionAndTheUserFunction) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(row++);
-        newJob();
         opened.clear();
-        settings.lastReportFile.setString(u"");
         settings.optionFlags = c.option ? settings.optionFlags | Job::kOptionOpenReport
                                         : settings.optionFlags & ~Job::kOptionOpenReport;
+        newJob();
         if (c.script) {
             job->interpreter.program = tokenized(c.script);
             job->functionsLoaded = 1;
         }
         job->reports_Open();
         EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
-        EXPECT_EQ(settings.lastReportFile.isEmpty(), !c.opened);
+        EXPECT_EQ(job->lastReportFile() != nullptr, c.opened);
     }
 }
 
@@ -771,9 +781,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        ASSERT_EQ(initDLLPointers(library), 0);
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;

@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -142,12 +140,6 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void bindEngine() {
-    static void* library = dlopen(ZOL_TEST_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(initDLLPointers(library), 0);
-}
-
 std::u16string sectionOf(const T& target) {
     if (!target.reportLines) return {};
     StrStoreW out;
@@ -166,7 +158,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        bindEngine();
+        bindTestEngine();
         start();
         state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         settings.optionFlags |= 0x200u;  // level 3 shown
@@ -193,7 +185,7 @@ protected:
     std::vector<std::u16string> lines() const {
         std::vector<std::u16string> texts;
         for (std::int32_t i = 0; i < job->pendingLineCount.load(); ++i)
-            texts.push_back(job->pendingLines[static_cast<std::uint32_t>(i)]->text.toU16String());
+            texts.push_back(job->pendingLines[static_cast<std::size_t>(i)].text.toU16String());
         return texts;
     }
 };

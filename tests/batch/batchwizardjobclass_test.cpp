@@ -37,7 +37,7 @@ protected:
     }
     /// Hands the buffer over and returns the texts shown so far.
     std::vector<std::u16string> shownTexts() {
-        job->flushProgressLines(/*takeLock=*/true);
+        job->flushProgressLines();
         std::vector<std::u16string> texts;
         for (const auto& line : host.shown) texts.push_back(line.text);
         return texts;
@@ -51,18 +51,18 @@ using Texts = std::vector<std::u16string>;
 
 TEST_F(BatchJob, LevelsFollowTheLiveVerbosity) {
     struct Case {
-        std::uint32_t flags, flags2;
+        std::int32_t verbosity;
         bool one, two, three;
     };
     const Case cases[] = {
-        {0, 0, true, true, false},           // Normal
-        {0, 0x1000, true, false, false},     // Minimum
-        {0x200, 0, true, true, true},        // Maximum
+        {2, true, true, false},    // Moderate
+        {1, true, false, false},   // Minimum
+        {3, true, true, true},     // Maximum
     };
+    // The job's settings were copied when it was made: a change of verbosity reaches it all the same.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flags | c.flags2);
-        settings.optionFlags = c.flags;
-        settings.optionFlags2 = c.flags2;
+        SCOPED_TRACE(c.verbosity);
+        settings.setVerbosity(c.verbosity);
         EXPECT_EQ(job->messageLevelEnabled(1), c.one);
         EXPECT_EQ(job->messageLevelEnabled(2), c.two);
         EXPECT_EQ(job->messageLevelEnabled(3), c.three);
@@ -99,7 +99,7 @@ TEST_F(BatchJob, HandsOverAtThirtyLinesAndOnFlushReusingEntries) {
     EXPECT_EQ(host.shown.back().text, u"now");
     EXPECT_EQ(host.shown.back().flags, 0x281);
     for (int i = 0; i < 60; ++i) job->addProgressLine(1, u"more", 1);
-    EXPECT_EQ(job->pendingLines.inarray, 30u) << "entries are reused, not reallocated";
+    EXPECT_EQ(job->pendingLines.size(), 30u) << "entries are reused, not reallocated";
 
     job->controlThread = nullptr;  // no control thread: lines wait
     job->addProgressLine(1, u"waits", 0x81);

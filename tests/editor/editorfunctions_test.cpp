@@ -282,9 +282,9 @@ TEST_F(EditorOptionsTest, GutterBarsAndSymbolsFollowTheOptions) {
     constexpr Case kCases[] = {{true, true, true, 4}, {true, false, false, 7}, {false, false, true, 7}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.paddingLeft);
-        setBits(settings.Flags40, kFlags40LineNumbers, c.numbers);
-        setBits(settings.Flags4, kFlags4FoldBar, c.fold);
-        setBits(settings.Flags4, kFlags4BookmarkBar, c.bookmarks);
+        setBits(settings.Flags40, interfaceclass::kFlags40LineNumbers, c.numbers);
+        setBits(settings.Flags4, interfaceclass::kFlags4FoldBar, c.fold);
+        setBits(settings.Flags4, interfaceclass::kFlags4BookmarkBar, c.bookmarks);
         applyViewOptions(&view, kViewOptionsGutter);
         EXPECT_EQ(view.gutterBars().lineNumbers, c.numbers);
         EXPECT_EQ(view.gutterBars().fold, c.fold);
@@ -292,13 +292,13 @@ TEST_F(EditorOptionsTest, GutterBarsAndSymbolsFollowTheOptions) {
         EXPECT_EQ(view.gutterBars().lineNumberPaddingLeft, c.paddingLeft);
         EXPECT_EQ(view.gutterBars().lineNumberPaddingRight, 0);
     }
-    setBits(settings.Flags2V45, kFlags2V45SpecialSymbols, true);
-    setBits(settings.Flags3, kFlags3WrapSymbol, false);
+    setBits(settings.Flags2V45, interfaceclass::kFlags2V45SpecialSymbols, true);
+    setBits(settings.Flags3, interfaceclass::kFlags3WrapSymbol, false);
     applyViewOptions(&view, kViewOptionsAll);
     EXPECT_TRUE(view.specialSymbolsShown());
     EXPECT_FALSE(view.wrapSymbolShown());
-    setBits(settings.Flags2V45, kFlags2V45SpecialSymbols, false);
-    setBits(settings.Flags3, kFlags3WrapSymbol, true);
+    setBits(settings.Flags2V45, interfaceclass::kFlags2V45SpecialSymbols, false);
+    setBits(settings.Flags3, interfaceclass::kFlags3WrapSymbol, true);
     applyViewOptions(&view, kViewOptionsSymbols);
     EXPECT_FALSE(view.specialSymbolsShown());
     EXPECT_TRUE(view.wrapSymbolShown());
@@ -352,15 +352,15 @@ TEST_F(EditorOptionsTest, ScratchPadsSavedWhenModifiedLoadedAndOptedIn) {
     pad1.setText(u"one");
     pad2.setText(u"two");
 
-    setBits(config.Flags40, kOptionsScratchPads, true);
+    setBits(config.Flags40, prgconfigclass::kFlags40ScratchPads, true);
     saveScratchPads();   // not loaded in this run
     EXPECT_FALSE(std::filesystem::exists(pad1File));
     prg->runtimeState->runFlags.fetch_or(volatileclass::kRunScratchPadsLoaded);
-    setBits(config.Flags40, kOptionsScratchPads, false);
+    setBits(config.Flags40, prgconfigclass::kFlags40ScratchPads, false);
     saveScratchPads();   // option off
     EXPECT_FALSE(std::filesystem::exists(pad1File));
 
-    setBits(config.Flags40, kOptionsScratchPads, true);
+    setBits(config.Flags40, prgconfigclass::kFlags40ScratchPads, true);
     saveScratchPads();
     EXPECT_TRUE(std::filesystem::exists(pad1File));
     EXPECT_FALSE(pad1.isModified());

@@ -80,14 +80,14 @@ TEST_F(TipsTest, ClosingStoresTheIndexAndTheStartUpChoice) {
     form->NextTipButtonClick();  // tip 2
     form->OKBtnClick();
     EXPECT_EQ(settings.TipCurrentIndex, 1);
-    EXPECT_TRUE(settings.TipFlags & kTipFlagStartupTips);
+    EXPECT_TRUE(settings.TipFlags & interfaceclass::kTipStartupTips);
     EXPECT_FALSE(TipFormPosition().isEmpty());  // the place is kept too
     // The next start shows the tip after it; unticking the box switches the start-up tips off.
     form = startupForm(settings.TipCurrentIndex);
     EXPECT_EQ(form->windowTitle(), "Tip #3 of 34");
     form->NotAgainCheckBox->setChecked(false);
     form.reset();
-    EXPECT_FALSE(settings.TipFlags & kTipFlagStartupTips);
+    EXPECT_FALSE(settings.TipFlags & interfaceclass::kTipStartupTips);
     EXPECT_EQ(settings.TipCurrentIndex, 2);
 }
 

@@ -2,6 +2,7 @@
 // server with its progress coming back through the message window and the command queue, stopping, the column
 // menu, the link information panel, the double-click search, opening a link in the editor and the browser, and
 // the View menu's external viewer.
+#include "app/commandqueue.h"
 #include "document/editorlinkstore.h"
 #include "engine/include/zolengine_abi.h"
 #include "mainwindow/tzolqeform_ui_p.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/checkedengine.h"
-#include "program/commandqueue.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "program/tzoleditormessagewindow.h"

@@ -25,6 +25,7 @@
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/zoltimer.h"
 #include "platform/ui/zolapplication.h"
+#include "program/applicationhooks.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -266,6 +267,21 @@ TEST_F(MainWindowTest, IdleRunsTheFirstStageThenTheQueueAndClosesOnQuit) {
     // The red quit notice stays: the green "Exiting..." does not hide it within 2 seconds.
     EXPECT_EQ(statusText(), "Quit signal received--exiting--unsaved changes will be lost.");
     EXPECT_EQ(form.windowTitle(), "Zolvane - Exiting...");
+}
+
+// A window without the application layer's hooks runs as a program without that layer: the queue waits and the
+// close goes through without an exit sequence.
+TEST_F(MainWindowTest, WithoutTheApplicationLayerTheQueueWaitsAndTheWindowClosesAtOnce) {
+    TZOLQEForm& form = build();
+    form.ApplicationEvents1Idle();  // the first stage and the constructor's queue
+    ASSERT_TRUE(queue().empty());
+    setApplicationHooks(nullptr);
+    state().addCommand(u"page.html", 0);
+    form.ApplicationEvents1Idle();
+    EXPECT_EQ(queue(), (std::vector<std::u16string>{u"page.html"}));
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(state().closing, 0);  // the exit sequence would have set it
 }
 
 TEST_F(MainWindowTest, TheTimerAndIdleDoNothingWhileClosingOrWithoutTheQuitFlag) {

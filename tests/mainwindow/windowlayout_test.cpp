@@ -3,6 +3,7 @@
 // locks, the Links columns, the drag-and-drop window's place, the settings surviving a restart, and screenshots.
 #include "mainwindow/tzolqeform.h"
 
+#include "app/editorsettings.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
 #include "mainwindow/tzolqeform_ui_p.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
-#include "program/editorsettings.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"

@@ -1,18 +1,19 @@
 // prgclass_test.cpp - tests of the program object and its run-time state: building and freeing the members,
-// the temporary folder and its warning, the built-in inserters, the end-tag list and the command queue.
+// the temporary folder and its warning, the state without the application layer, the end-tag list and the
+// command queue.
 #include "program/prgclass.h"
 
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/net/httpclient.h"
-#include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
+#include "program/applicationhooks.h"
+#include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
-#include "program/commandqueue.h"
 #include "program/etcclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
@@ -117,38 +118,27 @@ TEST_F(PrgClassTest, MissingTemporaryFolderIsReportedOnceAndLeavesNoBrowserSourc
     EXPECT_TRUE(state().browserSourcePath.isEmpty());
 }
 
-TEST_F(PrgClassTest, BuiltInInsertersSitInTheirSlots) {
+// Without the application layer the state has only what program/ makes itself; freeing it needs none of the
+// higher folders' lists.
+TEST_F(PrgClassTest, WithoutTheApplicationLayerTheStateHasNoListsOfTheHigherFolders) {
+    setApplicationHooks(nullptr);
     program_ = std::make_unique<prgclass>(prg);
-    struct Row {
-        std::int32_t kind;
-        const char16_t* caption;
-        const char16_t* toolbar;
-        const char16_t* prefix;
-        std::int32_t top, left;
-    };
-    const Row rows[] = {
-        {1, u"HTML Inserter", u"TagInserterMenuSPX", u"TagInserter", 100, 10},
-        {2, u"CSS Inserter", u"CSSInserterMenuSPX", u"CSSInserter", 150, 20},
-        {8192, u"User Inserter", u"UserInserterMenuSPX", u"UserInserter", 200, 30},
-        {16384, u"JavaScript Inserter", u"JavaScriptInserterMenuSPX", u"JavaScriptInserter", 250, 40},
-        {4096, u"PHP Inserter", u"PHPInserterMenuSPX", u"PHPInserter", 300, 50},
-    };
-    const auto& list = *state().inserters;
-    EXPECT_EQ(list.sparse, 1);
-    for (std::uint32_t slot = 0; slot < std::size(rows); ++slot) {
-        SCOPED_TRACE(slot);
-        const inserterclass* ins = list.getPointer(slot);
-        ASSERT_NE(ins, nullptr);
-        EXPECT_EQ(ins->kind, rows[slot].kind);
-        EXPECT_EQ(ins->caption.toU16String(), rows[slot].caption);
-        EXPECT_EQ(ins->toolbarName.toU16String(), rows[slot].toolbar);
-        EXPECT_EQ(ins->registryKeyName.toU16String(), rows[slot].prefix);
-        EXPECT_EQ(ins->top, rows[slot].top);
-        EXPECT_EQ(ins->left, rows[slot].left);
-        EXPECT_EQ(ins->width, 300);
-        EXPECT_TRUE(ins->configFile.isEmpty());
-        EXPECT_EQ(ins->items, nullptr);
-    }
+    volatileclass& s = state();
+    EXPECT_EQ(s.documents, nullptr);
+    EXPECT_EQ(s.tabStrips, nullptr);
+    EXPECT_EQ(s.inserters, nullptr);
+    EXPECT_EQ(s.fileTypes, nullptr);
+    EXPECT_EQ(s.batchHandOver, nullptr);
+    EXPECT_EQ(s.retiredWindows, nullptr);
+    EXPECT_EQ(s.httpPool, nullptr);
+    EXPECT_NE(s.endTagNames, nullptr);
+    EXPECT_FALSE(s.tempFolder.isEmpty());
+    s.freeClosedWindows();
+    s.deleteAllDocuments();
+    s.addCommand(u"page.html", 0);
+    EXPECT_EQ(s.commandQueue.count(), 1u);
+    program_.reset();
+    EXPECT_EQ(prg, nullptr);
 }
 
 TEST(EndTagCompletion, ListsTheNamesAndFindsThemIgnoringCase) {

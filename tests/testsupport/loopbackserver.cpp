@@ -217,6 +217,7 @@ void LoopbackServer::serve(int fd) {
         ERR_clear_error();
     }
     close(fd);
+    answered_.fetch_add(1);
 }
 
 void LoopbackServer::answer(int fd, void* ssl, const std::string& request) {

@@ -71,6 +71,8 @@ public:
     bool waitForRequests(std::size_t count, int timeoutMs) const;
     /// Connections accepted so far (a refused TLS handshake makes one without a request).
     std::size_t connections() const noexcept { return connections_.load(); }
+    /// Connections served to their end: the answer sent (or given up) and the connection closed.
+    std::size_t answered() const noexcept { return answered_.load(); }
     /// Keeps (the default) or stops keeping the requests; a benchmark's long run keeps none.
     void setRecording(bool on);
     /// Stops accepting, ends the connections still open and joins every thread.
@@ -95,6 +97,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> answered_{0};
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     mutable std::condition_variable received_;

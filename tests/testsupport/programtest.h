@@ -1,8 +1,10 @@
 // programtest.h - the fixture for tests that need the program object: a private registry, temporary folder
-// and data folder, and the program object made on demand.
+// and data folder, the application layer's hooks, and the program object made on demand.
 #pragma once
 
+#include "app/zolvanehooks.h"
 #include "document/webrequestfetch.h"
+#include "program/applicationhooks.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/registrytest.h"
@@ -13,7 +15,9 @@
 #include <optional>
 
 /// `TMPDIR` and `XDG_DATA_HOME` point below the registry fixture's folder, so the program's temporary and
-/// data folders are private to the test and go with it. The program object is freed before the folders.
+/// data folders are private to the test and go with it. The application layer's hooks are registered as the
+/// start-up registers them, so the run-time state gets its lists and the main window runs the dispatcher and
+/// the exit sequence. The program object is freed before the folders.
 class ProgramTest : public RegistryTest {
 protected:
     void SetUp() override {
@@ -21,9 +25,11 @@ protected:
         std::filesystem::create_directories(folder_ + "/tmp");
         tmp_.emplace("TMPDIR", (folder_ + "/tmp").c_str());
         data_.emplace("XDG_DATA_HOME", (folder_ + "/data").c_str());
+        installApplicationHooks();
     }
     void TearDown() override {
         program_.reset();
+        setApplicationHooks(nullptr);
         setWebRequestFetch(nullptr);
         data_.reset();
         tmp_.reset();

@@ -4,6 +4,7 @@
 // during a modal wait.
 #include "web/openfromweb.h"
 
+#include "app/commandqueue.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "mainwindow/tzolqeform.h"
@@ -12,7 +13,6 @@
 #include "platform/net/core/httptransfer.h"
 #include "platform/net/core/sslcontext.h"
 #include "platform/ui/messagebox.h"
-#include "program/commandqueue.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -232,6 +232,38 @@ TEST_F(OpenFromWebTest, ARedirectKeepsOnlyTheLastResponseAndCarriesTheCookieItSe
     EXPECT_EQ(lastRequestTo("/home2").find("other=1"), std::string::npos);
 }
 
+TEST_F(OpenFromWebTest, ACookieIsStoredForTheHopThatSetItNotForTheFirstAddress) {
+    // A (https) redirects to B (another port, plain http), which sets a host-only and a Secure cookie. Filed
+    // under A, B's cookie would go to A and a plain-http hop could plant a Secure cookie for A.
+    LoopbackServer secure(certificateFile(), keyFile());
+    ASSERT_TRUE(secure.ok());
+    ASSERT_TRUE(getSslContext()->addTrustedCaFileForTests(certificateFile()));
+    LoopbackRoute away;
+    away.status = 302;
+    away.reason = "Found";
+    away.location = server.url("/b/page");
+    secure.route("/a", away);
+    LoopbackRoute landing;
+    landing.cookies = {"hoponly=b", "hopsecure=b; Secure"};
+    landing.body = "b";
+    server.route("/b/page", landing);
+
+    auto fetch = request("/a", fileinfoextraclass::kStateModalWait, &secure);
+    ASSERT_EQ(openFromWeb(fetch.get()), 0);
+    ASSERT_EQ(contentOf(download().string()), "b");
+    auto againA = request("/a", fileinfoextraclass::kStateModalWait, &secure);
+    ASSERT_EQ(openFromWeb(againA.get()), 0);
+    auto againB = request("/b/page", fileinfoextraclass::kStateModalWait);
+    ASSERT_EQ(openFromWeb(againB.get()), 0);
+
+    const std::vector<std::string> toA = secure.requests();
+    ASSERT_EQ(toA.size(), 2u);
+    for (const std::string& sent : toA) EXPECT_EQ(sent.find("hop"), std::string::npos) << sent;
+    const std::string toB = lastRequestTo("/b/page");
+    EXPECT_NE(toB.find("hoponly=b"), std::string::npos) << toB;
+    EXPECT_EQ(toB.find("hopsecure"), std::string::npos) << toB;
+}
+
 TEST_F(OpenFromWebTest, CredentialsAreSentButNeverLogged) {
     server.route("/private", {});
     auto fetch = request("/private", fileinfoextraclass::kStateModalWait);
@@ -272,7 +304,7 @@ TEST_F(OpenFromWebTest, FailedStatusesShowTheirMessagesAndLeaveTheWindowOpen) {
         {301, "Moved Permanently",
          u"Failed: 301 Moved Permanently; You may want to check your network connection and proxy settings.", nullptr},
     };
-    interfaceSettings().Flags4 |= TUpdateCheckForm::kFlags4CloseWhenDone;
+    interfaceSettings().Flags4 |= interfaceclass::kFlags4CloseWhenDone;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         LoopbackRoute route;
@@ -477,9 +509,9 @@ TEST_F(OpenFromWebTest, AFetchWithoutAModalWaitEndsInTheCompletion) {
         SCOPED_TRACE(closeWhenDone);
         completed.reset();
         if (closeWhenDone) {
-            interfaceSettings().Flags4 |= TUpdateCheckForm::kFlags4CloseWhenDone;
+            interfaceSettings().Flags4 |= interfaceclass::kFlags4CloseWhenDone;
         } else {
-            interfaceSettings().Flags4 &= ~TUpdateCheckForm::kFlags4CloseWhenDone;
+            interfaceSettings().Flags4 &= ~interfaceclass::kFlags4CloseWhenDone;
         }
         auto owned = request("/p", fileinfoextraclass::kStateOpenInNewTab);
         fileinfoextraclass* fetch = owned.get();

@@ -66,9 +66,9 @@ TEST_F(ProgressWindowTest, EndRequestClosesOnlyWhenAskedAndNeverAfterAFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.closeWhenDone << c.modal << c.result);
         if (c.closeWhenDone) {
-            settings().Flags4 |= TUpdateCheckForm::kFlags4CloseWhenDone;
+            settings().Flags4 |= interfaceclass::kFlags4CloseWhenDone;
         } else {
-            settings().Flags4 &= ~TUpdateCheckForm::kFlags4CloseWhenDone;
+            settings().Flags4 &= ~interfaceclass::kFlags4CloseWhenDone;
         }
         fileinfoextraclass request;
         request.state = c.modal ? fileinfoextraclass::kStateModalWait : fileinfoextraclass::kStateOpenInNewTab;
@@ -109,14 +109,14 @@ TEST_F(ProgressWindowTest, CloseRetiresOnceAndTheSystemButtonCancelsDuringTheTra
 }
 
 TEST_F(ProgressWindowTest, TheCheckBoxesWriteTheSettingAndKeepTheWindowOnTop) {
-    settings().Flags4 &= ~(TUpdateCheckForm::kFlags4CloseWhenDone | TUpdateCheckForm::kFlags4KeepOnTop);
-    settings().Flags4 |= TUpdateCheckForm::kFlags4KeepOnTop;
+    settings().Flags4 &= ~(interfaceclass::kFlags4CloseWhenDone | interfaceclass::kFlags4KeepOnTop);
+    settings().Flags4 |= interfaceclass::kFlags4KeepOnTop;
     TUpdateCheckForm window;
     EXPECT_TRUE(window.keepOnTop);
     window.show();
     EXPECT_TRUE(window.KeepOnTopCheckBox->isChecked());
     window.AutoCloseCheckBox->click();
-    EXPECT_TRUE(settings().Flags4 & TUpdateCheckForm::kFlags4CloseWhenDone);
+    EXPECT_TRUE(settings().Flags4 & interfaceclass::kFlags4CloseWhenDone);
     window.KeepOnTopCheckBox->click();
     EXPECT_FALSE(window.keepOnTop);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);

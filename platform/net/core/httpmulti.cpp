@@ -1,4 +1,9 @@
 // httpmulti.cpp - HttpMulti, one libcurl multi handle and the HTTP transfers it drives.
+//
+// A drive step delivers the events of many transfers in a row, from lists it took out of the multi first. An
+// event handler that throws must not cost the other transfers their events: each delivery goes on to the end of
+// its list and through the rest of the step (the timer is re-armed too), and only then is the first exception
+// raised again. A later one in the same step is dropped: the step reports one failure, and the events matter more.
 #include "platform/net/core/httpmulti.h"
 
 #include "core/exception.h"
@@ -6,9 +11,24 @@
 #include "platform/net/core/httptransfer.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 namespace {
+
+/// Runs step; an exception it raises is kept in first (unless one is kept already) instead of leaving.
+template <class Step>
+void keepFirstException(std::exception_ptr& first, Step&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+        if (!first) first = std::current_exception();
+    }
+}
+
+void raiseKept(const std::exception_ptr& first) {
+    if (first) std::rethrow_exception(first);
+}
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -65,6 +85,7 @@ void HttpMulti::markPending(HttpTransfer* transfer) { pending_.push_back(refOf(t
 
 void HttpMulti::pump(int maxWaitMs) {
     if (driver_) return;
+    std::exception_ptr first;
     if (maxWaitMs < 0 || !posted_.empty()) maxWaitMs = 0;
     // The wait ends in time for the next stall check; libcurl shortens it further for its own time-outs.
     const std::uint64_t now = getTickCount64();
@@ -77,40 +98,51 @@ void HttpMulti::pump(int maxWaitMs) {
     curl_multi_poll(multi_, nullptr, 0, maxWaitMs, nullptr);
     int running = 0;
     curl_multi_perform(multi_, &running);
-    afterDrive();
-    checkStalls();
-    drainPosted();
+    afterDrive(first);
+    checkStalls(first);
+    drainPosted(first);
+    raiseKept(first);
 }
 
 void HttpMulti::wakeup() noexcept { curl_multi_wakeup(multi_); }
 
 void HttpMulti::socketReady(curl_socket_t socket, int events) {
+    std::exception_ptr first;
     int running = 0;
     curl_multi_socket_action(multi_, socket, events, &running);
-    afterDrive();
+    afterDrive(first);
     rearm();
+    raiseKept(first);
 }
 
 void HttpMulti::timerExpired() {
+    std::exception_ptr first;
     armedAt_ = kNever;
     if (curlDueAt_ != kNever && curlDueAt_ <= getTickCount64()) {
         curlDueAt_ = kNever;
         int running = 0;
         curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
-        afterDrive();
+        afterDrive(first);
     }
-    checkStalls();
+    checkStalls(first);
     rearm();
+    raiseKept(first);
 }
 
 void HttpMulti::drainPosted() {
+    std::exception_ptr first;
+    drainPosted(first);
+    raiseKept(first);
+}
+
+void HttpMulti::drainPosted(std::exception_ptr& first) {
     drainScheduled_ = false;
     std::deque<Posted> calls;
     calls.swap(posted_);
     for (Posted& posted : calls) {
-        if (posted.transfer.get()) posted.call();
+        if (posted.transfer.get()) keepFirstException(first, posted.call);
     }
-    rearm();
+    keepFirstException(first, [this] { rearm(); });
 }
 
 int HttpMulti::onSocketChange(CURL*, curl_socket_t socket, int what, void* multi, void*) {
@@ -126,7 +158,7 @@ int HttpMulti::onTimerChange(CURLM*, long timeoutMs, void* self) {
     return 0;
 }
 
-void HttpMulti::afterDrive() {
+void HttpMulti::afterDrive(std::exception_ptr& first) {
     struct Done {
         Ref transfer;
         std::uint64_t serial;
@@ -146,14 +178,16 @@ void HttpMulti::afterDrive() {
     std::vector<Ref> pending;
     pending.swap(pending_);
     for (const Ref& ref : pending) {
-        if (HttpTransfer* transfer = ref.get()) transfer->deliverPending();
+        if (HttpTransfer* transfer = ref.get()) keepFirstException(first, [transfer] { transfer->deliverPending(); });
     }
     for (const Done& finished : done) {
-        if (HttpTransfer* transfer = finished.transfer.get()) transfer->hopEnded(finished.serial, finished.result);
+        if (HttpTransfer* transfer = finished.transfer.get()) {
+            keepFirstException(first, [&] { transfer->hopEnded(finished.serial, finished.result); });
+        }
     }
 }
 
-void HttpMulti::checkStalls() {
+void HttpMulti::checkStalls(std::exception_ptr& first) {
     if (active_.empty()) return;
     const std::uint64_t now = getTickCount64();
     // Collected first: a failed transfer's handler may start, end or free other transfers.
@@ -163,7 +197,7 @@ void HttpMulti::checkStalls() {
         if (at != 0 && at <= now) due.push_back(refOf(transfer));
     }
     for (const Ref& ref : due) {
-        if (HttpTransfer* transfer = ref.get()) transfer->checkStall(now);
+        if (HttpTransfer* transfer = ref.get()) keepFirstException(first, [&] { transfer->checkStall(now); });
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,7 +57,9 @@ public:
     bool driven() const noexcept { return driver_ != nullptr; }
 
     /// Waits up to maxWaitMs for network activity, drives the transfers and delivers their due events and posted
-    /// calls. For a multi without a driver; a driven one returns at once.
+    /// calls. For a multi without a driver; a driven one returns at once. An event handler's exception is raised
+    /// here once every other due event of the step was delivered (so are those of socketReady, timerExpired and
+    /// drainPosted).
     void pump(int maxWaitMs);
     /// Ends a pump's wait at once. The one member any thread may call, while the multi exists.
     void wakeup() noexcept;
@@ -95,8 +98,10 @@ private:
     static Ref refOf(HttpTransfer* transfer);
     static int onSocketChange(CURL* easy, curl_socket_t socket, int what, void* multi, void* socketData);
     static int onTimerChange(CURLM* multi, long timeoutMs, void* self);
-    void afterDrive();
-    void checkStalls();
+    // The steps of a drive: each delivers all it has and keeps the first exception of a handler in first.
+    void afterDrive(std::exception_ptr& first);
+    void checkStalls(std::exception_ptr& first);
+    void drainPosted(std::exception_ptr& first);
     void rearm();
 
     CURLM* multi_ = nullptr;

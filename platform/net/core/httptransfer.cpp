@@ -62,16 +62,6 @@ std::string originOf(const std::string& address) {
            urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != prefix[i]) return false;
-    }
-    return true;
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
@@ -193,6 +183,14 @@ HttpTransfer::~HttpTransfer() {
     endHop();
     if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
 }
+
+void HttpTransfer::setUrl(std::u16string value) {
+    url_ = std::move(value);
+    // The last request's hops say nothing about the next one.
+    if (state_ == kHttpReady) hopUrl_.clear();
+}
+
+std::u16string HttpTransfer::hopUrl() const { return hopUrl_.empty() ? url_ : utf8ToUtf16(hopUrl_); }
 
 void HttpTransfer::setSendStream(std::unique_ptr<MemoryStream> stream) { sendStream_ = std::move(stream); }
 
@@ -395,6 +393,17 @@ void HttpTransfer::record(Recorded::Kind kind, std::string line) {
 void HttpTransfer::deliverPending() {
     const std::weak_ptr<const char> alive = life_;
     const std::uint64_t serial = serial_;
+    try {
+        deliverRecorded(alive, serial);
+    } catch (...) {
+        // A handler that threw leaves the events after its own for the next drive step (record() marks the
+        // transfer only when it had none waiting).
+        if (!alive.expired() && serial == serial_ && !recorded_.empty()) multi_.markPending(this);
+        throw;
+    }
+}
+
+void HttpTransfer::deliverRecorded(const std::weak_ptr<const char>& alive, std::uint64_t serial) {
     // Taken one at a time from the front, so a handler that drives the multi again keeps the order.
     while (!recorded_.empty()) {
         Recorded event = std::move(recorded_.front());

@@ -65,7 +65,12 @@ public:
     // Request properties: read when a request starts, and again at each redirect hop (so a handler of
     // onLocationChange or onRequestHeaderBegin can change the cookie of the next hop).
     const std::u16string& url() const noexcept { return url_; }
-    void setUrl(std::u16string value) { url_ = std::move(value); }
+    void setUrl(std::u16string value);
+    /// The address of the hop being reported (absolute, as sent): in onCommand, onHeaderData, onCookie,
+    /// onHeaderEnd and onSslHandshakeDone the hop whose request or response it is, so after a redirect a
+    /// Set-Cookie belongs to hopUrl(), not to url(); from onLocationChange and onRequestHeaderBegin on the next
+    /// hop, about to be sent; in onRequestDone and after it the last hop. url() until a request starts.
+    std::u16string hopUrl() const;
     /// User-Agent; empty sends none.
     void setAgent(std::u16string value) { agent_ = std::move(value); }
     const std::u16string& agent() const noexcept { return agent_; }
@@ -160,7 +165,7 @@ protected:
     /// One header line of a response, status line first (lastResponse, statusCode, reasonPhrase, contentType,
     /// contentLength, location are current).
     virtual void onHeaderData() {}
-    /// The value of one Set-Cookie line (UTF-8), after its onHeaderData.
+    /// The value of one Set-Cookie line (UTF-8), after its onHeaderData; the hop that set it is hopUrl().
     virtual void onCookie(std::string_view value) { (void)value; }
     /// The end of a response's header lines.
     virtual void onHeaderEnd() {}
@@ -195,6 +200,8 @@ private:
     void applyHeaderLine(const std::string& line);
     /// Called by the multi after libcurl returned: delivers the recorded events in order.
     void deliverPending();
+    /// deliverPending's loop, for the request hop serial while the transfer (alive) exists.
+    void deliverRecorded(const std::weak_ptr<const char>& alive, std::uint64_t serial);
     /// Called by the multi when the transfer of hop serial ended with libcurl's result.
     void hopEnded(std::uint64_t serial, int result);
     /// When the current hop's stall window ends (tick count); 0 without a hop.
@@ -230,7 +237,7 @@ private:
     int redirects_ = 0;
     std::string origin_;              ///< scheme://host:port of the first request
     std::string cookieOrigin_;        ///< the origin the Cookie property is for
-    std::string hopUrl_;              ///< UTF-8 address of the current hop
+    std::string hopUrl_;              ///< UTF-8 address of the current hop; empty until a request starts
     std::vector<char> body_;
     std::deque<Recorded> recorded_;
 };

@@ -1,25 +1,16 @@
 // volatileclass.cpp - volatileclass, the run-time state of one run of the program.
 #include "program/volatileclass.h"
 
-#include "batch/batchwiztargetclass.h"
-#include "batch/kxhttparrayclass.h"
-#include "batch/tbatchwizardform.h"
 #include "core/char16.h"
-#include "document/fileinfoclass.h"
-#include "document/fileinfoextraclass.h"
-#include "document/tabinfoclass.h"
-#include "editor/flashlineclass.h"
-#include "editor/inserterclass.h"
-#include "editor/parserclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/net/core/sslcontext.h"
-#include "program/commandqueue.h"
+#include "program/applicationhooks.h"
+#include "program/batchwindowservices.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
 #include "program/mainwindowservices.h"
 #include "program/taskdialogs.h"
 #include "support/globalconfigclass.h"
-#include "web/tupdatecheckform.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -32,25 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-/// The built-in inserters in slot order.
-struct BuiltInInserter {
-    std::int32_t kind;
-    const char16_t* caption;
-    const char16_t* toolbarName;
-    const char16_t* registryKeyName;
-    std::int32_t top;
-    std::int32_t left;
-    std::int32_t width;
-};
-constexpr BuiltInInserter kBuiltInInserters[volatileclass::kInserterSlots] = {
-    {inserterclass::kHtml, u"HTML Inserter", u"TagInserterMenuSPX", u"TagInserter", 100, 10, 300},
-    {inserterclass::kCss, u"CSS Inserter", u"CSSInserterMenuSPX", u"CSSInserter", 150, 20, 300},
-    {inserterclass::kUser, u"User Inserter", u"UserInserterMenuSPX", u"UserInserter", 200, 30, 300},
-    {inserterclass::kJavaScript, u"JavaScript Inserter", u"JavaScriptInserterMenuSPX", u"JavaScriptInserter", 250, 40,
-     300},
-    {inserterclass::kPhp, u"PHP Inserter", u"PHPInserterMenuSPX", u"PHPInserter", 300, 50, 300},
-};
 
 /// The folder the private temporary folder would be, for the message when it cannot be had: the same place
 /// privateTempFolder() tries.
@@ -88,17 +60,10 @@ void showQuitStatus() {
 
 volatileclass::volatileclass()
     : installFolder(u""), tempFolder(u""), documentationFolder(u""), templatesFolder(u""), userTemplatesFolder(u""),
-      toolInputFile(u""), documents(std::make_unique<PointerArrayManagerT<fileinfoclass>>()),
-      tabStrips(std::make_unique<PointerArrayManagerT<tabinfoclass>>()),
-      inserters(std::make_unique<PointerArrayManagerT<inserterclass>>()),
-      fileTypes(std::make_unique<PointerArrayManagerT<parserclass>>()), primaryLibraryName(u"zolvaneV160.so"),
-      fallbackLibraryName(u"zolvane.so"),
-      batchHandOver(std::make_unique<PointerArrayManagerT<fileinfoclass>>(/*owning=*/false)),
-      endTagNames(std::make_unique<PointerArrayManagerT<etcclass>>()), browserSourcePath(u""),
-      retiredWindows(std::make_unique<PointerArrayManagerT<TUpdateCheckForm>>()), commandLine(u""),
-      httpPool(std::make_unique<PointerArrayManagerT<KXHttpArrayClass>>()) {
+      toolInputFile(u""), primaryLibraryName(u"zolvaneV160.so"), fallbackLibraryName(u"zolvane.so"),
+      endTagNames(std::make_unique<PointerArrayManagerT<etcclass>>()), browserSourcePath(u""), commandLine(u"") {
     createTemporaryPaths();
-    createBuiltInInserters();
+    if (ApplicationHooks* application = applicationHooks()) application->buildRuntimeState(*this);
 }
 
 void volatileclass::createTemporaryPaths() {
@@ -111,22 +76,6 @@ void volatileclass::createTemporaryPaths() {
     tempFolder.removeTrailingChar(u'/');
     browserSourcePath = tempFolder;
     browserSourcePath.append(u"/~zol_WBSource");
-}
-
-void volatileclass::createBuiltInInserters() {
-    for (std::uint32_t slot = 0; slot < kInserterSlots; ++slot) {
-        const BuiltInInserter& builtIn = kBuiltInInserters[slot];
-        auto inserter = std::make_unique<inserterclass>();
-        inserter->kind = builtIn.kind;
-        inserter->caption.setString(builtIn.caption);
-        inserter->toolbarName.setString(builtIn.toolbarName);
-        inserter->registryKeyName.setString(builtIn.registryKeyName);
-        inserter->top = builtIn.top;
-        inserter->left = builtIn.left;
-        inserter->width = builtIn.width;
-        if (!inserters || !inserters->setPointer(inserter.get(), slot, /*grow=*/true, 0)) continue;
-        inserter.release();
-    }
 }
 
 volatileclass::~volatileclass() {
@@ -154,16 +103,11 @@ void volatileclass::addCommand(const char16_t* text, std::uint32_t flags) {
     if (!text) return;
     const std::uint32_t listFlags = (flags & kCommandFront) ? flags : (flags | StringArrayStoreW::kAppend);
     {
-        // Lock order: this queue, then the wizard's. batchWizardIsBusy takes the wizard's lock by itself.
+        // Lock order: this queue, then the wizard's, which isBusy and queueCommands take by themselves.
         std::lock_guard<std::mutex> queueLock(commandQueueLock);
-        TBatchWizardForm* wizard = batchWizardIsBusy() ? BatchWizardForm : nullptr;
-        if (wizard) {
-            std::lock_guard<std::mutex> wizardLock(wizard->commandQueueLock);
-            if (commandQueue.count() != 0) {
-                wizard->commandQueue.appendArray(commandQueue);
-                commandQueue.clear();
-            }
-            wizard->commandQueue.addStringEx2(text, nullptr, listFlags);
+        BatchWindowServices* wizard = batchWindowServices();
+        if (wizard && wizard->isBusy()) {
+            wizard->queueCommands(commandQueue, text, listFlags);
         } else {
             commandQueue.addStringEx2(text, nullptr, listFlags);
         }
@@ -180,7 +124,9 @@ void volatileclass::requestQuit() {
     runFlags.fetch_or(kRunQueueOnceThenQuit);
 }
 
-void volatileclass::freeClosedWindows() { retiredWindows->deleteAllItems(); }
+void volatileclass::freeClosedWindows() {
+    if (retiredWindows) retiredWindows->deleteAllItems();
+}
 
 void volatileclass::deleteAllDocuments() {
     if (!documents) return;

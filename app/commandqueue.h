@@ -11,18 +11,14 @@
 // "-EditorOptionsOpenFileTypesPage", "-MaximizeWebBrowserPanelSPX", "-veofile..." (prefix) import an engine
 // options file; any other word starts a list of documents to open.
 //
-// Declared here for the main window's idle handler and the run-time state; implemented in app/commandqueue.cpp,
-// since the commands reach every folder (the batch wizard, the web access, the main window's commands).
+// The commands reach every folder (the batch wizard, the web access, the main window's commands), so the
+// dispatcher is the application layer's; the main window runs it through ApplicationHooks.
 #pragma once
 
 #include <cstdint>
 
 class QObject;
 class QWidget;
-
-/// True when the batch wizard window exists and holds a running job, or its busy bit is set, or its own
-/// command queue is not empty; false without a wizard window. May be called from any thread.
-bool batchWizardIsBusy();
 
 /// Runs the queued commands on the main thread, first to last; a command queued meanwhile at the front runs
 /// next. Nothing without a program object or run-time state, with an empty queue, while the batch wizard holds a

@@ -1,7 +1,7 @@
 // exitsequence_test.cpp - tests of the exit sequence: the refusals (a busy batch run, a running update download,
 // the engine's veto, a cancelled save question), a quit that asks nothing, what a completed sequence stores, and the
 // link-check wait's questions after 5 and 60 seconds and its end after 600, on a clock the test drives.
-#include "program/exitsequence.h"
+#include "app/exitsequence.h"
 
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"

@@ -1,6 +1,6 @@
 // commandqueue_test.cpp - tests of the command dispatcher: order, the words that end a call early, batch runs,
 // texts parked while the batch wizard works, link-check progress, tips and the update question.
-#include "program/commandqueue.h"
+#include "app/commandqueue.h"
 
 #include "batch/tbatchwizardform.h"
 #include "editor/tkxtipform.h"

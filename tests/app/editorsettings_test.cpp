@@ -1,11 +1,11 @@
 // editorsettings_test.cpp - tests of the settings reader and writer against a temporary registry: clamps,
 // write-backs, the default user's values, wrong types, the first run after installation, the quick update
 // message and a round trip through the writer.
-#include "program/editorsettings.h"
+#include "app/editorsettings.h"
 
-#include "core/strstoreexw.h"
 #include "editor/inserterclass.h"
 #include "program/batchwizclass.h"
+#include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
@@ -214,20 +214,8 @@ TEST_F(EditorSettingsTest, TheFirstRunAfterInstallationIsMarkedOnce) {
     EXPECT_FALSE(state().runFlags.load() & volatileclass::kRunFirstAfterInstall);
 }
 
-TEST_F(EditorSettingsTest, AQuickUpdateMessageExpiresAfterTwentyDays) {
+TEST_F(EditorSettingsTest, AQuickUpdateMessageOlderThanTwentyDaysIsDroppedByThePass) {
     const std::int32_t today = currentDayNumber();
-    StrStoreExW message;
-    message.setString(u"v16.1 is out");
-    message.values[0] = today - 20;
-    expireQuickUpdateMessage(message, today);
-    EXPECT_EQ(message.toU16String(), u"v16.1 is out");
-    message.values[0] = today - 21;
-    expireQuickUpdateMessage(message, today);
-    EXPECT_TRUE(message.isEmpty());
-    EXPECT_EQ(message.values[0], today);
-
-    EXPECT_EQ(dayNumber(2024, 3, 1), static_cast<std::int32_t>(2024 * 365.24 + 3 * 30.44 + 1 + 0.5));
-
     putText(u"Editor\\Interface", u"QuickUpdateCheckLastMessage_kedV160", u"old news");
     putInt(u"Editor\\Interface", u"QuickUpdateCheckLastMessageDays_kedV160", today - 21);
     ASSERT_TRUE(startAndRead());

@@ -5,8 +5,8 @@
 // Main thread only. While it waits for the engine's link-check threads it delivers events, so the window repaints
 // and the engine's notices arrive; the window is disabled by then, so no command can start new work.
 //
-// Declared here for the main window's close query; implemented in app/exitsequence.cpp, since the sequence ends
-// the work of every folder.
+// The sequence ends the work of every folder, so it is the application layer's; the main window's close query runs
+// it through ApplicationHooks.
 #pragma once
 
 #include <cstdint>

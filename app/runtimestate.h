@@ -1,0 +1,10 @@
+// runtimestate.h - the application layer's part of building the run-time state: the lists whose items belong to
+// the folders above program/.
+#pragma once
+
+class volatileclass;
+
+/// Makes the state's documents, tab strips, inserters (with the five built-in ones at slots 0 to 4), file types,
+/// batch hand-over (not owning), retired progress windows and HTTP pool, each deleting its items through its own
+/// element type. ApplicationHooks::buildRuntimeState of the application layer; the state's constructor calls it.
+void buildRuntimeState(volatileclass& state);

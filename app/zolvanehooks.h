@@ -1,0 +1,8 @@
+// zolvanehooks.h - the application layer's implementation of ApplicationHooks (program/applicationhooks.h).
+#pragma once
+
+/// Registers the application layer's hooks: the building of the run-time state's lists (buildRuntimeState), the
+/// command dispatcher (processCommandQueue) and the exit sequence (runExitSequencePausingTimer). runProgram calls
+/// it before it makes the program object; tests that run the layers together call it in their set-up. Calling it
+/// again changes nothing; setApplicationHooks(nullptr) takes the hooks away.
+void installApplicationHooks() noexcept;
