@@ -69,19 +69,22 @@ void showBatchWizard(QObject* sender, std::uint32_t flags) {
     if (!wizard) return;
     if (flags & (kWizardGivenFile | kWizardNoAutoAdd)) wizard->state.fetch_or(TBatchWizardForm::kStateNoAutoAddTargets);
     wizard->RestoreWindow(1);
-    const bool minimisedStart = prg && prg->runtimeState && (prg->runtimeState->runFlags.load() & volatileclass::kRunMinimised);
+    const bool minimisedStart =
+        prg && prg->runtimeState && (prg->runtimeState->runFlags.load() & volatileclass::kRunMinimised);
     if (created && minimisedStart) {
         wizard->showMinimized();
     } else {
         wizard->show();
     }
-    if (created && !(flags & kWizardGivenFile)) wizard->OpenTargetListFile(sender, nullptr, TBatchWizardForm::kOpenLastList);
+    if (created && !(flags & kWizardGivenFile))
+        wizard->OpenTargetListFile(sender, nullptr, TBatchWizardForm::kOpenLastList);
 }
 
 namespace {
 
 /// The Links tab's image from the link statuses, refreshed first.
-constexpr std::uint32_t kLinksTabIconFromStatuses = fileinfoclass::kLinksIconSet | fileinfoclass::kLinksIconRefreshFirst;
+constexpr std::uint32_t kLinksTabIconFromStatuses =
+    fileinfoclass::kLinksIconSet | fileinfoclass::kLinksIconRefreshFirst;
 
 /// What one command asks of the dispatcher's loop.
 enum class After { Next, Stop };
@@ -154,7 +157,8 @@ After batchRun(const StrStoreW& word, StrStoreW& rest, volatileclass& state) {
     }
     wizard->UpdateStatusBar(nullptr, 1);
     if (file.isEmpty()) return After::Next;
-    if (wizard->OpenTargetListFile(nullptr, file.c_str(), TBatchWizardForm::kOpenGivenFile) != 0 || loadOnly) return After::Next;
+    if (wizard->OpenTargetListFile(nullptr, file.c_str(), TBatchWizardForm::kOpenGivenFile) != 0 || loadOnly)
+        return After::Next;
     wizard->FileStartProcessingClick(nullptr);
     return After::Stop;
 }
@@ -202,11 +206,11 @@ void checkForUpdatesQuestion(volatileclass& state) {
         u"If you don't want to be asked this again, then you can disable the option to periodically ask to check for "
         u"a new version. This option is in the 'Startup' page at 'Options->Editor Options'.",
         0);
-    const int answer = showTaskDialog(
-        mainWindowWidget(),
-        u"We recommend that you check for an update to Zolvane v" ZOLVANE_VERSION_SHORT ". An Internet connection is required.\n\nDo you "
-        u"want to check for an update (or new version) now? (Recommended)",
-        u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
+    const int answer = showTaskDialog(mainWindowWidget(),
+                                      u"We recommend that you check for an update to Zolvane v" ZOLVANE_VERSION_SHORT
+                                      ". An Internet connection is required.\n\nDo you "
+                                      u"want to check for an update (or new version) now? (Recommended)",
+                                      u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
     if (answer == 6) {
         if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x60);
     } else if (state.engineAccepted && engineEntryPoints().ZOLSetInteger3) {

@@ -290,11 +290,14 @@ void readFolders(SettingsPass& pass, prgclass& program) {
     state.documentationFolder = joined(install, u"Documentation");
     state.templatesFolder = joined(install, u"NewTemplates");
     // Without a data folder there is no per-user templates folder (not "/NewTemplates" at the root).
-    state.userTemplatesFolder = config.dataFolder.isEmpty() ? StrStoreW(u"") : joined(config.dataFolder, u"NewTemplates");
+    state.userTemplatesFolder =
+        config.dataFolder.isEmpty() ? StrStoreW(u"") : joined(config.dataFolder, u"NewTemplates");
     if (!config.dataFolderAvailable || config.dataFolder.isEmpty()) config.dataFolder = install;
     prgconfigclass& editor = *program.editorConfig;
-    if (editor.ScratchPad1FileV160.isEmpty()) editor.ScratchPad1FileV160 = joined(config.dataFolder, u"scratchpad1.txt");
-    if (editor.ScratchPad2FileV160.isEmpty()) editor.ScratchPad2FileV160 = joined(config.dataFolder, u"scratchpad2.txt");
+    if (editor.ScratchPad1FileV160.isEmpty())
+        editor.ScratchPad1FileV160 = joined(config.dataFolder, u"scratchpad1.txt");
+    if (editor.ScratchPad2FileV160.isEmpty())
+        editor.ScratchPad2FileV160 = joined(config.dataFolder, u"scratchpad2.txt");
 }
 
 void readInterface(SettingsPass& pass, SettingsPlaces& p) {

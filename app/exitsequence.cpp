@@ -214,7 +214,8 @@ int waitForLinkCheckThreads() {
         if (clock.waitForEvents) clock.waitForEvents(kLinkCheckPollMs);
         else waitForEvents(kLinkCheckPollMs);
         const std::uint64_t elapsed = now() - start;
-        if ((elapsed > kFirstForceQuestionMs && questions == 0) || (elapsed > kSecondForceQuestionMs && questions < 2)) {
+        if ((elapsed > kFirstForceQuestionMs && questions == 0) ||
+            (elapsed > kSecondForceQuestionMs && questions < 2)) {
             ++questions;
             KXTDInfo info;
             info.footerText = std::make_unique<StrStoreW>(

@@ -1024,7 +1024,8 @@ void TZOLQEForm::getFlashLineColors(EditView& view) {
 void TZOLQEForm::colourMessageLines(EditView& view, EditDocument& document) {
     if (ShowLineColours)
         for (const MessageLineColors& colors : kMessageLineColors)
-            if (document.lineClassColors(colors.lineClass) != std::make_optional(std::make_pair(colors.background, colors.text)))
+            if (document.lineClassColors(colors.lineClass) !=
+                std::make_optional(std::make_pair(colors.background, colors.text)))
                 document.defineLineClass(colors.lineClass, colors.background, colors.text);
     // The document keeps each message line's kind in its line marks, which draw nothing; the lines on screen
     // take the colours of their kinds (a line keeps its class while it stays the same, so no repaint follows).
@@ -1040,7 +1041,8 @@ void TZOLQEForm::colourMessageLines(EditView& view, EditDocument& document) {
 }
 
 void TZOLQEForm::ClipboardClass::updateChain(TZOLQEForm& form) {
-    const bool watch = prg && prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40WatchClipboard);
+    const bool watch =
+        prg && prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40WatchClipboard);
     if (watch && !(flags & kJoined)) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard) return;

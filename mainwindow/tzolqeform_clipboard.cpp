@@ -129,7 +129,8 @@ void TZOLQEForm::ClipboardMonitor() {
     AddNewFileTabParmClass request(nullptr, 0);
     request.initialText = std::make_unique<StrStoreW>(std::u16string_view(read.text));
     request.codePage = -1;
-    if (options & prgconfigclass::kFlags40ClipboardAutoValidate) request.validate = AddNewFileTabParmClass::kValidateAfterOpening;
+    if (options & prgconfigclass::kFlags40ClipboardAutoValidate)
+        request.validate = AddNewFileTabParmClass::kValidateAfterOpening;
     AddNewFileTab(request);
     if (programClosing() || !(options & prgconfigclass::kFlags40ClipboardSetFocus)) return;
     // A window manager may refuse to bring the window forward.

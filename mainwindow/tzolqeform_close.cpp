@@ -172,7 +172,8 @@ std::int32_t TZOLQEForm::CloseALLFiles(std::uint32_t flags) {
     if (programClosing()) return 2;
     WaitCursor hourglass;
     const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-    if (options && (options->Flags40 & interfaceclass::kFlags40ResultsShown) && ui->ResultsPageControl && ui->MessagesSheet)
+    if (options && (options->Flags40 & interfaceclass::kFlags40ResultsShown) && ui->ResultsPageControl &&
+        ui->MessagesSheet)
         showResultsTab(ui->MessagesSheet);
     const bool helpTimerWasOn = ui->DynamicHelpTimer && ui->DynamicHelpTimer->isEnabled();
     if (ui->DynamicHelpTimer) ui->DynamicHelpTimer->setEnabled(false);

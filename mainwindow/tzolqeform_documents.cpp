@@ -113,7 +113,8 @@ constexpr std::uint32_t kMbButtonsYesNo = 0x4;
 
 /// "http:" or "https:" at the start, in any letter case.
 bool isWebAddress(const char16_t* path) {
-    return findTextEx(path, u"http:", kFindTextIgnoreCase) == 0 || findTextEx(path, u"https:", kFindTextIgnoreCase) == 0;
+    return findTextEx(path, u"http:", kFindTextIgnoreCase) == 0 ||
+           findTextEx(path, u"https:", kFindTextIgnoreCase) == 0;
 }
 
 /// The flags of a strip's change event: the strip moved already, a change, disk-check bits 0x4 and 0x20.
@@ -353,7 +354,8 @@ std::int32_t TZOLQEForm::UpdateTabControls() {
     for (std::uint32_t i = 0; i < strips->extent(); ++i) {
         tabinfoclass* strip = strips->getPointer(i);
         if (!strip || !strip->tabControl || strip->tabControl->tabs()->count() > 0 || programClosing()) continue;
-        AddNewFileTabParmClass request(nullptr, AddNewFileTabParmClass::kNoPreview | AddNewFileTabParmClass::kPlaceholder);
+        AddNewFileTabParmClass request(nullptr,
+                                       AddNewFileTabParmClass::kNoPreview | AddNewFileTabParmClass::kPlaceholder);
         request.tabControl = strip->tabControl;
         const std::int32_t opened = AddNewFileTab(request);
         if (opened < 0) return opened;
@@ -433,7 +435,8 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
                                                : std::u16string(path ? path : u"");
 
     if (!pathText.empty() && findTextEx(pathText.c_str(), u"~zol_", kFindTextIgnoreCase) >= 0) {
-        const std::u16string text = u"This appears to be a Zolvane temporary file.\n\nThe file is \"" + pathText + u"\".";
+        const std::u16string text =
+            u"This appears to be a Zolvane temporary file.\n\nThe file is \"" + pathText + u"\".";
         if (showTaskDialog(this, text.c_str(), u"Zolvane: Open this Document?",
                            kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground, u"Open this file anyway?",
                            nullptr) != kIdYes)
@@ -452,7 +455,8 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
             StrStoreW name(u""), encoding(u"");
             open->getQuotedName(name, 1);
             open->getEncodingName(encoding, 11);
-            const std::u16string text = u"Already opened: " + std::u16string(name.view()) + std::u16string(encoding.view());
+            const std::u16string text =
+                u"Already opened: " + std::u16string(name.view()) + std::u16string(encoding.view());
             showStatusMessage(text.c_str(), kStatusResult);
         }
         return 0;
@@ -587,8 +591,8 @@ std::int32_t TZOLQEForm::checkFileTypeBeforeOpening(AddNewFileTabParmClass& requ
             this,
             u"The file extension indicates that this may be a Ruzoz Adurod target list.\n\nWould you like to open "
             u"this file in the Ruzoz Adurod?",
-            u"Zolvane: Open in Ruzoz Adurod?", kMbButtonsYesNo | kMbIconQuestion, u"Open this file in the Ruzoz Adurod?",
-            nullptr);
+            u"Zolvane: Open in Ruzoz Adurod?", kMbButtonsYesNo | kMbIconQuestion,
+            u"Open this file in the Ruzoz Adurod?", nullptr);
         if (answer == kIdYes) {
             const std::u16string command = u"-b0x \"" + std::u16string(path) + u"\"";
             prg->runtimeState->addCommand(command.c_str(), 0);
@@ -597,7 +601,8 @@ std::int32_t TZOLQEForm::checkFileTypeBeforeOpening(AddNewFileTabParmClass& requ
         listFile = true;
     }
     const std::u16string_view name(path);
-    if (!name.empty() && name.back() == u']' && findTextEx(path, u"temporary internet files", kFindTextIgnoreCase) >= 0) {
+    if (!name.empty() && name.back() == u']' &&
+        findTextEx(path, u"temporary internet files", kFindTextIgnoreCase) >= 0) {
         request.flags |= AddNewFileTabParmClass::kTreatAsHtml;
         return 0;
     }
@@ -622,9 +627,10 @@ std::int32_t TZOLQEForm::checkFileTypeBeforeOpening(AddNewFileTabParmClass& requ
                                   0);
     }
     text += u"Would you like to open this file in the editor anyway?";
-    const int answer =
-        showTaskDialog(this, text.c_str(), u"Zolvane: Open in Editor?", kMbButtonsYesNo | kMbIconQuestion, u"Open in editor?", &info);
-    if (info.flags & KXTDInfo::kVerificationChecked) prg->runtimeState->addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
+    const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Open in Editor?",
+                                      kMbButtonsYesNo | kMbIconQuestion, u"Open in editor?", &info);
+    if (info.flags & KXTDInfo::kVerificationChecked)
+        prg->runtimeState->addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
     return answer == kIdYes ? 0 : 1;
 }
 

@@ -85,7 +85,8 @@ void TZOLQEForm::ResultsPopupCopyLinkToClipboardClick() {
     QStringList lines;
     if (ui->LinksListView && ui->LinksListView->selectionModel()) {
         QModelIndexList rows = ui->LinksListView->selectionModel()->selectedRows(0);
-        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        std::sort(rows.begin(), rows.end(),
+                  [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
         StrStoreW address;
         for (const QModelIndex& index : rows) {
             if (index.row() < 0 || index.row() >= ui->LinksListView->count()) continue;

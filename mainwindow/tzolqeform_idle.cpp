@@ -321,8 +321,8 @@ void TZOLQEForm::FinishStartup() {
     }
     closeSplash();
     const interfaceclass* settings = prg->interfaceSettings;
-    if (isWebBrowserShown() && settings && (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) && ui->WebBrowserPanelSPX &&
-        ui->MainPageControl) {
+    if (isWebBrowserShown() && settings && (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) &&
+        ui->WebBrowserPanelSPX && ui->MainPageControl) {
         if (ui->WebBrowserPanelSPX->site() == ui->RightDockSite && ui->VertPreviewSheet)
             ui->MainPageControl->setActivePage(ui->VertPreviewSheet);
         else if (ui->WebBrowserPanelSPX->site() == ui->BottomDockSite && ui->HorzPreviewSheet)
@@ -465,7 +465,8 @@ void TZOLQEForm::startWelcomeTimer() {
     if (!state || !settings) return;
     // The system's small file icons come from the desktop theme per file (QFileIconProvider), so there is no
     // shared image list to fetch here.
-    if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall) settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
+    if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall)
+        settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
     if (!(settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) && !isShiftDown()) return;
     if (!ui->WelcomeTimer) {
         ui->WelcomeTimer = new ZolTimer(this, 100);

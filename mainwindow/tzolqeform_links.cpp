@@ -125,7 +125,8 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
     document->importResults(fileinfoclass::kImportSubmitLinks);
 
     if (automatic && document->getInteger(128) < 1 &&
-        (checkedGetFlag(heldConfigurationHandle(), ZOLENGINE_OPTION_LINK_CHECK_OPTIONS, ZOLENGINE_LINK_CHECK_LOCAL_LINKS) == 0 ||
+        (checkedGetFlag(heldConfigurationHandle(), ZOLENGINE_OPTION_LINK_CHECK_OPTIONS,
+                        ZOLENGINE_LINK_CHECK_LOCAL_LINKS) == 0 ||
          document->getInteger(64) < 1))
         return kCheckLinksNothing;
 
@@ -283,7 +284,8 @@ void TZOLQEForm::ResultsPopupLinksPopup() {
     const interfaceclass* options = linkSettings();
     if (ui->ResultsPopupShowOnlyBadLinks && options)
         ui->ResultsPopupShowOnlyBadLinks->setChecked(options->Flags4 & interfaceclass::kFlags4OnlyBadLinks);
-    if (ui->ViewLinkInfoPanel && options) ui->ViewLinkInfoPanel->setChecked(options->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);
+    if (ui->ViewLinkInfoPanel && options)
+        ui->ViewLinkInfoPanel->setChecked(options->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);
     updateLinkCheckItems();
 }
 

@@ -258,7 +258,8 @@ void TZOLQEForm::cycleResultsPage(bool forward) {
 }
 
 void TZOLQEForm::ResultsWindowMsgSingleClickBtnClick() {
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= interfaceclass::kFlags2V45SingleClickFocus;
+    if (interfaceclass* settings = interfaceOptions())
+        settings->Flags2V45 ^= interfaceclass::kFlags2V45SingleClickFocus;
 }
 
 void TZOLQEForm::ResultsWindowSelectBtnClick() {
@@ -266,7 +267,8 @@ void TZOLQEForm::ResultsWindowSelectBtnClick() {
 }
 
 void TZOLQEForm::ResultsPopupOptionsJumpToFirstClick() {
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags2V45 ^= interfaceclass::kFlags2V45JumpToFirstError;
+    if (interfaceclass* settings = interfaceOptions())
+        settings->Flags2V45 ^= interfaceclass::kFlags2V45JumpToFirstError;
 }
 
 void TZOLQEForm::ResultsPopupOptionsMsgWindowShowsAllClick() {

@@ -210,13 +210,15 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
 
     // The dialog's "Unicode (autodetect)" is our loader's detection (-1).
     const std::int32_t pageCode = autodetect ? -1 : (codePage ? *codePage : -1);
-    const char16_t* defaultExtension =
-        prg->editorConfig && !prg->editorConfig->DefaultFileExtension.isEmpty() ? prg->editorConfig->DefaultFileExtension.c_str() : u"html";
+    const char16_t* defaultExtension = prg->editorConfig && !prg->editorConfig->DefaultFileExtension.isEmpty()
+                                           ? prg->editorConfig->DefaultFileExtension.c_str()
+                                           : u"html";
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         if (programClosing()) break;
         StrStoreW path(u"");
         addDefaultExtension(path, fromQString(chosen[i]).c_str(), defaultExtension, kExtOnlyWhenNoFile);
-        std::uint32_t openFlags = i + 1 < chosen.size() ? AddNewFileTabParmClass::kNoPreview | AddNewFileTabParmClass::kNoSelect : 0;
+        std::uint32_t openFlags =
+            i + 1 < chosen.size() ? AddNewFileTabParmClass::kNoPreview | AddNewFileTabParmClass::kNoSelect : 0;
         if (!QFileInfo::exists(toQString(path))) {
             std::u16string shown;
             for (char16_t c : path.view()) {
@@ -250,8 +252,8 @@ void TZOLQEForm::EditorPopupOpenFileClick() {
     const fileinfoclass* document = getCurrentFileInfo();
     if (document && document->hasFile && !document->path.isEmpty() && !path.empty()) {
         StrStoreW resolved(u"");
-        if (resolveRelativeReference(resolved, document->path.c_str(), path.c_str(), kRefSlashMode | kRefBaseIsDocument) ==
-                kRefResolved &&
+        if (resolveRelativeReference(resolved, document->path.c_str(), path.c_str(),
+                                     kRefSlashMode | kRefBaseIsDocument) == kRefResolved &&
             !resolved.isEmpty())
             path = resolved.view();
     }
@@ -303,8 +305,8 @@ void TZOLQEForm::onDropFiles(const std::vector<std::u16string>& names) {
         if (programClosing()) return;
         const std::u16string& name = names[i];
         if (QFileInfo(toQString(name)).isDir()) continue;
-        const std::u16string progress =
-            u"[" + utf8ToUtf16(std::to_string(i + 1)) + u"<>" + utf8ToUtf16(std::to_string(count)) + u"] " + lastPart(name);
+        const std::u16string progress = u"[" + utf8ToUtf16(std::to_string(i + 1)) + u"<>" +
+                                        utf8ToUtf16(std::to_string(count)) + u"] " + lastPart(name);
         setWindowTitle(toQString(progress));
         if (ui->StatusTextStatusBarLabel) ui->StatusTextStatusBarLabel->setText(toQString(progress));
         const std::uint32_t flags =
@@ -367,7 +369,8 @@ std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> req
                                          std::unique_ptr<AddNewFileTabParmClass> record) {
     if (!request) return -9;
     request->tabParameters = nullptr;
-    const std::u16string localFile(record && record->path ? std::u16string(record->path) : std::u16string(request->localPath.view()));
+    const std::u16string localFile(record && record->path ? std::u16string(record->path)
+                                                          : std::u16string(request->localPath.view()));
     const std::string localName = utf16ToUtf8(localFile);
     struct RemoveFile {
         std::string name;
@@ -391,7 +394,8 @@ std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> req
 
     std::int32_t result = 1;
     // A refused media type or a cancelled fetch opens nothing.
-    const bool stopped = request->state & (fileinfoextraclass::kStateCancelled | fileinfoextraclass::kStateRefusedBinary);
+    const bool stopped =
+        request->state & (fileinfoextraclass::kStateCancelled | fileinfoextraclass::kStateRefusedBinary);
     if (record && stopped) {
         result = 1;
     } else if (record) {
@@ -400,11 +404,13 @@ std::int32_t TZOLQEForm::openFromWebDone(std::unique_ptr<fileinfoextraclass> req
         prg->runtimeState->pendingWebRequest = std::move(request);
         result = AddNewFileTab(*record);
     } else if ((request->state & fileinfoextraclass::kStateOpenInNewTab) &&
-               !(request->state & (fileinfoextraclass::kStateCancelled | fileinfoextraclass::kStateRefusedBinary | 0x40))) {
+               !(request->state &
+                 (fileinfoextraclass::kStateCancelled | fileinfoextraclass::kStateRefusedBinary | 0x40))) {
         using P = AddNewFileTabParmClass;
         prg->runtimeState->pendingWebRequest = std::move(request);
         AddNewFileTabParmClass open(localFile.c_str(), P::kCopy | P::kTreatAsHtml | P::kAdoptPendingRequest |
-                                                           P::kSkipTypeChecks | P::kCopySaved | P::kQuiet | P::kNoFocus);
+                                                           P::kSkipTypeChecks | P::kCopySaved | P::kQuiet |
+                                                           P::kNoFocus);
         fileinfoclass* document = nullptr;
         open.outDocument = &document;
         result = AddNewFileTab(open);

@@ -60,14 +60,17 @@ void TZOLQEForm::addRecentFile(const char16_t* path, std::int32_t codePage) {
     if (!path || !*path || !prg || !prg->interfaceSettings) return;
     interfaceclass& settings = *prg->interfaceSettings;
     std::int32_t index = -1;
-    if (settings.recentFiles.addStringEx2(path, &index, StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1) && index >= 0) {
+    if (settings.recentFiles.addStringEx2(path, &index,
+                                          StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1) &&
+        index >= 0) {
         if (codePage > 0) settings.recentFiles.setNumber(static_cast<std::uint32_t>(index), 0, codePage);
         buildRecentFilesMenu(settings.recentFiles);
     }
     StrStoreW folder(path);
     folder.removeLastPathSegment(StrStoreW::kPathModeSlash);
     if (!folder.isEmpty())
-        settings.recentFolders.addStringEx2(folder, &index, StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1);
+        settings.recentFolders.addStringEx2(folder, &index,
+                                            StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive | 1);
 }
 
 void TZOLQEForm::removeRecentFile(const char16_t* path) {

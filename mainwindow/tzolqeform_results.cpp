@@ -79,10 +79,14 @@ void TZOLQEForm::updateResultsTabs() {
         QWidget* sheet;
         std::uint32_t word;
         std::uint32_t bit;
-    } tabs[] = {{ui->WarningsSheet, options->Flags5, interfaceclass::kFlags5WarningsTab}, {ui->LineSheet, options->Flags4, interfaceclass::kFlags4LineTab},
-                {ui->GroupedSheet, options->Flags3, interfaceclass::kFlags3GroupedTab},  {ui->AccessibilitySheet, options->Flags3, interfaceclass::kFlags3AccessibilityTab},
-                {ui->StylesSheet, options->Flags3, interfaceclass::kFlags3StylesTab},    {ui->LinksSheet, options->Flags3, interfaceclass::kFlags3LinksTab},
-                {ui->StructureSheet, options->Flags3, interfaceclass::kFlags3StructureTab}, {ui->ScratchSheet, options->Flags3, interfaceclass::kFlags3ScratchTab}};
+    } tabs[] = {{ui->WarningsSheet, options->Flags5, interfaceclass::kFlags5WarningsTab},
+                {ui->LineSheet, options->Flags4, interfaceclass::kFlags4LineTab},
+                {ui->GroupedSheet, options->Flags3, interfaceclass::kFlags3GroupedTab},
+                {ui->AccessibilitySheet, options->Flags3, interfaceclass::kFlags3AccessibilityTab},
+                {ui->StylesSheet, options->Flags3, interfaceclass::kFlags3StylesTab},
+                {ui->LinksSheet, options->Flags3, interfaceclass::kFlags3LinksTab},
+                {ui->StructureSheet, options->Flags3, interfaceclass::kFlags3StructureTab},
+                {ui->ScratchSheet, options->Flags3, interfaceclass::kFlags3ScratchTab}};
     // Hiding the active tab lets the strip choose a neighbour; Main is chosen once all are set.
     bool activeHidden = false;
     for (const auto& tab : tabs) {

@@ -123,7 +123,8 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
                                nullptr);
         return;
     }
-    const char16_t* described = engine.ZOLGetString2W ? engine.ZOLGetString2W(config, ZOLENGINE_OPTION_PROGRAM_FLAG_DESCRIPTIONS, n) : nullptr;
+    const char16_t* described =
+        engine.ZOLGetString2W ? engine.ZOLGetString2W(config, ZOLENGINE_OPTION_PROGRAM_FLAG_DESCRIPTIONS, n) : nullptr;
     const std::u16string description = described && *described ? described : u"(not available)";
     const std::u16string verb = enable ? u"enable" : u"disable";
     const std::u16string text = u"Are you sure that you want to " + verb + u" tag name program flag " + flag +
@@ -131,10 +132,11 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
                                 u"Flag description: " +
                                 description + u"\n\n" + (enable ? u"Enable" : u"Disable") + u" this flag?";
     KXTDInfo info(&form);
-    info.setFooterInformation(u"For specific information about each flag and what it does, please see the documentation. If "
-                              u"you disable this flag, then you can reenable it later in the Validator Engine "
-                              u"Options.",
-                              0);
+    info.setFooterInformation(
+        u"For specific information about each flag and what it does, please see the documentation. If "
+        u"you disable this flag, then you can reenable it later in the Validator Engine "
+        u"Options.",
+        0);
     const std::u16string instruction = (enable ? u"Enable flag " : u"Disable flag ") + flag + u"?";
     if (showTaskDialog(&form, text.c_str(), enable ? u"Zolvane: Enable Flag?" : u"Zolvane: Disable Flag?",
                        kYesNoQuestion, instruction.c_str(), &info) == kIdYes) {
@@ -143,7 +145,8 @@ void switchProgramFlag(TZOLQEForm& form, int n, bool enable) {
         const std::u16string question =
             done.substr(0, done.size() - 1) +
             u". The change will take effect at the next validation.\n\nDo you want to revalidate this document now?";
-        if (form.showMessageDialog(&form, question.c_str(), enable ? u"Zolvane: Flag Enabled" : u"Zolvane: Flag Disabled",
+        if (form.showMessageDialog(&form, question.c_str(),
+                                   enable ? u"Zolvane: Flag Enabled" : u"Zolvane: Flag Disabled",
                                    MainWindowServices::kMessageQuestion, done.c_str(), nullptr) == kIdYes)
             form.ToolsValidateClick();
     }
@@ -371,7 +374,8 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
     ui->ResultsPopupDisableMessageUsingExactMatch->setData(tag);
     const std::u16string exact = exactText(*message);
     ui->ResultsPopupDisableMessageUsingExactMatch->setChecked(
-        engine.ZOLGetInteger4EZW && engine.ZOLGetInteger4EZW(config, ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, exact.c_str()) == 0);
+        engine.ZOLGetInteger4EZW &&
+        engine.ZOLGetInteger4EZW(config, ZOLENGINE_OPTION_MESSAGE_TEXT_ENABLED, exact.c_str()) == 0);
     ui->ResultsPopupDisableMessageUsingExactMatch->setEnabled(message->canDisable);
 
     QAction* const changes[] = {ui->ResultsPopupChangeToError, ui->ResultsPopupChangeToWarning,
@@ -388,7 +392,8 @@ void TZOLQEForm::ResultsPopupMessageOptionsPopup() {
     ui->ResultsPopupChangeMessageTypeToSubmenu->menuAction()->setEnabled(true);
     ui->ResultsPopupDisableMessageUsingID->setEnabled(message->canDisable);
     const auto perId = engine.ZOLGetInteger2EZ;
-    ui->ResultsPopupDisableMessageUsingID->setChecked(perId && perId(config, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, id) == 0);
+    ui->ResultsPopupDisableMessageUsingID->setChecked(perId &&
+                                                      perId(config, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, id) == 0);
     const std::int32_t type = perId ? perId(config, ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE, id) : -1;
     for (int i = 0; i < 5; ++i) {
         changes[i]->setData(id);
@@ -400,8 +405,8 @@ void TZOLQEForm::addProgramFlagItem(int n) {
     QMenu* options = ui->ResultsPopupMessageOptions;
     if (n <= 0 || !options) return;
     const bool on = checkedGetFlag(configuration(), ZOLENGINE_OPTION_PROGRAM_FLAGS, static_cast<std::uint32_t>(n)) != 0;
-    const std::u16string caption =
-        (on ? u"Disable Flag " : u"Enable Flag ") + number(n) + (on ? u" (currently enabled)" : u" (currently disabled)");
+    const std::u16string caption = (on ? u"Disable Flag " : u"Enable Flag ") + number(n) +
+                                   (on ? u" (currently enabled)" : u" (currently disabled)");
     auto* flag = new QMenu(toQString(caption), options);
     QAction* item = flag->menuAction();
     item->setData(n);
@@ -499,7 +504,8 @@ void TZOLQEForm::ResultsPopupOptionsPopup() {
         {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & 0x2000000u) != 0},
         {ui->ResultsWindowSelectBtn, (settings->Flags2V45 & interfaceclass::kFlags2V45SelectText) != 0},
         {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & 0x200u) != 0},
-        {ui->ResultsPopupOptionsMsgWindowShowsAll, (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) != 0}};
+        {ui->ResultsPopupOptionsMsgWindowShowsAll,
+         (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) != 0}};
     for (const auto& [item, on] : states) {
         if (!item) continue;
         item->setCheckable(true);

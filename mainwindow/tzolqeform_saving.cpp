@@ -216,7 +216,8 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
     std::u16string extension = u"html";
     if (prg->editorConfig && !prg->editorConfig->DefaultFileExtension.isEmpty())
         extension = std::u16string(prg->editorConfig->DefaultFileExtension.view());
-    if (const int content = document.detectFileTypeByContent(); content == kFileTypeCss || content == kFileTypeJavaScript)
+    if (const int content = document.detectFileTypeByContent();
+        content == kFileTypeCss || content == kFileTypeJavaScript)
         extension = u"css";
 
     StrStoreW name(u"");
@@ -379,8 +380,8 @@ void TZOLQEForm::SaveALLFiles() {
                           u"Make sure that any document encoding that is specified in the document's text (such as in "
                           u"a \"meta\" charset tag) matches the encoding that was just used to resave all open "
                           u"documents.",
-                          u"Zolvane: Complete", kMessageInformation, u"The 'Save All' with encoding operation is complete.",
-                          nullptr);
+                          u"Zolvane: Complete", kMessageInformation,
+                          u"The 'Save All' with encoding operation is complete.", nullptr);
     }
 }
 

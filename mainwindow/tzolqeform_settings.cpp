@@ -101,7 +101,9 @@ EditViewSettings TZOLQEForm::editViewSettings() const {
     if (!options) return settings;
     const std::uint32_t f40 = options->Flags40;
     settings.rightMarginLine = (f40 & interfaceclass::kFlags40RightMarginLine) != 0;
-    settings.wrap = !(f40 & interfaceclass::kFlags40WordWrap) ? EditWrap::None : (f40 & interfaceclass::kFlags40WrapAtRuler) ? EditWrap::Ruler : EditWrap::Window;
+    settings.wrap = !(f40 & interfaceclass::kFlags40WordWrap)     ? EditWrap::None
+                    : (f40 & interfaceclass::kFlags40WrapAtRuler) ? EditWrap::Ruler
+                                                                  : EditWrap::Window;
     settings.dragDropEditing = (f40 & interfaceclass::kFlags40DragDropEditing) != 0;
     settings.cursorBoundToChars = (f40 & interfaceclass::kFlags40CursorBoundToChars) != 0;
     settings.useTabs = (f40 & interfaceclass::kFlags40UseTabs) != 0;
@@ -180,7 +182,8 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
             if (visible) show();
         }
-        const std::uint32_t both = interfaceclass::kFlags40FullScreenKeepsResults | interfaceclass::kFlags40ResultsShown;
+        const std::uint32_t both =
+            interfaceclass::kFlags40FullScreenKeepsResults | interfaceclass::kFlags40ResultsShown;
         showResultsPanel((settings->Flags40 & both) == both ? 1 : 0, 0);
     } else {
         if (state->fullScreenState == 1) {
@@ -199,7 +202,8 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
     updateSplitView();
     updateWebBrowser(flags);
     // The main page control's tab row; the pages stay reachable from the commands when it is hidden.
-    if (ui->MainPageControl) ui->MainPageControl->tabs()->setVisible((settings->Flags4 & interfaceclass::kFlags4MainPageTabs) != 0);
+    if (ui->MainPageControl)
+        ui->MainPageControl->tabs()->setVisible((settings->Flags4 & interfaceclass::kFlags4MainPageTabs) != 0);
     if (flags & kApplyLayout) updateMenus(kMenusAll);
 }
 
@@ -239,7 +243,8 @@ void TZOLQEForm::updateSplitView() {
     if (!settings || !ui->LMDEditsSplitter || !ui->LMDTabControl2) return;
     if (settings->Flags40 & interfaceclass::kFlags40SplitView) {
         // Stacked panes (one above the other) are a vertical splitter in Qt's terms.
-        ui->LMDEditsSplitter->setOrientation((settings->Flags40 & interfaceclass::kFlags40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
+        ui->LMDEditsSplitter->setOrientation(
+            (settings->Flags40 & interfaceclass::kFlags40SplitStacked) ? Qt::Vertical : Qt::Horizontal);
         setShown(ui->LMDTabControl2, true);
     } else if (!ui->LMDTabControl2->isHidden()) {
         ui->LMDTabControl2->hide();
@@ -392,7 +397,8 @@ void TZOLQEForm::ViewLineNumbersClick() {
 }
 
 void TZOLQEForm::ViewRightMarginClick() {
-    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40RightMarginLine)) applySettings(kApplyEditViewsOnly);
+    if (flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40RightMarginLine))
+        applySettings(kApplyEditViewsOnly);
 }
 
 void TZOLQEForm::ViewToolbarsMainClick() {
@@ -460,7 +466,8 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if ((bits & kMenusBrowserPane) && ui->WebBrowserPanelSPX) {
         if (ui->WBStatusBar)
             setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
-                                          !ui->WebBrowserPanelSPX->isFloatingPanel() && (f3 & interfaceclass::kFlags3BrowserStatusBar));
+                                          !ui->WebBrowserPanelSPX->isFloatingPanel() &&
+                                          (f3 & interfaceclass::kFlags3BrowserStatusBar));
         // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
         // Preview docks that let the Browser page stay, come with the browser preview.
         if (ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet)
@@ -479,7 +486,8 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
         if (ui->TagsItalic) ui->TagsItalic->setShortcut(strongAndEm ? QKeySequence() : italic);
     }
     if (bits & kMenusOptionalMenus) {
-        if (ui->DragAndDropMenu) ui->DragAndDropMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4DragAndDropMenu);
+        if (ui->DragAndDropMenu)
+            ui->DragAndDropMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4DragAndDropMenu);
         if (ui->TagsMenu) ui->TagsMenu->menuAction()->setVisible(f4 & interfaceclass::kFlags4TagsMenu);
     }
     if (bits & kMenusDocumentTabs) {
@@ -498,7 +506,9 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
                 font.setPointSize(points);
                 ui->ResultsPageControl->setFont(font);
             }
-            setupResultsTreeView(nullptr, kTreeAllResults, resultsItemHeight(segoe, getScreenDpi(), f4 & interfaceclass::kFlags4LargerResultsFont));
+            setupResultsTreeView(
+                nullptr, kTreeAllResults,
+                resultsItemHeight(segoe, getScreenDpi(), f4 & interfaceclass::kFlags4LargerResultsFont));
             applyEditorFontAndColors(ui->LMDResultsMessageEdit, 4);
         } catch (const std::exception&) {
             // As with the editor font: this step ends, the others go on.

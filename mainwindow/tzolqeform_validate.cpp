@@ -178,19 +178,21 @@ void TZOLQEForm::toggleValidateAllMessage() {
     interfaceclass* options = settings();
     if (!options) return;
     options->Flags4 ^= interfaceclass::kFlags4ValidateAllMessage;
-    if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
+    if (ui->ValidateMenuItems[4])
+        ui->ValidateMenuItems[4]->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
 }
 
 void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
     noteBeginnerMode();
     interfaceclass* options = settings();
-    const bool summary = options && (options->Flags4 & interfaceclass::kFlags4ValidateAllMessage) && !(flags & kValidateAllNoSummary);
+    const bool summary =
+        options && (options->Flags4 & interfaceclass::kFlags4ValidateAllMessage) && !(flags & kValidateAllNoSummary);
     const std::uint32_t otherJobFlags = (flags & kValidateAllMoreOptions) ? kJobFlagsOtherMore : kJobFlagsOther;
     fileinfoclass* const first = getCurrentFileInfo();
     fileinfoclass* current = first;
 
-    // The documents in tab order. The list is taken first: a check can run code that closes a tab, so each entry is looked up again
-    // before it is used.
+    // The documents in tab order. The list is taken first: a check can run code that closes a tab, so each entry is
+    // looked up again before it is used.
     std::vector<fileinfoclass*> documents;
     for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2}) {
         if (!strip) continue;
@@ -311,7 +313,8 @@ void TZOLQEForm::buildValidateMenu() {
     message->setCheckable(true);
     connect(message, &QAction::triggered, this, [this] { toggleValidateAllMessage(); });
     ui->ValidateMenuItems[4] = message;
-    if (const interfaceclass* options = settings()) message->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
+    if (const interfaceclass* options = settings())
+        message->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
     // TODO(validator engine options): the copy of the validator engine options submenu.
 }
 
@@ -368,8 +371,9 @@ void TZOLQEForm::updateValidationTypeItems() {
     const EngineEntryPoints& engine = engineEntryPoints();
     if (configuration >= 0 && engine.ZOLGetIntegerEZ && engine.ZOLGetString2W) {
         const std::int32_t count = engine.ZOLGetIntegerEZ(configuration, ZOLENGINE_OPTION_VALIDATION_TYPE_COUNT);
-        const bool javaScriptLint = engine.ZOLGetFlag && engine.ZOLGetFlag(configuration, ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS,
-                                                                ZOLENGINE_JAVASCRIPT_LINT_ON) != 0;
+        const bool javaScriptLint =
+            engine.ZOLGetFlag && engine.ZOLGetFlag(configuration, ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS,
+                                                   ZOLENGINE_JAVASCRIPT_LINT_ON) != 0;
         for (std::int32_t i = 1; i < count; ++i) {
             const char16_t* name = engine.ZOLGetString2W(configuration, ZOLENGINE_OPTION_VALIDATION_TYPE_NAMES, i);
             if (!name || !*name) continue;

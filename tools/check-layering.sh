@@ -64,8 +64,21 @@ if [ "${#sourceFolders[@]}" -eq 0 ]; then
 fi
 failed=0
 
+# An awk function the steps share: grep gives <root>/<file>:<line>:<text> (file names hold no ":"); it sets file,
+# where (<file>:<line>) and text from the current record.
+splitGrepLine='
+function splitGrepLine(    colon, rest) {
+    colon = index($0, ":")
+    file = substr($0, length(root) + 1, colon - length(root) - 1)
+    rest = substr($0, colon + 1)
+    colon = index(rest, ":")
+    where = file ":" substr(rest, 1, colon - 1)
+    text = substr(rest, colon + 1)
+}
+'
+
 grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${sourceFolders[@]}" |
-awk -v root="$root/" -v rules="$rules" -v qtFree="$qtFree" '
+awk -v root="$root/" -v rules="$rules" -v qtFree="$qtFree" "$splitGrepLine"'
 # The longest folder of list (blank-separated) that holds file; empty when none does.
 function ownerOf(file, list,    names, count, i, best) {
     count = split(list, names, " ")
@@ -99,13 +112,7 @@ BEGIN {
     failed = 0
 }
 {
-    # grep gives <root>/<file>:<line>:<text>; file names hold no ":".
-    colon = index($0, ":")
-    file = substr($0, length(root) + 1, colon - length(root) - 1)
-    rest = substr($0, colon + 1)
-    colon = index(rest, ":")
-    where = file ":" substr(rest, 1, colon - 1)
-    text = substr(rest, colon + 1)
+    splitGrepLine()
 
     qtFolder = ownerOf(file, qtFree)
     if (qtFolder != "" && text ~ /#[[:space:]]*include[[:space:]]*<(Q|q[a-z]*\/)/) {
@@ -280,7 +287,7 @@ if [ "${#nameFolders[@]}" -gt 0 ]; then
     grep -rnE --include='*.h' --include='*.cpp' \
         '(ZOL|checked)[A-Za-z0-9_]*[[:space:]]*\(|constexpr|(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)\b' \
         "${nameFolders[@]}" |
-    awk -v root="$root/" -v owners="$ownerHeaders" '
+    awk -v root="$root/" -v owners="$ownerHeaders" "$splitGrepLine"'
 BEGIN {
     count = split(owners, list, " ")
     for (i = 1; i <= count; i++) owner[list[i]] = 1
@@ -288,12 +295,7 @@ BEGIN {
     failed = 0
 }
 {
-    colon = index($0, ":")
-    file = substr($0, length(root) + 1, colon - length(root) - 1)
-    rest = substr($0, colon + 1)
-    colon = index(rest, ":")
-    where = file ":" substr(rest, 1, colon - 1)
-    text = substr(rest, colon + 1)
+    splitGrepLine()
     code = text
     sub(/\/\/.*$/, "", code)
     if (code ~ /^[[:space:]]*(\*|\/\*)/) next

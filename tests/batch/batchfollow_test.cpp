@@ -515,33 +515,19 @@ TEST_F(FollowTest, AFailureWhileFollowingShowsItsBoxOnTheMainThreadAndIsRaisedAg
 
 // ---- a whole run over a local site ----
 
-class FollowRun : public ProgramTest {
+class FollowRun : public BatchRunTest {
 protected:
-    TempFolder folder{"zolfollowrun"};
+    FollowRun() : BatchRunTest("zolfollowrun") {}
     HeadlessJobHost host;
     StillClock clock;
 
     void SetUp() override {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(folder.ok());
-        bindTestEngine();
-        start();
+        BatchRunTest::SetUp();
         ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
-        s.optionFlags = (s.optionFlags | 0x200u) & ~(0x20u | 0x400u | 0x10000u);
-        s.optionFlags2 &= ~0x1000u;
+        s.optionFlags &= ~0x400u;
         s.defaultReportFile.setString(u16(folder.file("out/report.html")).c_str());
         fs::create_directories(folder.file("out"));
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
     }
     void page(const char* name, std::initializer_list<const char*> hrefs) {
         std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n";
@@ -551,12 +537,8 @@ protected:
         writeFile(folder.file(name), body);
     }
     std::vector<std::u16string> run() {
-        TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
-        host.running = 1;
-        thread.Start();
-        EXPECT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
-        std::vector<std::u16string> out;
-        for (const auto& line : host.shown) out.push_back(line.text);
+        EXPECT_TRUE(runWholeJob(host, clock, 60000));
+        const std::vector<std::u16string> out = shownTexts(host);
         return out;
     }
 };

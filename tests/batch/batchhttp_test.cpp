@@ -487,12 +487,8 @@ TEST_F(BatchHttpRun, URLTargetsAreFetchedCheckedAndTheirClientsGoWithTheControlT
     T* bad = addUrl(server.url("/bad.html"));
     T* down = addUrl(server.url("/down.html"));
 
-    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
-    host.running = 1;
-    thread.Start();
-    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
-    std::vector<std::u16string> lines;
-    for (const auto& line : host.shown) lines.push_back(line.text);
+    ASSERT_TRUE(runWholeJob(host, clock, 60000));
+    const std::vector<std::u16string> lines = shownTexts(host);
     EXPECT_EQ(countStarting(lines, u"Validating: "), 2u);
     EXPECT_EQ(countStarting(lines, u"Requested (Try #3)"), 1u);
     EXPECT_TRUE(anyContains(lines, u"This target will not be processed (tried 3 times)."));
@@ -518,12 +514,8 @@ TEST_F(BatchHttpRun, AResponseLargerThanACheckedPageMayBeFailsItsTargetAndTheRun
     // The job's clock moves on by every pump while the body arrives: no request may time out on it.
     prg->batchSettings->urlTimeout = 1000000;
 
-    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
-    host.running = 1;
-    thread.Start();
-    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 120000));
-    std::vector<std::u16string> lines;
-    for (const auto& line : host.shown) lines.push_back(line.text);
+    ASSERT_TRUE(runWholeJob(host, clock));
+    const std::vector<std::u16string> lines = shownTexts(host);
     for (const char* path : {"/big.html", "/endless.html"}) {
         SCOPED_TRACE(path);
         const std::u16string failure = u"An error occurred for the request \"" + utf8ToUtf16(server.url(path)) + u"\".";
@@ -582,13 +574,9 @@ TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOthe
     root->depthLimit = 2;
     // The job's clock moves on by every pump while pages are checked: no request may time out on it.
     prg->batchSettings->urlTimeout = 1000000;
-    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
-    host.running = 1;
-    thread.Start();
-    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 120000));
+    ASSERT_TRUE(runWholeJob(host, clock));
 
-    std::vector<std::u16string> lines;
-    for (const auto& line : host.shown) lines.push_back(line.text);
+    const std::vector<std::u16string> lines = shownTexts(host);
     const auto requests = server.requests();
     for (const Page& p : pages) {
         SCOPED_TRACE(p.path);

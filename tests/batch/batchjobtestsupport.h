@@ -13,6 +13,7 @@
 
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
+#include "batch/tbatchjobthread.h"
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/ui/zolapplication.h"
@@ -21,6 +22,7 @@
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
@@ -64,6 +66,22 @@ public:
     std::intptr_t windowHandle() override { return 0; }
     void refreshTargetRow(BatchWizTargetClass&) override {}
 };
+
+/// Runs a whole job over the program's batch settings on a thread of its own, with the host's running flag set as
+/// the window sets it, and pumps events until the job has ended; false when it has not ended within limitMs.
+inline bool runWholeJob(HeadlessJobHost& host, BatchJobClock& clock, int limitMs = 120000, std::uint32_t mode = 0) {
+    TBatchJobThread thread(host, mode, nullptr, nullptr, &clock);
+    host.running = 1;
+    thread.Start();
+    return waitUntil([&] { return thread.finished(); }, limitMs);
+}
+
+/// The texts of the lines handed to the host, in order.
+inline std::vector<std::u16string> shownTexts(const HeadlessJobHost& host) {
+    std::vector<std::u16string> texts;
+    for (const auto& line : host.shown) texts.push_back(line.text);
+    return texts;
+}
 
 /// A thread object that stands for the job's control thread; its Execute runs work.
 class FunctionThread : public ZolThread {

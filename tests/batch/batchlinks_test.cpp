@@ -320,37 +320,23 @@ TEST_F(LinkJob, HandOverFiltersAndSendsCredentialsOnlyBelowTheirPrefix) {
 
 // ---- whole runs against the loopback server ----
 
-class LinkRun : public ProgramTest {
+class LinkRun : public BatchRunTest {
 protected:
-    TempFolder folder{"zollinkrun"};
+    LinkRun() : BatchRunTest("zollinkrun") {}
     CheckingHost host;
     PumpClock clock;
     LoopbackServer server;
 
     void SetUp() override {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(folder.ok());
+        BatchRunTest::SetUp();
         ASSERT_TRUE(server.ok());
-        bindTestEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
         batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
         // Every level, link checking with every row and a table for every target, the master link report on a
         // single page, the report not opened.
         s.optionFlags = (s.optionFlags | 0x200u | 0x20u | 0x40u | 0x80u | 0x80000u | 0x1000000u | 0x100u |
                          0x100000u) &
                         ~(0x10000u | 0x10u | 0x8u);
         s.optionFlags2 = (s.optionFlags2 & ~(0x1000u | 0x200u | 0x2u | 0x2000u | 0x10000u)) | 0x40u | 0x400u;
-        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
     }
     /// Writes a page linking hrefs as written (head: more elements of the head) and adds it as a target.
     void localPage(const char* name, const std::vector<std::string>& hrefs, const std::string& head = "") {
@@ -370,10 +356,7 @@ protected:
         localPage(name, hrefs);
     }
     void run() {
-        TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
-        host.running = 1;
-        thread.Start();
-        ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
+        ASSERT_TRUE(runWholeJob(host, clock, 60000));
     }
     std::vector<std::u16string> texts() {
         std::vector<std::u16string> all;

@@ -772,31 +772,15 @@ public:
     }
 };
 
-class ReportRun : public ProgramTest {
+class ReportRun : public BatchRunTest {
 protected:
-    TempFolder folder{"zolreportrun"};
+    ReportRun() : BatchRunTest("zolreportrun") {}
     HeadlessJobHost host;
     QuickClock clock;
 
     void SetUp() override {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(folder.ok());
-        bindTestEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        batchwizclass& s = *prg->batchSettings;
-        s.jobType = 1;
-        s.optionFlags = (s.optionFlags | 0x200u) & ~0x20u;  // every level shown, no link checking
-        s.optionFlags2 &= ~0x1000u;
-        s.defaultReportFile.setString(utf8ToUtf16(folder.file("report.html").string()).c_str());
-        state().batchTargets = std::make_unique<BatchTargetList>();
-        setCurrentListOptions(std::make_unique<batchwizclass2>());
-    }
-    void TearDown() override {
-        setCurrentListOptions(nullptr);
-        state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        BatchRunTest::SetUp();
+        prg->batchSettings->optionFlags |= 0x10000u;  // the report opened with the desktop
     }
 };
 
@@ -810,10 +794,7 @@ TEST_F(ReportRun, AWholeRunWritesItsReportAndOpensItWithTheDesktop) {
                                   BatchWizTargetClass::kCreateFile | kAddNoRow, &added),
                   kAddAdded);
     }
-    TBatchJobThread thread(host, 0, nullptr, nullptr, &clock);
-    host.running = 1;
-    thread.Start();
-    ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));
+    ASSERT_TRUE(runWholeJob(host, clock, 60000));
 
     const std::string summary = joined(reportLines(folder.file("report.html")));
     EXPECT_NE(summary.find("[Summary Page] Ruzoz Adurod Report"), std::string::npos);

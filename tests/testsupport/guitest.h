@@ -27,7 +27,8 @@ inline int runGuiTests(int argc, char** argv) {
     ZolApplication app(argc, argv);
     ModalReplyLayer::setUnscriptedHandler([](const ModalDialogRecord& record) {
         ADD_FAILURE() << "unscripted modal dialog: \"" << utf16ToUtf8(record.caption) << "\" "
-                      << utf16ToUtf8(record.text);
+                      << utf16ToUtf8(record.instruction) << " " << utf16ToUtf8(record.text) << " "
+                      << utf16ToUtf8(record.footer);
     });
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -6,6 +6,8 @@ set -u
 script=$1/tools/check-layering.sh
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
+# shellcheck source=layering_cases.sh
+source "$(dirname "$0")/layering_cases.sh"
 
 # <source file>|<second line>: each file holds one line of code below its purpose line.
 allowed='
@@ -26,32 +28,6 @@ document/cleared.cpp|constexpr std::uint32_t kBit = 0x2; void off() { options->F
 editor/flipped.cpp|inline constexpr std::uint32_t kGutter = 0x100; void f() { flipSetting(&interfaceclass::Flags40, kGutter); }
 '
 
-# plant <tree> <cases>: writes each case's file below the tree.
-plant() {
-    while IFS='|' read -r file line; do
-        [ -n "$file" ] || continue
-        mkdir -p "$1/$(dirname "$file")"
-        printf '// %s\n%s\n' "$file" "$line" > "$1/$file"
-    done <<<"$2"
-}
-
 failed=0
-plant "$folder/clean" "$allowed"
-if ! output=$("$script" "$folder/clean" 2>&1); then
-    echo "a tree of named numbers and owned bits was refused: $output"
-    failed=1
-fi
-
-plant "$folder/mixed" "$allowed$refused"
-if output=$("$script" "$folder/mixed" 2>&1); then
-    echo "a tree with spelled numbers and local bits passed: $output"
-    failed=1
-fi
-while IFS='|' read -r file line; do
-    [ -n "$file" ] || continue
-    case $output in
-    *"$file:2"*) [[ $refused == *"$file|"* ]] || { echo "refused the allowed $file: $line"; failed=1; } ;;
-    *) [[ $allowed == *"$file|"* ]] || { echo "let $file have $line"; failed=1; } ;;
-    esac
-done <<<"$allowed$refused"
+check_cases "$script" "$folder" "$allowed" "$refused" "named numbers and owned bits" "spelled numbers and local bits"
 exit $failed

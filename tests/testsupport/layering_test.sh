@@ -7,6 +7,8 @@ set -u
 script=$1/tools/check-layering.sh
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
+# shellcheck source=layering_cases.sh
+source "$(dirname "$0")/layering_cases.sh"
 
 # <source file>|<include line>: each file of the tree holds one include, in its second line.
 allowed='
@@ -40,34 +42,8 @@ core/qt.cpp|#include <QString>
 script/qscintilla.h|#include <Qsci/qsciscintilla.h>
 '
 
-# plant <tree> <cases>: writes each case's file below the tree.
-plant() {
-    while IFS='|' read -r file line; do
-        [ -n "$file" ] || continue
-        mkdir -p "$1/$(dirname "$file")"
-        printf '// %s\n%s\n' "$file" "$line" > "$1/$file"
-    done <<<"$2"
-}
-
 failed=0
-plant "$folder/clean" "$allowed"
-if ! output=$("$script" "$folder/clean/" 2>&1); then
-    echo "a tree of allowed edges was refused: $output"
-    failed=1
-fi
-
-plant "$folder/mixed" "$allowed$refused"
-if output=$("$script" "$folder/mixed" 2>&1); then
-    echo "a tree with back edges passed: $output"
-    failed=1
-fi
-while IFS='|' read -r file line; do
-    [ -n "$file" ] || continue
-    case $output in
-    *"$file:2:"*) [[ $refused == *"$file|"* ]] || { echo "refused the allowed $file: $line"; failed=1; } ;;
-    *) [[ $allowed == *"$file|"* ]] || { echo "let $file have $line"; failed=1; } ;;
-    esac
-done <<<"$allowed$refused"
+check_cases "$script" "$folder" "$allowed" "$refused" "allowed edges" "back edges"
 
 # The definition rule. put <tree> <file>: writes the file from the standard input.
 put() {

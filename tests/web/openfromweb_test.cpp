@@ -39,15 +39,16 @@
 
 namespace {
 
-/// The limits of the fetches for the time of a test: a stall window and a size cap small enough that no test
-/// waits out the defaults.
+/// The limits of the fetches for the time of a test: a size cap small enough that no test waits out the default,
+/// and a stall window that a loaded machine's slow answer fits in. Tests that wait for the stall rule shorten the
+/// window. The rate stops the bad servers' trickle (50 bytes a second).
 class ShortFetchLimits {
 public:
-    ShortFetchLimits() {
+    explicit ShortFetchLimits(int stallWindowMs = 5000) {
         HttpLimits limits;
-        limits.connectTimeoutMs = 5000;
-        limits.stallWindowMs = 1000;
-        limits.stallBytesPerSecond = 1000;
+        limits.connectTimeoutMs = 30000;  // no test waits for it: a loaded machine may be slow to shake hands
+        limits.stallWindowMs = stallWindowMs;
+        limits.stallBytesPerSecond = 100;
         limits.maxResponseBytes = kCap;
         setOpenFromWebLimitsForTests(&limits);
     }
@@ -408,6 +409,7 @@ TEST_F(OpenFromWebTest, BinaryMediaIsFetchedButRefused) {
 }
 
 TEST_F(OpenFromWebTest, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
+    const ShortFetchLimits quickStall(1000);
     addBadServerRoutes(server);
     LoopbackRoute manyHeaders;
     for (int i = 0; i < 1000; ++i) manyHeaders.headers.push_back("X-Many-" + std::to_string(i) + ": v");
@@ -552,6 +554,7 @@ TEST_F(OpenFromWebTest, AFetchWithoutAModalWaitEndsInTheCompletion) {
 }
 
 TEST_F(OpenFromWebTest, ACloseDuringTheWaitRunsAfterItAndTheDocumentLives) {
+    const ShortFetchLimits quickStall(1000);
     LoopbackRoute silent;  // ended by the stall rule, so the wait lasts while the handlers below run in it
     silent.neverAnswer = true;
     server.route("/page.html", silent);

@@ -513,6 +513,14 @@ void HttpTransfer::checkStall(std::uint64_t now) {
     curl_off_t sent = 0;
     curl_easy_getinfo(hop_->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
     const std::uint64_t moved = hop_->receivedBytes + static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0));
+    // Until the connection stands (TCP and TLS handshakes done) the connect time-out is the only limit: a slow
+    // handshake moves no bytes we count and is no stall. The window opens once the transfer can begin.
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(hop_->easy, CURLINFO_PRETRANSFER_TIME_T, &connectedAfter);
+    if (connectedAfter <= 0 && moved == 0) {
+        hop_->windowStart = now;
+        return;
+    }
     const std::uint64_t elapsed = now - hop_->windowStart;
     const std::uint64_t wanted = std::max<std::uint64_t>(1, limits_.stallBytesPerSecond * elapsed / 1000);
     if (moved - hop_->windowBytes < wanted) {

@@ -43,7 +43,8 @@ struct HttpLimits {
     /// Longest wait for a connection, name look-up and TLS handshake included, in milliseconds.
     int connectTimeoutMs = 30000;
     /// The stall rule: a hop fails when, over a window of stallWindowMs, fewer than stallBytesPerSecond bytes a
-    /// second moved on average (received or sent); a window without a single byte always fails it.
+    /// second moved on average (received or sent); a window without a single byte always fails it. The first
+    /// window opens when the connection stands: the handshakes are the connect time-out's.
     int stallWindowMs = 60000;
     std::uint32_t stallBytesPerSecond = 1;
     /// Most bytes of one response, header and body together (an announced larger Content-Length fails at once).

@@ -84,6 +84,9 @@ TEST(HttpTransfer, BadServersEndWithAClearErrorInBoundedTimeAndMemory) {
     stall.stallBytesPerSecond = 1000;
     HttpLimits connect = wide;
     connect.connectTimeoutMs = 200;
+    // A handshake that outlasts the stall window: until the connection stands only the connect time-out counts.
+    HttpLimits slowHandshake = stall;
+    slowHandshake.connectTimeoutMs = 600;
     struct Case {
         const char* label;
         std::string url;
@@ -97,6 +100,8 @@ TEST(HttpTransfer, BadServersEndWithAClearErrorInBoundedTimeAndMemory) {
         // A plain server never completes a TLS handshake: the connect time-out ends it.
         {"never connects", "https://127.0.0.1:" + std::to_string(server.port()) + "/silent", connect,
          kHttpErrorTimedOut, u"Connection timed out"},
+        {"handshakes longer than the stall window", "https://127.0.0.1:" + std::to_string(server.port()) + "/silent",
+         slowHandshake, kHttpErrorTimedOut, u"Connection timed out"},
         {"never ends its body", server.url("/endless"), wide, kHttpErrorTooLarge, kReasonTooLarge},
         {"announces too much", server.url("/announced"), wide, kHttpErrorTooLarge, kReasonTooLarge},
         {"redirects forever", server.url("/loop"), wide, kHttpErrorTooManyRedirects, u"Too many redirections"},
