@@ -55,6 +55,7 @@ constexpr bool isHtmlSpace(char16_t c) noexcept { return c == 9 || c == 10 || c 
 /// The same ASCII rules for 8-bit protocol text (header names, cookie attributes, media types): bytes outside
 /// "A" to "Z" compare exactly.
 constexpr char asciiToLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr char asciiToUpper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 constexpr bool asciiEqualNoCase(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

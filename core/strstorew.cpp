@@ -7,7 +7,6 @@
 #include "platform/base/codepage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -130,7 +129,8 @@ std::string formatNumber(double value, const DoubleConversion& conv) {
     }
     if (conv.alt && conv.format == std::chars_format::fixed && precision == 0) number.push_back('.');
     if (conv.letter == u'E' || conv.letter == u'G' || conv.letter == u'F' || conv.letter == u'A') {
-        for (auto& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        // ASCII alone: std::toupper follows the locale Qt sets, and a Turkish one leaves "inf" as "iNF".
+        for (auto& ch : number) ch = asciiToUpper(ch);
     }
     return number;
 }

@@ -547,8 +547,9 @@ int FileStoreW::readToString(FileStoreW* out, const char16_t* match, std::uint32
     return readAcrossLines(*this, out, match, flags, /*cursorAfterMatch=*/true);
 }
 
-void FileStoreW::readToken(StrStoreW& out, int mode) {
+void FileStoreW::readToken(StrStoreW& out, int mode, bool* quoted) {
     out.setStringLength(1, nullptr);
+    if (quoted) *quoted = false;
     if (skipWhiteSpace() != 0) return;
     std::uint32_t l = cursorIndex();
     std::uint32_t c = columnIndex(cursor);
@@ -556,6 +557,7 @@ void FileStoreW::readToken(StrStoreW& out, int mode) {
     const char16_t first = line->buffer[c];
 
     if (first == u'"' || first == u'\'') {
+        if (quoted) *quoted = true;
         // A quoted run: its lines joined by one space until the same quote closes it.
         std::uint32_t from = c + 1;
         for (;;) {

@@ -235,8 +235,9 @@ public:
     static constexpr int kTokenXmlName = 1;    ///< XML NameChar
     /// out = the next token after white space (across lines): a quoted run without its quotes (lines of an
     /// unclosed run joined by one space), one of "/", "<", "=", ">", or a name of the mode. The cursor goes
-    /// after the token; out stays empty when the lines run out.
-    void readToken(StrStoreW& out, int mode);
+    /// after the token; out stays empty when the lines run out. quoted (may be null) tells whether the token was
+    /// a quoted run.
+    void readToken(StrStoreW& out, int mode, bool* quoted = nullptr);
 
     // ---- reading files (filestorew_read.cpp) ----
     /// Replaces the lines by those of text, cut at CR, LF and CR LF (LF CR is two breaks here); sets

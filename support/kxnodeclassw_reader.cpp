@@ -12,8 +12,10 @@
 #include "support/kxnodeclassw_p.h"
 
 #include "core/char16.h"
+#include "core/numbercheck.h"
 #include "support/filestorew.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -289,8 +291,9 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth, Re
 
     StrStoreW& name = scratch.nameString();
     for (;;) {
-        source.readToken(token, FileStoreW::kTokenXmlName);
-        if (tokenIs(token, u'/')) {
+        bool quotedName = false;
+        source.readToken(token, FileStoreW::kTokenXmlName, &quotedName);
+        if (!quotedName && tokenIs(token, u'/')) {
             keepEntries();
             source.readToken(token, FileStoreW::kTokenPlainName);
             if (!tokenIs(token, u'>')) {
@@ -299,15 +302,18 @@ int KXNodeClassW::readTag(FileStoreW& source, std::uint32_t flags, int depth, Re
             }
             return kLoadRead;
         }
-        if (tokenIs(token, u'>')) {
+        if (!quotedName && tokenIs(token, u'>')) {
             keepEntries();
             break;
         }
         name = token;
         source.readToken(token, FileStoreW::kTokenPlainName);
-        // A zero character in a name (or a name the tokenizer gives back empty) would be printed back as a
-        // name no reader takes: the tag is faulty, as one without "=".
-        if (name.isEmpty() || name.view().find(u'\0') != std::u16string_view::npos || !tokenIs(token, u'=')) {
+        // A quoted name, or one that is not all name characters (a zero character, or a name the tokenizer gives
+        // back empty), would be printed back as a name no reader takes: the tag is faulty, as one without "=".
+        const std::u16string_view nameText = name.view();
+        const bool nameOk = !quotedName && !nameText.empty() &&
+                            std::all_of(nameText.begin(), nameText.end(), isXmlNameChar);
+        if (!nameOk || !tokenIs(token, u'=')) {
             const std::u16string text = u"KXNodeClassW::loadNodeTree(): missing '=' for attribute \"" +
                                         name.toU16String() + u"\" for tag \"" + tagNameText() + u"\"" +
                                         nearLine(source);

@@ -58,6 +58,19 @@ constexpr flags_t kTextEscapes = StrStoreW::kHtmlKeepQuotes;
 // Attribute values: "&", "<" and double quotes escaped, ">" kept.
 constexpr flags_t kValueEscapes = StrStoreW::kHtmlKeepAngles | StrStoreW::kHtmlEscapeLt;
 
+// An attribute value, escaped, with its line breaks as character references: the reader joins the lines of a
+// quoted value with a space, so a break written as it is would come back as one (a multi-line POST body).
+void appendValue(StrStoreW& work, std::u16string_view value) {
+    std::size_t from = 0;
+    for (std::size_t at = value.find_first_of(u"\r\n"); at != std::u16string_view::npos;
+         at = value.find_first_of(u"\r\n", from)) {
+        appendEscaped(work, value.substr(from, at - from), kValueEscapes);
+        work.append(value[at] == u'\r' ? u"&#13;" : u"&#10;", 5);
+        from = at + 1;
+    }
+    appendEscaped(work, value.substr(from), kValueEscapes);
+}
+
 }  // namespace
 
 const char16_t* xmlPrologText(int kind) noexcept {
@@ -191,7 +204,7 @@ void KXNodeClassW::printOwnPart(KXNodeprintNodeTreeArgs& args) const {
         work.append(a);
         if (a.hasNoValue()) continue;
         work.append(u"=\"", 2);
-        if (const StrStoreW* value = a.getValue()) appendEscaped(work, *value, kValueEscapes);
+        if (const StrStoreW* value = a.getValue()) appendValue(work, value->view());
         work.append(u"\"", 1);
     }
     work.append(childCount() == 0 ? u" />" : u">");
@@ -220,12 +233,12 @@ void KXNodeClassW::printPackedTag(KXNodeprintNodeTreeArgs& args) const {
         }
         work.append(u"=\"", 2);
         if (e.value.find(u'&') == std::u16string_view::npos) {
-            appendEscaped(work, e.value, kValueEscapes);
+            appendValue(work, e.value);
         } else {
             // The value with its references decoded, as the entry's getValue gives it.
             StrStoreW decoded(e.value);
             decoded.decodeEntities();
-            appendEscaped(work, decoded, kValueEscapes);
+            appendValue(work, decoded.view());
         }
         work.append(u"\"", 1);
         return true;

@@ -41,7 +41,8 @@ int findNextUrl(const StrStoreW& text, int start, int* end) {
         bool hashTaken = false;
         while (e < t.size()) {
             const char16_t c = t[e];
-            if (isUrlCodePoint(c) || (c == u'%' && followedByTwoHex(t, e))) {
+            // Both units of a surrogate pair continue the address; a lone surrogate ends it.
+            if (isUrlCodePointAt(t, e) || (c == u'%' && followedByTwoHex(t, e))) {
                 ++e;
             } else if (c == u'#' && !hashTaken) {
                 hashTaken = true;

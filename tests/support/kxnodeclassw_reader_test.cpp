@@ -292,6 +292,11 @@ TEST(KXNodeClassWReader, AttributeWithoutNameIsRefused) {
     EXPECT_EQ(result, KXNodeClassW::kLoadMissingEquals);
     root = readText(std::u16string_view(u"<a x=\"1\" \0y=\"2\"/>", 17), 0, &result);
     EXPECT_EQ(result, KXNodeClassW::kLoadMissingEquals);
+    // A quoted name would be printed back unquoted, as two names: refused as well.
+    for (const char16_t* quoted : {u"<a \"x y\"=\"1\"/>", u"<a x=1\"y\"=\"2\"/>", u"<a 'q<'=\"1\"/>"}) {
+        root = readText(quoted, 0, &result);
+        EXPECT_EQ(result, KXNodeClassW::kLoadMissingEquals) << utf16ToUtf8(quoted);
+    }
 }
 
 TEST(KXNodeClassWReader, ErrorsOfChildrenTravelUp) {

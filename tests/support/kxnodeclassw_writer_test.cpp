@@ -112,6 +112,8 @@ TEST(KXNodeClassWWriter, PrintedTreesReadBack) {
     KXNodeClassW r;
     buildSample(r);
     r.child(0)->setAttributeValue(u"q", u"\"&<>'", KXNodeClassW::kAttrAddMissing);
+    // Line breaks go out as references: read back as they are, not as the space that joins a value's lines.
+    r.child(0)->setAttributeValue(u"body", u"a=1\r\nb=2\nc&d\r", KXNodeClassW::kAttrAddMissing);
     FileStoreW out;
     KXNodeClassW::KXNodeprintNodeTreeArgs args;
     args.target = &out;
@@ -125,6 +127,7 @@ TEST(KXNodeClassWWriter, PrintedTreesReadBack) {
     const KXNodeClassW* a = back.findChild(u"a", 1);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(std::u16string(a->getAttributeValue(u"q")), u"\"&<>'");
+    EXPECT_EQ(std::u16string(a->getAttributeValue(u"body")), u"a=1\r\nb=2\nc&d\r");
     const KXNodeClassW* c = back.findChild(u"b", 1)->findChild(u"c", 1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(textOf(c->child(0)), u"text");

@@ -673,7 +673,7 @@ TEST(KXURLLinks, FindNextUrl) {
         {u"http://a.b/c),", 0, 0, 12},  // only one character is dropped
         {u"http://a#b#c", 0, 0, 9},
         {u"http://a/%41%4x", 0, 0, 11},
-        {u"http://a/\u00E9\U0001F600", 0, 0, 9},
+        {u"http://a/\u00E9\U0001F600", 0, 0, 11},  // both units of the pair
         {u"http://", 0, 0, 6},
         {u"http:/a https://b", 0, 8, 16},
         {u"xhttp://a http://b", 1, 1, 8},
@@ -705,6 +705,9 @@ TEST(KXURLLinks, LinkifyUrls) {
         {u"http://h/?a=1&b=2", true, u"<a href=\"http://h/?a=1&amp;b=2\">http://h/?a=1&b=2</a>"},
         {u"http://h/?a=1&b=2", false, u"<a href=\"http://h/?a=1&b=2\">http://h/?a=1&b=2</a>"},
         {u"HTTP://H", false, u"<a href=\"HTTP://H\">HTTP://H</a>"},
+        // A code point beyond the Basic Multilingual Plane continues the address; a lone surrogate ends it.
+        {u"http://h/\U0001F600x y", false, u"<a href=\"http://h/\U0001F600x\">http://h/\U0001F600x</a> y"},
+        {u"http://h/a\xD800" u"z", false, u"<a href=\"http://h/a\">http://h/a</a>\xD800" u"z"},
         {u"no links here", false, u"no links here"},
         {u"", false, u""},
     };
