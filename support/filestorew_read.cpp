@@ -335,6 +335,10 @@ Decoded decodeBytes(Store& store, FileBytes& file, int page) {
     default:
         decoded.failed = store.text.setStringFromCodePage(bytes, size, page, 0) < 0;
         decoded.length = store.text.length;
+        // The converter puts U+FFFD for what the page cannot decode, and but for GB18030 and UTF-7 these pages
+        // cannot spell U+FFFD themselves: any in the text marks the store. A real one in those two only adds the
+        // warning; counting it exactly would need the converter to report its replacements.
+        decoded.replaced = !decoded.failed && store.text.view().find(kReplacementChar) != std::u16string_view::npos;
         break;
     }
     return decoded;

@@ -926,6 +926,8 @@ TEST_F(FileStoreFiles, UndecodableBytesBecomeReplacementsAndMarkTheStore) {
         {"\xEF\xBB\xBF" "\xEF\xBF\xBD", -1, 0, {u"\uFFFD"}, 0},      // a U+FFFD of the file itself
         {"\xEF\xBB\xBF" "\xEF\xBF\xBD\xC3", -1, 0, {u"\uFFFD\uFFFD"}, 1},
         {"caf\xE9", -1, 0, {u"caf\u00e9"}, 0},
+        {"a\x82\xA0" "b\x81", 932, 0, {u"a\u3042b\uFFFD"}, 1},  // a page the system converter decodes
+        {"a\x82\xA0", 932, 0, {u"a\u3042"}, 0},
     };
     FileStoreW store;  // one store throughout: each read sets the mark afresh
     for (const Case& c : cases) {
