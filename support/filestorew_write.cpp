@@ -320,10 +320,22 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
         return kSaveOpenFailed;
     }
     // The text goes only once the file is safely in place.
-    if (write(file.stream(), page) != 0) return kSaveWriteFailed;
+    if (write(file.stream(), page) != 0) {
+        file.discard();
+        // The write's own error stands; where the old bytes could not be put back, say where they are.
+        if (!file.keptSafetyCopy().empty()) {
+            recordError(kErrorWriteFailed, (u"the old contents of \"" + name.toU16String() + u"\" are kept in \"" +
+                                            utf8ToUtf16(file.keptSafetyCopy()) + u"\"")
+                                               .c_str());
+        }
+        return kSaveWriteFailed;
+    }
     error = file.commit();
     if (error != 0) {
-        recordError(kErrorWriteFailed, (u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error)).c_str());
+        std::u16string message = u"cannot write \"" + name.toU16String() + u"\": " + errnoText(error);
+        if (!file.keptSafetyCopy().empty())
+            message += u"; its old contents are kept in \"" + utf8ToUtf16(file.keptSafetyCopy()) + u"\"";
+        recordError(kErrorWriteFailed, message.c_str());
         return kSaveWriteFailed;
     }
     return 0;

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +83,30 @@ bool takeOwnerAndMode(int fd, const struct stat& target) {
     return true;
 }
 
+// Carries the extended attributes of target (its access control list among them) over to the copy that will
+// replace it. Security labels are left to the policy that labels the new file. False when one cannot be read
+// or set: the save then writes in place, which keeps them all.
+bool takeExtendedAttributes(int fd, const std::string& target) {
+    ssize_t size = ::llistxattr(target.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a file system without them has none to carry
+    std::string names(static_cast<std::size_t>(size), '\0');
+    if (size > 0) size = ::llistxattr(target.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        if (std::string_view(name).starts_with("security.")) continue;
+        ssize_t length = ::lgetxattr(target.c_str(), name, nullptr, 0);
+        if (length < 0) return false;
+        value.resize(static_cast<std::size_t>(length));
+        length = ::lgetxattr(target.c_str(), name, value.data(), value.size());
+        if (length < 0 || ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(length), 0) != 0) return false;
+    }
+    return true;
+}
+
 // Copies the bytes of one descriptor from its start to the start of another, up to the end of the first.
 // Returns 0 with copied set, or the errno value.
 int copyToEnd(int from, int to, std::int64_t& copied) noexcept {
@@ -123,6 +150,7 @@ bool SaveFile::mayPassOnRetry(int error) noexcept {
 
 int SaveFile::open(const std::string& path, bool append) {
     discard();
+    keptSafetyCopy_.clear();
     const int error = append ? openAppend(path) : openReplace(path);
     if (error != 0) discard();
     return error;
@@ -159,7 +187,7 @@ int SaveFile::openReplace(const std::string& path) {
     if (folderRefuses(error)) return openOverwrite();
     if (error != 0) return error;
     mode_ = Mode::Replace;
-    if (!takeOwnerAndMode(fd.get(), existing)) {
+    if (!takeOwnerAndMode(fd.get(), existing) || !takeExtendedAttributes(fd.get(), target_)) {
         fd.reset();
         ::unlink(temporary_.c_str());
         temporary_.clear();
@@ -290,7 +318,11 @@ void SaveFile::discard() noexcept {
     case Mode::Overwrite:
         // Before keep_ is set the target was not touched. Where the old bytes cannot be written back, the
         // safety copy stays: it is their one whole copy.
-        if (!keep_.valid() || restoreOldBytes() == 0) ::unlink(temporary_.c_str());
+        if (!keep_.valid() || restoreOldBytes() == 0) {
+            ::unlink(temporary_.c_str());
+        } else {
+            keptSafetyCopy_ = temporary_;
+        }
         break;
     case Mode::Closed:
         break;

@@ -50,6 +50,9 @@ public:
     /// Closes the stream and undoes the save: the temporary copy goes, an appended file is cut back, a file
     /// written in place gets its old bytes back.
     void discard() noexcept;
+    /// After a discard that could not write a file's old bytes back: the safety copy that holds them, which
+    /// stays; else empty.
+    const std::string& keptSafetyCopy() const noexcept { return keptSafetyCopy_; }
 
     /// True when an open that failed with error may pass when tried again: a busy file, descriptors,
     /// memory or temporary names running out. A refusal that stays (EACCES, EROFS, ENOENT, EISDIR,
@@ -67,6 +70,7 @@ private:
     std::string temporary_;  ///< Replace: the copy renamed over the target; Overwrite: the safety copy
     std::int64_t oldSize_ = 0;
     bool created_ = false;   ///< Append: the open created the file
+    std::string keptSafetyCopy_;
 
     int openReplace(const std::string& path);
     int openOverwrite();

@@ -22,6 +22,7 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -170,6 +171,24 @@ TEST_F(SaveFileTest, OwnerAndGroupAreKept) {
     EXPECT_EQ(info.st_mode & 07777, 0660u);
     EXPECT_EQ(readText(path("shared.txt")), "new");
     EXPECT_EQ(others({"doc.txt", "shared.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(SaveFileTest, ExtendedAttributesGoWithTheReplacingCopy) {
+    // An access control list is an extended attribute too ("system.posix_acl_access"): user ones show the path.
+    writeText("tagged.txt", "old");
+    const std::string value("kept\0bytes", 10);
+    if (setxattr(path("tagged.txt").c_str(), "user.zolvane.test", value.data(), value.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary folder takes no user attributes: " << std::strerror(errno);
+    const ino_t before = statOf(path("tagged.txt")).st_ino;
+    ASSERT_EQ(saveText(path("tagged.txt"), "new"), 0);
+    EXPECT_NE(statOf(path("tagged.txt")).st_ino, before);  // replaced by the copy, not written in place
+    EXPECT_EQ(readText(path("tagged.txt")), "new");
+    std::string got(32, '\0');
+    const ssize_t length = getxattr(path("tagged.txt").c_str(), "user.zolvane.test", got.data(), got.size());
+    ASSERT_GE(length, 0) << std::strerror(errno);
+    got.resize(static_cast<std::size_t>(length));
+    EXPECT_EQ(got, value);
+    EXPECT_EQ(others({"tagged.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(SaveFileTest, AnotherUsersWritableFileIsWrittenInPlace) {
