@@ -94,7 +94,7 @@ bool readPageText(std::int32_t result, const char16_t* name, StrStoreW& out) {
     const EngineEntryPoints& e = engineEntryPoints();
     const std::int32_t array = engineInteger(e.ZOLGetInteger4EZW, result, ZOLENGINE_RESULT_ARRAY_BY_NAME, name);
     if (array < 0) return false;
-    // The engine knows the array for every document; one without the element has no first entry.
+    // A document without the element has no array.
     const char16_t* text = engineText(e.ZOLGetString4W, result, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0);
     if (!text) return false;
     out.setString(text);

@@ -196,6 +196,7 @@ struct CallbackContext {
     const LineIndex* lines = nullptr;
     std::deque<CheckMessage>* messages = nullptr;
     std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
+    bool titleInserted = false;  // libtidy put in the title element the document lacks
 };
 
 /// The checkpoint "1.1" of a text starting "[1.1.1.1]"; empty when it has no such prefix.
@@ -262,6 +263,7 @@ Bool TIDY_CALL onTidyMessage(TidyMessage message) {
     if (!context || context->failure) {
         return no;
     }
+    if (tidyGetMessageCode(message) == MISSING_TITLE_ELEMENT) context->titleInserted = true;
     switch (tidyGetMessageLevel(message)) {
     case TidyInfo:
     case TidyWarning:
@@ -589,6 +591,8 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
         std::map<std::string, TagCount> counts;
         countWrittenTags(text, counts);
         TreeWalker(d, lines, report).walk(counts);
+        // The empty title libtidy inserted is none of the document's: a page without one reports no title.
+        if (context.titleInserted) report.title.clear();
         report.tags.reserve(counts.size());
         for (auto& [name, count] : counts) {
             count.name = utf16FromUtf8(name);

@@ -327,7 +327,12 @@ std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
 std::int32_t Result::namedIntegerLocked(std::int32_t id, std::u16string_view name) {
     if (id == ZOLENGINE_RESULT_ARRAY_BY_NAME) {
         for (std::int32_t i = 0; i < kArrayCount; ++i) {
-            if (kArrayNames[static_cast<std::size_t>(i)] == name) return i;
+            if (kArrayNames[static_cast<std::size_t>(i)] != name) continue;
+            // The single-text arrays exist only when the document has the element.
+            const bool absent = (i == kBaseHref && report_.baseAddress.empty()) ||
+                                (i == kTitle && report_.title.empty()) ||
+                                (i == kDescription && report_.description.empty());
+            return absent ? -1 : i;
         }
         return -1;
     }

@@ -239,7 +239,7 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
 
     EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"documenttitletext"), 0)), u"Links & more");
     EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"metadesctext"), 0)), u"A test page");
-    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15008, array(u"basehref")), 0);
+    EXPECT_LT(array(u"basehref"), 0);  // the page has no base element
 
     // Absolute forms against the document's location, then against a base the editor sets.
     const std::u16string pageUrl = textOf(e.ZOLGetString8W(result, 42001, u"page.htm"));
@@ -255,6 +255,40 @@ TEST_F(HtmlCheckTest, AnUntitledDocumentHasNoAbsoluteFormsButSaysWhy) {
     EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"x.htm")), u"");
     EXPECT_FALSE(textOf(e.ZOLGetStringW(result, 9006)).empty());
     EXPECT_EQ(textOf(e.ZOLGetString8W(result, 42001, u"https://example.com/")), u"https://example.com/");
+}
+
+TEST_F(HtmlCheckTest, TheSingleTextArraysExistOnlyForWhatThePageHas) {
+    struct Case {
+        std::vector<std::u16string> page;
+        const char16_t* title;  // null: no title array
+        const char16_t* description;
+        const char16_t* base;
+    };
+    const Case cases[] = {
+        {{u"<!DOCTYPE html>", u"<html lang=\"en\"><head></head><body><p>x</p></body></html>"}, nullptr, nullptr,
+         nullptr},
+        {{u"<!DOCTYPE html>", u"<html lang=\"en\"><head><title></title></head><body><p>x</p></body></html>"}, u"",
+         nullptr, nullptr},
+        {{u"<!DOCTYPE html>", u"<html lang=\"en\"><head><title>T</title><base href=\"b/\">",
+          u"<meta name=\"description\" content=\"D\"></head><body><p>x</p></body></html>"},
+         u"T", u"D", u"b/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(utf16ToUtf8(c.page.back())));
+        const std::int32_t result = check(c.page);
+        const auto expectArray = [&](const char16_t* name, const char16_t* text) {
+            const std::int32_t index = e.ZOLGetInteger4EZW(result, 23000, name);
+            if (!text) {
+                EXPECT_LT(index, 0) << utf16ToUtf8(name);
+                return;
+            }
+            ASSERT_GE(index, 0) << utf16ToUtf8(name);
+            EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, index, 0)), text);
+        };
+        expectArray(u"documenttitletext", c.title);
+        expectArray(u"metadesctext", c.description);
+        expectArray(u"basehref", c.base);
+    }
 }
 
 TEST_F(HtmlCheckTest, OutlineAndTagCounts) {
