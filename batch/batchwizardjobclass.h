@@ -393,7 +393,8 @@ public:
     /// named (old pages deleted on request), user functions loaded, the style sheet and footer prepared, the
     /// matching lists filled and the temporary list made. documents (may be null) are the open documents a
     /// run processes instead of the window list. A report file that cannot be written or functions that do not
-    /// load abort the run (processingFlags 0x01 | 0x02). Exceptions are logged and raised again.
+    /// load abort the run (processingFlags 0x01 | 0x02); the functions are loaded after a report file failure
+    /// as well, so that the end-of-job hook still runs. Exceptions are logged and raised again.
     void jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode);
     /// The footer file's text (dates put in) into "_JOB"/"report"/"footer", then "onReportFooterLoaded".
     void reports_LoadFooter();

@@ -394,7 +394,8 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
                 if (optionFlags2 & kOption2DeleteOldReports) deleteOldReportFiles(name, 1);
             }
         }
-        if (functionsLoaded.load() && !abortRequested()) loadUserFunctions(list->functionsFiles);
+        // Loaded after a failed start too: the end-of-job hook runs on every path and needs the functions.
+        if (functionsLoaded.load()) loadUserFunctions(list->functionsFiles);
 
         if (!abortRequested()) {
             runFlags.fetch_and(~kRunExternalCss);

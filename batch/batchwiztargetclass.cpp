@@ -201,7 +201,9 @@ std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::createTarget(BatchWiza
         target->copySettings(*parent, kSettingsLimits | kSettingsFlags);
         if (isHttpText(link)) {
             auto request = std::make_unique<fileinfoextraclass>();
-            request->applyDefaults(parent->request.get(), fileinfoextraclass::kDefaultsAgent);
+            // The page the link was found on is the request's referrer (its final address after redirects).
+            request->applyDefaults(parent->request.get(),
+                                   fileinfoextraclass::kDefaultsAgent | fileinfoextraclass::kDefaultsReferrer);
             request->url = target->text;
             target->request = std::move(request);
             type = kUrl;

@@ -201,7 +201,9 @@ public:
     BatchWizTargetClass& operator=(const BatchWizTargetClass&) = delete;
 
     /// A new target of job from text (kCreateFileOrFolder, kCreateFile, kCreateFolder, kCreateUrl,
-    /// kCreateFromLink); null for a null text and for kCreateFromLink without parent. Unless
+    /// kCreateFromLink); null for a null text and for kCreateFromLink without parent. A followed "http:" or
+    /// "https:" link gets a request with the parent request's agent, accept-language and HTTP flags and the
+    /// parent's address (after redirects) as its referrer; none when the parent has no request. Unless
     /// kCreateNoCompanion it gets a companion attached to the Target List view. Raises EOutOfMemoryError
     /// "Exception 2011050402" when the companion cannot be made.
     static std::unique_ptr<BatchWizTargetClass> createTarget(BatchWizardJobClass* job, const char16_t* text,

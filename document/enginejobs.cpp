@@ -311,9 +311,7 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         showStatus(text.c_str(), MainWindowServices::kStatusResult);
     }
     BusyStatusLabel busy;
-    // The old results go before the new check runs: kept until it is done, the memory of a large page's check
-    // would be needed twice over at its peak, and kept by the allocator afterwards.
-    if (!fileMode) document->freeResults();
+    // The old results stay until a new result replaces them: a check that fails leaves them as they were.
     const std::int32_t newJob = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
     if (newJob < 0) return kJobNoHandle;
     JobGuard job(newJob);
@@ -358,6 +356,8 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     if (fileMode) {
         checkedFreeHandle(result, 0);
     } else {
+        // What was imported from the old result goes with it, before the new result is read in.
+        document->freeResults();
         document->setResultHandle(result, 0);
     }
     job.free();

@@ -57,11 +57,11 @@ bool checkLogFileExists(const char16_t* path);
 /// file (document may be null). configuration: an engine configuration (validation type) number, recorded in the
 /// document; kValidateOwnConfiguration for the document's own (none set: the engine's default);
 /// kValidateLinksOnly runs job kind 8 whatever the file type (else kind 6, 10 for style sheets, 14 for scripts,
-/// 20 for file type 39). Without kValidateFileMode the document's old results are freed before the check runs
-/// (fileinfoclass::freeResults), so a failed check leaves it unchecked. A successful check remembers the checked
-/// file (the tool input file, or the path of a document with a file) as the last validated file; the document
-/// adopts the result (in file mode the result is freed) and, unless kValidateQuiet or kValidateNoCounts, the
-/// status bar shows the counts. Results: kJobDone, kJobNoHandle, kJobKindRefused, kJobRunFailed (status
+/// 20 for file type 39). A check that fails leaves the document's previous results as they were. A successful
+/// check remembers the checked file (the tool input file, or the path of a document with a file) as the last
+/// validated file; the document frees its old results with what was imported from them
+/// (fileinfoclass::freeResults) and adopts the new result (in file mode the result is freed) and, unless
+/// kValidateQuiet or kValidateNoCounts, the status bar shows the counts. Results: kJobDone, kJobNoHandle, kJobKindRefused, kJobRunFailed (status
 /// "Validation failed." unless quiet), kJobParameterRefused, kJobNoDocument.
 int validateDocument(fileinfoclass* document, std::int32_t configuration, std::uint32_t options);
 

@@ -198,8 +198,8 @@ public:
     /// Else 0.
     int clearResults(std::uint32_t options);
     /// Drops the result as clearResults option 1 does and frees what was imported from it as well (the messages
-    /// with their markers, the links), which clearResults keeps until the next import. Called before a new
-    /// check, so the new results take the old ones' memory instead of adding to it.
+    /// with their markers, the links), which clearResults keeps until the next import. Called when a new
+    /// check's result replaces the old one, so the new results take the old ones' memory instead of adding to it.
     void freeResults();
 
     /// The 1-based line of the message marker k, -1 when there is none; option 1 removes it.

@@ -137,8 +137,9 @@ std::int32_t TZOLQEForm::CloseFileTab(TabControl* strip, fileinfoclass* document
 
     if (!(flags & kCloseTabAllMode) && wasSelected && tabs->count() > 0)
         selectTabWithIndex(strip, index, nullptr, selection | kSelectCountAsChange);
-    if (!(flags & (kCloseTabQuiet | kCloseTabNoStatus))) showStatusMessage(status.c_str(), kStatusResult);
     if (!(flags & kCloseTabNoPlaceholder)) UpdateTabControls();
+    // After the placeholder: selecting it shows its empty counts, which would clear the notice at once.
+    if (!(flags & (kCloseTabQuiet | kCloseTabNoStatus))) showStatusMessage(status.c_str(), kStatusResult);
     updateMenus(kMenusAfterClose);
     return result;
 }

@@ -611,7 +611,7 @@ void TZOLQEForm::ViewExternalBtnClick() {
             noExtension = true;
         } else {
             StrStoreW name(u"");
-            document->getQuotedName(name, 0);
+            document->getQuotedName(name, 1);
             const std::u16string text = std::u16string(name.view()) +
                                         u" must be saved before viewing.\n\nDo you want to save this document now?";
             KXTDInfo info(this);

@@ -1,7 +1,8 @@
 // batchhttp_test.cpp - tests of a batch job's HTTP downloads against loopback servers: the download rounds and
 // their lines, retries, time-outs, redirects, cookies per hop, credentials by prefix, the media-type refusal of
-// followed links, a stop during a round and a crawl of a small site. The job runs on a thread of its own (as its control thread does),
-// and its clock moves on by the time each wait asks for, so that no test waits out a time-out.
+// followed links, a stop during a round and a crawl of a small site with the referrer of each followed page. The
+// job runs on a thread of its own (as its control thread does), and its clock moves on by the time each wait asks
+// for, so that no test waits out a time-out.
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/kxhttparrayclass.h"
@@ -69,6 +70,15 @@ std::size_t countStarting(const std::vector<std::u16string>& texts, std::u16stri
 
 bool anyContains(const std::vector<std::u16string>& texts, std::u16string_view part) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.find(part) != t.npos; });
+}
+
+/// The value of the header name in a raw request head; empty when the request has none.
+std::string headerValue(const std::string& request, const std::string& name) {
+    const std::string start = "\r\n" + name + ": ";
+    const std::size_t at = request.find(start);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + start.size();
+    return request.substr(from, request.find("\r\n", from) - from);
 }
 
 LoopbackRoute page(std::string body, std::string type = "text/html") {
@@ -548,15 +558,16 @@ TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOthe
     struct Page {
         std::string path;
         int level;
+        std::string parent;  ///< the page that links it first; empty for the listed root
     };
-    std::vector<Page> pages{{"/index.html", 0}};
+    std::vector<Page> pages{{"/index.html", 0, ""}};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (pages[i].level == 3) continue;
         std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n";
         const std::string stem = pages[i].level == 0 ? "/c" : pages[i].path.substr(0, pages[i].path.size() - 5);
         for (int child = 0; child < 3; ++child) {
             const std::string path = stem + std::to_string(child) + ".html";
-            pages.push_back({path, pages[i].level + 1});
+            pages.push_back({path, pages[i].level + 1, pages[i].path});
             body += "<p><a href=\"" + path.substr(1) + "\">x</a></p>\n";
         }
         body += "<p><a href=\"index.html\">r</a> <a href=\"/index.html#top\">t</a></p>\n";
@@ -581,10 +592,13 @@ TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOthe
     for (const Page& p : pages) {
         SCOPED_TRACE(p.path);
         const std::size_t expected = p.level <= 2 ? 1u : 0u;
-        const auto asked = std::count_if(requests.begin(), requests.end(), [&](const std::string& r) {
-            return r.rfind("GET " + p.path + " ", 0) == 0;
-        });
-        EXPECT_EQ(static_cast<std::size_t>(asked), expected);
+        const auto forPage = [&](const std::string& r) { return r.rfind("GET " + p.path + " ", 0) == 0; };
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), forPage)), expected);
+        // A followed page's request names the page its link was found on; the listed root's names none.
+        const auto request = std::find_if(requests.begin(), requests.end(), forPage);
+        if (request != requests.end()) {
+            EXPECT_EQ(headerValue(*request, "Referer"), p.parent.empty() ? "" : server.url(p.parent));
+        }
         EXPECT_EQ(std::count(lines.begin(), lines.end(), u"Validating: \"" + utf8ToUtf16(server.url(p.path)) + u"\"..."),
                   static_cast<std::ptrdiff_t>(expected));
     }

@@ -378,6 +378,43 @@ TEST_F(BatchRun, AFailedStartOrAnUnusableOptionsFileEndAsThePhasesSay) {
     EXPECT_TRUE(host.processing.load() & J::kProcessingFailedStart);
 }
 
+TEST_F(BatchRun, TheLastHookRunsOnceAfterAStartThatFailsOnTheReportFile) {
+    const auto page = folder.file("one.html");
+    writeFile(page, "<!DOCTYPE html><html><head><title>x</title></head><body></body></html>");
+    addFile(page);
+    const auto functions = folder.file("hooks.zs");
+    writeFile(functions,
+              "function onProcessingComplete() { ProgressMessage('Last hook, started ' + $_JOB['startdate']); }\n");
+    currentListOptions()->functionsFiles.setString(utf8ToUtf16(functions.string()).c_str());
+    prg->batchSettings->defaultReportFile.setString(
+        utf8ToUtf16(folder.file("missing").string() + "/report.html").c_str());
+    run();
+
+    const auto texts = textsOf(host);
+    const auto starting = [&](std::u16string_view start) {
+        return std::find_if(texts.begin(), texts.end(), [&](const std::u16string& t) { return t.starts_with(start); });
+    };
+    const auto begin = starting(u"Begin processing at ");
+    const auto failure = starting(u"Cannot write to the report file \"");
+    const std::u16string hookStart = u"Last hook, started ";
+    const auto hook = starting(hookStart);
+    const auto complete = starting(u"Processing complete.");
+    ASSERT_NE(begin, texts.end());
+    ASSERT_NE(failure, texts.end());
+    ASSERT_NE(hook, texts.end());
+    ASSERT_NE(complete, texts.end());
+    EXPECT_LT(failure, hook);
+    EXPECT_LT(hook, complete);
+    EXPECT_EQ(countStarting(texts, hookStart), 1u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+    // The hook reads the job's own variables: the date the run began on.
+    const std::u16string date = hook->substr(hookStart.size());
+    EXPECT_FALSE(date.empty());
+    EXPECT_NE(begin->find(u" on " + date + u" with "), std::u16string::npos) << utf16ToUtf8(*begin);
+    EXPECT_TRUE(host.processing.load() & J::kProcessingFailedStart);
+    EXPECT_EQ(countOf(texts, u"Processing targets..."), 0u);
+}
+
 TEST_F(BatchRun, StopDuringAPassWritesTheAbortLineOnceAndEndsCleanly) {
     for (int i = 0; i < 60; ++i) {
         const auto path = folder.file(("p" + std::to_string(i) + ".html").c_str());

@@ -174,9 +174,20 @@ TEST(BatchWizTarget, CreateFromFollowedLink) {
         EXPECT_EQ(t->request != nullptr, cases[i].type == T::kUrl);
         if (t->request) {
             EXPECT_EQ(t->request->acceptLanguage.view(), u"de");
+            EXPECT_EQ(t->request->referrer.view(), u"http://h/");  // the page the link was found on
         }
         EXPECT_FALSE(t->extra);
     }
+    // A page reached through a redirect refers by its final address; a local page without a request by none.
+    page->request->flags |= fileinfoextraclass::kRedirected;
+    page->request->location.setString(u"http://h/moved/");
+    auto moved = T::createTarget(nullptr, u"http://h/b.htm", page.get(), T::kCreateFromLink | T::kCreateNoCompanion);
+    ASSERT_TRUE(moved && moved->request);
+    EXPECT_EQ(moved->request->referrer.view(), u"http://h/moved/");
+    auto local = makeTarget(T::kFile, u"/srv/site/index.htm");
+    auto fromLocal = T::createTarget(nullptr, u"http://h/c.htm", local.get(), T::kCreateFromLink | T::kCreateNoCompanion);
+    ASSERT_TRUE(fromLocal && fromLocal->request);
+    EXPECT_TRUE(fromLocal->request->referrer.isEmpty());
     EXPECT_FALSE(T::createTarget(nullptr, u"http://h/", nullptr, T::kCreateFromLink));
     EXPECT_FALSE(T::createTarget(nullptr, static_cast<const char16_t*>(nullptr), nullptr, T::kCreateFile));
     auto withCompanion = T::createTarget(nullptr, u"/a", nullptr, T::kCreateFolder | T::kCreateWithSubfolders);

@@ -219,6 +219,43 @@ protected:
     static std::string unicodeFlag(const fileinfoclass* d) {
         return std::string("flag 2000 0x800000 ") + (d->hasUnicodeCodePage() ? "1" : "0");
     }
+    /// What a document holds of its check: the result and what was imported from it.
+    struct Imported {
+        fileinfoclass* document = nullptr;
+        std::int32_t handle = -1;
+        std::uint32_t messages = 0, links = 0;
+        int rows = 0;
+        std::size_t markers = 0, lineMarks = 0;
+        bool operator==(const Imported&) const = default;
+    };
+    Imported importedOf(fileinfoclass* d) {
+        return {d,
+                d->resultHandle,
+                d->messages.inarray,
+                d->links ? d->links->inarray : 0u,
+                form().ui->ResultsListView->count(),
+                d->editDocument->markerCount(),
+                d->editDocument->lineMarks().size()};
+    }
+    /// A page with a message and a link on every line, checked, its messages listed with their markers and line
+    /// colours and its links imported.
+    Imported checkAndImport() {
+        std::string page = "<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n";
+        for (int i = 0; i < 40; ++i)
+            page += "<p><img src=\"a.png\"><a href=\"p" + std::to_string(i) + ".htm\">l</a></p>\n";
+        fileinfoclass* d = openFile("many.htm", page + "</body></html>\n");
+        EXPECT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
+        EXPECT_EQ(d->fillMessageList(ResultsPage::Messages, 0), 0);
+        EXPECT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
+        const Imported imported = importedOf(d);
+        EXPECT_GE(imported.handle, 0);
+        EXPECT_GE(imported.messages, 40u);
+        EXPECT_GE(imported.links, 40u);
+        EXPECT_GT(imported.rows, 0);
+        EXPECT_GT(imported.markers, 0u);
+        EXPECT_GT(imported.lineMarks, 0u);
+        return imported;
+    }
     std::u16string countsText(std::int32_t result) {
         const auto count = [result](std::int32_t id) { return calls().real.ZOLGetIntegerEZ(result, id); };
         return TZOLQEForm::resultCountsText(count(6000), count(6001), count(6007), count(6008));
@@ -257,50 +294,30 @@ TEST_F(EngineJobsTest, ACheckOfADocumentSendsItsTextKeepsTheResultAndShowsTheCou
     EXPECT_EQ(calls().freed.count(d->resultHandle), 0u);  // the document keeps it
 }
 
-TEST_F(EngineJobsTest, ACheckAgainFreesTheOldResultsBeforeItRuns) {
-    // A message and a link on every line, the messages listed with their markers and line colours: all of it is
-    // in memory when the document is checked again, and a large page's results would be held twice at the peak.
-    std::string page = "<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n";
-    for (int i = 0; i < 40; ++i) page += "<p><img src=\"a.png\"><a href=\"p" + std::to_string(i) + ".htm\">l</a></p>\n";
-    fileinfoclass* d = openFile("many.htm", page + "</body></html>\n");
-    ASSERT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
-    ASSERT_EQ(d->fillMessageList(ResultsPage::Messages, 0), 0);
-    ASSERT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
-    const std::uint32_t messages = d->messages.inarray;
-    ASSERT_GE(messages, 40u);
-    ASSERT_GT(form().ui->ResultsListView->count(), 0);
-    ASSERT_GE(d->links->inarray, 40u);
-    ASSERT_GT(d->editDocument->markerCount(), 0u);
-    ASSERT_GT(d->editDocument->lineMarks().size(), 0u);
-
-    const std::int32_t old = d->resultHandle;
+TEST_F(EngineJobsTest, ACheckAgainKeepsTheOldResultsUntilTheNewOnesReplaceThem) {
+    const Imported old = checkAndImport();
+    fileinfoclass* d = old.document;
     resetRecord();
-    struct AtRun {
-        bool oldResultFreed;
-        std::uint32_t messages, links;
-        int rows;
-        std::size_t markers, lineMarks;
-    } atRun{false, 99, 99, 99, 99, 99};
+    Imported atRun;
+    bool freedAtRun = true;
     calls().beforeRun = [&] {
-        atRun = {calls().freed.count(old) == 1,     d->messages.inarray,
-                 d->links ? d->links->inarray : 0u, form().ui->ResultsListView->count(),
-                 d->editDocument->markerCount(),    d->editDocument->lineMarks().size()};
+        atRun = importedOf(d);
+        freedAtRun = calls().freed.count(old.handle) > 0;
     };
     ASSERT_EQ(validateDocument(d, 0, kValidateQuiet), kJobDone);
-    EXPECT_TRUE(atRun.oldResultFreed);
-    EXPECT_EQ(atRun.messages, 0u);
-    EXPECT_EQ(atRun.links, 0u);
-    EXPECT_EQ(atRun.rows, 0);
-    EXPECT_EQ(atRun.markers, 0u);
-    EXPECT_EQ(atRun.lineMarks, 0u);
+    // While the new check runs, the old results are all there: it may yet fail.
+    EXPECT_EQ(atRun, old);
+    EXPECT_FALSE(freedAtRun);
 
-    // The new result is imported as the old one was.
-    EXPECT_NE(d->resultHandle, old);
-    EXPECT_EQ(calls().freed.count(old), 1u);
+    // The new result took their place, and is imported as the old one was.
+    EXPECT_NE(d->resultHandle, old.handle);
+    EXPECT_EQ(calls().freed.count(old.handle), 1u);
+    EXPECT_EQ(form().ui->ResultsListView->count(), 0);
+    EXPECT_EQ(d->editDocument->markerCount(), 0u);
     ASSERT_EQ(d->fillMessageList(ResultsPage::Messages, 0), 0);
-    EXPECT_EQ(d->messages.inarray, messages);
+    EXPECT_EQ(d->messages.inarray, old.messages);
     ASSERT_EQ(d->importResults(fileinfoclass::kImportLinks), 0);
-    EXPECT_GE(d->links->inarray, 40u);
+    EXPECT_EQ(d->links->inarray, old.links);
     expectJobsFreed();
 }
 
@@ -383,7 +400,9 @@ TEST_F(EngineJobsTest, AFailedCheckOrToolRunReturnsMinusThreeWithADialogOnlyForO
     };
     const Case cases[] = {{false, -10, 0}, {false, -20, 0}, {false, -1, 1},
                           {true, -10, 0},  {true, -20, 0},  {true, -4, 1}};
-    fileinfoclass* d = openFile("fails.htm", kCleanPage);
+    // The document was checked before: a check that fails keeps those results.
+    const Imported before = checkAndImport();
+    fileinfoclass* d = before.document;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.run) + (c.tool ? " tool" : " check"));
         resetRecord();
@@ -397,11 +416,21 @@ TEST_F(EngineJobsTest, AFailedCheckOrToolRunReturnsMinusThreeWithADialogOnlyForO
         } else {
             EXPECT_EQ(validateDocument(d, 0, 0), kJobRunFailed);
             EXPECT_EQ(status(), "Validation failed.");
-            EXPECT_EQ(d->resultHandle, -1);
         }
+        EXPECT_EQ(importedOf(d), before);
+        EXPECT_EQ(calls().freed.count(before.handle), 0u);
         EXPECT_EQ(dialogs.shown().size(), c.dialogs);
         expectJobsFreed();
     }
+    // A configuration the engine refuses fails before the run, and keeps them too.
+    calls().runAnswer.reset();
+    resetRecord();
+    ModalReplyScript dialogs;
+    dialogs.reply(1);
+    EXPECT_EQ(validateDocument(d, 99, kValidateQuiet), kJobKindRefused);
+    EXPECT_EQ(importedOf(d), before);
+    EXPECT_EQ(calls().freed.count(before.handle), 0u);
+    expectJobsFreed();
 }
 
 TEST_F(EngineJobsTest, FileModeChecksTheToolInputFileAndFreesTheResult) {

@@ -321,3 +321,25 @@ TEST_F(LinkCheckTest, ExternalViewerAsksToSaveAndNeedsAnExtension) {
     form().ViewExternalBtnClick();
     EXPECT_EQ(opened, std::vector<std::u16string>{u16(page)});
 }
+
+TEST_F(LinkCheckTest, TheExternalViewersSaveQuestionNamesTheDocument) {
+    form().ExternalOpener = [](const std::u16string&) { return true; };
+    prg->editorConfig->Flags40 &= ~0x800u;
+    struct Case {
+        const char* file;  ///< empty: a new document
+        const char16_t* quoted;
+    };
+    const Case cases[] = {{"", u"\"[Untitled]\""}, {"named.htm", u"\"named.htm\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fileinfoclass* document = nullptr;
+        ASSERT_EQ(open(*c.file ? file(c.file, "<p>x</p>") : std::string(), 0, &document), 0);
+        if (*c.file) modify(document);  // a saved file is asked about once it has changes
+        const std::size_t before = script.shown().size();
+        script.reply(TZOLQEForm::kDontSaveAnswer);
+        form().ViewExternalBtnClick();
+        ASSERT_EQ(script.shown().size(), before + 1);
+        EXPECT_EQ(script.shown().back().text,
+                  std::u16string(c.quoted) + u" must be saved before viewing.\n\nDo you want to save this document now?");
+    }
+}

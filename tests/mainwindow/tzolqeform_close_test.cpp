@@ -1,5 +1,5 @@
-// tzolqeform_close_test.cpp - closing documents: the tab selected after a close, the placeholder of an empty strip,
-// the save question's branches and its changed-on-disk warning, Close All and Close Complete.
+// tzolqeform_close_test.cpp - closing documents: the tab selected after a close, the closing notice, the placeholder
+// of an empty strip, the save question's branches and its changed-on-disk warning, Close All and Close Complete.
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "core/char16.h"
@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,31 @@ TEST_F(CloseTest, TheTabInTheClosedOnesPlaceBecomesCurrent) {
         ASSERT_NE(form().getCurrentFileInfo(), nullptr);
         EXPECT_EQ(nameOf(form().getCurrentFileInfo()), c.currentAfter);
         expectStripsFollowTheArray();
+    }
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(CloseTest, TheClosedNoticeOutlastsTheDocumentSelectedAfterIt) {
+    // Every status text shows: a coloured one never holds the next one back.
+    form().statusTicks = [ticks = std::uint64_t{0}]() mutable { return ticks += 10000; };
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        int selected;
+        int closed;
+    };
+    const Case cases[] = {{"the only one: a placeholder takes its place", {"only.html"}, 0, 0},
+                          {"a middle one, not current", {"a.htm", "b.htm", "c.htm"}, 0, 1},
+                          {"the current one", {"a.htm", "b.htm", "c.htm"}, 1, 1},
+                          {"the current last one", {"a.htm", "b.htm", "c.htm"}, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form().CloseALLFiles(0x0B);
+        for (const char* name : c.files) opened(name);
+        ASSERT_EQ(form().selectTabWithIndex(form().ui->LMDTabControl1, c.selected, nullptr, 0), 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, c.closed, TZOLQEForm::kCloseTabOfferCancel), 0);
+        EXPECT_EQ(status(), QStringLiteral("Closed \"%1\".").arg(QString::fromLatin1(c.files[c.closed])));
+        EXPECT_EQ(tabs(1).count(), std::max<int>(1, static_cast<int>(c.files.size()) - 1));
     }
     EXPECT_TRUE(script.shown().empty());
 }
