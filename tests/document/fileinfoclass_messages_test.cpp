@@ -420,7 +420,7 @@ TEST_F(ScriptedResults, TheScriptedResultAnswersNamedArraysAndTextsAndRefusesBad
     EXPECT_EQ(e.ZOLGetInteger7EZ(h, 45000, lines, 0), 3);
     EXPECT_EQ(std::u16string(e.ZOLGetStringW(h, 9005)), u"note");
     // Arrays the script does not name answer as a result without them.
-    EXPECT_EQ(e.ZOLGetInteger2EZ(h, 15008, e.ZOLGetInteger4EZW(h, 23000, u"basehref")), 0);
+    EXPECT_LT(e.ZOLGetInteger4EZW(h, 23000, u"basehref"), 0);
     EXPECT_EQ(e.ZOLFreeHandle(h, 0), 0);
 
     for (const char16_t* bad : {u"message\t1\t2\n", u"flags\tx\n", u"unknown\n", u"integers\tn\t1.5\n"}) {
