@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -255,6 +256,19 @@ TEST(StrStoreW, RemoveShrinkAttach) {
     s.attachBuffer(nullptr, 0);
     EXPECT_EQ(s.buffer, block);
     EXPECT_EQ(text(s), u"");
+}
+
+TEST(StrStoreW, UpperCaseNumbersIgnoreTheLocalesCaseRules) {
+    // A Turkish locale upper-cases "i" to itself in one byte: "INF" must not come out as "iNF".
+    const LocaleGuard turkish("tr_TR.UTF-8");
+    if (!turkish.ok()) ZOL_SKIP_OR_FAIL_IN_CI("tr_TR.UTF-8 locale not installed");
+    StrStoreW f;
+    f.setFormatted(std::numeric_limits<double>::infinity(), u"%E");
+    EXPECT_EQ(text(f), u"INF");
+    f.setFormatted(std::numeric_limits<double>::quiet_NaN(), u"%G");
+    EXPECT_EQ(text(f), u"NAN");
+    f.setFormatted(255.0, u"%A");
+    EXPECT_EQ(text(f), u"0X1.FEP+7");
 }
 
 TEST(StrStoreW, NumbersIgnoreProcessLocale) {
