@@ -9,6 +9,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/benchsupport.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/net/httpclient.h"
 #include "program/batchwizclass.h"
@@ -40,12 +41,6 @@ constexpr std::size_t kPageBytes = 50 * 1024;
 class BenchWorld {
 public:
     BenchWorld() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolhttpbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
         setenv("ZOLVANE_REGISTRY_DB", (folder + "/registry.sqlite").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         setenv("TMPDIR", folder.c_str(), 1);
@@ -66,11 +61,10 @@ public:
         program.reset();
         app.reset();
         RegistryStore::reopenDatabase();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
-    std::string folder;
+    BenchFolder privateFolder{"zolhttpbench"};  // declared first: removed after everything that uses it
+    std::string folder = privateFolder.path.string();
     LoopbackServer server;
 
 private:

@@ -18,12 +18,13 @@
 
 extern char** environ;
 
-/// A new folder below the system's temporary folder, named from prefix, removed with its files at the end.
-/// A benchmark cannot go on without it, so a failure ends the program.
+/// A new folder below parent (the system's temporary folder unless named), named from prefix, removed with its
+/// files at the end. A benchmark cannot go on without it, so a failure ends the program.
 class BenchFolder {
 public:
-    explicit BenchFolder(const char* prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    explicit BenchFolder(const char* prefix,
+                         const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::exit(1);

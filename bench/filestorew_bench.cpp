@@ -64,23 +64,19 @@ constexpr char16_t kAsciiLine[] = u"<p class=\"x\">Plain ASCII text of a web pag
 
 constexpr char kPageStart[] = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n";
 
+/// The program's private temporary folder; without one the benchmark stops rather than write at the root.
+std::filesystem::path privateParent() {
+    const std::u16string temp = privateTempFolder();
+    if (temp.empty()) {
+        std::fputs("filestorew_bench: no private temporary folder\n", stderr);
+        std::abort();
+    }
+    return utf16ToUtf8(temp);
+}
+
 class BenchFiles {
 public:
-    BenchFiles() {
-        const std::u16string temp = privateTempFolder();
-        if (temp.empty()) {  // never "/zolbench-..." at the root instead
-            std::fputs("filestorew_bench: no private temporary folder\n", stderr);
-            std::abort();
-        }
-        std::string pattern = utf16ToUtf8(temp) + "/zolbench-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
-    }
-    ~BenchFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string path(const char* name) const { return folder_ + "/" + name; }
+    std::string path(const char* name) const { return folder_.path.string() + "/" + name; }
 
     // name filled to kFileBytes with lines of text encoded as UTF-8 or UTF-16LE with a mark.
     std::string file(const char* name, std::u16string_view line, bool utf16) {
@@ -101,7 +97,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    BenchFolder folder_{"zolbench-", privateParent()};
 };
 
 BenchFiles& files() {

@@ -11,6 +11,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
 #include "core/strstoreexw.h"
 #include "editor/parserclass.h"
@@ -67,12 +68,6 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 class BenchWorld {
 public:
     BenchWorld() {
-        std::string pattern = (fs::temp_directory_path() / "zolfollowbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
         setenv("ZOLVANE_REGISTRY_DB", (folder / "registry.sqlite").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         setenv("TMPDIR", folder.c_str(), 1);
@@ -95,11 +90,10 @@ public:
         program.reset();
         app.reset();
         RegistryStore::reopenDatabase();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
-    fs::path folder;
+    BenchFolder privateFolder{"zolfollowbench"};  // declared first: removed after everything that uses it
+    fs::path folder = privateFolder.path;
     std::int32_t configuration = -1;
     std::vector<benchcorpus::Page> pages;  ///< the site's pages, for the floor
     std::size_t siteLinks = 0;             ///< links on all pages of the site

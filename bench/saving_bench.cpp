@@ -23,7 +23,17 @@ std::string theBigPage;
 fileinfoclass* theBigDocument = nullptr;
 std::vector<fileinfoclass*> theSmallDocuments;
 
-/// The bytes the document's save writes, through the atomic save alone.
+/// Save of the page's tab: encoding, line breaks, the atomic save and the tab's refresh.
+void BM_SaveFileTab30MB(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    for (auto _ : state)
+        if (form.saveFileTab(nullptr, theBigDocument, nullptr, TZOLQEForm::kSaveNoDiskQuestion) != 0)
+            state.SkipWithError("save failed");
+}
+BENCHMARK(BM_SaveFileTab30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The bytes the document's save writes, through the atomic save alone. Registered after the tab's save, so the
+/// tab's save is measured first, before this case's fsyncs of 30 MB have filled the disk's queue.
 void BM_AtomicSave30MB(benchmark::State& state) {
     std::ifstream in(theBigPage, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -36,15 +46,6 @@ void BM_AtomicSave30MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AtomicSave30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-/// Save of the page's tab: encoding, line breaks, the atomic save and the tab's refresh.
-void BM_SaveFileTab30MB(benchmark::State& state) {
-    TZOLQEForm& form = *theWindow->form;
-    for (auto _ : state)
-        if (form.saveFileTab(nullptr, theBigDocument, nullptr, TZOLQEForm::kSaveNoDiskQuestion) != 0)
-            state.SkipWithError("save failed");
-}
-BENCHMARK(BM_SaveFileTab30MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Save All with the first n small documents modified: linear in n.
 void BM_SaveAllModified(benchmark::State& state) {

@@ -8,6 +8,7 @@
 // folder, never in the user's configuration.
 #include "app/editorsettings.h"
 #include "app/zolvanehooks.h"
+#include "bench/benchsupport.h"
 #include "bench/plainsqlitetable.h"
 #include "program/prgclass.h"
 #include "support/kxregistryexw.h"
@@ -34,12 +35,6 @@ namespace {
 class BenchWorld {
 public:
     BenchWorld() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zolsetbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = pattern;
         setenv("ZOLVANE_REGISTRY_DB", (folder + "/registry.sqlite").c_str(), 1);
         setenv("ZOLVANE_SCRAMBLE_KEY", (folder + "/scramble.key").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
@@ -58,8 +53,6 @@ public:
         program.reset();
         app.reset();
         RegistryStore::reopenDatabase();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     /// The values below the product key and its subkeys.
@@ -77,7 +70,8 @@ public:
         return count;
     }
 
-    std::string folder;
+    BenchFolder privateFolder{"zolsetbench"};  // declared first: removed after everything that uses it
+    std::string folder = privateFolder.path.string();
     int valueCount = 0;
 
 private:
