@@ -84,6 +84,14 @@ constexpr bool isAsciiHexDigit(char16_t c) noexcept { return hexDigitValue(c) >=
 constexpr char16_t upperHexDigit(unsigned value) noexcept { return u"0123456789ABCDEF"[value & 15]; }
 /// The lower-case hexadecimal digit ("0" to "f") of the low four bits of value.
 constexpr char16_t lowerHexDigit(unsigned value) noexcept { return u"0123456789abcdef"[value & 15]; }
+/// Writes byte as a URL escape, "%" and two upper-case hexadecimal digits, at out (room for three units);
+/// returns the end of what it wrote. Every URL and path writer of the program escapes its bytes through here.
+constexpr char16_t* writePercentEscape(char16_t* out, unsigned char byte) noexcept {
+    out[0] = u'%';
+    out[1] = upperHexDigit(byte >> 4);
+    out[2] = upperHexDigit(byte);
+    return out + 3;
+}
 
 /// Lower-case mapping of one unit with the system's simple case tables (towlower). ASCII is answered
 /// without a table lookup, since the searches fold every character of long texts through here.

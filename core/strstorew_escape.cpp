@@ -380,9 +380,7 @@ StrStoreW& StrStoreW::urlEncode(const char16_t* text, flags_t flags) {
         } else if (u == ' ' && !spaceAsPercent) {
             *o++ = u'+';
         } else {
-            *o++ = u'%';
-            *o++ = upperHexDigit(u >> 4);
-            *o++ = upperHexDigit(u);
+            o = writePercentEscape(o, u);
         }
     }
     finishText(*this, out, o);

@@ -1,6 +1,7 @@
 // pathmapping.cpp - path mapping rules, the mapping of one path, and the mapping of a page's links.
 #include "engine/pathmapping.h"
 
+#include "core/char16.h"
 #include "engine/configuration.h"
 #include "engine/htmlcheck.h"
 #include "engine/include/zolengine_ids.h"
@@ -66,20 +67,13 @@ std::string utf8Of(std::u16string_view text) {
     return out;
 }
 
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 /// The text that a URL path names: "%" and two hex digits decoded as UTF-8 bytes; a "%" without them stays.
 std::u16string percentDecoded(std::u16string_view text) {
     if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+        if (text[i] == u'%' && i + 2 < text.size() && isAsciiHexDigit(text[i + 1]) && isAsciiHexDigit(text[i + 2])) {
+            bytes.push_back(static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
             i += 2;
             continue;
         }
@@ -97,16 +91,14 @@ bool unreserved(unsigned char c) {
 }
 
 std::u16string percentEncoded(std::u16string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::u16string out;
     for (const char byte : utf8Of(path)) {
         const auto c = static_cast<unsigned char>(byte);
         if (unreserved(c)) {
             out.push_back(c);
         } else {
-            out.push_back(u'%');
-            out.push_back(static_cast<char16_t>(kHex[c >> 4]));
-            out.push_back(static_cast<char16_t>(kHex[c & 15]));
+            char16_t escape[3];
+            out.append(escape, writePercentEscape(escape, c));
         }
     }
     return out;

@@ -184,10 +184,7 @@ std::size_t percentEncodeCodePoint(char16_t (&out)[kMaxEncodedCodePoint], std::u
                                          bytes, sizeof bytes);
     std::size_t n = 0;
     for (std::int64_t b = 0; b < count; ++b) {
-        const auto byte = static_cast<unsigned char>(bytes[b]);
-        out[n++] = u'%';
-        out[n++] = upperHexDigit(byte >> 4);
-        out[n++] = upperHexDigit(byte);
+        n = static_cast<std::size_t>(writePercentEscape(out + n, static_cast<unsigned char>(bytes[b])) - out);
     }
     return n;
 }

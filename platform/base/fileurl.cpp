@@ -30,9 +30,8 @@ void appendEscaped(std::u16string& url, std::u16string_view text, bool windowsPa
         if (keptInUrl(b)) {
             url.push_back(b);
         } else {
-            url.push_back(u'%');
-            url.push_back(upperHexDigit(b >> 4));
-            url.push_back(upperHexDigit(b));
+            char16_t escape[3];
+            url.append(escape, writePercentEscape(escape, b));
         }
     }
 }
