@@ -1,7 +1,6 @@
 // zolengine_abi_test.cpp - the conventions every export keeps: handles, kinds, lists and the unused exports.
 #include "tests/engine/engineloader.h"
 
-#include "tests/testsupport/fakexdgopen.h"
 
 #include <gtest/gtest.h>
 
@@ -241,27 +240,6 @@ TEST(EngineConventions, UnusedExportsAnswerMinusOne) {
     // None of them changed what the configuration holds.
     EXPECT_EQ(e.ZOLGetStringW(configuration, 7002), nullptr);
     EXPECT_EQ(e.ZOLFreeHandle(configuration, 0), 0);
-}
-
-// 35001 hands the address or file to the desktop's program for it; 35002 only a topic file of the documentation
-// folder, which has no such topic here.
-TEST(EngineDisplay, OpensThroughTheDesktopsAssociatedProgram) {
-    const EngineExports& e = boundEngine();
-    FakeXdgOpen xdg;
-    xdg.install();
-    EXPECT_EQ(e.ZOLDisplayHelpW(0, 35001, u"https://example.com/help?m=1&v=2", 16), 0);
-    EXPECT_EQ(xdg.argument(), "https://example.com/help?m=1&v=2");
-    xdg.forget();
-    for (const char16_t* text : {static_cast<const char16_t*>(nullptr), u""}) {
-        EXPECT_EQ(e.ZOLDisplayHelpW(0, 35001, text, 0), -1);
-    }
-    EXPECT_EQ(e.ZOLDisplayHelpW(0, 35002, u"Validator Options", 0), -1);
-    EXPECT_EQ(e.ZOLDisplayHelpW(0, 34999, u"https://example.com/", 0), -1);
-    EXPECT_FALSE(xdg.ran());
-
-    FakeXdgOpen failing;
-    failing.install(/*status=*/3);
-    EXPECT_EQ(e.ZOLDisplayHelpW(0, 35001, u"/no/such/file.htm", 0), -1);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ EngineLibrary& engineLibrary() {
 }
 
 std::vector<std::u16string> opened;  // the targets the engine asked the desktop to open
+int32_t refuseOpen(const char16_t*) { return 0; }  // a desktop whose program for the target fails
 int32_t recordOpen(const char16_t* target) {
     opened.emplace_back(target);
     return 1;
@@ -417,6 +418,13 @@ TEST_F(EngineWindowsTest, HelpTopicsAndPagesOpenWithTheTargetAsOneArgument) {
     }
     const char16_t* address = u"http://a.example/?q=1;echo x $(id) 'b'";
     EXPECT_EQ(e.ZOLDisplayHelpW(0, ZOLENGINE_OPEN_WITH_PROGRAM, address, 16), 0);
+    // No target, or an id that opens nothing, reaches the desktop.
+    for (const char16_t* text : {static_cast<const char16_t*>(nullptr), u""}) {
+        EXPECT_EQ(e.ZOLDisplayHelpW(0, ZOLENGINE_OPEN_WITH_PROGRAM, text, 0), -1);
+    }
+    EXPECT_EQ(e.ZOLDisplayHelpW(0, 34999, u"https://example.com/", 0), -1);  // no such id
+    setOpener(&refuseOpen);
+    EXPECT_EQ(e.ZOLDisplayHelpW(0, ZOLENGINE_OPEN_WITH_PROGRAM, u"/no/such/file.htm", 0), -1);
     setOpener(nullptr);
     fs::remove(topic);
 
