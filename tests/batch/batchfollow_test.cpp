@@ -18,6 +18,7 @@
 #include "program/volatileclass.h"
 #include "tests/batch/batchjobtestsupport.h"
 #include "tests/script/scripttestsupport.h"
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
@@ -244,21 +245,36 @@ TEST_F(FollowTest, ExpansionSurvivesFolderLinksBadNamesAndUnreadableFolders) {
     writeFile(locked / "x.html", "<p>");
     ::chmod(locked.c_str(), 0);
     addFolder(site);
-
-    job->expandFolderTargets();
-    ::chmod(locked.c_str(), 0700);
-    const auto lines = texts();
-    // The folder linked into itself is listed once; the dangling link counts as a file and fails when processed.
-    std::vector<std::string> expected{"site/a.html", "site/dangling.html", "site/new\nline.html"};
-    if (::geteuid() == 0) expected.insert(expected.begin() + 2, "site/locked/x.html");  // root reads it anyway
-    EXPECT_EQ(fileTargets(), expected);
-    EXPECT_TRUE(has(lines, u"Not expanding folder target \"" + u16(site / "loop") +
-                               u"\" again: it is a folder already expanded."));
-    EXPECT_EQ(countStarting(lines, u"Skipping \"bad\uFFFD.html\" in folder \""), 1u);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(countStarting(lines, u"Can't read folder target \"" + u16(locked) + u"\": "), 1u);
+    // Root reads every folder: where it can, it expands as another user, in a child, for whom the locked folder
+    // stays closed.
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const bool asOther = otherUserCanLookIn(site.string());
+    const bool lockedIsRead = ::geteuid() == 0 && !asOther;
+    const auto expandAndCheck = [&] {
+        job->expandFolderTargets();
+        const auto lines = texts();
+        // The folder linked into itself is listed once; the dangling link counts as a file and fails when
+        // processed.
+        std::vector<std::string> expected{"site/a.html", "site/dangling.html", "site/new\nline.html"};
+        if (lockedIsRead) expected.insert(expected.begin() + 2, "site/locked/x.html");
+        EXPECT_EQ(fileTargets(), expected);
+        EXPECT_TRUE(has(lines, u"Not expanding folder target \"" + u16(site / "loop") +
+                                   u"\" again: it is a folder already expanded."));
+        EXPECT_EQ(countStarting(lines, u"Skipping \"bad\uFFFD.html\" in folder \""), 1u);
+        EXPECT_EQ(countStarting(lines, u"Can't read folder target \"" + u16(locked) + u"\": "), lockedIsRead ? 0u : 1u);
+        EXPECT_EQ(countStarting(lines, u"Finished expanding folders in "), 1u);
+    };
+    if (asOther) {
+        const ChildResult result = runInChild([&] {
+            if (!becomeOtherUser()) return 90;
+            expandAndCheck();
+            return ::testing::Test::HasFailure() ? 1 : 0;  // the child printed what failed
+        });
+        EXPECT_EQ(result.exitCode, 0) << result;
+    } else {
+        expandAndCheck();
     }
-    EXPECT_EQ(countStarting(lines, u"Finished expanding folders in "), 1u);
+    ::chmod(locked.c_str(), 0700);
 }
 
 TEST_F(FollowTest, TheFolderHookMissingFoldersAndTheTargetLimit) {

@@ -4,6 +4,7 @@
 // is open.
 #include "mainwindow/tzolqeform.h"
 
+#include "core/char16.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
@@ -30,6 +31,7 @@
 #include "support/globalconfigclass.h"
 #include "support/stringarraystorew.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,35 @@ TEST_F(DocumentTabsTest, AFailedOpenSaysWhyInOneSentenceInADialogWideEnoughForTh
         EXPECT_EQ(shown.instruction, u"Can't open document.");
         EXPECT_EQ(shown.text, text + u"\n\nMore info: " + sentence);
         EXPECT_TRUE(pathWhole);
+    }
+}
+
+// A file the user may not read. Root reads every file, so where it can it opens as another user, in a child.
+TEST_F(DocumentTabsTest, AFileTheUserMayNotReadIsRefusedWithPermissionDenied) {
+    const std::string path = file("closed.htm", "<p>secret</p>\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    const bool asOther = otherUserCanLookIn(folder_);
+    if (::geteuid() == 0 && !asOther) GTEST_SKIP() << "needs another user: root reads every file";
+    const auto openAndCheck = [&] {
+        script.reply(kIdOk);
+        EXPECT_EQ(open(path), -6);
+        EXPECT_EQ(documents().inarray, 0u);
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_EQ(script.shown().back().instruction, u"Can't open document.");
+        EXPECT_NE(script.shown().back().text.find(u"Cannot open \"" + u16(path) + u"\": permission denied."),
+                  std::u16string::npos)
+            << utf16ToUtf8(script.shown().back().text);
+    };
+    if (asOther) {
+        const ChildResult result = runInChild([&] {
+            if (!becomeOtherUser()) return 90;
+            openAndCheck();
+            return ::testing::Test::HasFailure() ? 1 : 0;  // the child printed what failed
+        });
+        EXPECT_EQ(result.exitCode, 0) << result;
+    } else {
+        openAndCheck();
     }
 }
 
