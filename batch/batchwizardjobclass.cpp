@@ -86,10 +86,13 @@ void BatchWizardJobClass::setLastReportFile(const StrStoreW& name) {
 
 void BatchWizardJobClass::stopProcessing() {
     jobFlags.fetch_or(kJobStopRequested);
-    std::lock_guard lock(queueLock);
-    readyQueue.clear();
-    readyCount.store(0);
-    queuedBytes.store(0);
+    {
+        std::lock_guard lock(queueLock);
+        readyQueue.clear();
+        readyCount.store(0);
+        queuedBytes.store(0);
+    }
+    signal->notify();  // both threads' waits end with the work
 }
 
 BatchWizardJobClass::PageVariableClass* BatchWizardJobClass::addPageVariable(BatchWizTargetClass* target) {

@@ -198,6 +198,9 @@ public:
     // ---- threads, locks and hand-over ----
     ZolThread* controlThread = nullptr;                 ///< borrowed; null: no hand-over to the window
     std::atomic<ZolThread*> workThread{nullptr};        ///< cleared by the work thread as its last act
+    /// Wakes the thread waiting for the other (a target queued, room in the queue, the work thread ended); the
+    /// work thread holds a share, so its last notify outlives the job.
+    std::shared_ptr<BatchJobSignal> signal = std::make_shared<BatchJobSignal>();
     std::atomic<std::uint32_t>* processingFlags;        ///< the window's control word (never null)
     CriticalSection progressLock, followLock, queueLock, userFunctionLock, importantLock;
     /// The buffered lines, guarded by progressLock: the first pendingLineCount entries; the entries after them

@@ -349,7 +349,12 @@ void BatchWizardJobClass::jobMainProcessing() {
                         std::lock_guard lock(queueLock);
                         slotCount = readyQueue.size();
                     }
-                    if (slotCount > kQueueSlotsBusy) clock->sleep(1000);
+                    if (slotCount > kQueueSlotsBusy) {
+                        // Time for the work thread to take the queue down to the busy mark, no longer.
+                        clock->waitFor(*signal, 1000, [this] {
+                            return readyCount.load() <= static_cast<std::int32_t>(kQueueSlotsBusy) || workEnded();
+                        });
+                    }
                     addFollowedTargets();
                     parkWhenPaused();
                     initiateHTTPDownloads();
@@ -358,10 +363,11 @@ void BatchWizardJobClass::jobMainProcessing() {
                 }
             }
         }
-        clock->sleep(250);
-        if (workThread.load()) {
+        const auto workThreadEnded = [this] { return workThread.load() == nullptr; };
+        if (!clock->waitFor(*signal, 250, workThreadEnded)) {
             addProgressLine(1, u"Waiting for DLL thread to finish...", kLinePlain | kLineFlush);
-            while (workThread.load()) clock->sleep(500);
+            while (!clock->waitFor(*signal, 500, workThreadEnded)) {
+            }
         }
         hookPlain(u"onFinishedMainProcessing", true);
         if (jobType == kToolValidate) {

@@ -34,8 +34,19 @@ std::uint64_t BatchJobClock::ticks() { return getTickCount64(); }
 
 void BatchJobClock::pump(std::uint32_t ms) { pumpHttpClients(static_cast<int>(ms)); }
 
+bool BatchJobClock::waitFor(BatchJobSignal&, std::uint32_t ms, const std::function<bool()>& done) {
+    if (done()) return true;
+    sleep(ms);
+    return done();
+}
+
 BatchJobClock& BatchJobClock::system() {
-    class SystemClock final : public BatchJobClock {};
+    class SystemClock final : public BatchJobClock {
+    public:
+        bool waitFor(BatchJobSignal& signal, std::uint32_t ms, const std::function<bool()>& done) override {
+            return signal.waitFor(ms, done);
+        }
+    };
     static SystemClock clock;
     return clock;
 }
@@ -79,6 +90,7 @@ void BatchWizardJobClass::addToReadyQueue(BatchWizTargetClass* target, bool chec
         readyCount.fetch_add(1);
         queuedBytes.fetch_add(contentSize(*target));
     }
+    signal->notify();  // a work thread waiting for a target
     if (checkFull) takeBreakIfQueueFull();
 }
 
@@ -101,14 +113,16 @@ void BatchWizardJobClass::takeBreakIfQueueFull() {
         line.append(decimalText(readyCount.load()).c_str());
         line.append(u") to work on in the job queue.");
         addProgressLine(2, line.c_str(), kLinePlain | kLineFlush);
-        while (readyCount.load() > kQueueCountResume && !workEnded()) {
-            clock->sleep(500);
+        const auto resumed = [this] { return readyCount.load() <= kQueueCountResume || workEnded(); };
+        while (!resumed()) {
+            clock->waitFor(*signal, 500, resumed);
             dispatchThreadMessages();
         }
-    } else if (readyCount.load() > 200) {
-        clock->sleep(3000);
-    } else if (readyCount.load() > 100) {
-        clock->sleep(1000);
+    } else if (const std::int32_t waiting = readyCount.load(); waiting > 100) {
+        // A pause for the work thread to catch up: over by the time it has taken the queue down to the mark.
+        const std::int32_t mark = waiting > 200 ? 200 : 100;
+        clock->waitFor(*signal, waiting > 200 ? 3000 : 1000,
+                       [this, mark] { return readyCount.load() <= mark || workEnded(); });
     }
 }
 
@@ -124,12 +138,13 @@ BatchWizTargetClass* BatchWizardJobClass::takeReadyTarget() {
                 *slot = nullptr;
                 readyCount.fetch_sub(1);
                 queuedBytes.fetch_sub(contentSize(*target));
+                signal->notify();  // a control thread waiting for room in the queue
                 return target;
             }
             jobFlags.fetch_or(kJobQueueEmpty);
         }
         if (workEnded()) return nullptr;
-        clock->sleep(250);
+        clock->waitFor(*signal, 250, [this, &paused] { return readyCount.load() > 0 || workEnded() || paused(); });
         if (paused()) reportQueuePause();
     }
 }
@@ -280,9 +295,10 @@ void BatchWizardJobClass::endWorkThread() noexcept {
     } catch (...) {
         jobFlags.fetch_or(kJobStopRequested);
     }
-    while (workThread.load()) {
+    const auto ended = [this] { return workThread.load() == nullptr; };
+    while (!ended()) {
         try {
-            clock->sleep(500);
+            clock->waitFor(*signal, 500, ended);
         } catch (...) {
             std::this_thread::yield();
         }

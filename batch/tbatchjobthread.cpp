@@ -181,10 +181,15 @@ void TBatchJobThread::endJob(BatchWizardJobClass& job) {
 void TBatchJobThreadForDLLWork::Execute() {
     BatchWizardJobClass& job = job_;
     // The control thread waits for this on every path; the thread object frees itself right after.
+    // The share of the signal stays with this thread: the job may be gone once workThread is clear.
     struct ClearWorkThread {
         BatchWizardJobClass& job;
-        ~ClearWorkThread() { job.workThread.store(nullptr); }
-    } clearWorkThread{job};
+        std::shared_ptr<BatchJobSignal> signal;
+        ~ClearWorkThread() {
+            job.workThread.store(nullptr);
+            signal->notify();
+        }
+    } clearWorkThread{job, job.signal};
     try {
         while (!job.workEnded()) {
             BatchWizTargetClass* target = job.takeReadyTarget();

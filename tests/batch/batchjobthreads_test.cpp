@@ -291,3 +291,21 @@ TEST_F(BatchThreads, AHostThatWritesToTheLogDuringAHandOverDoesNotHoldTheRunUp) 
 }
 
 }  // namespace
+
+// The real clock's waits end when the other thread signals what they wait for, not at their bound; a condition
+// that holds already costs no wait, and one that never holds ends at the bound.
+TEST(BatchJobSignal, TheRealClocksWaitEndsWhenTheOtherThreadSignals) {
+    BatchJobSignal signal;
+    BatchJobClock& clock = BatchJobClock::system();
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> queued{false};
+        std::thread other([&] {
+            queued = true;
+            signal.notify();
+        });
+        EXPECT_TRUE(clock.waitFor(signal, 600000, [&] { return queued.load(); })) << round;
+        other.join();
+    }
+    EXPECT_TRUE(clock.waitFor(signal, 600000, [] { return true; }));
+    EXPECT_FALSE(clock.waitFor(signal, 1, [] { return false; }));
+}
