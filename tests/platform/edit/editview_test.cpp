@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -459,13 +460,15 @@ double lineTextContrast(const QImage& image, const QRect& line) {
 
 }  // namespace
 
-// A coloured line (white text on dark red, as an error line is shown) keeps its colours with the caret on it:
-// the caret line's pale band would otherwise replace the background and leave white text on it.
+// Coloured lines (white text on dark red as an error line, white on green as the flash after a jump) keep their
+// colours with the caret on them: the caret line's pale band would otherwise replace the background and leave
+// white text on it.
 TEST(EditView, ACaretOnAColouredLineLeavesItsTextReadable) {
     EditDocument document;
-    document.setText(u"<p>first line</p>\n<p>marked line with an error</p>\n<p>third line</p>\n");
+    document.setText(u"<p>first line</p>\n<p>marked line with an error</p>\n<p>line jumped to</p>\n");
     ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
     ASSERT_TRUE(document.setLineClass(1, 1));
+    document.setFlashLines({2}, 0x008000, 0xFFFFFF);
     QWidget window;
     window.resize(420, 120);
     EditView view(&window);
@@ -479,19 +482,32 @@ TEST(EditView, ACaretOnAColouredLineLeavesItsTextReadable) {
     view.setFocus();
     const QDir shots{QStringLiteral(ZOL_SCREENSHOT_FOLDER)};
     ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
-    const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 1UL);
-    const int left = static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L));
+    const auto height = static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 1UL));
+    // The text of a line from its third character on, clear of the caret at the line's start (ASCII text: byte
+    // positions are offsets).
+    const auto textOf = [&view, &document, height](std::int32_t line) {
+        const auto x = [&view](std::int32_t offset) {
+            const auto position = static_cast<long>(offset);
+            return static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+        };
+        const int left = x(document.lineStart(line) + 2);
+        return QRect(left, line * height, x(document.lineStart(line) + document.lineLength(line)) - left, height);
+    };
     struct Step { std::int32_t caretLine; const char* shot; };
-    for (const Step& step : {Step{0, "caret-above-error-line.png"}, Step{1, "caret-on-error-line.png"}}) {
+    for (const Step& step : {Step{0, "caret-above-error-line.png"}, Step{1, "caret-on-error-line.png"},
+                             Step{2, "caret-on-flashed-line.png"}}) {
         SCOPED_TRACE(step.shot);
         view.setCaretOffset(document.lineStart(step.caretLine), /*cancelSelection=*/true);
         waitForEvents(50);
         const QImage image = view.viewport()->grab().toImage();
         ASSERT_TRUE(image.save(shots.filePath(QString::fromLatin1(step.shot))));
-        const QRect marked(left, static_cast<int>(height), 200, static_cast<int>(height));
-        EXPECT_GE(lineTextContrast(image, marked), 4.5);
+        for (std::int32_t line : {1, 2}) {
+            const double contrast = lineTextContrast(image, textOf(line));
+            std::printf("%s: text contrast of line %d: %.1f:1\n", step.shot, line, contrast);
+            EXPECT_GE(contrast, 4.5) << line;
+        }
         if (step.caretLine == 0) {  // an ordinary line still shows the caret line's band
-            EXPECT_EQ(image.pixel(300, static_cast<int>(height / 2)) & 0xFFFFFFu, 0xFCFFCEu);
+            EXPECT_EQ(image.pixel(300, height / 2) & 0xFFFFFFu, 0xFCFFCEu);
         }
     }
 }
