@@ -116,6 +116,8 @@ void linkCheckMessage(StrStoreW& rest) {
     fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     if (argument.view() != u"101") {
         const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
+        // Each notice follows an answer: the rows show what is known so far, not only at the round's end.
+        if (document) document->refreshLinkRows();
         if (std::llabs(static_cast<long long>(value) - LastLinkCheckProgress) >= 25) {
             if (document) document->updateLinksTabIcon(kLinksTabIconFromStatuses);
             LastLinkCheckProgress = value;

@@ -304,6 +304,24 @@ void checkOwnTextFree(const EditorLinkStore_Main& link) {
     if (link.displayUrl == &link) throw Exception(u"EditorLinkStore::setString(): 2011020703");
 }
 
+/// Why a link without an address (mailto:, tel:, javascript:, data: ...) is left unchecked: only web addresses
+/// are fetched.
+std::u16string notFetchedReason(std::u16string_view text) {
+    std::u16string scheme;
+    const std::size_t colon = text.find(u':');
+    for (std::size_t i = 0; colon != std::u16string_view::npos && i < colon; ++i) {
+        const char16_t c = text[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))) {
+            scheme.clear();
+            break;
+        }
+        scheme += asciiToLower(c);
+    }
+    if (scheme.empty()) return u"Info: The link names no web address, so it is not checked.";
+    return u"Info: Only http and https links are checked; this link's scheme is \"" + scheme + u"\".";
+}
+
 /// Reads element i of the result into a new occurrence; null when the element has no text.
 std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkArrays& arrays, std::int32_t i,
                                                 EditorLinkStoreSupport& support, const fileinfoextraclass* request,
@@ -313,6 +331,9 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
     StrStoreW text(element);  // copied at once: the engine reuses the buffer on the next read
     std::int32_t engineFlags = arrays.flags >= 0 ? arrayInteger(result, arrays.flags, i) : 0;
     if (engineFlags < 0) engineFlags = 0;
+    // Read before a script link's inner address replaces the text: the scheme is the written link's.
+    const std::u16string notFetched =
+        engineFlags & ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS ? notFetchedReason(text.view()) : std::u16string();
     StrStoreW inside(u"");
     if (getUrlFromScriptLink(text.c_str(), inside, kScriptLinkOpenWindow)) text = inside;
 
@@ -397,6 +418,12 @@ std::unique_ptr<EditorLinkStore_Loc> importLink(std::int32_t result, const LinkA
                 u"Check the relative path and make sure that an absolute path can be properly computed from it.");
         }
         link.flags |= EditorLinkStore_Main::kStatusFinal;
+    } else if (engineFlags & ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS) {
+        // Nothing to fetch: the status is final, and the record is never handed to the link checker.
+        link.status = EditorLinkStore_Main::kNotChecked;
+        link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, status);
+        link.checkInfo = std::make_unique<StrStoreW>(notFetched);
+        link.flags |= EditorLinkStore_Main::kStatusFinal;
     } else {
         link.status = EditorLinkStore_Main::kNotChecked;
         link.statusText = EditorLinkStoreSupport::intern(support.statusTexts, status);
@@ -473,6 +500,7 @@ void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job) {
         }
         link->flags |= EditorLinkStore_Main::kSubmitted;
         if (job && !job->canLinkCheck(*link)) continue;
+        if (link->flags & EditorLinkStore_Main::kStatusFinal) continue;  // nothing the checker could fetch
         const std::int32_t id = checkedSetString3W(ZOLENGINE_SUBMIT_LINK, link->c_str());
         if (id < 0 || !e.ZOLSetString7W || !e.ZOLSetFlag6) continue;
         const StrStoreW* agent = link->getUserAgent();

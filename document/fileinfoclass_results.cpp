@@ -17,6 +17,7 @@
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/tabcontrol.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
 #include "platform/ui/zolapplication.h"
+#include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/mainwindowservices.h"
@@ -154,6 +156,19 @@ constexpr TreeKind kTreeKinds[] = {
     {ResultsPage::Styles, msginfoclass::kTreeStyles,
      [](const msginfoclass& m) { return (m.groupFlags & ZOLENGINE_GROUP_STYLE) != 0; }},
 };
+
+/// The only node of a tree without messages. An empty Accessibility tree while those checks are off (the
+/// default) says so and where to turn them on: "no messages" would read as a page found accessible.
+QString emptyTreeText(const TreeKind& kind) {
+    const auto accessibilityChecks = [] {
+        return checkedGetFlag(heldConfigurationHandle(), ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS,
+                              ZOLENGINE_ACCESSIBILITY_ON);
+    };
+    if (kind.page == ResultsPage::Accessibility && accessibilityChecks() == 0)
+        return QStringLiteral("<b>Accessibility checks are off.</b> Turn them on with 'Check accessibility' on the "
+                              "'General' page of the Validator Engine Options, then check the document again.");
+    return QStringLiteral("<b>No messages here</b>");
+}
 
 /// The slot of a category entry that remembers the most severe image on its node in tree kind.
 std::int32_t& severitySlot(StrStoreExW& category, int kind) {
@@ -395,7 +410,7 @@ std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
         root->node->setText(0, iconHtml(message->imageIndex) + root->label);
         slot = message->imageIndex;
     }
-    if (tree->topLevelItemCount() == 0) tree->addItem(nullptr, iconHtml(kImageNothing) + QStringLiteral("<b>No messages here</b>"));
+    if (tree->topLevelItemCount() == 0) tree->addItem(nullptr, iconHtml(kImageNothing) + emptyTreeText(treeKind));
     for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setData(0, Qt::UserRole, QVariant());
     tree->setTag(tagOf(this));
     tree->setCurrentItem(nullptr);
@@ -575,13 +590,26 @@ void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     results->setResultsTab(ResultsPage::Links, image, nullptr);
 }
 
+namespace {
+
+/// The Links list's columns of a link from the link text on: text, address, status, type, bytes, content type,
+/// comment. comment is a buffer the caller reuses.
+std::vector<std::u16string> linkColumns(const EditorLinkStore_Main& link, StrStoreW& comment) {
+    const auto textOr = [](const auto& text, const char16_t* none) {
+        return text ? text->toU16String() : std::u16string(none);
+    };
+    link.getComment(comment);
+    return {textOr(link.linkText, u""), link.toU16String(), textOr(link.statusText, u"[error]"),
+            textOr(link.linkType, u"[error]"), link.bytes == 0 ? std::u16string(u"-") : decimalText(link.bytes),
+            textOr(link.contentType, u""), comment.toU16String()};
+}
+
+}  // namespace
+
 std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad) {
     std::vector<ResultRow> rows;
     StrStoreW comment(u"");
     const std::uint32_t shown = links ? std::min<std::uint32_t>(links->extent(), linkCount) : 0;
-    const auto textOr = [](const auto& text, const char16_t* none) {
-        return text ? text->toU16String() : std::u16string(none);
-    };
     for (std::uint32_t i = 0; i < shown; ++i) {
         EditorLinkStore_Loc* place = links->getPointer(i);
         // The error names the fill that reports it.
@@ -590,16 +618,30 @@ std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad) {
         if (!link.linkText) continue;
         if (onlyBad && (link.status == EditorLinkStore_Main::kNotChecked || link.status == EditorLinkStore_Main::kGood))
             continue;
-        link.getComment(comment);
-        rows.push_back(
-            {decimalText(i + 1),
-             {link.linkText->toU16String(), link.toU16String(), textOr(link.statusText, u"[error]"),
-              textOr(link.linkType, u"[error]"), link.bytes == 0 ? std::u16string(u"-") : decimalText(link.bytes),
-              textOr(link.contentType, u""), comment.toU16String()},
-             linkImage(link.status),
-             place});
+        rows.push_back({decimalText(i + 1), linkColumns(link, comment), linkImage(link.status), place});
     }
     return rows;
+}
+
+void fileinfoclass::refreshLinkRows() {
+    ResultsWindowServices* results = resultsWindowServices();
+    ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
+    if (!view || !links || view->tag() != tagOf(this) || view->isUpdating()) return;
+    updateLinkArray(links.get(), 5);
+    // Rows change in place: a refill would lose the selection and the scroll position at every answer.
+    StrStoreW comment(u"");
+    for (int row = 0; row < view->count(); ++row) {
+        ReportListItem& item = view->item(row);
+        const auto* place = static_cast<const EditorLinkStore_Loc*>(item.data);
+        if (!place || !place->link) continue;
+        QStringList texts;
+        for (const std::u16string& column : linkColumns(*place->link, comment)) texts.push_back(toQString(column));
+        const int image = linkImage(place->link->status);
+        if (texts == item.subItems && image == item.imageIndex) continue;
+        item.subItems = std::move(texts);
+        item.imageIndex = image;
+        view->itemChanged(row);
+    }
 }
 
 std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {

@@ -14,6 +14,8 @@
 #include "program/mainwindowservices.h"
 #include "program/resultswindowservices.h"
 
+#include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
@@ -134,8 +136,18 @@ public:
     IntStoreW SearchDlgOptions;
     /// Whether document editors colour the lines that hold errors, warnings or messages.
     bool ShowLineColours = false;
+    /// The window's geometry (saveGeometry) before full screen, given back when full screen ends.
+    QByteArray GeometryBeforeFullScreen;
     /// The last application hint.
     StrStoreW LastHint;
+    /// The status text a shown hint covers, given back when the hint ends (the pointer leaves the item, the
+    /// menu closes) unless another text replaced the hint meanwhile.
+    struct CoveredStatus {
+        bool covering = false;
+        QString hint;   ///< the hint as the status line shows it
+        QString text;
+        QColor color;
+    } StatusUnderHint;
     /// Editor documents whose deletion waits for the next idle call, outside their own events.
     /// Owning; made by the constructor.
     std::unique_ptr<PointerArrayManagerT<EditDocument>> RetiredObjects;

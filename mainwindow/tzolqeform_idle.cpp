@@ -446,8 +446,11 @@ void TZOLQEForm::postShowStartup() {
     if (!state) return;
     if (state->configurationHandle < 0) {
         showStatusMessage(u"Loading configuration...", 0);
-        state->loadDLLConfig();
+        const int handle = state->loadDLLConfig();
         if (!runningState()) return;
+        // The progress text ends with its outcome instead of staying until the next text.
+        if (handle >= 0) showStatusMessage(u"Configuration loaded.", 0);
+        else showStatusMessage(u"The checking engine's configuration could not be loaded.", kStatusError);
     }
     updateMenus(kMenusValidate);
     const interfaceclass* settings = prg->interfaceSettings;

@@ -27,7 +27,10 @@
 #include "web/topenfromwebform.h"
 #include "web/tupdatecheckform.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -70,6 +73,13 @@ protected:
         QFileDialog::accept();
     }
 };
+
+/// The dialog is kept for the next open, and the name completion's list is a window of its own: left open after
+/// Enter accepted a typed name, it would stay on screen over the window and take the next key.
+void hideCompletionPopups(QWidget& dialog) {
+    for (const QCompleter* completer : dialog.findChildren<QCompleter*>())
+        if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible()) popup->hide();
+}
 
 /// The name's last part, after its last "/".
 std::u16string lastPart(std::u16string_view name) {
@@ -154,6 +164,16 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
     else if (folder)
         lastFolder.setString(folder);
     // TODO(shell panes): an empty last folder takes the folder selected in the Shell 1 tree.
+    // Without a last folder (a first open) or with one that is gone, the dialog starts beside the current
+    // document, else in the home folder: never in whatever folder the program happened to start in.
+    if (lastFolder.isEmpty() || !QFileInfo(toQString(lastFolder)).isDir()) {
+        const fileinfoclass* current = getCurrentFileInfo();
+        const QString beside = current && current->hasFile && !current->path.isEmpty()
+                                   ? QFileInfo(toQString(current->path)).absolutePath()
+                                   : QString();
+        const QString start = !beside.isEmpty() && QFileInfo(beside).isDir() ? beside : QDir::homePath();
+        lastFolder.setString(fromQString(start).c_str());
+    }
     if (settings) settings->LastOpenFileFolder.setString(lastFolder.c_str());
 
     if (!ui->OpenDialog) {
@@ -194,6 +214,7 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
     }
     QStringList chosen = answer == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     dialog.setFileMode(mode);
+    hideCompletionPopups(dialog);
     // The path box of the encoding dialog holds the one file (the user may have typed or browsed to
     // another); with several files it only says so.
     if (withEncoding && answer == QDialog::Accepted && chosen.size() <= 1 && !encodingPath.empty())

@@ -221,7 +221,9 @@ std::int32_t TZOLQEForm::checkFileTimeChange(std::uint32_t flags, std::uint32_t*
         if (reload) {
             result = 2;
             word |= kFileTimeWordReloaded;
-            reloadDocument(document, switched ? kReloadValidateEvenIfCurrent : 0);
+            // Told not to lose the changes, the user keeps the text: the change is known as after "No".
+            if (reloadDocument(document, switched ? kReloadValidateEvenIfCurrent : 0) == kReloadDeclined)
+                document->setFileTime(document->path);
         } else {
             // The new time is accepted: the same change is not reported again.
             document->setFileTime(document->path);
@@ -307,6 +309,8 @@ void TZOLQEForm::reloadAllDocuments(QObject* sender, std::uint32_t flags) {
                 break;
             }
             if (answer == kReloadDone) ++count;
+            // Kept changes answer this change on disk: the next check does not ask about it again.
+            if (answer == kReloadDeclined && (flags & kReloadAllOnlyChanged)) document->setFileTime(document->path);
         } else {
             if (word & kFileTimeWordCancelled) {
                 cancelled = true;

@@ -172,7 +172,10 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
 
     const bool visible = isVisible();
     if (settings->Flags40 & interfaceclass::kFlags40FullScreen) {
-        if (state->fullScreenState != 1) state->windowStateBeforeFullScreen = windowStateCode(*this);
+        if (state->fullScreenState != 1) {
+            state->windowStateBeforeFullScreen = windowStateCode(*this);
+            GeometryBeforeFullScreen = saveGeometry();
+        }
         setShown(ui->TBXStatusBar, false);
         setActiveControlSafe(this, ui->ActiveEditView);
         if (state->fullScreenState != 1) {
@@ -190,6 +193,10 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             setWindowFlag(Qt::FramelessWindowHint, false);
             setWindowFlag(Qt::WindowStaysOnTopHint, false);
             setFormWindowState(this, state->windowStateBeforeFullScreen);
+            // The frame comes back around the window: its place and size are those it had, frame included, not
+            // the frameless client area moved down by the title bar.
+            if (!GeometryBeforeFullScreen.isEmpty()) restoreGeometry(GeometryBeforeFullScreen);
+            GeometryBeforeFullScreen.clear();
             if (visible) show();
         }
         setShown(ui->LinksPanel, settings->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);

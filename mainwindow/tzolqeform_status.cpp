@@ -222,7 +222,29 @@ void TZOLQEForm::AppHint() {
     LastHint = StrStoreW(std::u16string_view(app->hint()));
     // TODO(batch wizard): the hint also goes to item 2 of the batch window's status bar.
     if (ui->WBStatusBar && ui->WBStatusBar->isVisible()) ui->WBStatusBar->showMessage(toQString(LastHint));
-    showStatusMessage(LastHint.c_str(), 0);
+    StatusLabel* label = ui->StatusTextStatusBarLabel;
+    CoveredStatus& covered = StatusUnderHint;
+    const bool hintShows = covered.covering && label && label->text() == covered.hint;
+    if (LastHint.isEmpty()) {
+        // The hint ends with its item: the text it covered comes back, in its colour.
+        if (hintShows) {
+            QFont font = label->font();
+            font.setBold(covered.color.isValid());
+            label->setFont(font);
+            label->setCaption(covered.text, covered.color);
+        }
+        covered = CoveredStatus{};
+        return;
+    }
+    const QString text = label ? label->text() : QString();
+    const QColor color = label ? label->captionColor() : QColor();
+    if (showStatusMessage(LastHint.c_str(), 0) != 1 || !label) return;
+    if (!hintShows) {
+        covered.text = text;
+        covered.color = color;
+    }
+    covered.covering = true;
+    covered.hint = label->text();
 }
 
 void TZOLQEForm::updateStatusBar(std::uint32_t flags, bool notModified, bool readOnly) {

@@ -246,6 +246,7 @@ void failToStart(fileinfoextraclass& request, const std::u16string& reason) {
         window->endRequest();
     }
     const std::u16string text = u"Failed: " + (reason.empty() ? std::u16string(kNoReason) : reason);
+    showStatus(text, MainWindowServices::kStatusError);  // in place of the "Opening ..." text
     showTaskDialog(mainWindowWidget(), text.c_str(), kFailedCaption, kMbIconError, u"Failed.", nullptr);
     request.state |= fileinfoextraclass::kStateEnded;
 }
@@ -406,12 +407,18 @@ int finishRequest(fileinfoextraclass* request) {
     client->setRcvdStream(nullptr);
     client->file.close();
 
-    const int status = client->statusCode();
-    std::u16string text = u"Status: " + utf8ToUtf16(std::to_string(status));
-    if (!client->reasonPhrase().empty()) text += u", Reason: " + client->reasonPhrase();
-    if (!request->charset.isEmpty()) text += u", Charset: " + std::u16string(request->charset.view());
-    showStatus(text, status >= 400 && status <= 599 ? MainWindowServices::kStatusError
-                                                    : MainWindowServices::kStatusResult);
+    // The status line ends the "Opening ..." text with the outcome; a failure is never shown as a result.
+    if (request->state & fileinfoextraclass::kStateCancelled) {
+        showStatus(u"Opening \"" + std::u16string(request->requestUrl.view()) + u"\" was cancelled.",
+                   MainWindowServices::kStatusNotice);
+    } else {
+        const int status = client->statusCode();
+        std::u16string text = u"Status: " + utf8ToUtf16(std::to_string(status));
+        if (!client->reasonPhrase().empty()) text += u", Reason: " + client->reasonPhrase();
+        if (!request->charset.isEmpty()) text += u", Charset: " + std::u16string(request->charset.view());
+        const bool failed = request->result < 0 || status <= 0 || (status >= 400 && status <= 599);
+        showStatus(text, failed ? MainWindowServices::kStatusError : MainWindowServices::kStatusResult);
+    }
 
     const int result = request->result;
     request->state |= fileinfoextraclass::kStateEnded;
@@ -486,6 +493,10 @@ void OpenFromWebClient::handleRequestDone(std::uint16_t errorCode) {
     request.state &= ~fileinfoextraclass::kStateRefusedBinary;
     if (succeeded) {
         refuseBinaryMedia(&request, this);
+    } else if (status == -1) {
+        // A cancel the user asked for is no error: the progress window's log and the status line say it.
+        request.result = kOpenFromWebFailed;
+        if (request.progressWindow) request.progressWindow->setDone();
     } else {
         request.result = kOpenFromWebFailed;
         if (request.progressWindow) request.progressWindow->setDone();

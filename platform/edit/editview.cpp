@@ -114,8 +114,14 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     });
     connect(this, &QsciScintilla::linesChanged, this, [this] { updateLineNumberWidth(); });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        fitCaretLineToLineColors();
         if (statusChanged) statusChanged(*this);
     });
+    // Marks come and go on any view of the document (and on its worker): the caret's line may gain or lose one.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+                if (type & SC_MOD_CHANGEMARKER) fitCaretLineToLineColors();
+            });
 }
 
 EditView::~EditView() {
@@ -501,7 +507,26 @@ void EditView::setViewSettings(const EditViewSettings& settings) {
     setIndentationsUseTabs(settings.useTabs);
     setAutoIndent(settings.autoIndent);
     setCaretLineVisible(settings.highlightCaretLine);
+    fitCaretLineToLineColors();
     applyRulerWrap();
+}
+
+void EditView::fitCaretLineToLineColors() {
+    // The editor paints its caret-line band in place of any marker background, so a line coloured white on dark
+    // red would keep its white text on the pale band and vanish. On a line with a background of its own the
+    // caret line is drawn as a frame around it instead, which leaves the line's colours alone.
+    long frame = 0;
+    if (viewSettings_.highlightCaretLine) {
+        const auto caret = static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS));
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+        const auto marks = static_cast<std::uint32_t>(SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line)));
+        for (int marker = 0; marker < 32 && frame == 0; ++marker)
+            if ((marks >> marker & 1u) &&
+                SendScintilla(SCI_MARKERSYMBOLDEFINED, static_cast<unsigned long>(marker)) == SC_MARK_BACKGROUND)
+                frame = kCaretLineFrameWidth;
+    }
+    if (SendScintilla(SCI_GETCARETLINEFRAME) != frame)
+        SendScintilla(SCI_SETCARETLINEFRAME, static_cast<unsigned long>(frame));
 }
 
 int EditView::rulerWrapMargin() const {

@@ -206,6 +206,10 @@ private:
     EditViewSettings viewSettings_;
     std::u16string lastSearchText_;
     void applyRulerWrap();
+    /// Draws the caret line as a band, or as a frame while the caret's line has a background colour of its own
+    /// (a line class, a flash), so that line's text keeps its contrast.
+    void fitCaretLineToLineColors();
+    static constexpr long kCaretLineFrameWidth = 2;   // pixels
     void trimTrailingBlanks(long line);
     EditDocument* document_ = nullptr;
     std::unique_ptr<QsciLexer> lexer_;

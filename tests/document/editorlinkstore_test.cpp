@@ -317,6 +317,43 @@ TEST_F(LinksTest, LinksWithoutAnAbsoluteAddressAreExplainedAndNeverSubmitted) {
     }
 }
 
+// Links of a scheme the checker does not fetch are not checked, with the reason, whatever a refresh or a new
+// round of checking does; they are never bad.
+TEST_F(LinksTest, LinksOfSchemesThatAreNotFetchedStayNotCheckedWithTheReason) {
+    struct Case {
+        const char16_t* link;
+        const char16_t* scheme;
+    };
+    const Case cases[] = {{u"mailto:ann@example.com", u"mailto"},
+                          {u"TEL:+49301234", u"tel"},
+                          {u"javascript:void(0)", u"javascript"},
+                          {u"data:text/plain,hi", u"data"}};
+    fileinfoclass document;
+    giveRequest(document, u"http://example.com/");
+    std::u16string line;
+    for (const Case& c : cases) line += u"<a href=\"" + std::u16string(c.link) + u"\">x</a>";
+    check(document, {line}, u"http://example.com/");
+    ASSERT_EQ(document.importLinks(), EditorLinkStore::kImported);
+    ASSERT_EQ(document.links->inarray, std::size(cases));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        submitLinksForChecking(document.links.get(), nullptr);
+        EXPECT_TRUE(sent().submitted.empty());
+        fileinfoclass::updateLinkArray(document.links.get(), 5);
+        for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(narrow(cases[i].link));
+            const EditorLinkStore_Main& l = link(document, i);
+            EXPECT_EQ(l.status, EditorLinkStore_Main::kNotChecked);
+            EXPECT_EQ(textOf(l.statusText), u"[not checked]");
+            EXPECT_EQ(textOf(l.checkInfo.get()), u"Info: Only http and https links are checked; this link's "
+                                                 u"scheme is \"" + std::u16string(cases[i].scheme) + u"\".");
+        }
+        EXPECT_EQ(EditorLinkStore::counter(document.links.get(), EditorLinkStore::kBadEntry), 0);
+        EXPECT_EQ(EditorLinkStore::counter(document.links.get(), EditorLinkStore::kNotCheckedEntry), 4);
+        document.resetLinkCheckMarks();  // a new round of checking
+    }
+}
+
 TEST_F(LinksTest, CredentialsGoOnlyToLinksUnderTheRequestsPrefix) {
     struct Case {
         const char16_t* link;
@@ -419,8 +456,8 @@ TEST_F(LinksTest, RefreshAndRecountKeepLocalStatusesAndCountEachKind) {
            u"<a href=\"mailto:x@example.com\">m</a>"},
           path.c_str());
     ASSERT_EQ(document.importLinks(), EditorLinkStore::kImported);
-    submitLinksForChecking(document.links.get(), nullptr);  // local links are never handed over
-    EXPECT_EQ(sent().submitted.size(), 2u);
+    submitLinksForChecking(document.links.get(), nullptr);  // local and mailto links are never handed over
+    EXPECT_EQ(sent().submitted, std::vector<std::u16string>{u"https://example.com/"});
     for (const std::u16string& address : sent().submitted) EXPECT_NE(address.rfind(u"file:", 0), 0u);
     // The document's path is the base of its links.
     const std::u16string folderPath = QString::fromStdString(folder.path().string()).toStdU16String();
@@ -444,9 +481,10 @@ TEST_F(LinksTest, RefreshAndRecountKeepLocalStatusesAndCountEachKind) {
     fileinfoclass::updateLinkArray(document.links.get(), 1);  // counts are current: nothing happens
     EXPECT_EQ(counts()[0], 1);
 
-    // A forced refresh asks the checker, which knows nothing yet; local records stay as the check found them.
+    // A forced refresh asks the checker, which knows nothing yet; local and mailto records stay as the check
+    // found them.
     fileinfoclass::updateLinkArray(document.links.get(), 5);
-    EXPECT_EQ(counts(), (std::vector<std::int32_t>{1, 1, 2, 1, 0}));
+    EXPECT_EQ(counts(), (std::vector<std::int32_t>{1, 1, 1, 1, 0}));
     EXPECT_EQ(textOf(link(document, 2).statusText), u"[not checked]");
     EXPECT_EQ(link(document, 2).checkInfo, nullptr);
     EXPECT_EQ(textOf(link(document, 0).statusText), u"OK");

@@ -141,6 +141,35 @@ TEST_F(LinkCheckTest, ACheckAgainstTheLoopbackServerFillsTheStatuses) {
     shot("links-after-check.png");
 }
 
+// A row shows its answer while the round still waits for another link; the selection stays.
+TEST_F(LinkCheckTest, ARowShowsItsStatusWhenItsAnswerArrives) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute good, silent;
+    good.headers = {"Content-Type: text/html"};
+    good.body = "<p>fine</p>";
+    silent.neverAnswer = true;
+    server.route("/good", good);
+    server.route("/silent", silent);
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    const std::u16string goodUrl = u16(server.url("/good")), silentUrl = u16(server.url("/silent"));
+    check(*document, u"<a href=\"" + silentUrl + u"\">s</a><a href=\"" + goodUrl + u"\">g</a>");
+    const int goodRow = rowOf(toQString(goodUrl)), silentRow = rowOf(toQString(silentUrl));
+    ASSERT_GE(goodRow, 0);
+    ASSERT_GE(silentRow, 0);
+    links().setSelectedIndex(silentRow);
+    ASSERT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser), TZOLQEForm::kCheckLinksDone);
+    ASSERT_TRUE(runUntil([&] { return links().item(goodRow).imageIndex == 3; }))
+        << links().itemText(goodRow, 3).toStdString();
+    EXPECT_GT(threads(), 0);  // the silent link still holds the round open
+    EXPECT_EQ(links().itemText(goodRow, 3), "200 OK");
+    EXPECT_EQ(links().itemText(silentRow, 3), "[not checked]");
+    EXPECT_EQ(links().selectedIndex(), silentRow);
+    form().LinksStopBtnClick();
+    ASSERT_TRUE(runUntil([&] { return threads() == 0; }));
+}
+
 TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());

@@ -14,6 +14,7 @@
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabstrip.h"
 #include "program/checkedengine.h"
+#include "program/prgclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
 
@@ -242,6 +243,34 @@ TEST_F(ScriptedResultsWindowTest, ATreeWithoutItsKindOfMessageSaysSo) {
               (std::vector<QString>{QString::fromStdU16String(grey.toU16String()) + "<b>No messages here</b>"}));
     EXPECT_EQ(image(form().ui->MessagesSheet), fileinfoclass::kImageError);
     EXPECT_EQ(caption(form().ui->ErrorsSheet), "Errors (1)");
+}
+
+// An image without alt: with the accessibility checks off (the default) the empty tab says they are off and
+// where they are turned on; with them on it lists the finding.
+TEST_F(ResultsWindowTest, AnEmptyAccessibilityTabSaysWhenItsChecksAreOff) {
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    const char16_t* page = u"<!DOCTYPE html><html><head><title>t</title></head><body><img src=\"a.png\"></body></html>";
+    const std::int32_t configuration = heldConfigurationHandle();
+    ASSERT_GE(configuration, 0);
+    HtmlTreeView& tree = *form().ui->AccessibilityTreeView;
+    activate(form().ui->AccessibilitySheet);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        ASSERT_EQ(checkedSetFlag(configuration, ZOLENGINE_OPTION_ACCESSIBILITY_OPTIONS, ZOLENGINE_ACCESSIBILITY_ON,
+                                 on ? 1 : 0),
+                  0);
+        check(*document, page);
+        EXPECT_EQ(document->updateResultsWindow(fileinfoclass::kFillForce), 0);
+        ASSERT_GE(tree.topLevelItemCount(), 1);
+        const QString first = HtmlTreeView::itemMarkup(tree.topLevelItem(0));
+        EXPECT_EQ(first.contains("Accessibility checks are off."), !on) << first.toStdString();
+        if (on) {
+            EXPECT_GE(tree.topLevelItem(0)->childCount(), 1) << first.toStdString();
+        } else {
+            EXPECT_TRUE(first.contains("'Check accessibility'")) << first.toStdString();
+        }
+    }
 }
 
 TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {

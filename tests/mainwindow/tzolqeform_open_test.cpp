@@ -1,6 +1,7 @@
 // tzolqeform_open_test.cpp - the open commands of the main window (the open dialog, typed names, the editor
 // popup's Open File, dropped files) and the recent files and folders, with the dialogs answered by script.
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/guitest.h"
 
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
@@ -14,7 +15,9 @@
 #include "support/stringarraystorew.h"
 #include "web/topenfromwebform.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstdio>
@@ -128,6 +132,69 @@ TEST_F(OpenCommandsTest, ATypedNameThatDoesNotExistIsCreatedOnlyAfterYes) {
     EXPECT_EQ(currentPath(), u16(folder_ + "/draft.html"));
     EXPECT_FALSE(document(0)->isChecked());
     EXPECT_EQ(script.shown().size(), 4u);
+}
+
+// Without a last open folder (a first start) or with one that is gone, the dialog starts beside the current
+// document, and without a document with a file in the home folder; the program's start folder is never taken.
+TEST_F(OpenCommandsTest, TheFirstOpenStartsBesideTheCurrentDocumentOrAtHome) {
+    std::filesystem::create_directories(folder_ + "/docs");
+    std::filesystem::create_directories(folder_ + "/start");
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder_ + "/start")));
+    struct Case {
+        const char* name;
+        const char* lastFolder;  // as stored
+        bool document;           // a document with a file in "docs" is current
+        QString shown;
+    };
+    const Case cases[] = {
+        {"no last folder, no document", "", false, QDir::homePath()},
+        {"no last folder", "", true, QString::fromStdString(folder_ + "/docs")},
+        {"a last folder that is gone", "/gone", true, QString::fromStdString(folder_ + "/docs")},
+        {"the last folder", "/start", true, QString::fromStdString(folder_ + "/start")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string last = *c.lastFolder ? folder_ + c.lastFolder : std::string();
+        prg->interfaceSettings->LastOpenFileFolder.setString(u16(last).c_str());
+        if (c.document && documents().inarray == 0) {
+            ASSERT_EQ(open(file("docs/page.htm", "<p>")), 0);
+        }
+        QString shown;
+        script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) {
+                          shown = static_cast<QFileDialog&>(d).directory().absolutePath();
+                      }});
+        openDialog();
+        EXPECT_EQ(shown, c.shown);
+    }
+    QDir::setCurrent(startedIn);
+}
+
+// Enter on a typed name accepts the dialog, which is kept for the next open: its name-completion list goes with
+// it instead of staying on screen over the window.
+TEST_F(OpenCommandsTest, TheNameCompletionListClosesWithTheDialog) {
+    const std::string path = file("page.htm", "<p>page</p>\n");
+    file("pages.htm", "<p>pages</p>\n");
+    prg->interfaceSettings->LastOpenFileFolder.setString(u16(folder_).c_str());
+    QPointer<QWidget> popup;
+    type(QStringLiteral("page.htm"), [&](QFileDialog& dialog) {
+        dialog.show();
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(name->completer(), nullptr);
+        name->setFocus();
+        name->setText(QStringLiteral("pag"));
+        name->completer()->setCompletionPrefix(QStringLiteral("pag"));
+        ASSERT_TRUE(waitUntil([&] {
+            name->completer()->complete();
+            return name->completer()->popup()->isVisible();
+        }));
+        popup = name->completer()->popup();
+    });
+    EXPECT_EQ(openDialog(), 1);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(currentPath(), u16(path));
 }
 
 TEST_F(OpenCommandsTest, AYesToOpenADocumentNowShowsTheOpenDialog) {

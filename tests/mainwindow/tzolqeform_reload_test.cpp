@@ -99,6 +99,28 @@ TEST_F(ReloadTest, CheckAnswersTable) {
     }
 }
 
+// "Yes" to the reload, then "Don't Reload" to losing the changes: the text stays and the same change on disk is
+// not asked about again; a later change is.
+TEST_F(ReloadTest, KeepingTheChangesEndsTheQuestionUntilTheFileChangesAgain) {
+    fileinfoclass* d = opened("a.htm", "disk");
+    modify(d);
+    changeOnDisk(d, "changed on disk");
+    script.reply(100);  // Reload? Yes
+    script.reply(101);  // Lose changes and reload? Don't Reload
+    EXPECT_EQ(form().checkFileTimeChange(0, nullptr), 2);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].text, u"Lose changes and reload \"a.htm\"?");
+    EXPECT_EQ(text(d), u"xdisk");
+    EXPECT_EQ(form().checkFileTimeChange(0, nullptr), 0);
+    EXPECT_EQ(script.shown().size(), 2u);
+
+    std::ofstream(utf16ToUtf8(d->path.view())) << "changed again";
+    setTime(utf16ToUtf8(d->path.view()), 1'700'000'200);
+    script.reply(101);  // Reload? No
+    form().checkFileTimeChange(0, nullptr);
+    EXPECT_EQ(script.shown().size(), 3u);
+}
+
 TEST_F(ReloadTest, QuestionOffersTheButtonsTheFlagsAsk) {
     fileinfoclass* d = opened("a.htm", "old");
     changeOnDisk(d, "new");

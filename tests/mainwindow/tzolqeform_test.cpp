@@ -184,6 +184,25 @@ TEST_F(MainWindowTest, FullScreenSettingQueuesItsTipFirstAndOpensFramelessAndMax
     EXPECT_EQ(state().mainWindowReady, 1);
 }
 
+// F11 twice gives the window back its place and size, frame and status bar included.
+TEST_F(MainWindowTest, LeavingFullScreenRestoresTheGeometryItHad) {
+    prg->interfaceSettings->Flags40 &= ~0x800u;
+    TZOLQEForm& form = build();
+    state().startupFinished = 1;
+    form.setGeometry(120, 90, 520, 380);
+    waitForEvents(50);
+    const QRect frame = form.frameGeometry(), inner = form.geometry();
+    form.ui->ViewFullScreen->trigger();
+    waitForEvents(50);
+    ASSERT_EQ(state().fullScreenState, 1);
+    form.ui->ViewFullScreen->trigger();
+    waitForEvents(50);
+    ASSERT_EQ(state().fullScreenState, 0);
+    EXPECT_EQ(form.frameGeometry(), frame);
+    EXPECT_EQ(form.geometry(), inner);
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+}
+
 TEST_F(MainWindowTest, AWindowWithoutItsEngineStaysHiddenAndIdlesClosesAndDiesSafely) {
     useLibraries(u"zolvane-not-there.so", u"zolvane-not-there-either.so");
     script.reply(kIdOk);  // the loader's "Can't Load Required DLL"
@@ -387,6 +406,49 @@ TEST_F(MainWindowTest, TheApplicationHintGoesToTheStatusBar) {
     EXPECT_EQ(form.LastHint.toU16String(), u"Opens a document.");
     state().closing = 0;
     ZolApplication::instance()->setHint(u"");
+}
+
+// A status text ends with what it reports: the configuration's load with its outcome, a menu item's hint with
+// the menu (the text it covered comes back in its colour).
+TEST_F(MainWindowTest, ProgressTextsAndHintsEndWithWhatTheyReport) {
+    TZOLQEForm& form = build();
+    std::uint64_t ticks = 0;
+    form.statusTicks = [&ticks] { return ticks; };
+    form.ApplicationEvents1Idle();
+    if (state().configurationHandle >= 0) {
+        engineEntryPoints().ZOLFreeHandle(state().configurationHandle, 0);
+        state().configurationHandle = -1;
+    }
+    form.ApplicationEvents1Idle();  // the second call loads the configuration
+    EXPECT_GE(state().configurationHandle, 0);
+    EXPECT_EQ(statusText(), "Configuration loaded.");
+
+    ticks += 10000;
+    form.showStatusMessage(u"3 errors", TZOLQEForm::kStatusResult);
+    ticks += 10000;
+    QMenu menu;
+    QAction* item = menu.addAction(QStringLiteral("&Open"));
+    item->setStatusTip(QStringLiteral("Opens a document."));
+    menu.popup(QPoint(0, 0));
+    waitForEvents(50);
+    menu.setActiveAction(item);
+    waitForEvents(50);
+    EXPECT_EQ(statusText(), "Opens a document.");
+    menu.hide();
+    waitForEvents(50);
+    EXPECT_EQ(statusText(), "3 errors");
+    EXPECT_EQ(form.ui->StatusTextStatusBarLabel->captionColor(), colorFromRef(0x008000));
+
+    // A text shown while the hint showed stays when the hint ends.
+    menu.popup(QPoint(0, 0));
+    waitForEvents(50);
+    menu.setActiveAction(item);
+    waitForEvents(50);
+    EXPECT_EQ(statusText(), "Opens a document.");
+    form.showStatusMessage(u"Saved.", 0);
+    menu.hide();
+    waitForEvents(50);
+    EXPECT_EQ(statusText(), "Saved.");
 }
 
 TEST(MainWindowCounts, CountTextsUseTheSingularForOne) {

@@ -12,7 +12,9 @@
 #include "platform/net/core/httperrors.h"
 #include "platform/net/core/httptransfer.h"
 #include "platform/net/core/sslcontext.h"
+#include "platform/ui/colorref.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
@@ -110,6 +112,8 @@ protected:
         return made;
     }
     std::filesystem::path download() { return folder.file("download.txt"); }
+    StatusLabel& statusLabel() { return *static_cast<StatusLabel*>(form().statusTextItem()); }
+    QString statusText() { return statusLabel().text(); }
     interfaceclass& interfaceSettings() { return *prg->interfaceSettings; }
     /// The progress window the last fetch retired (a window closes into the retire list).
     TUpdateCheckForm* lastRetired() {
@@ -376,12 +380,14 @@ TEST_F(OpenFromWebTest, CancelOrClosingTheWindowEndsATransferWithItsReasonAlone)
             EXPECT_FALSE(window->CancelBtn->isEnabled());
             EXPECT_FALSE(window->CloseBtn->isEnabled());
         });
-        script.reply(kIdOk);
+        const std::size_t before = script.shown().size();
         EXPECT_EQ(openFromWeb(fetch.get()), kOpenFromWebFailed);
         EXPECT_FALSE(closedDuringTransfer);
         EXPECT_TRUE(fetch->state & fileinfoextraclass::kStateCancelled);
-        ASSERT_FALSE(script.shown().empty());
-        EXPECT_EQ(script.shown().back().instruction, kReasonAborted);
+        // A cancel the user asked for is no error: no error box, and the status line says it in a notice colour.
+        EXPECT_EQ(script.shown().size(), before);
+        EXPECT_EQ(statusText(), QString::fromStdString("Opening \"" + server.url(c.path) + "\" was cancelled."));
+        EXPECT_EQ(statusLabel().captionColor(), colorFromRef(0x800000));
         EXPECT_TRUE(form().isEnabled());
         TUpdateCheckForm* window = lastOpenWindow();
         ASSERT_NE(window, nullptr);
@@ -435,6 +441,9 @@ TEST_F(OpenFromWebTest, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
         EXPECT_TRUE(fetch->state & fileinfoextraclass::kStateEnded);
         EXPECT_LE(std::filesystem::file_size(download()), ShortFetchLimits::kCap);
         EXPECT_TRUE(script.shown().back().instruction.starts_with(u"Failed: "));
+        // The status line ends the "Opening ..." text with the failure, in red.
+        EXPECT_TRUE(statusText().startsWith(QStringLiteral("Status: "))) << statusText().toStdString();
+        EXPECT_EQ(statusLabel().captionColor(), colorFromRef(0x0000FF)) << statusText().toStdString();
         if (TUpdateCheckForm* window = lastOpenWindow()) window->CloseBtnClick();
     }
     // A thousand header lines and invalid UTF-8 are a normal answer.
@@ -459,6 +468,9 @@ TEST_F(OpenFromWebTest, ATransferThatCannotStartEndsTheModalWaitWithTheFailedMes
     EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Open From The Web Failed");
     EXPECT_EQ(script.shown()[0].instruction, u"Failed.");
     EXPECT_TRUE(script.shown()[0].text.starts_with(u"Failed: Cannot create the file")) << utf16ToUtf8(script.shown()[0].text);
+    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Failed: Cannot create the file")))
+        << statusText().toStdString();
+    EXPECT_EQ(statusLabel().captionColor(), colorFromRef(0x0000FF));
     TUpdateCheckForm* window = lastOpenWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->done);

@@ -5,6 +5,8 @@
 #include "tests/testsupport/guitest.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QImage>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -423,4 +428,86 @@ TEST(EditView, PlainSearchGoesForwardWithoutWrapAndNeverSplitsASurrogatePair) {
     EXPECT_EQ(view.anchorOffset(), 6);
     EXPECT_EQ(view.lastSearchText(), u"ab");
     view.detachEditDocument();
+}
+
+namespace {
+
+// WCAG's luminance of an sRGB colour.
+double luminance(QRgb pixel) {
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast of the text of a line in a picture: the line's most frequent colour is its background, the
+// pixel farthest from it in luminance is the text.
+double lineTextContrast(const QImage& image, const QRect& line) {
+    std::map<QRgb, int> counts;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    double best = 1;
+    for (const auto& [pixel, count] : counts) {
+        const double a = luminance(pixel), b = luminance(background);
+        best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    return best;
+}
+
+}  // namespace
+
+// Coloured lines (white text on dark red as an error line, white on green as the flash after a jump) keep their
+// colours with the caret on them: the caret line's pale band would otherwise replace the background and leave
+// white text on it.
+TEST(EditView, ACaretOnAColouredLineLeavesItsTextReadable) {
+    EditDocument document;
+    document.setText(u"<p>first line</p>\n<p>marked line with an error</p>\n<p>line jumped to</p>\n");
+    ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
+    ASSERT_TRUE(document.setLineClass(1, 1));
+    document.setFlashLines({2}, 0x008000, 0xFFFFFF);
+    QWidget window;
+    window.resize(420, 120);
+    EditView view(&window);
+    view.setGeometry(0, 0, 420, 120);
+    view.setEditDocument(&document);
+    view.setCaretLineBackgroundColor(QColor(0xFC, 0xFF, 0xCE));
+    EditViewSettings settings;
+    settings.highlightCaretLine = true;
+    view.setViewSettings(settings);
+    ASSERT_TRUE(showActive(window));
+    view.setFocus();
+    const QDir shots{QStringLiteral(ZOL_SCREENSHOT_FOLDER)};
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    const auto height = static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 1UL));
+    // The text of a line from its third character on, clear of the caret at the line's start (ASCII text: byte
+    // positions are offsets).
+    const auto textOf = [&view, &document, height](std::int32_t line) {
+        const auto x = [&view](std::int32_t offset) {
+            const auto position = static_cast<long>(offset);
+            return static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+        };
+        const int left = x(document.lineStart(line) + 2);
+        return QRect(left, line * height, x(document.lineStart(line) + document.lineLength(line)) - left, height);
+    };
+    struct Step { std::int32_t caretLine; const char* shot; };
+    for (const Step& step : {Step{0, "caret-above-error-line.png"}, Step{1, "caret-on-error-line.png"},
+                             Step{2, "caret-on-flashed-line.png"}}) {
+        SCOPED_TRACE(step.shot);
+        view.setCaretOffset(document.lineStart(step.caretLine), /*cancelSelection=*/true);
+        waitForEvents(50);
+        const QImage image = view.viewport()->grab().toImage();
+        ASSERT_TRUE(image.save(shots.filePath(QString::fromLatin1(step.shot))));
+        for (std::int32_t line : {1, 2}) {
+            const double contrast = lineTextContrast(image, textOf(line));
+            std::printf("%s: text contrast of line %d: %.1f:1\n", step.shot, line, contrast);
+            EXPECT_GE(contrast, 4.5) << line;
+        }
+        if (step.caretLine == 0) {  // an ordinary line still shows the caret line's band
+            EXPECT_EQ(image.pixel(300, height / 2) & 0xFFFFFFu, 0xFCFFCEu);
+        }
+    }
 }
