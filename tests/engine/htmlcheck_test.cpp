@@ -393,6 +393,8 @@ TEST_F(HtmlCheckTest, APageIsHeldToTheStrictOrTransitionalDoctypeItDeclares) {
             reported.push_back({e.ZOLGetString6W(27000, e.ZOLGetInteger2EZ(result, 15000, i)),
                                 e.ZOLGetInteger2EZ(result, 15015, i), text, e.ZOLGetInteger2EZ(result, 15001, i),
                                 e.ZOLGetInteger2EZ(result, 15002, i)});
+            // Each belongs to the family of markup the declared version does not allow, which can switch it off.
+            EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15005, i), 6) << utf16ToUtf8(text);
         }
         ASSERT_EQ(reported.size(), c.mismatches.size());
         for (std::size_t i = 0; i < reported.size(); ++i) {
