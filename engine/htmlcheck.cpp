@@ -596,8 +596,9 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
         const TagTableLock tagTable(text);
         parsed = tidyParseBuffer(d, &input);
         if (parsed >= 0 && !context.failure) {
-            // Holding a page to its declared doctype runs libtidy's repairs, which rewrite parts of the tree (lists
-            // become blockquotes, style elements move): the document's data is read from the tree as parsed.
+            // Holding a page to its declared doctype runs libtidy's repairs, which rewrite parts of the tree (a list
+            // whose only item libtidy inferred becomes a <div>, style elements move to the head): the document's
+            // data is read from the tree as parsed.
             if (const char* mode = declaredDoctypeMode(d)) {
                 if (settings.gatherDocumentData) {
                     gatherDocumentData(d, text, lines, context, report);
