@@ -1,5 +1,6 @@
-// htmlcheck_bench.cpp - the engine's HTML check through its exports, beside bare libtidy parse + diagnostics of
-// the same pages in the same run (the floor).
+// htmlcheck_bench.cpp - the engine's HTML check through its exports, beside bare libtidy (parse, the hold to a
+// declared strict or transitional doctype, diagnostics: the check's libtidy steps) of the same pages in the same
+// run (the floor).
 //
 // Corpus: 1,000 .html files of two Debian manuals, taken in turn from each (bench/htmlcorpus.sh lists them;
 // `make bench` runs it). Each iteration checks every page once, one job per page with fresh state, on 1, 2, 4 or

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/char16.h"
+#include "engine/declareddoctype.h"
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
@@ -66,7 +67,8 @@ inline Bool TIDY_CALL countTidyMessage(TidyMessage message) {
     return no;
 }
 
-/// The floor: a fresh libtidy document, the check's options, parse and diagnostics, messages only counted.
+/// The floor: a fresh libtidy document, the check's options, parse, the declared doctype's hold and diagnostics,
+/// messages only counted.
 inline std::int64_t parseAndDiagnose(const Page& page) {
     std::int64_t messages = 0;
     TidyDoc doc = tidyCreate();
@@ -82,7 +84,11 @@ inline std::int64_t parseAndDiagnose(const Page& page) {
     tidyBufInit(&input);
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(page.text.data())),
                   static_cast<uint>(page.text.size()));
-    if (tidyParseBuffer(doc, &input) >= 0) tidyRunDiagnostics(doc);
+    if (tidyParseBuffer(doc, &input) >= 0) {
+        // A page declaring a strict or transitional doctype is held to it, as the engine's check holds it.
+        if (const char* mode = engine::declaredDoctypeMode(doc)) engine::holdToDoctype(doc, mode);
+        tidyRunDiagnostics(doc);
+    }
     tidyBufDetach(&input);
     tidyRelease(doc);
     return messages;

@@ -8,6 +8,7 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "engine/declareddoctype.h"
 #include "engine/documentarena.h"
 #include "engine/include/zolengine_ids.h"
 #include "engine/messageids.h"
@@ -515,6 +516,21 @@ CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, con
     return m;
 }
 
+/// Links, outline, tag counts, title, description and base address of the parsed tree.
+void gatherDocumentData(TidyDoc doc, std::string_view text, const LineIndex& lines, const CallbackContext& context,
+                        CheckReport& report) {
+    std::map<std::string, TagCount> counts;
+    countWrittenTags(text, counts);
+    TreeWalker(doc, lines, report).walk(counts);
+    // The empty title libtidy inserted is none of the document's: a page without one reports no title.
+    if (context.titleInserted) report.title.clear();
+    report.tags.reserve(counts.size());
+    for (auto& [name, count] : counts) {
+        count.name = utf16FromUtf8(name);
+        report.tags.push_back(std::move(count));
+    }
+}
+
 }  // namespace
 
 std::int32_t configuredNestingLimit() {
@@ -575,30 +591,29 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     // libtidy only reads the attached bytes.
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
     int parsed = -1;
+    bool gathered = false;
     {
         const TagTableLock tagTable(text);
         parsed = tidyParseBuffer(d, &input);
         if (parsed >= 0 && !context.failure) {
-            tidyRunDiagnostics(d);
+            // Holding a page to its declared doctype runs libtidy's repairs, which rewrite parts of the tree (a list
+            // whose only item libtidy inferred becomes a <div>, style elements move to the head): the document's
+            // data is read from the tree as parsed.
+            if (const char* mode = declaredDoctypeMode(d)) {
+                if (settings.gatherDocumentData) {
+                    gatherDocumentData(d, text, lines, context, report);
+                    gathered = true;
+                }
+                holdToDoctype(d, mode);
+            }
+            if (!context.failure) tidyRunDiagnostics(d);
         }
     }
     tidyBufDetach(&input);
     if (context.failure) {
         std::rethrow_exception(context.failure);
     }
-
-    if (settings.gatherDocumentData && parsed >= 0) {
-        std::map<std::string, TagCount> counts;
-        countWrittenTags(text, counts);
-        TreeWalker(d, lines, report).walk(counts);
-        // The empty title libtidy inserted is none of the document's: a page without one reports no title.
-        if (context.titleInserted) report.title.clear();
-        report.tags.reserve(counts.size());
-        for (auto& [name, count] : counts) {
-            count.name = utf16FromUtf8(name);
-            report.tags.push_back(std::move(count));
-        }
-    }
+    if (settings.gatherDocumentData && parsed >= 0 && !gathered) gatherDocumentData(d, text, lines, context, report);
     return report;
 }
 

@@ -30,9 +30,10 @@ struct HtmlCheckSettings {
 std::int32_t configuredNestingLimit();
 
 /// Checks text (UTF-8, lines joined by LF: line n of the text is line n of the job). Messages come in libtidy's
-/// order with every libtidy level but the configuration and dialogue ones. A page nested deeper than the
-/// settings' limit gets one error at the start tag that passes it, and nothing else. Raises EOutOfMemoryError
-/// when memory runs out and Exception when libtidy cannot be set up.
+/// order with every libtidy level but the configuration and dialogue ones; a page that declares a strict or
+/// transitional doctype is held to it (declareddoctype.h). A page nested deeper than the settings' limit gets one
+/// error at the start tag that passes it, and nothing else. Raises EOutOfMemoryError when memory runs out and
+/// Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
 
 /// UTF-16 text of UTF-8 bytes; invalid bytes become U+FFFD.

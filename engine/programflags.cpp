@@ -40,7 +40,8 @@ constexpr ProgramFlagDef kProgramFlags[] = {
     {5, u"Missing title element", u"Reports a document whose head has no <title> element.", "MISSING_TITLE_ELEMENT"},
     {6, u"Obsolete and version-specific markup",
      u"Reports elements and attributes that are obsolete, or that the declared version of HTML does not allow.",
-     "OBSOLETE_ELEMENT ELEMENT_VERS_MISMATCH_ERROR ELEMENT_VERS_MISMATCH_WARN REMOVED_HTML5 BAD_SUMMARY_HTML5"},
+     "OBSOLETE_ELEMENT ELEMENT_VERS_MISMATCH_ERROR ELEMENT_VERS_MISMATCH_WARN MISMATCHED_ATTRIBUTE_ERROR "
+     "MISMATCHED_ATTRIBUTE_WARN REMOVED_HTML5 BAD_SUMMARY_HTML5"},
     {7, u"Character and entity references",
      u"Reports unknown entities, references without their semicolon and ampersands that should be written as "
      u"&amp;amp;.",

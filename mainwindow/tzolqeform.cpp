@@ -571,6 +571,7 @@ void TZOLQEForm::buildViewItems() {
     ui->ViewGutter = checkable(ui->ViewMenu, "&Gutter", nullptr);
     ui->ViewLineNumbers = checkable(ui->ViewMenu, "&Line Numbers", nullptr);
     ui->ViewRightMargin = checkable(ui->ViewMenu, "&Right Margin Line", nullptr);
+    ui->ViewWordWrap = checkable(ui->ViewMenu, "&Word Wrap", nullptr);
     QMenu* toolbars = ui->ViewMenu->addMenu(QStringLiteral("&Toolbars"));
     ui->ViewToolbarsMain = checkable(toolbars, "&Main", nullptr);
     ui->ViewStatusBar = checkable(ui->ViewMenu, "Status &Bar", nullptr);
@@ -609,11 +610,12 @@ void TZOLQEForm::buildViewItems() {
     connect(ui->ViewGutter, &QAction::triggered, this, [this] { ViewGutterClick(); });
     connect(ui->ViewLineNumbers, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
     connect(ui->ViewRightMargin, &QAction::triggered, this, [this] { ViewRightMarginClick(); });
+    connect(ui->ViewWordWrap, &QAction::triggered, this, [this] { OptionsWordWrapClick(); });
     connect(ui->ViewToolbarsMain, &QAction::triggered, this, [this] { ViewToolbarsMainClick(); });
     connect(ui->ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
     connect(ui->HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
 
-    // The view toggle buttons of the editor toolbar. TODO(docks and panes): the handlers of the symbols, wrap,
+    // The view toggle buttons of the editor toolbar. TODO(docks and panes): the handlers of the symbols,
     // highlight, shell and browser buttons come with the editor toggles, docks and panes.
     ui->ViewGutterBtn = checkable(ui->EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
     ui->ViewLineNumbersBtn = checkable(ui->EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
@@ -632,12 +634,13 @@ void TZOLQEForm::buildViewItems() {
     ui->ViewBrowserBtn = checkable(ui->EditorToolbarSPX, "Browser", "Show/Hide Web Browser");
     connect(ui->ViewGutterBtn, &QAction::triggered, this, [this] { ViewGutterClick(); });
     connect(ui->ViewLineNumbersBtn, &QAction::triggered, this, [this] { ViewLineNumbersClick(); });
-    // Until then a click changes no setting, so the button goes back to the state of its setting.
+    connect(ui->OptionsWordWrapBtn, &QAction::triggered, this, [this] { OptionsWordWrapClick(); });
     connect(ui->ViewSplitViewBtn, &QAction::triggered, this, [this] { ViewSplitViewClick(); });
     connect(ui->ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
     connect(ui->ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
-    for (QAction* button : {ui->ViewSymbolsBtn, ui->OptionsWordWrapBtn, ui->LineHighlightButton, ui->ViewShell1Btn,
-                            ui->ViewBrowserBtn, ui->ViewWebBrowser})
+    // Until then a click changes no setting, so the button goes back to the state of its setting.
+    for (QAction* button :
+         {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn, ui->ViewBrowserBtn, ui->ViewWebBrowser})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
 
     // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.

@@ -1208,6 +1208,9 @@ private:
     void ViewSplitViewClick();
     void ViewHorzSplitBtnClick();
     void OptionsSyntaxHighlightingClick();
+    /// The Wrap button and the Word Wrap item (after start-up): flip word wrap (Flags40 0x2) and rewrap both edit
+    /// views, at the right margin when Flags40 0x200000 says so.
+    void OptionsWordWrapClick();
     /// The edit view settings from the interface words and the editor configuration (right margin).
     EditViewSettings editViewSettings() const;
 

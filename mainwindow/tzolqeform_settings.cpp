@@ -360,6 +360,7 @@ void TZOLQEForm::updateToolbarButtons() {
     setChecked(ui->ViewGutter, f40 & interfaceclass::kFlags40Gutter);
     setChecked(ui->ViewLineNumbers, f40 & interfaceclass::kFlags40LineNumbers);
     setChecked(ui->ViewRightMargin, f40 & interfaceclass::kFlags40RightMarginLine);
+    setChecked(ui->ViewWordWrap, f40 & interfaceclass::kFlags40WordWrap);
     setChecked(ui->ViewToolbarsMain, f40 & interfaceclass::kFlags40MainToolbar);
     setChecked(ui->ViewStatusBar, f40 & interfaceclass::kFlags40StatusBar);
     setChecked(ui->ViewFullScreen, f40 & interfaceclass::kFlags40FullScreen);
@@ -598,6 +599,14 @@ void TZOLQEForm::OptionsSyntaxHighlightingClick() {
     prg->editorConfig->Flags40 ^= prgconfigclass::kFlags40SyntaxHighlighting;
     updateToolbarButtons();
     fileinfoclass::applyToAllDocuments(documentArray(), 0);
+}
+
+void TZOLQEForm::OptionsWordWrapClick() {
+    const bool flipped =
+        viewStartupFinished() && flipSetting(&interfaceclass::Flags40, interfaceclass::kFlags40WordWrap);
+    // A click before start-up has finished changes nothing: the checkable items go back to the setting.
+    updateToolbarButtons();
+    if (flipped) applySettings(0);
 }
 
 void TZOLQEForm::ViewExternalBtnClick() {

@@ -63,6 +63,7 @@ class ZolTimer;
     X(QAction, ViewGutter)                                                                                         \
     X(QAction, ViewLineNumbers)                                                                                    \
     X(QAction, ViewRightMargin)                                                                                    \
+    X(QAction, ViewWordWrap)                                                                                       \
     X(QAction, ViewToolbarsMain)                                                                                   \
     X(QAction, ViewStatusBar)                                                                                      \
     X(QAction, HideStatusBar)                                                                                      \

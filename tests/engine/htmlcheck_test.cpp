@@ -330,6 +330,99 @@ TEST_F(HtmlCheckTest, OutlineAndTagCounts) {
     }
 }
 
+/// The body of a page that declares doctype: elements and attributes that HTML 4 and XHTML 1.0 Strict lack on lines
+/// 5 and 6, one that only HTML5 has on line 7, and a <br> inside <p> that all of them allow.
+std::vector<std::u16string> pageDeclaring(const std::u16string& doctype) {
+    return {doctype,
+            u"<html>",
+            u"<head><title>Declared</title></head>",
+            u"<body>",
+            u"<center><p>Centred<br> text</p></center>",
+            u"<p><font color=\"red\">red</font></p>",
+            u"<section><p>new</p></section>",
+            u"</body>",
+            u"</html>"};
+}
+
+TEST_F(HtmlCheckTest, APageIsHeldToTheStrictOrTransitionalDoctypeItDeclares) {
+    struct Mismatch {
+        const char16_t* type;
+        std::int32_t id;
+        std::u16string text;
+        std::int32_t line, character;
+    };
+    const auto strict = [](const std::u16string& version) {
+        return std::vector<Mismatch>{
+            {u"Error", 1023, u"<center> element not available in " + version, 5, 1},
+            {u"Error", 1023, u"<font> element not available in " + version, 6, 4},
+            {u"Error", 1050, u"<font> attribute \"color\" not allowed for " + version, 6, 4},
+            {u"Error", 1023, u"<section> element not available in " + version, 7, 1},
+        };
+    };
+    const struct {
+        std::u16string doctype;
+        std::vector<Mismatch> mismatches;
+    } cases[] = {
+        {u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
+         strict(u"XHTML 1.0 Strict")},
+        {u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">",
+         strict(u"HTML 4.01 Strict")},
+        {u"<!doctype html public \"-//w3c//dtd html 4.01//en\">", strict(u"HTML 4.01 Strict")},  // any case
+        // Transitional has <center> and <font color>; what it lacks is a warning.
+        {u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+         {{u"Warning", 1024, u"<section> element not available in HTML 4.01 Transitional", 7, 1}}},
+        {u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
+         {{u"Warning", 1024, u"<section> element not available in XHTML 1.0 Transitional", 7, 1}}},
+        // Pages that declare no strict or transitional doctype are checked as libtidy infers their version.
+        {u"<!DOCTYPE html>", {}},
+        {u"", {}},
+        {u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\">", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.doctype));
+        const std::int32_t result = check(pageDeclaring(c.doctype));
+        std::vector<Mismatch> reported;
+        for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(result, 6003); ++i) {
+            const std::u16string text = textOf(e.ZOLGetString2W(result, 12001, i));
+            if (text.find(u" not available in ") == std::u16string::npos &&
+                text.find(u" not allowed for ") == std::u16string::npos) {
+                continue;
+            }
+            reported.push_back({e.ZOLGetString6W(27000, e.ZOLGetInteger2EZ(result, 15000, i)),
+                                e.ZOLGetInteger2EZ(result, 15015, i), text, e.ZOLGetInteger2EZ(result, 15001, i),
+                                e.ZOLGetInteger2EZ(result, 15002, i)});
+            // Each belongs to the family of markup the declared version does not allow, which can switch it off.
+            EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15005, i), 6) << utf16ToUtf8(text);
+        }
+        ASSERT_EQ(reported.size(), c.mismatches.size());
+        for (std::size_t i = 0; i < reported.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(textOf(reported[i].type), c.mismatches[i].type);
+            EXPECT_EQ(reported[i].id, c.mismatches[i].id);
+            EXPECT_EQ(utf16ToUtf8(reported[i].text), utf16ToUtf8(c.mismatches[i].text));
+            EXPECT_EQ(reported[i].line, c.mismatches[i].line);
+            EXPECT_EQ(reported[i].character, c.mismatches[i].character);
+        }
+    }
+}
+
+TEST_F(HtmlCheckTest, APageHeldToItsDoctypeKeepsTheOutlineAsWritten) {
+    // libtidy's repairs turn the outer list, whose only item it inferred, into a <div>: the outline and the tag
+    // counts are the page's own.
+    const std::int32_t result =
+        check({u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+               u"<html><head><title>Lists</title></head>", u"<body><ul><ul><li>x</li></ul></ul></body></html>"});
+    std::vector<std::u16string> outline;
+    for (std::int32_t i = 0; i < e.ZOLGetIntegerEZ(result, 6004); ++i) {
+        outline.push_back(textOf(e.ZOLGetString2W(result, 12002, i)));
+    }
+    const std::vector<std::u16string> expected = {u"<html>",   u"  <head>",     u"    <title>",     u"  <body>",
+                                                  u"    <ul>", u"      <li>", u"        <ul>", u"          <li>"};
+    EXPECT_EQ(outline, expected);
+}
+
 TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
     // 200,000 levels overflow libtidy's stack; the check stops at the first start tag past 5,000 levels. The
     // character before the elements lies outside the BMP, so the place counts it as two units.

@@ -3,6 +3,7 @@
 #include "tests/engine/engineloader.h"
 
 #include "core/char16.h"
+#include "engine/declareddoctype.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +214,10 @@ int libtidyMessages(const std::string& text) {
     TidyBuffer input;
     tidyBufInit(&input);
     tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
-    if (tidyParseBuffer(doc, &input) >= 0) tidyRunDiagnostics(doc);
+    if (tidyParseBuffer(doc, &input) >= 0) {
+        if (const char* mode = engine::declaredDoctypeMode(doc)) engine::holdToDoctype(doc, mode);
+        tidyRunDiagnostics(doc);
+    }
     tidyBufDetach(&input);
     tidyRelease(doc);
     return messages;
@@ -233,17 +237,22 @@ TEST_F(OddInputTest, DeepNestingOfEveryKindGivesLibtidysMessages) {
         {"lists", u"<ul><li>x"},
     };
     constexpr int kDepth = 1000;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.structure);
-        std::vector<std::u16string> lines = {u"<!DOCTYPE html>", u"<title>t</title>"};
-        std::string text = "<!DOCTYPE html>\n<title>t</title>\n";
-        for (int i = 0; i < kDepth; ++i) {
-            lines.push_back(c.level);
-            text += utf16ToUtf8(c.level) + "\n";
+    // A page declaring a strict doctype also goes through libtidy's repairs, which walk the tree by recursion too.
+    const char16_t* const doctypes[] = {u"<!DOCTYPE html>", u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">"};
+    for (const char16_t* doctype : doctypes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.structure);
+            SCOPED_TRACE(utf16ToUtf8(doctype));
+            std::vector<std::u16string> lines = {doctype, u"<title>t</title>"};
+            std::string text = utf16ToUtf8(doctype) + "\n<title>t</title>\n";
+            for (int i = 0; i < kDepth; ++i) {
+                lines.push_back(c.level);
+                text += utf16ToUtf8(c.level) + "\n";
+            }
+            const std::int32_t checked = checkLines(lines);
+            EXPECT_EQ(e.ZOLGetIntegerEZ(checked, ZOLENGINE_RESULT_MESSAGES), libtidyMessages(text));
+            EXPECT_GE(e.ZOLGetIntegerEZ(checked, ZOLENGINE_RESULT_MESSAGES), kDepth / 2);
         }
-        const std::int32_t checked = checkLines(lines);
-        EXPECT_EQ(e.ZOLGetIntegerEZ(checked, ZOLENGINE_RESULT_MESSAGES), libtidyMessages(text));
-        EXPECT_GE(e.ZOLGetIntegerEZ(checked, ZOLENGINE_RESULT_MESSAGES), kDepth / 2);
     }
 }
 

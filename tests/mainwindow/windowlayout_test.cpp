@@ -441,6 +441,50 @@ TEST_F(WindowLayoutTest, TheViewTogglesFlipTheirSettingAndSurviveARestart) {
     EXPECT_FALSE(again.ui->OpenDockablePanelSPX->isHidden());
 }
 
+TEST_F(WindowLayoutTest, TheWrapButtonAndItemToggleWrappingAndTheNextRunKeepsIt) {
+    ASSERT_TRUE(ui().Flags40 & 0x2) << "word wrap is on by default";
+    ui().Flags40 &= ~0x200000u;
+    SpyForm& form = build();
+    form.applySettings(0);
+    ASSERT_TRUE(form.ui->LMDEdit1->wrapsToWindow());
+
+    // Before start-up has finished a click changes nothing, and the button springs back to the setting.
+    form.ui->OptionsWordWrapBtn->trigger();
+    EXPECT_TRUE(ui().Flags40 & 0x2);
+    EXPECT_TRUE(form.ui->OptionsWordWrapBtn->isChecked());
+
+    state().startupFinished = 1;
+    struct Step {
+        QAction* item;
+        bool wraps;
+    };
+    const Step steps[] = {{form.ui->OptionsWordWrapBtn, false}, {form.ui->ViewWordWrap, true},
+                          {form.ui->ViewWordWrap, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item->text().toStdString());
+        step.item->trigger();
+        EXPECT_EQ(bool(ui().Flags40 & 0x2), step.wraps);
+        EXPECT_EQ(form.ui->LMDEdit1->wrapsToWindow(), step.wraps);
+        EXPECT_EQ(form.ui->LMDEdit2->wrapsToWindow(), step.wraps);
+        EXPECT_EQ(form.ui->OptionsWordWrapBtn->isChecked(), step.wraps);
+        EXPECT_EQ(form.ui->ViewWordWrap->isChecked(), step.wraps);
+    }
+    ASSERT_TRUE(writeEditorSettings());
+
+    // The next run starts without wrap, its button and item unchecked.
+    form_.reset();
+    start();
+    state().primaryLibraryName.setString(kRealEngine);
+    ASSERT_TRUE(readEditorSettings());
+    EXPECT_FALSE(ui().Flags40 & 0x2);
+    SpyForm& again = build();
+    again.applySettings(0);
+    EXPECT_FALSE(again.ui->LMDEdit1->wrapsToWindow());
+    EXPECT_EQ(again.ui->LMDEdit1->viewSettings().wrap, EditWrap::None);
+    EXPECT_FALSE(again.ui->OptionsWordWrapBtn->isChecked());
+    EXPECT_FALSE(again.ui->ViewWordWrap->isChecked());
+}
+
 TEST_F(WindowLayoutTest, ScreenshotsOfTheLayouts) {
     SpyForm& form = build();
     form.show();
