@@ -33,7 +33,9 @@ public:
     StrStoreW engineOptionsFiles;    ///< engine options files, separated by semicolons
     StrStoreW reportScripts;         ///< 9 (setString only); "(default)" means the program-wide scripts
     std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
-    std::uint32_t listOptionFlags = 0xFFFF;     ///< 0x10000 disables the media-type check of followed links
+    std::uint32_t listOptionFlags = 0xFFFF;     ///< kListNoMediaTypeCheck and others
+    /// Bit of listOptionFlags: the engine checks no media type of followed links.
+    static constexpr std::uint32_t kListNoMediaTypeCheck = 0x10000;
 
     /// Eleven empty strings, no options node, listOptionFlags 0xFFFF.
     batchwizclass2();
