@@ -373,8 +373,10 @@ TEST_F(FollowTest, TheFollowDecisionForOneLink) {
         {&web, u"http://example.com/b.html", u"a href", true, 0},
         {&web, u"http://example.com/dir/", u"a href", true, 0},
         {&web, u"http://example.com/x.unknown", u"a href", false, 0},
-        {&web, u"file:///etc/passwd.html", u"a href", false, 0},      // never a local file from the web
-        {&web, u"file://server/share/x.html", u"a href", false, 0},
+        {&web, u"file:///etc/passwd.html", u"a href", false, J::kFollowUnfetchable},  // never a local file
+        {&web, u"file://server/share/x.html", u"a href", false, J::kFollowUnfetchable},
+        {&web, u"ftp://example.com/b.html", u"a href", false, J::kFollowUnfetchable},  // nothing fetches it
+        {&web, u"HTTPS://example.com/b.html", u"a href", true, 0},
         {&webTyped, u"http://example.com/dir/", u"a href", true, J::kFollowCheckMediaType},
         {&webTyped, u"http://example.com/x.unknown", u"a href", true, J::kFollowCheckMediaType},
         {&webTyped, u"http://example.com/x.html", u"a href", true, 0},
@@ -390,6 +392,24 @@ TEST_F(FollowTest, TheFollowDecisionForOneLink) {
     std::int32_t flags = -1;
     EXPECT_FALSE(J::normalizeFollowLink(page, nullptr, flags));
     EXPECT_EQ(flags, 0);
+}
+
+// A web page's links that nothing here can download make no targets (which would only fail); one line says so.
+TEST_F(FollowTest, AWebPagesUnfetchableLinksMakeNoTargetsAndOneLine) {
+    LinkMaker links;
+    T web(job.get());
+    web.text.setString(u"http://example.com/index.html");
+    web.flags = T::kUrl | T::kFollowLinks;
+    web.links = links.list({u"ftp://example.com/a.html", u"file:///etc/b.html", u"http://example.com/c.html",
+                            u"ftp://example.com/d/"});
+    EXPECT_EQ(job->addFLLinks(web), J::kFollowDone);
+    ASSERT_EQ(job->followedTargets->inarray, 1u);
+    EXPECT_EQ((*job->followedTargets)[0]->text.view(), u"http://example.com/c.html");
+    const std::vector<std::u16string> shown = texts();
+    const std::u16string line =
+        u"Not following 3 links that cannot be downloaded (only http: and https: links are followed).";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), line), 1)
+        << utf16ToUtf8(shown.empty() ? u"" : shown.back());
 }
 
 TEST_F(FollowTest, FollowedTargetsTakeTheDepthAndAreAddedOnce) {
