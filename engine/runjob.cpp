@@ -12,6 +12,7 @@
 #include "engine/jscheck.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
+#include "engine/robotscheck.h"
 #include "engine/spellcheck.h"
 #include "engine/syntaxmessages.h"
 #include "engine/tools.h"
@@ -132,7 +133,8 @@ void finishMessages(std::deque<CheckMessage>& messages, const JobRequest& reques
     if ((request.flags2 & ZOLENGINE_JOBFLAG2_COMBINE_SIMILAR) != 0) combineSimilar(messages);
 }
 
-/// A CSS (kind 10) or script (kind 14) document: its check's messages, filtered as those of a page are.
+/// A CSS (kind 10), script (kind 14) or robots.txt (kind 20) document: its check's messages, filtered as those of
+/// a page are.
 std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest& request) {
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
     CheckReport report;
@@ -145,6 +147,9 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
         if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS) {
             useCssMessageKind(messages);
             checkCss(text, CssInput::StyleSheet, messages);
+        } else if (request.kind == ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT) {
+            useRobotsMessageKind(messages);
+            checkRobotsTxt(text, messages);
         } else {
             useJavaScriptMessageKind(messages);
             checkJavaScript(text, messages);
@@ -160,6 +165,10 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
 
 }  // namespace
 
+void applyMessageFilters(std::deque<CheckMessage>& messages, const RunSettings& settings) {
+    std::erase_if(messages, [&](CheckMessage& m) { return !applyMessageSettings(m, settings); });
+}
+
 std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     JobRequest request;
     if (!job.prepareRun(request)) {
@@ -173,12 +182,12 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         if (!error.empty()) job.setText(ZOLENGINE_JOB_ERROR_TEXT, error);
         return result;
     }
-    if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS || request.kind == ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT) {
+    if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS || request.kind == ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT ||
+        request.kind == ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT) {
         return runSyntaxCheck(configuration, request);
     }
     auto result = std::make_shared<Result>();
     if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
-        // TODO(other checkers): the robots.txt check (kind 20) is not built yet; its runs give an empty result.
         // (Link-check runs, kind 7, never come here: ZOLRunJob hands them to the link checker.)
         return result;
     }

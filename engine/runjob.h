@@ -4,6 +4,7 @@
 // so runs of different jobs proceed in parallel.
 #pragma once
 
+#include <deque>
 #include <memory>
 
 namespace engine {
@@ -11,6 +12,12 @@ namespace engine {
 class Configuration;
 class Job;
 class Result;
+struct CheckMessage;
+struct RunSettings;
+
+/// Drops the messages the settings hide by ID (13001), text or program flag, and applies the type overrides
+/// (13000). Every check's messages pass these filters, whatever checker made them.
+void applyMessageFilters(std::deque<CheckMessage>& messages, const RunSettings& settings);
 
 /// Runs job. Null when the job's input cannot be had (its error text 8007 says why). Raises EOutOfMemoryError
 /// and Exception as the check does.

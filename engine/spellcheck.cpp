@@ -17,6 +17,7 @@
 #include "engine/jobresult.h"
 #include "engine/markupscan.h"
 #include "engine/messageids.h"
+#include "engine/runjob.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
@@ -253,6 +254,8 @@ std::shared_ptr<Result> runSpellJob(Configuration& configuration, const JobReque
         configuration.flag(ZOLENGINE_OPTION_SPELLING_OPTIONS, ZOLENGINE_SPELLING_REPEATED_WORDS) == 1;
     std::optional<SpellReport> found = spellCheckDocument(utf16FromUtf8(request.text), callback, lookForRepeats);
     if (!found) throw Exception(u"The spell checker could not parse the document.");
+    // The message-ID settings hold for spelling messages as for every other message.
+    applyMessageFilters(found->report.messages, *configuration.runSettings());
     auto result = std::make_shared<JobResult>();
     result->adopt(std::move(found->report), request.location);
     result->setCount(ZOLENGINE_RESULT_MISSPELLINGS, found->misspellings);

@@ -359,6 +359,20 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
     }
 }
 
+// Blocks after many font elements left open would make libtidy's tree grow with the square of the page: one
+// error instead of a check that takes minutes.
+TEST_F(HtmlCheckTest, PagesReopeningTooManyFontsGetOneErrorInsteadOfACheck) {
+    std::u16string blocks;
+    for (int i = 0; i < 2000; ++i) blocks += u"<div>x<font>x</div>";
+    const std::int32_t result = check({u"<!DOCTYPE html><title>fonts</title>", blocks});
+    const std::vector<Message> messages = messagesOf(result);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, u"<div> and the blocks before it reopen too many <font> elements left open; the "
+                                u"document was not checked");
+    EXPECT_EQ(messages[0].type, u"Error");
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1114);
+}
+
 TEST_F(HtmlCheckTest, MessageExportsInXmlAndCsv) {
     const std::int32_t result = check({u"<!DOCTYPE html><title>t</title>", u"<p a=\"1\">x & \"y\"</q>"});
     std::vector<std::u16string> xml, csv;
