@@ -22,12 +22,33 @@
 #include <climits>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 namespace engine {
 namespace {
+
+std::mutex& runHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void()>& runHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+/// Calls the tests' hook, if any, once the run holds its settings: whatever it changes waits for the next run.
+void atSettingsHeld() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(runHookMutex());
+        hook = runHook();
+    }
+    if (hook) hook();
+}
 
 // Validation types of the built-in configuration (see optiontable.cpp).
 constexpr std::int32_t kErrorsAndWarningsOnly = 1;
@@ -137,6 +158,7 @@ void finishMessages(std::deque<CheckMessage>& messages, const JobRequest& reques
 /// a page are.
 std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest& request) {
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    atSettingsHeld();
     CheckReport report;
     const std::u16string text = utf16FromUtf8(request.text);
     request.text.clear();
@@ -165,6 +187,13 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
 
 }  // namespace
 
+void setRunHookForTests(std::function<void()> hook) {
+    std::lock_guard lock(runHookMutex());
+    runHook() = std::move(hook);
+}
+
+void heldSettingsReached() { atSettingsHeld(); }
+
 void applyMessageFilters(std::deque<CheckMessage>& messages, const RunSettings& settings) {
     std::erase_if(messages, [&](CheckMessage& m) { return !applyMessageSettings(m, settings); });
 }
@@ -192,6 +221,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         return result;
     }
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    atSettingsHeld();
     const RunSettings& runSettings = *held;
     HtmlCheckSettings settings;
     if (runSettings.accessibility) {
