@@ -740,6 +740,8 @@ TEST_F(DocumentIo, TheFileTimeNeedsNoOpen) {
     EXPECT_FALSE(onPipe.timedOut) << onPipe;
     EXPECT_EQ(onPipe.exitCode, 0) << onPipe;
 
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
     if (!otherUserCanLookIn(folder_.path().string())) GTEST_SKIP() << "needs root to act as another user";
     FileDocument page(folder_, "closed.htm", "one");
     ASSERT_EQ(::chmod(page.file.c_str(), 0600), 0);
