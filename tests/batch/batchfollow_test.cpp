@@ -394,6 +394,28 @@ TEST_F(FollowTest, TheFollowDecisionForOneLink) {
     EXPECT_EQ(flags, 0);
 }
 
+// A pass tells the engine about the media-type check from the job's copy of the list's options (taken at job
+// begin), as every other reading of the run does, whatever copy of the options was taken since.
+TEST_F(FollowTest, APassTakesTheMediaTypeFlagFromTheJobsCopyOfTheListOptions) {
+    job->editorConfigHandle = state().configurationHandle;
+    const EngineEntryPoints& e = engineEntryPoints();
+    const auto flagAfterPass = [&](std::uint32_t jobCopy, std::uint32_t listOptions) {
+        auto list = std::make_unique<batchwizclass2>();
+        list->listOptionFlags = listOptions;
+        setCurrentListOptions(std::move(list));
+        job->captureSettings();
+        setCurrentListOptions(nullptr);
+        job->listOptionFlags = jobCopy;
+        job->setLinkCheck(1);
+        e.ZOLSetFlag(job->runConfiguration(), ZOLENGINE_OPTION_BATCH_OPTIONS, 2u, 0);
+        job->beginPass();
+        return e.ZOLGetFlag(job->runConfiguration(), ZOLENGINE_OPTION_BATCH_OPTIONS, 2u) != 0;
+    };
+    constexpr std::uint32_t kNoCheck = 0xFFFF | batchwizclass2::kListNoMediaTypeCheck;
+    EXPECT_TRUE(flagAfterPass(kNoCheck, 0xFFFF));
+    EXPECT_FALSE(flagAfterPass(0xFFFF, kNoCheck));
+}
+
 // A web page's links that nothing here can download make no targets (which would only fail); one line says so.
 TEST_F(FollowTest, AWebPagesUnfetchableLinksMakeNoTargetsAndOneLine) {
     LinkMaker links;
