@@ -113,7 +113,8 @@ bool checkLine(std::u16string_view line, std::size_t start, bool& inGroup, Synta
 
 void checkRobotsTxt(std::u16string_view text, SyntaxMessages& messages) {
     bool inGroup = false;
-    std::size_t start = 0;
+    // A byte-order mark is no part of the first field.
+    std::size_t start = !text.empty() && text.front() == u'\uFEFF' ? 1 : 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of(u"\r\n", start);
         if (end == std::u16string_view::npos) end = text.size();

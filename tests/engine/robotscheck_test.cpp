@@ -40,6 +40,7 @@ TEST(RobotsCheck, ReportsEachFaultAtItsLine) {
          u"Sitemap: https://example.com/sitemap.xml",
          ""},
         {u"USER-AGENT: bot\r\ndisallow:", ""},                          // fields without case, empty rule
+        {u"\uFEFFUser-agent: *\nDisallow: /", ""},                       // a byte-order mark
         {u"Disallow: /a\nUser-agent: *", "1:1+8 E 5003\n"},             // a rule before any group
         {u"Crawl-delay: 5\nUser-agent: *", "1:1+11 E 5003\n"},
         {u"Sitemap: /a.xml\nUser-agent: *", "1:10+6 E 5004\n"},         // a sitemap needs no group
