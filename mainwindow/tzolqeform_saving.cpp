@@ -39,9 +39,6 @@ namespace {
 
 constexpr std::uint32_t kMbButtonsOkCancel = 0x1;
 
-/// A bare name (such as an exported report's) would otherwise be written into the process's working folder.
-bool hasOwnFile(const fileinfoclass& document) { return document.hasOwnFile(); }
-
 std::u16string inQuotes(std::u16string_view text) {
     std::u16string out = u"\"";
     out += text;
@@ -94,12 +91,12 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 
     EditDocument* edit = document->editDocument;
     bool save = true;
-    if ((flags & kSaveSkipUnmodified) && hasOwnFile(*document) && (!edit || !edit->isModified()) &&
+    if ((flags & kSaveSkipUnmodified) && document->hasOwnFile() && (!edit || !edit->isModified()) &&
         !(flags & kSaveAllOneEncoding) && !SaveAllCodePageLock)
         save = false;
     if ((flags & kSaveSkipReadOnly) && edit && edit->isReadOnly()) save = false;
 
-    if (save && !(flags & (kSaveNoDiskQuestion | kSaveAskName)) && hasOwnFile(*document) &&
+    if (save && !(flags & (kSaveNoDiskQuestion | kSaveAskName)) && document->hasOwnFile() &&
         QFileInfo::exists(toQString(document->path)) && document->checkFileChanged(0) == 1) {
         StrStoreW name(u"");
         document->getQuotedName(name, 1);
@@ -133,7 +130,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
             const std::u16string text = u"Error saving copy to " + target + u".";
             showStatusMessage(text.c_str(), kStatusError);
         }
-    } else if (!hasOwnFile(*document) || (flags & kSaveAskName)) {
+    } else if (!document->hasOwnFile() || (flags & kSaveAskName)) {
         result = saveAsName(strip, *document, folder, flags);
     } else {
         if (SaveAllCodePageLock) {
@@ -187,7 +184,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
     dialog.setDefaultSuffix(QString());
     document.setSaveDialogFilter(&dialog);
     // An untitled document (or one with a bare name) starts in the last save folder, proposing its name.
-    const bool ownFile = hasOwnFile(document);
+    const bool ownFile = document.hasOwnFile();
     const QString proposed = document.hasFile ? QFileInfo(toQString(document.path)).fileName() : QString();
     if (ownFile && folder) dialog.setDirectory(toQString(folder));
     else if (ownFile) dialog.setDirectory(QFileInfo(toQString(document.path)).absolutePath());

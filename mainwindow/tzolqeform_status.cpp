@@ -44,6 +44,7 @@ int statusRank(std::uint32_t options) {
     if (options & MainWindowServices::kStatusResult) return 1;
     return 0;
 }
+
 StatusGate& statusGate() {
     static StatusGate gate;
     return gate;
