@@ -371,7 +371,8 @@ public:
     void setArrayString(std::u16string_view array, std::u16string_view key, std::u16string_view text);
     /// Sets "_JOB"/"linkcheck" to value.
     void setLinkCheck(std::int32_t value);
-    /// The last known "_JOB"/"linkcheck" answer, -1 while it has no value. Lock-free, for the window.
+    /// linkCheckReading of "_JOB"/"linkcheck" when it was last set through the job (0 while it has no value).
+    /// Lock-free, for the window and the report names.
     std::int32_t linkCheckValue() const noexcept { return linkCheckCopy_.load(std::memory_order_acquire); }
 
     /// out = the text of "_JOB"/array/key; false (out emptied) when there is no such element.
@@ -595,6 +596,9 @@ public:
     static constexpr std::int32_t kFollowStopped = 1;    ///< the job adds no more targets
     /// Out flag of normalizeFollowLink: the new target's media type is checked when its response arrives.
     static constexpr std::int32_t kFollowCheckMediaType = 0x1;
+    /// Out flag of normalizeFollowLink: a URL target's link is not followed because nothing here can fetch it
+    /// (neither http: nor https:; a local file, ftp:, ...).
+    static constexpr std::int32_t kFollowUnfetchable = 0x2;
     /// One entry of a folder being expanded, as the folder listing gave it.
     struct FolderEntry {
         std::u16string name;   ///< the name as text (valid UTF-8 on disk)
@@ -668,7 +672,11 @@ public:
     /// double quote is refused (it would end the quoted command early); a name starting with "-" gets "./" in
     /// front so it never reads as a command-line switch.
     void openTargetsInEditor();
-    /// Whether "_JOB"/"linkcheck" is true (an integer or real not 0, or a text reading as a non-zero number).
+    /// The one reading of "_JOB"/"linkcheck" (null: the element is missing): an integer as it is, a real at its
+    /// nearest integer (halves away from zero), a text by its leading decimal number the same way; missing, a
+    /// text without digits and any other type read 0. Link checking is on when the reading is not 0.
+    static std::int32_t linkCheckReading(const VariableStore* element);
+    /// Whether linkCheckReading of "_JOB"/"linkcheck" is not 0.
     bool linkCheckOn();
 
     // ---- HTTP downloads of URL targets (batchwizardjobclass_http.cpp) ----
@@ -799,7 +807,7 @@ private:
     std::vector<ProgressCacheClass> spareLines_;
     /// The targets of each numbered page in list order, while reports_CompilePages runs (empty otherwise).
     std::vector<std::vector<BatchWizTargetClass*>> reportPageTargets_;
-    std::atomic<std::int32_t> linkCheckCopy_{-1};
+    std::atomic<std::int32_t> linkCheckCopy_{0};
     /// linkStore's records by their hash, so that a merge finds a shared record without a search of the store.
     LinkRecordIndex linkIndex_;
     /// linkStore is sorted (cleared when the merge appends a record, set by orderLinkStore).

@@ -271,8 +271,7 @@ StrStoreW& BatchWizardJobClass::reports_GetFilename(StrStoreW& out, std::int32_t
     } else if (page >= kPageDuplicateDescriptions && page <= kPageImportantMessages) {
         out.append(kPageSuffixes[page - kPageDuplicateDescriptions]);
     } else if (page == kPageMasterLinks) {
-        const std::int32_t linkCheck = linkCheckValue();
-        if (linkCheck == 0 || linkCheck == -1 || (optionFlags2 & kOption2MasterLinkReport) == 0) {
+        if (linkCheckValue() == 0 || (optionFlags2 & kOption2MasterLinkReport) == 0) {
             out.setString(u"");
             return out;
         }

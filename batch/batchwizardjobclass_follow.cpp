@@ -95,19 +95,12 @@ int decideByExtension(const StrStoreW& extension, const char16_t* noFollow, cons
     return -1;
 }
 
-int compareExact(const T* key, const T* item) {
-    return T::compareTargets(const_cast<T&>(*key), const_cast<T&>(*item), 0);
-}
-
-int compareCaseBlind(const T* key, const T* item) {
-    return T::compareTargets(const_cast<T&>(*key), const_cast<T&>(*item), 1);
-}
-
-/// Whether list holds a target equal to target: exact, then (caseBlind) comparing the texts without case.
+/// Whether list (kept in compareTargetsCallback's order) holds a target equal to target: with case, then
+/// (caseBlind) comparing the texts without case.
 T* findEqualTarget(BatchTargetList* list, T* target, bool caseBlind) {
     if (!list || list->inarray == 0) return nullptr;
-    std::int32_t at = list->findSorted(static_cast<const T*>(target), &compareExact);
-    if (at < 0 && caseBlind) at = list->findSorted(static_cast<const T*>(target), &compareCaseBlind);
+    std::int32_t at = list->findSorted(static_cast<const T*>(target), &compareTargetsCallback);
+    if (at < 0 && caseBlind) at = list->findSorted(static_cast<const T*>(target), &compareTargetsExact);
     return at >= 0 ? (*list)[static_cast<std::uint32_t>(at)] : nullptr;
 }
 
@@ -371,8 +364,14 @@ bool BatchWizardJobClass::normalizeFollowLink(BatchWizTargetClass& target, const
     const bool url = (target.flags & T::kUrl) != 0;
     const bool local = isAbsoluteLocalPath(address.c_str());
     if (!url && !local) return false;
-    // A page from the web never makes a file of this computer a target: its text would land in the report.
-    if (url && (local || link->localPath || startsWithNoCase(link->view(), u"file:"))) return false;
+    // A URL target follows only what can be downloaded: a page from the web never makes a file of this computer
+    // a target (its text would land in the report), and other schemes (ftp:, ...) would only make targets that
+    // fail.
+    if (url && (local || link->localPath ||
+                !(startsWithNoCase(link->view(), u"http:") || startsWithNoCase(link->view(), u"https:")))) {
+        outFlags |= kFollowUnfetchable;
+        return false;
+    }
 
     const batchwizclass& settings = followSettings(job);
     const char16_t* noFollow = listOf(target.noFollowExtensions, settings.noFollowExtensions);
@@ -416,6 +415,7 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
     }
     const std::int32_t depth = std::max(target.depthLimit - 1, -1);
     std::uint32_t count = 0;
+    std::uint32_t unfetchable = 0;
     std::unique_lock lock(followLock);
     try {
         StrStoreW text;
@@ -423,7 +423,10 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
             if (!occurrence) continue;
             const EditorLinkStore_Main* link = occurrence->link;
             std::int32_t outFlags = 0;
-            if (!normalizeFollowLink(target, link, outFlags)) continue;
+            if (!normalizeFollowLink(target, link, outFlags)) {
+                if (outFlags & kFollowUnfetchable) ++unfetchable;
+                continue;
+            }
             text = *link;
             if (startsWithNoCase(text.view(), u"file:")) fileUrlToPath(text);
             std::unique_ptr<T> made =
@@ -443,7 +446,7 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
             }
             made->depthLimit = depth;
             if (outFlags & kFollowCheckMediaType) made->flags2 |= T::kCheckMediaType;
-            if (followedTargets->addPointer(made.get(), &compareExact) < 0) {
+            if (followedTargets->addPointer(made.get(), &compareTargetsCallback) < 0) {
                 throw Exception(u"addPointer() failed: Error 2003092400");
             }
             made.release();  // followedTargets owns it
@@ -463,6 +466,14 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
         throw;
     }
     lock.unlock();
+    if (unfetchable > 0 && messageLevelEnabled(2)) {
+        StrStoreW line(u"Not following ");
+        line.append(decimalText(unfetchable).c_str());
+        line.append(u" ");
+        line.append(pluralString(u"link", unfetchable));
+        line.append(u" that cannot be downloaded (only http: and https: links are followed).");
+        addProgressLine(2, line.c_str(), kLinePlain);
+    }
     if (messageLevelEnabled(2)) {
         StrStoreW line(u"Added ");
         line.append(decimalText(count).c_str());

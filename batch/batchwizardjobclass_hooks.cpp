@@ -270,13 +270,10 @@ VariableStore& BatchWizardJobClass::jobArray() {
 }
 
 void BatchWizardJobClass::refreshLinkCheckCopy() {
-    std::int32_t value = -1;
+    const VariableStore* element = nullptr;
     VariableStoreWithName* job = interpreter.variables.findValue(kJobName);
-    if (job && job->type == VS::kTypeArray) {
-        const VariableStore* element = elementOf(*job, u"linkcheck", /*create=*/false);
-        if (element && element->type != VS::kTypeNone) value = answerOf(element);
-    }
-    linkCheckCopy_.store(value, std::memory_order_release);
+    if (job && job->type == VS::kTypeArray) element = elementOf(*job, u"linkcheck", /*create=*/false);
+    linkCheckCopy_.store(linkCheckReading(element), std::memory_order_release);
 }
 
 void BatchWizardJobClass::setJobVariable(std::u16string_view key, std::u16string_view text) {

@@ -21,6 +21,11 @@
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace {
 
 template <class Entry, class... Args>
@@ -41,24 +46,42 @@ void rethrowLogged(BatchWizardJobClass& job, const char16_t* id, const Exception
                                              BatchWizardJobClass::kLineFlush);
 }
 
-/// Whether a text reads as a non-zero decimal number (leading blanks and a sign allowed).
-bool textIsNonZeroNumber(std::u16string_view text) {
+/// The leading decimal number of a text (blanks, a sign, digits and a fraction); 0 without digits.
+double leadingDecimal(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
-    bool nonZero = false;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        digits = true;
-        nonZero = nonZero || text[i] != u'0';
+    std::string ascii;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        if (text[i] == u'-') ascii += '-';
+        ++i;
     }
-    if (i < text.size() && text[i] == u'.') {
-        for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9') {
             digits = true;
-            nonZero = nonZero || text[i] != u'0';
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
         }
+        ascii += static_cast<char>(c);
     }
-    return digits && nonZero;
+    if (!digits) return 0;
+    double value = 0;
+    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return value;
+}
+
+/// value rounded to the nearest integer (halves away from zero), clamped to 32 bits; NaN gives 0.
+std::int32_t nearestInteger(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(value);
+    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(rounded);
 }
 
 /// The element key of "_JOB", or null; caller holds userFunctionLock.
@@ -99,20 +122,23 @@ void requestOverall(BatchWizardJobClass& job, std::uint32_t mode, std::int32_t v
 
 }  // namespace
 
-bool BatchWizardJobClass::linkCheckOn() {
-    std::lock_guard lock(userFunctionLock);
-    const VariableStore* element = jobElement(interpreter, u"linkcheck");
-    if (!element) return false;
+std::int32_t BatchWizardJobClass::linkCheckReading(const VariableStore* element) {
+    if (!element) return 0;
     switch (element->type) {
     case VariableStore::kTypeInt:
-        return element->data.i != 0;
+        return element->data.i;
     case VariableStore::kTypeDouble:
-        return element->data.d != 0.0;
+        return nearestInteger(element->data.d);
     case VariableStore::kTypeString:
-        return textIsNonZeroNumber(textOf(*element));
+        return nearestInteger(leadingDecimal(textOf(*element)));
     default:
-        return false;
+        return 0;
     }
+}
+
+bool BatchWizardJobClass::linkCheckOn() {
+    std::lock_guard lock(userFunctionLock);
+    return linkCheckReading(jobElement(interpreter, u"linkcheck")) != 0;
 }
 
 // ---- second phase ----
@@ -212,10 +238,9 @@ void BatchWizardJobClass::beginPass() {
         const std::int32_t cfg = runConfiguration();
         const EngineEntryPoints& e = engineEntryPoints();
         engineCall(e.ZOLSetFlag, cfg, ZOLENGINE_OPTION_BATCH_OPTIONS, 1u, 0);
-        const batchwizclass2* list = listOptions();
-        if (list && (list->listOptionFlags & 0x10000)) {
+        // The job's copy of the list's options, taken at job begin, as every other reading in the run.
+        if (listOptionFlags & batchwizclass2::kListNoMediaTypeCheck)
             engineCall(e.ZOLSetFlag, cfg, ZOLENGINE_OPTION_BATCH_OPTIONS, 2u, 1);
-        }
     }
 }
 

@@ -317,11 +317,13 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
     std::int64_t lo = 0, hi = 0;
     pageWindow(page, spread, last, lo, hi);
 
-    StrStoreW name;
+    StrStoreW name, href;
     auto link = [&](std::int32_t target, std::u16string_view anchor, std::u16string_view caption) {
+        // The report's file name is the user's: a quote or "&" in it must not end or change the attribute.
         reports_GetFilename(name, target, /*withExtension=*/true, kReportNameOnly);
+        StrStoreW::escapeHtml(href, name, nullptr, 0);
         out.append(u"<a href=\"");
-        out.append(name);
+        out.append(href);
         add(out, anchor);
         out.append(u"\"><span class=\"navbarlink\">");
         add(out, caption);

@@ -640,12 +640,30 @@ void markTargetListModified(BatchTargetList* list) noexcept {
     if (list) list->clean = 0;
 }
 
-namespace {
-
-int compareForInsert(const BatchWizTargetClass* key, const BatchWizTargetClass* item) {
-    return BatchWizTargetClass::compareTargets(const_cast<BatchWizTargetClass&>(*key),
-                                               const_cast<BatchWizTargetClass&>(*item), 0);
+// compareTargets takes non-const targets because it fills their normalised-text caches; the texts compared do
+// not change.
+int compareTargetsCallback(const BatchWizTargetClass* a, const BatchWizTargetClass* b) {
+    return BatchWizTargetClass::compareTargets(const_cast<BatchWizTargetClass&>(*a),
+                                               const_cast<BatchWizTargetClass&>(*b), 0);
 }
+
+int compareTargetsExact(const BatchWizTargetClass* a, const BatchWizTargetClass* b) {
+    return BatchWizTargetClass::compareTargets(const_cast<BatchWizTargetClass&>(*a),
+                                               const_cast<BatchWizTargetClass&>(*b), 1);
+}
+
+std::int32_t findTargetUnsorted(const BatchTargetList* list, const BatchWizTargetClass* target,
+                                int (*comparator)(const BatchWizTargetClass*, const BatchWizTargetClass*)) {
+    if (!target || !comparator) return kFindTargetNoArgument;
+    if (!list) return kFindTargetNone;
+    for (std::uint32_t i = 0; i < list->inarray; ++i) {
+        const BatchWizTargetClass* entry = (*list)[i];
+        if (entry && comparator(target, entry) == 0) return static_cast<std::int32_t>(i);
+    }
+    return kFindTargetNone;
+}
+
+namespace {
 
 /// Steps 2 to 5 of adding a made target to a list.
 std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target,
@@ -656,13 +674,13 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     // A target after the last one has no equal in the list; for the others one bisection both looks for an
     // equal target and gives the place insertTarget would insert at (the one addPointer finds).
     BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
-    const bool afterLast = !last || compareForInsert(target.get(), last) > 0;
+    const bool afterLast = !last || compareTargetsCallback(target.get(), last) > 0;
     std::uint32_t at = list.inarray;
     if (!afterLast) {
-        const std::int32_t found = list.findInsertPosition(target.get(), &compareForInsert);
+        const std::int32_t found = list.findInsertPosition(target.get(), &compareTargetsCallback);
         at = static_cast<std::uint32_t>(found);
     }
-    if (at < list.inarray && compareForInsert(target.get(), list[at]) == 0) {
+    if (at < list.inarray && compareTargetsCallback(target.get(), list[at]) == 0) {
         if (addFlags & kAddDuplicateMessage) {
             StrStoreW message(u"Can't add the target \"");
             message.append(target->text);
@@ -703,9 +721,9 @@ bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::uniq
     // A target that orders after the last one goes to the end, where the bisection would put it too: a list
     // read back from a file comes in its order, so loading costs one comparison a target.
     BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
-    if (last && compareForInsert(target.get(), last) > 0) {
+    if (last && compareTargetsCallback(target.get(), last) > 0) {
         list.push(target.get());
-    } else if (list.addPointer(target.get(), &compareForInsert) < 0) {
+    } else if (list.addPointer(target.get(), &compareTargetsCallback) < 0) {
         return true;
     }
     target.release();

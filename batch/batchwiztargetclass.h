@@ -347,6 +347,23 @@ private:
     void setPoolString(const StrStoreW*& slot, RequestStringList& pool, const char16_t* value);
 };
 
+/// compareTargets with options 0: URLs compared with case. The order target lists are kept in, for their sorted
+/// searches and insertions.
+int compareTargetsCallback(const BatchWizTargetClass* a, const BatchWizTargetClass* b);
+/// compareTargets with options 1: the texts of URLs compared without case too (files and folders always are).
+/// Despite its name it is the looser of the two: the follow code searches with compareTargetsCallback first
+/// and with this one only for targets whose case does not matter.
+int compareTargetsExact(const BatchWizTargetClass* a, const BatchWizTargetClass* b);
+
+/// Results of findTargetUnsorted beyond an index.
+inline constexpr std::int32_t kFindTargetNone = -1000000001;        ///< no entry is equal
+inline constexpr std::int32_t kFindTargetNoArgument = -1000000000;  ///< a null target or comparator
+/// The index of the first entry of list (in order, empty slots skipped) that comparator finds equal to target,
+/// for a list not kept sorted by that comparator. kFindTargetNone when none is (a null list included),
+/// kFindTargetNoArgument for a null target or comparator.
+std::int32_t findTargetUnsorted(const BatchTargetList* list, const BatchWizTargetClass* target,
+                                int (*comparator)(const BatchWizTargetClass*, const BatchWizTargetClass*));
+
 /// Inserts target where compareTargets puts it (duplicates allowed) and clears the list's saved flag; the list
 /// owns the target afterwards. Returns true.
 bool insertTarget(BatchWizardJobClass* job, BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target);

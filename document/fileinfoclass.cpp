@@ -331,10 +331,14 @@ const StrStoreW& fileinfoclass::getFinalLocation() const {
 
 // ---- state checks ----------------------------------------------------------------------------------------------
 
+bool fileinfoclass::hasOwnFile() const noexcept {
+    return hasFile && !path.isEmpty() && path.c_str()[0] == u'/';
+}
+
 bool fileinfoclass::canReload() const {
     if (isBrowserSource()) return true;
     if (flags & kDetachedBrowserSource) return false;
-    return hasFile || (webRequest && !webRequest->url.isEmpty());
+    return hasOwnFile() || (!hasFile && webRequest && !webRequest->url.isEmpty());
 }
 
 bool fileinfoclass::isEditable() const { return editDocument && !editDocument->isReadOnly(); }

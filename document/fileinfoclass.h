@@ -153,6 +153,10 @@ public:
     /// The request's final address, else its address, else path.
     const StrStoreW& getFinalLocation() const;
 
+    /// Whether the document stands for a file of its own: hasFile with an absolute path. A bare name (an
+    /// exported report's tab) names no file; read or written, it would land in the process's working folder.
+    bool hasOwnFile() const noexcept;
+    /// Browser source, an own file (hasOwnFile) or a web address; never a detached browser source.
     bool canReload() const;
     bool isEditable() const;
     bool canRunTools() const;
@@ -286,8 +290,9 @@ public:
     /// saveDocument(this, path, saveCodePage, saveHasBom, 0); then the save encoding becomes the current one
     /// when only the save one is known.
     int save();
-    /// Remembers the file's last-write time and size (fileTimeKnown). A file that cannot be opened clears
-    /// them and shows "fileinfoclass::setFileTime() failed" in the status bar.
+    /// Remembers the file's last-write time and size (fileTimeKnown), read by one stat (the file is never
+    /// opened, so an unreadable file is watched too). A name that is no regular file clears them and shows
+    /// "fileinfoclass::setFileTime() failed" in the status bar.
     void setFileTime(const StrStoreW& file);
     /// Whether path changed on disk since its time was taken: 0 no (also without a file), 1 time or size
     /// differ, -1 cannot tell, 2 the file is gone. With option 1 a gone file clears the remembered time, marks

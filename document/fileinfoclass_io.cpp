@@ -427,6 +427,11 @@ int fileinfoclass::reload(const StrStoreW& file) {
 
 int fileinfoclass::reloadFromWeb() {
     int result = 0;
+    if (hasFile && !hasOwnFile()) {
+        // A bare name has no file behind it: reading it would take whatever the working folder holds.
+        lastError.setString(u"The document has no file of its own to reload.");
+        return -1;
+    }
     if (hasFile) {
         try {
             result = reload(path) < 0 ? -1 : 1;
@@ -524,12 +529,12 @@ int fileinfoclass::save() {
 // ---- file time ---------------------------------------------------------------------------------------------------
 
 void fileinfoclass::setFileTime(const StrStoreW& file) {
-    std::uint64_t size = 0;
-    bool opened = false;
-    const FileTime time = getFileTimeAndSize(file.c_str(), &size, &opened);
-    if (opened) {
-        fileTime = time.value();
-        fileSize = static_cast<std::uint32_t>(size);
+    // One stat, as checkFileChanged takes: an open would block on a pipe put in the file's place, and would fail
+    // on a file the user may not read, which then would no longer be watched.
+    struct stat info {};
+    if (!file.isEmpty() && ::stat(utf8Path(file).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        fileTime = fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec).value();
+        fileSize = static_cast<std::uint32_t>(info.st_size);
         fileTimeKnown = 1;
         return;
     }
@@ -544,7 +549,7 @@ void fileinfoclass::setFileTime(const StrStoreW& file) {
 }
 
 int fileinfoclass::checkFileChanged(std::uint32_t options) {
-    if (!hasFile) return 0;
+    if (!hasOwnFile()) return 0;
     // One stat per check, never an open: the check runs over every open document at each activation, and a pipe
     // put in the file's place would block an open. A name that cannot be looked up (a folder on the way not
     // searchable) cannot tell; only a missing name is a gone file.

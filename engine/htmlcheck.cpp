@@ -500,15 +500,22 @@ private:
     std::unordered_map<std::string, std::int32_t> nameIndex_;
 };
 
-/// The one message of a page nested deeper than limit, at the start tag that passes it.
+/// The one message of a page nested deeper than limit (or reopening too many font elements), at the start tag
+/// that passes it.
 CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, const LineIndex& lines) {
     char digits[16];
     const auto converted = std::to_chars(std::begin(digits), std::end(digits), limit);
     CheckMessage m;
     m.type = ZOLENGINE_MESSAGE_ERROR;
-    m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
-    m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
-                           " levels deep; the document was not checked");
+    if (excess.reopenedFonts) {
+        m.id = messageIdForKey("FONTS_REOPENED_TOO_OFTEN");
+        m.text = utf16FromUtf8("<" + excess.name + "> and the blocks before it reopen too many <font> elements left "
+                               "open; the document was not checked");
+    } else {
+        m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
+        m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
+                               " levels deep; the document was not checked");
+    }
     const auto [line, column] = lines.lineAndColumn(excess.offset);
     m.line = line;
     m.character = lines.character(line, column);

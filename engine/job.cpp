@@ -5,6 +5,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "engine/jobinput.h"
 #include "engine/tools.h"
+#include "platform/base/codepage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -146,6 +147,10 @@ bool Job::readFileLocked(JobRequest& request) {
         const std::u16string* charset = values_.text(ZOLENGINE_JOB_RESPONSE_CHARSET);
         if (charset && !charset->empty()) {
             codePage = getCodePageFromCharset(charset->c_str());
+        } else if (request.kind == ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT) {
+            // robots.txt is UTF-8 by definition: other bytes are reported where they are, never read as a
+            // legacy page.
+            codePage = kCodePageUtf8;
         }
     }
     DecodedDocument document;

@@ -12,8 +12,8 @@ struct KeyId {
     std::int32_t id;
 };
 
-// Markup errors and warnings from 1001, accessibility checks from 2001, the CSS check's messages from 3001 and the
-// JavaScript check's from 4001; sorted by key for the search.
+// Markup errors and warnings from 1001, accessibility checks from 2001, the CSS check's messages from 3001, the
+// JavaScript check's from 4001 and the robots.txt check's from 5001; sorted by key for the search.
 constexpr KeyId kMessageIds[] = {
     {"ADDED_MISSING_CHARSET", 1001},
     {"ANCHOR_NOT_UNIQUE", 1002},
@@ -90,6 +90,7 @@ constexpr KeyId kMessageIds[] = {
     {"FILE_CANT_OPEN_CFG", 1028},
     {"FILE_NOT_FILE", 1029},
     {"FIXED_BACKSLASH", 1030},
+    {"FONTS_REOPENED_TOO_OFTEN", 1114},  // the engine's own: open fonts would be reopened in too many blocks
     {"FORM_CONTROL_DEFAULT_TEXT_INVALID_NULL", 2104},
     {"FORM_CONTROL_DEFAULT_TEXT_INVALID_SPACES", 2105},
     {"FORM_CONTROL_REQUIRES_DEFAULT_TEXT", 2103},
@@ -240,6 +241,12 @@ constexpr KeyId kMessageIds[] = {
     {"REPLACE_DEPRECATED_HTML_U", 2115},
     {"REPLACING_ELEMENT", 1081},
     {"REPLACING_UNEX_ELEMENT", 1082},
+    {"ROBOTS_CRAWL_DELAY_NOT_A_NUMBER", 5005},
+    {"ROBOTS_NOT_A_FIELD", 5001},
+    {"ROBOTS_RULE_BEFORE_USER_AGENT", 5003},
+    {"ROBOTS_SITEMAP_NOT_ABSOLUTE", 5004},
+    {"ROBOTS_TOO_MANY_MESSAGES", 5006},
+    {"ROBOTS_UNKNOWN_FIELD", 5002},
     {"SCRIPT_MISSING_NOSCRIPT", 2023},
     {"SCRIPT_NOT_KEYBOARD_ACCESSIBLE_ON_CLICK", 2095},
     {"SCRIPT_NOT_KEYBOARD_ACCESSIBLE_ON_MOUSE_DOWN", 2093},

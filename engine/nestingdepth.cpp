@@ -16,11 +16,15 @@
 //   of each block, one inside the other, where other inline elements are reopened once per name. So a block
 //   counts as one level plus one per such font element: a page of blocks nested inside font elements grows with
 //   the square of their number, as libtidy's tree does.
+// The font elements reopened over the whole page are counted too: below the depth limit, blocks after many
+// open fonts still give libtidy a tree that grows with the square of their number, so past a bound linear in the
+// page the page is refused like one nested too deeply.
 // Each scope keeps a stack of the places of the open elements outside it, so "only elements of the scope lie
 // above the nearest X" is one comparison, and the whole pass stays linear in the text. libtidy may still build a
 // small multiple of the count where it invents elements the rules do not know of.
 #include "engine/nestingdepth.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_map>
@@ -198,7 +202,9 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 class NestingMeter {
 public:
-    NestingMeter(std::string_view text, std::int32_t limit) : text_(text), limit_(static_cast<std::uint64_t>(limit)) {
+    NestingMeter(std::string_view text, std::int32_t limit)
+        : text_(text), limit_(static_cast<std::uint64_t>(limit)),
+          reopenedFontBound_(std::max<std::uint64_t>(text.size(), kMinReopenedFontBound)) {
         for (const KnownElement& known : kKnownElements) idOf(known.name, known.kind);
     }
 
@@ -329,7 +335,8 @@ private:
         }
         pushImpliedContainers(kind);
         push(id, kind);
-        if (depth_ > limit_) return NestingExcess{at, name_};
+        if (depth_ > limit_) return NestingExcess{at, name_, false};
+        if (reopenedFonts_ > reopenedFontBound_) return NestingExcess{at, name_, true};
         return std::nullopt;
     }
 
@@ -387,6 +394,7 @@ private:
             entry.outerFonts = std::exchange(fontsPending_, 0);
         } else if (!isInline(kind)) {
             entry.levels += fontsPending_;
+            reopenedFonts_ += fontsPending_;
         }
         if (kind == Kind::Font) ++fontsPending_;
         depth_ += entry.levels;
@@ -422,6 +430,8 @@ private:
     std::uint64_t limit_;
     std::uint64_t depth_ = 0;         ///< levels of the open elements
     std::uint64_t fontsPending_ = 0;  ///< font elements opened and not ended in the current cell
+    std::uint64_t reopenedFonts_ = 0;  ///< font elements libtidy reopens in the blocks so far
+    std::uint64_t reopenedFontBound_ = 0;
     std::size_t resume_ = 0;
     std::string name_;
     std::unordered_map<std::string, std::int32_t> ids_;

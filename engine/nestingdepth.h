@@ -20,14 +20,22 @@ namespace engine {
 /// configuredNestingLimit in htmlcheck.h).
 inline constexpr std::int32_t kDefaultNestingLimit = 5000;
 
-/// The start tag that first opens level limit + 1.
+/// libtidy reopens each font element left open at the start of every block that follows, one inside the other:
+/// blocks after many open fonts make a tree that grows with the square of the page. The font elements it would
+/// reopen over the whole page may number the page's bytes, or this many for a smaller page.
+inline constexpr std::uint64_t kMinReopenedFontBound = 100000;
+
+/// The start tag that first opens level limit + 1, or the block that first takes the reopened font elements
+/// past their bound.
 struct NestingExcess {
     std::size_t offset = 0;  ///< byte offset of its "<" in the text
     std::string name;        ///< the element's name in lower case
+    bool reopenedFonts = false;  ///< the font elements libtidy would reopen passed their bound, not the depth
 };
 
 /// Measures the nesting of text (UTF-8 or any ASCII-compatible encoding) and answers the first start tag that
-/// opens more than limit elements at once; nothing when the page stays within limit (and for a limit below 1).
+/// opens more than limit elements at once, or that takes the font elements libtidy would reopen past
+/// max(text size, kMinReopenedFontBound); nothing when the page stays within both (and for a limit below 1).
 std::optional<NestingExcess> findNestingExcess(std::string_view text, std::int32_t limit);
 
 }  // namespace engine

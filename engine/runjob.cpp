@@ -12,6 +12,7 @@
 #include "engine/jscheck.h"
 #include "engine/pathmapping.h"
 #include "engine/result.h"
+#include "engine/robotscheck.h"
 #include "engine/spellcheck.h"
 #include "engine/syntaxmessages.h"
 #include "engine/tools.h"
@@ -21,12 +22,33 @@
 #include <climits>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 namespace engine {
 namespace {
+
+std::mutex& runHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void()>& runHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+/// Calls the tests' hook, if any, once the run holds its settings: whatever it changes waits for the next run.
+void atSettingsHeld() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(runHookMutex());
+        hook = runHook();
+    }
+    if (hook) hook();
+}
 
 // Validation types of the built-in configuration (see optiontable.cpp).
 constexpr std::int32_t kErrorsAndWarningsOnly = 1;
@@ -132,9 +154,11 @@ void finishMessages(std::deque<CheckMessage>& messages, const JobRequest& reques
     if ((request.flags2 & ZOLENGINE_JOBFLAG2_COMBINE_SIMILAR) != 0) combineSimilar(messages);
 }
 
-/// A CSS (kind 10) or script (kind 14) document: its check's messages, filtered as those of a page are.
+/// A CSS (kind 10), script (kind 14) or robots.txt (kind 20) document: its check's messages, filtered as those of
+/// a page are.
 std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest& request) {
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    atSettingsHeld();
     CheckReport report;
     const std::u16string text = utf16FromUtf8(request.text);
     request.text.clear();
@@ -145,6 +169,9 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
         if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS) {
             useCssMessageKind(messages);
             checkCss(text, CssInput::StyleSheet, messages);
+        } else if (request.kind == ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT) {
+            useRobotsMessageKind(messages);
+            checkRobotsTxt(text, messages);
         } else {
             useJavaScriptMessageKind(messages);
             checkJavaScript(text, messages);
@@ -160,6 +187,17 @@ std::shared_ptr<Result> runSyntaxCheck(Configuration& configuration, JobRequest&
 
 }  // namespace
 
+void setRunHookForTests(std::function<void()> hook) {
+    std::lock_guard lock(runHookMutex());
+    runHook() = std::move(hook);
+}
+
+void heldSettingsReached() { atSettingsHeld(); }
+
+void applyMessageFilters(std::deque<CheckMessage>& messages, const RunSettings& settings) {
+    std::erase_if(messages, [&](CheckMessage& m) { return !applyMessageSettings(m, settings); });
+}
+
 std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     JobRequest request;
     if (!job.prepareRun(request)) {
@@ -173,16 +211,17 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         if (!error.empty()) job.setText(ZOLENGINE_JOB_ERROR_TEXT, error);
         return result;
     }
-    if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS || request.kind == ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT) {
+    if (request.kind == ZOLENGINE_JOBKIND_CHECK_CSS || request.kind == ZOLENGINE_JOBKIND_CHECK_JAVASCRIPT ||
+        request.kind == ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT) {
         return runSyntaxCheck(configuration, request);
     }
     auto result = std::make_shared<Result>();
     if (request.kind != ZOLENGINE_JOBKIND_CHECK_HTML && request.kind != ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
-        // TODO(other checkers): the robots.txt check (kind 20) is not built yet; its runs give an empty result.
         // (Link-check runs, kind 7, never come here: ZOLRunJob hands them to the link checker.)
         return result;
     }
     const std::shared_ptr<const RunSettings> held = configuration.runSettings();
+    atSettingsHeld();
     const RunSettings& runSettings = *held;
     HtmlCheckSettings settings;
     if (runSettings.accessibility) {

@@ -17,6 +17,7 @@
 #include "engine/jobresult.h"
 #include "engine/markupscan.h"
 #include "engine/messageids.h"
+#include "engine/runjob.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
@@ -249,10 +250,15 @@ std::optional<SpellReport> spellCheckDocument(std::u16string_view document, ZOLS
 std::shared_ptr<Result> runSpellJob(Configuration& configuration, const JobRequest& request) {
     const ZOLSpellCallback callback = EngineGlobal::instance().spellCallback();
     if (!callback) throw Exception(u"No spell checker is available to the engine.");
+    // The settings are taken once, before the host is called: what changes during the run waits for the next.
+    const std::shared_ptr<const RunSettings> held = configuration.runSettings();
     const bool lookForRepeats =
         configuration.flag(ZOLENGINE_OPTION_SPELLING_OPTIONS, ZOLENGINE_SPELLING_REPEATED_WORDS) == 1;
+    heldSettingsReached();
     std::optional<SpellReport> found = spellCheckDocument(utf16FromUtf8(request.text), callback, lookForRepeats);
     if (!found) throw Exception(u"The spell checker could not parse the document.");
+    // The message-ID settings hold for spelling messages as for every other message.
+    applyMessageFilters(found->report.messages, *held);
     auto result = std::make_shared<JobResult>();
     result->adopt(std::move(found->report), request.location);
     result->setCount(ZOLENGINE_RESULT_MISSPELLINGS, found->misspellings);

@@ -23,6 +23,9 @@ tabinfoclass::Strips* tabStrips();
 /// The strip record a tab control stands for (its tag), null for none.
 tabinfoclass* stripOf(const TabControl* control);
 
+/// Screen pixels as pixels at 96 dpi, the unit sizes are stored in.
+int toPixelsAt96(int pixels);
+
 /// A new empty file in the private temporary folder named after fileName ("name.ext" becomes
 /// "name-XXXXXX.ext"), made exclusively, for one fetch to download into; empty when none can be made.
 std::u16string privateDownloadFile(std::u16string_view fileName);

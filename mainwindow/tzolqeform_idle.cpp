@@ -234,8 +234,11 @@ void TZOLQEForm::updateCommandStates() {
     updateLinkCheckItems();
 
     updateMenus(kMenusWindowPlacement);
-    // TODO(link check commands): while Flags2V45 0x800000 is on, the background link check starts here (checkLinks
-    // with flags 6: automatic, staying off the Links tab; it runs once per validation).
+    // The background link check: checkLinks itself makes it run once per validation (it marks the results
+    // outdated) and only when there are links to check.
+    if (const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+        options && (options->Flags2V45 & interfaceclass::kFlags2V45AutoLinkCheck))
+        checkLinks(nullptr, kCheckLinksStayOnTab | kCheckLinksAutomatic);
 
     if (document) {
         const std::int32_t lines = document->editDocument ? document->editDocument->lineCount() : 0;

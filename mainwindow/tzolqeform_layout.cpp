@@ -2,6 +2,7 @@
 // list's columns, the search histories and the toolbar layout.
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "mainwindow/mainwindowstate_p.h"
 #include "mainwindow/linkscolumns_p.h"
 
 #include "platform/edit/editview.h"
@@ -49,7 +50,9 @@ void TZOLQEForm::saveFindReplaceHistory(std::uint32_t /*which*/) {}
 void TZOLQEForm::saveToolbarLayout(std::uint32_t /*flags*/) {}
 
 void TZOLQEForm::saveSplitPositions(interfaceclass& settings) const {
-    if (ui->ResultsPanel && ui->ResultsPanel->isVisible()) settings.HorzSplit1Position = ui->ResultsPanel->height();
+    // Stored at 96 dpi, as the start-up reads it back.
+    if (ui->ResultsPanel && ui->ResultsPanel->isVisible())
+        settings.HorzSplit1Position = toPixelsAt96(ui->ResultsPanel->height());
     if (ui->StructureSplitter) settings.StructureSplitPositionV16 = ui->StructureSplitter->percent();
     if (ui->ScratchSplitter) settings.ScratchPadSplitPositionV16 = ui->ScratchSplitter->percent();
 }

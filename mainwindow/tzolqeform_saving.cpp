@@ -39,12 +39,6 @@ namespace {
 
 constexpr std::uint32_t kMbButtonsOkCancel = 0x1;
 
-/// A document has a file of its own only with an absolute path: a bare name (such as an exported report's)
-/// would otherwise be written into the process's working folder.
-bool hasOwnFile(const fileinfoclass& document) {
-    return document.hasFile && !document.path.isEmpty() && document.path.c_str()[0] == u'/';
-}
-
 std::u16string inQuotes(std::u16string_view text) {
     std::u16string out = u"\"";
     out += text;
@@ -97,12 +91,12 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
 
     EditDocument* edit = document->editDocument;
     bool save = true;
-    if ((flags & kSaveSkipUnmodified) && hasOwnFile(*document) && (!edit || !edit->isModified()) &&
+    if ((flags & kSaveSkipUnmodified) && document->hasOwnFile() && (!edit || !edit->isModified()) &&
         !(flags & kSaveAllOneEncoding) && !SaveAllCodePageLock)
         save = false;
     if ((flags & kSaveSkipReadOnly) && edit && edit->isReadOnly()) save = false;
 
-    if (save && !(flags & (kSaveNoDiskQuestion | kSaveAskName)) && hasOwnFile(*document) &&
+    if (save && !(flags & (kSaveNoDiskQuestion | kSaveAskName)) && document->hasOwnFile() &&
         QFileInfo::exists(toQString(document->path)) && document->checkFileChanged(0) == 1) {
         StrStoreW name(u"");
         document->getQuotedName(name, 1);
@@ -136,7 +130,7 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
             const std::u16string text = u"Error saving copy to " + target + u".";
             showStatusMessage(text.c_str(), kStatusError);
         }
-    } else if (!hasOwnFile(*document) || (flags & kSaveAskName)) {
+    } else if (!document->hasOwnFile() || (flags & kSaveAskName)) {
         result = saveAsName(strip, *document, folder, flags);
     } else {
         if (SaveAllCodePageLock) {
@@ -190,7 +184,7 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
     dialog.setDefaultSuffix(QString());
     document.setSaveDialogFilter(&dialog);
     // An untitled document (or one with a bare name) starts in the last save folder, proposing its name.
-    const bool ownFile = hasOwnFile(document);
+    const bool ownFile = document.hasOwnFile();
     const QString proposed = document.hasFile ? QFileInfo(toQString(document.path)).fileName() : QString();
     if (ownFile && folder) dialog.setDirectory(toQString(folder));
     else if (ownFile) dialog.setDirectory(QFileInfo(toQString(document.path)).absolutePath());
@@ -277,8 +271,8 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
                 return 1;
             continue;
         }
-        const bool ownPath = document.hasFile && QString::compare(toQString(name), toQString(document.path),
-                                                                  Qt::CaseInsensitive) == 0;
+        // File names differ by case on this platform: "Page.html" is another file than "page.html".
+        const bool ownPath = document.hasFile && name.view() == document.path.view();
         if (!ownPath && QFileInfo::exists(toQString(name))) {
             KXTDInfo info(this);
             info.flags |= KXTDInfo::kCancel;
@@ -298,16 +292,29 @@ std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, 
                     (flags & ~(kSaveAskName | kSaveCopy | kSaveAskEncoding)) | kSaveCopyWrite | kSaveNoDiskQuestion);
         return 0;
     }
+    // The new name becomes the document's only once the write succeeded: after a failed or cancelled write the
+    // path, caption, recent list, scheme and modified state are as they were.
+    const StrStoreW oldPath(document.path);
+    const std::uint8_t oldHasFile = document.hasFile;
+    const bool wasModified = document.isModified();
     document.path.setString(name.c_str());
     document.hasFile = 1;
-    setFileSaved(&document);
-    if (settings)
-        settings->LastSaveFileFolder.setString(fromQString(QFileInfo(toQString(name)).absolutePath()).c_str());
     const std::int32_t written =
         saveFileTab(strip, &document, nullptr,
                     (flags & ~(kSaveAskName | kSaveSkipUnmodified | kSaveAskEncoding)) | kSaveAfterName |
                         kSaveNoDiskQuestion);
-    if (written >= 0 && written != 1) addRecentFile(document.path.c_str(), document.saveCodePage);
+    if (written == -6 || written == 1) {
+        document.path = oldPath;
+        document.hasFile = oldHasFile;
+        if (wasModified) setFileChanged(&document);
+        else setFileSaved(&document);
+        UpdateTab(strip, &document);
+        updateTitle(nullptr, nullptr);
+        return written;
+    }
+    if (settings)
+        settings->LastSaveFileFolder.setString(fromQString(QFileInfo(toQString(name)).absolutePath()).c_str());
+    if (written >= 0) addRecentFile(document.path.c_str(), document.saveCodePage);
     document.applyScheme();
     return written;
 }

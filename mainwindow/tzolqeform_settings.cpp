@@ -67,12 +67,8 @@ void setChecked(QAction* action, bool checked) {
     if (action) action->setChecked(checked);
 }
 
-/// Pixels of the screen from pixels at 96 dpi and back.
+/// Pixels of the screen from pixels at 96 dpi (toPixelsAt96 goes back).
 int toScreenPixels(int at96) { return scaleForDpi(at96); }
-int toPixelsAt96(int pixels) {
-    const int dpi = getScreenDpi();
-    return dpi == 96 || dpi <= 0 ? pixels : static_cast<int>(std::lround(pixels * 96.0 / dpi));
-}
 
 bool isSegoeUi(const StrStoreW& name) {
     return QString::compare(QString::fromStdU16String(std::u16string(name.view())), QStringLiteral("Segoe UI"),
@@ -91,6 +87,11 @@ constexpr int kResultsPanelMinHeight = 150;
 constexpr double kResultsPanelMaxShare = 0.85;
 
 }  // namespace
+
+int toPixelsAt96(int pixels) {
+    const int dpi = getScreenDpi();
+    return dpi == 96 || dpi <= 0 ? pixels : static_cast<int>(std::lround(pixels * 96.0 / dpi));
+}
 
 // ---- applySettings ----
 

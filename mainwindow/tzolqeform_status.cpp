@@ -30,11 +30,21 @@
 
 namespace {
 
-/// The status gate: a coloured text is not overwritten by a plainer one within 2 seconds.
+/// The status gate: a coloured text is not overwritten by a text of lower rank within 2 seconds.
 struct StatusGate {
     bool open = true;
     std::uint32_t lastFlags = 0;
 };
+
+/// The rank of a status text: errors, then notices, then ordinary coloured texts (results), then plain texts.
+/// A notice such as "Document is empty." is what the user must see, so a result shown right after it waits.
+int statusRank(std::uint32_t options) {
+    if (options & MainWindowServices::kStatusError) return 3;
+    if (options & MainWindowServices::kStatusNotice) return 2;
+    if (options & MainWindowServices::kStatusResult) return 1;
+    return 0;
+}
+
 StatusGate& statusGate() {
     static StatusGate gate;
     return gate;
@@ -73,10 +83,11 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     StatusGate& gate = statusGate();
     if (!gate.open) {
         const bool timeUp = static_cast<double>(statusTickCount() - LastColouredStatusTime) / 1000.0 > 2.0;
-        const bool outranks = (options & (kStatusResult | kStatusNotice)) && !(gate.lastFlags & kStatusError);
+        // A coloured text of the same or a higher rank replaces the one held.
+        const bool outranks = statusRank(options) > 0 && statusRank(options) >= statusRank(gate.lastFlags);
         if (timeUp || outranks) gate.open = true;
     }
-    if (!gate.open && !(options & kStatusError)) return 2;
+    if (!gate.open) return 2;
     if (options & kStatusReset) {
         if (ui->StatusTextStatusBarLabel) ui->StatusTextStatusBarLabel->setCaption(QString());
         return 1;

@@ -33,7 +33,9 @@ public:
     StrStoreW engineOptionsFiles;    ///< engine options files, separated by semicolons
     StrStoreW reportScripts;         ///< 9 (setString only); "(default)" means the program-wide scripts
     std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
-    std::uint32_t listOptionFlags = 0xFFFF;     ///< 0x10000 disables the media-type check of followed links
+    std::uint32_t listOptionFlags = 0xFFFF;     ///< kListNoMediaTypeCheck and others
+    /// Bit of listOptionFlags: the engine checks no media type of followed links.
+    static constexpr std::uint32_t kListNoMediaTypeCheck = 0x10000;
 
     /// Eleven empty strings, no options node, listOptionFlags 0xFFFF.
     batchwizclass2();
@@ -106,7 +108,8 @@ public:
     /// verbosityBits holds both at these positions.
     static constexpr std::uint32_t kVerbosityMaximum = 0x200;
     static constexpr std::uint32_t kVerbosityMinimum = 0x1000;
-    /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
+    /// Most bytes a batch download of one target may bring, and a local target may have: a page larger than this
+    /// is not checked.
     static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
 
     std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... 11 HTML Tidy

@@ -71,6 +71,7 @@ public:
     static constexpr std::uint32_t kFlags2V45SelectText = 0x2000;          ///< a message jump selects its text
     static constexpr std::uint32_t kFlags2V45LinkInfoPanel = 0x10000;
     static constexpr std::uint32_t kFlags2V45BrowserPreviewMode = 0x40000;
+    static constexpr std::uint32_t kFlags2V45AutoLinkCheck = 0x800000;  ///< links checked after each validation
     static constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
     static constexpr std::uint32_t kFlags2V45EditorToolbar = 0x8000000;
     static constexpr std::uint32_t kFlags2V45AskBeforeSecondInstance = 0x10000000;

@@ -389,8 +389,10 @@ TEST_F(FollowTest, TheFollowDecisionForOneLink) {
         {&web, u"http://example.com/b.html", u"a href", true, 0},
         {&web, u"http://example.com/dir/", u"a href", true, 0},
         {&web, u"http://example.com/x.unknown", u"a href", false, 0},
-        {&web, u"file:///etc/passwd.html", u"a href", false, 0},      // never a local file from the web
-        {&web, u"file://server/share/x.html", u"a href", false, 0},
+        {&web, u"file:///etc/passwd.html", u"a href", false, J::kFollowUnfetchable},  // never a local file
+        {&web, u"file://server/share/x.html", u"a href", false, J::kFollowUnfetchable},
+        {&web, u"ftp://example.com/b.html", u"a href", false, J::kFollowUnfetchable},  // nothing fetches it
+        {&web, u"HTTPS://example.com/b.html", u"a href", true, 0},
         {&webTyped, u"http://example.com/dir/", u"a href", true, J::kFollowCheckMediaType},
         {&webTyped, u"http://example.com/x.unknown", u"a href", true, J::kFollowCheckMediaType},
         {&webTyped, u"http://example.com/x.html", u"a href", true, 0},
@@ -406,6 +408,46 @@ TEST_F(FollowTest, TheFollowDecisionForOneLink) {
     std::int32_t flags = -1;
     EXPECT_FALSE(J::normalizeFollowLink(page, nullptr, flags));
     EXPECT_EQ(flags, 0);
+}
+
+// A pass tells the engine about the media-type check from the job's copy of the list's options (taken at job
+// begin), as every other reading of the run does, whatever copy of the options was taken since.
+TEST_F(FollowTest, APassTakesTheMediaTypeFlagFromTheJobsCopyOfTheListOptions) {
+    job->editorConfigHandle = state().configurationHandle;
+    const EngineEntryPoints& e = engineEntryPoints();
+    const auto flagAfterPass = [&](std::uint32_t jobCopy, std::uint32_t listOptions) {
+        auto list = std::make_unique<batchwizclass2>();
+        list->listOptionFlags = listOptions;
+        setCurrentListOptions(std::move(list));
+        job->captureSettings();
+        setCurrentListOptions(nullptr);
+        job->listOptionFlags = jobCopy;
+        job->setLinkCheck(1);
+        e.ZOLSetFlag(job->runConfiguration(), ZOLENGINE_OPTION_BATCH_OPTIONS, 2u, 0);
+        job->beginPass();
+        return e.ZOLGetFlag(job->runConfiguration(), ZOLENGINE_OPTION_BATCH_OPTIONS, 2u) != 0;
+    };
+    constexpr std::uint32_t kNoCheck = 0xFFFF | batchwizclass2::kListNoMediaTypeCheck;
+    EXPECT_TRUE(flagAfterPass(kNoCheck, 0xFFFF));
+    EXPECT_FALSE(flagAfterPass(0xFFFF, kNoCheck));
+}
+
+// A web page's links that nothing here can download make no targets (which would only fail); one line says so.
+TEST_F(FollowTest, AWebPagesUnfetchableLinksMakeNoTargetsAndOneLine) {
+    LinkMaker links;
+    T web(job.get());
+    web.text.setString(u"http://example.com/index.html");
+    web.flags = T::kUrl | T::kFollowLinks;
+    web.links = links.list({u"ftp://example.com/a.html", u"file:///etc/b.html", u"http://example.com/c.html",
+                            u"ftp://example.com/d/"});
+    EXPECT_EQ(job->addFLLinks(web), J::kFollowDone);
+    ASSERT_EQ(job->followedTargets->inarray, 1u);
+    EXPECT_EQ((*job->followedTargets)[0]->text.view(), u"http://example.com/c.html");
+    const std::vector<std::u16string> shown = texts();
+    const std::u16string line =
+        u"Not following 3 links that cannot be downloaded (only http: and https: links are followed).";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), line), 1)
+        << utf16ToUtf8(shown.empty() ? u"" : shown.back());
 }
 
 TEST_F(FollowTest, FollowedTargetsTakeTheDepthAndAreAddedOnce) {

@@ -504,6 +504,111 @@ TEST_F(BatchRun, SetProcessFlagChangesRowsOnTheMainThread) {
     EXPECT_EQ(countOf(textsOf(host), u"Changed 1 targets from process 'Yes' to process 'No'."), 1u);
 }
 
+// A stop in each phase of a run: a hook of that phase writes a hand-over's worth of lines (so they reach the
+// window while the hook runs), and the window stops the run as it shows the first. Every run ends with its last
+// lines, whatever phase it was stopped in.
+TEST_F(BatchRun, AStopInEachPhaseEndsTheRunCleanly) {
+    for (int i = 0; i < 3; ++i) {
+        const auto path = folder.file(("s" + std::to_string(i) + ".html").c_str());
+        writeFile(path, "<!DOCTYPE html><html><head><title>x</title></head><body><p>x</body></html>");
+        addFile(path);
+    }
+    const auto functions = folder.file("stop.zs");
+    struct Case {
+        const char* hook;
+        std::size_t validated;  ///< targets checked before the stop takes effect
+    };
+    const Case cases[] = {{"onFunctionsLoad", 0},   {"onReportFooterLoaded", 0},    {"onBeforeMainStart", 0},
+                          {"onTargetProcessed", 1}, {"onFinishedMainProcessing", 3}};
+    const std::string lines = std::to_string(J::kHandOverLines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        writeFile(functions, std::string("function ") + c.hook + "() { $i = 0; while ($i < " + lines +
+                                 ") { ProgressMessage('stop now'); $i++; } }\n");
+        currentListOptions()->functionsFiles.setString(utf8ToUtf16(functions.string()).c_str());
+        host.shown.clear();
+        host.onLine = [this](const std::u16string& text) {
+            if (text == u"stop now") host.processing.fetch_or(J::kProcessingAbort);
+        };
+        run();
+        host.onLine = {};
+        const auto texts = textsOf(host);
+        EXPECT_EQ(countOf(texts, u"*** Processing aborted due to problem or by user request. ***"), 1u);
+        EXPECT_EQ(countStarting(texts, u"Validating: "), c.validated);
+        EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+        EXPECT_FALSE(host.processing.load() & J::kProcessingResultsWritten);
+    }
+}
+
+// An engine that refuses every target: each target's problem is told, and the run ends as ever.
+TEST_F(BatchRun, AnEngineRefusingEveryTargetEndsTheRunWithTheirProblems) {
+    for (int i = 0; i < 4; ++i) {
+        const auto path = folder.file(("r" + std::to_string(i) + ".html").c_str());
+        writeFile(path, "<p>x");
+        addFile(path);
+    }
+    engineEntryPoints().ZOLRunJob = [](std::intptr_t, std::int32_t, std::int32_t, std::int32_t) -> std::int32_t {
+        return -1;
+    };
+    run();
+    const auto texts = textsOf(host);
+    EXPECT_EQ(countStarting(texts, u"*** A problem occurred processing the target "), 4u);
+    EXPECT_EQ(countOf(texts, u"0 targets validated, 0 target reports generated."), 1u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+    EXPECT_EQ(countOf(texts, u"*** Processing aborted due to problem or by user request. ***"), 0u);
+}
+
+// A local target of 100 MB is not checked, as a download that large is not: its problem is told and the run goes
+// on with the other targets. A sparse file keeps the test fast.
+TEST_F(BatchRun, AHundredMegabyteTargetIsToldAndTheRunGoesOn) {
+    const auto big = folder.file("big.html");
+    writeFile(big, "<p>x");
+    std::filesystem::resize_file(big, 100u * 1024u * 1024u);
+    const auto good = folder.file("good.html");
+    writeFile(good, "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n");
+    T* bigTarget = addFile(big);
+    T* goodTarget = addFile(good);
+    run();
+    const auto texts = textsOf(host);
+    const auto problem = std::find_if(texts.begin(), texts.end(), [](const std::u16string& t) {
+        return t.starts_with(u"*** A problem occurred processing the target ");
+    });
+    ASSERT_NE(problem, texts.end());
+    EXPECT_NE(problem->find(utf8ToUtf16(big.string()) + u"\": File too large"), std::u16string::npos)
+        << utf16ToUtf8(*problem);
+    EXPECT_EQ(countStarting(texts, u"*** A problem occurred processing the target "), 1u);
+    EXPECT_EQ(bigTarget->errors, -1);
+    EXPECT_EQ(goodTarget->errors, 0);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+}
+
+// Style sheet and footer files far larger than any report's: the style sheet is copied beside the report, the
+// footer used; the run ends as ever. A sparse style sheet keeps the test fast.
+TEST_F(BatchRun, HugeStyleSheetAndFooterFilesAtJobBegin) {
+    const auto page = folder.file("one.html");
+    writeFile(page, "<p>x");
+    addFile(page);
+    const auto css = folder.file("huge.css");
+    const auto footer = folder.file("huge-footer.html");
+    writeFile(css, "body { color: black }\n");
+    std::string footerText = "<p>footer $\"CURRENTDATE\"</p>\n";
+    while (footerText.size() < 2u * 1024u * 1024u) footerText += footerText;
+    writeFile(footer, footerText);
+    std::filesystem::resize_file(css, 64u * 1024u * 1024u);
+    currentListOptions()->cssFile.setString(utf8ToUtf16(css.string()).c_str());
+    currentListOptions()->footerFile.setString(utf8ToUtf16(footer.string()).c_str());
+    run();
+    const auto texts = textsOf(host);
+    EXPECT_EQ(countStarting(texts, u"Successfully copied external CSS file \"" + utf8ToUtf16(css.string())), 1u);
+    EXPECT_EQ(countOf(texts, u"Successfully using footer file \"" + utf8ToUtf16(footer.string()) + u"\"."), 1u);
+    EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
+    EXPECT_EQ(std::filesystem::file_size(folder.file("report.css")), 64u * 1024u * 1024u);
+    // The report page holds the footer once, whole (its date filled in).
+    const auto footerSize = std::filesystem::file_size(footer);
+    EXPECT_GT(std::filesystem::file_size(folder.file("report.html")), footerSize);
+    EXPECT_LT(std::filesystem::file_size(folder.file("report.html")), 2 * footerSize);
+}
+
 TEST_F(BatchRun, OpenInEditorQueuesSafeQuotedNames) {
     J job(host, prg->batchSettings);
     job.setArrayString(u"openineditor", u"0", u"/site/a.html");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     bool handOverOffMain = false;            ///< a hand-over ran off the main thread
     std::vector<std::int32_t> linkCheckSeen;  ///< job.linkCheckValue() at each hand-over
     BatchWizardJobClass::ProgressStatusRequest progressStatus;  ///< the last progress status request handed over
+    std::function<void(const std::u16string&)> onLine;  ///< runs for each line handed over, as the window shows it
 
     std::atomic<std::uint32_t>& processingFlags() override { return processing; }
     std::atomic<std::uint32_t>& runningFlags() override { return running; }
@@ -59,6 +61,7 @@ public:
         for (std::int32_t i = 0; i < progress.lineCount; ++i) {
             const ProgressCacheClass& line = progress.lines[static_cast<std::size_t>(i)];
             shown.push_back({line.text.toU16String(), line.level, line.flags | 0x200});
+            if (onLine) onLine(shown.back().text);
         }
     }
     void ApplyTargetResultsToDocuments(BatchWizardJobClass&) override {}

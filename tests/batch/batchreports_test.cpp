@@ -212,6 +212,16 @@ TEST_F(Reports, PageLinksShowAWindowAroundThePageWithMiddleLinks) {
     EXPECT_EQ(barItems(pageLinks(5)).size(), 3u + 20u + 2u);
 }
 
+// The report's file name is the user's: in an href its quote, "&" and angle brackets are escaped.
+TEST_F(Reports, PageLinksEscapeTheReportsFileName) {
+    job->setReportFilename(path("a&b\"<c>.html"));
+    job->reportedTargets = 15;
+    const std::u16string links = pageLinks(1);
+    EXPECT_NE(links.find(u"href=\"a&amp;b&quot;&lt;c&gt;.html#top\""), std::u16string::npos) << utf16ToUtf8(links);
+    EXPECT_NE(links.find(u"href=\"a&amp;b&quot;&lt;c&gt;2.html\""), std::u16string::npos) << utf16ToUtf8(links);
+    EXPECT_EQ(links.find(u"b\"<c"), std::u16string::npos);
+}
+
 TEST_F(Reports, PageLinksOfSmallReportsExtraPagesAndSinglePage) {
     job->reportedTargets = 1;  // one numbered page
     EXPECT_EQ(barItems(pageLinks(1)), (std::vector<std::string>{"&laquo;&nbsp;Prev>report.html",

@@ -3,6 +3,7 @@
 // the hand-over and deletion across threads.
 #include "batch/batchwizardjobclass.h"
 
+#include "core/char16.h"
 #include "core/kxalloc.h"
 #include "program/batchwizclass.h"
 #include "program/programlinks.h"
@@ -302,13 +303,38 @@ TEST_F(BatchJob, JobVariablesSurviveScriptsThatRemoveOrRetypeThem) {
     job->setLinkCheck(1);
     EXPECT_EQ(job->linkCheckValue(), 1);
     job->hookPlain(u"onFunctionsLoad", true);
-    EXPECT_EQ(job->linkCheckValue(), -1);
+    EXPECT_EQ(job->linkCheckValue(), 0);
     EXPECT_FALSE(job->getJobVariable(u"veofile", text));
     job->setArrayString(u"report", u"filename", u"r.htm");
     job->hookPlain(u"onBeforeMainStart", true);
     EXPECT_FALSE(job->getJobVariable(u"report", text));
     job->hookPlain(u"onFinishedMainProcessing", true);
     EXPECT_EQ(job->linkCheckValue(), 0);
+}
+
+// "_JOB"/"linkcheck" has one reading everywhere: the job's decisions, the window's copy and the report names.
+TEST_F(BatchJob, LinkCheckHasOneReading) {
+    struct Case {
+        const char16_t* value;  ///< the script's right-hand side; null: the element is missing
+        bool on;
+    };
+    const Case cases[] = {{u"0", false},     {u"0.4", false}, {u"0.5", true}, {u"1", true},  {u"-1", true},
+                          {u"'1'", true},    {u"'x'", false}, {u"'0.6'", true}, {u"-0.4", false}, {nullptr, false}};
+    job->reportBaseName.setString(u"report");
+    job->optionFlags2 |= BatchWizardJobClass::kOption2MasterLinkReport;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.value ? c.value : u"(missing)"));
+        const std::u16string body =
+            c.value ? u"$_JOB['linkcheck'] = " + std::u16string(c.value) + u";" : u"$_JOB = 5;";
+        load(u"function onFunctionsLoad() { " + body + u" }");
+        job->setLinkCheck(7);  // a value the case replaces
+        job->hookPlain(u"onFunctionsLoad", true);
+        EXPECT_EQ(job->linkCheckOn(), c.on);
+        EXPECT_EQ(job->linkCheckValue() != 0, c.on);
+        StrStoreW name;
+        job->reports_GetFilename(name, BatchWizardJobClass::kPageMasterLinks, false, 0);
+        EXPECT_EQ(!name.isEmpty(), c.on) << utf16ToUtf8(name.view());
+    }
 }
 
 TEST_F(BatchJob, HookWritingProgressFromAWorkerDoesNotDeadlockTheWindow) {
@@ -320,7 +346,7 @@ TEST_F(BatchJob, HookWritingProgressFromAWorkerDoesNotDeadlockTheWindow) {
     worker.Start();
     ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
     ASSERT_EQ(host.shown.size(), 30u);
-    EXPECT_EQ(host.linkCheckSeen, std::vector<std::int32_t>{-1}) << "the copy is taken after the hook";
+    EXPECT_EQ(host.linkCheckSeen, std::vector<std::int32_t>{0}) << "the copy is taken after the hook";
     EXPECT_EQ(job->linkCheckValue(), 1);
     EXPECT_EQ(host.shown[0].text, u"done");
     EXPECT_EQ(host.shown[0].flags & 0x800, 0x800);

@@ -262,6 +262,29 @@ TEST(BatchWizTarget, CompareTargetsOrderAndEquality) {
     }
 }
 
+// The list comparators by name, and the unsorted search with its two sentinels.
+TEST(BatchWizTarget, NamedComparatorsAndTheUnsortedSearch) {
+    auto upper = makeTarget(T::kUrl, u"http://h/A");
+    auto lower = makeTarget(T::kUrl, u"http://h/a");
+    EXPECT_NE(compareTargetsCallback(upper.get(), lower.get()), 0);  // URLs with case
+    EXPECT_EQ(compareTargetsExact(upper.get(), lower.get()), 0);     // ... and without
+
+    BatchTargetList list;
+    EXPECT_EQ(findTargetUnsorted(&list, lower.get(), &compareTargetsCallback), kFindTargetNone);
+    EXPECT_EQ(findTargetUnsorted(nullptr, lower.get(), &compareTargetsCallback), kFindTargetNone);
+    EXPECT_EQ(findTargetUnsorted(&list, nullptr, &compareTargetsCallback), kFindTargetNoArgument);
+    EXPECT_EQ(findTargetUnsorted(&list, lower.get(), nullptr), kFindTargetNoArgument);
+    // Out of the comparator's order: the file first, then the two URLs.
+    list.addPointer(makeTarget(T::kFile, u"/site/x.htm").release());
+    list.addPointer(makeTarget(T::kUrl, u"http://h/b").release());
+    list.addPointer(makeTarget(T::kUrl, u"http://h/A").release());
+    EXPECT_EQ(findTargetUnsorted(&list, lower.get(), &compareTargetsCallback), kFindTargetNone);
+    EXPECT_EQ(findTargetUnsorted(&list, lower.get(), &compareTargetsExact), 2);
+    EXPECT_EQ(findTargetUnsorted(&list, upper.get(), &compareTargetsCallback), 2);
+    auto file = makeTarget(T::kFile, u"/SITE/X.htm");
+    EXPECT_EQ(findTargetUnsorted(&list, file.get(), &compareTargetsCallback), 0);
+}
+
 TEST(BatchWizTarget, TextChangeReordersByTheNewFolder) {
     auto a = makeTarget(T::kFile, u"/b/x.htm");
     auto b = makeTarget(T::kFile, u"/c/x.htm");

@@ -15,6 +15,7 @@
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
+#include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
@@ -29,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace std::string_literals;
 
@@ -718,6 +721,58 @@ TEST_F(DocumentIo, FileChangesOnDisk) {
     EXPECT_EQ(document.fileTimeKnown, 0);
     document.hasFile = 0;
     EXPECT_EQ(document.checkFileChanged(1), 0);
+}
+
+// The time is taken by a stat: a pipe in the file's place never blocks, and a file its user may not read is still
+// watched (its time kept, a later change seen).
+TEST_F(DocumentIo, TheFileTimeNeedsNoOpen) {
+    const std::string pipe = folder_.file("pipe.htm").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fileinfoclass onPipeDocument;
+    onPipeDocument.hasFile = 1;
+    onPipeDocument.path = nameOf(pipe);
+    const ChildResult onPipe = runInChild(
+        [&] {
+            onPipeDocument.setFileTime(onPipeDocument.path);
+            return onPipeDocument.fileTimeKnown == 0 && onPipeDocument.checkFileChanged(0) == -1 ? 0 : 1;
+        },
+        std::chrono::seconds(20));
+    EXPECT_FALSE(onPipe.timedOut) << onPipe;
+    EXPECT_EQ(onPipe.exitCode, 0) << onPipe;
+
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    if (!otherUserCanLookIn(folder_.path().string())) GTEST_SKIP() << "needs root to act as another user";
+    FileDocument page(folder_, "closed.htm", "one");
+    ASSERT_EQ(::chmod(page.file.c_str(), 0600), 0);
+    const ChildResult closed = runInChild([&] {
+        if (!becomeOtherUser()) return 2;
+        fileinfoclass& document = page.document;
+        document.setFileTime(document.path);
+        if (document.fileTimeKnown != 1 || document.fileSize != 3 || document.checkFileChanged(0) != 0) return 3;
+        return 0;
+    });
+    EXPECT_EQ(closed.exitCode, 0) << closed;
+}
+
+// A bare name (an exported report's tab) has no file: nothing is read from the working folder, nothing watched.
+TEST_F(DocumentIo, ABareNameIsNoFileToReloadOrWatch) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_.path());
+    writeBytes(folder_.file("messageexport.txt"), "from the working folder");
+    fileinfoclass document;
+    document.editDocument->setText(u"exported");
+    document.hasFile = 1;
+    document.path.setString(u"messageexport.txt");
+    EXPECT_FALSE(document.hasOwnFile());
+    EXPECT_FALSE(document.canReload());
+    EXPECT_EQ(document.reloadFromWeb(), -1);
+    EXPECT_EQ(document.checkFileChanged(1), 0);
+    fs::current_path(before);
+    EXPECT_EQ(document.editDocument->text(), u"exported");
+    document.path = nameOf(folder_.file("messageexport.txt"));
+    EXPECT_TRUE(document.hasOwnFile());
+    EXPECT_TRUE(document.canReload());
 }
 
 // ---- save dialog and content tests --------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+
 namespace {
 
 std::u16string textOf(const char16_t* text) { return text ? std::u16string(text) : u"(null)"; }
@@ -169,6 +171,53 @@ TEST_F(HtmlCheckTest, MessageIdsCanBeRetypedAndDisabled) {
     EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6007), 1);
     EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15000, 1), 4);
     EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6001), 5);
+}
+
+// A run keeps the settings it started with: a message disabled while the run goes on still shows in that run's
+// result and is left out of the next one. The tests' build of the library calls a hook once the run holds them.
+TEST(HtmlCheckRun, ASettingChangedDuringARunWaitsForTheNextJob) {
+    static const EngineLibrary scripted(ZOL_TEST_ENGINE_SCRIPTED);
+    ASSERT_EQ(scripted.status(), EngineLibrary::kLoaded);
+    const EngineExports& e = scripted.exports();
+    using RunHook = void (*)(void*);
+    using SetRunHook = std::int32_t (*)(RunHook, void*);
+    void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const auto setRunHook = reinterpret_cast<SetRunHook>(dlsym(library, "ZOLTestSetRunHook"));
+    dlclose(library);
+    ASSERT_NE(setRunHook, nullptr);
+
+    const std::int32_t configuration = e.ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    ASSERT_GT(configuration, 0);
+    struct Context {
+        const EngineExports* e;
+        std::int32_t configuration;
+        int calls = 0;
+    } context{&e, configuration};
+    const RunHook hideMissingAlt = [](void* data) {
+        auto* c = static_cast<Context*>(data);
+        ++c->calls;
+        c->e->ZOLSetInteger2(c->configuration, 13001, 1053, 0);  // the missing alt of kFaultyPage
+    };
+    // The result of a check of kFaultyPage: whether it reports the missing alt.
+    const auto reportsMissingAlt = [&] {
+        const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+        e.ZOLSetInteger(job, 5001, 6);
+        for (const std::u16string& line : kFaultyPage) e.ZOLSetStringW(job, 8002, line.c_str());
+        const std::int32_t result = e.ZOLRunJob(0, configuration, job, 0);
+        e.ZOLFreeHandle(job, 0);
+        bool found = false;
+        for (std::int32_t i = 1; i <= e.ZOLGetIntegerEZ(result, 6003); ++i)
+            found = found || e.ZOLGetInteger2EZ(result, 15015, i) == 1053;
+        e.ZOLFreeHandle(result, 0);
+        return found;
+    };
+    ASSERT_EQ(setRunHook(hideMissingAlt, &context), 0);
+    EXPECT_TRUE(reportsMissingAlt());
+    ASSERT_EQ(setRunHook(nullptr, nullptr), 0);
+    EXPECT_EQ(context.calls, 1);
+    EXPECT_FALSE(reportsMissingAlt());
+    e.ZOLFreeHandle(configuration, 0);
 }
 
 TEST_F(HtmlCheckTest, AccessibilityChecksAreCategorisedWithTheirGroupBit) {
@@ -450,6 +499,20 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 1);
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6004), 0);
     }
+}
+
+// Blocks after many font elements left open would make libtidy's tree grow with the square of the page: one
+// error instead of a check that takes minutes.
+TEST_F(HtmlCheckTest, PagesReopeningTooManyFontsGetOneErrorInsteadOfACheck) {
+    std::u16string blocks;
+    for (int i = 0; i < 2000; ++i) blocks += u"<div>x<font>x</div>";
+    const std::int32_t result = check({u"<!DOCTYPE html><title>fonts</title>", blocks});
+    const std::vector<Message> messages = messagesOf(result);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, u"<div> and the blocks before it reopen too many <font> elements left open; the "
+                                u"document was not checked");
+    EXPECT_EQ(messages[0].type, u"Error");
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1114);
 }
 
 TEST_F(HtmlCheckTest, MessageExportsInXmlAndCsv) {

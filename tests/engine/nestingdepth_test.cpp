@@ -103,4 +103,27 @@ TEST(NestingDepth, FontElementsLeftOpenCountOncePerBlock) {
     EXPECT_FALSE(engine::findNestingExcess(repeat("<p><font>x</p></font>", 5000), kLimit).has_value());
 }
 
+// Below the depth limit, sibling blocks after many open fonts still make libtidy's tree grow with the square of
+// their number: past a bound linear in the page, the block that passes it is named.
+TEST(NestingDepth, FontElementsReopenedOverThePageAreBounded) {
+    constexpr std::int32_t kDeep = 5000;
+    const std::string page = repeat("<div>x<font>x</div>", 2000);
+    const auto excess = engine::findNestingExcess(page, kDeep);
+    ASSERT_TRUE(excess.has_value());
+    EXPECT_TRUE(excess->reopenedFonts);
+    EXPECT_EQ(excess->name, "div");
+    // The block whose reopened fonts pass the bound: k blocks reopen k (k - 1) / 2 font elements.
+    std::size_t blocks = 1;
+    while (blocks * (blocks - 1) / 2 <= engine::kMinReopenedFontBound) ++blocks;
+    EXPECT_EQ(excess->offset, (blocks - 1) * std::string("<div>x<font>x</div>").size());
+
+    // A few fonts left open over many blocks stay within the bound; so does a large page of such blocks.
+    EXPECT_FALSE(engine::findNestingExcess("<font>" + repeat("<p>text</p>", 50000), kDeep).has_value());
+    EXPECT_FALSE(engine::findNestingExcess(repeat("<font>", 3) + repeat("<div>x</div>", 100000), kDeep).has_value());
+    // A depth beyond the limit is still told as such.
+    const auto deep = engine::findNestingExcess(repeat("<div>", 30), kLimit);
+    ASSERT_TRUE(deep.has_value());
+    EXPECT_FALSE(deep->reopenedFonts);
+}
+
 }  // namespace

@@ -29,11 +29,12 @@ protected:
 
     /// Writes bytes to a file and checks it in file mode (as the batch does): answers the job; its result is in
     /// result.
-    std::int32_t checkFile(const char* name, std::string_view bytes) {
+    std::int32_t checkFile(const char* name, std::string_view bytes,
+                           std::int32_t kind = ZOLENGINE_JOBKIND_CHECK_HTML) {
         const std::filesystem::path path = folder_.file(name);
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const std::int32_t job = newHandle(ZOLENGINE_KIND_JOB);
-        EXPECT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_CHECK_HTML), 0);
+        EXPECT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, kind), 0);
         EXPECT_EQ(e.ZOLSetInteger(job, ZOLENGINE_JOB_INPUT_MODE, ZOLENGINE_INPUT_FILE), 0);
         EXPECT_EQ(e.ZOLSetStringW(job, ZOLENGINE_JOB_DOCUMENT_NAME, utf8ToUtf16(path.string()).c_str()), 0);
         result = e.ZOLRunJob(0, -1, job, 0);
@@ -140,6 +141,29 @@ TEST_F(OddInputTest, BytesReadAsUtf8ThatAreNotAreReportedAtTheirLineAndCharacter
 
     checkFile("legacy.htm", "<!DOCTYPE html>\n<title>t</title><p>caf\xE9");
     for (const std::u16string& m : messagesOf(result)) EXPECT_EQ(m.find(warning), std::u16string::npos) << utf16ToUtf8(m);
+}
+
+// A robots.txt is UTF-8 by definition: other bytes are reported at their places, never read as a legacy page;
+// its line check counts as the result's errors and warnings.
+TEST_F(OddInputTest, ARobotsTxtIsCheckedLineByLineAsUtf8) {
+    checkFile("robots.txt",
+              "Disallow: /early\nUser-agent: *\nDisallow: /caf\xE9\nCrawl-delay: soon\nSitemap: /map.xml\n"
+              "Noindex: /x\nAllow: /\n",
+              ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT);
+    const std::vector<std::u16string> expected = {
+        u"1:1 \"Disallow\" before any \"User-agent\" line applies to no crawler",
+        u"3:15 replacing invalid UTF-8 bytes (char. code U+00E9)",
+        u"4:14 The crawl delay is not a number of seconds: \"soon\"",
+        u"5:10 The sitemap address is not an absolute URL: \"/map.xml\"",
+        u"6:1 Unknown field \"Noindex\": crawlers skip this line",
+    };
+    EXPECT_EQ(messagesOf(result), expected);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_ERRORS), 3);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_WARNINGS), 2);
+
+    checkFile("clean.txt", "# comment\nUser-agent: *\nDisallow:\nSitemap: https://example.com/s.xml\n",
+              ZOLENGINE_JOBKIND_CHECK_ROBOTS_TXT);
+    EXPECT_TRUE(messagesOf(result).empty());
 }
 
 TEST_F(OddInputTest, AZeroCharacterInsideALineIsCheckedAsACharacter) {

@@ -163,6 +163,26 @@ TEST_F(SpellCheckTest, ReportsMisspellingsAndRepeatedWordsAtTheirPlaces) {
     e.ZOLFreeHandle(result, 0);
 }
 
+// The message-ID settings (13000 type, 13001 shown) hold for spelling messages as for every other message.
+TEST_F(SpellCheckTest, MessageIdSettingsHoldForSpellingMessages) {
+    std::int32_t result = run({u"the the teh"});
+    ASSERT_EQ(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_MESSAGES), 2);
+    const std::int32_t repeated = e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_ID, 1);
+    const std::int32_t misspelt = e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_ID, 2);
+    ASSERT_NE(repeated, misspelt);
+    e.ZOLFreeHandle(result, 0);
+
+    ASSERT_EQ(e.ZOLSetInteger2(configuration, ZOLENGINE_OPTION_MESSAGE_ID_ENABLED, repeated, 0), 0);
+    constexpr std::int32_t kOverride = ZOLENGINE_OPTION_MESSAGE_TYPE_OVERRIDE;
+    ASSERT_EQ(e.ZOLSetInteger2(configuration, kOverride, misspelt, ZOLENGINE_MESSAGE_ERROR), 0);
+    result = run({u"the the teh"});
+    const std::vector<Message> expected = {{u"Possible misspelling: \"teh\"", ZOLENGINE_MESSAGE_ERROR, 1, 9, 3}};
+    EXPECT_EQ(messages(result), expected);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_ERRORS), 1);
+    EXPECT_EQ(e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_WARNINGS), 0);
+    e.ZOLFreeHandle(result, 0);
+}
+
 TEST_F(SpellCheckTest, SkipsMarkupScriptsAndStylesAndDecodesReferences) {
     const std::int32_t result = run({u"<style>p { colr: red }</style><script>var teh = 1;</script>",
                                      u"<p>A caf&eacute; &amp; teh <?php echo $teh ?></p>"});

@@ -197,6 +197,47 @@ TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
     EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksAutomatic), TZOLQEForm::kCheckLinksOutdated);
 }
 
+// With automatic link checking on, the idle handler checks the links once after each check of the document and
+// leaves the tab the user looks at.
+TEST_F(LinkCheckTest, AutomaticLinkCheckingRunsOncePerCheckOffTheLinksTab) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute good;
+    good.headers = {"Content-Type: text/html"};
+    good.body = "<p>fine</p>";
+    server.route("/good", good);
+    server.route("/other", good);
+    fileinfoclass* document = nullptr;
+    ASSERT_EQ(open({}, 0, &document), 0);
+    prg->interfaceSettings->TipFlags &= ~interfaceclass::kTipLinksDoubleClick;  // the tab is visited often here
+    // Each round links to an address not checked yet: a link the engine knows already is nothing to check.
+    const auto text = [&](const char* path) { return u"<a href=\"" + u16(server.url(path)) + u"\">g</a>"; };
+    check(*document, text("/good"));
+    form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet);
+    form().ui->LMDEdit1->setFocus();
+    form().ApplicationEvents1Idle();  // the option is off
+    EXPECT_EQ(document->getInteger(512), 0);
+    EXPECT_NE(status(), "Checking links...");
+
+    prg->interfaceSettings->Flags2V45 |= interfaceclass::kFlags2V45AutoLinkCheck;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form().ApplicationEvents1Idle();
+        EXPECT_EQ(status(), "Checking links...");
+        EXPECT_EQ(form().ui->ResultsPageControl->activePage(), form().ui->MessagesSheet);
+        ASSERT_TRUE(runUntil([&] { return status().endsWith("completed.") && threads() == 0; }))
+            << status().toStdString();
+        processCommandQueue();
+        form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet);
+        // Once per check: the next idle calls leave the finished results alone.
+        form().ApplicationEvents1Idle();
+        EXPECT_TRUE(status().endsWith("completed.")) << status().toStdString();
+        check(*document, text("/other"));
+        form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet);
+    }
+    prg->interfaceSettings->Flags2V45 &= ~interfaceclass::kFlags2V45AutoLinkCheck;
+}
+
 TEST_F(LinkCheckTest, ColumnsFollowTheirBitsAndTheMenu) {
     interfaceclass& options = *prg->interfaceSettings;
     ReportListView& list = links();

@@ -179,6 +179,52 @@ TEST_F(SavingTest, SaveAsAsksBeforeOverwritingAndRefusesAnOpenDocumentsName) {
     EXPECT_EQ(contentOf(other), "x");
 }
 
+// A write that fails after the name was chosen leaves the document as it was: its path, caption, modified state
+// and the recent list.
+TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentsNameAndState) {
+    std::filesystem::create_directories(folder_ + "/folder.htm");
+    for (const bool modifiedBefore : {true, false}) {
+        SCOPED_TRACE(modifiedBefore);
+        const std::string path = file(modifiedBefore ? "a.htm" : "b.htm", "a");
+        fileinfoclass* d = nullptr;
+        ASSERT_EQ(open(path, 0, &d), 0);
+        if (modifiedBefore) modify(d);
+        const QString title = form().windowTitle();
+        const StrStoreW* recent = prg->interfaceSettings->recentFiles.getString(0);
+        const std::u16string recentBefore = recent ? std::u16string(recent->view()) : std::u16string();
+        const std::size_t before = script.shown().size();
+        choose(folder_ + "/folder.htm");
+        script.reply(kIdOk);  // overwrite the existing name
+        script.reply(kIdOk);  // the error
+        EXPECT_EQ(save(d, TZOLQEForm::kSaveAskName), -6);
+        ASSERT_EQ(script.shown().size(), before + 3);
+        EXPECT_EQ(script.shown()[before + 2].instruction, u"Can't save document.");
+        EXPECT_EQ(d->path.view(), u16(path));
+        EXPECT_TRUE(d->hasFile);
+        EXPECT_EQ(modified(d), modifiedBefore);
+        EXPECT_EQ(form().windowTitle(), title);
+        recent = prg->interfaceSettings->recentFiles.getString(0);
+        EXPECT_EQ(recent ? std::u16string(recent->view()) : std::u16string(), recentBefore);
+        EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/folder.htm"));
+    }
+}
+
+// Names that differ only by case are different files: saving "page.html" as an existing "Page.html" asks first.
+TEST_F(SavingTest, SaveAsToANameDifferingByCaseAsksBeforeOverwriting) {
+    const std::string path = file("page.html", "lower");
+    const std::string other = file("Page.html", "upper");
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(path, 0, &d), 0);
+    modify(d);
+    choose(other);
+    script.reply(kIdCancel);
+    EXPECT_EQ(save(d, TZOLQEForm::kSaveAskName), 1);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Document Already Exists");
+    EXPECT_EQ(contentOf(other), "upper");
+    EXPECT_EQ(d->path.view(), u16(path));
+}
+
 TEST_F(SavingTest, SaveCopyWritesElsewhereAndLeavesTheDocumentAlone) {
     const std::string path = file("a.htm", "a");
     fileinfoclass* d = nullptr;

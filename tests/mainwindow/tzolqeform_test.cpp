@@ -569,7 +569,8 @@ TEST_F(MainWindowTest, TheChangedItemShowsEachStateOnceAndEmptiesWithoutADocumen
 
 TEST_F(MainWindowTest, TheStatusGateKeepsAColouredTextForTwoSeconds) {
     // Each row: the flags of the text shown first, the milliseconds until the second, its flags, and whether it
-    // shows (1) or is kept out (2).
+    // shows (1) or is kept out (2). Within 2 seconds a text replaces one of the same or a lower rank: errors,
+    // notices, results, plain texts.
     struct Case {
         std::uint32_t first;
         std::uint64_t after;
@@ -580,7 +581,9 @@ TEST_F(MainWindowTest, TheStatusGateKeepsAColouredTextForTwoSeconds) {
     const Case cases[] = {{kGreen, 1000, kPlain, 2}, {kGreen, 3000, kPlain, 1}, {kGreen, 2000, kPlain, 2},
                           {kGreen, 2001, kPlain, 1}, {kRed, 0, kRed, 1},        {kRed, 1000, kGreen, 2},
                           {kRed, 1000, kNavy, 2},    {kRed, 2500, kGreen, 1},   {kGreen, 500, kNavy, 1},
-                          {kNavy, 500, kGreen, 1},   {kPlain, 0, kPlain, 1},    {kGreen, 1000, 0x1, 2}};
+                          {kNavy, 500, kGreen, 2},   {kNavy, 2001, kGreen, 1},  {kNavy, 500, kNavy, 1},
+                          {kGreen, 500, kGreen, 1},  {kNavy, 500, kRed, 1},     {kNavy, 500, kPlain, 2},
+                          {kPlain, 0, kPlain, 1},    {kGreen, 1000, 0x1, 2}};
     TZOLQEForm& form = build();
     std::uint64_t now = 100000;
     form.statusTicks = [&now] { return now; };
