@@ -21,11 +21,8 @@
 #include "support/pathreference.h"
 #include "platform/base/tickcount.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
-#include <string>
 #include <system_error>
 
 namespace {
@@ -37,19 +34,6 @@ std::int32_t engineCall(Entry entry, Args... args) {
 }
 
 const EngineEntryPoints& engine() { return engineEntryPoints(); }
-
-/// The error of a local file larger than the most bytes a checked page may have (the settings' download limit),
-/// in the engine's own words for a file it will not read; empty for any other file. The check holds a page
-/// whole, downloaded or read: a local page gets no more room than a downloaded one.
-std::u16string tooLargeError(const StrStoreW& path, const batchwizclass* own) {
-    const std::uint64_t limit = own ? own->maxDownloadBytes : batchwizclass::kDefaultMaxDownloadBytes;
-    std::error_code error;
-    const std::filesystem::path name(utf16ToUtf8(path.view()));
-    if (!std::filesystem::is_regular_file(name, error)) return {};
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
-    if (error || size <= limit) return {};
-    return u"cannot read \"" + std::u16string(path.view()) + u"\": " + utf8ToUtf16(std::strerror(EFBIG));
-}
 
 /// Document kinds of a style sheet and a script.
 constexpr int kDocKindStyleSheet = 11;
@@ -271,12 +255,6 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
             sendStreamToEngine(std::span<const std::uint8_t>(bytes.data(), bytes.size()), handle,
                                target->request->charset.c_str(), kind);
             target->request->receiveStream.reset();
-        } else if (const std::u16string tooLarge = tooLargeError(target->getEffectiveTarget(), own);
-                   !tooLarge.empty()) {
-            target->setString(tooLarge.c_str(), kStringError);
-            checkedFreeHandleAndReset(&target->jobHandle, 0);
-            target->flags2 |= kProcessingFailed;
-            return kRunFailed;
         } else {
             content(engineCall(e.ZOLSetInteger, handle, ZOLENGINE_JOB_INPUT_MODE, ZOLENGINE_INPUT_FILE));
         }

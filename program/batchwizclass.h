@@ -108,8 +108,7 @@ public:
     /// verbosityBits holds both at these positions.
     static constexpr std::uint32_t kVerbosityMaximum = 0x200;
     static constexpr std::uint32_t kVerbosityMinimum = 0x1000;
-    /// Most bytes a batch download of one target may bring, and a local target may have: a page larger than this
-    /// is not checked.
+    /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
     static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
 
     std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... 11 HTML Tidy

@@ -558,9 +558,9 @@ TEST_F(BatchRun, AnEngineRefusingEveryTargetEndsTheRunWithTheirProblems) {
     EXPECT_EQ(countOf(texts, u"*** Processing aborted due to problem or by user request. ***"), 0u);
 }
 
-// A local target of 100 MB is not checked, as a download that large is not: its problem is told and the run goes
-// on with the other targets. A sparse file keeps the test fast.
-TEST_F(BatchRun, AHundredMegabyteTargetIsToldAndTheRunGoesOn) {
+// A local target of 100 MB is read and checked whole like any other local page, and the run goes on with the
+// other targets to its one end. A sparse file keeps the test's disk use small.
+TEST_F(BatchRun, AHundredMegabyteTargetIsCheckedAndTheRunGoesOn) {
     const auto big = folder.file("big.html");
     writeFile(big, "<p>x");
     std::filesystem::resize_file(big, 100u * 1024u * 1024u);
@@ -570,14 +570,8 @@ TEST_F(BatchRun, AHundredMegabyteTargetIsToldAndTheRunGoesOn) {
     T* goodTarget = addFile(good);
     run();
     const auto texts = textsOf(host);
-    const auto problem = std::find_if(texts.begin(), texts.end(), [](const std::u16string& t) {
-        return t.starts_with(u"*** A problem occurred processing the target ");
-    });
-    ASSERT_NE(problem, texts.end());
-    EXPECT_NE(problem->find(utf8ToUtf16(big.string()) + u"\": File too large"), std::u16string::npos)
-        << utf16ToUtf8(*problem);
-    EXPECT_EQ(countStarting(texts, u"*** A problem occurred processing the target "), 1u);
-    EXPECT_EQ(bigTarget->errors, -1);
+    EXPECT_EQ(countStarting(texts, u"*** A problem occurred processing the target "), 0u);
+    EXPECT_GT(bigTarget->errors + bigTarget->warnings, 0) << "the bytes after the paragraph are no text";
     EXPECT_EQ(goodTarget->errors, 0);
     EXPECT_EQ(countStarting(texts, u"Processing complete."), 1u);
 }
