@@ -660,6 +660,7 @@ void TZOLQEForm::buildStatusBar() {
     ui->EditorStatusBarInsOvrLabel = new StatusLabel(QStringLiteral("INS"), ui->TBXStatusBar);
     ui->DocModifiedStatusBarLabel = new StatusLabel(QStringLiteral("CHANGED"), ui->TBXStatusBar);
     ui->TBXStatusBar->addWidget(ui->StatusTextStatusBarLabel, 1);
+    buildCheckStop();
     for (StatusLabel* label :
          {ui->DocLocationStatusBarLabel, ui->EditorStatusBarInsOvrLabel, ui->DocModifiedStatusBarLabel})
         ui->TBXStatusBar->addPermanentWidget(label);
