@@ -1,12 +1,13 @@
 // backgroundcheck_test.cpp - F6 with the engine's run on a worker thread: an engine held until the test lets it go
 // shows that the window handles events meanwhile (status with the elapsed seconds, the Stop button, a read-only
 // editor, a second F6 that does nothing), that Stop ends the wait at once and the abandoned run is freed, and that
-// closing the document or the window during the run is clean.
+// closing the document or the window during the run is clean; the Main list's rows make their texts when shown.
 #include "core/char16.h"
 #include "document/backgroundcheck.h"
 #include "document/msginfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -178,6 +179,14 @@ TEST_F(BackgroundCheckTest, TheWindowGoesOnWhileTheEngineRunsAndTheResultsLandWh
     ASSERT_TRUE(document_->isChecked());
     EXPECT_EQ(document_->resultHandle, engine().result);
     EXPECT_GT(mainMessages(*document_), 0u);
+    // The Main list's rows hold no texts: they are made from the messages when shown.
+    const ReportListView& main = *form().ui->ResultsListView;
+    ASSERT_EQ(main.count(), static_cast<int>(mainMessages(*document_)));
+    EXPECT_TRUE(main.item(0).textsOnDemand);
+    EXPECT_TRUE(main.item(0).caption.isNull());
+    const auto* first = static_cast<const msginfoclass*>(main.item(0).data);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(main.itemText(0, 2).toStdU16String(), first->text.toU16String());
     EXPECT_FALSE(readOnly());
     EXPECT_FALSE(form().ui->StopValidationButton->isVisibleTo(&form()));
     EXPECT_FALSE(form().ui->StopValidation->isEnabled());  // Escape is nobody's again
