@@ -21,7 +21,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -173,12 +176,26 @@ void f6(benchmark::State& state, bool again) {
     if (!again && window.document->isChecked()) window.document->freeResults();
     double peak = 0;
     double held = 0;
+    double longestBlock = 0;
     for (auto _ : state) {
         const double start = startPeak();
+        // The longest time the main thread went without handling its events: the gap between two ticks of a
+        // timer that is due every millisecond, through the check and until the window is idle again.
+        QTimer ticks;
+        auto last = std::chrono::steady_clock::now();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestBlock = std::max(longestBlock, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticks.start(1);
         window.form->ToolsValidateClick();
+        QCoreApplication::processEvents();
+        ticks.stop();
         peak = peakSince(start);
         held = heldSince(start);
     }
+    state.counters["longest_block_ms"] = longestBlock;
     const double messages = window.document->messages.inarray;
     state.counters["messages"] = messages;
     state.counters["listed"] = window.form->ui->ResultsListView->count();
