@@ -6,6 +6,7 @@
 #include "app/zolvanehooks.h"
 #include "core/char16.h"
 #include "core/codepoints.h"
+#include "document/backgroundcheck.h"
 #include "document/webrequestfetch.h"
 #include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
@@ -114,6 +115,8 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
     }
     mainWindow.reset();  // frees the run-time state and most settings objects of the program object
     program.reset();
+    // A check given up while the engine still ran ends on its thread: none may be inside the engine at exit.
+    waitForAbandonedChecks();
     return exitCode;
 }
 

@@ -7,6 +7,7 @@
 #include "core/codepoints.h"
 #include "core/strstoreexw.h"
 #include "core/strstorew.h"
+#include "document/backgroundcheck.h"
 #include "document/editorlinkstore.h"
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
@@ -100,6 +101,8 @@ public:
     std::int32_t get() const noexcept { return job_; }
     /// Frees the handle now (once).
     void free() { checkedFreeHandleAndReset(&job_, 0); }
+    /// Lets go of the handle without freeing it (another owner frees it).
+    void release() noexcept { job_ = -1; }
 
 private:
     std::int32_t job_;
@@ -282,6 +285,42 @@ bool isOpenDocument(const fileinfoclass* document) {
     return false;
 }
 
+/// The document's editor read-only while its check runs on the worker thread, so the results keep matching its
+/// text. The flag is given back only to a document still open with the same editor document: one closed
+/// meanwhile may have taken its editor document with it.
+class ReadOnlyWhileChecked {
+public:
+    explicit ReadOnlyWhileChecked(fileinfoclass* document)
+        : document_(document), edit_(document ? document->editDocument : nullptr) {
+        if (!edit_ || edit_->isReadOnly()) {
+            edit_ = nullptr;
+            return;
+        }
+        edit_->setReadOnly(true);
+    }
+    ~ReadOnlyWhileChecked() {
+        if (edit_ && isOpenDocument(document_) && document_->editDocument == edit_) edit_->setReadOnly(false);
+    }
+    ReadOnlyWhileChecked(const ReadOnlyWhileChecked&) = delete;
+    ReadOnlyWhileChecked& operator=(const ReadOnlyWhileChecked&) = delete;
+
+private:
+    fileinfoclass* document_;
+    EditDocument* edit_;
+};
+
+/// A check's run on the worker thread, reported as checkedRunJob reports one; a cancelled run's job is the
+/// worker's from here.
+std::int32_t runInBackground(fileinfoclass* document, std::int32_t configuration, JobGuard& job) {
+    const ReadOnlyWhileChecked readOnly(document);
+    const std::int32_t result = runCheckInBackground(ownerHandle(nullptr), configuration, job.get());
+    if (result == kBackgroundCheckCancelled) {
+        job.release();
+        return result;
+    }
+    return checkedRunResult(result, job.get());
+}
+
 }  // namespace
 
 bool checkLogFileExists(const char16_t* path) {
@@ -298,7 +337,9 @@ bool checkLogFileExists(const char16_t* path) {
 int validateDocument(fileinfoclass* document, std::int32_t configuration, std::uint32_t options) {
     const bool fileMode = (options & kValidateFileMode) != 0;
     const bool quiet = (options & kValidateQuiet) != 0;
+    const bool background = (options & kValidateInBackground) != 0;
     if (!fileMode && !document) return kJobNoDocument;
+    if (background && backgroundCheckRunning()) return kJobBusy;
     volatileclass* state = runtimeState();
     if (!quiet) {
         StrStoreW name;
@@ -335,12 +376,22 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         checkedSetFlag(job.get(), ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_MANY_DOCUMENTS, 1) < 0)
         return kJobParameterRefused;
 
-    const std::int32_t result = checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
+    const std::int32_t result = background ? runInBackground(document, configurationHandle, job)
+                                           : checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
     // The run can reach code that closes the document (events, the engine's callbacks): the pointer is only
     // compared from here until it is found among the open documents again.
     if (document && !isOpenDocument(document)) {
         if (result >= 0) checkedFreeHandle(result, 0);
         return kJobNoDocument;
+    }
+    if (result == kBackgroundCheckCancelled) {
+        // The old results describe a text the user asked to check again: they go with the cancelled check.
+        if (document) {
+            document->freeResults();
+            document->clearResults(fileinfoclass::kClearRefreshWindow);
+        }
+        if (!quiet) showStatus(u"Validation cancelled.", MainWindowServices::kStatusError);
+        return kJobCancelled;
     }
     if (result < 0) {
         if (!quiet) showStatus(u"Validation failed.", MainWindowServices::kStatusError);

@@ -25,6 +25,8 @@ constexpr int kJobRunFailed = -3;        ///< the run failed
 constexpr int kJobNoCurrentDocument = -5;
 constexpr int kJobParameterRefused = -6; ///< another job parameter was refused
 constexpr int kJobNoDocument = -7;       ///< no document to check, or the run asked for its text to be dropped
+constexpr int kJobCancelled = -8;        ///< a check on the worker thread was cancelled
+constexpr int kJobBusy = -9;             ///< a check on the worker thread runs already: nothing was done
 
 /// Configuration indexes of validateDocument beyond the engine's own numbers.
 constexpr std::int32_t kValidateOwnConfiguration = -1;  ///< the document's own configuration
@@ -37,6 +39,7 @@ constexpr std::uint32_t kValidateNoCounts = 0x8;     ///< no result counts in th
 constexpr std::uint32_t kValidateInSeries = 0x20;       ///< ZOLENGINE_JOBFLAG_SINGLE_CHECK off
 constexpr std::uint32_t kValidateResultsShown = 0x40;   ///< ZOLENGINE_JOBFLAG2_RESULTS_SHOWN on
 constexpr std::uint32_t kValidateManyDocuments = 0x80;  ///< ZOLENGINE_JOBFLAG_MANY_DOCUMENTS on
+constexpr std::uint32_t kValidateInBackground = 0x100;  ///< run on a worker thread while events go on
 
 /// Options of runToolOnDocument.
 constexpr std::uint32_t kToolReplaceText = 0x1;  ///< put the result text into the document
@@ -61,8 +64,12 @@ bool checkLogFileExists(const char16_t* path);
 /// check remembers the checked file (the tool input file, or the path of a document with a file) as the last
 /// validated file; the document frees its old results with what was imported from them
 /// (fileinfoclass::freeResults) and adopts the new result (in file mode the result is freed) and, unless
-/// kValidateQuiet or kValidateNoCounts, the status bar shows the counts. Results: kJobDone, kJobNoHandle, kJobKindRefused, kJobRunFailed (status
-/// "Validation failed." unless quiet), kJobParameterRefused, kJobNoDocument.
+/// kValidateQuiet or kValidateNoCounts, the status bar shows the counts. With kValidateInBackground the engine
+/// runs on a worker thread (runCheckInBackground) while the window goes on, and the document's editor is
+/// read-only meanwhile; a cancelled run frees the document's previous results as well (status "Validation
+/// cancelled." unless quiet), and while one runs another background check does nothing. Results: kJobDone,
+/// kJobNoHandle, kJobKindRefused, kJobRunFailed (status "Validation failed." unless quiet), kJobParameterRefused,
+/// kJobNoDocument (also when the document was closed during the run), kJobCancelled, kJobBusy.
 int validateDocument(fileinfoclass* document, std::int32_t configuration, std::uint32_t options);
 
 /// Runs processing tool toolKind (engine tool number) on the main window's current document, or with

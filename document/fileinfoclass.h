@@ -334,6 +334,8 @@ public:
     static constexpr std::uint32_t kFillForce = 0x2;         ///< refill a view that already shows the document
     static constexpr std::uint32_t kFillErrorsOnly = 0x100;
     static constexpr std::uint32_t kFillWarningsOnly = 0x200;
+    /// messageRows: the message rows hold no texts (a list's text source makes them with messageColumnText).
+    static constexpr std::uint32_t kFillTextsOnDemand = 0x400;
 
     /// Fills the message list of page (Messages, Errors or Warnings) with messageRows(flags), sorted by the
     /// document's message sort. The list is refilled only when forced, when it shows another document or when
@@ -348,6 +350,8 @@ public:
     /// and text, its image and the message. None listed: one "Message" row with kImageComment and no message,
     /// "No errors or warnings were found." ("No errors were found.", "No warnings were found.").
     std::vector<ResultRow> messageRows(std::uint32_t flags);
+    /// The text of a message row's column: 0 the type name, 1 the line text, 2 the text; empty for others.
+    static std::u16string messageColumnText(const msginfoclass& message, int column);
     /// The rows of the Line list for line (1-based) from the imported messages: the line's messages with their
     /// prefixed texts (getPrefixedText); none: one "Message" row with the line, kImageMessage, no message and
     /// "No messages for this line.".

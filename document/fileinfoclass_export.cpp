@@ -206,7 +206,7 @@ void fileinfoclass::formatMessage(const msginfoclass* message, StrStoreW& out, s
         out.append(decimalText(index + 1).c_str());
         out.append(u". ");
     }
-    out.append(message->typeName);
+    out.append(message->typeName());
     if (message->line > 0) {
         out.append(u" in line ");
         out.append(decimalText(message->line).c_str());

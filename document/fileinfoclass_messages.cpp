@@ -95,11 +95,6 @@ void setMarkerName(std::u16string& name, std::int32_t number) {
     name.append(digits.data() + at, digits.size() - at);
 }
 
-void setText(StrStoreW& out, const char16_t* text) {
-    if (text) out.setString(text);
-    else out.setString(u"");
-}
-
 /// The category entry's tree label: the category in bold, with "&", "<" and ">" as references.
 std::unique_ptr<StrStoreExW> newCategoryEntry(const StrStoreW& category, std::int32_t treeMask) {
     auto entry = std::make_unique<StrStoreExW>();
@@ -130,7 +125,7 @@ void fileCategory(PointerArrayManagerT<StrStoreExW>& categories, const msginfocl
         if (numbers[kCategoryTreeMask] != mask) numbers[kCategoryTreeMask] |= mask;
         return;
     }
-    std::unique_ptr<StrStoreExW> entry = newCategoryEntry(message.category, mask);
+    std::unique_ptr<StrStoreExW> entry = newCategoryEntry(StrStoreW(message.category.c_str()), mask);
     categories.addPointer(entry.get(), &compareCategories);
     entry.release();
 }
@@ -186,6 +181,8 @@ int importMessages(fileinfoclass& document) {
         return engine.ZOLGetString2W ? engine.ZOLGetString2W(document.resultHandle, id, i) : nullptr;
     };
 
+    // Messages repeat their texts and categories: each distinct one is stored once.
+    SharedTextPool texts;
     int result = 0;
     for (std::int32_t i = 1; i <= count; ++i) {
         msginfoclass* message = nullptr;
@@ -200,27 +197,27 @@ int importMessages(fileinfoclass& document) {
         }
         message->number = i;
         message->owner = &document;
-        message->type = integer(ZOLENGINE_RESULT_MESSAGE_TYPE, i);
+        // Types and images are small numbers; anything outside a byte is no known type.
+        const std::int32_t type = integer(ZOLENGINE_RESULT_MESSAGE_TYPE, i);
+        message->type = static_cast<std::int8_t>(type >= -1 && type <= 127 ? type : -1);
         message->line = integer(ZOLENGINE_RESULT_MESSAGE_LINE, i);
         message->character = integer(ZOLENGINE_RESULT_MESSAGE_CHARACTER, i);
         message->spanLength = integer(ZOLENGINE_RESULT_MESSAGE_SPAN, i);
         message->groupFlags = integer(ZOLENGINE_RESULT_MESSAGE_GROUP, i);
-        setText(message->text, text(ZOLENGINE_RESULT_MESSAGE_TEXT, i));
+        message->text = texts.get(text(ZOLENGINE_RESULT_MESSAGE_TEXT, i));
         if (const char16_t* match = text(ZOLENGINE_RESULT_MATCH_TEXT, i))
             message->matchText = std::make_unique<StrStoreW>(match);
         message->canDisable = integer(ZOLENGINE_RESULT_MAY_DISABLE, i) != 0;
-        setText(message->category, text(ZOLENGINE_RESULT_CATEGORY, i));
+        message->category = texts.get(text(ZOLENGINE_RESULT_CATEGORY, i));
         message->programFlag = integer(ZOLENGINE_RESULT_PROGRAM_FLAG, i);
         message->secondProgramFlag = integer(ZOLENGINE_RESULT_SECOND_PROGRAM_FLAG, i);
         message->messageId = integer(ZOLENGINE_RESULT_MESSAGE_ID, i);
-        const auto typeName = engine.ZOLGetString6W;
-        setText(message->typeName, typeName ? typeName(ZOLENGINE_MESSAGE_TYPE_NAMES, message->type) : nullptr);
 
         const bool style = (message->groupFlags & ZOLENGINE_GROUP_STYLE) != 0;
         const bool accessibility = (message->groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) != 0;
         bool hasCategory = !message->category.isEmpty();
         if (!hasCategory && (style || accessibility)) {
-            message->category.setString(u"No Category");
+            message->category = texts.get(u"No Category");
             hasCategory = true;
         }
         const bool listedInMain =
@@ -233,7 +230,7 @@ int importMessages(fileinfoclass& document) {
         const int column = countColumn(message->type);
         if (column >= 0) {
             // Images: 0 error, 1 warning, 2 message, 3 comment; the same order as the count columns.
-            message->imageIndex = column;
+            message->imageIndex = static_cast<std::int8_t>(column);
             if (message->type == ZOLENGINE_MESSAGE_ERROR) ++counts[fileinfoclass::kCountAllErrors];
             if (message->type == ZOLENGINE_MESSAGE_WARNING) ++counts[fileinfoclass::kCountAllWarnings];
             const auto c = static_cast<std::uint32_t>(column);
@@ -259,12 +256,9 @@ int importMessages(fileinfoclass& document) {
 
 // ---- import ----------------------------------------------------------------------------------------------------
 
-int fileinfoclass::setMessageLineText(msginfoclass* message, std::uint32_t flags) {
-    if (!message) return -1;
-    if (!(flags & 1)) return 0;
-    if (message->line > 0) setDecimal(message->lineText, message->line);
-    else message->lineText.setString(u"");
-    return 0;
+int fileinfoclass::setMessageLineText(msginfoclass* message, std::uint32_t /*flags*/) {
+    // The line text is made from the line when it is read (msginfoclass::lineText): nothing is kept.
+    return message ? 0 : -1;
 }
 
 void fileinfoclass::deleteMessages() {
@@ -493,16 +487,16 @@ void fileinfoclass::gotoMessage(msginfoclass* message, std::uint32_t options) {
 void fileinfoclass::showMessageDetails(msginfoclass* message) {
     if (!message) return;
     FileStoreW lines;
-    const auto addLine = [&lines](const StrStoreW& prefix, const StrStoreW& text) {
+    const auto addLine = [&lines](const StrStoreW& prefix, std::u16string_view text) {
         auto line = std::make_unique<StrStoreW>(prefix);
-        line->append(text);
+        line->append(text.data(), static_cast<int>(text.size()));
         lines.addPointer(line.get());
         line.release();
     };
     const StrStoreW none(u"");
     const StrStoreW separator(u"---");
-    addLine(none, message->text);
-    addLine(none, separator);
+    addLine(none, message->text.view());
+    addLine(none, separator.view());
     const interfaceclass* settings = interfaceOptions();
     if (settings && (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) && message->line > 0) {
         std::int32_t shown = 1;
@@ -513,15 +507,15 @@ void fileinfoclass::showMessageDetails(msginfoclass* message) {
             const StrStoreW& prefix = (other->groupFlags & ZOLENGINE_GROUP_STYLE)           ? styles
                                       : (other->groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) ? accessibility
                                                                                                 : none;
-            addLine(prefix, other->text);
-            addLine(none, separator);
+            addLine(prefix, other->text.view());
+            addLine(none, separator.view());
             ++shown;
         }
         StrStoreW summary(u"");
         setDecimal(summary, shown);
         summary.append(shown == 1 ? u" message for line " : u" messages for line ");
-        summary.append(message->lineText);
-        addLine(none, summary);
+        summary.append(message->lineText().c_str());
+        addLine(none, summary.view());
     }
     if (ResultsWindowServices* results = resultsWindowServices())
         linesToDocument(results->resultsMessageDocument(), lines);

@@ -102,10 +102,12 @@ void addRows(ResultsWindowServices& results, ResultsPage page, const std::vector
     for (const ResultRow& row : rows) results.addResultRow(page, row.caption, row.columns, row.image, row.data);
 }
 
+/// The results image of a message row: the message's, -1 for none.
+int imageOf(const msginfoclass& message) { return message.imageIndex >= 0 ? message.imageIndex : -1; }
+
 /// A message row: caption the type name, columns the line and text, image and data the message's.
 ResultRow messageRow(msginfoclass& message, std::u16string text) {
-    return {message.typeName.toU16String(), {message.lineText.toU16String(), std::move(text)},
-            message.imageIndex >= 0 ? message.imageIndex : -1, &message};
+    return {message.typeName(), {message.lineText(), std::move(text)}, imageOf(message), &message};
 }
 
 /// The results image of a tab from its error, warning, message and comment counts at first (in that order).
@@ -120,10 +122,10 @@ int tabImageOf(const IntStoreW* counts, std::uint32_t first) {
 }
 
 /// "&", "<" and ">" written as references; quotes are kept.
-QString escapeMarkup(const StrStoreW& text) {
+QString escapeMarkup(std::u16string_view text) {
     QString out;
-    out.reserve(static_cast<qsizetype>(text.length));
-    for (const char16_t c : text.view()) {
+    out.reserve(static_cast<qsizetype>(text.size()));
+    for (const char16_t c : text) {
         switch (c) {
         case u'&': out += QStringLiteral("&amp;"); break;
         case u'<': out += QStringLiteral("&lt;"); break;
@@ -286,7 +288,9 @@ std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
         const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR
                             : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
                                                           : message->inMainTab != 0;
-        if (listed) rows.push_back(messageRow(*message, message->text.toU16String()));
+        if (!listed) continue;
+        if (flags & kFillTextsOnDemand) rows.push_back({{}, {}, imageOf(*message), message});
+        else rows.push_back(messageRow(*message, message->text.toU16String()));
     }
     // A clean check says so: an empty list would look like one that was never filled. The row carries no
     // message, so choosing it jumps nowhere.
@@ -297,6 +301,15 @@ std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
                                                             : kNoErrorsOrWarningsFound},
                         kImageComment});
     return rows;
+}
+
+std::u16string fileinfoclass::messageColumnText(const msginfoclass& message, int column) {
+    switch (column) {
+    case 0: return message.typeName();
+    case 1: return message.lineText();
+    case 2: return message.text.toU16String();
+    default: return {};
+    }
 }
 
 std::int32_t fileinfoclass::fillMessageList(ResultsPage page, std::uint32_t flags) {
@@ -316,7 +329,7 @@ std::int32_t fileinfoclass::fillMessageList(ResultsPage page, std::uint32_t flag
     importResults(kImportMessages);
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
-    addRows(*results, page, messageRows(flags));
+    addRows(*results, page, messageRows(flags | kFillTextsOnDemand));
     view->setTag(tagOf(this));
     sortMessagesColumn(view, kNoSortColumn, 0);
     view->endUpdate();
@@ -397,13 +410,14 @@ std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
         roots.push_back(root);
     }
     for (msginfoclass* message : messages) {
-        if (!message || !treeKind.takes(*message) || message->category.length == 0) continue;
+        if (!message || !treeKind.takes(*message) || message->category.isEmpty()) continue;
         const auto root = std::find_if(roots.begin(), roots.end(), [message](const Root& r) {
-            return r.category->length == message->category.length &&
+            return r.category->length == message->category.length() &&
                    char16CompareNoCase(r.category->c_str(), message->category.c_str()) == 0;
         });
         if (root == roots.end()) continue;
-        QTreeWidgetItem* child = tree->addItem(root->node, iconHtml(message->imageIndex) + escapeMarkup(message->text));
+        QTreeWidgetItem* child =
+            tree->addItem(root->node, iconHtml(message->imageIndex) + escapeMarkup(message->text.view()));
         child->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(message)));
         std::int32_t& slot = severitySlot(*root->category, kind);
         if (message->imageIndex < 0 || keepsSeverity(slot, message->imageIndex)) continue;

@@ -6,6 +6,8 @@
 
 #include "core/char16.h"
 #include "core/strstoreexw.h"
+#include "document/fileinfoclass.h"
+#include "document/msginfoclass.h"
 #include "editor/parserclass.h"
 #include "program/interfaceclass.h"
 #include "program/mainwindowservices.h"
@@ -36,12 +38,17 @@ FileTypeList* fileTypeList() {
 
 // ---- texts of rows ---------------------------------------------------------------------------------------------
 
-/// The text of column (0: the caption) of a row; empty for a sub-item the row does not have.
-const QString& columnText(const ReportListItem& item, int column) {
-    static const QString empty;
+/// The text of column (0: the caption) of a row; empty for a sub-item the row does not have. A row with
+/// textsOnDemand is a message row (the message lists are the only ones that make their texts when shown): its
+/// text is made from its message.
+QString columnText(const ReportListItem& item, int column) {
+    if (item.textsOnDemand)
+        return item.data ? QString::fromStdU16String(fileinfoclass::messageColumnText(
+                               *static_cast<const msginfoclass*>(item.data), column))
+                         : QString();
     if (column == 0) return item.caption;
     const qsizetype sub = column - 1;
-    return sub < item.subItems.size() ? item.subItems[sub] : empty;
+    return sub < item.subItems.size() ? item.subItems[sub] : QString();
 }
 
 /// The collators of the user's locale, made again when the default locale changes.
@@ -178,8 +185,8 @@ template <class Locale>
 int messageOrder(const ReportListItem& a, const ReportListItem& b, std::int32_t key, const Locale& locale) {
     const bool ascending = (key & kSortAscending) != 0;
     if (key & kSortMessageType) {
-        const int ra = messageTypeRank(a.caption);
-        const int rb = messageTypeRank(b.caption);
+        const int ra = messageTypeRank(columnText(a, 0));
+        const int rb = messageTypeRank(columnText(b, 0));
         return ascending ? ra - rb : rb - ra;
     }
     if (key & kSortMessageLine) return messageLineOrder(a, b, key);

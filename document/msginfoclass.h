@@ -4,11 +4,13 @@
 // document's current message only point to them. Main thread only.
 #pragma once
 
+#include "core/sharedtext.h"
 #include "core/strstorew.h"
 #include "engine/include/zolengine_ids.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class fileinfoclass;
 
@@ -21,6 +23,16 @@ public:
     static constexpr std::int32_t kTreeAccessibility = 2;
     static constexpr std::int32_t kTreeStyles = 4;
 
+    // Held per message, hundreds of thousands per check: texts are shared between the messages that report the
+    // same one (SharedTextPool at the import), the type name and the line text are made when read, and the small
+    // numbers are packed.
+    /// The document the message belongs to; borrowed.
+    fileinfoclass* owner = nullptr;
+    SharedText text;
+    /// "No Category" when the engine gives none for a style or accessibility message.
+    SharedText category;
+    /// The exact text that disables the message, when the engine gives one; otherwise text serves. Owned.
+    std::unique_ptr<StrStoreW> matchText;
     /// 1-based character in the line (UTF-16 units); -1 when unknown or the line lies beyond the text's end.
     std::int32_t character = -1;
     /// Characters the message refers to from character on.
@@ -29,28 +41,18 @@ public:
     std::int32_t number = -1;
     /// N of the editor marker "mark"N that follows the message's place; -1 when it has none.
     std::int32_t markerIndex = -1;
-    StrStoreW_NoPreAlloc text;
-    std::int32_t type = -1;
-    /// Results image: 0 error, 1 warning, 2 message, 3 comment; -1 for any other type.
-    std::int32_t imageIndex = -1;
-    /// 1 when the message is listed in the results window's Main tab.
-    std::int32_t inMainTab = 0;
     /// 1-based line; 0 or less means none.
     std::int32_t line = -1;
-    StrStoreW_NoPreAlloc typeName;
-    /// line in decimal when above 0, else empty.
-    StrStoreW_NoPreAlloc lineText;
-    /// The document the message belongs to; borrowed.
-    fileinfoclass* owner = nullptr;
     std::int32_t groupFlags = 0;
     /// Above 0 when the message can be retyped or disabled by identifier.
     std::int32_t messageId = -1;
-    /// "No Category" when the engine gives none for a style or accessibility message.
-    StrStoreW_NoPreAlloc category;
     std::int32_t programFlag = -1;
     std::int32_t secondProgramFlag = -1;
-    /// The exact text that disables the message, when the engine gives one; otherwise text serves. Owned.
-    std::unique_ptr<StrStoreW> matchText;
+    std::int8_t type = -1;
+    /// Results image: 0 error, 1 warning, 2 message, 3 comment; -1 for any other type.
+    std::int8_t imageIndex = -1;
+    /// 1 when the message is listed in the results window's Main tab.
+    std::int8_t inMainTab = 0;
     bool canDisable = true;
 
     msginfoclass() = default;
@@ -59,6 +61,10 @@ public:
     msginfoclass(const msginfoclass&) = delete;
     msginfoclass& operator=(const msginfoclass&) = delete;
 
+    /// The engine's name of the type ("Error", "Warning" ...); "" without an engine or for an unknown type.
+    const char16_t* typeName() const noexcept;
+    /// The line in decimal when above 0, else empty.
+    std::u16string lineText() const;
     /// kTreeStyles with group bit 1, else kTreeAccessibility with bit 2, else kTreeGrouped.
     std::int32_t getTreeMask() const noexcept;
     /// The text behind its group prefix: "(Accessibility) ", "(Styles) ", "(Grouped->Links) ",

@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
+#include "document/msginfoclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
@@ -122,7 +123,14 @@ ReportListView* reportList(std::initializer_list<std::pair<const char*, int>> co
     return list;
 }
 
-ReportListView* messageList() { return reportList({{"Type", 100}, {"Line", 40}, {"Message", 600}}); }
+/// A message list: rows without texts (a check's messages) have them made from their message when shown.
+ReportListView* messageList() {
+    ReportListView* list = reportList({{"Type", 100}, {"Line", 40}, {"Message", 600}});
+    list->setTextSource([](const ReportListItem& item, int column) {
+        return toQString(fileinfoclass::messageColumnText(*static_cast<const msginfoclass*>(item.data), column));
+    });
+    return list;
+}
 
 /// The message images in the order of the results code, each named from the desktop's icon theme, with the
 /// colour and mark the program draws when the theme has none.
@@ -663,6 +671,7 @@ void TZOLQEForm::buildStatusBar() {
     ui->EditorStatusBarInsOvrLabel = new StatusLabel(QStringLiteral("INS"), ui->TBXStatusBar);
     ui->DocModifiedStatusBarLabel = new StatusLabel(QStringLiteral("CHANGED"), ui->TBXStatusBar);
     ui->TBXStatusBar->addWidget(ui->StatusTextStatusBarLabel, 1);
+    buildCheckStop();
     for (StatusLabel* label :
          {ui->DocLocationStatusBarLabel, ui->EditorStatusBarInsOvrLabel, ui->DocModifiedStatusBarLabel})
         ui->TBXStatusBar->addPermanentWidget(label);

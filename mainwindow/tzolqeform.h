@@ -656,10 +656,17 @@ public:
     /// The F6 command: after start-up has finished, noteBeginnerMode and a check of the current document.
     void ToolsValidateClick();
     /// Checks the current document (kValidateCurrent) or document (kValidateGiven) with validation type type
-    /// (-1 the document's own). -2 while the program closes, 1 when the current document is blank (the user
-    /// is asked to open one, or told to choose another), else 0. Raises Exception for kValidateGiven without a
-    /// document.
+    /// (-1 the document's own). The current document's check runs on a worker thread while the window goes on
+    /// (Stop or Escape cancels it); while one runs, every check asked for here does nothing. -2 while the program
+    /// closes, 1 when the current document is blank (the user is asked to open one, or told to choose another),
+    /// else 0. Raises Exception for kValidateGiven without a document.
     int ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type);
+    /// Stop (the status bar's button, Escape): cancels the check running on the worker thread; nothing when none
+    /// runs.
+    void StopValidationClick();
+    /// The status text of the check running on the worker thread, with the seconds it has run: "Validating
+    /// <name>... <seconds> s". The running check's timer calls it every second; nothing when none runs.
+    void showCheckElapsed();
     /// While the results window shows: refreshes it for document (null: the current one) with the mode's
     /// fill bits (0x27), then goes to the first error or warning of fresh results when the option asks for it.
     void refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump);
@@ -1001,6 +1008,11 @@ private:
     std::array<std::u16string, 2> LinkInfoTexts;
     /// Bits set once per run (kOnce...).
     std::uint32_t OnceFlags = 0;
+    /// The display name of the document whose check runs on the worker thread; empty when none runs.
+    std::u16string RunningCheckName;
+    /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
+    void beginCheckDisplay(const fileinfoclass& document);
+    void endCheckDisplay();
 
     // Members whose use comes with later work; created empty.
     std::uint32_t TabChangeFlags = 0;
@@ -1258,6 +1270,9 @@ private:
     /// The View menu's toggles, the view toggle buttons, and the Tags and Drag and Drop menus.
     void buildViewItems();
     void buildStatusBar();
+    /// The running check's Stop (a status-bar button and Escape) and its elapsed-seconds timer
+    /// (tzolqeform_validate.cpp).
+    void buildCheckStop();
     void buildEditorArea();
     void buildResultsWindow();
     void buildDockablePanels();

@@ -11,6 +11,7 @@
 
 #include "core/textsearch.h"
 #include "document/addnewfiletabparmclass.h"
+#include "document/backgroundcheck.h"
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/editorfunctions.h"
@@ -596,6 +597,8 @@ void TZOLQEForm::closeEvent(QCloseEvent* event) {
     // A close during a guarded wait (the window manager's, or the quit) would free the documents the wait is for.
     if (NestedWaitGuard::active()) {
         event->ignore();
+        // A check running on the worker thread is given up, so its wait ends and the close follows at once.
+        cancelBackgroundCheck();
         closeAfterNestedWaits(this);
         return;
     }

@@ -93,11 +93,15 @@ void TZOLQEForm::addResultRow(ResultsPage page, const std::u16string& caption,
     ReportListView* list = resultsList(page);
     if (!list) return;
     ReportListItem item;
-    item.caption = toQString(caption);
-    item.subItems.reserve(static_cast<qsizetype>(columns.size()));
-    for (const std::u16string& column : columns) item.subItems.append(toQString(column));
     item.imageIndex = image;
     item.data = data;
+    // A message row without texts has them made when shown (the message lists' text source).
+    item.textsOnDemand = caption.empty() && columns.empty() && data;
+    if (!item.textsOnDemand) {
+        item.caption = toQString(caption);
+        item.subItems.reserve(static_cast<qsizetype>(columns.size()));
+        for (const std::u16string& column : columns) item.subItems.append(toQString(column));
+    }
     list->addItem(std::move(item));
 }
 

@@ -26,6 +26,7 @@ class QMenu;
 class QMenuBar;
 class QObject;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -319,4 +320,10 @@ struct TZOLQEFormUi {
     QAction* ViewExternalBtn = nullptr;
     /// The drag-and-drop tool window; null until made.
     QWidget* DragDropWindow = nullptr;
+
+    // ---- a check running on the worker thread: its Stop (Escape too), shown only while it runs, and the timer
+    // of its elapsed seconds in the status bar ----
+    QAction* StopValidation = nullptr;
+    QToolButton* StopValidationButton = nullptr;
+    QTimer* CheckElapsedTimer = nullptr;
 };

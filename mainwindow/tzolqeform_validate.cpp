@@ -3,7 +3,9 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
+#include "core/char16.h"
 #include "core/exception.h"
+#include "document/backgroundcheck.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
@@ -26,7 +28,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QKeySequence>
 
 #include <algorithm>
@@ -53,6 +58,9 @@ constexpr int kImageLinkCheck = 69;
 
 /// Checks started in this run.
 int validationCount = 0;
+
+/// How often a running check's status tells its elapsed seconds.
+constexpr int kCheckElapsedTickMs = 1000;
 
 constexpr const char16_t* kBeginnerModeTip =
     u"Please note that \"beginner mode\" is enabled. This mode may reduce the number of validator messages to show "
@@ -93,6 +101,7 @@ void TZOLQEForm::noteBeginnerMode() {
 
 int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32_t flags, std::int32_t type) {
     if (programClosing()) return -2;
+    if (backgroundCheckRunning()) return 0;  // one check at a time: a second F6 meanwhile does nothing
     std::uint32_t jobFlags = (flags & kValidateMoreOptions) ? kJobFlagsMore : kJobFlagsNormal;
     // A reload of many documents checks each one as one of many.
     if (ReloadAllRunning && openDocumentCount() > 20) jobFlags |= kValidateManyDocuments;
@@ -118,8 +127,17 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
         }
         if (current->fileType == kFileTypeAutomatic) current->applyScheme();
         showValidatingStatus(nullptr, kValidatingInMessagesPanel);
-        const int checked = validateDocument(current, type, jobFlags);
-        if (!isOpenDocument(current)) return 0;  // closed while it was checked
+        int checked = kJobDone;
+        {
+            beginCheckDisplay(*current);
+            struct EndDisplay {
+                TZOLQEForm& form;
+                ~EndDisplay() { form.endCheckDisplay(); }
+            } endDisplay{*this};
+            checked = validateDocument(current, type, jobFlags | kValidateInBackground);
+        }
+        // Closed while it was checked (the window goes on meanwhile), or cancelled: its results are cleared.
+        if (!isOpenDocument(current) || checked == kJobCancelled) return 0;
         if (checked < 0) {
             showValidatingStatus(nullptr, kValidatingInMessagesPanel | kValidatingFailed);
         } else {
@@ -183,6 +201,7 @@ void TZOLQEForm::toggleValidateAllMessage() {
 }
 
 void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
+    if (backgroundCheckRunning()) return;
     noteBeginnerMode();
     interfaceclass* options = settings();
     const bool summary =
@@ -255,6 +274,49 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
         options->Flags4 &= ~interfaceclass::kFlags4ValidateAllMessage;
         if (ui->ValidateMenuItems[4]) ui->ValidateMenuItems[4]->setChecked(false);
     }
+}
+
+void TZOLQEForm::buildCheckStop() {
+    if (!ui->TBXStatusBar) return;
+    // Enabled only while a check runs, so Escape is nobody else's the rest of the time.
+    ui->StopValidation = new QAction(QStringLiteral("Stop"), this);
+    ui->StopValidation->setShortcut(QKeySequence(Qt::Key_Escape));
+    ui->StopValidation->setToolTip(QStringLiteral("Stop validating (Esc)"));
+    ui->StopValidation->setEnabled(false);
+    addAction(ui->StopValidation);
+    connect(ui->StopValidation, &QAction::triggered, this, [this] { StopValidationClick(); });
+    ui->StopValidationButton = new QToolButton(ui->TBXStatusBar);
+    ui->StopValidationButton->setDefaultAction(ui->StopValidation);
+    ui->StopValidationButton->hide();
+    ui->TBXStatusBar->addWidget(ui->StopValidationButton);
+    ui->CheckElapsedTimer = new QTimer(this);
+    ui->CheckElapsedTimer->setInterval(kCheckElapsedTickMs);
+    connect(ui->CheckElapsedTimer, &QTimer::timeout, this, [this] { showCheckElapsed(); });
+}
+
+void TZOLQEForm::beginCheckDisplay(const fileinfoclass& document) {
+    StrStoreW name;
+    document.getName(name, fileinfoclass::kNamePath | fileinfoclass::kNameWebAddress);
+    RunningCheckName = name.toU16String();
+    if (ui->StopValidation) ui->StopValidation->setEnabled(true);
+    if (ui->StopValidationButton) ui->StopValidationButton->show();
+    if (ui->CheckElapsedTimer) ui->CheckElapsedTimer->start();
+}
+
+void TZOLQEForm::endCheckDisplay() {
+    RunningCheckName.clear();
+    if (ui->CheckElapsedTimer) ui->CheckElapsedTimer->stop();
+    if (ui->StopValidationButton) ui->StopValidationButton->hide();
+    if (ui->StopValidation) ui->StopValidation->setEnabled(false);
+}
+
+void TZOLQEForm::StopValidationClick() { cancelBackgroundCheck(); }
+
+void TZOLQEForm::showCheckElapsed() {
+    if (!backgroundCheckRunning()) return;
+    const std::uint64_t seconds = backgroundCheckElapsedMs() / 1000;
+    const std::u16string text = u"Validating " + RunningCheckName + u"... " + decimalText(seconds) + u" s";
+    showStatusMessage(text.c_str(), kStatusResult);
 }
 
 bool TZOLQEForm::isOpenDocument(const fileinfoclass* document) const {

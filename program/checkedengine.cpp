@@ -50,7 +50,10 @@ std::int32_t checkedGetNewHandle(std::int32_t kind) {
 }
 
 std::int32_t checkedRunJob(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
-    const std::int32_t result = callBound(engineEntryPoints().ZOLRunJob, owner, configuration, job, mode);
+    return checkedRunResult(callBound(engineEntryPoints().ZOLRunJob, owner, configuration, job, mode), job);
+}
+
+std::int32_t checkedRunResult(std::int32_t result, std::int32_t job) {
     if (result < 0 && result != kRunSilentA && result != kRunSilentB) reportEngineError(kEngineErrorRunJob, job);
     return result;
 }

@@ -21,6 +21,9 @@ std::int32_t checkedGetNewHandle(std::int32_t kind);
 /// ZOLRunJob(owner, configuration, job, mode); a failure is reported with the job's error text, except the
 /// results -10 and -20, which are passed on without a report. Bit 0x10.
 std::int32_t checkedRunJob(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode);
+/// Reports result as checkedRunJob reports its run's, for a run made elsewhere (a check's worker thread); passes
+/// it on. Main thread.
+std::int32_t checkedRunResult(std::int32_t result, std::int32_t job);
 /// ZOLSetInteger(handle, id, value). Bit 8.
 std::int32_t checkedSetInteger(std::int32_t handle, std::int32_t id, std::int32_t value);
 /// ZOLSetStringW(handle, id, text). Bit 0x40.

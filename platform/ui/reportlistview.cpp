@@ -31,15 +31,18 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(items_.size())) return {};
     const ReportListItem& item = items_[static_cast<std::size_t>(index.row())];
     const int column = index.column();
-    if (role == Qt::DisplayRole) {
-        if (column == 0) return item.caption;
-        return column - 1 < item.subItems.size() ? item.subItems[column - 1] : QString();
-    }
+    if (role == Qt::DisplayRole) return text(item, column);
     if (role == Qt::DecorationRole && column == 0 && images_ && item.imageIndex >= 0) {
         const QIcon icon = images_->icon(item.imageIndex);
         if (!icon.isNull()) return icon;
     }
     return {};
+}
+
+QString ReportListModel::text(const ReportListItem& item, int column) const {
+    if (item.textsOnDemand) return textSource_ ? textSource_(item, column) : QString();
+    if (column == 0) return item.caption;
+    return column - 1 < item.subItems.size() ? item.subItems[column - 1] : QString();
 }
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -184,9 +187,12 @@ void ReportListView::setItemText(int row, int column, const QString& text) {
 
 QString ReportListView::itemText(int row, int column) const {
     if (row < 0 || row >= count() || column < 0) return {};
-    const ReportListItem& source = item(row);
-    if (column == 0) return source.caption;
-    return column - 1 < source.subItems.size() ? source.subItems[column - 1] : QString();
+    return model_->text(item(row), column);
+}
+
+void ReportListView::setTextSource(ReportListTextSource source) {
+    model_->textSource_ = std::move(source);
+    viewport()->update();
 }
 
 void ReportListView::deleteItem(int row) {
@@ -209,6 +215,9 @@ void ReportListView::beginUpdate() {
 void ReportListView::endUpdate() {
     if (model_->updateDepth_ == 0) return;
     if (--model_->updateDepth_ > 0) return;
+    // A list refilled with fewer rows gives the room of the longer one back.
+    if (model_->items_.capacity() > model_->items_.size() + model_->items_.size() / 4)
+        model_->items_.shrink_to_fit();
     model_->endResetModel();
     fitColumns(/*whole=*/true);
 }

@@ -19,13 +19,19 @@
 #include <vector>
 
 /// One row: the caption (column 0), the texts of columns 1 onward, an image of the view's small images (-1:
-/// none) and a borrowed pointer the caller keeps with the row.
+/// none) and a borrowed pointer the caller keeps with the row. A row with textsOnDemand holds no texts: the
+/// view's text source makes them from the row when they are shown or asked for, so a list of hundreds of
+/// thousands of rows holds no string per row.
 struct ReportListItem {
     QString caption;
     QStringList subItems;
     int imageIndex = -1;
+    bool textsOnDemand = false;
     void* data = nullptr;
 };
+
+/// Makes the text of column (0: the caption) of a row with textsOnDemand.
+using ReportListTextSource = std::function<QString(const ReportListItem& item, int column)>;
 
 class ReportListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -40,7 +46,11 @@ public:
 
 private:
     friend class ReportListView;
+    /// The text of column (0: the caption) of item, from the text source for a row with textsOnDemand.
+    QString text(const ReportListItem& item, int column) const;
+
     std::vector<ReportListItem> items_;
+    ReportListTextSource textSource_;
     QStringList columns_;
     QPointer<ImageList> images_;
     int updateDepth_ = 0;
@@ -78,6 +88,8 @@ public:
     void setItemText(int row, int column, const QString& text);
     /// The text of column (0: the caption) of a row; empty outside.
     QString itemText(int row, int column) const;
+    /// Makes the texts of the rows with textsOnDemand (none set: they show empty).
+    void setTextSource(ReportListTextSource source);
     /// Removes a row; nothing outside.
     void deleteItem(int row);
     void clear();

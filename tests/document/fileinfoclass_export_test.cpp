@@ -223,9 +223,9 @@ TEST_F(ExportTest, MessagesAsTextNumberEachMessageWithItsPlaceAndGroup) {
                message(1, 3, 5, 0, 2, 15, u"", u"fifth") + message(2, 1, 1, 0, 0, 16, u"Links", u"sixth"));
     document_.exportMessages(&target_, fileinfoclass::kExportToDocument);
     ASSERT_GE(document_.messages.extent(), 6u);
-    const std::u16string error = document_.messages.getPointer(2)->typeName.toU16String();
-    const std::u16string warning = document_.messages.getPointer(0)->typeName.toU16String();
-    const std::u16string note = document_.messages.getPointer(1)->typeName.toU16String();
+    const std::u16string error = document_.messages.getPointer(2)->typeName();
+    const std::u16string warning = document_.messages.getPointer(0)->typeName();
+    const std::u16string note = document_.messages.getPointer(1)->typeName();
     EXPECT_EQ(error, u"Error");
     EXPECT_EQ(target_.text(), u"Validator message export for \"" + name() + u"\":\n" + kGenerated + u"\n\n" +
                                   u"1. " + warning + u" in line 4 at character 9: first\n\n" +

@@ -3,6 +3,7 @@
 #include "document/fileinfoclass.h"
 
 #include "document/fileinfoextraclass.h"
+#include "document/msginfoclass.h"
 #include "document/filetypes.h"
 #include "editor/parserclass.h"
 #include "platform/edit/editdocument.h"
@@ -19,8 +20,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -272,6 +275,43 @@ TEST_F(DocumentFileType, InitialSortKeys) {
     EXPECT_EQ(prg->interfaceSettings->OpenedFilesSortBy, kInitialOpenedSortKey);
 }
 
+// A check's message rows make their texts from their messages: they sort by those texts as rows with texts do,
+// through the collation keys too (200 rows and more).
+TEST_F(DocumentFileType, MessageRowsWithTextsOnDemandSortByTheirMessages) {
+    for (const int rows : {3, 250}) {
+        SCOPED_TRACE(rows);
+        auto d = document();
+        std::vector<std::unique_ptr<msginfoclass>> messages;
+        ReportListView list;
+        list.setTextSource([](const ReportListItem& item, int column) {
+            return QString::fromStdU16String(
+                fileinfoclass::messageColumnText(*static_cast<const msginfoclass*>(item.data), column));
+        });
+        for (int i = 0; i < rows; ++i) {
+            auto message = std::make_unique<msginfoclass>();
+            message->line = i % 3 == 1 ? 0 : 10 + i;  // every third without a line
+            const std::string text = "t" + std::to_string(2000 - i);  // four digits: text order is number order
+            message->text.setString(std::u16string(text.begin(), text.end()).c_str());
+            ReportListItem item;
+            item.textsOnDemand = true;
+            item.data = message.get();
+            list.addItem(std::move(item));
+            messages.push_back(std::move(message));
+        }
+        d->sortMessagesColumn(&list, 2, 1);  // text, ascending: the reverse of the engine's order
+        QStringList texts = column(list, 2);
+        QStringList sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(texts, sorted);
+        EXPECT_EQ(texts.first(), QStringLiteral("t%1").arg(2000 - rows + 1));
+        d->sortMessagesColumn(&list, 1, 1);  // line, ascending: rows without a line last
+        const QStringList lines = column(list, 1);
+        EXPECT_EQ(lines.first(), "10");
+        EXPECT_EQ(lines.last(), "");
+        EXPECT_TRUE(list.item(0).caption.isNull());  // sorting made no texts to keep
+    }
+}
+
 TEST_F(DocumentFileType, MessageListsSortByTheClickedColumn) {
     auto d = document();
     ReportListView list;
@@ -290,7 +330,7 @@ TEST_F(DocumentFileType, MessageListsSortByTheClickedColumn) {
     d->sortMessagesColumn(&list, 0, 1);
     EXPECT_EQ(d->messageSortKey, 0x7);
     EXPECT_EQ(column(list, 0), (QStringList{"Error", "Error", "Warning"}));
-    list.addItem(ReportListItem{QStringLiteral("Comment"), {}, -1, nullptr});
+    list.addItem(ReportListItem{QStringLiteral("Comment"), {}, -1, false, nullptr});
     d->sortMessagesColumn(&list, kNoSortColumn, 0);  // a refill re-sorts with the stored key
     EXPECT_EQ(column(list, 0).last(), "Comment");
 }

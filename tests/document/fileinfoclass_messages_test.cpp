@@ -149,8 +149,8 @@ TEST_F(ScriptedResults, ImportFillsMessagesCategoriesAndCounts) {
         EXPECT_EQ(m.imageIndex, expected[i].imageIndex);
         EXPECT_EQ(m.inMainTab, expected[i].inMainTab);
         EXPECT_EQ(m.category.toU16String(), expected[i].category);
-        EXPECT_EQ(m.typeName.toU16String(), expected[i].typeName);
-        EXPECT_EQ(m.lineText.toU16String(), expected[i].lineText);
+        EXPECT_EQ(std::u16string(m.typeName()), expected[i].typeName);
+        EXPECT_EQ(m.lineText(), expected[i].lineText);
         EXPECT_EQ(prefixed(m), expected[i].prefixed);
     }
     // The fields read one by one, on the first two messages.
@@ -186,6 +186,21 @@ TEST_F(ScriptedResults, ImportFillsMessagesCategoriesAndCounts) {
         EXPECT_EQ((*entry.numbers)[3], categories[i].mask);
         EXPECT_EQ(entry.extraLines->getPointer(0)->toU16String(), u"<b>" + std::u16string(categories[i].text) + u"</b>");
     }
+}
+
+TEST_F(ScriptedResults, ATextOrCategoryReportedAgainIsHeldOnce) {
+    fileinfoclass document;
+    document.editDocument->setText(u"one\ntwo\nthree\n");
+    giveResult(document, message(1, 1, 1, 0, 0, 7, u"Links", u"same text") +
+                             message(2, 2, 1, 0, 0, 7, u"Links", u"same text") +
+                             message(2, 3, 1, 0, 0, 8, u"", u"other text"));
+    ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
+    const auto list = messagesOf(document);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_TRUE(list[0]->text.sharesWith(list[1]->text));
+    EXPECT_TRUE(list[0]->category.sharesWith(list[1]->category));
+    EXPECT_FALSE(list[0]->text.sharesWith(list[2]->text));
+    EXPECT_EQ(list[1]->text.view(), u"same text");
 }
 
 TEST_F(ScriptedResults, CategoryLabelsEscapeMarkupAndAResultlessImportIsCleanAndEmpty) {
@@ -251,6 +266,16 @@ TEST_F(ScriptedResults, MessageRowsListTheMainTabOrOneTypeWithLineTextAndImage) 
     expectRows(document.messageRows(fileinfoclass::kFillWarningsOnly),
                {{u"Warning", {u"3", u"a warning"}, kWarning, 0}}, messages);
 
+    // On demand the rows hold the image and the message alone; their texts are made from the message.
+    const std::vector<ResultRow> onDemand = document.messageRows(fileinfoclass::kFillTextsOnDemand);
+    ASSERT_EQ(onDemand.size(), 2u);
+    EXPECT_TRUE(onDemand[1].caption.empty() && onDemand[1].columns.empty());
+    EXPECT_EQ(onDemand[1].image, kError);
+    ASSERT_EQ(onDemand[1].data, messages[1]);
+    const std::u16string texts[] = {u"Error", u"1", u"an error", u""};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(fileinfoclass::messageColumnText(*messages[1], column), texts[column]) << column;
+
     // Nothing to list: one row without a message says so.
     giveResult(document, message(4, 0, 0, 0, 1, 1, u"", u"a style message"));
     ASSERT_EQ(document.importResults(fileinfoclass::kImportMessages), 0);
@@ -313,7 +338,7 @@ TEST_F(ScriptedResults, MarkersSitWhereTheMessagesPointAndFollowEdits) {
     document.editDocument->insertText(0, u"new\nnew\n");
     document.refreshMessageLines();
     EXPECT_EQ(list[0]->line, 4);
-    EXPECT_EQ(list[0]->lineText.toU16String(), u"4");
+    EXPECT_EQ(list[0]->lineText(), u"4");
     EXPECT_EQ(list[3]->line, 0);  // no marker, not followed
     EXPECT_EQ(engineEntryPoints().ZOLGetInteger2EZ(document.resultHandle, 15001, 1), 4);
     EXPECT_EQ(engineEntryPoints().ZOLGetInteger2EZ(document.resultHandle, 15001, 3), 5);

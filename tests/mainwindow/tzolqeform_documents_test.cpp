@@ -537,7 +537,8 @@ TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
     ASSERT_NE(current, nullptr);
     ReportListView& links = *form().ui->LinksListView;
     for (const char* bytes : {"10", "300", "-"})
-        links.addItem(ReportListItem{QStringLiteral("1"), {"", "", "", "", QString::fromLatin1(bytes)}, -1, nullptr});
+        links.addItem(
+            ReportListItem{QStringLiteral("1"), {"", "", "", "", QString::fromLatin1(bytes)}, -1, false, nullptr});
     emit links.header()->sectionClicked(5);
     EXPECT_EQ(current->linkSortKey, 0x80);
     EXPECT_EQ(links.itemText(0, 5), "300");

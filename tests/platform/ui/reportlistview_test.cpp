@@ -139,3 +139,33 @@ TEST(ReportListView, AFittedColumnNeverCutsItsTextsAndKeepsItsOwnWidthAsTheLeast
     list.endUpdate();
     EXPECT_EQ(list.columnWidth(1), own);
 }
+
+TEST(ReportListView, RowsWithTextsOnDemandTakeThemFromTheSourceWhenShown) {
+    ReportListView list;
+    list.addColumn("Type", 60);
+    list.addColumn("Line", 40);
+    int numbers[] = {7, 12};
+    for (int& n : numbers) {
+        ReportListItem item;
+        item.textsOnDemand = true;
+        item.data = &n;
+        list.addItem(std::move(item));
+    }
+    list.addItem(row("kept", 3));  // a row with its own texts ignores the source
+    EXPECT_EQ(list.itemText(0, 1), "");  // no source yet: nothing to show
+
+    int asked = 0;
+    list.setTextSource([&asked](const ReportListItem& item, int column) {
+        ++asked;
+        const int n = *static_cast<const int*>(item.data);
+        return column == 0 ? QStringLiteral("type %1").arg(n) : QString::number(n * 10);
+    });
+    EXPECT_EQ(list.itemText(1, 0), "type 12");
+    EXPECT_EQ(list.model()->data(list.model()->index(0, 1), Qt::DisplayRole).toString(), "70");
+    EXPECT_EQ(list.itemText(2, 0), "kept");
+    EXPECT_EQ(list.itemText(2, 1), "3");
+    EXPECT_EQ(asked, 2);
+    // The rows keep no texts of their own.
+    EXPECT_TRUE(list.item(0).caption.isNull());
+    EXPECT_TRUE(list.item(0).subItems.isEmpty());
+}

@@ -1,0 +1,263 @@
+// resultsmemory_bench.cpp - the memory a check's results hold: F6 on a generated page of about 100,000 messages
+// through the main window (the engine's result, the document's messages, the Main list), the first time and again
+// on the checked page, beside the engine's result alone and the plainest copy of its messages in the same run (a
+// vector of records with their own strings, read through the engine's calls).
+//
+// Counters: held_B_per_message is the rise of the resident size once the work is done and the allocator has given
+// back what it could, divided by the messages; BM_DocumentMessages counts what the document itself holds for its
+// messages (their import and the Main list's rows). peak_MB is the high-water mark above the start: the second
+// check's should not pass the first's. Dialogs are answered by a reply script.
+#include "bench/benchwindow.h"
+#include "core/char16.h"
+#include "core/strstorewcarver.h"
+#include "document/msginfoclass.h"
+#include "engine/include/zolengine_ids.h"
+#include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/reportlistview.h"
+#include "program/prgclass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+
+namespace {
+
+BenchWindow* theWindow = nullptr;
+std::vector<std::u16string>* thePageLines = nullptr;
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    return 0;
+}
+
+/// Resets the high-water mark to the current resident size (after the allocator gave back what it could);
+/// returns that size in bytes.
+double startPeak() {
+    malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKilobytes("VmRSS:") * 1024.0;
+}
+double peakSince(double start) { return statusKilobytes("VmHWM:") * 1024.0 - start; }
+double heldSince(double start) {
+    malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
+    return statusKilobytes("VmRSS:") * 1024.0 - start;
+}
+
+/// A generated page: sections with the faults a generated page repeats (misnested tags, images without
+/// alternative text, unknown attributes, table cells without rows), about eight messages each.
+std::u16string pageText(int sections) {
+    std::string text = "<!DOCTYPE html><html><head><title>Generated</title></head><body>\n";
+    for (int i = 0; i < sections; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<div class=\"c\" foo=\"" + n + "\"><h2>Section " + n + "</h2><p>Text with <a href=\"p" + n +
+                ".htm\">a link</a> and <b>bold <i>text</b></i> &amp; more.</p><img src=\"i" + n +
+                ".png\"><table><td>1<td>2</table><font color=red>x</font></div>\n";
+    }
+    text += "</body></html>";
+    return utf8ToUtf16(text);
+}
+
+std::vector<std::u16string> linesOf(const std::u16string& text) {
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+/// The engine's check of the page alone; the result handle, which the caller frees.
+std::int32_t engineCheck() {
+    const EngineEntryPoints& e = engineEntryPoints();
+    const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
+    e.ZOLSetInteger(job, ZOLENGINE_JOB_KIND, ZOLENGINE_JOBKIND_CHECK_HTML);
+    for (const std::u16string& line : *thePageLines) e.ZOLSetStringW(job, ZOLENGINE_JOB_APPEND_LINE, line.c_str());
+    e.ZOLSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_LINES_GIVEN, 1);
+    const std::int32_t result = e.ZOLRunJob(0, heldConfigurationHandle(), job, 0);
+    e.ZOLFreeHandle(job, 0);
+    return result;
+}
+
+/// The plainest copy of a message: every field, each text its own string.
+struct PlainMessage {
+    std::int32_t type, line, character, span, group, id, programFlag, secondProgramFlag;
+    bool mayDisable;
+    std::u16string text, category, matchText, typeName, lineText;
+};
+
+void BM_EngineResultAlone(benchmark::State& state) {
+    std::int32_t messages = 0;
+    double held = 0;
+    for (auto _ : state) {
+        const double start = startPeak();
+        const std::int32_t result = engineCheck();
+        held = heldSince(start);
+        messages = engineEntryPoints().ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_MESSAGES);
+        engineEntryPoints().ZOLFreeHandle(result, 0);
+    }
+    state.counters["messages"] = messages;
+    state.counters["held_B_per_message"] = messages > 0 ? held / messages : 0;
+}
+BENCHMARK(BM_EngineResultAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+/// Baseline: the engine's messages read into a plain vector of records, beside the engine's result.
+void BM_PlainMessageVector(benchmark::State& state) {
+    const EngineEntryPoints& e = engineEntryPoints();
+    std::int32_t messages = 0;
+    double held = 0;
+    for (auto _ : state) {
+        const std::int32_t result = engineCheck();
+        messages = e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_MESSAGES);
+        const double start = startPeak();
+        std::vector<PlainMessage> copy;
+        copy.reserve(static_cast<std::size_t>(messages));
+        const auto text = [&](std::int32_t id, std::int32_t i) {
+            const char16_t* t = e.ZOLGetString2W(result, id, i);
+            return std::u16string(t ? t : u"");
+        };
+        for (std::int32_t i = 1; i <= messages; ++i) {
+            PlainMessage m{e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_TYPE, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_LINE, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_CHARACTER, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_SPAN, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_GROUP, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MESSAGE_ID, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_PROGRAM_FLAG, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_SECOND_PROGRAM_FLAG, i),
+                           e.ZOLGetInteger2EZ(result, ZOLENGINE_RESULT_MAY_DISABLE, i) != 0,
+                           text(ZOLENGINE_RESULT_MESSAGE_TEXT, i),
+                           text(ZOLENGINE_RESULT_CATEGORY, i),
+                           text(ZOLENGINE_RESULT_MATCH_TEXT, i),
+                           {},
+                           {}};
+            const char16_t* typeName = e.ZOLGetString6W(ZOLENGINE_MESSAGE_TYPE_NAMES, m.type);
+            m.typeName = typeName ? typeName : u"";
+            m.lineText = decimalText(m.line);
+            copy.push_back(std::move(m));
+        }
+        held = heldSince(start);
+        benchmark::DoNotOptimize(copy.data());
+        copy = {};
+        e.ZOLFreeHandle(result, 0);
+    }
+    state.counters["messages"] = messages;
+    state.counters["held_B_per_message"] = messages > 0 ? held / messages : 0;
+}
+BENCHMARK(BM_PlainMessageVector)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+/// F6 through the window; with again, on the checked page (the previous results are dropped first).
+void f6(benchmark::State& state, bool again) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;  // the marker notice is answered, not waited for
+    if (again && !window.document->isChecked()) window.form->ToolsValidateClick();
+    if (!again && window.document->isChecked()) window.document->freeResults();
+    double peak = 0;
+    double held = 0;
+    double longestBlock = 0;
+    for (auto _ : state) {
+        const double start = startPeak();
+        // The longest time the main thread went without handling its events: the gap between two ticks of a
+        // timer that is due every millisecond, through the check and until the window is idle again.
+        QTimer ticks;
+        auto last = std::chrono::steady_clock::now();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestBlock = std::max(longestBlock, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticks.start(1);
+        window.form->ToolsValidateClick();
+        QCoreApplication::processEvents();
+        ticks.stop();
+        peak = peakSince(start);
+        held = heldSince(start);
+    }
+    state.counters["longest_block_ms"] = longestBlock;
+    const double messages = window.document->messages.inarray;
+    state.counters["messages"] = messages;
+    state.counters["listed"] = window.form->ui->ResultsListView->count();
+    state.counters["peak_MB"] = peak / 1e6;
+    if (messages > 0) state.counters["held_B_per_message"] = held / messages;
+    if (!window.document->isChecked() || window.form->ui->ResultsListView->count() == 0)
+        state.SkipWithError("the check did not fill the results window");
+}
+
+/// What the document holds for the messages of a check: their import and the Main list's rows, made again from
+/// the checked page's result (the messages and rows of the check before are freed first, outside the count).
+void BM_DocumentMessages(benchmark::State& state) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;
+    fileinfoclass& document = *window.document;
+    if (!document.isChecked()) window.form->ToolsValidateClick();
+    ReportListView& list = *window.form->ui->ResultsListView;
+    double held = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        list.clear();
+        list.setTag(0);
+        document.deleteMessages();
+        document.messages.clean = 0;
+        const double start = startPeak();
+        document.importResults(fileinfoclass::kImportMessages);
+        document.fillMessageList(ResultsPage::Messages, fileinfoclass::kFillForce);
+        peak = peakSince(start);
+        held = heldSince(start);
+    }
+    const double messages = document.messages.inarray;
+    state.counters["messages"] = messages;
+    state.counters["listed"] = list.count();
+    state.counters["held_B_per_message"] = messages > 0 ? held / messages : 0;
+    state.counters["peak_B_per_message"] = messages > 0 ? peak / messages : 0;
+    if (list.count() == 0) state.SkipWithError("no rows");
+}
+BENCHMARK(BM_DocumentMessages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_F6First(benchmark::State& state) { f6(state, false); }
+BENCHMARK(BM_F6First)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_F6Again(benchmark::State& state) { f6(state, true); }
+BENCHMARK(BM_F6Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<BenchWindow>("zolresultsmemorybench", ZOL_BENCH_ENGINE_LIBRARY);
+    theWindow = window.get();
+    prg->runtimeState->startupFinished = 1;
+    window->form->resize(1000, 700);
+    const std::u16string text = pageText(12500);
+    window->document->editDocument->setText(text);
+    auto lines = std::make_unique<std::vector<std::u16string>>(linesOf(text));
+    thePageLines = lines.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    thePageLines = nullptr;
+    theWindow = nullptr;
+    window.reset();
+    return 0;
+}

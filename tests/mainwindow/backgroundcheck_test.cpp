@@ -1,0 +1,250 @@
+// backgroundcheck_test.cpp - F6 with the engine's run on a worker thread: an engine held until the test lets it go
+// shows that the window handles events meanwhile (status with the elapsed seconds, the Stop button, a read-only
+// editor, a second F6 that does nothing), that Stop ends the wait at once and the abandoned run is freed, and that
+// closing the document or the window during the run is clean; the Main list's rows make their texts when shown.
+#include "core/char16.h"
+#include "document/backgroundcheck.h"
+#include "document/msginfoclass.h"
+#include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/reportlistview.h"
+#include "platform/ui/statuslabel.h"
+#include "program/enginebinding.h"
+#include "program/interfaceclass.h"
+#include "tests/mainwindow/documentwindowtest.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr char kPage[] =
+    "<!DOCTYPE html>\n"
+    "<html><head><title>Held</title></head><body>\n"
+    "<p><b>bold <i>text</b></i></p>\n"
+    "<p><img src=\"a.png\"></p>\n"
+    "</body></html>\n";
+
+/// The engine's run held until released, with the handles it ran and freed. The run comes on the worker thread.
+struct HeldEngine {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    int runs = 0;
+    std::int32_t job = -1;
+    std::int32_t result = -1;
+    std::set<std::int32_t> freed;
+    EngineEntryPoints real;
+
+    /// Waits (up to ten seconds) until done says so; false on the time-out.
+    bool waitUntil(const std::function<bool()>& done) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), done);
+    }
+    void release() {
+        const std::lock_guard<std::mutex> guard(lock);
+        held = false;
+        changed.notify_all();
+    }
+};
+
+HeldEngine& engine() {
+    static HeldEngine held;
+    return held;
+}
+
+std::int32_t heldRun(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
+    HeldEngine& e = engine();
+    {
+        std::unique_lock<std::mutex> guard(e.lock);
+        ++e.runs;
+        e.job = job;
+        e.changed.notify_all();
+        // Held on the main thread, the run would hang the test instead of failing it.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            e.changed.wait(guard, [&e] { return !e.held; });
+    }
+    const std::int32_t result = e.real.ZOLRunJob(owner, configuration, job, mode);
+    const std::lock_guard<std::mutex> guard(e.lock);
+    e.result = result;
+    e.changed.notify_all();
+    return result;
+}
+
+std::int32_t recordedFree(std::int32_t handle, std::int32_t all) {
+    HeldEngine& e = engine();
+    const std::int32_t answer = e.real.ZOLFreeHandle(handle, all);
+    const std::lock_guard<std::mutex> guard(e.lock);
+    e.freed.insert(handle);
+    e.changed.notify_all();
+    return answer;
+}
+
+std::atomic<std::uint64_t> clockMs{0};
+std::uint64_t testClock() noexcept { return clockMs.load(); }
+
+class BackgroundCheckTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        prg->runtimeState->startupFinished = 1;
+        prg->interfaceSettings->Flags3 &= ~0x800u;  // no beginner-mode tip at the third check of the run
+        form().resize(1000, 700);
+        ASSERT_EQ(open(file("held.html", kPage), 0, &document_), 0);
+        ASSERT_NE(document_, nullptr);
+        HeldEngine& e = engine();
+        e.real = engineEntryPoints();
+        ASSERT_NE(e.real.ZOLRunJob, nullptr);
+        e.held = false;
+        e.runs = 0;
+        e.job = e.result = -1;
+        e.freed.clear();
+        engineEntryPoints().ZOLRunJob = &heldRun;
+        engineEntryPoints().ZOLFreeHandle = &recordedFree;
+        clockMs = 5000;
+        setBackgroundCheckClock(&testClock);
+    }
+    void TearDown() override {
+        engine().release();
+        waitForAbandonedChecks();
+        setBackgroundCheckClock(nullptr);
+        DocumentWindowTest::TearDown();
+    }
+    /// Presses F6 with the engine held; during the run, once the engine has it, whileHeld runs from the window's
+    /// event loop. False when whileHeld never ran.
+    bool checkWhileHeld(const std::function<void()>& whileHeld) {
+        engine().held = true;
+        bool ran = false;
+        QTimer during;  // gone with this call, so it cannot fire after a check that never waited
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            EXPECT_TRUE(engine().waitUntil([] { return engine().runs > 0; }));
+            whileHeld();
+            ran = true;
+        });
+        during.start(0);
+        form().ToolsValidateClick();
+        return ran;
+    }
+    std::string status() { return form().ui->StatusTextStatusBarLabel->text().toStdString(); }
+    bool readOnly() { return document_->editDocument->isReadOnly(); }
+    static std::uint32_t mainMessages(const fileinfoclass& document) {
+        std::uint32_t count = 0;
+        for (std::uint32_t i = 0; i < document.messages.inarray; ++i)
+            count += document.messages.getPointer(i)->inMainTab ? 1 : 0;
+        return count;
+    }
+
+    fileinfoclass* document_ = nullptr;
+};
+
+TEST_F(BackgroundCheckTest, TheWindowGoesOnWhileTheEngineRunsAndTheResultsLandWhenItEnds) {
+    const bool ran = checkWhileHeld([&] {
+        EXPECT_TRUE(backgroundCheckRunning());
+        EXPECT_EQ(status().rfind("Validating ", 0), 0u) << status();
+        EXPECT_TRUE(readOnly());
+        EXPECT_TRUE(form().ui->StopValidationButton->isVisibleTo(&form()));
+        EXPECT_TRUE(form().ui->StopValidation->isEnabled());
+        EXPECT_EQ(form().ui->StopValidation->shortcut(), QKeySequence(Qt::Key_Escape));
+
+        clockMs += 12400;
+        form().showCheckElapsed();
+        const std::string text = status();
+        EXPECT_EQ(text.rfind("Validating ", 0), 0u) << text;
+        EXPECT_NE(text.find("held.html... 12 s"), std::string::npos) << text;
+        const QString shot = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("validate-running.png");
+        EXPECT_TRUE(form().grab().toImage().save(shot));
+        // A second F6, and Validate All, while one runs: nothing starts.
+        form().ToolsValidateClick();
+        form().ToolsValidateAllClick();
+        EXPECT_EQ(engine().runs, 1);
+        engine().release();
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(backgroundCheckRunning());
+    EXPECT_EQ(engine().runs, 1);
+    ASSERT_TRUE(document_->isChecked());
+    EXPECT_EQ(document_->resultHandle, engine().result);
+    EXPECT_GT(mainMessages(*document_), 0u);
+    // The Main list's rows hold no texts: they are made from the messages when shown.
+    const ReportListView& main = *form().ui->ResultsListView;
+    ASSERT_EQ(main.count(), static_cast<int>(mainMessages(*document_)));
+    EXPECT_TRUE(main.item(0).textsOnDemand);
+    EXPECT_TRUE(main.item(0).caption.isNull());
+    const auto* first = static_cast<const msginfoclass*>(main.item(0).data);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(main.itemText(0, 2).toStdU16String(), first->text.toU16String());
+    EXPECT_FALSE(readOnly());
+    EXPECT_FALSE(form().ui->StopValidationButton->isVisibleTo(&form()));
+    EXPECT_FALSE(form().ui->StopValidation->isEnabled());  // Escape is nobody's again
+    EXPECT_EQ(status().rfind("Validating ", 0), std::string::npos) << status();
+}
+
+TEST_F(BackgroundCheckTest, StopEndsTheWaitAtOnceClearsThePreviousResultsAndTheRunIsFreedWhenItEnds) {
+    form().ToolsValidateClick();  // a first check, not held, leaves results
+    ASSERT_TRUE(document_->isChecked());
+    ASSERT_GT(document_->messages.inarray, 0u);
+    std::int32_t job = -1;
+    const bool ran = checkWhileHeld([&] {
+        job = engine().job;
+        form().ui->StopValidationButton->click();
+    });
+    ASSERT_TRUE(ran);
+    // The wait ended while the engine still holds the job.
+    EXPECT_FALSE(backgroundCheckRunning());
+    EXPECT_TRUE(engine().held);
+    EXPECT_FALSE(document_->isChecked());
+    EXPECT_EQ(document_->messages.inarray, 0u);
+    EXPECT_EQ(status(), "Validation cancelled.");
+    EXPECT_FALSE(readOnly());
+    EXPECT_FALSE(form().ui->StopValidationButton->isVisibleTo(&form()));
+
+    engine().release();
+    ASSERT_TRUE(engine().waitUntil([&] { return engine().result >= 0 && engine().freed.count(engine().result); }));
+    EXPECT_TRUE(engine().waitUntil([&] { return engine().freed.count(job) > 0; }));
+    EXPECT_FALSE(document_->isChecked());  // the late result reached nobody
+
+    form().ToolsValidateClick();  // the next check runs as usual
+    EXPECT_TRUE(document_->isChecked());
+}
+
+TEST_F(BackgroundCheckTest, ClosingTheDocumentDuringTheRunFreesTheLateResult) {
+    const bool ran = checkWhileHeld([&] {
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEForm::kCloseTabNoSave), 0);
+        engine().release();
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(form().isOpenDocument(document_));
+    EXPECT_GE(engine().result, 0);
+    EXPECT_EQ(engine().freed.count(engine().result), 1u);
+    EXPECT_EQ(engine().freed.count(engine().job), 1u);
+}
+
+TEST_F(BackgroundCheckTest, ClosingTheWindowDuringTheRunCancelsItAndTheWindowClosesAfter) {
+    form().show();
+    const bool ran = checkWhileHeld([&] { EXPECT_FALSE(form().close()); });
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(backgroundCheckRunning());
+    EXPECT_TRUE(engine().held);  // given up, not waited for
+    QCoreApplication::sendPostedEvents();  // the close held back during the wait
+    EXPECT_FALSE(form().isVisible());
+    engine().release();
+    waitForAbandonedChecks();
+    EXPECT_EQ(engine().freed.count(engine().job), 1u);
+    EXPECT_EQ(engine().freed.count(engine().result), 1u);
+}
+
+}  // namespace
