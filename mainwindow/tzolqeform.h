@@ -329,8 +329,13 @@ public:
     /// timer (100 ms, then every 10 s until the focus is in a document editor).
     void startWelcomeTimer();
     void welcomeTimerTick(ZolTimer* sender);
-    /// The welcome task dialog and what its command links lead to; its check box sets the welcome option.
+    /// The welcome task dialog and what its command links lead to; its check box sets the welcome option. A
+    /// start-up tips window that is open hides while it shows, so the modal dialog is the one window on top.
     void showWelcomeDialog();
+    /// Asked before the start-up tips show on their own: true while the welcome dialog is still to come (a first
+    /// run or the welcome option before idle stage 3, its timer waiting for the editor) or open. The tips are
+    /// then held and shown through showTipsWindowHook once the dialog closed, or once stage 3 found it not due.
+    bool holdStartupTipsForWelcome();
     /// Idle stage 10: the notices for old operating systems (never on this platform: the version numbers are
     /// 0), then the automatic quick update check.
     void showSystemNotices();
@@ -352,6 +357,12 @@ public:
     bool resolveWritableEditView(EditView*& view, std::uint32_t flags);
     /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
     std::function<void(std::uint32_t flags)> showTipsWindowHook;
+    /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
+    bool StartupTipsHeld = false;
+    /// The welcome dialog is open.
+    bool WelcomeOpen = false;
+    /// Shows the start-up tips held for the welcome dialog, if any.
+    void releaseStartupTips();
     /// The five-minute timer: the recent lists, the last-open list, the scratch pads, the batch wizard's
     /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
     /// update check is queued.

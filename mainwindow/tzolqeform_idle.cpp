@@ -467,7 +467,10 @@ void TZOLQEForm::startWelcomeTimer() {
     // shared image list to fetch here.
     if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall)
         settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
-    if (!(settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) && !isShiftDown()) return;
+    if (!(settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) && !isShiftDown()) {
+        releaseStartupTips();
+        return;
+    }
     if (!ui->WelcomeTimer) {
         ui->WelcomeTimer = new ZolTimer(this, 100);
         ZolTimer* timer = ui->WelcomeTimer;
@@ -505,8 +508,16 @@ void TZOLQEForm::showWelcomeDialog() {
         info.addButton(caption);
     info.verificationText = std::make_unique<StrStoreW>(u"&Show this at startup");
     if (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) info.flags |= KXTDInfo::kVerificationChecked;
+    // One window at a time: an open tips window would cover the modal dialog and take no clicks while it runs.
+    const QPointer<TKXTipForm> tips = startupTipsForm();
+    const bool tipsHidden = tips && tips->isVisible();
+    if (tipsHidden) tips->hide();
+    WelcomeOpen = true;
     const int answer = showTaskDialog(this, nullptr, u"Zolvane: Welcome!", 0x20, u"What would you like to do?", &info);
+    WelcomeOpen = false;
     if (programClosing() || !prg->interfaceSettings) return;
+    if (tipsHidden && tips) tips->show();
+    releaseStartupTips();
     settings = prg->interfaceSettings;
     if (info.flags & KXTDInfo::kVerificationChecked)
         settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
@@ -551,6 +562,24 @@ void TZOLQEForm::showWelcomeDialog() {
     default:
         break;  // Continue and Cancel
     }
+}
+
+bool TZOLQEForm::holdStartupTipsForWelcome() {
+    volatileclass* state = runningState();
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!state || !settings) return false;
+    const bool timerWaits = ui->WelcomeTimer && ui->WelcomeTimer->isEnabled();
+    const bool stageToCome = IdleCount < 3 && ((state->runFlags.load() & volatileclass::kRunFirstAfterInstall) ||
+                                               (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup));
+    if (!WelcomeOpen && !timerWaits && !stageToCome) return false;
+    StartupTipsHeld = true;
+    return true;
+}
+
+void TZOLQEForm::releaseStartupTips() {
+    if (!StartupTipsHeld || programClosing()) return;
+    StartupTipsHeld = false;
+    if (showTipsWindowHook) showTipsWindowHook(0);
 }
 
 void TZOLQEForm::showSystemNotices() {
