@@ -1047,6 +1047,9 @@ private:
                                std::uint32_t flags);
     /// The change event of both document strips: selects the strip's new tab as a user's change.
     void TabControlChange(TabControl* control);
+    /// A tab the user dragged in control from index from to index to: the document array, the other strip and
+    /// the open-documents list take the new order.
+    void documentTabMoved(TabControl* control, int from, int to);
     /// Shows document's editor document in the strip's edit view; nothing unless both are given.
     void attachDocumentToView(tabinfoclass* strip, fileinfoclass* document);
     /// The first visible tab among 0 to count-2, else count-1 (0 for none); the last visible among count-1 down
