@@ -722,6 +722,9 @@ void TZOLQEForm::buildResultsWindow() {
     ui->MessagesSheet = sheetWith(ui->ResultsListView);
     ui->MessagesSheet->layout()->addWidget(ui->MessagesPanel);
     ui->MessagesPanel->hide();
+    // Its prompt offers "F6 or click here".
+    ui->MessagesPanel->setCursor(Qt::PointingHandCursor);
+    connect(ui->MessagesPanel, &Panel::clicked, this, [this] { MessagesPanelClick(); });
     ui->ResultsErrorsListView = messageList();
     ui->ResultsWarningsListView = messageList();
     ui->ResultsLineListView = messageList();

@@ -654,6 +654,8 @@ public:
     static constexpr std::uint32_t kValidateKeepFocus = 0x40;   ///< passed on to the results refresh
     /// The F6 command: after start-up has finished, noteBeginnerMode and a check of the current document.
     void ToolsValidateClick();
+    /// A click on the messages panel's "validate the document (F6 or click here)" prompt: ToolsValidateClick.
+    void MessagesPanelClick();
     /// Checks the current document (kValidateCurrent) or document (kValidateGiven) with validation type type
     /// (-1 the document's own). -2 while the program closes, 1 when the current document is blank (the user
     /// is asked to open one, or told to choose another), else 0. Raises Exception for kValidateGiven without a

@@ -203,6 +203,9 @@ TEST_F(IdleTest, ARevisionChangesWithEveryEditAndDiffersBetweenDocuments) {
     const std::uint64_t same = one.textRevision();
     one.setReadOnly(false);
     EXPECT_EQ(one.textRevision(), same);
+    // Text set into the empty document (a reload, a template) is an edit too.
+    one.setText(u"<p>x</p>");
+    EXPECT_NE(one.textRevision(), same);
 }
 
 // ---- stages ---------------------------------------------------------------------------------------------------
