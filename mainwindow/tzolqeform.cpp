@@ -496,9 +496,11 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildRecentFolderMenus(*fileMenu);
     ui->FileOpenBtnMenu->addSeparator();
     ui->FileSave = fileMenu->addAction(QStringLiteral("&Save"));
+    ui->FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ui->FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
     connect(ui->FileSave, &QAction::triggered, this, [this] { FileSaveClick(ui->FileSave); });
     ui->FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
+    ui->FileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ui->FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
     connect(ui->FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
     fileMenu->addMenu(ui->FileSaveAsToRecentFolder);

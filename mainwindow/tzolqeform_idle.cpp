@@ -218,14 +218,18 @@ void TZOLQEForm::updateCommandStates() {
     const CommandEnabling on = computeCommandEnabling(facts);
 
     // TODO(editor commands, search, printing, spell check, tidy, browser pane): the Edit and Search menus, Print,
-    // View in External Viewer, Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut,
-    // on.copy, on.popupCut, on.popupCopy, on.print, on.selectAll, on.viewExternal, on.find, on.replace,
-    // on.spellCheck, on.undo, on.redo and on.browserStop when they are built.
+    // Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut, on.copy, on.popupCut,
+    // on.popupCopy, on.print, on.selectAll, on.find, on.replace, on.spellCheck, on.undo, on.redo and
+    // on.browserStop when they are built.
     enable(ui->FileSaveAll, on.saveAll);
     enable(ui->FileSaveAllBtn, on.saveAll);
     enable(ui->TagsMenu, on.writableItems);
     enable(ui->ValidateBigBtn, on.validate);
     enable(ui->ValidateMenuItems[0], on.validate);
+    if (on.viewExternal) {
+        enable(ui->ViewExternalViewer, *on.viewExternal);
+        enable(ui->ViewExternalBtn, *on.viewExternal);
+    }
     if (on.reload) enable(ui->FileReload, *on.reload);
     if (on.save) {
         enable(ui->FileSave, *on.save);
