@@ -24,12 +24,14 @@ missing() { echo "check-install: $1" >&2; failed=1; }
 [ -f "$folder/zolvaneV160.so" ] || missing "the engine library is missing"
 [ -f "$folder/zolengineui.so" ] || missing "the engine's window library is missing"
 [ -n "$(find "$folder/ParserSchemes" -type f 2>/dev/null | head -n 1)" ] || missing "the scheme files are missing"
-[ -f "$prefix/share/applications/zolvane.desktop" ] || missing "the desktop entry is missing"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/zolvane.svg" ] || missing "the icon is missing"
-if [ -f "$prefix/share/applications/zolvane.desktop" ]; then
-    desktop-file-validate "$prefix/share/applications/zolvane.desktop" >&2 || missing "the desktop entry is not valid"
-    grep -qx 'Exec=zolvane %F' "$prefix/share/applications/zolvane.desktop" || missing "the desktop entry runs another command"
-    grep -qx 'Icon=zolvane' "$prefix/share/applications/zolvane.desktop" || missing "the desktop entry names another icon"
+entry="$prefix/share/applications/zolvane.desktop"
+if [ ! -f "$entry" ]; then
+    missing "the desktop entry is missing"
+else
+    desktop-file-validate "$entry" >&2 || missing "the desktop entry is not valid"
+    grep -qx 'Exec=zolvane %F' "$entry" || missing "the desktop entry runs another command"
+    grep -qx 'Icon=zolvane' "$entry" || missing "the desktop entry names another icon"
 fi
 # Every installed program and library finds its shared libraries from where it was installed (the build tree's
 # run paths are gone after the install).
