@@ -192,7 +192,7 @@ std::int32_t tabinfoclass::MoveTab(Strips* strips, Documents* documents, TabCont
     // The document goes in front of the one now after it, or last: the same rule in the array and in every strip
     // keeps their orders equal even where a strip was out of step.
     fileinfoclass* next = to + 1 < moved.count() ? fileinfoclass::documentOfTab(control, to + 1) : nullptr;
-    documents->detachAt(static_cast<std::uint32_t>(slot));
+    if (!documents->detachAt(static_cast<std::uint32_t>(slot))) return -3;
     const std::int32_t nextSlot = next ? documents->indexOf(next) : -1;
     // The slot detachAt freed takes the item again, so this never grows the block.
     documents->insertAt(document, nextSlot >= 0 ? static_cast<std::uint32_t>(nextSlot) : documents->extent());
@@ -201,8 +201,12 @@ std::int32_t tabinfoclass::MoveTab(Strips* strips, Documents* documents, TabCont
         FollowingGuard() { following = true; }
         ~FollowingGuard() { following = false; }
     } followingGuard;
+    // The other strips' current documents stay, and so does the focus.
     TabSwitchesGuard guard;
-    if (MainWindowServices* window = mainWindowServices()) window->setTabSwitchingEnabled(0);
+    if (MainWindowServices* window = mainWindowServices()) {
+        window->setTabSwitchingEnabled(0);
+        window->setFocusEditorOnTabChange(0);
+    }
     for (std::uint32_t i = 0; i < strips->extent(); ++i) {
         tabinfoclass* strip = strips->getPointer(i);
         if (!strip || strip->documents != documents || !strip->tabControl || strip->tabControl == control) continue;
@@ -210,7 +214,7 @@ std::int32_t tabinfoclass::MoveTab(Strips* strips, Documents* documents, TabCont
         const int index = tabs.findTabWithTag(tagOf(document));
         if (index < 0) continue;
         const int nextIndex = next ? tabs.findTabWithTag(tagOf(next)) : -1;
-        int target = nextIndex < 0 ? tabs.count() - 1 : (index < nextIndex ? nextIndex - 1 : nextIndex);
+        const int target = nextIndex < 0 ? tabs.count() - 1 : (index < nextIndex ? nextIndex - 1 : nextIndex);
         if (target != index) tabs.moveTab(index, target);
     }
     return 0;
