@@ -33,10 +33,11 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# Optimised build of the program.
+# Optimised build of the program and of everything `cmake --install` puts beside it (the engine, its windows, the
+# sound player).
 release: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOL_TESTS=OFF $(CI_OPTIONS)
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zolvane
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # Optimised build, then start the program. When the program already runs, the new process hands its command
 # line to the running one and ends with 7 (kExitHandedOver in app/startupchecks.h): that is a success too.

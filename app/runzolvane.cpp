@@ -137,6 +137,8 @@ void finishStartup() {
 }
 
 void showTipsWindow(std::uint32_t flags) {
+    // The welcome dialog comes first; the main window shows the tips once it has closed.
+    if (!(flags & kTipsForced) && ZOLQEForm && ZOLQEForm->holdStartupTipsForWelcome()) return;
     const auto showIt = [flags](TKXTipForm& form) {
         form.setAttribute(Qt::WA_ShowWithoutActivating, !(flags & kTipsActivate));
         form.show();

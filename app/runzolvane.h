@@ -37,7 +37,8 @@ inline constexpr std::uint32_t kTipsForced = 0x1;    ///< even when the tips are
 inline constexpr std::uint32_t kTipsActivate = 0x2;  ///< activated (else shown without taking the activation)
 /// Shows the start-up tips window (startupTipsForm): the open one again when it has its list; else, when TipFlags
 /// bit 2 is set and the start was not quiet, or with kTipsForced, a new one over the main window at the tip after
-/// TipCurrentIndex. Nothing without the main window and the settings.
+/// TipCurrentIndex. Nothing without the main window and the settings. Without kTipsForced nothing either while
+/// the main window holds the tips for its welcome dialog (it shows them once the dialog has closed).
 void showTipsWindow(std::uint32_t flags);
 
 /// What start-up settles for the whole process before anything else; runZolvane calls it first. A write

@@ -131,6 +131,24 @@ std::u16string utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+namespace {
+
+template <class Char>
+std::basic_string<Char> joinPieces(std::initializer_list<std::basic_string_view<Char>> pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces) size += piece.size();
+    std::basic_string<Char> text;
+    text.reserve(size);
+    for (const auto piece : pieces) text.append(piece);
+    return text;
+}
+
+}  // namespace
+
+std::u16string joinText(std::initializer_list<std::u16string_view> pieces) { return joinPieces(pieces); }
+
+std::string joinText(std::initializer_list<std::string_view> pieces) { return joinPieces(pieces); }
+
 std::string asciiLowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = asciiToLower(c);

@@ -1,13 +1,14 @@
 // char16.h - helpers on zero-terminated UTF-16 texts in place of wcslen, wcscmp, wcsicmp and friends.
 //
 // Every function accepts a null text where noted and treats it as the empty text; none allocates except the
-// UTF-8 conversions, asciiLowered and decimalText. The ASCII tests, the no-case prefix tests and the decimal
+// UTF-8 conversions, joinText, asciiLowered and decimalText. The ASCII tests, the no-case prefix tests and the decimal
 // writers are the one home of those small rules: every layer (platform/base included) takes them from here.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -150,6 +151,12 @@ template <DecimalInteger T>
 std::u16string decimalText(T value, std::size_t minDigits = 0) {
     return char16_detail::decimalText(char16_detail::magnitudeOf(value), char16_detail::isNegative(value), minDigits);
 }
+
+/// The pieces one after another in one new string, allocated once. Texts built from a literal and a string
+/// go through here rather than `literal + std::basic_string&&`: GCC 12's optimiser reports impossible sizes
+/// and overlaps inside the standard library's insert at the front that operator+ inlines.
+std::u16string joinText(std::initializer_list<std::u16string_view> pieces);
+std::string joinText(std::initializer_list<std::string_view> pieces);
 
 /// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);

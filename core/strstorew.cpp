@@ -124,7 +124,8 @@ std::string formatNumber(double value, const DoubleConversion& conv) {
         const auto e = number.find('e');
         if (e != std::string::npos) {
             std::size_t digitsStart = e + 2;
-            if (number.size() - digitsStart < 2) number.insert(digitsStart, "0");
+            if (number.size() - digitsStart < 2)
+                number.insert(number.begin() + static_cast<std::ptrdiff_t>(digitsStart), '0');
         }
     }
     if (conv.alt && conv.format == std::chars_format::fixed && precision == 0) number.push_back('.');

@@ -216,7 +216,7 @@ bool EditorLinkStore_Main::checkMediaType(std::u16string_view contentTypeText) {
     bare.truncateAtChar(u';');
     bare.trim(0);
     const std::u16string_view a = bare.view();
-    const std::u16string quotedType = u"\"" + std::u16string(contentTypeText) + u"\"";
+    const std::u16string quotedType = joinText({u"\"", contentTypeText, u"\""});
     std::u16string complaint;
     if (expectedMediaType && !expectedMediaType->isEmpty()) {
         const std::u16string_view expected = expectedMediaType->view();

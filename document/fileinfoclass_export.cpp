@@ -145,7 +145,9 @@ void fileinfoclass::exportLinksCsv(EditDocument* target, std::uint32_t options) 
         row += u',';
         addQuotedField(row, textOf(link->linkType));
         // Bytes is written as an unsigned 32-bit number, as the other exports of the link lists show it.
-        row += u"," + decimalText(static_cast<std::uint32_t>(link->bytes)) + u",";
+        row += u',';
+        row += decimalText(static_cast<std::uint32_t>(link->bytes));
+        row += u',';
         addQuotedField(row, textOf(link->contentType.get()));
         row += u',';
         addQuotedField(row, comment.view());

@@ -414,13 +414,24 @@ int fileinfoclass::reload(const StrStoreW& file) {
         requested = -1;
         flags &= ~kDetectEncodingAgain;
     }
-    if (loadDocumentFile(this, file, editDocument, requested) < 0) return -1;
+    // The file's time is taken before the load: putting the caret back focuses the editor, which runs the
+    // changed-on-disk check, and that check must see the file being reloaded as read, not as changed. A failed
+    // load keeps the time of the text still shown.
+    const std::uint64_t keptTime = fileTime;
+    const std::uint32_t keptSize = fileSize;
+    const auto keptKnown = fileTimeKnown;
+    setFileTime(file);
+    if (loadDocumentFile(this, file, editDocument, requested) < 0) {
+        fileTime = keptTime;
+        fileSize = keptSize;
+        fileTimeKnown = keptKnown;
+        return -1;
+    }
     if (editDocument) {
         codePage = saveCodePage = editDocument->codePage();
         hasBom = saveHasBom = editDocument->writeBom() != 0 ? 1 : 0;
     }
     setSaved(true);
-    setFileTime(file);
     if (isBrowserSource()) clearResults(kClearDropResult | kClearRefreshWindow | kClearUnlessOtherShown);
     return 0;
 }

@@ -180,6 +180,46 @@ std::int32_t tabinfoclass::UpdateForFileInfoChange(Strips* strips, fileinfoclass
     return 0;
 }
 
+std::int32_t tabinfoclass::MoveTab(Strips* strips, Documents* documents, TabControl* control, int from, int to) {
+    // The strips this moves answer with tabMoved of their own, which leads back here.
+    static bool following = false;
+    if (following || from == to) return 1;
+    if (!strips || !documents || !control) return -2;
+    const TabStrip& moved = *control->tabs();
+    fileinfoclass* document = fileinfoclass::documentOfTab(control, to);
+    const std::int32_t slot = document ? documents->indexOf(document) : -1;
+    if (slot < 0) return -3;
+    // The document goes in front of the one now after it, or last: the same rule in the array and in every strip
+    // keeps their orders equal even where a strip was out of step.
+    fileinfoclass* next = to + 1 < moved.count() ? fileinfoclass::documentOfTab(control, to + 1) : nullptr;
+    if (!documents->detachAt(static_cast<std::uint32_t>(slot))) return -3;
+    const std::int32_t nextSlot = next ? documents->indexOf(next) : -1;
+    // The slot detachAt freed takes the item again, so this never grows the block.
+    documents->insertAt(document, nextSlot >= 0 ? static_cast<std::uint32_t>(nextSlot) : documents->extent());
+
+    struct FollowingGuard {
+        FollowingGuard() { following = true; }
+        ~FollowingGuard() { following = false; }
+    } followingGuard;
+    // The other strips' current documents stay, and so does the focus.
+    TabSwitchesGuard guard;
+    if (MainWindowServices* window = mainWindowServices()) {
+        window->setTabSwitchingEnabled(0);
+        window->setFocusEditorOnTabChange(0);
+    }
+    for (std::uint32_t i = 0; i < strips->extent(); ++i) {
+        tabinfoclass* strip = strips->getPointer(i);
+        if (!strip || strip->documents != documents || !strip->tabControl || strip->tabControl == control) continue;
+        TabStrip& tabs = *strip->tabControl->tabs();
+        const int index = tabs.findTabWithTag(tagOf(document));
+        if (index < 0) continue;
+        const int nextIndex = next ? tabs.findTabWithTag(tagOf(next)) : -1;
+        const int target = nextIndex < 0 ? tabs.count() - 1 : (index < nextIndex ? nextIndex - 1 : nextIndex);
+        if (target != index) tabs.moveTab(index, target);
+    }
+    return 0;
+}
+
 bool tabinfoclass::ShowsDocument(const tabinfoclass* strip, const fileinfoclass* document) {
     if (!strip || !document || !strip->editView || !document->editDocument) return false;
     return strip->editView->editDocument() == document->editDocument;

@@ -61,6 +61,12 @@ public:
     /// oldDocument is not in the array.
     static std::int32_t UpdateForFileInfoChange(Strips* strips, fileinfoclass* newDocument, fileinfoclass* oldDocument,
                                                 Documents* documents, std::uint32_t flags);
+    /// Follows a tab the user dragged in control's strip from index from to index to (the strip has moved it
+    /// already): the document takes the same place in the array and in every other matching strip, so tab order
+    /// stays array order everywhere. The moves it makes in the other strips select no tab. 0; 1 for no move
+    /// (from equals to) and for the moves it makes itself, which are not followed again; -2 for a null argument;
+    /// -3 when the tab at to holds no document of the dense array.
+    static std::int32_t MoveTab(Strips* strips, Documents* documents, TabControl* control, int from, int to);
     /// Whether the strip's edit view shows document's editor document (false for null arguments or no view).
     static bool ShowsDocument(const tabinfoclass* strip, const fileinfoclass* document);
 };

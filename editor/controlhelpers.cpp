@@ -188,8 +188,9 @@ int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
         while (tabs->count() > 0) tabs->removeTab(tabs->count() - 1);
         tabControl->setTabsAtBottom(true);
         tabs->setFocusPolicy(Qt::NoFocus);
-        // Tab order is the document array's order: the user does not drag tabs.
-        tabs->setMovable(false);
+        // The user re-orders documents by dragging their tabs; the main window carries each move over to the
+        // document array and the other strip, so tab order stays the array's order.
+        tabs->setMovable(true);
         tabs->setDocumentMode(true);
         tabs->setExpanding(false);
         tabs->setUsesScrollButtons(true);

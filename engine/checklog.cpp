@@ -35,10 +35,11 @@ std::string checkLogLine(std::time_t now, std::u16string_view document, const Ch
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    const std::u16string fields = u"\t" + logDocumentName(document) + u"\terrors " + decimalText(counts.errors) +
-                                  u", warnings " + decimalText(counts.warnings) + u", messages " +
-                                  decimalText(counts.messages) + u", comments " + decimalText(counts.comments);
-    return stamp + utf16ToUtf8(fields);
+    const std::u16string fields =
+        joinText({u"\t", logDocumentName(document), u"\terrors ", decimalText(counts.errors), u", warnings ",
+                  decimalText(counts.warnings), u", messages ", decimalText(counts.messages), u", comments ",
+                  decimalText(counts.comments)});
+    return joinText({stamp, utf16ToUtf8(fields)});
 }
 
 bool appendCheckLog(const std::u16string& path, std::time_t now, std::u16string_view document,

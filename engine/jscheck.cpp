@@ -629,7 +629,7 @@ private:
         }
         for (auto it = brackets_.rbegin(); it != brackets_.rend(); ++it) {
             error("JS_UNCLOSED_BRACKET", it->at, it->opener == u'$' ? 2 : 1,
-                  u"\"" + openerText(it->opener) + u"\" is not closed");
+                  joinText({u"\"", openerText(it->opener), u"\" is not closed"}));
         }
     }
 

@@ -84,12 +84,12 @@ std::optional<OptionsFileContents> parseOptionsFile(std::string_view bytes, std:
         entry.def = optionNamed(table, key);
         if (!entry.def) return u"unknown option \"" + key + u"\"";
         if (entry.def->userPath) {
-            return u"\"" + std::u16string(entry.def->registryName) +
-                   u"\" is a file path of the user's own, which an options file may not set";
+            return joinText({u"\"", entry.def->registryName,
+                             u"\" is a file path of the user's own, which an options file may not set"});
         }
         if (!parseValue(line.value, entry)) {
-            return u"\"" + std::u16string(line.value) + u"\" is not a valid value for \"" +
-                   std::u16string(entry.def->registryName) + u"\"";
+            return joinText(
+                {u"\"", line.value, u"\" is not a valid value for \"", entry.def->registryName, u"\""});
         }
         seen.insert(lowerCase(key));
         contents.entries.push_back(std::move(entry));
@@ -147,7 +147,9 @@ std::string optionsFileText(const std::optional<std::u16string>& name, const std
             break;
         }
         text += entry.def->registryName;
-        text += u"=" + utf8ToUtf16(value) + u"\n";
+        text += u'=';
+        text += utf8ToUtf16(value);
+        text += u'\n';
     }
     return utf16ToUtf8(text);
 }

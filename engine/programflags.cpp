@@ -144,11 +144,11 @@ std::optional<std::vector<std::pair<std::int32_t, bool>>> parseProgramFlagsFile(
     std::set<std::int32_t> seen;
     const auto take = [&](const SettingsLine& line) -> std::u16string {
         const auto number = parseSettingsNumber(line.key, /*hexAllowed=*/false, 1, kProgramFlagCount);
-        if (!number) return u"\"" + std::u16string(line.key) + u"\" is not a program flag number";
+        if (!number) return joinText({u"\"", line.key, u"\" is not a program flag number"});
         const auto n = static_cast<std::int32_t>(*number);
         if (!seen.insert(n).second) return u"flag " + decimalText(n) + u" is given twice";
         const std::u16string_view value = trimSettingsBlanks(line.value);
-        if (value != u"on" && value != u"off") return u"\"" + std::u16string(line.value) + u"\" is neither on nor off";
+        if (value != u"on" && value != u"off") return joinText({u"\"", line.value, u"\" is neither on nor off"});
         states.emplace_back(n, value == u"on");
         return {};
     };

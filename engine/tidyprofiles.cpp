@@ -112,7 +112,7 @@ private:
     std::u16string text_;
 };
 
-std::u16string inQuotes(std::string_view s) { return u"\"" + utf8ToUtf16(std::string(s)) + u"\""; }
+std::u16string inQuotes(std::string_view s) { return joinText({u"\"", utf8ToUtf16(s), u"\""}); }
 
 std::int64_t nanosecondsOf(const struct timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;

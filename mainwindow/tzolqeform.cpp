@@ -504,9 +504,11 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildRecentFolderMenus(*fileMenu);
     ui->FileOpenBtnMenu->addSeparator();
     ui->FileSave = fileMenu->addAction(QStringLiteral("&Save"));
+    ui->FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ui->FileSave->setStatusTip(QStringLiteral("Save only the current document. (Ctrl+S)"));
     connect(ui->FileSave, &QAction::triggered, this, [this] { FileSaveClick(ui->FileSave); });
     ui->FileSaveAs = fileMenu->addAction(QStringLiteral("Save &As..."));
+    ui->FileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ui->FileSaveAs->setStatusTip(QStringLiteral("Save the current document to a new filename. (Shift+Ctrl+S)"));
     connect(ui->FileSaveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
     fileMenu->addMenu(ui->FileSaveAsToRecentFolder);
@@ -734,6 +736,9 @@ void TZOLQEForm::buildResultsWindow() {
     ui->MessagesSheet = sheetWith(ui->ResultsListView);
     ui->MessagesSheet->layout()->addWidget(ui->MessagesPanel);
     ui->MessagesPanel->hide();
+    // Its prompt offers "F6 or click here".
+    ui->MessagesPanel->setCursor(Qt::PointingHandCursor);
+    connect(ui->MessagesPanel, &Panel::clicked, this, [this] { MessagesPanelClick(); });
     ui->ResultsErrorsListView = messageList();
     ui->ResultsWarningsListView = messageList();
     ui->ResultsLineListView = messageList();

@@ -341,8 +341,13 @@ public:
     /// timer (100 ms, then every 10 s until the focus is in a document editor).
     void startWelcomeTimer();
     void welcomeTimerTick(ZolTimer* sender);
-    /// The welcome task dialog and what its command links lead to; its check box sets the welcome option.
+    /// The welcome task dialog and what its command links lead to; its check box sets the welcome option. A
+    /// start-up tips window that is open hides while it shows, so the modal dialog is the one window on top.
     void showWelcomeDialog();
+    /// Asked before the start-up tips show on their own: true while the welcome dialog is still to come (a first
+    /// run or the welcome option before idle stage 3, its timer waiting for the editor) or open. The tips are
+    /// then held and shown through showTipsWindowHook once the dialog closed, or once stage 3 found it not due.
+    bool holdStartupTipsForWelcome();
     /// Idle stage 10: the notices for old operating systems (never on this platform: the version numbers are
     /// 0), then the automatic quick update check.
     void showSystemNotices();
@@ -364,6 +369,12 @@ public:
     bool resolveWritableEditView(EditView*& view, std::uint32_t flags);
     /// The start-up tips window of the application layer (flags of showTipsWindow); empty: none.
     std::function<void(std::uint32_t flags)> showTipsWindowHook;
+    /// The start-up tips wait for the welcome dialog (holdStartupTipsForWelcome).
+    bool StartupTipsHeld = false;
+    /// The welcome dialog is open.
+    bool WelcomeOpen = false;
+    /// Shows the start-up tips held for the welcome dialog, if any.
+    void releaseStartupTips();
     /// The five-minute timer: the recent lists, the last-open list, the scratch pads, the batch wizard's
     /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
     /// update check is queued.
@@ -655,6 +666,8 @@ public:
     static constexpr std::uint32_t kValidateKeepFocus = 0x40;   ///< passed on to the results refresh
     /// The F6 command: after start-up has finished, noteBeginnerMode and a check of the current document.
     void ToolsValidateClick();
+    /// A click on the messages panel's "validate the document (F6 or click here)" prompt: ToolsValidateClick.
+    void MessagesPanelClick();
     /// Checks the current document (kValidateCurrent) or document (kValidateGiven) with validation type type
     /// (-1 the document's own). The current document's check runs on a worker thread while the window goes on
     /// (Stop or Escape cancels it); while one runs, every check asked for here does nothing. -2 while the program
@@ -1060,6 +1073,9 @@ private:
                                std::uint32_t flags);
     /// The change event of both document strips: selects the strip's new tab as a user's change.
     void TabControlChange(TabControl* control);
+    /// A tab the user dragged in control from index from to index to: the document array, the other strip and
+    /// the open-documents list take the new order.
+    void documentTabMoved(TabControl* control, int from, int to);
     /// Shows document's editor document in the strip's edit view; nothing unless both are given.
     void attachDocumentToView(tabinfoclass* strip, fileinfoclass* document);
     /// The first visible tab among 0 to count-2, else count-1 (0 for none); the last visible among count-1 down

@@ -4,6 +4,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "core/char16.h"
 #include "core/textsearch.h"
 #include "document/fileinfoclass.h"
 #include "platform/edit/editdocument.h"
@@ -232,8 +233,7 @@ void TZOLQEForm::FileCloseCompleteClick() {
     if (cancelled) {
         text += u" Operation canceled by user.";
     } else {
-        text += u" " + number(validated) + std::u16string(pluralString(u" document", validated).view()) +
-                u" validated.";
+        text += joinText({u" ", number(validated), pluralString(u" document", validated).view(), u" validated."});
     }
     showStatusMessage(text.c_str(), kStatusResult);
 }

@@ -165,6 +165,8 @@ void TZOLQEForm::buildDocumentStrips() {
         pane.control->setTag(reinterpret_cast<std::intptr_t>(strip));
         TabControl* control = pane.control;
         control->tabs()->setChangeHandler([this, control](int) { TabControlChange(control); });
+        connect(control->tabs(), &QTabBar::tabMoved, this,
+                [this, control](int from, int to) { documentTabMoved(control, from, to); });
     }
 }
 
@@ -286,6 +288,14 @@ void TZOLQEForm::TabControlChange(TabControl* control) {
     selectTabWithIndex(control, control ? control->tabs()->currentIndex() : -1, nullptr, kSelectOnStripChange);
     if (stripOf(control) && FocusEditorOnTabChange) focusControlWhenActive(stripOf(control)->editView);
     TabChangeFlags &= ~kTabChangeByUser;
+}
+
+void TZOLQEForm::documentTabMoved(TabControl* control, int from, int to) {
+    if (programClosing() || !prg || !prg->runtimeState) return;
+    if (tabinfoclass::MoveTab(tabStrips(), documentArray(), control, from, to) != 0) return;
+    refillOpenedList(1);
+    for (TabControl* strip : {ui->LMDTabControl1, ui->LMDTabControl2})
+        if (strip) updateFirstLastTabButtons(strip);
 }
 
 void TZOLQEForm::attachDocumentToView(tabinfoclass* strip, fileinfoclass* document) {

@@ -219,14 +219,18 @@ void TZOLQEForm::updateCommandStates() {
     const CommandEnabling on = computeCommandEnabling(facts);
 
     // TODO(editor commands, search, printing, spell check, tidy, browser pane): the Edit and Search menus, Print,
-    // View in External Viewer, Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut,
-    // on.copy, on.popupCut, on.popupCopy, on.print, on.selectAll, on.viewExternal, on.find, on.replace,
-    // on.spellCheck, on.undo, on.redo and on.browserStop when they are built.
+    // Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut, on.copy, on.popupCut,
+    // on.popupCopy, on.print, on.selectAll, on.find, on.replace, on.spellCheck, on.undo, on.redo and
+    // on.browserStop when they are built.
     enable(ui->FileSaveAll, on.saveAll);
     enable(ui->FileSaveAllBtn, on.saveAll);
     enable(ui->TagsMenu, on.writableItems);
     enable(ui->ValidateBigBtn, on.validate);
     enable(ui->ValidateMenuItems[0], on.validate);
+    if (on.viewExternal) {
+        enable(ui->ViewExternalViewer, *on.viewExternal);
+        enable(ui->ViewExternalBtn, *on.viewExternal);
+    }
     if (on.reload) enable(ui->FileReload, *on.reload);
     if (on.save) {
         enable(ui->FileSave, *on.save);
@@ -474,7 +478,10 @@ void TZOLQEForm::startWelcomeTimer() {
     // shared image list to fetch here.
     if (state->runFlags.load() & volatileclass::kRunFirstAfterInstall)
         settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
-    if (!(settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) && !isShiftDown()) return;
+    if (!(settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) && !isShiftDown()) {
+        releaseStartupTips();
+        return;
+    }
     if (!ui->WelcomeTimer) {
         ui->WelcomeTimer = new ZolTimer(this, 100);
         ZolTimer* timer = ui->WelcomeTimer;
@@ -512,8 +519,16 @@ void TZOLQEForm::showWelcomeDialog() {
         info.addButton(caption);
     info.verificationText = std::make_unique<StrStoreW>(u"&Show this at startup");
     if (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup) info.flags |= KXTDInfo::kVerificationChecked;
+    // One window at a time: an open tips window would cover the modal dialog and take no clicks while it runs.
+    const QPointer<TKXTipForm> tips = startupTipsForm();
+    const bool tipsHidden = tips && tips->isVisible();
+    if (tipsHidden) tips->hide();
+    WelcomeOpen = true;
     const int answer = showTaskDialog(this, nullptr, u"Zolvane: Welcome!", 0x20, u"What would you like to do?", &info);
+    WelcomeOpen = false;
     if (programClosing() || !prg->interfaceSettings) return;
+    if (tipsHidden && tips) tips->show();
+    releaseStartupTips();
     settings = prg->interfaceSettings;
     if (info.flags & KXTDInfo::kVerificationChecked)
         settings->Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
@@ -558,6 +573,24 @@ void TZOLQEForm::showWelcomeDialog() {
     default:
         break;  // Continue and Cancel
     }
+}
+
+bool TZOLQEForm::holdStartupTipsForWelcome() {
+    volatileclass* state = runningState();
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!state || !settings) return false;
+    const bool timerWaits = ui->WelcomeTimer && ui->WelcomeTimer->isEnabled();
+    const bool stageToCome = IdleCount < 3 && ((state->runFlags.load() & volatileclass::kRunFirstAfterInstall) ||
+                                               (settings->Flags5 & interfaceclass::kFlags5WelcomeAtStartup));
+    if (!WelcomeOpen && !timerWaits && !stageToCome) return false;
+    StartupTipsHeld = true;
+    return true;
+}
+
+void TZOLQEForm::releaseStartupTips() {
+    if (!StartupTipsHeld || programClosing()) return;
+    StartupTipsHeld = false;
+    if (showTipsWindowHook) showTipsWindowHook(0);
 }
 
 void TZOLQEForm::showSystemNotices() {

@@ -14,6 +14,7 @@
 #include "platform/ui/imagelist.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
@@ -90,6 +91,8 @@ void TZOLQEForm::ToolsValidateClick() {
     noteBeginnerMode();
     ValidateIt(nullptr, nullptr, kValidateCurrent, -1);
 }
+
+void TZOLQEForm::MessagesPanelClick() { ToolsValidateClick(); }
 
 void TZOLQEForm::noteBeginnerMode() {
     if (programClosing()) return;
@@ -353,6 +356,8 @@ void TZOLQEForm::buildValidateMenu() {
         addValidateItem(*menu, QStringLiteral("Validate &Current Document"), QKeySequence(Qt::Key_F6),
                         QStringLiteral("Validate (check syntax) current document."));
     connect(validateCurrent, &QAction::triggered, this, [this] { ToolsValidateClick(); });
+    // The item is grey without a document to check, but F6 still answers: the check says why it checks nothing.
+    keepShortcutWhenDisabled(this, validateCurrent, [this] { ToolsValidateClick(); });
     ui->ValidateMenuItems[0] = validateCurrent;
     QAction* validateAll =
         addValidateItem(*menu, QStringLiteral("Validate &All Open Documents"), QKeySequence(Qt::ALT | Qt::Key_F6),

@@ -1,6 +1,7 @@
 // tsplashform.cpp - TSplashForm, the splash window, and the start-up status texts.
 #include "program/tsplashform.h"
 
+#include "core/char16.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/opendocument.h"
 #include "platform/ui/qtstrings.h"
@@ -125,7 +126,7 @@ void showSplash() {
     const volatileclass* state = prg->runtimeState;
     if (state && (state->runFlags.load() & volatileclass::kRunMinimised)) return;
     auto* splash = new TSplashForm();  // owned through SplashForm until closeSplash
-    const std::u16string version = u"v" + programVersionText();
+    const std::u16string version = joinText({u"v", programVersionText()});
     splash->LoadingLabel->setText(toQString(u"Loading Zolvane " + version));
     splash->setWindowTitle(toQString(u"Zolvane " + version));
     QLabel* notice = splash->Copyright;

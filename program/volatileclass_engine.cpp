@@ -41,7 +41,7 @@ std::u16string versionWithFourDecimals(std::int32_t version) {
 
 /// '"<primary>" or "<fall-back>"', the two names as the dialogs show them.
 std::u16string bothNames(const StrStoreW& primary, const StrStoreW& fallback) {
-    return u"\"" + primary.toU16String() + u"\" or \"" + fallback.toU16String() + u"\"";
+    return joinText({u"\"", primary.view(), u"\" or \"", fallback.view(), u"\""});
 }
 
 }  // namespace

@@ -411,8 +411,8 @@ int FileStoreW::writeUtf8Text(std::FILE* file, int page, int bom, std::string_vi
     out.flush();
     const int error = out.error() != 0 ? out.error() : encodeFailed ? EILSEQ : 0;
     if (error != 0) {
-        const std::u16string name = u"\"" + std::u16string(nameForErrors) + u"\"";
-        recordError(kErrorWriteFailed, (u"cannot write " + name + u": " + errnoText(error)).c_str());
+        recordError(kErrorWriteFailed,
+                    joinText({u"cannot write \"", nameForErrors, u"\": ", errnoText(error)}).c_str());
         return kSaveWriteFailed;
     }
     return 0;

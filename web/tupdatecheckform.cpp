@@ -1,6 +1,7 @@
 // tupdatecheckform.cpp - TUpdateCheckForm, the progress window of an open-from-web fetch.
 #include "web/tupdatecheckform.h"
 
+#include "core/char16.h"
 #include "core/strstorew.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/controlhelpers.h"
@@ -138,7 +139,7 @@ void TUpdateCheckForm::addLine(const QString& text) {
     EditDocument& log = *document_;
     log.setReadOnly(false);
     const bool first = log.charCount() == 0 && log.lineCount() == 1;
-    log.insertText(log.charCount(), (first ? QString() : QStringLiteral("\n")).toStdU16String() + fromQString(text));
+    log.insertText(log.charCount(), joinText({first ? u"" : u"\n", fromQString(text)}));
     const std::int32_t end = log.charCount();
     ProgressEdit->setCaretOffset(end, /*cancelSelection=*/true);
     ProgressEdit->ensureOffsetVisible(end);

@@ -193,11 +193,11 @@ std::string instanceSocketPath(std::u16string_view caption) {
             appendHex(name, c, 2);
         }
     }
-    std::string path = folder + "/" + name;
+    std::string path = joinText({folder, "/", name});
     if (fitsSocketAddress(path)) return path;
-    name = "h";
-    appendHex(name, captionHash(bytes), 16);
-    return folder + "/" + name;
+    std::string hashed("h");
+    appendHex(hashed, captionHash(bytes), 16);
+    return joinText({folder, "/", hashed});
 }
 
 bool instancePeerIsUser(int fd, uid_t uid) noexcept {

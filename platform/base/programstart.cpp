@@ -65,9 +65,9 @@ std::string findOnPath(const std::string& name) {
     std::string_view rest(path);
     while (true) {
         const std::size_t colon = rest.find(':');
-        std::string folder(rest.substr(0, colon));
+        std::string_view folder = rest.substr(0, colon);
         if (folder.empty()) folder = ".";
-        const std::string candidate = folder + "/" + name;
+        const std::string candidate = joinText({folder, "/", name});
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
             return candidate;

@@ -235,6 +235,8 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
     send(QsciScintillaBase::SCI_APPENDTEXT, length, reinterpret_cast<std::intptr_t>(bytes));
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
+    // Unreported, so onModified did not mark the new text (an empty document cleared above reports nothing either).
+    textRevision_ = nextTextRevision();
     textInserted(0, utf16Units(bytes, static_cast<std::int64_t>(length)));
 }
 

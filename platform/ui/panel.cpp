@@ -3,6 +3,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 
 Panel::Panel(QWidget* parent, Qt::Orientation orientation) : QFrame(parent) {
     auto* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
@@ -28,3 +29,24 @@ void Panel::setCaption(const QString& text) {
 }
 
 QString Panel::caption() const { return caption_ ? caption_->text() : QString(); }
+
+void Panel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    pressed_ = true;
+    event->accept();
+}
+
+void Panel::mouseReleaseEvent(QMouseEvent* event) {
+    // A click ends over the panel: a press dragged off it and released elsewhere is no click.
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (!click) {
+        QFrame::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    emit clicked();
+}

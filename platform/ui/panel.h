@@ -1,4 +1,5 @@
-// panel.h - Panel, a plain container that lays its children out edge to edge, with an integer tag.
+// panel.h - Panel, a plain container that lays its children out edge to edge, with an integer tag, that reports a
+// click of the left mouse button on itself or its caption.
 #pragma once
 
 #include <QFrame>
@@ -6,6 +7,7 @@
 #include <cstdint>
 
 class QLabel;
+class QMouseEvent;
 
 class Panel : public QFrame {
     Q_OBJECT
@@ -24,7 +26,17 @@ public:
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
+signals:
+    /// The left button was pressed and released over the panel (or its caption), not over a child that takes
+    /// the mouse itself.
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
     QLabel* caption_ = nullptr;
     std::intptr_t tag_ = 0;
+    bool pressed_ = false;  ///< the left button went down over the panel
 };

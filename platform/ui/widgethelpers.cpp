@@ -6,6 +6,7 @@
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/zolapplication.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +159,25 @@ void safeSetFocus(QWidget* control) {
     } catch (const std::exception&) {
         // Focus is a nicety: a failure during the change leaves the focus where it was.
     }
+}
+
+void keepShortcutWhenDisabled(QWidget* window, QAction* action, std::function<void()> whenDisabled) {
+    if (!window || !action) return;
+    // The shortcut map passes over disabled actions, so a stand-in with the same key takes it while the action
+    // is disabled; only one of the two is ever enabled, so the key is never ambiguous.
+    auto* standIn = new QAction(action);
+    standIn->setShortcut(action->shortcut());
+    standIn->setShortcutContext(action->shortcutContext());
+    standIn->setEnabled(!action->isEnabled());
+    window->addAction(standIn);
+    QObject::connect(action, &QAction::enabledChanged, standIn,
+                     [standIn](bool enabled) { standIn->setEnabled(!enabled); });
+    QObject::connect(action, &QAction::changed, standIn, [standIn, action] {
+        if (standIn->shortcut() != action->shortcut()) standIn->setShortcut(action->shortcut());
+    });
+    QObject::connect(standIn, &QAction::triggered, standIn, [call = std::move(whenDisabled)] {
+        if (call) call();
+    });
 }
 
 bool isFocusInside(const QWidget* control) {

@@ -10,8 +10,10 @@
 #include "support/windowhelpers.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+class QAction;
 class QFileDialog;
 class QToolBar;
 class QTreeWidget;
@@ -67,6 +69,10 @@ void safeSetFocus(QWidget* control);
 bool isShiftDown();
 /// Forces isShiftDown's answer (tests: the offscreen platform has no keyboard state); std::nullopt ends it.
 void forceShiftDown(std::optional<bool> down);
+/// The action's shortcut calls whenDisabled while the action is disabled (its menu item stays grey), so the key
+/// is never silent and the command can say why it does nothing. The key works where window's own actions do.
+/// Nothing for a null window or action.
+void keepShortcutWhenDisabled(QWidget* window, QAction* action, std::function<void()> whenDisabled);
 /// True when the widget with the keyboard focus is control or lies inside it; false for null.
 bool isFocusInside(const QWidget* control);
 

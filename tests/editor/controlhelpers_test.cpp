@@ -201,14 +201,14 @@ TEST(ControlHelpers, SmallSetUpsRefuseNullAndReadTheSecondColumn) {
     EXPECT_EQ(text.toU16String(), u"12");
 }
 
-TEST(ControlHelpers, DocumentTabsListTheirTabsSortedInTheMenuButtonAndStayInPlace) {
+TEST(ControlHelpers, DocumentTabsListTheirTabsSortedInTheMenuButtonAndMoveByDragging) {
     TabControl control;
     TabStrip& tabs = *control.tabs();
     for (const char* caption : {"b.htm", "A.htm", "c && d.htm"}) tabs.insertTabItem(-1, caption);
     ASSERT_EQ(setupDocumentTabs(&control, kTabsConstruct), 0);
     ASSERT_EQ(tabs.count(), 0);  // the set-up empties the strip
     for (const char* caption : {"b.htm", "A.htm", "c && d.htm"}) tabs.insertTabItem(-1, caption);
-    EXPECT_FALSE(tabs.isMovable());
+    EXPECT_TRUE(tabs.isMovable());
     auto* button = qobject_cast<QToolButton*>(control.cornerWidget());
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->menu(), nullptr);

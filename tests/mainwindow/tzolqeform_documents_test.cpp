@@ -32,6 +32,7 @@
 #include "support/stringarraystorew.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/childprocess.h"
+#include "tests/testsupport/guitest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -50,6 +52,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +82,54 @@ TEST_F(DocumentTabsTest, BothStripsFollowTheArrayAndTheFirstTabIsSelected) {
     EXPECT_EQ(form().getCurrentFileInfo(), document(2));
     EXPECT_EQ(form().ui->LMDEdit1->editDocument(), document(2)->editDocument);
     EXPECT_EQ(form().ui->OpenedListView->count(), 3);
+}
+
+TEST_F(DocumentTabsTest, ADraggedTabReordersTheArrayTheOtherStripAndTheOpenedList) {
+    std::vector<fileinfoclass*> opened;
+    for (const char* name : {"a.htm", "b.htm", "c.htm", "d.htm"}) {
+        fileinfoclass* d = nullptr;
+        ASSERT_EQ(open(file(name, name), 0, &d), 0);
+        opened.push_back(d);
+    }
+    form().resize(800, 600);
+    ASSERT_TRUE(showActive(form()));
+    const auto expectOrder = [&](const std::vector<fileinfoclass*>& order) {
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(document(i), order[i]);
+            EXPECT_EQ(tabDocument(1, static_cast<int>(i)), order[i]);
+            EXPECT_EQ(tabDocument(2, static_cast<int>(i)), order[i]);
+            EXPECT_EQ(rowsOf(order[i]), 1);  // the list keeps its own sort order, one row a document
+            EXPECT_EQ(fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl2, order[i]), static_cast<int>(i));
+        }
+    };
+
+    // The user drags the first tab past the third with the mouse.
+    TabStrip& strip = tabs(1);
+    ASSERT_TRUE(strip.isMovable());
+    const QPoint from = strip.tabRect(0).center();
+    const QPoint to = strip.tabRect(2).center() + QPoint(strip.tabRect(2).width() / 4, 0);
+    QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(&strip, from + (to - from) * step / 10);
+    QTest::mouseRelease(&strip, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(waitUntil([&] { return document(0) == opened[1]; }));  // once the drag passed the third tab
+    expectOrder({opened[1], opened[2], opened[0], opened[3]});
+    // The press chose the dragged tab: its document shows, at its new place.
+    EXPECT_EQ(form().getCurrentFileInfo(), opened[0]);
+    EXPECT_EQ(tabs(1).currentIndex(), 2);
+    EXPECT_EQ(form().ui->LMDEdit1->editDocument(), opened[0]->editDocument);
+
+    // A move in the second strip, to the end, is followed by the first strip too.
+    tabs(2).moveTab(0, 3);
+    expectOrder({opened[2], opened[0], opened[3], opened[1]});
+    EXPECT_EQ(form().getCurrentFileInfo(), opened[0]);
+    EXPECT_EQ(tabs(1).currentIndex(), 1);
+
+    // A document opened now goes after them all.
+    fileinfoclass* e = nullptr;
+    ASSERT_EQ(open(file("e.htm", "e"), 0, &e), 0);
+    expectOrder({opened[2], opened[0], opened[3], opened[1], e});
 }
 
 TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {

@@ -4,6 +4,7 @@
 #include "mainwindow/commandenabling.h"
 #include "mainwindow/tzolqeform.h"
 
+#include "app/runzolvane.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
@@ -23,7 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QMenuBar>
+#include <QPainter>
 
 #include <string>
 #include <vector>
@@ -198,6 +203,9 @@ TEST_F(IdleTest, ARevisionChangesWithEveryEditAndDiffersBetweenDocuments) {
     const std::uint64_t same = one.textRevision();
     one.setReadOnly(false);
     EXPECT_EQ(one.textRevision(), same);
+    // Text set into the empty document (a reload, a template) is an edit too.
+    one.setText(u"<p>x</p>");
+    EXPECT_NE(one.textRevision(), same);
 }
 
 // ---- stages ---------------------------------------------------------------------------------------------------
@@ -291,6 +299,78 @@ TEST_F(IdleTest, TheWelcomeTimerWaitsForTheEditorAndTheBoxSetsTheOption) {
     script.reply(off);
     form().showWelcomeDialog();
     EXPECT_FALSE(settings().Flags5 & 0x40000u);
+}
+
+TEST_F(IdleTest, OnAFirstStartTheTipsWaitUntilTheWelcomeDialogHasClosed) {
+    form().showTipsWindowHook = [](std::uint32_t flags) { showTipsWindow(flags); };
+    settings().TipFlags |= interfaceclass::kTipStartupTips;
+    settings().TipCurrentIndex = -1;
+    state().runFlags.fetch_or(volatileclass::kRunFirstAfterInstall);
+    ASSERT_TRUE(showActive(form()));
+    // The constructor's queued tips run at the first idle call; stage 3 at the third sets the welcome going.
+    for (int i = 0; i < 3; ++i) form().ApplicationEvents1Idle();
+    EXPECT_EQ(startupTipsForm(), nullptr);
+    ASSERT_NE(form().ui->WelcomeTimer, nullptr);
+
+    // The modal dialog alone on screen; the tips follow once it has closed.
+    form().ui->LMDEdit1->setFocus();
+    ModalReply welcome;
+    welcome.result = 100;  // Continue
+    welcome.fill = [this](QDialog& dialog) {
+        EXPECT_EQ(startupTipsForm(), nullptr);
+        // The screen as the user sees it: the window with the dialog over it, and nothing else.
+        dialog.adjustSize();
+        QImage shot = form().grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(QPoint((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2),
+                          dialog.grab().toImage());
+        painter.end();
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("welcome-first.png")));
+    };
+    script.reply(welcome);
+    form().welcomeTimerTick(form().ui->WelcomeTimer);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Welcome!");
+    TKXTipForm* tips = startupTipsForm();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_TRUE(tips->isVisible());
+    EXPECT_EQ(tips->windowTitle(), "Tip #1 of 34");
+    {
+        waitForEvents(20);
+        QImage shot = form().grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(tips->frameGeometry().topLeft() - form().frameGeometry().topLeft(), tips->grab().toImage());
+        painter.end();
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("tips-after-welcome.png")));
+    }
+
+    // Tips already open step aside while the dialog shows and come back after it.
+    ModalReply cancel;
+    cancel.result = 2;
+    cancel.fill = [tips](QDialog&) { EXPECT_FALSE(tips->isVisible()); };
+    script.reply(cancel);
+    form().showWelcomeDialog();
+    EXPECT_TRUE(tips->isVisible());
+}
+
+TEST_F(IdleTest, WithoutAWelcomeTheTipsShowAtOnce) {
+    form().showTipsWindowHook = [](std::uint32_t flags) { showTipsWindow(flags); };
+    settings().TipFlags |= interfaceclass::kTipStartupTips;
+    settings().Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
+    forceShiftDown(false);
+    form().ApplicationEvents1Idle();
+    ASSERT_NE(startupTipsForm(), nullptr);
+    EXPECT_FALSE(form().StartupTipsHeld);
+
+    // Held for a welcome that stage 3 then finds not due (the option was switched off meanwhile): shown then.
+    delete startupTipsForm();
+    settings().Flags5 |= interfaceclass::kFlags5WelcomeAtStartup;
+    form().IdleCount = 1;
+    showTipsWindow(0);
+    EXPECT_EQ(startupTipsForm(), nullptr);
+    settings().Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
+    form().startWelcomeTimer();
+    EXPECT_NE(startupTipsForm(), nullptr);
 }
 
 // ---- last open documents ---------------------------------------------------------------------------------------

@@ -21,7 +21,9 @@
 #include <QImage>
 #include <QTabBar>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include <cstdio>
 #include <string>
@@ -111,7 +113,12 @@ TEST_F(ResultsEventsTest, ThePromptShowsBeforeTheFirstCheckAndACleanCheckSaysSoI
               "You must first validate the document (F6 or click here) to see the messages.");
     EXPECT_FALSE(form().ui->ResultsListView->isVisible());
 
-    form().ToolsValidateClick();
+    // "click here": a click on the prompt's text checks the document.
+    auto* prompt = form().ui->MessagesPanel->findChild<QLabel*>();
+    ASSERT_NE(prompt, nullptr);
+    QTest::mouseClick(prompt, Qt::RightButton, Qt::NoModifier, prompt->rect().center());
+    EXPECT_FALSE(document->isChecked());
+    QTest::mouseClick(prompt, Qt::LeftButton, Qt::NoModifier, prompt->rect().center());
     ASSERT_TRUE(document->isChecked());
     waitForEvents(20);
     EXPECT_FALSE(form().ui->MessagesPanel->isVisible());

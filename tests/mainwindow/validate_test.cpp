@@ -19,12 +19,14 @@
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/guitest.h"
 
 #include <QDir>
 #include <QAction>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -227,6 +229,32 @@ TEST_F(ValidateCommandTest, NothingIsCheckedBeforeStartUpOrOnABlankDocument) {
     EXPECT_FALSE(blank->isChecked());
 
     EXPECT_THROW(form().ValidateIt(nullptr, nullptr, TZOLQEForm::kValidateGiven, -1), Exception);
+}
+
+TEST_F(ValidateCommandTest, F6OnABlankDocumentSaysWhyNothingIsChecked) {
+    fileinfoclass* blank = nullptr;
+    ASSERT_EQ(open({}, 0, &blank), 0);
+    form().buildValidateMenu();
+    ASSERT_TRUE(showActive(form()));
+    form().ui->LMDEdit1->setFocus();
+    form().updateCommandStates();
+    QAction* validate = form().ui->ValidateMenuItems[0];
+    ASSERT_FALSE(validate->isEnabled());  // grey: nothing to check
+
+    // The key still answers, with the question a single empty document gets.
+    script.reply(kIdNo);
+    QTest::keyClick(form().ui->LMDEdit1, Qt::Key_F6);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Open Document Now?");
+    EXPECT_FALSE(blank->isChecked());
+
+    // With text to check, F6 checks it through the enabled item.
+    blank->editDocument->setText(u"<p>x</p>");
+    form().updateCommandStates();
+    ASSERT_TRUE(validate->isEnabled());
+    QTest::keyClick(form().ui->LMDEdit1, Qt::Key_F6);
+    EXPECT_TRUE(blank->isChecked());
+    EXPECT_EQ(script.shown().size(), 1u);
 }
 
 TEST_F(ValidateAllTest, ChecksEveryCheckableDocumentAndSumsThemUpInTheSummary) {
