@@ -2,7 +2,8 @@
 # tools/check-install.sh [build folder] - installs an optimised build into a scratch prefix and checks that the
 # installed tree holds what the program needs: the program and its link in bin/, what it loads beside itself
 # (the engine, the engine's windows, the scheme files, the sound player) with every shared library resolved, the
-# desktop entry and the icon. Exits 1 naming each thing missing; the scratch prefix is removed either way.
+# desktop entry and the icon; the installed engine opens its options window once, offscreen. Exits 1 naming each
+# thing missing; the scratch prefix is removed either way.
 set -euo pipefail
 build="${1:-build/release}"
 [ -d "$build" ] || { echo "check-install: no build folder $build" >&2; exit 1; }
@@ -41,5 +42,12 @@ for binary in "$folder/zolvane" "$folder/soundplayer" "$folder"/*.so; do
     [ -z "$unresolved" ] || missing "${binary#"$prefix"/} cannot load: $(echo "$unresolved" | tr -s ' \t\n' ' ')"
 done
 
+# The installed engine opens its options window (offscreen) through its own window library.
+if [ -f "$folder/zolvaneV160.so" ]; then
+    "$build/app/optionswindowcheck" "$folder/zolvaneV160.so" >&2 \
+        || missing "the installed engine's options window did not open"
+fi
+
 [ "$failed" -eq 0 ] || exit 1
-echo "check-install: the program, what it loads, the desktop entry and the icon install into a prefix"
+echo "check-install: the program, what it loads (its options window opens), the desktop entry and the icon" \
+    "install into a prefix"
