@@ -15,6 +15,7 @@
 // Memory, printed before the table, each case in a child process: the peak resident growth of one pass through
 // the batch road and through the floor, and the resident size after each of ten passes through the batch road in
 // one process (flat from the second pass on when nothing is kept between runs).
+#include "bench/benchsupport.h"
 #include "bench/enginelibrary.h"
 #include "bench/htmlcorpus.h"
 #include "core/char16.h"
@@ -198,16 +199,6 @@ void batchThreads(benchmark::State& state) {
     state.counters["four_threads_cpu_s"] = fourCpu / iterations;
     state.counters["speedup_4"] = one / four;
     engine().ZOLFreeHandle(configuration, 0);
-}
-
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) {
-            return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
-        }
-    }
-    return -1;
 }
 
 /// In a child process: one pass through the batch road (or the floor) and its peak resident growth.

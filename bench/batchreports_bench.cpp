@@ -147,14 +147,6 @@ void BM_PlainWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWriter)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    }
-    return -1;
-}
-
 /// In a child process: the peak resident growth of one report phase above the sections already made.
 void reportPeak() {
     std::fflush(stdout);

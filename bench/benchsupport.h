@@ -1,16 +1,22 @@
-// benchsupport.h - what several benchmarks share: a private folder for their files and the plainest UTF-8
-// decoder, the baseline the foundation's decoders are measured against.
+// benchsupport.h - what several benchmarks share: a private folder for their files, the process's resident
+// size and its peak, a text's lines, and the plainest UTF-8 decoder, the baseline the foundation's decoders are
+// measured against.
 #pragma once
+
+#include "core/strstorewcarver.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -40,6 +46,41 @@ public:
 
     std::filesystem::path path;
 };
+
+/// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when the field is missing.
+inline long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::size_t n = std::strlen(field);
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    }
+    return -1;
+}
+
+/// Resets the high-water mark to the current resident size; returns that size in bytes. Freed memory the
+/// allocator and the line carver still hold is returned first, so it cannot hide a rise.
+inline double startPeak() {
+    malloc_trim(0);
+    StrStoreWCarver::releaseSpareBlocks();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKilobytes("VmRSS:") * 1024.0;
+}
+
+/// The peak resident growth in bytes since startPeak answered start.
+inline double peakSince(double start) { return statusKilobytes("VmHWM:") * 1024.0 - start; }
+
+/// The lines of text split at each "\n" (a text ending in one has an empty last line).
+inline std::vector<std::u16string> splitLines(const std::u16string& text) {
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
 
 /// The plainest UTF-8 decoder: one sequence at a time by its lead byte, no validation and no fast path. Writes
 /// the UTF-16 units of the n bytes at p to out (room for n units) and returns their number.

@@ -27,18 +27,6 @@ namespace {
 BenchWindow* theWindow = nullptr;
 std::vector<std::u16string>* thePageLines = nullptr;
 
-std::vector<std::u16string> linesOf(const std::u16string& text) {
-    std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos) end = text.size();
-        lines.emplace_back(text, start, end - start);
-        start = end + 1;
-    }
-    return lines;
-}
-
 void BM_EngineCheckAlone(benchmark::State& state) {
     const EngineEntryPoints& e = engineEntryPoints();
     const std::int32_t configuration = heldConfigurationHandle();
@@ -96,7 +84,7 @@ int main(int argc, char** argv) {
     prg->runtimeState->startupFinished = 1;
     const std::u16string text = utf8ToUtf16(bigBenchPageText());
     window->document->editDocument->setText(text);
-    auto lines = std::make_unique<std::vector<std::u16string>>(linesOf(text));
+    auto lines = std::make_unique<std::vector<std::u16string>>(splitLines(text));
     thePageLines = lines.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -34,27 +34,6 @@ constexpr std::size_t kFileBytes = 100u * 1000 * 1000;
 
 // ---- memory ----
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
-    }
-    return 0;
-}
-
-// Resets the high-water mark to the current resident size; returns that size in bytes. Freed memory the
-// allocator and the line carver still hold is returned first, so it cannot hide a rise.
-double startPeak() {
-    malloc_trim(0);
-    StrStoreWCarver::releaseSpareBlocks();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusKilobytes("VmRSS:") * 1024.0;
-}
-
-double peakSince(double start) { return statusKilobytes("VmHWM:") * 1024.0 - start; }
-
 // ---- the files ----
 
 // Web text: mostly ASCII markup with two- and three-byte characters, lines of about 70 characters.

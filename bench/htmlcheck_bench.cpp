@@ -188,14 +188,6 @@ void cssAddedCost(benchmark::State& state) {
     engine().ZOLFreeHandle(off, 0);
 }
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
-    }
-    return -1;
-}
-
 /// Runs one case once in a child process and prints its resident size before the work and its peak during it.
 void reportPeak(const char* label, const std::vector<Page>& (*pages)(), Way way) {
     std::fflush(stdout);

@@ -39,24 +39,6 @@ namespace {
 BenchWindow* theWindow = nullptr;
 std::vector<std::u16string>* thePageLines = nullptr;
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
-    return 0;
-}
-
-/// Resets the high-water mark to the current resident size (after the allocator gave back what it could);
-/// returns that size in bytes.
-double startPeak() {
-    malloc_trim(0);
-    StrStoreWCarver::releaseSpareBlocks();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusKilobytes("VmRSS:") * 1024.0;
-}
-double peakSince(double start) { return statusKilobytes("VmHWM:") * 1024.0 - start; }
 double heldSince(double start) {
     malloc_trim(0);
     StrStoreWCarver::releaseSpareBlocks();
@@ -75,18 +57,6 @@ std::u16string pageText(int sections) {
     }
     text += "</body></html>";
     return utf8ToUtf16(text);
-}
-
-std::vector<std::u16string> linesOf(const std::u16string& text) {
-    std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos) end = text.size();
-        lines.emplace_back(text, start, end - start);
-        start = end + 1;
-    }
-    return lines;
 }
 
 /// The engine's check of the page alone; the result handle, which the caller frees.
@@ -252,7 +222,7 @@ int main(int argc, char** argv) {
     window->form->resize(1000, 700);
     const std::u16string text = pageText(12500);
     window->document->editDocument->setText(text);
-    auto lines = std::make_unique<std::vector<std::u16string>>(linesOf(text));
+    auto lines = std::make_unique<std::vector<std::u16string>>(splitLines(text));
     thePageLines = lines.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

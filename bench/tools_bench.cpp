@@ -138,14 +138,6 @@ void quickTool(std::int32_t kind, std::u16string_view text, std::u16string& out)
     }
 }
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
-    }
-    return -1;
-}
-
 /// Runs work once in a child process and prints the resident size before it and the peak during it.
 template <class Work>
 void reportPeak(const char* label, Work work) {
