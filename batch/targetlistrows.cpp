@@ -230,13 +230,13 @@ std::int32_t TargetListRows::sortTargetList(int column, std::uint8_t flags) {
     }
     if (depth_ > 0) compact();
     const std::uint32_t current = key;
+    const bool ascending = current & kSortAscending;
+    const int count = view_->count();
+    // Each row's sort key is made once and the rows are ordered by those keys (a comparison through the locale
+    // per pair costs several times more); the order is the one compareListItemsCallback gives.
     const int localeColumn = localeColumnOf(current);
-    if (localeColumn < 0) {
-        view_->customSort(&compareListItemsCallback, static_cast<std::intptr_t>(current));
-    } else {
-        // Each row's text gets its collation key once instead of a comparison through the locale per pair.
+    if (localeColumn >= 0) {
         const QCollator& collator = localeCollator(/*caseSensitive=*/true);
-        const int count = view_->count();
         std::vector<QCollatorSortKey> keys;
         std::vector<std::int32_t> types;
         keys.reserve(static_cast<std::size_t>(count));
@@ -246,12 +246,31 @@ std::int32_t TargetListRows::sortTargetList(int column, std::uint8_t flags) {
             keys.push_back(collator.sortKey(rowText(item, localeColumn)));
             if (current & kSortTarget) types.push_back(rowTarget(item) ? rowTarget(item)->getTypeOrder() : 0);
         }
-        const bool ascending = current & kSortAscending;
         view_->sortRows([&](int a, int b) {
             const auto x = static_cast<std::size_t>(ascending ? a : b);
             const auto y = static_cast<std::size_t>(ascending ? b : a);
             if (!types.empty() && types[x] != types[y]) return types[x] < types[y];
             return keys[x].compare(keys[y]) < 0;
+        });
+    } else if (current & kSortResults) {
+        // Folded once per row, the texts compare without case by their code units.
+        std::vector<QString> texts;
+        texts.reserve(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row)
+            texts.push_back(resultsSortText(rowText(view_->item(row), kColumnResults), ascending).toCaseFolded());
+        view_->sortRows([&](int a, int b) {
+            const QString& x = texts[static_cast<std::size_t>(ascending ? a : b)];
+            const QString& y = texts[static_cast<std::size_t>(ascending ? b : a)];
+            return QString::compare(x, y, Qt::CaseSensitive) < 0;
+        });
+    } else if (current & kSortFullTarget) {
+        std::vector<T*> targets;
+        targets.reserve(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row) targets.push_back(rowTarget(view_->item(row)));
+        view_->sortRows([&](int a, int b) {
+            T* x = targets[static_cast<std::size_t>(ascending ? a : b)];
+            T* y = targets[static_cast<std::size_t>(ascending ? b : a)];
+            return x && y && T::compareTargets(*x, *y, 0) < 0;
         });
     }
     renumber(0);

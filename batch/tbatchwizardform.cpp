@@ -748,6 +748,10 @@ void TBatchWizardForm::SetProcessingState(bool running) {
 
 void TBatchWizardForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        ApplyViewSettings(8);
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
     // A run is watched as a whole: minimising this window then minimises every window of the program.
     if (!job.load() || !(state.load() & kStateBusy)) return;

@@ -7,9 +7,9 @@
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/tabcontrol.h"
+#include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
-#include "program/enginebinding.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,10 +76,13 @@ std::vector<std::unique_ptr<T>> makeTargets(int count, TargetListView* view) {
 struct Fixture {
     BenchView view;
     std::vector<std::unique_ptr<T>> targets;
+    std::unordered_map<const void*, int> rank;  ///< a fixed random place of each target
     explicit Fixture(int count) : targets(makeTargets(count, &view)) {
         view.beginUpdate();
         for (auto& target : targets) view.rows.updateListItem(*target, TargetListView::kRowCreate);
         view.endUpdate();
+        std::mt19937 random(7);
+        for (auto& target : targets) rank.emplace(target.get(), static_cast<int>(random()));
     }
     ~Fixture() {
         view.rows.removeListItems(nullptr);
@@ -105,9 +109,11 @@ Fixture& fixture(int count = kTargets) {
 /// The key of each column's first click.
 std::uint32_t keyOf(int column) { return static_cast<std::uint32_t>(TargetListRows::kFirstClickKeys[column]); }
 
-/// Puts the rows in an order that is not the one measured (sorted by another column); not timed.
-void scramble(Fixture& f, int column) {
-    f.view.rows.sortKey() = keyOf(column == TargetListRows::kColumnFullTarget ? 0 : TargetListRows::kColumnFullTarget);
+/// Puts the rows in the same random order before every measured sort, ours and the baseline's; not timed.
+void scramble(Fixture& f, int /*column*/) {
+    ReportListView& list = f.view.list;
+    list.sortRows([&](int a, int b) { return f.rank[list.item(a).data] < f.rank[list.item(b).data]; });
+    f.view.rows.sortKey() = 0;  // names no column: the rows only get their new numbers
     f.view.rows.sortTargetList(-1, 0);
 }
 
