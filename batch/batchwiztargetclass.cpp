@@ -136,7 +136,7 @@ batchwiztargetextraclass::batchwiztargetextraclass(BatchWizTargetClass* owner) :
 batchwiztargetextraclass::~batchwiztargetextraclass() { dropRow(); }
 
 void batchwiztargetextraclass::dropRow() {
-    if (!listItem || !listView || !owner) return;
+    if (listRow < 0 || !listView || !owner) return;
     // While the program shuts down the view goes with its window; its rows must not be touched one by one.
     if (!prg || !prg->runtimeState || prg->runtimeState->closing || QCoreApplication::closingDown()) return;
     listView->updateListItem(*owner, TargetListView::kRowDelete);

@@ -27,7 +27,6 @@ class ErrorStoreW;
 class FileStoreW;
 class HttpClient;
 class KXNodeClassW;
-class QTreeWidgetItem;
 class fileinfoclass;
 
 /// A target list: owns its targets, `clean` is its saved flag (1 after a load or save, 0 after any change).
@@ -47,7 +46,8 @@ void clearTargetStringPools() noexcept;
 /// target was read from, so that attributes this version does not read are written back.
 class batchwiztargetextraclass {
 public:
-    QTreeWidgetItem* listItem = nullptr;       ///< the target's row; deleted through the view; null: none
+    /// The target's row in the view (an index the view keeps current as rows move); -1: none.
+    std::int32_t listRow = -1;
     TargetListView* listView = nullptr;        ///< borrowed; null: no view
     BatchWizTargetClass* owner = nullptr;      ///< borrowed back pointer
     std::unique_ptr<KXNodeClassW> storedNode;  ///< deep copy of the "target" element read; null: none

@@ -19,6 +19,7 @@ public:
     static constexpr std::uint16_t kRowProcCell = 0x10;
     static constexpr std::uint16_t kRowFlagsCell = 0x20;
     static constexpr std::uint16_t kRowNoPageChange = 0x40;
+    static constexpr std::uint16_t kRowCreateUnsorted = 0x80;  ///< with kRowRefresh: a missing row is not sorted in
     static constexpr std::uint16_t kRowResultsCell = 0x100;
 
     /// Creates, deletes or refreshes the row of target as flags say; nothing for a target without companion.

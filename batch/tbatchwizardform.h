@@ -1,83 +1,209 @@
-// tbatchwizardform.h - TBatchWizardForm, the batch wizard window.
+// tbatchwizardform.h - TBatchWizardForm, the batch wizard window: the target list, its option pages, the
+// progress of a run, and the commands over them.
 //
 // While a job runs, commands for the main thread's queue are parked in the wizard's own queue and handed back
 // when processing ends. The job's thread adds to that queue too, so it is guarded by commandQueueLock; the
-// running job and the state byte are atomic because the job's thread reads them.
+// running job, the state word and the processing word are atomic because the job's threads read and write them.
+// Everything else lives on the main thread; the job's calls that touch rows arrive through the synchronise call.
 #pragma once
 
 #include <QMainWindow>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "batch/batchjobhost.h"
+#include "batch/batchwiztargetclass.h"
+#include "batch/targetlistview.h"
 #include "core/strstorew.h"
 #include "program/batchwindowservices.h"
 #include "support/stringarraystorew.h"
 
 class BatchWizardJobClass;
+class QAction;
+class QMimeData;
+class ReportListView;
+class TargetListRows;
 
-/// Least form: the window exists with its running job, state byte and command queue so that the window
-/// helpers and the command queue can see it; the folders below batch/ reach it as BatchWindowServices.
-/// TODO(batch wizard): the target list, jobs, menus, reports and SetProcessingState (which hands the queue back)
-/// come with the batch wizard.
-class TBatchWizardForm : public QMainWindow, public BatchWindowServices {
+/// TODO(batch wizard): running a job from the window (start, pause, stop, the progress timer, the end-of-run
+/// work that hands the command queue back), the target commands and properties dialog, the option pages, the
+/// list file commands and the options dialog come with the next steps of the window; Offline Mode, About and
+/// the Options menu's pop-up handler run the main window's commands once it has them.
+class TBatchWizardForm : public QMainWindow,
+                         public BatchWindowServices,
+                         public TargetListView,
+                         public BatchJobHost {
     Q_OBJECT
 
 public:
-    /// Bits of state.
-    static constexpr std::uint8_t kStateBusy = 0x01;
-    static constexpr std::uint8_t kStateNoAutoAddTargets = 0x20;  ///< no add-target dialog by itself
+    /// Bits of state (the window's running word).
+    static constexpr std::uint32_t kStateBusy = 0x01;              ///< a job runs
+    static constexpr std::uint32_t kStateReopening = 0x04;         ///< the list of the last exit is being reopened
+    static constexpr std::uint32_t kStateAutoScroll = 0x10;        ///< the progress view follows new lines
+    static constexpr std::uint32_t kStateNoAutoAddTargets = 0x20;  ///< no Add Target chooser by itself
+
+    /// Pages, in order.
+    static constexpr int kPageTargetList = 0;
+    static constexpr int kPageTargetListOptions = 1;
+    static constexpr int kPageExclusions = 2;
+    static constexpr int kPageAdvanced = 3;
+    static constexpr int kPageBatchProgress = 4;
+
+    /// Status bar items.
+    static constexpr int kStatusTool = 0;
+    static constexpr int kStatusText = 2;
 
     /// The running job, not owned here; null when none.
     std::atomic<BatchWizardJobClass*> job{nullptr};
-    std::atomic<std::uint8_t> state{0};
+    std::atomic<std::uint32_t> state{kStateAutoScroll};
+    /// The job's control word (BatchWizardJobClass::kProcessing...).
+    std::atomic<std::uint32_t> processing{0};
     /// Commands waiting for the end of processing; use under commandQueueLock.
     StringArrayStoreW commandQueue;
     std::mutex commandQueueLock;
 
-    /// Makes the window the one batch wizard (BatchWizardForm, batchWindowServices).
+    /// Makes the window the one batch wizard (BatchWizardForm, batchWindowServices, targetListView); makes the
+    /// run-time state's target list when there is none.
     explicit TBatchWizardForm(QWidget* owner = nullptr);
+    /// Removes the rows first, so that no target refers to the view, then deletes the target list.
     ~TBatchWizardForm() override;
 
-    /// Makes the recorded window state (normal, minimised, maximised) match the real window. Qt keeps a
-    /// window's state current at all times, so there is nothing to bring up to date.
+    // ---- BatchWindowServices ----
+    /// Qt keeps a window's state current at all times, so there is nothing to bring up to date.
     void CallUpdateWindowState() override;
     QWidget* widget() override { return this; }
     /// A running job, the busy bit or a command waiting in the window's own queue.
     bool isBusy() override;
     void queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) override;
 
+    // ---- TargetListView (main thread) ----
+    /// Shows the Target List page first unless kRowNoPageChange.
+    void updateListItem(BatchWizTargetClass& target, std::uint16_t flags) override;
+    void beginUpdate() override;
+    void endUpdate() override;
+    std::int32_t getIconIndex(const BatchWizTargetClass& target) override;
+
+    // ---- BatchJobHost ----
+    std::atomic<std::uint32_t>& processingFlags() override { return processing; }
+    std::atomic<std::uint32_t>& runningFlags() override { return state; }
+    std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
+    /// Least form: the handed-over lines go to the progress view. TODO(batch wizard): the pending requests, the
+    /// progress caption, the coloured lines and the trimming come with running a job from the window.
+    void ShowJobProgress(BatchWizardJobClass& job, ProgressHandOver& progress) override;
+    /// TODO(batch wizard): handing results to open documents comes with running a job from the window.
+    void ApplyTargetResultsToDocuments(BatchWizardJobClass& job) override;
+    std::intptr_t windowHandle() override;
+    void refreshTargetRow(BatchWizTargetClass& target) override;
+    void sortTargetList() override;
+
+    // ---- the rows ----
+    /// Sorts the view; with flag 1 a click on column first changes the key. -1 for flag 1 without a column.
+    std::int32_t sortTargetList(int column, std::uint8_t flags);
+    /// Refreshes the rows of list (TargetListRows::kRefreshAll or kRefreshResults).
+    void updateTargetListItems(BatchTargetList* list, std::uint8_t flags);
+    /// The Target List view and its rows.
+    ReportListView* targetListWidget() const;
+    TargetListRows& rows() const;
+    /// The window's target list (the run-time state's); null without one.
+    static BatchTargetList* targetList();
+
+    // ---- caption, status and pages ----
+    /// Flag 2: the caption without the list's name.
+    void UpdateCaption(std::uint32_t flags);
+    /// Flag 1 shows the job type's name in item 0; otherwise flag 2 shows text (null: none) in item 2.
+    void UpdateStatusBar(const char16_t* text, std::uint32_t flags);
+    void SetStatusBarText(const char16_t* text);
+    /// Flag 1: the list's count in the Target List tab and the status text.
+    void UpdateStatusText(std::uint32_t flags);
+    /// What a status bar item shows (kStatusTool, kStatusText); empty for other items.
+    std::u16string statusBarText(int item) const;
+    /// 1 the Target List page with the focus in the list; 2 the Batch Progress page.
+    void ShowPage(int which);
+    int activePage() const;
+    /// Selects a page as the user would; false when refused (a job runs).
+    bool selectPage(int index);
+    /// Flag 1 stands for 2, 4 and 8; 2 the progress view's wrapping; 8 the toolbar.
+    void ApplyViewSettings(std::uint32_t flags);
+    /// The idle update of the commands (also after each page change).
+    void UpdateControls();
+    /// Enables or disables the editing commands and the main window for a run.
+    void SetProcessingState(bool running);
+    /// Appends a line to the progress view (scrolling to it with auto scroll on).
+    void AddProgressText(const std::u16string& text);
+    /// The progress view takes the editors' font and colours again (applyEditorFontAndColors flags).
+    void applyEditorFont(std::uint32_t flags);
+    /// The progress view's text.
+    std::u16string progressText() const;
+
+    /// The window's command of that object name; null when there is none. For the enabling rules and tests.
+    QAction* command(const char* name) const;
+    /// The help topic of the active page.
+    const char16_t* helpTopic() const;
+    /// The help topic of the active page through the engine's help (F1, Help, the toolbar's Help Contents).
+    void HelpWizardClick();
+    /// The Add Target chooser, opened by the first idle update of an empty list. Least form: counted only.
+    /// TODO(batch wizard): the chooser comes with the target commands.
+    void TargetAddBtnClick();
+    int addTargetChooserShown = 0;
+
+    // ---- drops ----
+    /// A drop of local files: one ".lst" file opens as the target list; otherwise every path is added as a file
+    /// or folder target in one update of the view and the list is sorted once. Returns the paths used.
+    int dropFiles(const QStringList& paths);
+
+    // ---- list commands that come with later steps, in their least forms ----
     /// Flags of OpenTargetListFile.
     static constexpr std::uint32_t kOpenLastList = 0x2;   ///< without a file: reopen the batch settings' last list
     static constexpr std::uint32_t kOpenGivenFile = 0x4;  ///< load the file given
     /// Opens a target list into the wizard: 0 when it was loaded, -3 while a job runs.
-    /// TODO(batch wizard): reading the list comes with the batch wizard; until then the file given with
+    /// TODO(batch wizard): reading the list comes with the list file commands; until then the file given with
     /// kOpenGivenFile becomes TargetListFile and counts as loaded, and other calls load nothing (-1).
     std::int32_t OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags);
     /// The target list's file name; empty when none is loaded.
     StrStoreW TargetListFile;
     /// Starts (or resumes) processing of the loaded target list.
-    /// TODO(batch wizard): jobs come with the batch wizard.
+    /// TODO(batch wizard): jobs come with running a job from the window.
     void FileStartProcessingClick(QObject* sender);
-    /// Opens the batch wizard options dialog.
-    /// TODO(batch wizard): the options dialog comes with the batch wizard.
+    /// Opens the batch wizard options dialog. Until that dialog exists it cannot be made, which raises
+    /// Exception "TBatchWizardForm::OptionsWizardClick(): can't create form".
     void OptionsWizardClick(QObject* sender);
     /// Updates the window state and restores the wizard when it is minimised (flags 1).
     void RestoreWindow(std::uint32_t flags);
-    /// Flag 1 shows the job type's name in status-bar item 0; flag 2 shows text (null: none) in item 2.
-    /// TODO(batch wizard): the status bar's items come with the batch wizard; until then the texts are kept in
-    /// StatusBarTexts.
-    void UpdateStatusBar(const char16_t* text, std::uint32_t flags);
-    /// What status-bar items 0 and 2 show.
-    std::u16string StatusBarTexts[3];
-    /// Asks to save a modified target list and saves it: 0 the caller may go on, 1 it must abandon its action (the
-    /// user cancelled or the save failed). Least form: 0, as there is no target list to save yet.
-    /// TODO(batch wizard): the target list's question and save come with the wizard's list commands.
+    /// Asks to save a modified target list and saves it: 0 the caller may go on, 1 it must abandon its action.
+    /// Least form: 0. TODO(batch wizard): the question and the save come with the list file commands.
     std::int32_t QuerySaveTargetList();
     /// The menu item "E&xit": the wizard is hidden (sender may be null).
     void FileExitClick(QObject* sender);
+    /// Rebuilds the Recent Lists menu from the batch settings' recentLists. Least form: the entries are listed;
+    /// TODO(batch wizard): opening them comes with the list file commands.
+    void UpdateReopenMenu();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Ui;
+    void buildMenus();
+    void buildToolbar();
+    void buildPages();
+    void buildStatusBar();
+    void buildPopups();
+    void onPageChanged();
+    void onTargetMenuAboutToShow();
+    void onHeaderClicked(int column);
+    /// The window's target list count, running, paused, modified and selection states.
+    bool jobRunning() const;
+
+    std::unique_ptr<Ui> ui;
+    std::uint8_t wasRunning = 0;
+    std::uint8_t firstIdleDone = 0;
 };
 
 /// The batch wizard window; null while it does not exist.

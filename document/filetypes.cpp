@@ -51,22 +51,6 @@ QString columnText(const ReportListItem& item, int column) {
     return sub < item.subItems.size() ? item.subItems[sub] : QString();
 }
 
-/// The collators of the user's locale, made again when the default locale changes.
-const QCollator& localeCollator(bool caseSensitive) {
-    struct Collators {
-        QLocale locale;
-        QCollator sensitive;
-        QCollator insensitive;
-        explicit Collators(const QLocale& l) : locale(l), sensitive(l), insensitive(l) {
-            sensitive.setCaseSensitivity(Qt::CaseSensitive);
-            insensitive.setCaseSensitivity(Qt::CaseInsensitive);
-        }
-    };
-    static std::unique_ptr<Collators> collators;
-    const QLocale current;
-    if (!collators || collators->locale != current) collators = std::make_unique<Collators>(current);
-    return caseSensitive ? collators->sensitive : collators->insensitive;
-}
 
 /// Locale order of two texts: the empty one first when only one is empty.
 int localeCompare(const QString& a, const QString& b, bool caseSensitive) {
@@ -303,6 +287,22 @@ int fileTypeForFileName(const char16_t* name, parserclass** out, std::uint32_t o
 }
 
 // ---- sort keys and comparators ---------------------------------------------------------------------------------
+
+const QCollator& localeCollator(bool caseSensitive) {
+    struct Collators {
+        QLocale locale;
+        QCollator sensitive;
+        QCollator insensitive;
+        explicit Collators(const QLocale& l) : locale(l), sensitive(l), insensitive(l) {
+            sensitive.setCaseSensitivity(Qt::CaseSensitive);
+            insensitive.setCaseSensitivity(Qt::CaseInsensitive);
+        }
+    };
+    static std::unique_ptr<Collators> collators;
+    const QLocale current;
+    if (!collators || collators->locale != current) collators = std::make_unique<Collators>(current);
+    return caseSensitive ? collators->sensitive : collators->insensitive;
+}
 
 std::int32_t sortKeyAfterClick(std::int32_t key, int column, std::span<const std::int32_t> firstClickKeys) {
     if (column < 0 || static_cast<std::size_t>(column) >= firstClickKeys.size()) return key;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+class QCollator;
 class QString;
 class StrStoreExW;
 class parserclass;
@@ -80,6 +81,10 @@ inline constexpr std::int32_t kMessageFirstClickKeys[] = {0x3, 0x9, 0x11};
 inline constexpr std::int32_t kLinkFirstClickKeys[] = {0x3, 0x9, 0x11, 0x21, 0x5, 0x80, 0x101, 0x41};
 inline constexpr std::int32_t kTagCountFirstClickKeys[] = {0x3, 0x20, 0x4, 0x8, 0x10};
 inline constexpr std::int32_t kOpenedFirstClickKeys[] = {0x3, 0x5, 0x10, 0x9};
+
+/// The collator of the user's default locale (case-sensitive or not), made again when that locale changes.
+/// Main thread only; the reference stays valid until the next call.
+const QCollator& localeCollator(bool caseSensitive);
 
 /// The key after a click on column: bit 1 flipped when the key already sorts by that column, else the
 /// column's first-click key. A column outside the table leaves the key.

@@ -97,8 +97,7 @@ void enableMainWindows(bool enable) {
 
 QWidget* getHelpOwnerWindow(QObject* sender, std::uint32_t flags) {
     if (!(flags & 1)) return nullptr;
-    // TODO(batch wizard): its Help > About item comes with the batch window's menus; until then the item is
-    // known by its object name.
+    // The batch window's Help > About item is a command of that window, known by its object name.
     QWidget* wizard = batchWindowWidget();
     if (wizard && sender && sender->objectName() == QLatin1String("HelpAbout") &&
         wizard->isAncestorOf(qobject_cast<QWidget*>(sender->parent())))

@@ -9,6 +9,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "batch/tbatchwizardform.h"
 #include "core/textsearch.h"
 #include "document/addnewfiletabparmclass.h"
 #include "document/backgroundcheck.h"
@@ -158,7 +159,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         if (volatileclass* running = runningState()) running->freeClosedWindows();
         (void)idleRandom(10);
     }
-    // TODO(batch wizard): the batch wizard's window brings its controls up to date here (UpdateControls).
+    if (BatchWizardForm) BatchWizardForm->UpdateControls();
 }
 
 bool TZOLQEForm::isDocumentBlankCached(const EditDocument* document) {

@@ -6,6 +6,7 @@
 #include "mainwindow/linkscolumns_p.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "batch/tbatchwizardform.h"
 #include "document/fileinfoclass.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
@@ -466,7 +467,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
                                    ui->LMDScratchPad1Edit, ui->LMDScratchPad2Edit})
                 applyEditorFontAndColors(view, mode);
             applyEditorFontAndColors(ui->LMDResultsMessageEdit, 4);
-            // TODO(batch window): its progress view takes the editors' font too once it has one.
+            if (BatchWizardForm) BatchWizardForm->applyEditorFont(mode);
         } catch (const std::exception&) {
             // A font that cannot be applied leaves the views as they were; the other steps go on.
         }

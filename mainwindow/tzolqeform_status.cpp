@@ -4,6 +4,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 
+#include "batch/tbatchwizardform.h"
 #include "core/strstorew.h"
 #include "document/fileinfoclass.h"
 #include "platform/edit/editdocument.h"
@@ -231,7 +232,7 @@ void TZOLQEForm::AppHint() {
     const ZolApplication* app = ZolApplication::instance();
     if (!app) return;
     LastHint = StrStoreW(std::u16string_view(app->hint()));
-    // TODO(batch wizard): the hint also goes to item 2 of the batch window's status bar.
+    if (BatchWizardForm) BatchWizardForm->SetStatusBarText(LastHint.c_str());
     if (ui->WBStatusBar && ui->WBStatusBar->isVisible()) ui->WBStatusBar->showMessage(toQString(LastHint));
     StatusLabel* label = ui->StatusTextStatusBarLabel;
     CoveredStatus& covered = StatusUnderHint;

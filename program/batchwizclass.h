@@ -111,6 +111,15 @@ public:
     /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
     static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
 
+    /// Bits of optionFlags the batch window reads.
+    static constexpr std::uint32_t kOptionAutoSizeColumns = 0x40000;     ///< size the columns after a load
+    static constexpr std::uint32_t kOptionDoubleClickOpens = 0x200000;   ///< double-click opens in the editor
+    static constexpr std::uint32_t kOptionFolderSubfolders = 0x400000;   ///< a folder target gets the I flag
+    static constexpr std::uint32_t kOptionToolbarShown = 0x800000;
+    static constexpr std::uint32_t kOptionProgressWrap = 0x10000000;     ///< the progress view wraps its lines
+    /// Bit of stateFlags: lastReportFile existed when it was set.
+    static constexpr std::uint32_t kStateLastReportExists = 0x1;
+
     std::uint32_t jobType = 1;              ///< "Tool": 1 Validate ... 11 HTML Tidy
     std::uint32_t sortKey = 33;             ///< Target List sort: column bit plus 1 for ascending
     std::int32_t reportsPerPage = 10;       ///< "ReportsPerPage"; at least 1

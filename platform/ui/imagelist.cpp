@@ -46,6 +46,20 @@ int ImageList::systemFileIcon(const QString& path) {
     return index;
 }
 
+int ImageList::systemIconForName(const QString& name, bool folder) {
+    const QMimeDatabase types;
+    const QMimeType type = folder ? types.mimeTypeForName(QStringLiteral("inode/directory"))
+                                  : types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (const auto known = systemIcons_.constFind(type.name()); known != systemIcons_.constEnd()) return *known;
+    const QFileIconProvider provider;
+    const QIcon fallback = provider.icon(folder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+    const QPixmap image = icon.isNull() ? QPixmap() : icon.pixmap(size_);
+    const int index = image.isNull() ? -1 : add(image);
+    systemIcons_.insert(type.name(), index);
+    return index;
+}
+
 void ImageList::clear() {
     images_.clear();
     systemIcons_.clear();

@@ -36,6 +36,10 @@ public:
     /// plain-text icon for an empty path or a file that is not there. Each type's icon is added once; -1 when
     /// the system has none.
     int systemFileIcon(const QString& path);
+    /// The index of the system's small icon for a name of the given kind, found from the name's extension alone
+    /// (no file is read): the folder icon for a folder, else the icon of the type the extension names, the
+    /// plain-text icon when it names none. Each type's icon is added once; -1 when the system has none.
+    int systemIconForName(const QString& name, bool folder);
     void clear();
     /// Takes a copy of other's images and its size (assigning the larger twin's images to the list in use).
     void assign(const ImageList& other);

@@ -167,7 +167,7 @@ TEST_F(CommandQueueTest, BatchWordsChooseTheJobAndWhetherToStart) {
         EXPECT_NE(flags() & volatileclass::kRunQuiet, 0u);
         EXPECT_EQ(queued(), cases[i].started ? Texts{u"-Quit"} : Texts{});
         StrStoreW name;
-        EXPECT_EQ(BatchWizardForm->StatusBarTexts[0], prg->batchSettings->getJobTypeName(name).view());
+        EXPECT_EQ(BatchWizardForm->statusBarText(TBatchWizardForm::kStatusTool), prg->batchSettings->getJobTypeName(name).view());
     }
 }
 

@@ -37,7 +37,7 @@ class RecordingView : public TargetListView {
 public:
     void updateListItem(BatchWizTargetClass& target, std::uint16_t flags) override {
         calls.push_back({target.text.toU16String(), flags});
-        if (flags & kRowDelete && target.extra) target.extra->listItem = nullptr;
+        if (flags & kRowDelete && target.extra) target.extra->listRow = -1;
     }
     void beginUpdate() override { ++updates; }
     void endUpdate() override { --updates; }
@@ -436,7 +436,7 @@ TEST_F(BatchWizTargetProgram, CompanionRowGoesWithItsTargetExceptAtShutDown) {
     EXPECT_EQ(added->getStatus(0x1), 7);
 
     view.calls.clear();
-    added->extra->listItem = reinterpret_cast<QTreeWidgetItem*>(&view);   // stands for a row
+    added->extra->listRow = 0;   // stands for a row
     clearTargetList(&list, &view);
     ASSERT_EQ(view.calls.size(), 1u);
     EXPECT_EQ(view.calls[0].flags, TargetListView::kRowDelete);
@@ -444,7 +444,7 @@ TEST_F(BatchWizTargetProgram, CompanionRowGoesWithItsTargetExceptAtShutDown) {
 
     view.calls.clear();
     auto closing = T::createTarget(nullptr, u"/x", nullptr, T::kCreateFile);
-    closing->extra->listItem = reinterpret_cast<QTreeWidgetItem*>(&view);
+    closing->extra->listRow = 0;
     state().closing = 1;
     closing.reset();
     EXPECT_TRUE(view.calls.empty());

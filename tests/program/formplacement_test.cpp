@@ -60,9 +60,9 @@ TEST(FormPlacement, SaveWritesTheListAndKeepsWhatItDoesNotWrite) {
     EXPECT_EQ(text.toU16String(), u"1,7,50,60,310,210,0," + dpiText() + u",77,");
 
     TBatchWizardForm wizard;  // the batch wizard's state is brought up to date first; it saves like any window
-    wizard.setGeometry(10, 20, 300, 200);
+    wizard.setGeometry(10, 20, 700, 560);  // above the window's least size
     wizard.setWindowState(Qt::WindowMaximized);
     StrStoreExW fresh;
     EXPECT_TRUE(saveFormPlacement(fresh, &wizard, 0));
-    EXPECT_EQ(fresh.toU16String(), u"1,6,10,20,300,200,1," + dpiText() + u",");
+    EXPECT_EQ(fresh.toU16String(), u"1,6,10,20,700,560,1," + dpiText() + u",");
 }

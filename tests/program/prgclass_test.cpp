@@ -203,7 +203,7 @@ TEST_F(PrgClassTest, WhileTheWizardIsBusyCommandsWaitInItsQueue) {
     std::lock_guard<std::mutex> lock(wizard.commandQueueLock);
     EXPECT_EQ(wizard.commandQueue.count(), 52u);
     EXPECT_EQ(entryText(wizard.commandQueue, 0), u"first.html");
-    wizard.state &= static_cast<std::uint8_t>(~TBatchWizardForm::kStateBusy);
+    wizard.state &= ~TBatchWizardForm::kStateBusy;
 }
 
 TEST_F(PrgClassTest, TheWizardsOwnQueueKeepsItBusy) {
