@@ -639,16 +639,16 @@ std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad) {
 }
 
 void fileinfoclass::refreshLinkRows() {
-    ResultsWindowServices* results = resultsWindowServices();
-    ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
-    if (!view || !links || view->tag() != tagOf(this) || view->isUpdating()) return;
+    if (!links) return;
     // A notice comes with every few answers: only the links still waiting are asked about, one engine call each,
     // and only the rows of links that got their answer are made again. The round's end reads and fills all.
     std::unordered_set<const EditorLinkStore_Main*> answered;
     for (EditorLinkStore_Loc* place : *links)
         if (place && place->link && place->link->refreshWhenAnswered()) answered.insert(place->link);
-    if (answered.empty()) return;
-    updateLinkArray(links.get(), kLinksForce | kLinksCountOnly);
+    updateLinkArray(links.get(), answered.empty() ? kLinksCountOnly : kLinksForce | kLinksCountOnly);
+    ResultsWindowServices* results = resultsWindowServices();
+    ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
+    if (answered.empty() || !view || view->tag() != tagOf(this) || view->isUpdating()) return;
     // Rows change in place: a refill would lose the selection and the scroll position at every answer.
     StrStoreW comment(u"");
     for (int row = 0; row < view->count(); ++row) {
