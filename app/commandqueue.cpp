@@ -116,10 +116,11 @@ void linkCheckMessage(StrStoreW& rest) {
     fileinfoclass* document = window ? window->getCurrentFileInfo() : nullptr;
     if (argument.view() != u"101") {
         const std::int32_t value = getIntAndEnd(argument.c_str(), nullptr);
-        // Each notice follows an answer: the rows show what is known so far, not only at the round's end.
+        // Each notice follows an answer: the rows show what is known so far, not only at the round's end, and the
+        // counts the tab image comes from are current.
         if (document) document->refreshLinkRows();
         if (std::llabs(static_cast<long long>(value) - LastLinkCheckProgress) >= 25) {
-            if (document) document->updateLinksTabIcon(kLinksTabIconFromStatuses);
+            if (document) document->updateLinksTabIcon(fileinfoclass::kLinksIconSet);
             LastLinkCheckProgress = value;
         }
         text += argument.view();

@@ -1,5 +1,6 @@
 // documenttabs_bench.cpp - opening the generated 30 MB page into a tab (AddNewFileTab) beside the edit layer's load
-// of the same file alone; and, with 1,000 documents open, one tab switch and Ctrl+Tab through all of them.
+// of the same file alone; with 1,000 documents open, one tab switch and Ctrl+Tab through all of them; and Close All
+// of n clean documents beside opening the same n documents, the plainest work of the same size.
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "core/strstorew.h"
@@ -81,6 +82,36 @@ void BM_NextDocumentThrough(benchmark::State& state) {
 }
 BENCHMARK(BM_NextDocumentThrough)->Arg(250)->Arg(500)->Arg(1000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Closes every document and opens count new clean ones: the window as Close All finds it.
+void openDocuments(TZOLQEForm& form, int count) {
+    form.CloseALLFiles(TZOLQEForm::kCloseNoQuestions);
+    for (int i = 0; i < count; ++i) {  // the first takes the place of the placeholder Close All left
+        AddNewFileTabParmClass request;
+        if (form.AddNewFileTab(request) != 0) return;
+    }
+}
+
+/// Close All (File > Close All) of n clean documents: linear in n. Argument 2: 1 with the window shown, 0 with it
+/// hidden, the baseline: the same work, where the tab strips lay out nothing until shown again.
+void BM_CloseAll(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    const int count = static_cast<int>(state.range(0));
+    std::uint32_t opened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        openDocuments(form, count);
+        opened = prg->runtimeState->documents->inarray;
+        form.setVisible(state.range(1) != 0);
+        state.ResumeTiming();
+        form.FileCloseAllClick();
+    }
+    form.show();
+    state.counters["documents"] = opened;
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_CloseAll)->ArgsProduct({{500, 1000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

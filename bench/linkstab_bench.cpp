@@ -6,7 +6,8 @@
 // with a scripted result added, so its link checker checks the 10,000 loopback links for real. The checked refresh
 // is the one the command queue runs at the end of a round ("-LinkCheckMessage 101": the tab image, the list and
 // the link commands), timed while a round runs; the plain one is fileinfoclass::updateLinksResults alone. The
-// longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that.
+// longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that. The rows'
+// in-place refresh at a progress notice of the round is timed too.
 #include "app/commandqueue.h"
 #include "bench/benchwindow.h"
 #include "engine/include/zolengine_ids.h"
@@ -127,6 +128,8 @@ void BM_LinksRefreshWithoutCheck(benchmark::State& state) {
 }
 
 /// The refresh at a round's notice while the round runs: the statuses that arrived are read for every link.
+/// Argument 1: the list shows the document while the round runs, as when the check starts from the Links tab, so
+/// the progress notices before the end bring its rows up to date; 0: it does not.
 void BM_LinksRefreshWhileChecking(benchmark::State& state) {
     Window& w = *theWindow;
     double longest = 0;
@@ -135,6 +138,7 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
         w.finishRound();
         if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
         w.newResult();
+        if (state.range(0)) w.document->updateLinksResults(fileinfoclass::kFillForce);
         w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
         waitForEvents(5);  // a few statuses in
         state.ResumeTiming();
@@ -147,8 +151,31 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
     report(state, longest);
 }
 
+/// The in-place refresh of the rows at a progress notice (fileinfoclass::refreshLinkRows) while a round runs, the
+/// list filled before the round started: at most a hundred notices come in a round, each walks the links.
+void BM_LinkRowsAtNoticeWhileChecking(benchmark::State& state) {
+    Window& w = *theWindow;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.finishRound();
+        if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
+        w.newResult();
+        w.document->updateLinksResults(fileinfoclass::kFillForce);
+        w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
+        waitForEvents(5);  // a few statuses in
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        w.document->refreshLinkRows();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    w.finishRound();
+    report(state, longest);
+}
+
 BENCHMARK(BM_LinksRefreshWithoutCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LinksRefreshWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinksRefreshWhileChecking)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinkRowsAtNoticeWhileChecking)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

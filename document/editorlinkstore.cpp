@@ -190,7 +190,7 @@ std::size_t EditorLinkStore_Main::hash(const EditorLinkStore_Main* link) noexcep
 }
 
 void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
-    if (isLocal || (flags & kStatusFinal)) return;
+    if (isLocal || (flags & (kStatusFinal | kAnswerRead))) return;
     const EngineEntryPoints& e = engine();
     if (!e.ZOLGetInteger5W || !e.ZOLGetString5W || !e.ZOLGetInteger5EZW) return;
     std::int32_t value = -1;
@@ -209,6 +209,17 @@ void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
     // A batch job reads the option word it took at its start: the window's list may change while it runs.
     if (job && (job->jobListOptionFlags() & kListNoMediaTypeCheck)) return;
     checkMediaType(contentType->view());
+}
+
+bool EditorLinkStore_Main::refreshWhenAnswered() {
+    if (isLocal || (flags & kStatusFinal) || status != kNotChecked) return false;
+    const auto readInteger = engine().ZOLGetInteger5W;
+    std::int32_t value = -1;
+    if (!readInteger || readInteger(ZOLENGINE_LINK_STATUS, c_str(), &value) != 0) return false;
+    if (value < 0 || value > 127 || value == kNotChecked) return false;
+    refreshStatus(nullptr);
+    flags |= kAnswerRead;
+    return true;
 }
 
 bool EditorLinkStore_Main::checkMediaType(std::u16string_view contentTypeText) {
@@ -499,6 +510,7 @@ void submitLinksForChecking(EditorLinkList* links, BatchLinkJob* job) {
             continue;
         }
         link->flags |= EditorLinkStore_Main::kSubmitted;
+        link->flags &= ~EditorLinkStore_Main::kAnswerRead;  // a new answer comes
         if (job && !job->canLinkCheck(*link)) continue;
         if (link->flags & EditorLinkStore_Main::kStatusFinal) continue;  // nothing the checker could fetch
         const std::int32_t id = checkedSetString3W(ZOLENGINE_SUBMIT_LINK, link->c_str());

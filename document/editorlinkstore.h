@@ -58,6 +58,9 @@ public:
     static constexpr std::uint32_t kImage = 0x80;
     static constexpr std::uint32_t kAudio = 0x100;
     static constexpr std::uint32_t kVideo = 0x200;
+    /// The editor's link checker answered since the record was last handed to it, and the answer was read: a
+    /// refresh does not read it again. Handing the record over again clears it.
+    static constexpr std::uint32_t kAnswerRead = 0x400;
     static constexpr std::uint32_t kKindBits = kStyleSheet | kScript | kImage | kAudio | kVideo;
 
     std::unique_ptr<StrStoreW> userName;        ///< only for links under the request's credentials prefix
@@ -107,9 +110,14 @@ public:
     /// alike.
     static std::size_t hash(const EditorLinkStore_Main* link) noexcept;
     /// Reads the link checker's answers for this address (bytes, status, status text, checker text, content
-    /// type, response time), then the media-type check. Local records and kStatusFinal ones are left alone.
+    /// type, response time), then the media-type check. Local records and kStatusFinal and kAnswerRead ones are
+    /// left alone.
     /// With a job whose target list disables the media-type check, that check is skipped.
     void refreshStatus(const BatchLinkJob* job);
+    /// For a record still waiting for the editor's link checker (not checked, neither local nor kStatusFinal):
+    /// reads the status alone and, once the checker answered, the rest as refreshStatus(nullptr) does, and marks
+    /// the record kAnswerRead. True when it read an answer; a record not waiting is left alone (false).
+    bool refreshWhenAnswered();
     /// Compares the content type a server returned with the expected media type, then with the link's kind; the
     /// first rule that fails sets checkInfo to its text, statusText to "Check media type" and status to kBad.
     /// True when every rule passed.

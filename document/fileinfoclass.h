@@ -375,9 +375,10 @@ public:
     /// that already shows this document. 0 filled, 1 no result, 2 already current, -1 no list, -3 the links
     /// could not be imported.
     std::int32_t updateLinksResults(std::uint32_t flags);
-    /// While the Links list shows this document: refreshes the links' statuses from the link checker and
-    /// brings the rows up to date in place (status, bytes, content type, comment, image), keeping the rows, their
-    /// order and the selection. Nothing when the list shows another document or is being filled.
+    /// Reads the answers of the links still waiting for the link checker and keeps the counts current; while the
+    /// Links list shows this document and is not being filled, brings the rows of the links answered up to date
+    /// in place (status, bytes, content type, comment, image), keeping the rows, their order and the selection.
+    /// Links answered before are not read again (the round's end refills the list).
     void refreshLinkRows();
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -638,16 +639,22 @@ std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad) {
 }
 
 void fileinfoclass::refreshLinkRows() {
+    if (!links) return;
+    // A notice comes with every few answers: only the links still waiting are asked about, one engine call each,
+    // and only the rows of links that got their answer are made again. The round's end reads and fills all.
+    std::unordered_set<const EditorLinkStore_Main*> answered;
+    for (EditorLinkStore_Loc* place : *links)
+        if (place && place->link && place->link->refreshWhenAnswered()) answered.insert(place->link);
+    updateLinkArray(links.get(), answered.empty() ? kLinksCountOnly : kLinksForce | kLinksCountOnly);
     ResultsWindowServices* results = resultsWindowServices();
     ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
-    if (!view || !links || view->tag() != tagOf(this) || view->isUpdating()) return;
-    updateLinkArray(links.get(), 5);
+    if (answered.empty() || !view || view->tag() != tagOf(this) || view->isUpdating()) return;
     // Rows change in place: a refill would lose the selection and the scroll position at every answer.
     StrStoreW comment(u"");
     for (int row = 0; row < view->count(); ++row) {
         ReportListItem& item = view->item(row);
         const auto* place = static_cast<const EditorLinkStore_Loc*>(item.data);
-        if (!place || !place->link) continue;
+        if (!place || !place->link || !answered.count(place->link)) continue;
         QStringList texts;
         for (const std::u16string& column : linkColumns(*place->link, comment)) texts.push_back(toQString(column));
         const int image = linkImage(place->link->status);

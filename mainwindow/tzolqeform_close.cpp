@@ -20,8 +20,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,44 @@ struct WaitCursor {
 constexpr std::uint32_t kCloseAllTabsNoPlaceholder = 0x1;
 constexpr std::uint32_t kCloseAllTabsNoQuestions = 0x4;
 constexpr std::uint32_t kCloseAllTabsAskOnly = 0x10;
+
+/// While clean documents close from the last tab on, keeps the document strips cheap to shrink, and puts them back
+/// on every way out. A shown QTabBar lays out every remaining tab after each removal, and a removal of its current
+/// tab lays them out even when hidden: the rows are held (TabControl::holdTabLayout) and the first tab is made
+/// current, with tab switching off, so each close removes a tab that is neither. Nothing of it is seen: no events
+/// run while clean documents close, and a modified one is selected for its question with the strips released.
+class CleanClosing {
+public:
+    CleanClosing(TZOLQEForm& form, tabinfoclass::Strips* strips) : form_(form) {
+        for (std::uint32_t i = 0; strips && i < strips->extent(); ++i)
+            if (tabinfoclass* strip = strips->getPointer(i); strip && strip->tabControl)
+                controls_.emplace_back(strip->tabControl);
+    }
+    ~CleanClosing() { set(false); }
+    CleanClosing(const CleanClosing&) = delete;
+    CleanClosing& operator=(const CleanClosing&) = delete;
+
+    void set(bool on) {
+        for (const QPointer<TabControl>& control : controls_)
+            if (control) control->holdTabLayout(on);
+        if (on) parkOnFirstTabs();
+    }
+
+private:
+    void parkOnFirstTabs() {
+        const std::uint8_t switching = form_.tabSwitchingEnabled();
+        const std::uint8_t focus = form_.focusEditorOnTabChange();
+        form_.setTabSwitchingEnabled(0);
+        form_.setFocusEditorOnTabChange(0);
+        for (const QPointer<TabControl>& control : controls_)
+            if (control && control->tabs()->currentIndex() > 0) control->tabs()->selectTab(0);
+        form_.setTabSwitchingEnabled(switching);
+        form_.setFocusEditorOnTabChange(focus);
+    }
+
+    TZOLQEForm& form_;
+    std::vector<QPointer<TabControl>> controls_;
+};
 
 }  // namespace
 
@@ -159,13 +199,19 @@ std::int32_t TZOLQEForm::CloseAllTabFiles(TabControl* strip, std::uint32_t flags
     if (flags & kCloseAllTabsAskOnly) close |= kCloseTabAskOnly;
     if (flags & kCloseAllTabsNoPlaceholder) close |= kCloseTabNoPlaceholder;
     if (info->documents->inarray == 1) close &= ~kCloseTabOfferSaveAll;
+    // Linear in the number of tabs: a modified document may ask or show a save dialog, the others close unseen.
+    CleanClosing cleanClosing(*this, tabStrips());
     for (int index = strip->tabs()->count() - 1; index >= 0; --index) {
+        const fileinfoclass* document = fileinfoclass::documentOfTab(strip, index);
+        const bool modified = document && document->editDocument && document->editDocument->isModified();
+        cleanClosing.set(!(close & kCloseTabAskOnly) && (!modified || (close & kCloseTabNoSave)));
         const std::int32_t closed = closeTabAt(strip, index, close);
         if (closed == 1) return 1;
         if (closed < 0) return -3;
         // "Save &All": every remaining modified document is saved without a question.
         if (closed == 3) close |= kCloseTabSaveWithoutAsking;
     }
+    cleanClosing.set(false);
     if (!(flags & kCloseAllTabsNoPlaceholder)) UpdateTabControls();
     return 0;
 }

@@ -1,6 +1,7 @@
 // tabcontrol.cpp - TabControl and PageControl.
 #include "platform/ui/tabcontrol.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,22 @@ void TabControl::setCornerWidget(QWidget* widget) {
     if (corner_) row_->layout()->removeWidget(corner_);
     corner_ = widget;
     if (widget) row_->layout()->addWidget(widget);
+}
+
+void TabControl::holdTabLayout(bool hold) {
+    if (hold == held_) return;
+    if (hold) {
+        if (!row_->isVisible()) return;  // a strip out of view already lays out once when shown
+        QWidget* focus = QApplication::focusWidget();
+        heldFocus_ = focus && row_->isAncestorOf(focus) ? focus : nullptr;
+        held_ = true;
+        row_->hide();
+        return;
+    }
+    held_ = false;
+    row_->show();
+    if (heldFocus_ && heldFocus_->isVisible()) heldFocus_->setFocus();
+    heldFocus_ = nullptr;
 }
 
 PageControl::PageControl(QWidget* parent)

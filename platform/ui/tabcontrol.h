@@ -8,6 +8,7 @@
 
 #include "platform/ui/tabstrip.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -40,8 +41,16 @@ public:
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
+    /// Holds (true) or releases (false) the layout of a shown tab row while many tabs go. A shown QTabBar lays out
+    /// every remaining tab after each removal; a held row is out of view, so the tabs are laid out once on the
+    /// release. Nothing is painted in between unless events run: release it before anything waits for the user.
+    /// The focus, when it was in the row, comes back on the release.
+    void holdTabLayout(bool hold);
+
 private:
     QWidget* row_;  ///< the tabs and the corner widget
+    QPointer<QWidget> heldFocus_;  ///< the row's focus widget while the row is held
+    bool held_ = false;
     TabStrip* tabs_;
     QWidget* client_;
     QWidget* corner_ = nullptr;

@@ -1,5 +1,5 @@
 // tabstrip_test.cpp - tests of the tab strip, tab control and page control: one change event per real change for
-// code and user alike, refusal, and per-tab data following moved tabs.
+// code and user alike, refusal, per-tab data following moved tabs, and a tab row held while tabs go.
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
 
@@ -143,4 +143,33 @@ TEST(TabStrip, TheFirstInsertionsChangeEventSeesTheNewTabsTag) {
     strip.insertTabItem(-1, "a", 10);
     strip.insertTabItem(0, "b", 11);  // shifts the current tab: its event sees both tags in place
     EXPECT_EQ(tags, (std::vector<std::intptr_t>{10, 10}));
+}
+
+TEST(TabControl, AHeldRowLaysItsTabsOutOnceReleasedAndAHiddenOneStaysHidden) {
+    // The same removals with and without the hold end in the same layout.
+    TabControl held, plain;
+    for (TabControl* control : {&held, &plain}) {
+        for (const char* caption : {"first", "second", "third"}) control->tabs()->insertTabItem(-1, caption);
+        control->resize(400, 200);
+        control->show();
+    }
+    TabStrip& tabs = *held.tabs();
+    held.holdTabLayout(true);
+    EXPECT_FALSE(tabs.isVisible());
+    EXPECT_FALSE(tabs.isHidden());  // out of view with its row, not hidden itself
+    for (TabControl* control : {&held, &plain}) {
+        control->tabs()->removeTab(2);
+        control->tabs()->removeTab(1);
+    }
+    held.holdTabLayout(false);
+    EXPECT_TRUE(tabs.isVisible());
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs.tabRect(0), plain.tabs()->tabRect(0));
+    // A control out of view is left as it is: its release shows nothing.
+    held.hide();
+    held.holdTabLayout(true);
+    held.holdTabLayout(false);
+    EXPECT_FALSE(held.isVisible());
+    held.show();
+    EXPECT_TRUE(tabs.isVisible());
 }
