@@ -223,6 +223,62 @@ constexpr char16_t kLf = 10;
 constexpr char16_t kTab = 9;
 constexpr char16_t kBs = 8;
 
+/// Text typed at a view's caret, gathered so that a run of pieces goes in as one insertion: it is written before
+/// any command runs. A new line without auto-indent is the document's line break itself, so it is gathered too.
+class TypedText {
+public:
+    explicit TypedText(EditView& view) : view_(view), plainNewLine_(!view.autoIndent()) {}
+    TypedText(const TypedText&) = delete;
+    TypedText& operator=(const TypedText&) = delete;
+
+    void type(std::u16string_view text) { pending_.append(text); }
+    void newLine() {
+        if (plainNewLine_) {
+            pending_.append(view_.lineBreak());
+            return;
+        }
+        flush();
+        view_.newLine();
+    }
+    void tab() {
+        flush();
+        view_.tab();
+    }
+    void backspace() {
+        flush();
+        view_.backspaceOrUnindent();
+    }
+    /// Writes what was gathered; call it before reading the caret.
+    void flush() {
+        view_.typeText(pending_);
+        pending_.clear();
+    }
+    /// Types text with CR as the new-line command (an LF after it skipped), TAB as tab, BS as backspace.
+    void typePieces(std::u16string_view text) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c != kCr && c != kTab && c != kBs) continue;
+            type(text.substr(from, i - from));
+            if (c == kCr) {
+                newLine();
+                if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
+            } else if (c == kTab) {
+                tab();
+            } else {
+                backspace();
+            }
+            from = i + 1;
+        }
+        type(text.substr(from));
+    }
+
+private:
+    EditView& view_;
+    const bool plainNewLine_;
+    std::u16string pending_;
+};
+
 std::u16string upperCased(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) c = charToUpper(c);
@@ -335,22 +391,9 @@ void TZOLQEForm::insertTextPieces(EditView& view, EditDocument& document, std::u
             }
         }
     }
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c != kCr && c != kTab && c != kBs) continue;
-        view.typeText(text.substr(from, i - from));
-        if (c == kCr) {
-            view.newLine();
-            if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
-        } else if (c == kTab) {
-            view.tab();
-        } else {
-            view.backspaceOrUnindent();
-        }
-        from = i + 1;
-    }
-    if (from < text.size()) view.typeText(text.substr(from));
+    TypedText typed(view);
+    typed.typePieces(text);
+    typed.flush();
 }
 
 void TZOLQEForm::insertSelectionText(EditView& view, std::u16string_view selected, const LineTexts* lineTexts,
@@ -372,6 +415,7 @@ void TZOLQEForm::insertSelectionText(EditView& view, std::u16string_view selecte
     if (endedWithLf) text.pop_back();
     // Every line is followed by a new line but the last, and the last too when the text ended with a line break:
     // the selection's final break is kept whether its last line is empty or not.
+    TypedText typed(view);
     std::size_t from = 0;
     for (;;) {
         const std::size_t lf = text.find(kLf, from);
@@ -379,14 +423,15 @@ void TZOLQEForm::insertSelectionText(EditView& view, std::u16string_view selecte
         const std::u16string_view line =
             std::u16string_view(text).substr(from, last ? std::u16string::npos : lf - from);
         if (!line.empty()) {
-            insertTextPieces(view, *document, 0, lineTexts->prepend);
-            view.typeText(line);
-            insertTextPieces(view, *document, 0, lineTexts->append);
+            typed.typePieces(lineTexts->prepend);
+            typed.type(line);
+            typed.typePieces(lineTexts->append);
         }
-        if (!last || endedWithLf) view.newLine();
+        if (!last || endedWithLf) typed.newLine();
         if (last) break;
         from = lf + 1;
     }
+    typed.flush();
     lineModeUsed = true;
 }
 

@@ -234,6 +234,14 @@ void EditView::newLine() {
 
 void EditView::tab() { SendScintilla(SCI_TAB); }
 
+std::u16string_view EditView::lineBreak() const {
+    switch (SendScintilla(SCI_GETEOLMODE)) {
+    case SC_EOL_CRLF: return u"\r\n";
+    case SC_EOL_CR: return u"\r";
+    default: return u"\n";
+    }
+}
+
 void EditView::backspaceOrUnindent() { SendScintilla(SCI_DELETEBACK); }
 
 void EditView::typeText(std::u16string_view text) {

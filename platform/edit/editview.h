@@ -120,6 +120,8 @@ public:
     /// Inserts text at the caret in insert mode whatever the overtype mode and puts the caret behind it; a
     /// selection is not replaced (callers delete it first).
     void typeText(std::u16string_view text);
+    /// The line break the new-line command inserts (the document's line-end mode): CR LF, CR or LF.
+    std::u16string_view lineBreak() const;
     /// Keep-blanks alone, leaving the other behaviour settings as they are.
     void setKeepTrailingBlanks(bool keep) noexcept { viewSettings_.keepTrailingBlanks = keep; }
     /// Makes the line of offset visible (unfolds it).

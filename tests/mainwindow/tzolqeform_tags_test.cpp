@@ -162,6 +162,12 @@ TEST_F(TagsTest, LineTextsWrapEachSelectedLineAndBreaksInTheTextsRunCommands) {
         const Marked expected = parseMarked(c.after);
         EXPECT_EQ(state(), shown(expected.text, expected.anchor, expected.caret));
     }
+    // With auto-indent the new-line command itself runs: the next line takes the indentation before it.
+    view->setAutoIndent(true);
+    setMarked(u"^a\nb|");
+    const TZOLQEForm::LineTexts indent{u"  ", u""};
+    form().insertTextAtCaret(u"", u"", 0, &indent);
+    EXPECT_EQ(state(), "  a\\n    b|");
 }
 
 TEST_F(TagsTest, SpaceRuleAddsABlankAfterAWordOnly) {
@@ -186,6 +192,12 @@ TEST_F(TagsTest, ColumnSelectionsAndLargeSelectionsLoseNothing) {
     form().ui->TagsParagraph->trigger();
     EXPECT_EQ(narrow(doc->editDocument->text()), "a<p>bc\\ndef\\ngh</p>i\\n");
 
+    // Unwrapped views: wrapping would lay out every line of the big text, which is not what is tested.
+    for (EditView* shown : {form().ui->LMDEdit1, form().ui->LMDEdit2}) {
+        EditViewSettings settings = shown->viewSettings();
+        settings.wrap = EditWrap::None;
+        shown->setViewSettings(settings);
+    }
     std::u16string big(10 * 1024 * 1024, u'x');
     for (std::size_t i = 100; i < big.size(); i += 100) big[i] = u'\n';
     doc->editDocument->setText(big);
@@ -272,18 +284,20 @@ TEST_F(TagsTest, InsertColorFormatsTheChosenColour) {
 }
 
 TEST_F(TagsTest, XhtmlTestReadsOnlyTheStartOfLongLines) {
+    // A document of its own: no view lays the long lines out.
+    EditDocument document;
     std::u16string text = u"<!DOCTYPE html PUBLIC";
     text.append(1024 * 1024, u' ');
     text += u"XHTML\n";
     text.append(1024 * 1024, u'y');
-    doc->editDocument->setText(text);
-    EXPECT_EQ(fileinfoclass::isXhtmlDocument(doc->editDocument), 1);
-    doc->editDocument->setText(u"<p>\n<!doctype html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">");
-    EXPECT_EQ(fileinfoclass::isXhtmlDocument(doc->editDocument), 0);
-    doc->editDocument->setText(u"\n<!doctype x xhtm\nl>");
-    EXPECT_EQ(fileinfoclass::isXhtmlDocument(doc->editDocument), 0);
-    doc->editDocument->setText(u"\n<!DocType X XhTmL>");
-    EXPECT_EQ(fileinfoclass::isXhtmlDocument(doc->editDocument), 1);
+    document.setText(text);
+    EXPECT_EQ(fileinfoclass::isXhtmlDocument(&document), 1);
+    document.setText(u"<p>\n<!doctype html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">");
+    EXPECT_EQ(fileinfoclass::isXhtmlDocument(&document), 0);
+    document.setText(u"\n<!doctype x xhtm\nl>");
+    EXPECT_EQ(fileinfoclass::isXhtmlDocument(&document), 0);
+    document.setText(u"\n<!DocType X XhTmL>");
+    EXPECT_EQ(fileinfoclass::isXhtmlDocument(&document), 1);
 }
 
 /// The items' keys typed into the focused editor reach them.
