@@ -366,11 +366,26 @@ bool fileinfoclass::isDocumentBlank(const EditDocument* document) {
 
 int fileinfoclass::isXhtmlDocument(const EditDocument* document) {
     if (!document) return 0;
+    // Reads the line's start, then the rest in pieces up to the first "xhtml": a document whose first lines are
+    // megabytes long costs no more than it must.
+    constexpr std::int32_t kPiece = 4096;
+    constexpr std::u16string_view kDoctype = u"<!doctype";
+    constexpr std::u16string_view kXhtml = u"xhtml";
     for (std::int32_t line = 0; line < 2 && line < document->lineCount(); ++line) {
-        const std::u16string text = document->lineText(line);
-        if (!startsWithNoCase(text, u"<!doctype")) continue;
-        for (std::size_t i = 0; i + 5 <= text.size(); ++i)
-            if (asciiEqualNoCase(std::u16string_view(text).substr(i, 5), u"xhtml")) return 1;
+        const std::int32_t start = document->lineStart(line);
+        const std::int32_t length = document->lineLength(line);
+        const auto doctypeLength = static_cast<std::int32_t>(kDoctype.size());
+        if (length < doctypeLength ||
+            !startsWithNoCase(document->textRange(start, doctypeLength), kDoctype))
+            continue;
+        // Pieces overlap by the length of "xhtml" less one, so a word across two pieces is found.
+        const auto overlap = static_cast<std::int32_t>(kXhtml.size()) - 1;
+        for (std::int32_t at = 0; at < length; at += kPiece - overlap) {
+            const std::u16string piece = document->textRange(start + at, std::min(kPiece, length - at));
+            for (std::size_t i = 0; i + kXhtml.size() <= piece.size(); ++i)
+                if (asciiEqualNoCase(std::u16string_view(piece).substr(i, kXhtml.size()), kXhtml)) return 1;
+            if (at + kPiece >= length) break;
+        }
     }
     return 0;
 }

@@ -252,6 +252,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique
     for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
+        view->windowClaimsKey = [this](QKeyCombination key) { return !Destroying && claimsKey(key); };
     }
     connectOpenCommands();
     buildSaveItems();
@@ -653,14 +654,7 @@ void TZOLQEForm::buildViewItems() {
          {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn, ui->ViewBrowserBtn, ui->ViewWebBrowser})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
 
-    // The Tags menu's bold and italic items, whose Ctrl+B and Ctrl+I updateMenus assigns.
-    // TODO(tag insertion): the rest of the menu and the items' insertions come with tag insertion.
-    ui->TagsMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("T&ags"));
-    ui->TagsBold = ui->TagsMenu->addAction(QStringLiteral("&Bold"));
-    ui->TagsItalic = ui->TagsMenu->addAction(QStringLiteral("&Italic"));
-    QMenu* text = ui->TagsMenu->addMenu(QStringLiteral("&Text"));
-    ui->TagsTextSTRONG = text->addAction(QStringLiteral("&STRONG"));
-    ui->TagsTextEM = text->addAction(QStringLiteral("&EM"));
+    buildTagsMenu();
     // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
     ui->DragAndDropMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Drag and Drop"));
 }

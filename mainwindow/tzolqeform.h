@@ -11,6 +11,7 @@
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "platform/base/datetimeformat.h"
 #include "program/mainwindowservices.h"
 #include "program/resultswindowservices.h"
 
@@ -19,6 +20,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -923,6 +925,78 @@ public:
     /// Takes the main menu out of use while the program exits.
     void disableMainMenu();
 
+    // ---- tag insertion and Repeat Last (tzolqeform_tags.cpp) ----
+    /// Bits of insertTextAtCaret and InsertTagItem.
+    static constexpr std::uint8_t kInsertNewLineAfter = 0x01;    ///< the new-line command after the insertion
+    static constexpr std::uint8_t kInsertKeepCase = 0x02;        ///< never upper-cased by the option
+    static constexpr std::uint8_t kInsertBackspaceAfter = 0x04;  ///< the backspace-or-unindent command after it
+    static constexpr std::uint8_t kInsertSpaceBefore = 0x80;     ///< a space first after a character that is no blank
+    /// The texts each selected line gets in line mode (inserter items only); line mode is on when either is set.
+    struct LineTexts {
+        std::u16string prepend;
+        std::u16string append;
+        bool lineMode() const noexcept { return !prepend.empty() || !append.empty(); }
+    };
+    /// Kinds of repeatLastKind.
+    static constexpr std::int32_t kRepeatNothing = -1;
+    static constexpr std::int32_t kRepeatInserterItem = 0;
+    static constexpr std::int32_t kRepeatMenuItem = 1;
+    /// What F4 repeats: kRepeatNothing at first, then the kind of the last repeatable command.
+    std::int32_t repeatLastKind = kRepeatNothing;
+    /// The item that ran last; null at first (and when that item has gone).
+    QPointer<QObject> repeatLastItem;
+    /// Whether the F4 tip showed in this run (the window lives for the run).
+    bool RepeatTipShown = false;
+    /// Puts start, the selection (wrapped when there is an end text or line mode) and end at the caret of
+    /// ActiveEditView as one undo step (kInsert... flags). Without a view nothing happens; a read-only document
+    /// shows the read-only error. With a wrapped selection the former selection is selected again with the caret
+    /// at the same end; else the caret stands between start and end. False when nothing was inserted.
+    bool insertTextAtCaret(std::u16string_view start, std::u16string_view end, std::uint8_t flags,
+                           const LineTexts* lineTexts = nullptr);
+    /// Inserts text at view's caret: CR runs the new-line command (an LF after it is skipped), TAB the tab
+    /// command, BS the backspace-or-unindent command. Only kInsertSpaceBefore of flags is read.
+    void insertTextPieces(EditView& view, EditDocument& document, std::uint8_t flags, std::u16string_view text);
+    /// Inserts the removed selection again: as one piece, or in line mode line by line between the line texts
+    /// (then lineModeUsed is set, and the text is not selected again).
+    void insertSelectionText(EditView& view, std::u16string_view selected, const LineTexts* lineTexts,
+                             bool& lineModeUsed);
+    /// The selected text of ActiveEditView; empty without one.
+    std::u16string getSelectedText() const;
+    /// insertTextAtCaret without line texts, then the sender recorded for Repeat Last (not null and not one of
+    /// the document views; the same item twice in a row offers the F4 tip).
+    void InsertTagItem(QObject* sender, std::u16string_view start, std::u16string_view end, std::uint8_t flags);
+    /// Records sender for Repeat Last as InsertTagItem does.
+    void recordRepeatLast(QObject* sender, std::int32_t kind);
+    /// Repeat Last (F4, and Shift+F4 through SpTBXItem10): runs the recorded item again, else a navy status note.
+    void TagsRepeatLastClick();
+    /// Insert Color: the colour dialog; a chosen colour goes in as "#rrggbb".
+    void TagsColorClick();
+    /// The F4 tip, at most once per run and while its tip bit is set.
+    void showRepeatTip();
+    /// The items of the Tags menu with fixed texts: the sender's item inserts its texts, in XHTML documents its
+    /// XHTML form. Nothing for another sender.
+    void TagsItemClick(QObject* sender);
+    /// The Declarations items: each text on a line of its own, one undo step for the choice.
+    void TagsDeclarationClick(QObject* sender);
+    /// True when kind is 1 and the current document's XHTML test holds (bit 0x1 of getInfo(1)).
+    bool currentDocumentResultFlag(int kind);
+    /// Whether an enabled item of the window has key as its shortcut: the document views leave such keys to it.
+    bool claimsKey(QKeyCombination key) const;
+
+    // ---- date and time insertion (tzolqeform_datetime.cpp) ----
+    /// The texts the date and time items insert now, by item; the pictures of the engine's options for the
+    /// first four.
+    enum class DateTimeItem { Date, Time, DateTime, TimeDate, Date2, Date3, DateTime2, DateTime3 };
+    std::u16string dateTimeText(DateTimeItem item, const SystemTime& now);
+    /// The clock of the date and time items; empty: the system's local time.
+    std::function<SystemTime()> dateTimeClock;
+    /// The submenu's opening: each item's caption shows what it would insert now.
+    void TagsInsertTimeDateSubmenuPopup();
+    /// A date or time item: its text inserted, keeping its case, and recorded for Repeat Last.
+    void TagsDateTimeClick(QObject* sender, DateTimeItem item);
+    /// Customize: the formats tip, then the engine's options at its tools page.
+    void TagsDateTimeSetFormatClick();
+
     // ---- the services the folders below reach the window through (tzolqeform_services.cpp) ----
     QWidget* widget() override { return this; }
     ResultsWindowServices* resultsWindow() override { return this; }
@@ -1285,6 +1359,10 @@ private:
     void buildSaveItems();
     /// The View menu's toggles, the view toggle buttons, and the Tags and Drag and Drop menus.
     void buildViewItems();
+    /// The Tags menu with its submenus and keys, the editor popup's Insert submenu, and Shift+F4.
+    void buildTagsMenu();
+    /// The Insert Time/Date submenu of the Tags menu.
+    void buildDateTimeMenu();
     void buildStatusBar();
     /// The running check's Stop (a status-bar button and Escape) and its elapsed-seconds timer
     /// (tzolqeform_validate.cpp).

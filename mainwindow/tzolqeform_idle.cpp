@@ -609,7 +609,7 @@ void TZOLQEForm::showSystemNotices() {
             showTip(nullptr,
                     u"*** Windows XP Notice ***\n\nThis program has not been designed or tested for Windows XP. "
                     u"While this program may still run, you may encounter compatibility & display issues.",
-                    &settings->TipFlags, interfaceclass::kTipWindowsXp, 0);
+                    &settings->TipFlags, interfaceclass::kTipRepeatLast, 0);
     }
     if (runningState()) QuickUpdateCheck(0);
 }

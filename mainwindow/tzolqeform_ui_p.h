@@ -19,6 +19,7 @@ class PageControl;
 class Panel;
 class QAction;
 class QActionGroup;
+class QColorDialog;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -81,11 +82,6 @@ class ZolTimer;
     X(QAction, ViewShell1Btn)                                                                                      \
     X(QAction, ViewBrowserSep)                                                                                     \
     X(QAction, ViewBrowserBtn)                                                                                     \
-    X(QMenu, TagsMenu)                                                                                             \
-    X(QAction, TagsBold)                                                                                           \
-    X(QAction, TagsItalic)                                                                                         \
-    X(QAction, TagsTextSTRONG)                                                                                     \
-    X(QAction, TagsTextEM)                                                                                         \
     X(QMenu, FileRecentFiles)                                                                                      \
     X(QMenu, FileOpenBtnMenu)                                                                                      \
     X(QAction, FileOpen)                                                                                           \
@@ -129,6 +125,126 @@ class ZolTimer;
     X(QAction, FileClose)                                                                                          \
     X(QAction, FileCloseAll)                                                                                       \
     X(QAction, FileCloseComplete)
+
+/// The Tags menu, its submenus and items, and the editor popup's link to it.
+#define ZOL_FORM_TAGS_MENU(X)                                                                                      \
+    X(QMenu, TagsMenu)                                                                                             \
+    X(QMenu, EditorPopupInsert)                                                                                    \
+    X(QMenu, TagsInsertTimeDateSubmenu)                                                                            \
+    X(QMenu, TagsHeadings)                                                                                         \
+    X(QMenu, TagsLists)                                                                                            \
+    X(QMenu, TagsTables)                                                                                           \
+    X(QMenu, TagsForms)                                                                                            \
+    X(QMenu, TagsFrames)                                                                                           \
+    X(QMenu, TagsMedia)                                                                                            \
+    X(QMenu, TagsText)                                                                                             \
+    X(QMenu, TagsMeta)                                                                                             \
+    X(QMenu, TagsEntities)                                                                                         \
+    X(QMenu, TagsDeclarations)                                                                                     \
+    X(QAction, TagsColor)                                                                                          \
+    X(QAction, TagsRepeatLast)                                                                                     \
+    X(QAction, SpTBXItem10)                                                                                        \
+    X(QAction, TagsDateTimeDate)                                                                                   \
+    X(QAction, TagsDateTimeTime)                                                                                   \
+    X(QAction, TagsDateTimeDateTime)                                                                               \
+    X(QAction, TagsDateTimeTimeDate)                                                                               \
+    X(QAction, TagsDateTimeSetFormat)                                                                              \
+    X(QAction, TagsDateTimeDate2)                                                                                  \
+    X(QAction, TagsDateTimeDate3)                                                                                  \
+    X(QAction, TagsDateTimeDateTime2)                                                                              \
+    X(QAction, TagsDateTimeDateTime3)                                                                              \
+    X(QAction, TagsStartTag)                                                                                       \
+    X(QAction, TagsEndTag)                                                                                         \
+    X(QAction, TagsBold)                                                                                           \
+    X(QAction, TagsItalic)                                                                                         \
+    X(QAction, TagsUnderline)                                                                                      \
+    X(QAction, TagsA)                                                                                              \
+    X(QAction, TagsBlockquote)                                                                                     \
+    X(QAction, TagsBreak)                                                                                          \
+    X(QAction, TagsBreakAndNewline)                                                                                \
+    X(QAction, TagsCenter)                                                                                         \
+    X(QAction, TagsComment)                                                                                        \
+    X(QAction, TagsHorizontalRule)                                                                                 \
+    X(QAction, TagsParagraph)                                                                                      \
+    X(QAction, TagsHeadingsH1)                                                                                     \
+    X(QAction, TagsHeadingsH2)                                                                                     \
+    X(QAction, TagsHeadingsH3)                                                                                     \
+    X(QAction, TagsHeadingsH4)                                                                                     \
+    X(QAction, TagsHeadingsH5)                                                                                     \
+    X(QAction, TagsHeadingsH6)                                                                                     \
+    X(QAction, TagsListsOL)                                                                                        \
+    X(QAction, TagsListsUL)                                                                                        \
+    X(QAction, TagsListsLI)                                                                                        \
+    X(QAction, TagsListsDD)                                                                                        \
+    X(QAction, TagsListsDT)                                                                                        \
+    X(QAction, TagsListsMENU)                                                                                      \
+    X(QAction, TagsTablesTABLE)                                                                                    \
+    X(QAction, TagsTablesTR)                                                                                       \
+    X(QAction, TagsTablesTH)                                                                                       \
+    X(QAction, TagsTablesTD)                                                                                       \
+    X(QAction, TagsTablesCAPTION)                                                                                  \
+    X(QAction, TagsTablesTHEAD)                                                                                    \
+    X(QAction, TagsTablesTBODY)                                                                                    \
+    X(QAction, TagsTablesTFOOT)                                                                                    \
+    X(QAction, TagsFormsFORM)                                                                                      \
+    X(QAction, TagsFormsINPUT)                                                                                     \
+    X(QAction, TagsFormsOPTION)                                                                                    \
+    X(QAction, TagsFormsSELECT)                                                                                    \
+    X(QAction, TagsFormsTEXTAREA)                                                                                  \
+    X(QAction, TagsFramesFRAMESET)                                                                                 \
+    X(QAction, TagsFramesIFRAME)                                                                                   \
+    X(QAction, TagsFramesFRAME)                                                                                    \
+    X(QAction, TagsFramesNOFRAMES)                                                                                 \
+    X(QAction, TagsMediaAPPLET)                                                                                    \
+    X(QAction, TagsMediaEMBED)                                                                                     \
+    X(QAction, TagsMediaOBJECT)                                                                                    \
+    X(QAction, TagsMediaIMG)                                                                                       \
+    X(QAction, TagsTextACRONYM)                                                                                    \
+    X(QAction, TagsTextCITE)                                                                                       \
+    X(QAction, TagsTextCODE)                                                                                       \
+    X(QAction, TagsTextDEL)                                                                                        \
+    X(QAction, TagsTextDFN)                                                                                        \
+    X(QAction, TagsTextEM)                                                                                         \
+    X(QAction, TagsTextINS)                                                                                        \
+    X(QAction, TagsTextKBD)                                                                                        \
+    X(QAction, TagsTextQ)                                                                                          \
+    X(QAction, TagsTextS)                                                                                          \
+    X(QAction, TagsTextSAMP)                                                                                       \
+    X(QAction, TagsTextSMALL)                                                                                      \
+    X(QAction, TagsTextSTRIKE)                                                                                     \
+    X(QAction, TagsTextSTRONG)                                                                                     \
+    X(QAction, TagsTextSUB)                                                                                        \
+    X(QAction, TagsTextSUP)                                                                                        \
+    X(QAction, TagsTextTT)                                                                                         \
+    X(QAction, TagsTextVAR)                                                                                        \
+    X(QAction, TagsTextFONT)                                                                                       \
+    X(QAction, TagsMetaDescription)                                                                                \
+    X(QAction, TagsMetaKeywords)                                                                                   \
+    X(QAction, TagsMetaAuthor)                                                                                     \
+    X(QAction, TagsMetaCopyright)                                                                                  \
+    X(QAction, TagsMetaRSACiRating)                                                                                \
+    X(QAction, TagsMetaCSS1)                                                                                       \
+    X(QAction, TagsMetaCSS2)                                                                                       \
+    X(QAction, TagsEntitiesSpace)                                                                                  \
+    X(QAction, TagsEntitiesDoubleQuote)                                                                            \
+    X(QAction, TagsEntitiesLessThan)                                                                               \
+    X(QAction, TagsEntitiesGreaterThan)                                                                            \
+    X(QAction, TagsEntitiesAmpersand)                                                                              \
+    X(QAction, TagsEntitiesCopyright)                                                                              \
+    X(QAction, TagsEntitiesTrademark)                                                                              \
+    X(QAction, TagsHTML5)                                                                                          \
+    X(QAction, TagsHTML401Strict)                                                                                  \
+    X(QAction, TagsHTML401Transitional)                                                                            \
+    X(QAction, TagsHTML401Frameset)                                                                                \
+    X(QAction, TagsXHTML10Strict)                                                                                  \
+    X(QAction, TagsXHTML10Transitional)                                                                            \
+    X(QAction, TagsXHTML10Frameset)                                                                                \
+    X(QAction, TagsXHTMLBasic10)                                                                                   \
+    X(QAction, TagsXHTMLBasic11)                                                                                   \
+    X(QAction, XHTML111)                                                                                           \
+    X(QAction, TagsXMLDeclaration)                                                                                 \
+    X(QAction, TagsXMLUTF8Declaration)                                                                             \
+    X(QAction, TagsWMLPrologue)
 
 /// Status bar.
 #define ZOL_FORM_STATUS_BAR(X)                                                                                     \
@@ -235,6 +351,7 @@ class ZolTimer;
 
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_TAGS_MENU(X)                                                                                          \
     ZOL_FORM_STATUS_BAR(X)                                                                                         \
     ZOL_FORM_EDITOR_AREA(X)                                                                                        \
     ZOL_FORM_RESULTS_WINDOW(X)                                                                                     \
@@ -326,4 +443,7 @@ struct TZOLQEFormUi {
     QAction* StopValidation = nullptr;
     QToolButton* StopValidationButton = nullptr;
     QTimer* CheckElapsedTimer = nullptr;
+
+    /// The colour dialog of Insert Color (a child of the window): made on first use, kept for the window's life.
+    QColorDialog* tagColorDialog = nullptr;
 };

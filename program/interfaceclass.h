@@ -180,6 +180,7 @@ public:
     static constexpr std::uint32_t kTipLinksDoubleClick = 0x1;
     static constexpr std::uint32_t kTipStartupTips = 0x2;   ///< the start-up tips, shown at start-up while set
     static constexpr std::uint32_t kTipResultsTabs = 0x4;
+    static constexpr std::uint32_t kTipDateTimeFormats = 0x8;  ///< before the date and time formats are set
     static constexpr std::uint32_t kTipBeginnerMode = 0x10;
     static constexpr std::uint32_t kTipFullScreen = 0x20;
     static constexpr std::uint32_t kTipBrowserModes = 0x40;
@@ -190,7 +191,8 @@ public:
     static constexpr std::uint32_t kTipLongLines = 0x400000;
     static constexpr std::uint32_t kTipHtml5Template = 0x800000;
     static constexpr std::uint32_t kTipWindows2000 = 0x2000000;
-    static constexpr std::uint32_t kTipWindowsXp = 0x4000000;
+    /// The F4 hint after a text command was repeated by hand; also the notice for an old system, never shown here.
+    static constexpr std::uint32_t kTipRepeatLast = 0x4000000;
     std::int32_t TipCurrentIndex = -1;
     std::int32_t QuickUpdateCheckLastDate_kedV160 = 0;  ///< day number of the last quick check
     std::int32_t QuickUpdateCheckDays = 7;

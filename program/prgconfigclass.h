@@ -28,6 +28,7 @@ void setFontStyles(QFont& font, FontStyles styles);
 class prgconfigclass {
 public:
     std::uint32_t Flags40 = 0x3FF003FD;  ///< editor option word ("Flags40" under the Options key)
+    static constexpr std::uint32_t kFlags40InsertHtmlUppercase = 0x400;  ///< inserted tags in upper case
     static constexpr std::uint32_t kFlags40AutoSaveBeforeViewing = 0x800;  ///< save unasked before an external view
     static constexpr std::uint32_t kFlags40WatchClipboard = 0x1000;
     static constexpr std::uint32_t kFlags40ClipboardAutoValidate = 0x2000;

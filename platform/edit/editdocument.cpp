@@ -221,6 +221,19 @@ std::u16string EditDocument::lineText(std::int32_t line) const {
     return fromUtf8(range, end - start);
 }
 
+std::u16string EditDocument::textRange(std::int32_t offset, std::int32_t count) const {
+    const std::int32_t total = charCount();
+    const std::int32_t from = std::clamp(offset, 0, total);
+    const std::int32_t to = count <= 0 ? from : static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                    std::int64_t{from} + count, total));
+    if (to <= from) return {};
+    const auto start = bytePosition(from);
+    const auto end = bytePosition(to);
+    const auto* range = reinterpret_cast<const char*>(
+        send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+    return fromUtf8(range, end - start);
+}
+
 void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     WritableScope writable(*worker_);
     UndoGroup group(*this);

@@ -57,6 +57,8 @@ public:
     std::u16string text() const;
     /// Text of line without its break; empty outside.
     std::u16string lineText(std::int32_t line) const;
+    /// The count units from offset (both clamped to the text); reads only that range.
+    std::u16string textRange(std::int32_t offset, std::int32_t count) const;
     /// Replaces the whole text as one compound edit with one set-text call.
     void setText(std::u16string_view text);
     /// Inserts at offset (clamped to 0 .. charCount()).

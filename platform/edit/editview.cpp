@@ -197,6 +197,71 @@ void EditView::setSelectionOffsets(std::int32_t anchor, std::int32_t caret) {
 
 void EditView::scrollCaretIntoView() { SendScintilla(SCI_SCROLLCARET); }
 
+bool EditView::hasSelection() const { return SendScintilla(SCI_GETCURRENTPOS) != SendScintilla(SCI_GETANCHOR); }
+
+std::u16string EditView::selectionText() const {
+    if (!document_) return {};
+    const std::int32_t caret = caretOffset();
+    const std::int32_t anchor = anchorOffset();
+    const std::int32_t start = std::min(caret, anchor);
+    return document_->textRange(start, std::max(caret, anchor) - start);
+}
+
+void EditView::makePlainSelection() {
+    long anchor = SendScintilla(SCI_GETANCHOR);
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const auto charAt = [this](long position) {
+        return SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(position));
+    };
+    const auto outsideLineBreak = [&](long position) {
+        return position > 0 && charAt(position - 1) == '\r' && charAt(position) == '\n' ? position + 1 : position;
+    };
+    anchor = outsideLineBreak(anchor);
+    caret = outsideLineBreak(caret);
+    // SCI_SETSEL leaves column mode and drops the other selections.
+    SendScintilla(SCI_SETSELECTIONMODE, static_cast<unsigned long>(SC_SEL_STREAM));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+}
+
+// ---- editor commands at the caret ----
+
+void EditView::newLine() {
+    const auto caret = static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS));
+    const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    SendScintilla(SCI_NEWLINE);
+    if (!viewSettings_.keepTrailingBlanks && !isReadOnly()) trimTrailingBlanks(lineBefore);
+}
+
+void EditView::tab() { SendScintilla(SCI_TAB); }
+
+std::u16string_view EditView::lineBreak() const {
+    switch (SendScintilla(SCI_GETEOLMODE)) {
+    case SC_EOL_CRLF: return u"\r\n";
+    case SC_EOL_CR: return u"\r";
+    default: return u"\n";
+    }
+}
+
+void EditView::backspaceOrUnindent() { SendScintilla(SCI_DELETEBACK); }
+
+void EditView::typeText(std::u16string_view text) {
+    if (text.empty()) return;
+    const QByteArray bytes = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    // SCI_ADDTEXT inserts at the caret and moves it behind the text; it neither overtypes nor stops at a NUL.
+    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+}
+
+InsertionSettingsScope::InsertionSettingsScope(EditView& view)
+    : view_(view), keepBlanks_(view.viewSettings().keepTrailingBlanks), backspaceUnindents_(view.backspaceUnindents()) {
+    view_.setKeepTrailingBlanks(true);
+    view_.setBackspaceUnindents(true);
+}
+
+InsertionSettingsScope::~InsertionSettingsScope() {
+    view_.setKeepTrailingBlanks(keepBlanks_);
+    view_.setBackspaceUnindents(backspaceUnindents_);
+}
+
 void EditView::ensureOffsetVisible(std::int32_t offset) {
     if (!document_) return;
     SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(document_->lineFromOffset(offset)));
@@ -429,6 +494,19 @@ bool EditView::focusNextPrevChild(bool next) {
     // The editor claims Tab for indenting; a view that does not take Tab keys lets the widget chain have it.
     if (!takesTabKeys_) return QWidget::focusNextPrevChild(next);
     return QsciScintilla::focusNextPrevChild(next);
+}
+
+bool EditView::event(QEvent* event) {
+    // The editor claims every key it has a command for before shortcuts are looked at; a key that a menu item
+    // of the window owns goes to that item instead.
+    if (event->type() == QEvent::ShortcutOverride && windowClaimsKey) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && windowClaimsKey(key->keyCombination())) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QsciScintilla::event(event);
 }
 
 void EditView::keyPressEvent(QKeyEvent* event) {

@@ -57,6 +57,23 @@ struct EditViewSettings {
     bool operator==(const EditViewSettings&) const = default;
 };
 
+class EditView;
+
+/// Switches keep-blanks and backspace-unindents on for its scope, so that generated text and the commands run
+/// for it are not changed by those options; the view's own settings come back on every way out.
+class InsertionSettingsScope {
+public:
+    explicit InsertionSettingsScope(EditView& view);
+    ~InsertionSettingsScope();
+    InsertionSettingsScope(const InsertionSettingsScope&) = delete;
+    InsertionSettingsScope& operator=(const InsertionSettingsScope&) = delete;
+
+private:
+    EditView& view_;
+    bool keepBlanks_;
+    bool backspaceUnindents_;
+};
+
 class EditView : public QsciScintilla {
 public:
     explicit EditView(QWidget* parent = nullptr);
@@ -83,6 +100,30 @@ public:
     std::int32_t anchorOffset() const;
     void setSelectionOffsets(std::int32_t anchor, std::int32_t caret);
     void scrollCaretIntoView();
+    /// Whether anchor and caret differ (a column selection counts by its main range).
+    bool hasSelection() const;
+    /// The text between anchor and caret, in document order; reads only that range. Empty without a document.
+    std::u16string selectionText() const;
+    /// A column or multiple selection becomes the plain selection of its main range (anchor and caret kept), and
+    /// a selection end between a CR and its LF moves behind the LF, so the selection names whole characters and
+    /// line breaks and what is deleted is exactly what selectionText read.
+    void makePlainSelection();
+
+    // ---- editor commands at the caret ----
+    /// The new-line command: a line break at the caret, indented by auto-indent when it is on; with keep-blanks
+    /// off the blanks at the end of the line it leaves go, as with the Enter key.
+    void newLine();
+    /// The tab command: indents the selected lines, else a tab (or spaces) at the caret.
+    void tab();
+    /// Backspace; with backspace-unindents on and the caret in a line's indentation, one indentation step.
+    void backspaceOrUnindent();
+    /// Inserts text at the caret in insert mode whatever the overtype mode and puts the caret behind it; a
+    /// selection is not replaced (callers delete it first).
+    void typeText(std::u16string_view text);
+    /// The line break the new-line command inserts (the document's line-end mode): CR LF, CR or LF.
+    std::u16string_view lineBreak() const;
+    /// Keep-blanks alone, leaving the other behaviour settings as they are.
+    void setKeepTrailingBlanks(bool keep) noexcept { viewSettings_.keepTrailingBlanks = keep; }
     /// Makes the line of offset visible (unfolds it).
     void ensureOffsetVisible(std::int32_t offset);
 
@@ -185,12 +226,16 @@ public:
     std::function<bool(EditView&, const QMimeData& data, bool drop)> fileDrop;
     /// Called when the caret, the selection, the text or the scroll position changed.
     std::function<void(EditView&)> statusChanged;
+    /// Asked for each key with Ctrl or Alt before the editor claims it: true leaves the key to the window's
+    /// shortcut (a menu item's key), even when the editor has a command of its own on it.
+    std::function<bool(QKeyCombination key)> windowClaimsKey;
 
     /// What the view was set up for (the editor helpers' roles) and the glyphs chosen for special characters.
     int role = 0;
     std::u16string tabTailGlyph, tabHeadGlyph, spaceGlyph;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
