@@ -112,6 +112,7 @@ struct StreamCloser {
 
 EditDocument::EditDocument()
     : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)),
+      bookmarks_(std::make_unique<NamedBookmarks>(*worker_)),
       textRevision_(nextTextRevision()) {
     worker_->setUtf8(true);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
@@ -248,7 +249,10 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     const std::string bytes = toUtf8(text);
     const auto at = bytePosition(offset);
     WritableScope writable(*worker_);
-    worker_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes.c_str());
+    // With its length, so a NUL character (pasted binary data) does not end the text early as it would for a
+    // zero-terminated insertion. The worker's target is ours alone.
+    send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(at), static_cast<std::intptr_t>(at));
+    send(QsciScintillaBase::SCI_REPLACETARGET, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
 }
 
 void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
@@ -535,6 +539,11 @@ void EditDocument::endUpdate() {
 void EditDocument::setActiveSyntaxScheme(std::u16string_view name) {
     activeSyntaxScheme_ = name;
     for (EditView* view : views_) view->applySyntaxScheme();
+}
+
+void EditDocument::setWordSeparators(std::u16string_view separators) {
+    wordSeparators_ = separators;
+    for (EditView* view : views_) view->applyWordSeparators();
 }
 
 void EditDocument::attach(EditView* view) {
