@@ -22,11 +22,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QToolBar>
+
+#include <initializer_list>
 
 namespace {
 
@@ -300,6 +303,21 @@ void TZOLQEForm::buildEditItems(QMenu& editMenu) {
     ui->EditPasteBtn = item(bar, QStringLiteral("Paste"), nullptr, &TZOLQEForm::EditPasteClick);
     ui->IndentBtn = item(bar, QStringLiteral("Indent Block"), nullptr, &TZOLQEForm::IndentBtnClick);
     ui->UnindentBtn = item(bar, QStringLiteral("Unindent Block"), nullptr, &TZOLQEForm::UnindentBtnClick);
+
+    // The desktop theme's images of the standard editing actions, shared by the items of one command.
+    const struct {
+        const char* name;
+        std::initializer_list<QAction*> items;
+    } themed[] = {
+        {"edit-undo", {ui->EditUndo, ui->EditUndoBtn}},         {"edit-redo", {ui->EditRedo, ui->EditRedoBtn}},
+        {"edit-cut", {ui->EditCut, ui->EditCutBtn}},            {"edit-copy", {ui->EditCopy, ui->EditCopyBtn}},
+        {"edit-paste", {ui->EditPaste, ui->EditPasteBtn}},      {"edit-select-all", {ui->EditSelectAll}},
+        {"format-indent-more", {ui->IndentBtn}},                {"format-indent-less", {ui->UnindentBtn}},
+    };
+    for (const auto& entry : themed) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.name));
+        for (QAction* action : entry.items) action->setIcon(icon);
+    }
 
     // The document editors' popup.
     QMenu* popup = ui->EditorPopupMenu;
