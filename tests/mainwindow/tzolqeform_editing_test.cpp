@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,10 +169,19 @@ TEST_F(EditingTest, LineCommandsAndTheirKeys) {
         {form().ui->EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {form().ui->EditRedoHidden, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         {form().ui->SpTBXItem8, QKeySequence(Qt::SHIFT | Qt::Key_Backtab)},
+        {form().ui->EditCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {form().ui->EditPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {form().ui->EditSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {form().ui->EditDeleteWordToLeft, QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
     };
+    // Two items of the window with one key would both be dead: each key of these commands has one item.
+    const QList<QAction*> all = form().findChildren<QAction*>();
     for (const Key& key : keys) {
         ASSERT_NE(key.item, nullptr);
         EXPECT_EQ(key.item->shortcut(), key.keys) << key.item->text().toStdString();
+        const auto holders =
+            std::count_if(all.begin(), all.end(), [&](QAction* a) { return a->shortcut() == key.keys; });
+        EXPECT_EQ(holders, 1) << key.keys.toString().toStdString();
     }
     form().EditDeleteLineClick();
     EXPECT_EQ(text.lineCount(), 3);
