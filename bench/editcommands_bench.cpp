@@ -17,10 +17,13 @@
 namespace {
 
 constexpr int kLines = 100000;
+// Indenting edits every line, and each edit's change notice costs time in proportion to the text: a tenth of the
+// lines keeps the run short (see the commit notes; the notices are the next thing to batch).
+constexpr int kIndentLines = 10000;
 
-std::u16string lines(const char16_t* indent) {
+std::u16string lines(const char16_t* indent, int count = kLines) {
     std::u16string text;
-    for (int i = 0; i < kLines; ++i) text += std::u16string(indent) + u"<li>item text of a list line</li>\n";
+    for (int i = 0; i < count; ++i) text += std::u16string(indent) + u"<li>item text of a list line</li>\n";
     return text;
 }
 
@@ -39,8 +42,8 @@ struct Editor {
 
 /// Runs edit on a fresh selection of every line; one Undo must give the text back.
 template <typename Edit>
-void runOnAllLines(benchmark::State& state, Edit edit) {
-    Editor editor(lines(u""));
+void runOnAllLines(benchmark::State& state, Edit edit, int count = kLines) {
+    Editor editor(lines(u"", count));
     const std::u16string original = editor.document.text();
     for (auto _ : state) {
         editor.view.setSelectionOffsets(0, editor.document.charCount());
@@ -67,21 +70,21 @@ void BM_DuplicateAsOneInsertion100k(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicateAsOneInsertion100k)->Unit(benchmark::kMillisecond);
 
-void BM_IndentLines100k(benchmark::State& state) {
-    runOnAllLines(state, [](Editor& editor) { editor.view.indentLines(1, /*smart=*/false); });
+void BM_IndentLines10k(benchmark::State& state) {
+    runOnAllLines(state, [](Editor& editor) { editor.view.indentLines(1, /*smart=*/false); }, kIndentLines);
 }
-BENCHMARK(BM_IndentLines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndentLines10k)->Unit(benchmark::kMillisecond);
 
 /// Baseline: the indented text replacing the whole text in one compound edit.
-void BM_IndentAsOneReplacement100k(benchmark::State& state) {
-    const std::u16string indented = lines(u"    ");
+void BM_IndentAsOneReplacement10k(benchmark::State& state) {
+    const std::u16string indented = lines(u"    ", kIndentLines);
     runOnAllLines(state, [&](Editor& editor) {
         UndoGroup group(editor.document);
         editor.document.deleteText(0, editor.document.charCount());
         editor.document.insertText(0, indented);
-    });
+    }, kIndentLines);
 }
-BENCHMARK(BM_IndentAsOneReplacement100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndentAsOneReplacement10k)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<Editor> bigPage;
 

@@ -253,6 +253,30 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     // zero-terminated insertion. The worker's target is ours alone.
     send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(at), static_cast<std::intptr_t>(at));
     send(QsciScintillaBase::SCI_REPLACETARGET, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
+    if (quiet_) {
+        textRevision_ = nextTextRevision();
+        textInserted(std::clamp(offset, 0, charCount()), static_cast<std::int32_t>(text.size()));
+    }
+}
+
+void EditDocument::beginQuietEdits() {
+    if (quiet_) return;
+    quiet_ = true;
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    quietMasks_.clear();
+    for (EditView* view : views_) {
+        quietMasks_.push_back(view->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
+        view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    }
+}
+
+void EditDocument::endQuietEdits() {
+    if (!quiet_) return;
+    quiet_ = false;
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
+    for (std::size_t i = 0; i < views_.size() && i < quietMasks_.size(); ++i)
+        views_[i]->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(quietMasks_[i]));
+    quietMasks_.clear();
 }
 
 void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
@@ -260,8 +284,14 @@ void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
     const auto from = bytePosition(offset);
     const auto to = bytePosition(offset + count);
     if (to <= from) return;
+    const std::int32_t start = utf16Offset(from);
+    const std::int32_t units = utf16Offset(to) - start;
     WritableScope writable(*worker_);
     send(QsciScintillaBase::SCI_DELETERANGE, static_cast<std::uintptr_t>(from), to - from);
+    if (quiet_) {
+        textRevision_ = nextTextRevision();
+        textDeleted(start, units);
+    }
 }
 
 void EditDocument::onModified(int position, int type, const char* text, int length) {

@@ -64,6 +64,11 @@ public:
     void insertText(std::int32_t offset, std::u16string_view text);
     /// Deletes count units from offset (clamped to the text).
     void deleteText(std::int32_t offset, std::int32_t count);
+    /// Between these, edits send the editors no change notices (each costs time in proportion to the text, as
+    /// the editor component counts characters for them); the document keeps its own bookkeeping. For many small
+    /// edits in a row (indenting every selected line). Not nested.
+    void beginQuietEdits();
+    void endQuietEdits();
     /// A number that changes with every insertion or deletion of text and differs between documents (one
     /// process-wide sequence), so a computed answer about the text can be kept until the next edit.
     std::uint64_t textRevision() const noexcept { return textRevision_; }
@@ -204,6 +209,8 @@ private:
     int writeBom_ = 0;
     bool loadReplacedBytes_ = false;
     int updateDepth_ = 0;
+    bool quiet_ = false;
+    std::vector<long> quietMasks_;  ///< the views' notice masks while quiet
     std::uint64_t textRevision_ = 0;
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
