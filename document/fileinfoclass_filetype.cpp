@@ -138,7 +138,7 @@ void fileinfoclass::applyScheme() {
     } else {
         setSyntaxScheme(*editDocument, u"");
     }
-    if (record) editDocument->wordSeparators = record->Delimiters.toU16String();
+    if (record) editDocument->setWordSeparators(record->Delimiters.toU16String());
 
     updateOpenedListItem(kOpenedListRefresh | kOpenedListSort);
     applyMessageLineColors();

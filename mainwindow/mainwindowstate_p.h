@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class QAction;
+class QMenu;
 class TabControl;
 
 /// True while the program is closing: no program object, no run-time state, its closing flag, or the
@@ -15,6 +17,10 @@ bool programClosing();
 
 /// True once the start-up has finished: commands that need the whole window do nothing before.
 bool startupFinished();
+
+/// Enables or disables item (a menu: its item); null does nothing, and an item already so is not touched.
+void enable(QAction* item, bool on);
+void enable(QMenu* menu, bool on);
 
 /// The open documents and the document tab strips of the run, null without a run-time state.
 fileinfoclass::DocumentArray* documentArray();

@@ -529,16 +529,15 @@ void TZOLQEForm::buildMenusAndToolbars() {
     QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
     connect(exitItem, &QAction::triggered, this, [this] { FileExitClick(); });
     QMenu* editMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Edit"));
-    ui->EditToggleBookmark = editMenu->addMenu(QStringLiteral("&Toggle Bookmark"));
-    ui->EditGotoBookmark = editMenu->addMenu(QStringLiteral("&Go to Bookmark"));
+    ui->EditToggleBookmark = editMenu->addMenu(QStringLiteral("Toggle &Bookmark"));
+    ui->EditGotoBookmark = editMenu->addMenu(QStringLiteral("&Goto Bookmark"));
     ui->TamselSubmenu = new QMenu(this);
     ui->TamselSubmenu->menuAction()->setVisible(false);
     ui->TamselSubmenu->setEnabled(false);
     for (QMenu** menu : {&ui->EditorPopupMenu, &ui->ResultsPopupMenu, &ui->ResultsTabsPopup, &ui->GenericEditViewPopup,
                          &ui->OpenDocsPopup, &ui->DockPopup, &ui->StatusBarPopupMenu, &ui->LinkInfoPanelPopupMenu})
         *menu = new QMenu(this);
-    // Ten bookmarks: Ctrl+Shift+digit sets one, Ctrl+digit goes to it.
-    // TODO(bookmarks): the set and go-to handlers come with bookmarks and folding.
+    // Ten bookmarks: Ctrl+Shift+digit sets one, Ctrl+digit goes to it (buildNavigationItems connects them).
     for (int i = 0; i <= 9; ++i) {
         const QString caption = QStringLiteral("Bookmark &") + QString::number(i);
         QAction* set = ui->EditToggleBookmark->addAction(caption);
@@ -563,6 +562,8 @@ void TZOLQEForm::buildMenusAndToolbars() {
     addToolBar(Qt::TopToolBarArea, ui->EditorToolbarSPX);
     ui->EditorToolbarDock = ui->EditorToolbarSPX;  // the editor toolbar's row of the top area
     buildViewItems();
+    buildEditItems(*editMenu);
+    buildNavigationItems(*editMenu);
     buildResultsNavigationItems();
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
@@ -1049,27 +1050,6 @@ void TZOLQEForm::colourMessageLines(EditView& view, EditDocument& document) {
         const int kind = ShowLineColours ? marks.kindAt(line) : 0;
         document.setLineClass(line, kind >= 1 && kind <= 3 ? kind : 0);
     }
-}
-
-void TZOLQEForm::ClipboardClass::updateChain(TZOLQEForm& form) {
-    const bool watch =
-        prg && prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40WatchClipboard);
-    if (watch && !(flags & kJoined)) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard) return;
-        // One notification per change of the clipboard, on the main thread; nothing to pass on to others.
-        connection = QObject::connect(clipboard, &QClipboard::dataChanged, &form, [&form] {
-            if (!form.Destroying) form.ClipboardMonitor();
-        });
-        flags |= kJoined;
-    } else if (!watch) {
-        leaveChain();
-    }
-}
-
-void TZOLQEForm::ClipboardClass::leaveChain() {
-    if (flags & kJoined) QObject::disconnect(connection);
-    flags &= ~kJoined;
 }
 
 void TZOLQEForm::FileExitClick() { close(); }

@@ -13,6 +13,7 @@
 #include "core/strstorew.h"
 #include "platform/base/datetimeformat.h"
 #include "program/mainwindowservices.h"
+#include "platform/ui/clipboard.h"
 #include "program/resultswindowservices.h"
 
 #include <QByteArray>
@@ -171,25 +172,7 @@ public:
     /// Set first thing by the destructor; every handler, callback and slot of the window tests it.
     bool Destroying = false;
 
-    /// The clipboard monitor's membership: while joined, each change of the clipboard runs ClipboardMonitor once
-    /// (QClipboard::dataChanged stands for the clipboard-viewer chain, so there is no next viewer to keep).
-    class ClipboardClass {
-    public:
-        static constexpr std::uint32_t kJoined = 0x1;
-        std::uint32_t flags = 0;
-        /// Joins when the editor option that watches the clipboard (Options Flags40 0x1000) is on and not yet
-        /// joined; leaves when it is off.
-        void updateChain(TZOLQEForm& form);
-        /// Leaves when joined.
-        void leaveChain();
-        ClipboardClass() = default;
-        ClipboardClass(const ClipboardClass&) = delete;
-        ClipboardClass& operator=(const ClipboardClass&) = delete;
-        ~ClipboardClass() { leaveChain(); }
-
-    private:
-        QMetaObject::Connection connection;
-    };
+    /// The clipboard monitor's membership (platform/ui/clipboard.h).
     ClipboardClass ClipboardChain;
 
     /// The option bytes of the search dialogs, restored from EditorSearchDlgOptions.
@@ -240,6 +223,80 @@ public:
     static QIcon programIcon();
     /// File > Exit: closes the window, which runs the close query.
     void FileExitClick();
+
+    // ---- editing commands (tzolqeform_editing.cpp) ----
+    /// Cut, Copy and Paste act on the focused control: an edit view, or a combo box's or single-line box's text.
+    /// The clipboard is tried 11 times 100 ms apart, then an "Error" message tells of it and nothing changes.
+    /// Paste looks at the clipboard first for the first kPasteNoticeLimit pastes of the run and shows the
+    /// empty-clipboard tip when it holds no text. Nothing before start-up has finished (Paste: nor while the
+    /// window is not the active one).
+    void EditCutClick();
+    void EditCopyClick();
+    void EditPasteClick();
+    /// The focused edit view or combo box selects all its text.
+    void EditSelectAllClick();
+    /// ActiveEditView's selected lines (the caret's line without a selection) move one indentation width, or
+    /// to the line above's next column with the smart-indent option (interfaceclass::kFlags4SmartIndent).
+    void IndentBtnClick();
+    void UnindentBtnClick();
+    /// ActiveEditView: delete the line, to the line's end, the word to the left or right (stopping at the
+    /// document's word separators); Duplicate Line puts a copy of the caret's line (the selected lines) above it.
+    void EditDeleteLineClick();
+    void EditDeleteToEndOfLineClick();
+    void EditDeleteWordToLeftClick();
+    void EditDeleteWordToRightClick();
+    void EditDuplicateLineClick();
+    /// The engine's help on the selection tools.
+    void EditorPopupHelpClick();
+    /// The Edit menu opens: the major-change items of the current document, then (with a focused control) Fold
+    /// for a document that is not blank and Selection for a selection in ActiveEditView.
+    void Edit1Popup();
+    /// The document editors' popup opens: its items' states from ActiveEditView and the current document.
+    void EditorPopupMenuPopup();
+    /// The results and scratch-pad views' popup opens: its items' states from the view it was opened on.
+    void GenericEditViewPopupPopup();
+    /// The view on which the generic popup last opened; null when none or it has gone.
+    EditView* getPopupEditView() const;
+
+    // ---- undo and the last major change (tzolqeform_undo.cpp) ----
+    /// Undo in the focused edit view (made writable first); with nothing left there, offers the current
+    /// document's last major change. A failing undo is reported in the status bar. A combo box undoes its text.
+    void EditUndoClick();
+    /// Redo likewise, with the redo copy.
+    void EditRedoClick();
+    /// Puts the current document's undo (redo) copy in its place in the document array, the tabs and the open
+    /// documents list; the replaced document becomes the copy's redo (undo) copy. Asks first when the
+    /// document has changes; internal failures are reported and leave the document as it was.
+    void EditUndoLastMajorChangeClick();
+    void EditRedoLastMajorChangeClick();
+    /// The major-change items' states and captions for document (null: disabled, generic captions).
+    void updateMajorChangeItems(const fileinfoclass* document);
+
+    // ---- go to line, bookmarks and folding (tzolqeform_navigation.cpp) ----
+    /// The Go To Line dialog for ActiveEditView; an empty document is told so instead.
+    void EditGoToLineClick();
+    /// What the dialog's OK does with its two boxes: moves the caret with a flash and reports a bad box.
+    void goToLineBoxes(std::u16string_view lineText, std::u16string_view charText);
+    /// Bookmark digit (0 to 9) of ActiveEditView's document to the caret, an older one removed with a status
+    /// note; goToBookmark moves the caret to it (nothing without one).
+    void setBookmark(int digit);
+    void goToBookmark(int digit);
+    /// The bookmark submenus open: toggle items checked, go-to items enabled, where the document has the mark.
+    void EditToggleBookmarkPopup();
+    void EditGotoBookmarkPopup();
+    /// Folds of ActiveEditView: all (top-only) in the document, the caret's enclosing fold (a beep without
+    /// one), and all (top-only) inside the caret's enclosing fold (the sender tells which of the four).
+    void EditFoldFoldAllTopFoldsClick();
+    void EditFoldUnfoldAllTopFoldsClick();
+    void EditFoldFoldAllClick();
+    void EditFoldUnfoldAllClick();
+    void EditFoldFoldCurrentTopClick();
+    void EditFoldFoldTopsHereClick(QAction* sender);
+    /// The View menu's fold bar, bookmark bar and wrap symbol: flip the setting, apply it to the edit views.
+    void ViewFoldBarClick();
+    void ViewBookmarkGutterClick();
+    void ViewWrapBookmarkClick();
+
 
     // Members whose use comes with later work; created empty.
     /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
@@ -381,14 +438,6 @@ public:
     /// recent lists and every second tick the search history are saved; at the 12th tick the due automatic
     /// update check is queued.
     void FiveMinuteTimerTimer();
-    /// One reading of the clipboard by the monitor: Locked when the clipboard could not be read.
-    struct ClipboardRead {
-        enum Status { Locked, NoText, Text } status = NoText;
-        std::u16string text;
-    };
-    /// How the monitor reads the clipboard and waits between locked attempts (tests replace both).
-    std::function<ClipboardRead()> clipboardReader;
-    std::function<void(int milliseconds)> clipboardRetryWait;
     /// Whether another program is in front (the application is not the active one); tests replace it.
     std::function<bool()> foregroundIsOther;
     /// Whether a clipboard text is an HTML document the monitor opens: after leading white space a "<", and
@@ -1084,6 +1133,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Editing, undo and navigation helpers.
+    void cutOrCopy(bool cut);
+    bool runClipboardCommand(const std::function<bool()>& attempt);
+    void indentActiveView(int direction);
+    void genericPopupCommand(void (TZOLQEForm::*command)());
+    void editorPopupReload();
+    void editorPopupClose();
+    void buildEditItems(QMenu& editMenu);
+    void reportUndoFailure(std::u16string_view message);
+    void swapMajorChangeCopy(bool redo);
+    void updateBookmarkItems(QMenu* submenu, bool toggle);
+    enum class FoldScope { Document, Here };
+    void foldActiveView(FoldScope scope, bool fold, bool topOnly);
+    void toggleViewBit(std::uint32_t interfaceclass::*word, std::uint32_t bit);
+    void updateViewToggleChecks();
+    void buildNavigationItems(QMenu& editMenu);
     /// The results views' event filter (tzolqeform_results.cpp) calls the key handler.
     friend class ResultsViewEvents;
 

@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindowstate_p.h"
 
 #include "document/addnewfiletabparmclass.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
@@ -20,11 +21,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QMouseEvent>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -32,26 +30,6 @@ namespace {
 constexpr std::u16string_view kDoctypeHtml = u"<!doctype html";
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
-
-bool clipboardHasText() {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && data->hasText();
-}
-
-TZOLQEForm::ClipboardRead readSystemClipboard() {
-    TZOLQEForm::ClipboardRead read;
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!data) {
-        read.status = TZOLQEForm::ClipboardRead::Locked;  // the owner did not answer
-        return read;
-    }
-    if (!data->hasText()) return read;
-    read.status = TZOLQEForm::ClipboardRead::Text;
-    read.text = fromQString(data->text());
-    return read;
-}
 
 /// Hands the mouse's back and forward buttons to the main window before any widget sees them.
 class MouseButtonFilter : public QObject {
@@ -79,9 +57,9 @@ constexpr int kClipboardRetryMs = 100;
 
 void TZOLQEForm::connectClipboardAndMouse() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        ClipboardHasText = clipboardHasText();
+        ClipboardHasText = clipboard::hasText();
         connect(clipboard, &QClipboard::dataChanged, this, [this] {
-            if (!Destroying) ClipboardHasText = clipboardHasText();
+            if (!Destroying) ClipboardHasText = clipboard::hasText();
         });
     }
     if (!ui->AppMessageFilter && qApp) {
@@ -117,12 +95,9 @@ void TZOLQEForm::ClipboardMonitor() {
     showStatusMessage(u"Detected clipboard change.", 0);
     ClipboardRead read;
     for (int attempt = 1; attempt <= kClipboardAttempts; ++attempt) {
-        read = clipboardReader ? clipboardReader() : readSystemClipboard();
+        read = clipboard::read();
         if (read.status != ClipboardRead::Locked) break;
-        if (clipboardRetryWait)
-            clipboardRetryWait(kClipboardRetryMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(kClipboardRetryMs));
+        clipboard::wait(kClipboardRetryMs);
     }
     if (read.status != ClipboardRead::Text || !isClipboardHtmlDocument(read.text) || programClosing()) return;
     // The text becomes a new untitled document: nothing in it is opened, fetched or run.

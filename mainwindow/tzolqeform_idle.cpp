@@ -90,14 +90,6 @@ std::uint32_t queuedCommands(volatileclass& state) {
     return state.commandQueue.count();
 }
 
-void enable(QAction* item, bool on) {
-    if (item && item->isEnabled() != on) item->setEnabled(on);
-}
-
-void enable(QMenu* menu, bool on) {
-    if (menu) enable(menu->menuAction(), on);
-}
-
 std::uint32_t defaultIdleRandom(std::uint32_t limit) {
     static std::minstd_rand generator{std::random_device{}()};
     return limit == 0 ? 0 : static_cast<std::uint32_t>(generator() % limit);
@@ -110,6 +102,14 @@ constexpr std::int32_t kLastOpenFilesMax = 20;
 constexpr std::uint32_t kRefreshNothing = 0x2;
 
 }  // namespace
+
+void enable(QAction* item, bool on) {
+    if (item && item->isEnabled() != on) item->setEnabled(on);
+}
+
+void enable(QMenu* menu, bool on) {
+    if (menu) enable(menu->menuAction(), on);
+}
 
 void TZOLQEForm::ApplicationEvents1Idle() {
     // Inside a guarded wait the quit, the start-up stages and the queue could free what the waiting code uses;
@@ -219,10 +219,24 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(editor commands, search, printing, spell check, tidy, browser pane): the Edit and Search menus, Print,
-    // Tidy, spelling, Undo and Redo and the browser's Stop take on.paste, on.cut, on.copy, on.popupCut,
-    // on.popupCopy, on.print, on.selectAll, on.find, on.replace, on.spellCheck, on.undo, on.redo and
-    // on.browserStop when they are built.
+    // TODO(search, printing, spell check, tidy, browser pane): the Search menu, Print, Tidy, spelling and the
+    // browser's Stop take on.print, on.find, on.replace, on.spellCheck and on.browserStop when they are built.
+    enable(ui->EditPaste, on.paste);
+    enable(ui->EditPasteBtn, on.paste);
+    enable(ui->EditCut, on.cut);
+    enable(ui->EditCutBtn, on.cut);
+    enable(ui->EditCopy, on.copy);
+    enable(ui->EditCopyBtn, on.copy);
+    enable(ui->EditorPopupCut, on.popupCut);
+    enable(ui->EditorPopupCopy, on.popupCopy);
+    enable(ui->EditorPopupSelection, on.popupCopy);
+    enable(ui->UnindentBtn, on.writableItems);
+    enable(ui->IndentBtn, on.writableItems);
+    enable(ui->EditSelectAll, on.selectAll);
+    enable(ui->EditUndo, on.undo);
+    enable(ui->EditUndoBtn, on.undo);
+    enable(ui->EditRedo, on.redo);
+    enable(ui->EditRedoBtn, on.redo);
     enable(ui->FileSaveAll, on.saveAll);
     enable(ui->FileSaveAllBtn, on.saveAll);
     enable(ui->TagsMenu, on.writableItems);

@@ -314,7 +314,7 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
             QAction* browser =
                 linkItem("Open Link in &Browser", ui->ViewBrowserBtn ? ui->ViewBrowserBtn->icon() : QIcon(),
                          "Open the selected link in the integrated web browser.");
-            QAction* copy = linkItem("Copy Li&nk to Clipboard", QIcon(),
+            QAction* copy = linkItem("Copy Li&nk to Clipboard", ui->EditCopy ? ui->EditCopy->icon() : QIcon(),
                                      "Copy the absolute URL of the selected link to the clipboard.");
             connect(editor, &QAction::triggered, this, [this, editor] { openLinkInEditor(editor); });
             connect(browser, &QAction::triggered, this, [this, browser] { openLinkInBrowser(browser); });

@@ -550,7 +550,13 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     if (bits & kMenusRepaintEditors)
         for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2})
             if (view) view->viewport()->update();
-    if (bits & kMenusClipboard) ClipboardChain.updateChain(*this);
+    if (bits & kMenusClipboard) {
+        const bool watch =
+            prg && prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40WatchClipboard);
+        ClipboardChain.updateChain(watch, *this, [this] {
+            if (!Destroying) ClipboardMonitor();
+        });
+    }
     return 0;
 }
 

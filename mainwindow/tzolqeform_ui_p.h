@@ -51,6 +51,66 @@ class ZolTimer;
     X(QToolBar, EditorToolbarSPX)                                                                                  \
     X(QAction, ValidateBigBtn)                                                                                     \
     X(QMenu, TamselSubmenu)                                                                                        \
+    X(QMenu, Edit1)                                                                                                \
+    X(QAction, EditUndo)                                                                                           \
+    X(QAction, EditUndoBtn)                                                                                        \
+    X(QAction, EditRedo)                                                                                           \
+    X(QAction, EditRedoHidden)                                                                                     \
+    X(QAction, EditRedoBtn)                                                                                        \
+    X(QAction, EditUndoLastMajorChange)                                                                            \
+    X(QAction, EditRedoLastMajorChange)                                                                            \
+    X(QAction, EditCut)                                                                                            \
+    X(QAction, EditCutBtn)                                                                                         \
+    X(QAction, EditHiddenCut)                                                                                      \
+    X(QAction, EditCopy)                                                                                           \
+    X(QAction, EditCopyBtn)                                                                                        \
+    X(QAction, EditPaste)                                                                                          \
+    X(QAction, EditPasteBtn)                                                                                       \
+    X(QAction, EditSelectAll)                                                                                      \
+    X(QAction, IndentBtn)                                                                                          \
+    X(QAction, UnindentBtn)                                                                                        \
+    X(QAction, SpTBXItem1)                                                                                         \
+    X(QAction, SpTBXItem2)                                                                                         \
+    X(QAction, SpTBXItem8)                                                                                         \
+    X(QMenu, EditAdvanced)                                                                                         \
+    X(QAction, EditDeleteLine)                                                                                     \
+    X(QAction, EditDeleteToEndOfLine)                                                                              \
+    X(QAction, EditDeleteWordToLeft)                                                                               \
+    X(QAction, EditDeleteWordToRight)                                                                              \
+    X(QAction, EditDuplicateLine)                                                                                  \
+    X(QMenu, EditSelection)                                                                                        \
+    X(QAction, EditGoToLine)                                                                                       \
+    X(QMenu, FoldSubmenu)                                                                                          \
+    X(QAction, EditFoldFoldAllTopFolds)                                                                            \
+    X(QAction, EditFoldFoldAll)                                                                                    \
+    X(QAction, EditFoldFoldCurrentTop)                                                                             \
+    X(QAction, EditFoldFoldAllHere)                                                                                \
+    X(QAction, EditFoldFoldTopsHere)                                                                               \
+    X(QAction, EditFoldUnfoldAllTopFolds)                                                                          \
+    X(QAction, EditFoldUnfoldAll)                                                                                  \
+    X(QAction, EditFoldUnfoldAllHere)                                                                              \
+    X(QAction, EditFoldUnfoldTopsHere)                                                                             \
+    X(QAction, EditorPopupCut)                                                                                     \
+    X(QAction, EditorPopupCopy)                                                                                    \
+    X(QAction, EditorPopupPaste)                                                                                   \
+    X(QAction, EditorPopupSelectAll)                                                                               \
+    X(QAction, EditorPopupIndent)                                                                                  \
+    X(QAction, EditorPopupUnindent)                                                                                \
+    X(QMenu, EditorPopupSelection)                                                                                 \
+    X(QAction, EditorPopupHelp)                                                                                    \
+    X(QAction, EditorPopupReload)                                                                                  \
+    X(QAction, EditorPopupClose)                                                                                   \
+    X(QAction, TBXItem5)                                                                                           \
+    X(QAction, EditorPopupToggleBookmarkLink)                                                                      \
+    X(QAction, EditorPopupGotoBookmarkLink)                                                                        \
+    X(QAction, EditorPopupFoldLink)                                                                                \
+    X(QAction, GenericMemoPopupCut)                                                                                \
+    X(QAction, GenericMemoPopupCopy)                                                                               \
+    X(QAction, GenericMemoPopupPaste)                                                                              \
+    X(QAction, GenericMemoPopupSelectAll)                                                                          \
+    X(QAction, ViewFoldBar)                                                                                        \
+    X(QAction, ViewBookmarkGutter)                                                                                 \
+    X(QAction, ViewWrapBookmark)                                                                                   \
     X(QMenu, EditToggleBookmark)                                                                                   \
     X(QMenu, EditGotoBookmark)                                                                                     \
     X(QMenu, EditorPopupMenu)                                                                                      \

@@ -121,6 +121,7 @@ public:
     static constexpr std::uint32_t kFlags4ValidateAllMessage = 0x800000;
     static constexpr std::uint32_t kFlags4Shell1 = 0x1000000;
     static constexpr std::uint32_t kFlags4MainPageTabs = 0x2000000;
+    static constexpr std::uint32_t kFlags4SmartIndent = 0x4000000;   ///< indent to the line above's columns
     static constexpr std::uint32_t kFlags4TagsMenu = 0x8000000;
     std::uint32_t Flags5 = 0x7FFFFF00;
     static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
@@ -193,6 +194,7 @@ public:
     static constexpr std::uint32_t kTipWindows2000 = 0x2000000;
     /// The F4 hint after a text command was repeated by hand; also the notice for an old system, never shown here.
     static constexpr std::uint32_t kTipRepeatLast = 0x4000000;
+    static constexpr std::uint32_t kTipEmptyPaste = 0x10000000;  ///< a paste found no text on the clipboard
     std::int32_t TipCurrentIndex = -1;
     std::int32_t QuickUpdateCheckLastDate_kedV160 = 0;  ///< day number of the last quick check
     std::int32_t QuickUpdateCheckDays = 7;

@@ -112,6 +112,7 @@ struct StreamCloser {
 
 EditDocument::EditDocument()
     : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)),
+      bookmarks_(std::make_unique<NamedBookmarks>(*worker_)),
       textRevision_(nextTextRevision()) {
     worker_->setUtf8(true);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
@@ -263,7 +264,34 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     const std::string bytes = toUtf8(text);
     const auto at = bytePosition(offset);
     WritableScope writable(*worker_);
-    worker_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes.c_str());
+    // With its length, so a NUL character (pasted binary data) does not end the text early as it would for a
+    // zero-terminated insertion. The worker's target is ours alone.
+    send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(at), static_cast<std::intptr_t>(at));
+    send(QsciScintillaBase::SCI_REPLACETARGET, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
+    if (quiet_) {
+        textRevision_ = nextTextRevision();
+        textInserted(std::clamp(offset, 0, charCount()), static_cast<std::int32_t>(text.size()));
+    }
+}
+
+void EditDocument::beginQuietEdits() {
+    if (quiet_) return;
+    quiet_ = true;
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    quietMasks_.clear();
+    for (EditView* view : views_) {
+        quietMasks_.push_back(view->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
+        view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    }
+}
+
+void EditDocument::endQuietEdits() {
+    if (!quiet_) return;
+    quiet_ = false;
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
+    for (std::size_t i = 0; i < views_.size() && i < quietMasks_.size(); ++i)
+        views_[i]->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(quietMasks_[i]));
+    quietMasks_.clear();
 }
 
 void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
@@ -271,8 +299,14 @@ void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
     const auto from = bytePosition(offset);
     const auto to = bytePosition(offset + count);
     if (to <= from) return;
+    const std::int32_t start = utf16Offset(from);
+    const std::int32_t units = utf16Offset(to) - start;
     WritableScope writable(*worker_);
     send(QsciScintillaBase::SCI_DELETERANGE, static_cast<std::uintptr_t>(from), to - from);
+    if (quiet_) {
+        textRevision_ = nextTextRevision();
+        textDeleted(start, units);
+    }
 }
 
 void EditDocument::onModified(int position, int type, const char* text, int length) {
@@ -550,6 +584,11 @@ void EditDocument::endUpdate() {
 void EditDocument::setActiveSyntaxScheme(std::u16string_view name) {
     activeSyntaxScheme_ = name;
     for (EditView* view : views_) view->applySyntaxScheme();
+}
+
+void EditDocument::setWordSeparators(std::u16string_view separators) {
+    wordSeparators_ = separators;
+    for (EditView* view : views_) view->applyWordSeparators();
 }
 
 void EditDocument::attach(EditView* view) {

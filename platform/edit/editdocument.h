@@ -20,6 +20,7 @@
 #include "core/strstorew.h"
 #include "platform/edit/linemarkset.h"
 #include "platform/edit/markerset.h"
+#include "platform/edit/namedbookmarks.h"
 
 class EditView;
 class QsciScintilla;
@@ -65,6 +66,11 @@ public:
     void insertText(std::int32_t offset, std::u16string_view text);
     /// Deletes count units from offset (clamped to the text).
     void deleteText(std::int32_t offset, std::int32_t count);
+    /// Between these, edits send the editors no change notices (each costs time in proportion to the text, as
+    /// the editor component counts characters for them); the document keeps its own bookkeeping. For many small
+    /// edits in a row (indenting every selected line). Not nested.
+    void beginQuietEdits();
+    void endQuietEdits();
     /// A number that changes with every insertion or deletion of text and differs between documents (one
     /// process-wide sequence), so a computed answer about the text can be kept until the next edit.
     std::uint64_t textRevision() const noexcept { return textRevision_; }
@@ -131,6 +137,10 @@ public:
     LineMarkSet& lineMarks() noexcept { return *lineMarks_; }
     const LineMarkSet& lineMarks() const noexcept { return *lineMarks_; }
 
+    // ---- numbered bookmarks ----
+    NamedBookmarks& bookmarks() noexcept { return *bookmarks_; }
+    const NamedBookmarks& bookmarks() const noexcept { return *bookmarks_; }
+
     // ---- line colour classes ----
     /// Defines class (1 .. kMaxLineClass) as a background and a text colour (0x00BBGGRR); false outside.
     bool defineLineClass(int lineClass, std::uint32_t background, std::uint32_t textColor);
@@ -165,9 +175,10 @@ public:
     void setActiveSyntaxScheme(std::u16string_view name);
     const std::u16string& activeSyntaxScheme() const noexcept { return activeSyntaxScheme_; }
     std::int32_t maxLineLengthToParse = 2000;
-    /// The characters that end a word in the document's file type (its record's delimiters).
-    /// TODO(editor views): the views' word moves and double-click selection do not read them yet.
-    std::u16string wordSeparators;
+    /// The characters that end a word in the document's file type (its record's delimiters): the views' word
+    /// moves, double-click selection and word deletions stop at them. Empty: the lexer's own word characters.
+    void setWordSeparators(std::u16string_view separators);
+    const std::u16string& wordSeparators() const noexcept { return wordSeparators_; }
 
     // ---- the one conversion between Scintilla's byte positions and UTF-16 offsets ----
     std::int64_t bytePosition(std::int32_t offset) const;
@@ -181,6 +192,7 @@ private:
 
     std::unique_ptr<QsciScintilla> worker_;
     std::unique_ptr<LineMarkSet> lineMarks_;   ///< on worker_, so declared after it
+    std::unique_ptr<NamedBookmarks> bookmarks_;  ///< on worker_ too
     std::vector<EditView*> views_;
     NamedMarkerSet markers_;
     std::vector<std::int32_t> flashLines_;
@@ -188,6 +200,7 @@ private:
     std::u16string saveLineBreak_;
     bool forcedModified_ = false;  ///< modified by setModified, whatever the editor's save point says
     std::u16string activeColorScheme_;
+    std::u16string wordSeparators_;
     std::u16string activeSyntaxScheme_;
     struct LineClass { std::uint32_t background = 0; std::uint32_t text = 0; bool defined = false; };
     LineClass classes_[kMaxLineClass + 1];
@@ -198,6 +211,8 @@ private:
     int writeBom_ = 0;
     bool loadReplacedBytes_ = false;
     int updateDepth_ = 0;
+    bool quiet_ = false;
+    std::vector<long> quietMasks_;  ///< the views' notice masks while quiet
     std::uint64_t textRevision_ = 0;
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;

@@ -6,6 +6,7 @@
 inline constexpr int kBookmarkMarker = 1;
 inline constexpr int kLineMarkMarkerBase = 2;   // line-mark kinds take markers 2..9, one each
 inline constexpr int kLineMarkKindSlots = 8;
+inline constexpr int kNamedBookmarkMarker = 21;  // the numbered bookmarks, all ten
 
 inline constexpr int kLineNumberMargin = 0;
 inline constexpr int kBookmarkMargin = 1;

@@ -108,6 +108,10 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
     SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));
     SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kBookmarkMarker), QColor(0x80, 0xA0, 0xFF));
+    SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kNamedBookmarkMarker),
+                  static_cast<long>(SC_MARK_BOOKMARK));
+    SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kNamedBookmarkMarker), QColor(0x00, 0x60, 0x00));
+    SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kNamedBookmarkMarker), QColor(0x80, 0xE0, 0x80));
     setGutterBars(GutterBars{});
     connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
         if (margin == kBookmarkMargin) toggleBookmark(line);
@@ -162,6 +166,7 @@ void EditView::applySyntaxScheme() {
     std::unique_ptr<QsciLexer> lexer = createLexerForScheme(name);
     setLexer(lexer.get());
     lexer_ = std::move(lexer);
+    applyWordSeparators();
     applyTextLook();
     applyFolding();
 }
@@ -362,7 +367,7 @@ void EditView::setGutterBars(const GutterBars& bars) {
     setMarginType(kLineNumberMargin, NumberMargin);
     setMarginMarkerMask(kLineNumberMargin, 0);
     setMarginType(kBookmarkMargin, SymbolMargin);
-    setMarginMarkerMask(kBookmarkMargin, 1 << kBookmarkMarker);
+    setMarginMarkerMask(kBookmarkMargin, (1 << kBookmarkMarker) | (1 << kNamedBookmarkMarker));
     setMarginSensitivity(kBookmarkMargin, true);
     setMarginWidth(kBookmarkMargin, bars.bookmarks ? 16 : 0);
     for (int margin = kFoldMargin + 1; margin < kScintillaMargins; ++margin) setMarginWidth(margin, 0);
@@ -486,6 +491,7 @@ void EditView::contextMenuEvent(QContextMenuEvent* event) {
         QsciScintilla::contextMenuEvent(event);
         return;
     }
+    notePopupComponent(this);
     popupMenu->popup(event->globalPos());
     event->accept();
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <QColor>
 #include <QFont>
@@ -202,6 +203,42 @@ public:
     bool goToPreviousBookmark();
     void clearBookmarks();
 
+    // ---- editing commands (one undo step each) ----
+    /// The selected text; empty without a selection.
+    std::u16string selectedText16() const;
+    /// Replaces the selection with text, or inserts it at the caret without a selection; the caret ends after it.
+    void replaceSelection(std::u16string_view text);
+    /// The lines the selection covers (a selection ending at the start of a line leaves that line out), or the
+    /// caret's line without one: first and last document lines.
+    std::pair<std::int32_t, std::int32_t> selectedLines() const;
+    /// Shifts the selected lines by one indentation width: right for direction 1, left for -1 (blank lines and
+    /// lines already at the margin stay). smart: to the next indentation column of the nearest non-blank line
+    /// above the first selected line, in the direction given, when there is one on the way; else one width.
+    void indentLines(int direction, bool smart);
+    void deleteLine();
+    void deleteToLineEnd();
+    /// The word deletions stop at the document's word separators (as the word moves and double-click do).
+    void deleteWordLeft();
+    void deleteWordRight();
+    /// Inserts a copy of the selected lines (the caret's line without a selection) above them, so they stand
+    /// twice in a row; a last line without a line break gets the document's break between the copies.
+    void duplicateLines();
+    /// The word characters from the document's word separators (the lexer's own without separators).
+    void applyWordSeparators();
+    /// The view whose popup menu opened last; null when none did or it has gone.
+    static EditView* popupComponent();
+
+    // ---- folding (document lines; the fold levels come from the lexer, so only with the fold bar) ----
+    /// The fold header that holds line, -1 when none does.
+    std::int32_t foldParent(std::int32_t line) const;
+    /// Folds (or unfolds) the fold headers inside parent's fold (the whole document for -1); topOnly: only the
+    /// outermost headers of that range.
+    void foldAllIn(std::int32_t parent, bool fold, bool topOnly);
+    /// Folds the fold of header line; false when line is no fold header.
+    bool foldHeaderLine(std::int32_t line);
+    /// Whether line is a fold header that is folded.
+    bool isFolded(std::int32_t line) const;
+
     // ---- plain search ----
     /// Looks for text (case-sensitive, no pattern, no whole-word rule) forward from offset (UTF-16) without
     /// wrapping; a match is selected (caret at its end) and scrolled into view, and text becomes the view's last
@@ -248,6 +285,7 @@ protected:
     void recolor(int start = 0, int end = -1) override;
 
 private:
+    static void notePopupComponent(EditView* view);
     EditViewSettings viewSettings_;
     std::u16string lastSearchText_;
     void applyRulerWrap();

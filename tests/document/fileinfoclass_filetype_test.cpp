@@ -197,7 +197,7 @@ TEST_F(DocumentFileType, TheSchemeFollowsTheHighlightingOptionAndTheRecord) {
     EXPECT_EQ(d->editDocument->activeColorScheme(), u"default");
     EXPECT_EQ(d->editDocument->activeSyntaxScheme(), u"CSS");
     const parserclass* css = findFileType(state().fileTypes.get(), 2, 11, nullptr);
-    EXPECT_EQ(d->editDocument->wordSeparators, css->Delimiters.toU16String());
+    EXPECT_EQ(d->editDocument->wordSeparators(), css->Delimiters.toU16String());
 
     prg->editorConfig->Flags40 &= ~kSyntaxHighlighting;
     d->applyScheme();

@@ -8,6 +8,7 @@
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/widgethelpers.h"
@@ -533,16 +534,18 @@ TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
     settle();
     int reads = 0;
     std::vector<int> waits;
-    TZOLQEForm::ClipboardRead next;
-    form().clipboardReader = [&] {
+    ClipboardRead next;
+    ClipboardBackend fake;
+    fake.read = [&] {
         ++reads;
         return next;
     };
-    form().clipboardRetryWait = [&](int ms) { waits.push_back(ms); };
+    fake.wait = [&](int ms) { waits.push_back(ms); };
+    const ClipboardBackend system = clipboard::setBackend(fake);
     bool otherInFront = true;
     form().foregroundIsOther = [&] { return otherInFront; };
     const std::uint32_t before = documents().inarray;
-    next.status = TZOLQEForm::ClipboardRead::Text;
+    next.status = ClipboardRead::Text;
     next.text = u"\n<!DOCTYPE html><title>t</title><script src='x.js'></script>";
 
     options() &= ~0x1000u;  // off (the default): nothing is read
@@ -570,12 +573,13 @@ TEST_F(IdleTest, TheMonitorOpensAnotherProgramsHtmlDocumentAsText) {
 
     // Locked three times: three attempts with a wait after each, then nothing.
     reads = 0;
-    next.status = TZOLQEForm::ClipboardRead::Locked;
+    next.status = ClipboardRead::Locked;
     form().ClipboardMonitor();
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(waits, (std::vector<int>{100, 100, 100}));
     EXPECT_EQ(documents().inarray, after);
     EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), "Detected clipboard change.");
+    clipboard::setBackend(system);
 }
 
 // ---- the mouse's back and forward buttons -------------------------------------------------------------------------

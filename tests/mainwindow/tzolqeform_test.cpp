@@ -875,9 +875,9 @@ TEST_F(MainWindowTest, TheClipboardMonitorJoinsAndLeavesWithItsOption) {
     TZOLQEForm& form = build();
     prg->editorConfig->Flags40 |= 0x1000;
     form.updateMenus(TZOLQEForm::kMenusClipboard);
-    EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
+    EXPECT_EQ(form.ClipboardChain.flags, ClipboardClass::kJoined);
     form.updateMenus(TZOLQEForm::kMenusClipboard);  // joined once
-    EXPECT_EQ(form.ClipboardChain.flags, TZOLQEForm::ClipboardClass::kJoined);
+    EXPECT_EQ(form.ClipboardChain.flags, ClipboardClass::kJoined);
     prg->editorConfig->Flags40 &= ~0x1000u;
     form.updateMenus(TZOLQEForm::kMenusClipboard);
     EXPECT_EQ(form.ClipboardChain.flags, 0u);

@@ -1,0 +1,394 @@
+// tzolqeform_editing_test.cpp - the Edit menu's commands in the main window: the clipboard with a locked fake,
+// the empty-paste tip, a combo box's clipboard, the line commands, the idle states, undo and redo of a major
+// change between two documents, Go To Line's messages, numbered bookmarks on a real document and folding.
+#include "tests/mainwindow/documentwindowtest.h"
+
+#include "editor/tkxtipform.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/colorref.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/statuslabel.h"
+#include "program/interfaceclass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditingTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        prg->runtimeState->startupFinished = 1;
+        fake_.read = [this] {
+            ++reads_;
+            return locked_ ? ClipboardRead{ClipboardRead::Locked, {}} : clip_;
+        };
+        fake_.write = [this](std::u16string_view text) {
+            ++writes_;
+            if (locked_) return false;
+            clip_ = {ClipboardRead::Text, std::u16string(text)};
+            return true;
+        };
+        fake_.wait = [this](int ms) { waits_.push_back(ms); };
+        system_ = clipboard::setBackend(fake_);
+        form().show();
+        form().activateWindow();
+        QApplication::setActiveWindow(&form());
+    }
+    void TearDown() override {
+        clipboard::setBackend(system_);
+        delete openOneTimeTip();
+        DocumentWindowTest::TearDown();
+    }
+    /// A new document holding text, shown in the first editor with the focus there.
+    EditView& editorWith(const std::u16string& text) {
+        fileinfoclass* d = nullptr;
+        open({}, 0, &d);
+        d->editDocument->setText(text);
+        EditView& view = *form().ui->LMDEdit1;
+        form().ui->ActiveEditView = &view;
+        view.setFocus();
+        return view;
+    }
+    ClipboardBackend fake_, system_;
+    ClipboardRead clip_;
+    bool locked_ = false;
+    int reads_ = 0, writes_ = 0;
+    std::vector<int> waits_;
+};
+
+TEST_F(EditingTest, CutAndCopyRetryALockedClipboardElevenTimesThenReport) {
+    EditView& view = editorWith(u"alpha beta");
+    view.setSelectionOffsets(0, 5);
+    form().EditCopyClick();
+    EXPECT_EQ(clip_.text, u"alpha");
+
+    locked_ = true;
+    writes_ = 0;
+    script.reply(kIdOk);
+    form().EditCutClick();
+    EXPECT_EQ(writes_, 11);
+    EXPECT_EQ(waits_, std::vector<int>(10, 100));
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Error");
+    EXPECT_EQ(script.shown()[0].instruction, u"There's a problem with the clipboard.");
+    EXPECT_EQ(view.editDocument()->text(), u"alpha beta");  // nothing cut when the copy failed
+
+    // Locked for a while only: the cut succeeds and removes the text.
+    int left = 3;
+    fake_.write = [&](std::u16string_view text) {
+        if (left-- > 0) return false;
+        clip_ = {ClipboardRead::Text, std::u16string(text)};
+        return true;
+    };
+    clipboard::setBackend(fake_);
+    form().EditCutClick();
+    EXPECT_EQ(clip_.text, u"alpha");
+    EXPECT_EQ(view.editDocument()->text(), u" beta");
+    EXPECT_EQ(script.shown().size(), 1u);
+}
+
+TEST_F(EditingTest, PasteShowsTheEmptyClipboardTipForTheFirstThreePastesOnly) {
+    EditView& view = editorWith(u"x");
+    prg->interfaceSettings->TipFlags |= interfaceclass::kTipEmptyPaste;
+    clip_ = {ClipboardRead::NoText, {}};
+    int tips = 0;
+    for (int i = 0; i < 5; ++i) {
+        prg->interfaceSettings->TipFlags |= interfaceclass::kTipEmptyPaste;  // shown while the bit stays set
+        form().EditPasteClick();
+        if (openOneTimeTip()) ++tips;
+        delete openOneTimeTip();
+    }
+    EXPECT_EQ(tips, 3);
+    EXPECT_EQ(view.editDocument()->text(), u"x");
+
+    // Text and binary-looking data of 10 MB paste whole, replacing the selection, as one undo step.
+    std::u16string big(10 * 1024 * 1024, u'a');
+    for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char16_t>(i % 32);  // control chars
+    clip_ = {ClipboardRead::Text, big};
+    QApplication::setActiveWindow(&form());  // the tips took the activation
+    view.setFocus();
+    view.selectAll(true);
+    form().EditPasteClick();
+    EXPECT_EQ(view.editDocument()->charCount(), static_cast<std::int32_t>(big.size()));
+    view.editDocument()->undo();
+    EXPECT_EQ(view.editDocument()->text(), u"x");
+
+    // A read-only document takes nothing.
+    clip_ = {ClipboardRead::Text, u"new"};
+    view.editDocument()->setReadOnly(true);
+    form().EditPasteClick();
+    EXPECT_EQ(view.editDocument()->text(), u"x");
+}
+
+TEST_F(EditingTest, AComboBoxsClipboardCommandsActOnItsText) {
+    auto* combo = new QComboBox(&form());
+    combo->setEditable(true);
+    combo->lineEdit()->setText(QStringLiteral("https://example.invalid/"));
+    combo->show();
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    form().EditCopyClick();
+    EXPECT_EQ(clip_.text, u"https://example.invalid/");
+    clip_ = {ClipboardRead::Text, u"two\nlines"};
+    form().EditPasteClick();
+    EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("two"));
+    form().EditUndoClick();
+    EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("https://example.invalid/"));
+}
+
+TEST_F(EditingTest, LineCommandsAndTheirKeys) {
+    EditView& view = editorWith(u"<p>\n  one two\nlast");
+    EditDocument& text = *view.editDocument();
+    // Duplicate Line on the last line without a break: the line stands twice.
+    view.setCaretOffset(text.lineStart(2), true);
+    form().EditDuplicateLineClick();
+    EXPECT_EQ(text.text(), u"<p>\n  one two\nlast\nlast");
+    // Shift+Tab with a selection unindents the selected lines.
+    view.setSelectionOffsets(0, text.lineStart(2));
+    form().IndentBtnClick();
+    EXPECT_NE(text.lineText(0), u"<p>");
+    form().UnindentBtnClick();
+    form().UnindentBtnClick();
+    EXPECT_EQ(text.lineText(1), u"one two");
+    // The menu items carry the keys their captions and hints name.
+    struct Key { QAction* item; QKeySequence keys; };
+    const Key keys[] = {
+        {form().ui->EditDuplicateLine, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {form().ui->EditDeleteLine, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y)},
+        {form().ui->EditGoToLine, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {form().ui->EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {form().ui->EditRedoHidden, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {form().ui->SpTBXItem8, QKeySequence(Qt::SHIFT | Qt::Key_Backtab)},
+        {form().ui->EditCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {form().ui->EditPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {form().ui->EditSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {form().ui->EditDeleteWordToLeft, QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
+    };
+    // Two items of the window with one key would both be dead: each key of these commands has one item.
+    const QList<QAction*> all = form().findChildren<QAction*>();
+    for (const Key& key : keys) {
+        ASSERT_NE(key.item, nullptr);
+        EXPECT_EQ(key.item->shortcut(), key.keys) << key.item->text().toStdString();
+        const auto holders =
+            std::count_if(all.begin(), all.end(), [&](QAction* a) { return a->shortcut() == key.keys; });
+        EXPECT_EQ(holders, 1) << key.keys.toString().toStdString();
+    }
+    form().EditDeleteLineClick();
+    EXPECT_EQ(text.lineCount(), 3);
+}
+
+TEST_F(EditingTest, UndoOfAMajorChangeSwapsTheCopyBackAndRedoReturns) {
+    fileinfoclass* other = nullptr;
+    open({}, 0, &other);
+    other->editDocument->setText(u"other");
+    fileinfoclass* before = nullptr;
+    open({}, 0, &before);
+    before->editDocument->setText(u"before the tool");
+    before->editDocument->setSavePoint();
+    // A tool's change: a new document takes the slot and keeps the old one as its undo copy.
+    auto after = std::make_unique<fileinfoclass>(&documents());
+    after->editDocument->setText(u"after the tool");
+    const std::int32_t index = documents().indexOf(before);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(documents().setPointer(after.get(), static_cast<std::uint32_t>(index), false, 1));
+    after->setUndoCopy(before, u"Tidy & Fix");
+    ASSERT_GE(tabinfoclass::UpdateForFileInfoChange(strips(), after.get(), before, &documents(), 2), 0);
+    fileinfoclass* tool = after.release();
+    form().selectTab(nullptr, tool, nullptr, 0);
+    ASSERT_EQ(form().getCurrentFileInfo(), tool);
+
+    form().Edit1Popup();
+    EXPECT_TRUE(form().ui->EditUndoLastMajorChange->isEnabled());
+    EXPECT_EQ(form().ui->EditUndoLastMajorChange->text(), QStringLiteral("Undo Tidy && Fix"));
+    EXPECT_FALSE(form().ui->EditRedoLastMajorChange->isEnabled());
+
+    // Nothing in the editor to undo: the question names the change; a modified document asks again.
+    tool->editDocument->clearUndo();
+    tool->editDocument->setModified();
+    form().ui->LMDEdit1->setFocus();
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
+    script.reply(kIdYes);
+    script.reply(kIdYes);
+    form().EditUndoClick();
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].text, u"Are you sure you want to undo \"Tidy & Fix\"?");
+    EXPECT_EQ(script.shown()[1].instruction, u"Undo and lose changes?");
+    EXPECT_EQ(form().getCurrentFileInfo(), before);
+    EXPECT_EQ(documents().getPointer(static_cast<std::uint32_t>(index)), before);
+    EXPECT_EQ(before->redoCopy, tool);
+    EXPECT_EQ(before->owner, &documents());
+    EXPECT_EQ(tool->owner, nullptr);
+    EXPECT_EQ(form().ui->LMDEdit1->editDocument(), before->editDocument);
+    EXPECT_TRUE(before->editDocument->isModified());
+    EXPECT_EQ(other->editDocument->text(), u"other");
+
+    form().Edit1Popup();
+    EXPECT_EQ(form().ui->EditRedoLastMajorChange->text(), QStringLiteral("Redo Tidy && Fix"));
+    script.reply(kIdNo);
+    form().EditRedoLastMajorChangeClick();  // the copy is marked modified: asks first
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].instruction, u"Redo and lose changes?");
+    EXPECT_EQ(form().getCurrentFileInfo(), before);
+    script.reply(kIdYes);
+    form().EditRedoLastMajorChangeClick();
+    EXPECT_EQ(form().getCurrentFileInfo(), tool);
+    EXPECT_EQ(tool->undoCopy, before);
+    EXPECT_EQ(before->majorChangeName.toU16String(), u"Tidy & Fix");
+}
+
+TEST_F(EditingTest, UndoWithNothingLeftAndNoCopyAsksNothing) {
+    editorWith(u"text");
+    form().ui->LMDEdit1->editDocument()->clearUndo();
+    form().EditUndoClick();
+    form().EditRedoClick();
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(EditingTest, GoToLineBoxesMoveTheCaretOrReportTheParts) {
+    EditView& view = editorWith(u"first\nsecond line\nthird");
+    struct Case {
+        const char16_t* line;
+        const char16_t* position;
+        std::int32_t caret;           // expected caret afterwards
+        const char16_t* caption;      // the message, or null
+    };
+    const Case cases[] = {
+        {u"2", u"", 6, nullptr},
+        {u"3", u"3", 20, nullptr},
+        {u"2", u"99", 17, nullptr},  // past the line's end: its end
+        {u"abc", u"", 17, u"Zolvane: Invalid Line Number"},
+        {u"-1", u"", 17, u"Zolvane: Invalid Line Number"},
+        {u"4", u"", 17, u"Zolvane: Invalid Line Number"},
+        {u"12345678901234567890", u"", 17, u"Zolvane: Invalid Line Number"},
+        {u"", u"0", 17, u"Zolvane: Invalid Character Position"},
+        {u"", u"+", 17, u"Zolvane: Invalid Character Position"},
+        {u"x", u"2", 7, u"Zolvane: Invalid Line Number"},  // the caret's line, still reported
+        {u"", u"", 7, nullptr},
+    };
+    view.setCaretOffset(17, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.line).toStdString() + "/" + QString::fromUtf16(c.position).toStdString());
+        const std::size_t shown = script.shown().size();
+        if (c.caption) script.reply(kIdOk);
+        form().goToLineBoxes(c.line, c.position);
+        EXPECT_EQ(view.caretOffset(), c.caret);
+        if (c.caption) {
+            ASSERT_EQ(script.shown().size(), shown + 1);
+            EXPECT_EQ(script.shown().back().caption, c.caption);
+        } else {
+            EXPECT_EQ(script.shown().size(), shown);
+        }
+    }
+    // The dialog: its label names the range; Cancel moves nothing.
+    script.reply(ModalReply{QDialog::Rejected, {}, {}, [](QDialog& dialog) {
+                                auto* label = dialog.findChild<QLabel*>();
+                                ASSERT_NE(label, nullptr);
+                                EXPECT_EQ(label->text(), QStringLiteral("Go to &line (1-3):"));
+                            }});
+    form().EditGoToLineClick();
+    EXPECT_EQ(view.caretOffset(), 7);
+}
+
+TEST_F(EditingTest, NumberedBookmarksFollowEditsOnARealDocument) {
+    fileinfoclass* d = nullptr;
+    open(file("marks.htm", "<html>\n<body>\n<p>one</p>\n<p>two</p>\n</body>\n</html>\n"), 0, &d);
+    ASSERT_NE(d, nullptr);
+    EditView& view = *form().ui->ActiveEditView;
+    EditDocument& text = *d->editDocument;
+    view.setCaretOffset(text.lineStart(2) + 3, true);
+    form().setBookmark(1);
+    view.setCaretOffset(text.lineStart(3), true);
+    form().setBookmark(2);
+    EXPECT_NE(form().ui->StatusTextStatusBarLabel->text(), QStringLiteral("Deleted old bookmark."));
+    // Lines inserted above move them; setting one again replaces the old one.
+    text.insertText(0, u"<!-- a -->\n<!-- b -->\n");
+    form().goToBookmark(1);
+    EXPECT_EQ(view.caretOffset(), text.lineStart(4) + 3);
+    view.setCaretOffset(text.lineStart(0), true);
+    TZOLQEForm::resetStatusGate();  // the opening's coloured status text would keep a plain one out
+    form().setBookmark(2);
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), QStringLiteral("Deleted old bookmark."));
+    EXPECT_EQ(text.bookmarks().line(2), 0);
+    // A deleted line hands its bookmark on to the line that takes its place.
+    text.deleteText(text.lineStart(4), text.lineStart(5) - text.lineStart(4));
+    form().goToBookmark(1);
+    EXPECT_EQ(text.lineFromOffset(view.caretOffset()), 4);
+    // Missing marks move nothing; the submenus show which exist.
+    const std::int32_t caret = view.caretOffset();
+    form().goToBookmark(7);
+    EXPECT_EQ(view.caretOffset(), caret);
+    form().EditGotoBookmarkPopup();
+    form().EditToggleBookmarkPopup();
+    for (QAction* item : form().ui->EditGotoBookmark->actions())
+        EXPECT_EQ(item->isEnabled(), item->data().toInt() == 1 || item->data().toInt() == 2);
+    for (QAction* item : form().ui->EditToggleBookmark->actions())
+        EXPECT_EQ(item->isChecked(), item->data().toInt() == 1 || item->data().toInt() == 2);
+}
+
+TEST_F(EditingTest, FoldCommandsAndTheBarToggles) {
+    prg->interfaceSettings->Flags4 |= interfaceclass::kFlags4FoldBar;
+    form().applySettings(TZOLQEForm::kApplyEditViewsOnly);
+    fileinfoclass* d = nullptr;
+    open(file("fold.htm", "<html>\n<body>\n<div>\n<p>\none\n</p>\n</div>\n</body>\n</html>\n"), 0, &d);
+    ASSERT_NE(d, nullptr);
+    EditView& view = *form().ui->ActiveEditView;
+    form().EditFoldFoldAllClick();
+    EXPECT_TRUE(view.isFolded(0));
+    EXPECT_TRUE(view.isFolded(2));
+    form().EditFoldUnfoldAllClick();
+    EXPECT_FALSE(view.isFolded(0));
+    form().EditFoldFoldAllTopFoldsClick();
+    EXPECT_TRUE(view.isFolded(0));
+    EXPECT_FALSE(view.isFolded(2));
+    form().EditFoldUnfoldAllTopFoldsClick();
+    EXPECT_FALSE(view.isFolded(0));
+    // Fold Current Top folds the caret's enclosing fold; outside any fold it beeps.
+    int beeps = 0;
+    setBeepHook([&] { ++beeps; });
+    view.setCaretOffset(d->editDocument->lineStart(4), true);
+    form().EditFoldFoldCurrentTopClick();
+    EXPECT_TRUE(view.isFolded(3));
+    form().EditFoldUnfoldAllClick();
+    view.setCaretOffset(d->editDocument->lineStart(9), true);
+    form().EditFoldFoldCurrentTopClick();
+    EXPECT_EQ(beeps, 1);
+    setBeepHook({});
+    // Fold All Here: only inside the caret's enclosing fold.
+    view.setCaretOffset(d->editDocument->lineStart(2), true);
+    form().EditFoldFoldTopsHereClick(form().ui->EditFoldFoldAllHere);
+    EXPECT_TRUE(view.isFolded(2));
+    EXPECT_FALSE(view.isFolded(0));
+    // The toggles flip their bits.
+    const std::uint32_t flags4 = prg->interfaceSettings->Flags4;
+    form().ViewBookmarkGutterClick();
+    EXPECT_EQ(prg->interfaceSettings->Flags4, flags4 ^ interfaceclass::kFlags4BookmarkBar);
+    EXPECT_EQ(form().ui->ViewBookmarkGutter->isChecked(),
+              (prg->interfaceSettings->Flags4 & interfaceclass::kFlags4BookmarkBar) != 0);
+    const std::uint32_t flags3 = prg->interfaceSettings->Flags3;
+    form().ViewWrapBookmarkClick();
+    EXPECT_EQ(prg->interfaceSettings->Flags3, flags3 ^ interfaceclass::kFlags3WrapSymbol);
+}
+
+TEST_F(EditingTest, PopupsEnableByTheDocument) {
+    EditView& view = editorWith(u"   \n\t");
+    form().EditorPopupMenuPopup();
+    EXPECT_FALSE(form().ui->EditorPopupSelectAll->isEnabled());
+    EXPECT_FALSE(form().ui->EditorPopupToggleBookmarkLink->isEnabled());
+    EXPECT_FALSE(form().ui->EditorPopupFoldLink->isEnabled());
+    view.editDocument()->setText(u"<p>");
+    form().EditorPopupMenuPopup();
+    EXPECT_TRUE(form().ui->EditorPopupSelectAll->isEnabled());
+    EXPECT_TRUE(form().ui->EditorPopupGotoBookmarkLink->isEnabled());
+}
+
+}  // namespace
