@@ -51,6 +51,9 @@ msginfoclass* messageOfNode(const QTreeWidgetItem* node) {
     return node ? static_cast<msginfoclass*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
 
+/// Ctrl+C, which copies a results view's messages.
+bool isCopyKey(const QKeyEvent& key) { return key.key() == Qt::Key_C && (key.modifiers() & Qt::ControlModifier); }
+
 }  // namespace
 
 /// Forwards the focus, key and mouse events of the results lists and trees to the window's handlers.
@@ -63,6 +66,12 @@ protected:
         auto* view = qobject_cast<QAbstractItemView*>(watched);
         if (!view) return false;
         if (event->type() == QEvent::FocusIn && qobject_cast<ReportListView*>(view)) form_.ResultsListViewEnter();
+        // Ctrl+C copies the view's messages, not the editor's selection: the view takes the key before the
+        // window's Copy item does.
+        if (event->type() == QEvent::ShortcutOverride && isCopyKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && form_.ResultsViewKeyPress(view, *static_cast<QKeyEvent*>(event)))
             return true;
         return false;
@@ -188,7 +197,7 @@ void TZOLQEForm::jumpFromResultsView(QAbstractItemView* view, int mode) {
 }
 
 bool TZOLQEForm::ResultsViewKeyPress(QAbstractItemView* view, const QKeyEvent& key) {
-    if (!view || key.key() != Qt::Key_C || !(key.modifiers() & Qt::ControlModifier)) return false;
+    if (!view || !isCopyKey(key)) return false;
     copySelectedMessage();
     return true;
 }
