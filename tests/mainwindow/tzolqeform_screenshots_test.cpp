@@ -5,12 +5,12 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
+#include "tests/testsupport/menushot.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
-#include <QPainter>
 
 #include <sys/stat.h>
 
@@ -75,22 +75,7 @@ TEST_F(DocumentCommandShots, ReloadQuestionSaveQuestionAndTemplateMenu) {
     form().FileNewFromTemplatePopup();
     QMenu* more = menu->findChild<QMenu*>(QStringLiteral("FileNewFromTemplateMore"));
     ASSERT_NE(more, nullptr);
-    menu->popup(QPoint(0, 0));
-    waitForEvents(50);
-    menu->setActiveAction(more->menuAction());
-    more->popup(QPoint(menu->width(), menu->actionGeometry(more->menuAction()).top()));
-    waitForEvents(50);
-    const QImage main = menu->grab().toImage(), sub = more->grab().toImage();
-    const int top = menu->actionGeometry(more->menuAction()).top();
-    QImage both(main.width() + sub.width(), std::max(main.height(), top + sub.height()), QImage::Format_RGB32);
-    both.fill(Qt::white);
-    QPainter painter(&both);
-    painter.drawImage(0, 0, main);
-    painter.drawImage(main.width(), top, sub);
-    painter.end();
-    more->hide();
-    menu->hide();
-    save(both, "new-from-template-menu.png");
+    save(grabMenuWithSubmenu(*menu, *more), "new-from-template-menu.png");
 }
 
 }  // namespace

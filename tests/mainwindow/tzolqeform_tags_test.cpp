@@ -12,12 +12,12 @@
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/menushot.h"
 
 #include <QAction>
 #include <QColorDialog>
 #include <QDir>
 #include <QMenu>
-#include <QPainter>
 #include <QTest>
 
 #include <cstdio>
@@ -379,21 +379,7 @@ TEST_F(TagsTest, MenuAndDateTimeScreenshots) {
     ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
     QMenu* tags = form().ui->TagsMenu;
     QMenu* dates = form().ui->TagsInsertTimeDateSubmenu;
-    tags->popup(QPoint(0, 0));
-    waitForEvents(50);
-    tags->setActiveAction(dates->menuAction());
-    dates->popup(QPoint(tags->width(), tags->actionGeometry(dates->menuAction()).top()));
-    waitForEvents(50);
-    const QImage main = tags->grab().toImage(), sub = dates->grab().toImage();
-    const int top = tags->actionGeometry(dates->menuAction()).top();
-    QImage both(main.width() + sub.width(), std::max(main.height(), top + sub.height()), QImage::Format_RGB32);
-    both.fill(Qt::white);
-    QPainter painter(&both);
-    painter.drawImage(0, 0, main);
-    painter.drawImage(main.width(), top, sub);
-    painter.end();
-    dates->hide();
-    tags->hide();
+    const QImage both = grabMenuWithSubmenu(*tags, *dates);
     const QString path = shots.filePath(QStringLiteral("tags-menu-date-time.png"));
     ASSERT_TRUE(both.save(path));
     std::printf("saving screenshot: %s\n", path.toUtf8().constData());
