@@ -120,7 +120,11 @@ void TZOLQEForm::TagsInsertTimeDateSubmenuPopup() {
         // The value is outside text: an "&" in it must show, not mark a key.
         QString caption = toQString(dateTimeText(entry.kind, now));
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        item->setText(QLatin1Char('"') + caption + QString::fromUtf16(entry.label));
+        // The description takes the place after the tab where a menu shows an item's key: the key follows it.
+        QString label = QString::fromUtf16(entry.label);
+        if (!item->shortcut().isEmpty())
+            label += QStringLiteral("  ") + item->shortcut().toString(QKeySequence::NativeText);
+        item->setText(QLatin1Char('"') + caption + label);
     }
 }
 

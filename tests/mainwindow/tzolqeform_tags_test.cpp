@@ -349,7 +349,9 @@ TEST_F(TagsTest, DateAndTimeItemsAndTheirCaptions) {
     form().TagsInsertTimeDateSubmenuPopup();
     EXPECT_EQ(form().ui->TagsDateTimeDate3->text(), "\"Tuesday, December 15, 2026\" \t(Date with Full Names)");
     EXPECT_EQ(form().ui->TagsDateTimeDateTime3->text(), "\"Tuesday, December 15, 2026 2:05:09 PM\"");
-    EXPECT_EQ(form().ui->TagsDateTimeTimeDate->text(), "\"14:05 Tuesday, December 15, 2026\" \t(Ti&me then Date)");
+    // An item with a key shows it after its description.
+    EXPECT_EQ(form().ui->TagsDateTimeTimeDate->text(),
+              "\"14:05 Tuesday, December 15, 2026\" \t(Ti&me then Date)  Ctrl+Shift+T");
 
     upperCase(true);
     setMarked(u"|");
