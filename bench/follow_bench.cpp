@@ -13,6 +13,7 @@
 #include "bench/batchbenchhost.h"
 #include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
+#include "core/char16.h"
 #include "core/strstoreexw.h"
 #include "editor/parserclass.h"
 #include "engine/include/zolengine_ids.h"
@@ -138,7 +139,7 @@ private:
         fs::create_directories(bigFolder);
         static const char* const kExtensions[] = {".html", ".css", ".html", ".txt"};
         for (int i = 0; i < kFiles; ++i) {
-            std::ofstream(bigFolder / ("f" + std::to_string(i) + kExtensions[i % 4]));
+            std::ofstream(bigFolder / joinText({"f", std::to_string(i), kExtensions[i % 4]}));
         }
     }
 

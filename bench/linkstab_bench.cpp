@@ -127,6 +127,17 @@ void BM_LinksRefreshWithoutCheck(benchmark::State& state) {
     report(state, longest);
 }
 
+/// Ends the last round, starts a new one over a new result (its list filled first when listShown) and lets a few
+/// statuses come in.
+void startRoundWithStatuses(Window& w, bool listShown) {
+    w.finishRound();
+    if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
+    w.newResult();
+    if (listShown) w.document->updateLinksResults(fileinfoclass::kFillForce);
+    w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
+    waitForEvents(5);
+}
+
 /// The refresh at a round's notice while the round runs: the statuses that arrived are read for every link.
 /// Argument 1: the list shows the document while the round runs, as when the check starts from the Links tab, so
 /// the progress notices before the end bring its rows up to date; 0: it does not.
@@ -135,12 +146,7 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.finishRound();
-        if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
-        w.newResult();
-        if (state.range(0)) w.document->updateLinksResults(fileinfoclass::kFillForce);
-        w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
-        waitForEvents(5);  // a few statuses in
+        startRoundWithStatuses(w, state.range(0) != 0);
         state.ResumeTiming();
         const auto start = Clock::now();
         prg->runtimeState->addCommand(u"-LinkCheckMessage 101", 0);
@@ -158,12 +164,7 @@ void BM_LinkRowsAtNoticeWhileChecking(benchmark::State& state) {
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.finishRound();
-        if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
-        w.newResult();
-        w.document->updateLinksResults(fileinfoclass::kFillForce);
-        w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
-        waitForEvents(5);  // a few statuses in
+        startRoundWithStatuses(w, true);
         state.ResumeTiming();
         const auto start = Clock::now();
         w.document->refreshLinkRows();

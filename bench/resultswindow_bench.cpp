@@ -6,6 +6,7 @@
 // Warm: the window, the document and its text exist before timing; each timed refresh starts from a fresh copy of
 // the result (a new check), made outside the timed region, so every refresh imports again.
 #include "bench/benchwindow.h"
+#include "core/char16.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/reportlistview.h"
@@ -28,11 +29,6 @@ namespace {
 
 using ScriptFunction = std::int32_t (*)(const char16_t*);
 
-std::u16string decimal(int value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 /// 10,000 messages in every run (the editor marks at most 10,001 message lines); the links vary.
 constexpr int kMessages = 10000;
 
@@ -40,14 +36,15 @@ constexpr int kMessages = 10000;
 std::u16string resultScript(int n) {
     std::u16string script;
     for (int i = 0; i < kMessages; ++i)
-        script += u"message\t" + decimal(1 + i % 4) + u"\t" + decimal(1 + i) + u"\t1\t4\t0\t" + decimal(100 + i % 50) +
-                  u"\t0\t0\t1\t\t-\tElement \"p\" is not closed before line " + decimal(i + 2) + u".\n";
+        script += joinText({u"message\t", decimalText(1 + i % 4), u"\t", decimalText(1 + i), u"\t1\t4\t0\t",
+                            decimalText(100 + i % 50), u"\t0\t0\t1\t\t-\tElement \"p\" is not closed before line ",
+                            decimalText(i + 2), u".\n"});
     std::u16string links = u"texts\tlinks", types = u"texts\tlinkstypes", lines = u"integers\tlinks_line",
                    characters = u"integers\tlinks_char";
     for (int i = 0; i < n; ++i) {
-        links += u"\thttp://example.invalid/page" + decimal(i % 2000) + u".html";
+        links += joinText({u"\thttp://example.invalid/page", decimalText(i % 2000), u".html"});
         types += i % 3 == 0 ? u"\timg src" : u"\ta href";
-        lines += u"\t" + decimal(1 + i);
+        lines += joinText({u"\t", decimalText(1 + i)});
         characters += u"\t5";
     }
     return script + links + u"\n" + types + u"\n" + lines + u"\n" + characters + u"\n";
@@ -102,7 +99,7 @@ void BM_ResultsRefresh(benchmark::State& state) {
     fileinfoclass& document = *window.document;
     const int n = static_cast<int>(state.range(0));
     std::u16string text;
-    for (int i = 0; i < std::max(n, kMessages); ++i) text += u"<p>Line " + decimal(i) + u" <a href=\"page.html\">link</a>\n";
+    for (int i = 0; i < std::max(n, kMessages); ++i) text += u"<p>Line " + decimalText(i) + u" <a href=\"page.html\">link</a>\n";
     document.editDocument->setText(text);
     const std::u16string script = resultScript(n);
     constexpr std::uint32_t kRefresh = fileinfoclass::kFillForce | fileinfoclass::kResultsFillLinks;

@@ -338,13 +338,7 @@ TEST_F(TagsTest, DateAndTimeItemsAndTheirCaptions) {
     ASSERT_GE(configuration, 0);
     engineEntryPoints().ZOLSetStringW(configuration, ZOLENGINE_OPTION_TIME_PICTURE, u"HH':'mm");
     engineEntryPoints().ZOLSetStringW(configuration, ZOLENGINE_OPTION_DATE_PICTURE, u"dddd',' MMMM d',' yyyy");
-    SystemTime now;
-    now.year = 2026;
-    now.month = 12;
-    now.day = 15;
-    now.hour = 14;
-    now.minute = 5;
-    now.second = 9;
+    SystemTime now{.year = 2026, .month = 12, .day = 15, .hour = 14, .minute = 5, .second = 9};
     form().dateTimeClock = [&now] { return now; };
     form().TagsInsertTimeDateSubmenuPopup();
     EXPECT_EQ(form().ui->TagsDateTimeDate3->text(), "\"Tuesday, December 15, 2026\" \t(Date with Full Names)");
@@ -368,15 +362,7 @@ TEST_F(TagsTest, DateAndTimeItemsAndTheirCaptions) {
 }
 
 TEST_F(TagsTest, MenuAndDateTimeScreenshots) {
-    form().dateTimeClock = [] {
-        SystemTime now;
-        now.year = 2026;
-        now.month = 12;
-        now.day = 15;
-        now.hour = 9;
-        now.minute = 30;
-        return now;
-    };
+    form().dateTimeClock = [] { return SystemTime{.year = 2026, .month = 12, .day = 15, .hour = 9, .minute = 30}; };
     const QDir shots{QStringLiteral(ZOL_SCREENSHOT_FOLDER)};
     ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
     QMenu* tags = form().ui->TagsMenu;
