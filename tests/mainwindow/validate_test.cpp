@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -389,7 +390,14 @@ struct FaultyEngine {
     static std::int32_t run(std::intptr_t owner, std::int32_t configuration, std::int32_t job, std::int32_t mode) {
         if (++runs >= faultFrom) {
             if (fault == Fault::Fail) return -10;  // a failure the engine reports itself: no error box of ours
-            ZOLQEForm->CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder);
+            // The user closes them: on the main thread, which answers events while a check runs on a worker.
+            const auto closeAll = [] {
+                ZOLQEForm->CloseALLFiles(TZOLQEForm::kCloseNoQuestions | TZOLQEForm::kCloseNoPlaceholder);
+            };
+            if (QThread::currentThread() == qApp->thread())
+                closeAll();
+            else
+                QMetaObject::invokeMethod(qApp, closeAll, Qt::BlockingQueuedConnection);
         }
         return realRun(owner, configuration, job, mode);
     }
