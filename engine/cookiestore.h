@@ -1,11 +1,11 @@
 // cookiestore.h - the engine's cookie store: what servers set, kept for the run and handed back for requests.
 //
-// A subset of RFC 6265: Domain (domain matching, host-only cookies without it, no domain that is an IP address or
-// has no dot unless it is the host itself, no domain that is a public suffix unless it is the host itself), Path (the default path and path matching), Expires and Max-Age
-// (Max-Age wins; an expired cookie deletes the one it replaces), Secure (sent over https only and accepted only
-// from https). The editor's web requests, the batch downloads and the link checker's own requests all read from
-// and write into the one store; one mutex guards it. Times are whole seconds since 1970, given by the caller so
-// tests need no clock.
+// A subset of RFC 6265: Domain (domain matching, host-only cookies without it, no domain that is an IP address,
+// and none that is a public suffix, a name without a dot among them, unless it is the host itself), Path (the
+// default path and path matching), Expires and Max-Age (Max-Age wins; an expired cookie deletes the one it
+// replaces), Secure (sent over https only and accepted only from https). The editor's web requests, the batch
+// downloads and the link checker's own requests all read from and write into the one store; one mutex guards it.
+// Times are whole seconds since 1970, given by the caller so tests need no clock.
 #pragma once
 
 #include "engine/include/zolengine_abi.h"
