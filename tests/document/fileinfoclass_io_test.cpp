@@ -457,8 +457,9 @@ TEST_F(DocumentIo, APageDeclaringUtf8WithAnInvalidByteOpensAsUtf8WithTheNotice) 
     }
     // Without a declaration, bytes that are not all UTF-8 stay in the ANSI page.
     FileDocument undeclared(folder_, "other.htm", "<head></head><p>caf\xE9 \xC3\xA9</p>");
-    ASSERT_EQ(loadDocumentFile(&undeclared.document, undeclared.document.path, undeclared.document.editDocument, -1), 0);
-    EXPECT_EQ(undeclared.document.editDocument->codePage(), 0);
+    fileinfoclass& document = undeclared.document;
+    ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, -1), 0);
+    EXPECT_EQ(document.editDocument->codePage(), 0);
 }
 
 TEST_F(DocumentIo, SavesInTheChosenEncodingAndLineBreak) {
