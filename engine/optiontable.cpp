@@ -148,6 +148,15 @@ constexpr OptionDef kConfigurationOptions[] = {
      .label = u"Stall time-out (ms)",
      .minimum = 1,
      .maximum = 600000},
+    // A server that sends a byte now and then keeps clear of the stall time-out: this ends the link's check.
+    {.id = ZOLENGINE_OPTION_LINK_TIME_LIMIT,
+     .kind = K::Integer,
+     .defaultValue = 30000,
+     .registryName = u"LinkTimeLimit",
+     .page = OptionPage::LinkChecking,
+     .label = u"Time limit per link (ms)",
+     .minimum = 1,
+     .maximum = 600000},
     // file of the loaded configuration; none when built in
     {.id = ZOLENGINE_OPTION_CONFIGURATION_FILE, .kind = K::Text, .readOnly = true},
     // loaded configuration's name
