@@ -315,8 +315,10 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
         result.statusText = transfer.reasonPhrase().empty() ? std::u16string(u"Request failed") : transfer.reasonPhrase();
         result.checkInfo = u"Error: " + result.statusText;
         if (timedOut) {
-            result.checkInfo += u"; the check of one link may take " + decimal(settings.linkTimeLimitMs / 1000) +
-                                u" s at most.";
+            const std::uint64_t ms = settings.linkTimeLimitMs;
+            const std::u16string limit = ms % 1000 == 0 ? decimal(static_cast<std::int64_t>(ms / 1000)) + u" s"
+                                                        : decimal(static_cast<std::int64_t>(ms)) + u" ms";
+            result.checkInfo += u"; the check of one link may take " + limit + u" at most.";
         }
         if (tls && !transfer.sslHandshakeRespMsg().empty()) {
             result.checkInfo += u": " + transfer.sslHandshakeRespMsg();

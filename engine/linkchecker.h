@@ -48,6 +48,9 @@ struct LinkResult {
     std::int32_t responseMs = -1;                      ///< 25017: until the final response's header ended
 };
 
+/// The default of option 4053: the longest the check of one link may take, in milliseconds.
+inline constexpr std::int32_t kDefaultLinkTimeLimitMs = 30000;
+
 /// How a round checks, read from the configuration the round was started with.
 struct LinkCheckSettings {
     int threads = 4;
@@ -60,7 +63,7 @@ struct LinkCheckSettings {
     /// Most body bytes counted for one link: beyond them the link counts as answered and the transfer ends.
     std::uint64_t maxCountedBytes = std::uint64_t{4} * 1024 * 1024;
     /// Longest time the check of one link may take, all its requests together, in milliseconds (option 4053).
-    std::uint64_t linkTimeLimitMs = 30000;
+    std::uint64_t linkTimeLimitMs = kDefaultLinkTimeLimitMs;
     /// Where progress notices go (the kind-7 job's first 8002 line; 0: nowhere) and their message number.
     std::intptr_t window = 0;
     std::int32_t message = 0;
