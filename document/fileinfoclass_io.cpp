@@ -31,6 +31,7 @@
 #include "program/volatileclass.h"
 #include "support/filestorew.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -239,6 +240,16 @@ DocumentLoadProbe& documentLoadProbe() noexcept {
     return probe;
 }
 
+/// Whether bytes beyond ASCII declare UTF-8 in a meta element of their first kDeclaredCharsetBytes, wherever it
+/// stands: the sniff at the start of a file reads a meta element only after a doctype or an html tag, and only
+/// in its first 1,024 bytes.
+bool declaresUtf8(const char* bytes, std::size_t size) {
+    const std::size_t n = std::min(size, kDeclaredCharsetBytes);
+    if (std::none_of(bytes, bytes + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return false;
+    const std::string head(bytes, n);  // zero-terminated for the sniffer
+    return detectCharsetOfBuffer(head.c_str(), kSniffHtml) == kCodePageUtf8;
+}
+
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
 
 }  // namespace
@@ -359,13 +370,14 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
         const auto count = static_cast<std::size_t>(size);
         const int detected =
             detectBytesEncoding(bytes, count, kSniffDefault, &kind, utf16Hint ? kCharsetUtf16NoBom : 0);
-        // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here);
-        // else it is read in the ANSI page.
+        // A file with neither a mark nor a declared charset is UTF-8 when its bytes say so (the norm here), or
+        // when it declares UTF-8 where the sniff at its start does not look (its invalid bytes then become
+        // U+FFFD, and the user is told); else it is read in the ANSI page.
         int used = kCodePageAnsi;
         if (utf16Hint && (detected == 1200 || detected == 1201)) used = detected;
         else if (codePage >= 0) used = codePage;
         else if (detected >= 0) used = detected;
-        else if (isUtf8WithNonAscii(bytes, count)) used = kCodePageUtf8;
+        else if (isUtf8WithNonAscii(bytes, count) || declaresUtf8(bytes, count)) used = kCodePageUtf8;
         if (const DocumentLoadProbe probe = documentLoadProbe()) probe(path);
         return used;
     };

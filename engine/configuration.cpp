@@ -308,6 +308,7 @@ LinkOptions Configuration::linkOptions() {
     options.threads = number(ZOLENGINE_OPTION_LINK_THREADS);
     options.connectMs = number(ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT);
     options.stallMs = number(ZOLENGINE_OPTION_LINK_STALL_TIMEOUT);
+    options.timeLimitMs = number(ZOLENGINE_OPTION_LINK_TIME_LIMIT);
     options.proxyOptions = number(ZOLENGINE_OPTION_PROXY_OPTIONS);
     options.network = word(ZOLENGINE_OPTION_NETWORK_OPTIONS);
     options.batch = word(ZOLENGINE_OPTION_BATCH_OPTIONS);

@@ -41,6 +41,7 @@ struct LinkOptions {
     std::int32_t threads = 0;        ///< 4050
     std::int32_t connectMs = 0;      ///< 4051
     std::int32_t stallMs = 0;        ///< 4052
+    std::int32_t timeLimitMs = 0;    ///< 4053
     std::int32_t proxyOptions = 0;   ///< 4003
     std::uint32_t network = 0;       ///< 1004
     std::uint32_t batch = 0;         ///< 1041

@@ -3,6 +3,8 @@
 
 #include "core/char16.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <charconv>
@@ -121,7 +123,36 @@ bool parseTime(std::string_view token, int& h, int& m, int& s) {
     return true;
 }
 
+/// The suffixes of several labels that most sites live under, for a system without a public suffix list. Names
+/// of one label are public suffixes anyway.
+constexpr std::string_view kBuiltInSuffixes[] = {
+    "ac.jp",        "ac.uk",           "appspot.com",    "azurewebsites.net", "blogspot.com",  "cloudfront.net",
+    "co.in",        "co.jp",           "co.nz",          "co.uk",             "co.za",         "com.au",
+    "com.br",       "com.cn",          "com.mx",         "com.tr",            "com.tw",        "edu.au",
+    "github.io",    "gitlab.io",       "go.jp",          "gov.au",            "gov.uk",        "herokuapp.com",
+    "ltd.uk",       "me.uk",           "ne.jp",          "net.au",            "netlify.app",   "or.jp",
+    "org.au",       "org.uk",          "pages.dev",      "plc.uk",            "vercel.app",
+};
+
+/// The system's list: the newer of libpsl's compiled-in data and the installed list file. Null when there is
+/// neither. Read once and never freed, since link-check threads may look up suffixes until the process ends.
+const psl_ctx_t* systemSuffixes() {
+    static const psl_ctx_t* const suffixes = psl_latest(nullptr);
+    return suffixes;
+}
+
 }  // namespace
+
+bool isBuiltInPublicSuffix(std::string_view domain) {
+    if (domain.find('.') == std::string_view::npos) return true;
+    return std::find(std::begin(kBuiltInSuffixes), std::end(kBuiltInSuffixes), domain) != std::end(kBuiltInSuffixes);
+}
+
+bool isPublicSuffix(std::string_view domain) {
+    const psl_ctx_t* suffixes = systemSuffixes();
+    if (!suffixes) return isBuiltInPublicSuffix(domain);
+    return psl_is_public_suffix2(suffixes, std::string(domain).c_str(), PSL_TYPE_ANY) != 0;
+}
 
 CookieStore& CookieStore::instance() {
     static CookieStore store;
@@ -231,8 +262,9 @@ bool CookieStore::set(std::string_view setCookie, std::string_view url, std::int
         cookie.hostOnly = true;
     } else {
         if (!domainMatches(request.host, domain)) return false;
-        // A bare top-level name ("com") would reach every site below it.
-        if (domain != request.host && domain.find('.') == std::string::npos) return false;
+        // A public suffix ("com", "co.uk", "github.io") would reach every site registered below it. A host that
+        // is one itself may still set a cookie for itself alone.
+        if (domain != request.host && isPublicSuffix(domain)) return false;
         cookie.domain = domain;
         cookie.hostOnly = domain == request.host;
     }

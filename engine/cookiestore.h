@@ -1,11 +1,11 @@
 // cookiestore.h - the engine's cookie store: what servers set, kept for the run and handed back for requests.
 //
-// A subset of RFC 6265: Domain (domain matching, host-only cookies without it, no domain that is an IP address or
-// has no dot unless it is the host itself), Path (the default path and path matching), Expires and Max-Age
-// (Max-Age wins; an expired cookie deletes the one it replaces), Secure (sent over https only and accepted only
-// from https). The editor's web requests, the batch downloads and the link checker's own requests all read from
-// and write into the one store; one mutex guards it. Times are whole seconds since 1970, given by the caller so
-// tests need no clock.
+// A subset of RFC 6265: Domain (domain matching, host-only cookies without it, no domain that is an IP address,
+// and none that is a public suffix, a name without a dot among them, unless it is the host itself), Path (the
+// default path and path matching), Expires and Max-Age (Max-Age wins; an expired cookie deletes the one it
+// replaces), Secure (sent over https only and accepted only from https). The editor's web requests, the batch
+// downloads and the link checker's own requests all read from and write into the one store; one mutex guards it.
+// Times are whole seconds since 1970, given by the caller so tests need no clock.
 #pragma once
 
 #include "engine/include/zolengine_abi.h"
@@ -32,7 +32,8 @@ public:
 
     /// Takes one Set-Cookie value (without "Set-Cookie:") received from url (UTF-8). True when it was stored or,
     /// being expired, deleted the cookie it names; false when refused: no http or https url, no name=value pair,
-    /// too long, a Domain the host does not match, Secure from plain http.
+    /// too long, a Domain the host does not match, a Domain that is a public suffix other than the host itself
+    /// (which makes the cookie host-only), Secure from plain http.
     bool set(std::string_view setCookie, std::string_view url, std::int64_t now);
     /// The Cookie header text for a request to url: "a=1; b=2", longer paths first, then older first. Empty when
     /// no cookie matches or url is not an http or https address.
@@ -62,6 +63,13 @@ private:
     std::vector<Cookie> cookies_;
     std::uint64_t serial_ = 0;
 };
+
+/// Whether domain (lower case, without a leading dot) is a public suffix such as "com", "co.uk" or "github.io",
+/// under which unrelated sites register their names: by the system's public suffix list (read once, through
+/// libpsl), or by the small built-in list when the system has none. A name with no dot counts as one.
+bool isPublicSuffix(std::string_view domain);
+/// The same by the small built-in list alone: the best-known suffixes of several labels.
+bool isBuiltInPublicSuffix(std::string_view domain);
 
 /// A cookie object for ZOLGetCookies holding header (UTF-16), owned by the engine until freeCookieObject.
 ZOLCookieObject* newCookieObject(std::u16string header);

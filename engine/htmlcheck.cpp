@@ -500,21 +500,33 @@ private:
     std::unordered_map<std::string, std::int32_t> nameIndex_;
 };
 
-/// The one message of a page nested deeper than limit (or reopening too many font elements), at the start tag
-/// that passes it.
-CheckMessage nestingMessage(const NestingExcess& excess, std::int32_t limit, const LineIndex& lines) {
+std::string decimalText(std::int32_t value) {
     char digits[16];
-    const auto converted = std::to_chars(std::begin(digits), std::end(digits), limit);
+    const auto converted = std::to_chars(std::begin(digits), std::end(digits), value);
+    return std::string(digits, converted.ptr);
+}
+
+/// The one message of a page nested deeper than its limit, reopening too many font elements or with an element of
+/// too many attributes, at the start tag that passes it.
+CheckMessage nestingMessage(const NestingExcess& excess, const HtmlCheckSettings& settings, const LineIndex& lines) {
     CheckMessage m;
     m.type = ZOLENGINE_MESSAGE_ERROR;
-    if (excess.reopenedFonts) {
+    switch (excess.kind) {
+    case ExcessKind::ReopenedFonts:
         m.id = messageIdForKey("FONTS_REOPENED_TOO_OFTEN");
         m.text = utf16FromUtf8("<" + excess.name + "> and the blocks before it reopen too many <font> elements left "
                                "open; the document was not checked");
-    } else {
+        break;
+    case ExcessKind::Attributes:
+        m.id = messageIdForKey("TOO_MANY_ATTRIBUTES");
+        m.text = utf16FromUtf8("<" + excess.name + "> has more than " + decimalText(settings.attributeLimit) +
+                               " attributes; the document was not checked");
+        break;
+    case ExcessKind::Depth:
         m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
-        m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + std::string(digits, converted.ptr) +
+        m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + decimalText(settings.nestingLimit) +
                                " levels deep; the document was not checked");
+        break;
     }
     const auto [line, column] = lines.lineAndColumn(excess.offset);
     m.line = line;
@@ -540,15 +552,27 @@ void gatherDocumentData(TidyDoc doc, std::string_view text, const LineIndex& lin
 
 }  // namespace
 
+namespace {
+
+/// The positive decimal number in the environment variable name; fallback when it is unset or not such a number.
+std::int32_t limitFromEnvironment(const char* name, std::int32_t fallback) {
+    const char* value = std::getenv(name);
+    if (!value) return fallback;
+    const std::string_view text(value);
+    std::int32_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    return error == std::errc() && end == text.data() + text.size() && parsed > 0 ? parsed : fallback;
+}
+
+}  // namespace
+
 std::int32_t configuredNestingLimit() {
-    static const std::int32_t limit = [] {
-        const char* value = std::getenv("ZOLVANE_NESTING_LIMIT");
-        if (!value) return kDefaultNestingLimit;
-        const std::string_view text(value);
-        std::int32_t parsed = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-        return error == std::errc() && end == text.data() + text.size() && parsed > 0 ? parsed : kDefaultNestingLimit;
-    }();
+    static const std::int32_t limit = limitFromEnvironment("ZOLVANE_NESTING_LIMIT", kDefaultNestingLimit);
+    return limit;
+}
+
+std::int32_t configuredAttributeLimit() {
+    static const std::int32_t limit = limitFromEnvironment("ZOLVANE_ATTRIBUTE_LIMIT", kDefaultAttributeLimit);
     return limit;
 }
 
@@ -568,9 +592,10 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
     CheckReport report;
     const LineIndex lines(text);
     // libtidy's parser recurses once per open element: a deep enough page would overflow the stack, and long
-    // before that its time grows with the square of the depth.
-    if (const std::optional<NestingExcess> excess = findNestingExcess(text, settings.nestingLimit)) {
-        report.messages.push_back(nestingMessage(*excess, settings.nestingLimit, lines));
+    // before that its time grows with the square of the depth, as it does with the attributes of one element.
+    if (const std::optional<NestingExcess> excess =
+            findNestingExcess(text, settings.nestingLimit, settings.attributeLimit)) {
+        report.messages.push_back(nestingMessage(*excess, settings, lines));
         return report;
     }
     CallbackContext context;

@@ -23,16 +23,22 @@ struct HtmlCheckSettings {
     bool gatherDocumentData = true;
     /// A page nesting its elements deeper than this is not given to libtidy: the check gives one error instead.
     std::int32_t nestingLimit = kDefaultNestingLimit;
+    /// A page with an element of more attributes than this is not given to libtidy either.
+    std::int32_t attributeLimit = kDefaultAttributeLimit;
 };
 
 /// The nesting limit the host set in the environment variable ZOLVANE_NESTING_LIMIT (a positive decimal number),
 /// read on the first call; kDefaultNestingLimit when it is unset or not such a number.
 std::int32_t configuredNestingLimit();
+/// The attribute limit of one element the host set in the environment variable ZOLVANE_ATTRIBUTE_LIMIT (a positive
+/// decimal number), read on the first call; kDefaultAttributeLimit when it is unset or not such a number.
+std::int32_t configuredAttributeLimit();
 
 /// Checks text (UTF-8, lines joined by LF: line n of the text is line n of the job). Messages come in libtidy's
 /// order with every libtidy level but the configuration and dialogue ones; a page that declares a strict or
-/// transitional doctype is held to it (declareddoctype.h). A page nested deeper than the settings' limit gets one
-/// error at the start tag that passes it, and nothing else. Raises EOutOfMemoryError when memory runs out and
+/// transitional doctype is held to it (declareddoctype.h). A page nested deeper than the settings' limit, or with
+/// an element of more attributes than their limit, gets one error at the start tag that passes it, and nothing
+/// else. Raises EOutOfMemoryError when memory runs out and
 /// Exception when libtidy cannot be set up.
 CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings);
 

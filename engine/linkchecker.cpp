@@ -4,7 +4,8 @@
 // counted (up to a cap) and dropped. The transfer follows redirects itself and keeps its rules: http and https
 // only on every hop, TLS always verified, credentials only to the link's own origin, cookies from the shared
 // store only to the origin they belong to. A stop sets a flag that libcurl's progress check reads and wakes every
-// worker's multi, so running transfers end at once.
+// worker's multi, so running transfers end at once. The link's total time is the transfers' own time rule
+// (HttpLimits::totalTimeMs): the GET after a HEAD gets what the HEAD left of it.
 #include "engine/linkchecker.h"
 
 #include "core/char16.h"
@@ -143,6 +144,39 @@ void scrub(std::u16string& info, const std::u16string& text) {
     }
 }
 
+/// "scheme://host:port" of address in lower case, the port filled in; empty when it is no http or https address.
+std::string connectOrigin(std::u16string_view address) {
+    const std::string text = asciiLowered(utf16ToUtf8(address));
+    const std::size_t colon = text.find("://");
+    if (colon == std::string::npos) return {};
+    const std::string scheme = text.substr(0, colon);
+    if (scheme != "http" && scheme != "https") return {};
+    std::string authority = text.substr(colon + 3, text.find_first_of("/?#", colon + 3) - (colon + 3));
+    if (const std::size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    if (authority.empty()) return {};
+    const std::size_t bracket = authority.rfind(']');
+    const std::size_t portColon = authority.rfind(':');
+    const bool hasPort = portColon != std::string::npos && (bracket == std::string::npos || portColon > bracket);
+    if (!hasPort) authority += scheme == "https" ? ":443" : ":80";
+    return scheme + "://" + authority;
+}
+
+/// Whether a request's failure says that no connection could be made: the host has no address, refused the
+/// connection, cannot be reached or did not answer within the connect time-out.
+bool failedToConnect(const HttpTransfer& transfer, std::uint16_t errorCode) {
+    switch (errorCode) {
+    case kHttpErrorHostNotFound:
+    case kHttpErrorConnectionRefused:
+    case kHttpErrorNetworkUnreachable:
+        return true;
+    case kHttpErrorTimedOut:
+        // The stall rule and the total time give reasons of their own; this one is the connect time-out's.
+        return transfer.reasonPhrase() == u"Connection timed out";
+    default:
+        return false;
+    }
+}
+
 LinkResult immediate(std::int32_t status, std::u16string statusText, std::u16string checkInfo) {
     LinkResult result;
     result.status = status;
@@ -166,9 +200,11 @@ bool servedAsExpected(std::u16string_view typeText, std::u16string_view contentT
     return asciiEqualNoCase(type, kManifestMediaType);
 }
 
-/// Checks one link with the worker's transfer; nothing when a stop ended it (the link then stays unchecked).
+/// Checks one link with the worker's transfer; nothing when a stop ended it (the link then stays unchecked). When
+/// a request could not connect, unreachable receives the origin it tried (after redirects, the last hop's).
 std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, const LinkChecker::LinkInfo& link,
-                                    const LinkCheckSettings& settings, const std::atomic<bool>& stopping_) {
+                                    const LinkCheckSettings& settings, const std::atomic<bool>& stopping_,
+                                    std::string& unreachable) {
     if (link.address.size() > LinkChecker::kMaxAddressLength) {
         return immediate(ZOLENGINE_LINK_BAD, u"Address too long",
                          u"The address has more than " + decimal(LinkChecker::kMaxAddressLength) + u" characters.");
@@ -201,11 +237,14 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
     transfer.setProxyPassword(settings.proxyPassword);
     HttpLimits limits = settings.limits;
     limits.maxResponseBytes = std::max<std::uint64_t>(limits.maxResponseBytes, settings.maxCountedBytes + 65536);
-    transfer.setLimits(limits);
     CountingStream body(settings.maxCountedBytes);
+    const std::uint64_t deadline = httpClockNow() + std::max<std::uint64_t>(settings.linkTimeLimitMs, 1);
 
     const auto run = [&](HttpRequestType type) {
         body.clear();
+        const std::uint64_t now = httpClockNow();
+        limits.totalTimeMs = deadline > now ? deadline - now : 1;
+        transfer.setLimits(limits);
         transfer.setRcvdStream(type == kHttpGet ? &body : nullptr);
         try {
             transfer.begin(type);
@@ -220,25 +259,32 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
         }
     };
 
+    const auto outOfTime = [&] { return transfer.reasonPhrase() == kReasonTotalTime || httpClockNow() >= deadline; };
     run(kHttpHead);
     if (stopping_.load()) return std::nullopt;
     const bool tls = transfer.errorCode == kHttpErrorSslHandshake;
-    const bool definite = tls || transfer.errorCode == kHttpErrorTooManyRedirects ||
-                          transfer.errorCode == kHttpErrorBadRedirect;
+    // A GET would meet the same failure: no connection, no trusted TLS, a bad redirect, or no time left.
+    const bool connectFailed = failedToConnect(transfer, transfer.errorCode);
+    const bool definite = tls || connectFailed || transfer.errorCode == kHttpErrorTooManyRedirects ||
+                          transfer.errorCode == kHttpErrorBadRedirect || outOfTime();
     const bool headRefused = transfer.errorCode == kHttpErrorNone &&
                              (transfer.finalStatus == 405 || transfer.finalStatus == 501);
     bool usedGet = false;
-    if (headRefused || (transfer.errorCode != kHttpErrorNone && !definite)) {
+    if ((headRefused && !outOfTime()) || (transfer.errorCode != kHttpErrorNone && !definite)) {
         run(kHttpGet);
         usedGet = true;
         if (stopping_.load()) return std::nullopt;
     }
+    if (failedToConnect(transfer, transfer.errorCode)) unreachable = connectOrigin(transfer.hopUrl());
+    const bool timedOut = transfer.errorCode != kHttpErrorNone && transfer.reasonPhrase() == kReasonTotalTime;
 
     LinkResult result;
     result.responseMs = transfer.responseMs;
     result.contentType = transfer.contentType();
-    // A body cut at the cap still answered: the link works, its size is what was announced or at least the cap.
-    const bool answered = transfer.errorCode == kHttpErrorNone || (usedGet && body.capped() && transfer.finalStatus > 0);
+    // A body cut at the cap, or by the time limit once its header was complete, still answered: the link works,
+    // its size is what was announced or at least what arrived.
+    const bool answered = transfer.errorCode == kHttpErrorNone ||
+                          (usedGet && (body.capped() || timedOut) && transfer.finalStatus > 0);
     if (transfer.contentLength() >= 0) {
         result.bytes = transfer.contentLength();
     } else if (usedGet && answered) {
@@ -268,6 +314,12 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
         result.status = ZOLENGINE_LINK_BAD;
         result.statusText = transfer.reasonPhrase().empty() ? std::u16string(u"Request failed") : transfer.reasonPhrase();
         result.checkInfo = u"Error: " + result.statusText;
+        if (timedOut) {
+            const std::uint64_t ms = settings.linkTimeLimitMs;
+            const std::u16string limit = ms % 1000 == 0 ? decimal(static_cast<std::int64_t>(ms / 1000)) + u" s"
+                                                        : decimal(static_cast<std::int64_t>(ms)) + u" ms";
+            result.checkInfo += u"; the check of one link may take " + limit + u" at most.";
+        }
         if (tls && !transfer.sslHandshakeRespMsg().empty()) {
             result.checkInfo += u": " + transfer.sslHandshakeRespMsg();
         }
@@ -300,6 +352,7 @@ LinkCheckSettings LinkChecker::settingsFrom(const LinkOptions& options) {
     settings.threads = options.threads < 1 ? kDefaultThreads : std::min(options.threads, kMaxThreads);
     if (options.connectMs > 0) settings.limits.connectTimeoutMs = options.connectMs;
     if (options.stallMs > 0) settings.limits.stallWindowMs = options.stallMs;
+    if (options.timeLimitMs > 0) settings.linkTimeLimitMs = static_cast<std::uint64_t>(options.timeLimitMs);
     settings.offline = (options.network & ZOLENGINE_NETWORK_OFFLINE) != 0;
     settings.mediaTypeCheck = (options.batch & ZOLENGINE_BATCH_NO_MEDIA_TYPE_CHECK) == 0;
     if ((options.proxyOptions & ZOLENGINE_PROXY_FROM_CONFIGURATION) != 0) {
@@ -355,7 +408,8 @@ std::u16string linkOptionsPrint(Configuration& configuration) {
     std::u16string print;
     for (const std::int64_t value :
          {std::int64_t{s.threads}, std::int64_t{s.limits.connectTimeoutMs}, std::int64_t{s.limits.stallWindowMs},
-          std::int64_t{s.offline}, std::int64_t{s.mediaTypeCheck}, std::int64_t{options.linkCheck}}) {
+          static_cast<std::int64_t>(s.linkTimeLimitMs), std::int64_t{s.offline}, std::int64_t{s.mediaTypeCheck},
+          std::int64_t{options.linkCheck}}) {
         print += decimal(value) + u'|';
     }
     return print + s.proxyHost + u'|' + s.proxyPort + u'|' + s.proxyUser + u'|' + s.proxyPassword;
@@ -407,6 +461,7 @@ void LinkChecker::start(const LinkCheckSettings& settings, std::int32_t job,
         if (running_.load() == 0) {
             joinEndedLocked();
             stopping_.store(false);
+            connectFailures_.clear();  // a host that was down in the last round may be up again
             roundSettings_ = settings;
             checked_.store(0);
             total_.store(static_cast<std::int32_t>(queue_.size()));
@@ -502,6 +557,18 @@ bool LinkChecker::nextLink(LinkInfo& link) {
     return true;
 }
 
+std::optional<std::u16string> LinkChecker::connectFailure(const std::string& origin) {
+    std::lock_guard lock(mutex_);
+    const auto it = connectFailures_.find(origin);
+    if (it == connectFailures_.end()) return std::nullopt;
+    return it->second;
+}
+
+void LinkChecker::noteConnectFailure(const std::string& origin, const std::u16string& reason) {
+    std::lock_guard lock(mutex_);
+    connectFailures_.try_emplace(origin, reason);
+}
+
 void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
     std::unique_ptr<HttpMulti> multi;
     try {
@@ -521,7 +588,17 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
     while (transfer && nextLink(link)) {
         std::optional<LinkResult> outcome;
         try {
-            outcome = checkLink(*transfer, *multi, link, settings, stopping_);
+            const std::string origin = connectOrigin(link.address);
+            if (const std::optional<std::u16string> reason = origin.empty() ? std::nullopt : connectFailure(origin)) {
+                // Another connection to this host would cost the connect time-out again, for each of its links.
+                outcome = immediate(ZOLENGINE_LINK_BAD, *reason,
+                                    u"Error: " + *reason + u"; the host failed to connect earlier in this check, "
+                                                           u"so the link was not requested again.");
+            } else {
+                std::string unreachable;
+                outcome = checkLink(*transfer, *multi, link, settings, stopping_, unreachable);
+                if (outcome && !unreachable.empty()) noteConnectFailure(unreachable, outcome->statusText);
+            }
         } catch (...) {
             outcome = immediate(ZOLENGINE_LINK_BAD, u"Check failed", u"The link could not be checked.");
         }

@@ -1,6 +1,10 @@
 // linkchecker.h - the engine's link checker: links submitted by address, checked over HTTP(S) by worker threads,
 // results kept by address until the cache is reset.
 //
+// Each link has a total time (option 4053, 30 s by default) over its HEAD and GET requests together, so a server
+// that keeps just clear of the stall rule cannot hold a worker for long; and a host that failed to connect is
+// not asked again in the same round: its later links get the same failure at once.
+//
 // Threads: the exports submit links, start rounds and read results from any thread; each worker thread owns its
 // HttpMulti and one transfer and takes links from the shared queue until it is empty or a stop is asked. One
 // mutex guards the queue, the per-link texts, the results and the thread list; the counters the callers poll
@@ -44,6 +48,9 @@ struct LinkResult {
     std::int32_t responseMs = -1;                      ///< 25017: until the final response's header ended
 };
 
+/// The default of option 4053: the longest the check of one link may take, in milliseconds.
+inline constexpr std::int32_t kDefaultLinkTimeLimitMs = 30000;
+
 /// How a round checks, read from the configuration the round was started with.
 struct LinkCheckSettings {
     int threads = 4;
@@ -55,6 +62,8 @@ struct LinkCheckSettings {
     std::u16string proxyHost, proxyPort, proxyUser, proxyPassword;
     /// Most body bytes counted for one link: beyond them the link counts as answered and the transfer ends.
     std::uint64_t maxCountedBytes = std::uint64_t{4} * 1024 * 1024;
+    /// Longest time the check of one link may take, all its requests together, in milliseconds (option 4053).
+    std::uint64_t linkTimeLimitMs = kDefaultLinkTimeLimitMs;
     /// Where progress notices go (the kind-7 job's first 8002 line; 0: nowhere) and their message number.
     std::intptr_t window = 0;
     std::int32_t message = 0;
@@ -73,7 +82,7 @@ public:
 
     static LinkChecker& instance();
 
-    /// The settings of a round under configuration (4050-4052, 1004 offline bit, 1041 bit 2, 4003 and 7002-7007
+    /// The settings of a round under configuration (4050-4053, 1004 offline bit, 1041 bit 2, 4003 and 7002-7007
     /// proxy), read together under its lock.
     static LinkCheckSettings settingsFrom(Configuration& configuration);
     static LinkCheckSettings settingsFrom(const LinkOptions& options);
@@ -134,6 +143,9 @@ private:
     void workerMain(std::uint64_t slot, LinkCheckSettings settings);
     /// Takes the next link, or ends the worker's share of the round (false).
     bool nextLink(LinkInfo& link);
+    /// The failure of origin's connection earlier in this round; nothing when it has none.
+    std::optional<std::u16string> connectFailure(const std::string& origin);
+    void noteConnectFailure(const std::string& origin, const std::u16string& reason);
     void notify(std::int32_t percent);
     void joinEndedLocked();
 
@@ -143,6 +155,7 @@ private:
     std::unordered_map<std::int32_t, LinkInfo> links_;  ///< queued links by id
     std::set<std::u16string> queued_;                   ///< addresses queued or being checked
     std::unordered_map<std::u16string, LinkResult> results_;
+    std::map<std::string, std::u16string> connectFailures_;  ///< this round's, by origin: the reason
     std::map<std::uint64_t, Worker> workers_;
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;

@@ -280,6 +280,7 @@ constexpr KeyId kMessageIds[] = {
     {"TEXT_EQUIVALENTS_REQUIRE_UPDATING_APPLET", 2069},
     {"TEXT_EQUIVALENTS_REQUIRE_UPDATING_OBJECT", 2071},
     {"TEXT_EQUIVALENTS_REQUIRE_UPDATING_SCRIPT", 2070},
+    {"TOO_MANY_ATTRIBUTES", 1115},  // the engine's own: an element has more attributes than libtidy may take
     {"TOO_MANY_ELEMENTS", 1094},
     {"TOO_MANY_ELEMENTS_IN", 1093},
     {"TRIM_EMPTY_ELEMENT", 1095},

@@ -22,6 +22,8 @@
 // Each scope keeps a stack of the places of the open elements outside it, so "only elements of the scope lie
 // above the nearest X" is one comparison, and the whole pass stays linear in the text. libtidy may still build a
 // small multiple of the count where it invents elements the rules do not know of.
+// An attribute is counted where a name begins inside a start tag: at a character outside a quoted value that
+// follows white space, a quoted value or the tag's name, and does not follow "=" (an unquoted value).
 #include "engine/nestingdepth.h"
 
 #include <algorithm>
@@ -202,8 +204,9 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 class NestingMeter {
 public:
-    NestingMeter(std::string_view text, std::int32_t limit)
-        : text_(text), limit_(static_cast<std::uint64_t>(limit)),
+    NestingMeter(std::string_view text, std::int32_t limit, std::int32_t attributeLimit)
+        : text_(text), limit_(limit < 1 ? 0 : static_cast<std::uint64_t>(limit)),
+          attributeLimit_(attributeLimit < 1 ? 0 : static_cast<std::uint64_t>(attributeLimit)),
           reopenedFontBound_(std::max<std::uint64_t>(text.size(), kMinReopenedFontBound)) {
         for (const KnownElement& known : kKnownElements) idOf(known.name, known.kind);
     }
@@ -278,13 +281,15 @@ private:
         return std::string_view::npos;
     }
 
-    /// Scans the rest of a start tag from the end of its name; sets resume_ and answers whether it closes itself
-    /// ("/>" after white space, the name or a quoted value, outside a quoted value).
+    /// Scans the rest of a start tag from the end of its name; sets resume_ and attributes_ and answers whether
+    /// it closes itself ("/>" after white space, the name or a quoted value, outside a quoted value).
     bool scanStartTag(std::size_t from) {
         bool inQuote = false;
+        bool inWord = true;  // the name, an attribute's name or an unquoted value
         char quote = 0;
         char lastSignificant = 0;
         std::size_t quoteEnd = std::string_view::npos;
+        attributes_ = 0;
         for (std::size_t k = from; k < text_.size(); ++k) {
             const char c = text_[k];
             if (c == '<') {
@@ -300,13 +305,19 @@ private:
             if (inQuote) {
                 if (c == quote) {
                     inQuote = false;
+                    inWord = false;
                     quoteEnd = k;
                     lastSignificant = c;
                 }
             } else if ((c == '"' || c == '\'') && lastSignificant == '=') {
                 inQuote = true;
                 quote = c;
-            } else if (!isSpace(c)) {
+            } else if (isSpace(c) || c == '=') {
+                inWord = false;
+                if (c == '=') lastSignificant = c;
+            } else {
+                if (!inWord && c != '/' && lastSignificant != '=') ++attributes_;
+                inWord = true;
                 lastSignificant = c;
             }
         }
@@ -319,6 +330,9 @@ private:
         const std::int32_t id = idOf(name_);
         const Kind kind = kinds_[static_cast<std::size_t>(id)];
         const bool selfClosing = scanStartTag(nameEnd);
+        if (attributeLimit_ > 0 && attributes_ > attributeLimit_) {
+            return NestingExcess{at, name_, ExcessKind::Attributes};
+        }
         if (kind == Kind::Void || selfClosing) return std::nullopt;
         if (kind == Kind::Raw) {
             std::size_t& noEndFrom = name_ == "script" ? noScriptEndFrom_ : noStyleEndFrom_;
@@ -326,6 +340,7 @@ private:
             if (end != std::string_view::npos) resume_ = end;
             return std::nullopt;
         }
+        if (limit_ == 0) return std::nullopt;
         if (const Scope scope = startScope(kind); scope != kScopeCount) {
             const std::int32_t open = nearest(openByKind_[static_cast<std::size_t>(kind)]);
             if (open >= 0 && open >= nearest(outside_[scope])) popTo(open);
@@ -335,8 +350,8 @@ private:
         }
         pushImpliedContainers(kind);
         push(id, kind);
-        if (depth_ > limit_) return NestingExcess{at, name_, false};
-        if (reopenedFonts_ > reopenedFontBound_) return NestingExcess{at, name_, true};
+        if (depth_ > limit_) return NestingExcess{at, name_, ExcessKind::Depth};
+        if (reopenedFonts_ > reopenedFontBound_) return NestingExcess{at, name_, ExcessKind::ReopenedFonts};
         return std::nullopt;
     }
 
@@ -427,7 +442,9 @@ private:
     }
 
     std::string_view text_;
-    std::uint64_t limit_;
+    std::uint64_t limit_;             ///< 0: the depth is not measured
+    std::uint64_t attributeLimit_;    ///< 0: attributes are not counted
+    std::uint64_t attributes_ = 0;    ///< of the start tag scanned last
     std::uint64_t depth_ = 0;         ///< levels of the open elements
     std::uint64_t fontsPending_ = 0;  ///< font elements opened and not ended in the current cell
     std::uint64_t reopenedFonts_ = 0;  ///< font elements libtidy reopens in the blocks so far
@@ -447,9 +464,10 @@ private:
 
 }  // namespace
 
-std::optional<NestingExcess> findNestingExcess(std::string_view text, std::int32_t limit) {
-    if (limit < 1) return std::nullopt;
-    return NestingMeter(text, limit).run();
+std::optional<NestingExcess> findNestingExcess(std::string_view text, std::int32_t limit,
+                                               std::int32_t attributeLimit) {
+    if (limit < 1 && attributeLimit < 1) return std::nullopt;
+    return NestingMeter(text, limit, attributeLimit).run();
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // optiontable.cpp - the contents of the option tables and the built-in validation types.
 #include "engine/optiontable.h"
 
+#include "engine/linkchecker.h"
 #include "platform/base/folders.h"
 #include "support/globalconfigclass.h"
 
@@ -146,6 +147,15 @@ constexpr OptionDef kConfigurationOptions[] = {
      .registryName = u"LinkStallTimeout",
      .page = OptionPage::LinkChecking,
      .label = u"Stall time-out (ms)",
+     .minimum = 1,
+     .maximum = 600000},
+    // A server that sends a byte now and then keeps clear of the stall time-out: this ends the link's check.
+    {.id = ZOLENGINE_OPTION_LINK_TIME_LIMIT,
+     .kind = K::Integer,
+     .defaultValue = kDefaultLinkTimeLimitMs,
+     .registryName = u"LinkTimeLimit",
+     .page = OptionPage::LinkChecking,
+     .label = u"Time limit per link (ms)",
      .minimum = 1,
      .maximum = 600000},
     // file of the loaded configuration; none when built in

@@ -27,10 +27,14 @@ struct BufferGuard {
 }  // namespace
 
 PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOptionSetting> options,
-                               std::int32_t nestingLimit, std::string& out) {
+                               std::int32_t nestingLimit, std::int32_t attributeLimit, std::string& out) {
     out.clear();
-    // libtidy's parser recurses once per open element: a deep enough page would overflow the stack.
-    if (findNestingExcess(text, nestingLimit)) return PrettyPrintOutcome::TooDeep;
+    // libtidy's parser recurses once per open element: a deep enough page would overflow the stack. Its time
+    // grows with the square of the attributes of one element.
+    if (const auto excess = findNestingExcess(text, nestingLimit, attributeLimit)) {
+        return excess->kind == ExcessKind::Attributes ? PrettyPrintOutcome::TooManyAttributes
+                                                      : PrettyPrintOutcome::TooDeep;
+    }
 
     DocumentArena allocator;  // outlives the document and the buffers
     TidyDocPtr doc(tidyCreateWithAllocator(&allocator));

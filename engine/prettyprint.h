@@ -19,12 +19,13 @@ enum class PrettyPrintOutcome {
     Done,         ///< out holds the new text
     Refused,      ///< libtidy found errors it does not write output for
     TooDeep,      ///< the page nests its elements deeper than nestingLimit: libtidy is not asked
+    TooManyAttributes,  ///< an element has more than attributeLimit attributes: libtidy is not asked
     Failed,       ///< libtidy could not parse the text
 };
 
 /// Cleans and repairs text (UTF-8, lines joined by LF) with options and writes the result, UTF-8 with LF line
 /// breaks, into out. Raises Exception when libtidy cannot be set up.
 PrettyPrintOutcome prettyPrint(std::string_view text, std::span<const TidyOptionSetting> options,
-                               std::int32_t nestingLimit, std::string& out);
+                               std::int32_t nestingLimit, std::int32_t attributeLimit, std::string& out);
 
 }  // namespace engine

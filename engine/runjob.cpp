@@ -231,6 +231,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
     settings.gatherDocumentData = request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS ||
                                   (request.flags & ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA) != 0;
     settings.nestingLimit = configuredNestingLimit();
+    settings.attributeLimit = configuredAttributeLimit();
     CheckReport report = checkHtml(request.text, settings);
     addInvalidBytesWarnings(request.invalidBytes, report.messages);
     if (request.kind == ZOLENGINE_JOBKIND_CHECK_HTML && (runSettings.cssChecks || runSettings.javaScriptChecks)) {

@@ -77,7 +77,8 @@ ToolOutput prettyPrintUtf8(Configuration& configuration, std::string_view input,
     ToolOutput output;
     const std::vector<TidyOptionSetting> options = configuration.currentTidyOptions();
     std::string printed;
-    if (prettyPrint(input, options, configuredNestingLimit(), printed) != PrettyPrintOutcome::Done) {
+    if (prettyPrint(input, options, configuredNestingLimit(), configuredAttributeLimit(), printed) !=
+        PrettyPrintOutcome::Done) {
         output.failed = true;
         return output;
     }

@@ -198,6 +198,10 @@ public:
     std::int32_t TipCurrentIndex = -1;
     std::int32_t QuickUpdateCheckLastDate_kedV160 = 0;  ///< day number of the last quick check
     std::int32_t QuickUpdateCheckDays = 7;
+    /// Longest an open-from-web fetch may take in all, in seconds, besides the stall rule, which a server sending a
+    /// byte or two a second passes; a stored value below 1 reads as the default.
+    static constexpr std::int32_t kDefaultOpenFromWebTimeLimit = 600;
+    std::int32_t OpenFromWebTimeLimit = kDefaultOpenFromWebTimeLimit;
     StrStoreExW OpenFromWebProgressFormPosition;
     StrStoreExW OpenFromWebFormPosition;
     StrStoreExW PrintPreviewFormPosition;

@@ -22,6 +22,7 @@
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/windowcontrol.h"
 #include "program/enginebinding.h"
+#include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
@@ -162,6 +163,13 @@ int editorConfigurationHandle() {
     if (!state) return -1;
     if (state->configurationHandle < 0 && state->engineAccepted) return state->loadDLLConfig();
     return state->configurationHandle;
+}
+
+/// The total time a fetch may take, in milliseconds: the interface setting, or its default without settings.
+std::uint64_t fetchTimeLimitMs() {
+    const std::int32_t seconds = prg && prg->interfaceSettings ? prg->interfaceSettings->OpenFromWebTimeLimit
+                                                               : interfaceclass::kDefaultOpenFromWebTimeLimit;
+    return static_cast<std::uint64_t>(seconds < 1 ? interfaceclass::kDefaultOpenFromWebTimeLimit : seconds) * 1000;
 }
 
 /// A request header line for the log: the value of a line that carries credentials is never shown.
@@ -328,7 +336,11 @@ int openFromWeb(fileinfoextraclass* request) {
     request->client = std::move(owned);
     client->setSslContext(getSslContext());
     client->setUrl(request->requestUrl.toU16String());
-    if (testLimits()) client->setLimits(*testLimits());
+    // The stall rule ends a server that stops; a body that arrives a byte or two a second passes it and ends at
+    // the total time limit instead.
+    HttpLimits limits = testLimits() ? *testLimits() : client->limits();
+    limits.totalTimeMs = fetchTimeLimitMs();
+    client->setLimits(limits);
     setProxyFromConfig(client, editorConfigurationHandle());
     client->setAgent(request->agent ? request->agent->toU16String() : std::u16string());
     client->setAcceptLanguage(request->acceptLanguage.toU16String());
@@ -374,7 +386,7 @@ int openFromWeb(fileinfoextraclass* request) {
     if (request->state & fileinfoextraclass::kStateModalWait) {
         // The caller uses the file itself: the queue, the idle handler, the main window's timer and a close must
         // not free what it holds meanwhile, so they hold back until the wait is over. The client's connect
-        // time-out, stall rule and size cap end every transfer; Cancel ends it at once.
+        // time-out, stall rule, total time limit and size cap end every transfer; Cancel ends it at once.
         const NestedWaitGuard guard;
         const MainWindowsDisabled disabled(window);
         QEventLoop loop;

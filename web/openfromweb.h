@@ -29,7 +29,8 @@ inline constexpr int kOpenFromWebNoWindow = -5;     ///< the progress window cou
 /// of 400 or more, or 301, a transfer error, a cancel, or a transfer that could not start: the failure dialog
 /// has then been shown), kOpenFromWebNoHttps, kOpenFromWebBusy or kOpenFromWebNoWindow; the same value goes to
 /// request->result, except kOpenFromWebBusy, which leaves the running fetch's result alone. A null request gives kOpenFromWebFailed. The wait ends on every path: the transfer's
-/// connect time-out, stall rule and size cap end a server that hangs, and Cancel ends it at once.
+/// connect time-out, stall rule, total time limit (the interface setting OpenFromWebTimeLimit) and size cap end a
+/// server that hangs or trickles, and Cancel ends it at once.
 int openFromWeb(fileinfoextraclass* request);
 
 /// The binary-media test after a successful transfer: nothing when the request was refused already. When the

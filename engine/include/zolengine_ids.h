@@ -58,6 +58,7 @@
 #define ZOLENGINE_OPTION_LINK_THREADS 4050         // link-check worker threads, 1-128 (default 4)
 #define ZOLENGINE_OPTION_LINK_CONNECT_TIMEOUT 4051 // ms a link's connection may take
 #define ZOLENGINE_OPTION_LINK_STALL_TIMEOUT 4052   // ms a link's transfer may go without a byte
+#define ZOLENGINE_OPTION_LINK_TIME_LIMIT 4053      // ms the whole check of one link may take, every request included
 
 // Bits of ZOLENGINE_OPTION_NETWORK_OPTIONS.
 #define ZOLENGINE_NETWORK_OFFLINE 0x20000 // offline: no link is requested

@@ -105,6 +105,7 @@ TEST_F(EditorSettingsTest, RangesAreClampedAndTheirEdgesKept) {
         {u"Editor\\Interface", u"HorzSplit2Position2V16", -7, 40},
         {u"Editor\\Interface", u"EditorMaxLineLengthToParse", 100, 256},
         {u"Editor\\Interface", u"QuickUpdateCheckDays", -3, 0},
+        {u"Editor\\Interface", u"OpenFromWebTimeLimit", 0, 600},  // a fetch is never without a time limit
         {u"Editor\\BatchWizard", u"ReportsPerPage", 0, 1},
         {u"Editor\\BatchWizard", u"MaxConcurrentHTTPRequests", -5, 1},
     };
@@ -120,6 +121,7 @@ TEST_F(EditorSettingsTest, RangesAreClampedAndTheirEdgesKept) {
         if (name == u"HorzSplit2Position2V16") got = ui().HorzSplit2Position2V16;
         if (name == u"EditorMaxLineLengthToParse") got = ui().EditorMaxLineLengthToParse;
         if (name == u"QuickUpdateCheckDays") got = ui().QuickUpdateCheckDays;
+        if (name == u"OpenFromWebTimeLimit") got = ui().OpenFromWebTimeLimit;
         if (name == u"ReportsPerPage") got = batch().reportsPerPage;
         if (name == u"MaxConcurrentHTTPRequests") got = batch().maxHttpRequests;
         EXPECT_EQ(got, c.expected);

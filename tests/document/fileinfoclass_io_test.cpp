@@ -430,6 +430,38 @@ TEST_F(DocumentIo, BytesThatCouldNotBeReadAreToldAndASaveAsksBeforeReplacingThem
     EXPECT_EQ(replies.remaining(), 0u);
 }
 
+// A page that declares UTF-8 where the sniff at the start of the file does not look (no doctype first, a comment
+// before it, a long head) and holds a byte that is not UTF-8 opens as UTF-8 all the same, with the notice; its
+// bytes survive unless the user lets a save replace them.
+TEST_F(DocumentIo, APageDeclaringUtf8WithAnInvalidByteOpensAsUtf8WithTheNotice) {
+    const std::string body = "<p>caf\xE9 \xC3\xA9t\xC3\xA9</p>";
+    const std::string heads[] = {
+        "<head><meta charset=\"utf-8\"></head><body>",
+        "<!-- made by hand --><!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body>",
+        "<!DOCTYPE html><html><head><script>" + std::string(1200, ' ') + "</script><meta charset=utf-8></head>",
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>",  // seen at the start already
+    };
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head.substr(0, 40));
+        FileDocument page(folder_, "page.htm", head + body);
+        ModalReplyScript replies;
+        replies.reply(kIdOk);
+        ASSERT_EQ(loadDocumentFile(&page.document, page.document.path, page.document.editDocument, -1), 0);
+        EXPECT_EQ(page.document.editDocument->codePage(), 65001);
+        EXPECT_NE(page.document.editDocument->text().find(u"caf\uFFFD \u00E9t\u00E9"), std::u16string::npos);
+        ASSERT_EQ(replies.shown().size(), 1u) << "told on opening";
+        EXPECT_NE(replies.shown()[0].text.find(u"replacement characters"), std::u16string::npos);
+        replies.reply(kIdNo);
+        EXPECT_EQ(page.document.save(), kSaveDocumentCancelled);
+        EXPECT_EQ(readBytes(page.file), head + body);
+    }
+    // Without a declaration, bytes that are not all UTF-8 stay in the ANSI page.
+    FileDocument undeclared(folder_, "other.htm", "<head></head><p>caf\xE9 \xC3\xA9</p>");
+    fileinfoclass& document = undeclared.document;
+    ASSERT_EQ(loadDocumentFile(&document, document.path, document.editDocument, -1), 0);
+    EXPECT_EQ(document.editDocument->codePage(), 0);
+}
+
 TEST_F(DocumentIo, SavesInTheChosenEncodingAndLineBreak) {
     struct Case {
         const char* label;

@@ -31,6 +31,13 @@ constexpr MatchCase kMatch[] = {
     {"a=1; Domain=example.org", "http://www.example.com/", "http://www.example.org/", ""},
     {"a=1; Domain=com", "http://www.example.com/", "http://other.com/", ""},
     {"a=1; Domain=sub.www.example.com", "http://www.example.com/", "http://sub.www.example.com/", ""},
+    // a public suffix reaches every site registered below it: refused, but for a host that is one itself, which
+    // gets a cookie for itself alone; a name registered below a suffix is an ordinary domain
+    {"a=1; Domain=co.uk", "http://www.example.co.uk/", "http://other.co.uk/", ""},
+    {"a=1; Domain=.github.io", "https://me.github.io/", "https://you.github.io/", ""},
+    {"a=1; Domain=github.io", "https://github.io/", "https://github.io/", "a=1"},
+    {"a=1; Domain=github.io", "https://github.io/", "https://me.github.io/", ""},
+    {"a=1; Domain=example.co.uk", "http://www.example.co.uk/", "http://shop.example.co.uk/", "a=1"},
     // an IP address matches only itself
     {"a=1; Domain=0.0.1", "http://127.0.0.1/", "http://127.0.0.1/", ""},
     {"a=1", "http://127.0.0.1:8080/", "http://127.0.0.1:9090/", "a=1"},
@@ -64,6 +71,24 @@ TEST(CookieStore, MatchesDomainsPathsExpiryAndSecureAsRfc6265Says) {
         store.set(kMatch[i].setCookie, kMatch[i].from, kNow);
         EXPECT_EQ(store.header(kMatch[i].to, kNow), kMatch[i].header) << "row " << i;
     }
+}
+
+TEST(CookieStore, PublicSuffixesComeFromTheSystemListOrTheBuiltInOne) {
+    // The built-in list stands in when the system has none: it must agree with the system's list on the names
+    // it holds, and a name with one label is a suffix by either.
+    const struct {
+        const char* domain;
+        bool suffix;
+    } cases[] = {{"com", true},         {"co.uk", true},        {"github.io", true},   {"blogspot.com", true},
+                 {"com.au", true},      {"example.com", false}, {"example.co.uk", false}, {"me.github.io", false},
+                 {"uk.com.example", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        EXPECT_EQ(engine::isPublicSuffix(c.domain), c.suffix);
+        EXPECT_EQ(engine::isBuiltInPublicSuffix(c.domain), c.suffix);
+    }
+    // Only the system's list knows the long tail.
+    EXPECT_TRUE(engine::isPublicSuffix("pvt.k12.ma.us"));
 }
 
 TEST(CookieStore, ExpiresWithTimeReplacesAndDeletes) {

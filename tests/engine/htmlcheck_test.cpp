@@ -515,6 +515,28 @@ TEST_F(HtmlCheckTest, PagesReopeningTooManyFontsGetOneErrorInsteadOfACheck) {
     EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1114);
 }
 
+// libtidy's time grows with the square of the attributes of one element: past 5,000 the element gets one error,
+// and libtidy never sees the page.
+TEST_F(HtmlCheckTest, AnElementWithTooManyAttributesGetsOneErrorInsteadOfACheck) {
+    const auto attributes = [](int count) {
+        std::u16string text;
+        for (int i = 0; i < count; ++i) text += u" a" + utf8ToUtf16(std::to_string(i)) + u"=\"v\"";
+        return text;
+    };
+    const std::int32_t allowed = check({u"<!DOCTYPE html><title>t</title>", u"<p" + attributes(5000) + u">x</p>"});
+    for (const Message& m : messagesOf(allowed)) {
+        EXPECT_EQ(m.text.find(u"attributes; the document"), std::u16string::npos) << utf16ToUtf8(m.text);
+    }
+
+    const std::int32_t result = check({u"<!DOCTYPE html><title>t</title>", u"<p>x</p>",
+                                       u"  <img src=x" + attributes(100000) + u">"});
+    const std::vector<Message> messages = messagesOf(result);
+    ASSERT_EQ(messages.size(), 1u);
+    const Message refusal{u"Error", u"<img> has more than 5000 attributes; the document was not checked", 3, 3};
+    EXPECT_EQ(messages[0], refusal);
+    EXPECT_EQ(e.ZOLGetInteger2EZ(result, 15015, 1), 1115);
+}
+
 TEST_F(HtmlCheckTest, MessageExportsInXmlAndCsv) {
     const std::int32_t result = check({u"<!DOCTYPE html><title>t</title>", u"<p a=\"1\">x & \"y\"</q>"});
     std::vector<std::u16string> xml, csv;

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -401,6 +405,98 @@ TEST_F(LinkChecker, TlsIsAlwaysVerifiedAndAFailureIsNeverRetriedWithoutChecks) {
     EXPECT_EQ(status(address), ZOLENGINE_LINK_GOOD);
     EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_TLS_USABLE), 1);
     EXPECT_EQ(e.ZOLGetInteger3EZ(ZOLENGINE_HTTPS_AVAILABLE), 1);
+}
+
+/// The clock of the engine's HTTP time rules while it lives: the steady clock, moved on by moveOn.
+class MovedHttpClock {
+public:
+    MovedHttpClock() { set(&now); }
+    ~MovedHttpClock() { set(nullptr); }
+    MovedHttpClock(const MovedHttpClock&) = delete;
+    MovedHttpClock& operator=(const MovedHttpClock&) = delete;
+    static void moveOn(std::chrono::milliseconds by) { offsetMs().fetch_add(static_cast<std::uint64_t>(by.count())); }
+
+private:
+    using Clock = std::uint64_t (*)() noexcept;
+    static std::atomic<std::uint64_t>& offsetMs() {
+        static std::atomic<std::uint64_t> offset{0};
+        return offset;
+    }
+    static std::uint64_t now() noexcept {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) +
+               offsetMs().load();
+    }
+    static void set(Clock clock) {
+        void* library = dlopen(ZOL_TEST_ENGINE_SCRIPTED, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        ASSERT_NE(library, nullptr);
+        const auto setClock = reinterpret_cast<std::int32_t (*)(Clock)>(dlsym(library, "ZOLTestSetHttpClock"));
+        dlclose(library);
+        ASSERT_NE(setClock, nullptr);
+        setClock(clock);
+    }
+};
+
+// A server that keeps the connection without answering stays clear of a long stall rule; the link's time limit
+// (30 s by default) ends its check, HEAD and GET together, while the other links go on. The clock is moved on.
+TEST_F(LinkChecker, EachLinkHasATotalTimeLimit) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    addBadServerRoutes(server);
+    server.route("/page", LoopbackRoute());
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 600000);
+    const MovedHttpClock clock;
+    const std::u16string silent = u16(server.url("/silent")), page = u16(server.url("/page"));
+    submit(silent);
+    submit(page);
+    startRound();
+    ASSERT_TRUE(server.waitForRequests(2, 10000));
+    MovedHttpClock::moveOn(std::chrono::seconds(31));
+    ASSERT_TRUE(waitForRoundEnd(10000));
+    EXPECT_EQ(status(page), ZOLENGINE_LINK_GOOD);
+    EXPECT_EQ(status(silent), ZOLENGINE_LINK_BAD);
+    EXPECT_EQ(statusText(silent), "Connection timed out: the transfer took too long");
+    EXPECT_TRUE(contains(checkInfo(silent), "30 s")) << checkInfo(silent);
+    std::size_t asked = 0;
+    for (const std::string& request : server.requests()) asked += contains(request, " /silent ") ? 1 : 0;
+    EXPECT_EQ(asked, 1u) << "no GET after a HEAD that used up the time";
+}
+
+// A host that could not be connected to is not asked again in the same round: a dead host would otherwise cost
+// the connect time-out once per link (twice, with the GET after the HEAD). The next round asks it again.
+TEST_F(LinkChecker, AHostThatFailedToConnectIsNotAskedAgainInTheRound) {
+    // A port that nothing listens on: bound, read and closed again.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    const std::string dead = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    server.route("/page", LoopbackRoute());
+
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 1);  // in the order submitted
+    const std::u16string first = u16(dead + "/a"), second = u16(dead + "/b"), page = u16(server.url("/page"));
+    for (const std::u16string& link : {first, second, page}) submit(link);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(first), ZOLENGINE_LINK_BAD);
+    EXPECT_EQ(statusText(first), "Connection refused");
+    EXPECT_FALSE(contains(checkInfo(first), "not requested again"));
+    EXPECT_EQ(status(second), ZOLENGINE_LINK_BAD);
+    EXPECT_EQ(statusText(second), "Connection refused");
+    EXPECT_TRUE(contains(checkInfo(second), "not requested again")) << checkInfo(second);
+    EXPECT_EQ(status(page), ZOLENGINE_LINK_GOOD) << "another port is another host";
+
+    const std::u16string later = u16(dead + "/c");
+    submit(later);
+    ASSERT_TRUE(runRound());
+    EXPECT_EQ(status(later), ZOLENGINE_LINK_BAD);
+    EXPECT_FALSE(contains(checkInfo(later), "not requested again")) << checkInfo(later);
 }
 
 TEST_F(LinkChecker, ResultsAreCachedByAddressUntilTheReset) {

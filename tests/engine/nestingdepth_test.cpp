@@ -1,6 +1,6 @@
 // nestingdepth_test.cpp - the nesting measure: ordinary pages stay shallow whatever they leave unclosed, and
 // every way of nesting deeply is counted, including those that hide behind quotes, ignored end tags and the
-// elements libtidy reopens.
+// elements libtidy reopens; the attributes of each start tag are counted in the same pass.
 #include "engine/nestingdepth.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(NestingDepth, FontElementsReopenedOverThePageAreBounded) {
     const std::string page = repeat("<div>x<font>x</div>", 2000);
     const auto excess = engine::findNestingExcess(page, kDeep);
     ASSERT_TRUE(excess.has_value());
-    EXPECT_TRUE(excess->reopenedFonts);
+    EXPECT_EQ(excess->kind, engine::ExcessKind::ReopenedFonts);
     EXPECT_EQ(excess->name, "div");
     // The block whose reopened fonts pass the bound: k blocks reopen k (k - 1) / 2 font elements.
     std::size_t blocks = 1;
@@ -123,7 +123,44 @@ TEST(NestingDepth, FontElementsReopenedOverThePageAreBounded) {
     // A depth beyond the limit is still told as such.
     const auto deep = engine::findNestingExcess(repeat("<div>", 30), kLimit);
     ASSERT_TRUE(deep.has_value());
-    EXPECT_FALSE(deep->reopenedFonts);
+    EXPECT_EQ(deep->kind, engine::ExcessKind::Depth);
+}
+
+// The attributes of one start tag are counted wherever a name begins, quoted and unquoted values passed over; the
+// first tag past the limit is named, whatever kind of element it is.
+TEST(NestingDepth, AttributesOfOneElementAreCountedAgainstTheirLimit) {
+    constexpr std::int32_t kAttributes = 3;
+    const struct {
+        const char* tag;
+        bool refused;
+    } cases[] = {
+        {"<div a b c>", false},
+        {"<div a b c d>", true},
+        {"<div a=1 b = '2' c=\"x y=z w\">", false},      // values are no names, quoted or not
+        {"<div a=1 b=2 c=3 d=4>", true},
+        {"<div a=\"1\"b=\"2\"c=\"3\"d>", true},          // a name right after a quoted value
+        {"<div a b c />", false},                          // the closing slash is no attribute
+        {"<img a b c d>", true},                           // void elements count as well
+        {"<script a b c d></script>", true},
+        {"<div a b c></div d e f g>", false},              // end tags are not counted
+        {"<!-- <div a b c d> -->", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const auto excess = engine::findNestingExcess(c.tag, kLimit, kAttributes);
+        EXPECT_EQ(excess.has_value(), c.refused);
+        if (excess) {
+            EXPECT_EQ(excess->kind, engine::ExcessKind::Attributes);
+        }
+    }
+
+    // The first tag past the limit is the one named; with the depth unmeasured the attributes are still counted.
+    const std::string before = "<p a b>x</p>" + repeat("<br a b c>", 1000);
+    const auto excess = engine::findNestingExcess(before + "<Span a b c d>", 0, kAttributes);
+    ASSERT_TRUE(excess.has_value());
+    EXPECT_EQ(excess->offset, before.size());
+    EXPECT_EQ(excess->name, "span");
+    EXPECT_FALSE(engine::findNestingExcess("<div a b c d>", kLimit, 0).has_value());  // no limit below 1
 }
 
 }  // namespace

@@ -398,12 +398,15 @@ TEST_F(ToolsTest, PrettyPrintOfAFileKeepsItsLineBreaksAndEncoding) {
     EXPECT_EQ(run(13, {}, &file).toolFlags, 0x11u);
 }
 
-TEST_F(ToolsTest, ADeeplyNestedPageIsRefusedBeforeLibtidySeesIt) {
-    std::u16string deep;
+TEST_F(ToolsTest, ADeeplyNestedPageOrAnAttributeFloodIsRefusedBeforeLibtidySeesIt) {
+    std::u16string deep, flood = u"<p";
     for (int i = 0; i < 6000; ++i) deep += u"<div>";
-    const ToolRun r = run(13, {deep});
-    ASSERT_GE(r.result, 0);
-    EXPECT_EQ(r.runFlags, 0x2u);
+    for (int i = 0; i < 6000; ++i) flood += u" a" + utf8ToUtf16(std::to_string(i));
+    for (const std::u16string& page : {deep, flood + u">x</p>"}) {
+        const ToolRun r = run(13, {page});
+        ASSERT_GE(r.result, 0);
+        EXPECT_EQ(r.runFlags, 0x2u);
+    }
 }
 
 }  // namespace

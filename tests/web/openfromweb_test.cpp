@@ -8,6 +8,7 @@
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "mainwindow/tzolqeform.h"
+#include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/net/core/httperrors.h"
 #include "platform/net/core/httptransfer.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -453,6 +455,55 @@ TEST_F(OpenFromWebTest, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
         EXPECT_EQ(openFromWeb(fetch.get()), 0);
     }
     EXPECT_EQ(contentOf(download().string()), "bad \xC3\x28 bytes \xFF");
+    EXPECT_EQ(script.remaining(), 0u);
+}
+
+/// The clock of the HTTP time rules while it lives: the tick count, moved on by moveOn.
+class MovedHttpClock {
+public:
+    MovedHttpClock() { setHttpClock(&now); }
+    ~MovedHttpClock() { setHttpClock(nullptr); }
+    MovedHttpClock(const MovedHttpClock&) = delete;
+    MovedHttpClock& operator=(const MovedHttpClock&) = delete;
+    static void moveOn(std::uint64_t ms) { offsetMs().fetch_add(ms); }
+
+private:
+    static std::atomic<std::uint64_t>& offsetMs() {
+        static std::atomic<std::uint64_t> offset{0};
+        return offset;
+    }
+    static std::uint64_t now() noexcept { return getTickCount64() + offsetMs().load(); }
+};
+
+// A body that arrives at 200 bytes a second passes the stall rule: the fetch's total time limit (the setting, 10
+// minutes by default) ends it with a failure. The clock is moved on once the body flows.
+TEST_F(OpenFromWebTest, AFetchThatTricklesEndsAtItsTotalTimeLimit) {
+    LoopbackRoute slow;
+    slow.body.assign(20000, 'x');
+    slow.trickleMs = 5;
+    server.route("/slow", slow);
+    const MovedHttpClock clock;
+    for (const std::int32_t limitSeconds : {0, 30}) {  // 0: never stored, the default
+        SCOPED_TRACE(limitSeconds);
+        if (limitSeconds > 0) interfaceSettings().OpenFromWebTimeLimit = limitSeconds;
+        const std::uint64_t limitMs = (limitSeconds > 0 ? limitSeconds : 600) * std::uint64_t{1000};
+        auto fetch = request("/slow", fileinfoextraclass::kStateModalWait);
+        QTimer mover;
+        QObject::connect(&mover, &QTimer::timeout, &form(), [&] {
+            if (!std::filesystem::exists(download()) || std::filesystem::file_size(download()) < 10) return;
+            mover.stop();
+            MovedHttpClock::moveOn(limitMs + 1000);
+        });
+        mover.start(20);
+        script.reply(kIdOk);
+        EXPECT_EQ(openFromWeb(fetch.get()), kOpenFromWebFailed);
+        EXPECT_FALSE(mover.isActive()) << "ended before the clock moved";
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_EQ(script.shown().back().instruction.find(u"Failed: 200 " + std::u16string(kReasonTotalTime)), 0u)
+            << utf16ToUtf8(script.shown().back().instruction);
+        EXPECT_LT(std::filesystem::file_size(download()), slow.body.size());
+        if (TUpdateCheckForm* window = lastOpenWindow()) window->CloseBtnClick();
+    }
     EXPECT_EQ(script.remaining(), 0u);
 }
 

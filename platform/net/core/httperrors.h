@@ -42,6 +42,8 @@ inline constexpr char16_t kReasonTooLarge[] = u"Response too large";
 inline constexpr char16_t kReasonHeaderTooLong[] = u"Header line too long";
 /// The reason phrase of a transfer ended by the stall rule.
 inline constexpr char16_t kReasonStalled[] = u"Connection timed out: the transfer stalled";
+/// The reason phrase of a request ended by its total time limit (HttpLimits::totalTimeMs).
+inline constexpr char16_t kReasonTotalTime[] = u"Connection timed out: the transfer took too long";
 
 /// What a failed transfer reports.
 struct HttpFailure {

@@ -88,7 +88,7 @@ void HttpMulti::pump(int maxWaitMs) {
     std::exception_ptr first;
     if (maxWaitMs < 0 || !posted_.empty()) maxWaitMs = 0;
     // The wait ends in time for the next stall check; libcurl shortens it further for its own time-outs.
-    const std::uint64_t now = getTickCount64();
+    const std::uint64_t now = httpClockNow();
     for (const HttpTransfer* transfer : active_) {
         const std::uint64_t due = transfer->stallCheckAt();
         if (due == 0) continue;
@@ -111,6 +111,9 @@ void HttpMulti::socketReady(curl_socket_t socket, int events) {
     int running = 0;
     curl_multi_socket_action(multi_, socket, events, &running);
     afterDrive(first);
+    // Data that keeps arriving does not hold off the time rules: a transfer past its total time ends here, not
+    // only when the timer fires.
+    checkStalls(first);
     rearm();
     raiseKept(first);
 }
@@ -189,7 +192,7 @@ void HttpMulti::afterDrive(std::exception_ptr& first) {
 
 void HttpMulti::checkStalls(std::exception_ptr& first) {
     if (active_.empty()) return;
-    const std::uint64_t now = getTickCount64();
+    const std::uint64_t now = httpClockNow();
     // Collected first: a failed transfer's handler may start, end or free other transfers.
     std::vector<Ref> due;
     for (HttpTransfer* transfer : active_) {
@@ -203,10 +206,14 @@ void HttpMulti::checkStalls(std::exception_ptr& first) {
 
 void HttpMulti::rearm() {
     if (!driver_) return;
+    // libcurl's time is the real tick count, the transfers' time rules go by the HTTP clock: each due time is
+    // turned into the real time at which it comes.
     std::uint64_t wake = curlDueAt_;
+    const std::uint64_t realNow = getTickCount64();
+    const std::uint64_t clockNow = httpClockNow();
     for (const HttpTransfer* transfer : active_) {
         const std::uint64_t at = transfer->stallCheckAt();
-        if (at != 0) wake = std::min(wake, at);
+        if (at != 0) wake = std::min(wake, realNow + (at > clockNow ? at - clockNow : 0));
     }
     // Asked again only when the time changes: most drive steps leave it as it was.
     if (wake == armedAt_) return;
@@ -215,6 +222,5 @@ void HttpMulti::rearm() {
         driver_->startTimer(-1);
         return;
     }
-    const std::uint64_t now = getTickCount64();
-    driver_->startTimer(wake > now ? static_cast<long>(wake - now) : 0L);
+    driver_->startTimer(wake > realNow ? static_cast<long>(wake - realNow) : 0L);
 }

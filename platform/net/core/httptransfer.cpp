@@ -3,7 +3,8 @@
 // Each hop is one libcurl easy transfer with redirects, cookies and authentication of libcurl's own switched
 // off; the transfer decides them. libcurl's callbacks run inside the multi's libcurl call and only record lines
 // and count bytes; the multi hands the lines to deliverPending once libcurl has returned, and then reports
-// finished hops. The stall rule is kept here and not by libcurl, whose low-speed check counts whole seconds.
+// finished hops. The stall rule and the total time are kept here and not by libcurl, whose low-speed check counts
+// whole seconds and whose time-out is per hop.
 #include "platform/net/core/httptransfer.h"
 
 #include "core/char16.h"
@@ -17,11 +18,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
 namespace {
+
+std::atomic<HttpClock>& httpClock() {
+    static std::atomic<HttpClock> clock{nullptr};
+    return clock;
+}
 
 /// Frees a libcurl URL handle.
 struct UrlDeleter {
@@ -177,6 +184,13 @@ struct HttpTransfer::Hop {
     ~Hop() { curl_slist_free_all(headers); }
 };
 
+void setHttpClock(HttpClock clock) noexcept { httpClock().store(clock); }
+
+std::uint64_t httpClockNow() noexcept {
+    const HttpClock clock = httpClock().load();
+    return clock ? clock() : getTickCount64();
+}
+
 HttpTransfer::HttpTransfer(HttpMulti& multi) : multi_(multi), life_(std::make_shared<const char>('\0')) {}
 
 HttpTransfer::~HttpTransfer() {
@@ -224,6 +238,7 @@ void HttpTransfer::startRequest(HttpRequestType type) {
     recorded_.clear();
     requestType_ = method_ = type;
     redirects_ = 0;
+    requestStartedAt_ = httpClockNow();
     origin_ = originOf(address);
     cookieOrigin_ = origin_;
     hopUrl_ = address;
@@ -338,7 +353,7 @@ void HttpTransfer::startHop() {
         curl_easy_setopt(easy, CURLOPT_DEBUGDATA, hop.get());
         curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     }
-    hop->windowStart = getTickCount64();
+    hop->windowStart = httpClockNow();
     Hop* started = hop.get();
     hop_ = std::move(hop);
     if (!multi_.add(this, started->easy)) {
@@ -505,11 +520,19 @@ void HttpTransfer::hopEnded(std::uint64_t serial, int result) {
 
 std::uint64_t HttpTransfer::stallCheckAt() const noexcept {
     if (!hop_) return 0;
-    return hop_->windowStart + static_cast<std::uint64_t>(std::max(limits_.stallWindowMs, 1));
+    const std::uint64_t windowEnd = hop_->windowStart + static_cast<std::uint64_t>(std::max(limits_.stallWindowMs, 1));
+    if (limits_.totalTimeMs == 0) return windowEnd;
+    return std::min(windowEnd, requestStartedAt_ + limits_.totalTimeMs);
 }
 
 void HttpTransfer::checkStall(std::uint64_t now) {
-    if (!hop_ || now < stallCheckAt()) return;
+    if (!hop_) return;
+    if (limits_.totalTimeMs != 0 && now >= requestStartedAt_ + limits_.totalTimeMs) {
+        ++serial_;  // whatever the hop recorded is dropped with it
+        endHop();
+        return fail(kHttpErrorTimedOut, kReasonTotalTime);
+    }
+    if (now < hop_->windowStart + static_cast<std::uint64_t>(std::max(limits_.stallWindowMs, 1))) return;
     curl_off_t sent = 0;
     curl_easy_getinfo(hop_->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
     const std::uint64_t moved = hop_->receivedBytes + static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0));

@@ -13,8 +13,8 @@
 //   for (see setCookie), never on to a redirect's other host.
 // - TLS always verifies the peer and its host name (TLS 1.2 or later); a refused certificate fails the transfer
 //   as a failed handshake.
-// - Limits (HttpLimits): a connect time-out, a stall rule and a maximum response size end a transfer that would
-//   otherwise hang or grow without end.
+// - Limits (HttpLimits): a connect time-out, a stall rule, an optional total time and a maximum response size end
+//   a transfer that would otherwise hang or grow without end.
 // - The values of Authorization, Proxy-Authorization and Cookie lines are masked in the command events, so logs
 //   never show them.
 #pragma once
@@ -49,7 +49,19 @@ struct HttpLimits {
     std::uint32_t stallBytesPerSecond = 1;
     /// Most bytes of one response, header and body together (an announced larger Content-Length fails at once).
     std::uint64_t maxResponseBytes = std::uint64_t{256} * 1024 * 1024;
+    /// Longest time the whole request may take, from its start over every hop to the last body byte, in
+    /// milliseconds; 0: no limit. A server that keeps a transfer alive just above the stall rule meets it; the
+    /// request then fails as timed out (kReasonTotalTime).
+    std::uint64_t totalTimeMs = 0;
 };
+
+/// The millisecond clock of the transfers' own time rules (the stall windows and the total time); null gives
+/// getTickCount64 again. Process-wide; tests move time on with it instead of waiting. libcurl's connect time-out
+/// keeps the real clock.
+using HttpClock = std::uint64_t (*)() noexcept;
+void setHttpClock(HttpClock clock) noexcept;
+/// Now by that clock.
+std::uint64_t httpClockNow() noexcept;
 
 class HttpTransfer {
 public:
@@ -205,10 +217,12 @@ private:
     void deliverRecorded(const std::weak_ptr<const char>& alive, std::uint64_t serial);
     /// Called by the multi when the transfer of hop serial ended with libcurl's result.
     void hopEnded(std::uint64_t serial, int result);
-    /// When the current hop's stall window ends (tick count); 0 without a hop.
+    /// When the multi next checks the current hop's time rules (httpClockNow time): the end of its stall window
+    /// or of the request's total time, whichever comes first; 0 without a hop.
     std::uint64_t stallCheckAt() const noexcept;
-    /// Called by the multi at or after stallCheckAt: fails the hop when too few bytes moved in the window, else
-    /// opens the next window.
+    /// Called by the multi at or after stallCheckAt (and whenever else it likes): fails the request when its
+    /// total time has passed, or the hop when too few bytes moved in a window that has ended, else opens the
+    /// next window once the current one has ended.
     void checkStall(std::uint64_t now);
 
     std::u16string url_, agent_, acceptLanguage_, connection_, username_, password_, cookie_, reference_;
@@ -236,6 +250,7 @@ private:
     HttpRequestType requestType_ = kHttpGet;
     HttpRequestType method_ = kHttpGet;  ///< of the current hop: a POST becomes a GET after 301, 302, 303
     int redirects_ = 0;
+    std::uint64_t requestStartedAt_ = 0;  ///< httpClockNow time at which the request started
     std::string origin_;              ///< scheme://host:port of the first request
     std::string cookieOrigin_;        ///< the origin the Cookie property is for
     std::string hopUrl_;              ///< UTF-8 address of the current hop; empty until a request starts
