@@ -564,6 +564,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildViewItems();
     buildEditItems(*editMenu);
     buildNavigationItems(*editMenu);
+    buildSearchItems();
     buildResultsNavigationItems();
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
