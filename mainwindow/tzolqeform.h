@@ -982,6 +982,8 @@ public:
     /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry, at most
     /// kHistorySaved entries each; nothing before loadFindReplaceHistory has read them.
     void saveFindReplaceHistory(std::uint32_t which);
+    /// Reads the find and replace histories from the registry (no count limit) and marks them read.
+    void loadFindReplaceHistory();
     /// Stores the toolbar and panel positions under the Interface key. Least form: nothing is stored.
     /// TODO(toolbar layout): the layout record comes with the toolbars and docks.
     void saveToolbarLayout(std::uint32_t flags);
@@ -1109,8 +1111,6 @@ protected:
     virtual void applyDynamicHelp() {}
     virtual void openDynamicHelpPage() {}
     virtual void openAskQuestionPage() {}
-    /// Reads the find and replace histories from the registry (no count limit) and marks them read.
-    void loadFindReplaceHistory();
     /// TODO(browser pane): the browser object, its state and navigation.
     virtual bool browserExists() const { return false; }
     virtual bool browserBusy() const { return false; }

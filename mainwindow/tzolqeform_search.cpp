@@ -10,6 +10,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editsearchdialog.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
@@ -180,7 +181,11 @@ void TZOLQEForm::SearchFindAgainClick(bool reverse) {
         // A new search: the view's own arguments, from the caret.
         EditSearchArgs args = search.args;
         args.start = Opt::kFromCaret;
-        if (args.text.empty()) return;
+        if (args.text.empty()) {
+            // The links list's search of a link's text leaves only the view's plain search to repeat.
+            if (!view->lastSearchText().empty() && !view->findNextPlain()) beep();
+            return;
+        }
         result = searchFirst(*view, args);
         break;
     }
@@ -218,6 +223,10 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
     };
     showStatusMessage(u"NOTE: Replacing in all open documents.", kStatusResult);
     fileinfoclass* const remembered = getCurrentFileInfo();
+    const auto restore = [&] {
+        if (remembered && isOpenDocument(remembered))
+            selectTab(tabControlOf(remembered), remembered, nullptr, kSelectIfNotSelected | kSelectNoPreview);
+    };
     const fileinfoclass::DocumentArray* documents = documentArray();
     const std::int64_t n = documents ? documents->inarray : 0;
     std::int64_t total = 0, visited = 0, withReplacements = 0;
@@ -264,6 +273,8 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
         if (cancelled) {
             if (!error.empty()) showStatusMessage(error.c_str(), kStatusErrorBeep);
             else showStatusMessage(u"Replace in all open documents canceled.", kStatusResult);
+            // No summary, but the user comes back to the document the command started from.
+            restore();
             return;
         }
         if (!error.empty()) showStatusMessage(error.c_str(), kStatusErrorBeep);
@@ -297,8 +308,7 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
     lastReplaceAllResults.setString(summary.c_str());
     showMessageDialog(this, summary.c_str(), u"Zolvane: Replace Results", kMessageInformation | kMessageNoStatus,
                       u"The replace results are...", nullptr);
-    if (remembered && isOpenDocument(remembered))
-        selectTab(tabControlOf(remembered), remembered, nullptr, kSelectIfNotSelected | kSelectNoPreview);
+    restore();
 }
 
 void TZOLQEForm::ViewLastReplaceAllOpenResultsClick() {
