@@ -270,6 +270,8 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
             cancelled = result.outcome == EditSearchResult::kCancelled && result.replacements == 0;
             count = result.replacements;
         }
+        // A question or the dialog may have closed the document meanwhile: it no longer counts as visited.
+        if (!isOpenDocument(document)) continue;
         if (cancelled) {
             if (!error.empty()) showStatusMessage(error.c_str(), kStatusErrorBeep);
             else showStatusMessage(u"Replace in all open documents canceled.", kStatusResult);

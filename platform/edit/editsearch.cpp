@@ -284,7 +284,8 @@ EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm) {
         selectMatch(view, *match, backward);
         const ReplaceConfirm answer =
             (args.options & Opt::kConfirm) && confirm ? confirm(view) : ReplaceConfirm::Yes;
-        if (answer == ReplaceConfirm::Cancel) return {EditSearchResult::kCancelled, 0, {}};
+        if (answer == ReplaceConfirm::Cancel || view.editDocument() != document)
+            return {EditSearchResult::kCancelled, 0, {}};
         std::size_t from = backward ? match->start : match->end;
         std::size_t notEmptyAt = match->start == match->end ? match->end : SIZE_MAX;
         if (answer != ReplaceConfirm::No) {
@@ -353,6 +354,8 @@ EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const Re
         }
         std::u16string replaced;
         const std::size_t count = finder.replaceAll(begin, end, replaced, ask);
+        // A question runs a modal loop: the view may have been given another document meanwhile.
+        if (view.editDocument() != document) return {EditSearchResult::kCancelled, 0, {}};
         EditSearchResult result;
         result.replacements = static_cast<std::int32_t>(count);
         result.outcome = cancelled ? EditSearchResult::kCancelled

@@ -10,6 +10,7 @@
 #include "platform/ui/taskdialog.h"
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
+#include "support/stringarraystorew.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -197,6 +198,33 @@ TEST_F(SearchTest, ContinueQuestionStopsTheLoopAndExcludedSourcesAreNotVisited) 
               u"2 documents with no replacements\n1 total replacement");
 }
 
+TEST_F(SearchTest, DocumentsClosedDuringReplaceInAllAreNotVisited) {
+    fileinfoclass* a = openWith(u"x");
+    openWith(u"x");
+    openWith(u"x");
+    settings().Flags3 &= ~interfaceclass::kFlags3ReplaceContinueMessage;
+    settings().Flags4 &= ~interfaceclass::kFlags4ExcludeBrowserSource;
+    form().searchOptions.Options = Opt::kConfirm;
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"x", u"y"));
+    script.reply(kIdYes);   // the first document's one match
+    // On the second document the question is answered while the last two documents close.
+    ModalReply closing;
+    closing.result = kIdYes;
+    closing.fill = [this](QDialog&) {
+        form().closeTabAt(form().ui->LMDTabControl1, 2, TZOLQEForm::kCloseTabNoSave);
+        form().closeTabAt(form().ui->LMDTabControl1, 1, TZOLQEForm::kCloseTabNoSave);
+    };
+    script.reply(closing);
+    script.reply(kIdOk);    // the summary
+    form().SearchReplaceAllOpenClick();
+    EXPECT_EQ(a->editDocument->text(), u"y");
+    EXPECT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(form().lastReplaceAllResults.view(),
+              u"3 open documents\n1 visited document\n1 document with replacements\n"
+              u"2 documents with no replacements\n1 total replacement");
+}
+
 TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     // Nothing is written before the histories were read.
     form().searchOptions.Searches = {u"lost"};
@@ -214,6 +242,22 @@ TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
     EXPECT_EQ(form().searchOptions.Searches.front(), u"s0");
     EXPECT_EQ(form().searchOptions.Replaces, (std::vector<std::u16string>{u"r1", u"r\xD800"}));
+
+    // A stored history of 10,000 entries is read whole; the dialog offers the newest hundred.
+    {
+        StringArrayStoreW big;
+        for (int i = 0; i < 10'000; ++i) big.addStringEx2((u"h" + QString::number(i).toStdU16String()).c_str(),
+                                                          nullptr, StringArrayStoreW::kAppend);
+        big.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, TZOLQEForm::kSearchStringsKey,
+                           -2, 0);
+        form().loadFindReplaceHistory();
+        EXPECT_EQ(form().searchOptions.Searches.size(), 10'000u);
+        form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+        form().loadFindReplaceHistory();
+        ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
+        EXPECT_EQ(form().searchOptions.Searches.front(), u"h0");
+        form().searchOptions.Searches = many;
+    }
 
     // Empty and binary values in the registry are passed over.
     KXRegistryExW& registry = *prg->globalConfig.registry;

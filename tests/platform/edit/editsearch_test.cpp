@@ -103,6 +103,20 @@ TEST(TextFinder, BadPatternsAndMissingGroupsRaiseTheRegExError) {
     EXPECT_THROW(slow.forward(0, subject.size()), ERegularExpressionError);
 }
 
+TEST(TextFinder, AMegabyteReplacementIsCopiedWhole) {
+    EditSearchArgs args;
+    args.text = u"(x)";
+    args.replacement = std::u16string(1 << 20, u'r') + u"$1";
+    args.options = kSub;
+    TextFinder finder(args);
+    const std::u16string text = u"axbxc";
+    finder.setText(text);
+    std::u16string out;
+    EXPECT_EQ(finder.replaceAll(0, text.size(), out), 2u);
+    EXPECT_EQ(out.size(), 3 + 2 * ((1u << 20) + 1));
+    EXPECT_EQ(out.substr(out.size() - 3), u"rxc");
+}
+
 TEST(TextFinder, BackwardFindsTheLastMatchBeforeTheLimit) {
     for (const std::uint8_t options : {std::uint8_t{0}, kRe}) {
         EditSearchArgs args;
