@@ -293,8 +293,8 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
         bool stop = false;
         if (i + 1 < n) {
             const std::u16string text = line + u"\n\nContinue to next document?";
-            stop = showTaskDialog(this, text.c_str(), u"Zolvane: Continue to Next Document?", kMbButtonsYesNo | kMbIconQuestion,
-                                  u"Continue to next document?", &info) == kIdNo;
+            stop = showTaskDialog(this, text.c_str(), u"Zolvane: Continue to Next Document?",
+                                  kMbButtonsYesNo | kMbIconQuestion, u"Continue to next document?", &info) == kIdNo;
         } else {
             showTaskDialog(this, line.c_str(), u"Zolvane: Last Document Replace Results", kMbIconInformation,
                            u"Last document replace results...", &info);
