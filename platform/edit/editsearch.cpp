@@ -122,6 +122,7 @@ TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
 
 void TextFinder::setText(std::u16string_view text) {
     text_ = text;
+    grouped_.reset();
     if (regex_) subject_ = std::make_unique<RegexSubject>(text);
 }
 
@@ -167,9 +168,13 @@ std::optional<RegexMatch> TextFinder::forward(std::size_t from, std::size_t limi
     if (!regex_) return plainForward(from, limit);
     RegexMatch match;
     bool notEmpty = from == notEmptyAt;
+    grouped_.reset();
     while (from <= limit && regex_->next(*subject_, from, notEmpty, match)) {
         if (match.start > limit || match.end > limit) return std::nullopt;
-        if (acceptable(match.start, match.end)) return match;
+        if (acceptable(match.start, match.end)) {
+            grouped_ = match;
+            return match;
+        }
         // Not a whole word: look again one character on.
         from = match.start + 1;
         notEmpty = false;
@@ -203,12 +208,19 @@ std::optional<RegexMatch> TextFinder::backward(std::size_t before, std::size_t l
     return last;
 }
 
-void TextFinder::appendReplacement(const RegexMatch& match, std::u16string& out) const {
+void TextFinder::appendReplacement(const RegexMatch& match, std::u16string& out) {
     if (!replacement_) {
         out += args_.replacement;
         return;
     }
-    (void)match;
+    if (!grouped_ || grouped_->start != match.start || grouped_->end != match.end) {
+        // The pattern's groups belong to a later search (a backward search looks past its result): match again
+        // at the match's own start.
+        RegexMatch again;
+        if (!regex_->next(*subject_, match.start, /*notEmptyAtFrom=*/false, again) || again.start != match.start)
+            return;
+        grouped_ = again;
+    }
     replacement_->expand(text_, regex_->groups(), regex_->groupPairs(), out);
 }
 

@@ -89,8 +89,9 @@ public:
     std::optional<RegexMatch> forward(std::size_t from, std::size_t limit, std::size_t notEmptyAt = SIZE_MAX);
     /// The last match that starts at low or later and ends by before.
     std::optional<RegexMatch> backward(std::size_t before, std::size_t low);
-    /// The text that replaces match (the last one found): the replacement as it is, or expanded.
-    void appendReplacement(const RegexMatch& match, std::u16string& out) const;
+    /// Appends the text that replaces match, a match this finder found in the current text: the replacement as
+    /// it is, or expanded with match's groups.
+    void appendReplacement(const RegexMatch& match, std::u16string& out);
 
     /// Replaces every match in [begin, end) of the text, left to right; ask, when given, decides each (true
     /// replaces) and may stop the run by setting stop. Builds the new text of [begin, end) once into out and
@@ -109,6 +110,7 @@ private:
     std::shared_ptr<Regex> regex_;
     std::unique_ptr<RegexSubject> subject_;
     std::unique_ptr<RegexReplacement> replacement_;
+    std::optional<RegexMatch> grouped_;   ///< the match whose groups the pattern holds now
 };
 
 /// The outcome of a search operation on a view.

@@ -211,6 +211,20 @@ TEST_F(EditSearchTest, SearchFirstNextAndReplaceNextWalkTheMatches) {
     EXPECT_EQ(searchNext(view).outcome, EditSearchResult::kNotFound);
 }
 
+TEST_F(EditSearchTest, ReplacingBackwardExpandsTheGroupsOfTheMatchItReplaces) {
+    // The backward search looks at "a3" past the caret too; the substitution must use "a2"'s group.
+    document.setText(u"a1 a2 a3");
+    view.setCaretOffset(5, /*cancelSelection=*/true);
+    EditViewSearch& search = viewSearch(view);
+    search.args.text = u"a(\\d)";
+    search.args.replacement = u"<$1>";
+    search.args.options = kSub;
+    search.args.direction = Opt::kBackward;
+    EXPECT_EQ(replaceNext(view).replacements, 1);
+    EXPECT_EQ(document.text(), u"a1 <2> a3");
+    EXPECT_EQ(view.selectionText(), u"a1");   // the previous match, ready for the next replacement
+}
+
 TEST_F(EditSearchTest, ConfirmAnswersDecideEachReplacement) {
     document.setText(u"x x x x");
     EditSearchArgs args;
