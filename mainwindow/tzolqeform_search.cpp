@@ -72,9 +72,9 @@ void TZOLQEForm::buildSearchItems() {
                                  [this] { SearchFindAgainClick(true); });
     ui->SearchReplace =
         item(menu, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H), [this] { SearchReplaceClick(); });
-    // A hidden second key for Replace: the item lives on the window, so its shortcut works.
+    // A second key for Replace, on an item in no menu: it lives on the window, so its shortcut works (Qt
+    // ignores the shortcuts of invisible items).
     ui->SpTBXItem11 = item(this, "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { SearchReplaceClick(); });
-    ui->SpTBXItem11->setVisible(false);
     menu->addSeparator();
     ui->SearchReplaceAllOpen = item(menu, "Replace in &All Open Documents...", {}, [this] {
         SearchReplaceAllOpenClick();

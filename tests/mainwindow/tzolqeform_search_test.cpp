@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -87,6 +88,25 @@ TEST_F(SearchTest, ReplaceReportsItsCountAndRefusesReadOnlyDocuments) {
     EXPECT_EQ(script.shown().size(), shown);   // no dialog
     EXPECT_EQ(statusText(), u"Cannot do this with a read-only document or view.");
     EXPECT_EQ(d->editDocument->text(), u"1 two one");
+}
+
+TEST_F(SearchTest, TheKeysReachTheCommandsFromTheEditor) {
+    openWith(u"alpha");
+    EditView& view = *form().ui->LMDEdit1;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* caption;
+    } rows[] = {{Qt::Key_F, Qt::ControlModifier, u"Find Text"},
+                {Qt::Key_H, Qt::ControlModifier, u"Replace Text"},
+                {Qt::Key_R, Qt::ControlModifier, u"Replace Text"}};
+    for (const auto& row : rows) {
+        script.reply(QDialog::Rejected);
+        QTest::keyClick(&view, row.key, row.modifiers);
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_EQ(script.shown().back().caption, row.caption);
+    }
+    EXPECT_EQ(script.remaining(), 0u);
 }
 
 TEST_F(SearchTest, FindAgainGoesOnAndShiftF3FlipsTheDirection) {

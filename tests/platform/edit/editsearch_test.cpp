@@ -187,6 +187,19 @@ TEST_F(EditSearchTest, ReadOnlyDocumentsAndViewsAreNeverEdited) {
     EXPECT_EQ(document.text(), u"foo");
 }
 
+TEST_F(EditSearchTest, ALimitReachedIsAResultNotAnException) {
+    document.setText(std::u16string(64, u'a') + u"b");
+    EditSearchArgs args;
+    args.text = u"^(a|aa)+$";
+    args.replacement = u"x";
+    args.options = kRe;
+    for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)}) {
+        EXPECT_EQ(result.outcome, EditSearchResult::kFailed);
+        EXPECT_NE(result.error.find(u"limit"), std::u16string::npos);
+    }
+    EXPECT_EQ(document.text(), std::u16string(64, u'a') + u"b");
+}
+
 TEST_F(EditSearchTest, SearchFirstNextAndReplaceNextWalkTheMatches) {
     document.setText(u"one two one two one");
     EditSearchArgs args;
