@@ -996,6 +996,14 @@ void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
     searchOptions.Options = static_cast<std::uint8_t>(SearchDlgOptions[3]);
 }
 
+void TZOLQEForm::writeSearchDialogOptions() {
+    SearchDlgOptions.fillTo(4, 0);
+    SearchDlgOptions[0] = searchOptions.Direction;
+    SearchDlgOptions[1] = searchOptions.Start;
+    SearchDlgOptions[2] = searchOptions.ReplaceAllBounds;
+    SearchDlgOptions[3] = searchOptions.Options;
+}
+
 bool TZOLQEForm::lineColoursWanted() const {
     if (programClosing() || !prg->editorConfig) return false;
     if (!(prg->editorConfig->Flags40 & prgconfigclass::kFlags40HighlightMessageLines)) return false;

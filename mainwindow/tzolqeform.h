@@ -225,6 +225,9 @@ public:
     /// SearchDlgOptions from the stored integer list; with more than three values the first four become the
     /// bytes of searchOptions. Text that is no list leaves them alone.
     void readSearchDialogOptions(const StrStoreExW& stored);
+    /// The four option bytes of searchOptions, as they are now, become the first four values of SearchDlgOptions
+    /// (the list the exit sequence stores).
+    void writeSearchDialogOptions();
     /// Brings menus, toolbars, views and panels into line with the settings that the request bits name
     /// (kMenus...), each step in the order of the constants; kMenusAll is expanded first. Returns 2 and does
     /// nothing while the program is closing, else 0. A font that cannot be applied ends only its own step.

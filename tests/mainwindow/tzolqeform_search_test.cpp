@@ -245,6 +245,28 @@ TEST_F(SearchTest, DocumentsClosedDuringReplaceInAllAreNotVisited) {
               u"2 documents with no replacements\n1 total replacement");
 }
 
+TEST_F(SearchTest, TheOptionBytesAsTheDialogLeftThemGoBackIntoTheStoredList) {
+    IntStoreW list(5, 0);
+    list[4] = 77;   // a value after the four is kept
+    StrStoreExW stored;
+    stored.setIntList(list);
+    form().readSearchDialogOptions(stored);
+    form().searchOptions.Direction = Opt::kBackward;
+    form().searchOptions.Start = Opt::kFromTextStart;
+    form().searchOptions.ReplaceAllBounds = Opt::kBoundsSelection;
+    form().searchOptions.Options = Opt::kWholeWords | Opt::kCaseSensitive;
+    form().writeSearchDialogOptions();
+    const IntStoreW& now = form().SearchDlgOptions;
+    ASSERT_EQ(now.count, 5u);
+    EXPECT_EQ((std::vector<std::int32_t>{now[0], now[1], now[2], now[3], now[4]}),
+              (std::vector<std::int32_t>{1, 1, 1, 9, 77}));
+    StrStoreExW written;
+    written.setIntList(now);
+    form().searchOptions = {};
+    form().readSearchDialogOptions(written);
+    EXPECT_EQ(form().searchOptions.Options, Opt::kWholeWords | Opt::kCaseSensitive);
+}
+
 TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
     // Nothing is written before the histories were read.
     form().searchOptions.Searches = {u"lost"};
