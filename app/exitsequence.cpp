@@ -140,6 +140,8 @@ bool documentsAllowExit(bool interactive) {
 
 /// The window's part of the settings and lists, stored before the window and its documents go.
 void storeWindowState(TZOLQEForm& form, interfaceclass* settings) {
+    // The options as the dialogs left them, not as they were read at start-up.
+    form.writeSearchDialogOptions();
     if (settings) settings->EditorSearchDlgOptions.setIntList(form.SearchDlgOptions);
     form.saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
     form.saveToolbarLayout(1);

@@ -6,7 +6,7 @@
 // the expander too. A pattern may fail to compile or a match may reach a limit (ERegularExpressionError);
 // anything else must not crash, and a replace must keep the text outside the matches.
 #include "core/char16.h"
-#include "script/scriptregex.h"
+#include "core/regex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     alone.expand(subject, groups, std::size(groups) / 2, expanded);
 
     try {
-        ScriptRegex regex(pattern, flags);
+        Regex regex(pattern, flags);
         const RegexReplacement replacement(replacementText,
                                            [&](std::u16string_view name) { return regex.groupNumber(name); });
         const bool found = regex.search(subject);

@@ -564,6 +564,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildViewItems();
     buildEditItems(*editMenu);
     buildNavigationItems(*editMenu);
+    buildSearchItems();
     buildResultsNavigationItems();
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
@@ -993,6 +994,14 @@ void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {
     searchOptions.Start = static_cast<std::uint8_t>(SearchDlgOptions[1]);
     searchOptions.ReplaceAllBounds = static_cast<std::uint8_t>(SearchDlgOptions[2]);
     searchOptions.Options = static_cast<std::uint8_t>(SearchDlgOptions[3]);
+}
+
+void TZOLQEForm::writeSearchDialogOptions() {
+    SearchDlgOptions.fillTo(4, 0);
+    SearchDlgOptions[0] = searchOptions.Direction;
+    SearchDlgOptions[1] = searchOptions.Start;
+    SearchDlgOptions[2] = searchOptions.ReplaceAllBounds;
+    SearchDlgOptions[3] = searchOptions.Options;
 }
 
 bool TZOLQEForm::lineColoursWanted() const {

@@ -12,6 +12,7 @@
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
 #include "platform/base/datetimeformat.h"
+#include "platform/edit/editsearch.h"
 #include "program/mainwindowservices.h"
 #include "platform/ui/clipboard.h"
 #include "program/resultswindowservices.h"
@@ -175,14 +176,38 @@ public:
     /// The clipboard monitor's membership (platform/ui/clipboard.h).
     ClipboardClass ClipboardChain;
 
-    /// The option bytes of the search dialogs, restored from EditorSearchDlgOptions.
-    struct SearchOptionBytes {
-        std::uint8_t Direction = 0;
-        std::uint8_t Start = 0;
-        std::uint8_t ReplaceAllBounds = 0;
-        std::uint8_t Options = 0;
-    };
-    SearchOptionBytes searchOptions;
+    /// The find dialog's record, shared by Find, Replace and Replace in All Open Documents; its option bytes are
+    /// restored from EditorSearchDlgOptions, its histories from the registry.
+    TLMDEditSearchDlgOptions searchOptions;
+    /// The summary of the last Replace in All Open Documents; empty before the first.
+    StrStoreW lastReplaceAllResults;
+    /// The registry keys of the histories.
+    static constexpr const char16_t* kSearchStringsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\SearchStrings";
+    static constexpr const char16_t* kReplaceStringsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReplaceStrings";
+    /// Entries each history keeps in the registry.
+    static constexpr std::int32_t kHistorySaved = 100;
+
+    // ---- find and replace (the Search menu) ----
+    /// Find: the find dialog over the focused edit view; not found is reported, the arguments go to the other
+    /// pane's view.
+    void SearchFindClick();
+    /// Replace: the replace dialog over the writable view; reports the count ("n replacements made.").
+    void SearchReplaceClick();
+    /// F3 (reverse false) and Shift+F3 (reverse true: the direction flips first, and a new search starts).
+    void SearchFindAgainClick(bool reverse);
+    /// Replace in All Open Documents: the dialog on the first document, the same replacement in the others, a
+    /// status line per document and the summary in lastReplaceAllResults.
+    void SearchReplaceAllOpenClick();
+    void ViewLastReplaceAllOpenResultsClick();
+    void SearchReplaceIInAllOptionsPopup();
+    void SearchDisplayContinueMessageClick();
+    void SearchExcludeWBSourceClick();
+    /// Asks for each history in turn and clears (and saves) the ones confirmed.
+    void ClearFindReplaceHistoryClick();
+    /// With flag 1: "Search string '...' not found" in a message box and the status bar.
+    void showNotFound(EditView* view, int flag);
+    /// Gives the other pane's view this view's search arguments and state when they differ.
+    void copySearchToOtherView(EditView* view);
 
     /// The spell checker's place: its dictionary folders (the user's own first, the program's when it is another
     /// folder, then the system's), the main dictionaries and the user's word file.
@@ -200,6 +225,9 @@ public:
     /// SearchDlgOptions from the stored integer list; with more than three values the first four become the
     /// bytes of searchOptions. Text that is no list leaves them alone.
     void readSearchDialogOptions(const StrStoreExW& stored);
+    /// The four option bytes of searchOptions, as they are now, become the first four values of SearchDlgOptions
+    /// (the list the exit sequence stores).
+    void writeSearchDialogOptions();
     /// Brings menus, toolbars, views and panels into line with the settings that the request bits name
     /// (kMenus...), each step in the order of the constants; kMenusAll is expanded first. Returns 2 and does
     /// nothing while the program is closing, else 0. A font that cannot be applied ends only its own step.
@@ -954,10 +982,11 @@ public:
     /// Stores which optional Links list columns are visible as their setting bits: a column the user dragged to
     /// no width or that is hidden counts as off. Status has no bit.
     void saveLinksColumns();
-    /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry. Least form: nothing
-    /// is written.
-    /// TODO(find and replace): the histories come with the search dialogs.
+    /// Writes the find (kHistoryFind) and replace (kHistoryReplace) histories to the registry, at most
+    /// kHistorySaved entries each; nothing before loadFindReplaceHistory has read them.
     void saveFindReplaceHistory(std::uint32_t which);
+    /// Reads the find and replace histories from the registry (no count limit) and marks them read.
+    void loadFindReplaceHistory();
     /// Stores the toolbar and panel positions under the Interface key. Least form: nothing is stored.
     /// TODO(toolbar layout): the layout record comes with the toolbars and docks.
     void saveToolbarLayout(std::uint32_t flags);
@@ -1085,8 +1114,6 @@ protected:
     virtual void applyDynamicHelp() {}
     virtual void openDynamicHelpPage() {}
     virtual void openAskQuestionPage() {}
-    /// TODO(find and replace): reading the find and replace histories.
-    virtual void loadFindReplaceHistory() {}
     /// TODO(browser pane): the browser object, its state and navigation.
     virtual bool browserExists() const { return false; }
     virtual bool browserBusy() const { return false; }
@@ -1149,6 +1176,11 @@ private:
     void toggleViewBit(std::uint32_t interfaceclass::*word, std::uint32_t bit);
     void updateViewToggleChecks();
     void buildNavigationItems(QMenu& editMenu);
+    void buildSearchItems();
+    /// The focused edit view when the window is fully shown; null otherwise (the Search commands then do nothing).
+    EditView* searchTargetView();
+    /// Runs the find dialog over view with the window's record.
+    int runSearchDialog(EditView* view, bool replace, std::u16string* error);
     /// The results views' event filter (tzolqeform_results.cpp) calls the key handler.
     friend class ResultsViewEvents;
 

@@ -108,8 +108,6 @@ void onColumnClick(ReportListView* list, QObject* context, Sort sort) {
 
 /// Flag of findTextEx: ignore case.
 constexpr std::uint32_t kFindTextIgnoreCase = 0x4;
-/// Type of showTaskDialog: the Yes and No buttons.
-constexpr std::uint32_t kMbButtonsYesNo = 0x4;
 
 /// "http:" or "https:" at the start, in any letter case.
 bool isWebAddress(const char16_t* path) {

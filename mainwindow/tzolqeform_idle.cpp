@@ -219,8 +219,13 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(search, printing, spell check, tidy, browser pane): the Search menu, Print, Tidy, spelling and the
-    // browser's Stop take on.print, on.find, on.replace, on.spellCheck and on.browserStop when they are built.
+    // TODO(printing, spell check, tidy, browser pane): Print, Tidy, spelling and the browser's Stop take on.print,
+    // on.spellCheck and on.browserStop when they are built.
+    enable(ui->SearchFind, on.find);
+    enable(ui->SearchFindBtn, on.find);
+    enable(ui->SearchFindAgain, on.find);
+    enable(ui->SearchReplace, on.replace);
+    enable(ui->SearchReplaceBtn, on.replace);
     enable(ui->EditPaste, on.paste);
     enable(ui->EditPasteBtn, on.paste);
     enable(ui->EditCut, on.cut);

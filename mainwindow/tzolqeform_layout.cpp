@@ -45,8 +45,6 @@ void TZOLQEForm::saveLinksColumns() {
     }
 }
 
-void TZOLQEForm::saveFindReplaceHistory(std::uint32_t /*which*/) {}
-
 void TZOLQEForm::saveToolbarLayout(std::uint32_t /*flags*/) {}
 
 void TZOLQEForm::saveSplitPositions(interfaceclass& settings) const {

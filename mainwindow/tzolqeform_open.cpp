@@ -50,8 +50,6 @@
 
 namespace {
 
-/// Type of showTaskDialog: the Yes and No buttons.
-constexpr std::uint32_t kMbButtonsYesNo = 0x4;
 
 /// The open dialog. Its multiple-file mode refuses names that do not exist; typing one is how a user asks
 /// for a new file ("Create it?" follows), so such names are accepted as typed. Folders still open in the

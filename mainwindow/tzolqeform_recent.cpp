@@ -32,8 +32,6 @@ constexpr const char16_t* kRecentFilesKey = u"Software\\Brackenfold\\Zolvane v4\
 constexpr const char16_t* kRecentFoldersKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders";
 /// The image of the clear items in V11EditorIcons.
 constexpr int kClearListImage = 78;
-/// Type of showTaskDialog: the Yes and No buttons.
-constexpr std::uint32_t kMbButtonsYesNo = 0x4;
 
 /// "&" in a path is no access key.
 QString itemCaption(const QString& path) { return QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")); }

@@ -80,6 +80,21 @@ class ZolTimer;
     X(QAction, EditDuplicateLine)                                                                                  \
     X(QMenu, EditSelection)                                                                                        \
     X(QAction, EditGoToLine)                                                                                       \
+    X(QMenu, SearchMenu)                                                                                           \
+    X(QAction, SearchFind)                                                                                         \
+    X(QAction, SearchFindBtn)                                                                                      \
+    X(QAction, SearchFindAgain)                                                                                    \
+    X(QAction, SearchFindReverse)                                                                                  \
+    X(QAction, SearchReplace)                                                                                      \
+    X(QAction, SearchReplaceBtn)                                                                                   \
+    X(QAction, SpTBXItem11)                                                                                        \
+    X(QAction, SearchReplaceAllOpen)                                                                               \
+    X(QAction, ViewLastReplaceAllOpenResults)                                                                      \
+    X(QMenu, SearchReplaceIInAllOptions)                                                                           \
+    X(QMenu, SpTBXSubmenuItem5)                                                                                    \
+    X(QAction, SearchDisplayContinueMessage)                                                                       \
+    X(QAction, SearchExcludeWBSource)                                                                              \
+    X(QAction, ClearFindReplaceHistory)                                                                            \
     X(QMenu, FoldSubmenu)                                                                                          \
     X(QAction, EditFoldFoldAllTopFolds)                                                                            \
     X(QAction, EditFoldFoldAll)                                                                                    \

@@ -85,6 +85,8 @@ public:
     static constexpr std::uint32_t kFlags3BeginnerMode = 0x800;         ///< errors and warnings only
     static constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
     static constexpr std::uint32_t kFlags3FileToolbar = 0x4000;
+    /// Replace in All Open Documents asks after each document.
+    static constexpr std::uint32_t kFlags3ReplaceContinueMessage = 0x8000;
     // The optional results tabs that are shown.
     static constexpr std::uint32_t kFlags3ScratchTab = 0x10000;
     static constexpr std::uint32_t kFlags3StructureTab = 0x20000;
@@ -102,6 +104,8 @@ public:
     static constexpr std::uint32_t kFlags4CloseWhenDone = 0x8;         ///< the update download window closes itself
     static constexpr std::uint32_t kFlags4Shell2 = 0x10;
     static constexpr std::uint32_t kFlags4LargerResultsFont = 0x40;
+    /// Replace in All Open Documents skips browser-source documents.
+    static constexpr std::uint32_t kFlags4ExcludeBrowserSource = 0x100;
     static constexpr std::uint32_t kFlags4LineTab = 0x200;             ///< the results' Line tab is shown
     static constexpr std::uint32_t kFlags4FoldBar = 0x400;
     static constexpr std::uint32_t kFlags4BookmarkBar = 0x800;

@@ -10,7 +10,7 @@
 #include "script/scriptenginecalls.h"
 #include "script/scriptevaluator.h"
 #include "script/scriptreaders.h"
-#include "script/scriptregex.h"
+#include "core/regex.h"
 
 #include <memory>
 #include <string>
@@ -80,9 +80,9 @@ void builtInMatchRegEx(BuiltInCall& call) {
     const std::int32_t flags = call.readInt();
     // Any number of texts follows, none included (nothing matches then). The pattern is compiled when the first
     // text is tested, so a list that tests nothing compiles nothing; the cache keeps it for the texts after.
-    std::shared_ptr<ScriptRegex> regex;
+    std::shared_ptr<Regex> regex;
     call.intValue = call.candidates(/*commaFirst=*/true, call.suffix, [&](const VariableStore& candidate) {
-        if (!regex) regex = ScriptRegex::cached(pattern->view(), flags);
+        if (!regex) regex = Regex::cached(pattern->view(), flags);
         return regex->search(candidateText(candidate));
     });
 }
@@ -100,7 +100,7 @@ void builtInReplaceRegEx(BuiltInCall& call) {
     std::int32_t flags = 0;
     if (call.optionalComma()) flags = call.readInt();
     if (!call.rightParen()) return;
-    const std::shared_ptr<ScriptRegex> regex = ScriptRegex::cached(pattern->view(), flags);
+    const std::shared_ptr<Regex> regex = Regex::cached(pattern->view(), flags);
     const RegexReplacement expander(replacement->view(),
                                     [&](std::u16string_view name) { return regex->groupNumber(name); });
     std::u16string replaced;

@@ -29,9 +29,10 @@ qtFree="core support platform/base platform/net/core script"
 
 # <folder>|<what it may include: folder prefixes ending in "/", or single headers>. A source file follows the rule
 # of the longest folder that holds it (platform/net/core/ before platform/net/, engine/ui/ before engine/).
-# Two edges go beyond DESIGN.md's layout table and are allowed here on purpose: platform/spell uses platform/ui
-# (its set-up dialog goes through the modal-reply layer), and script/ uses the engine's identifier header
-# (engine/include/zolengine_ids.h, plain C constants), so its engine calls name the engine's numbers.
+# Three edges go beyond DESIGN.md's layout table and are allowed here on purpose: platform/spell and
+# platform/edit use platform/ui (the spelling set-up dialog and the find dialog go through the modal-reply
+# layer), and script/ uses the engine's identifier header (engine/include/zolengine_ids.h, plain C constants), so
+# its engine calls name the engine's numbers.
 rules="
 core|core/ platform/base/
 support|core/ support/ platform/base/
@@ -39,7 +40,7 @@ platform/base|platform/base/ core/char16.h core/exception.h
 platform/net/core|core/ platform/base/ platform/net/core/
 platform/net|core/ support/ platform/base/ platform/net/
 platform/ui|core/ support/ platform/base/ platform/ui/
-platform/edit|core/ support/ platform/base/ platform/edit/
+platform/edit|core/ support/ platform/base/ platform/edit/ platform/ui/
 platform/spell|core/ support/ platform/base/ platform/spell/ platform/ui/
 script|core/ support/ platform/base/ script/ engine/include/zolengine_ids.h
 engine|core/ support/ platform/base/ platform/net/core/ engine/

@@ -174,12 +174,21 @@ TEST_F(IdleTest, ABlankDocumentDisablesValidateAndAnEditEnablesItAtTheNextIdle) 
     EXPECT_FALSE(form().ui->ValidateBigBtn->isEnabled());
     EXPECT_FALSE(form().ui->ValidateMenuItems[0]->isEnabled());
     EXPECT_FALSE(form().ui->FileSaveAll->isEnabled());
+    EXPECT_FALSE(form().ui->SearchFind->isEnabled());
+    EXPECT_FALSE(form().ui->SearchReplaceBtn->isEnabled());
 
     document->editDocument->insertText(0, u"<p>");
     form().ApplicationEvents1Idle();
     EXPECT_TRUE(form().ui->ValidateBigBtn->isEnabled());
     EXPECT_TRUE(form().ui->ValidateMenuItems[0]->isEnabled());
     EXPECT_TRUE(form().ui->FileSaveAll->isEnabled());  // now modified
+    EXPECT_TRUE(form().ui->SearchFindAgain->isEnabled());
+    EXPECT_TRUE(form().ui->SearchReplace->isEnabled());
+    document->editDocument->setReadOnly(true);   // Replace needs a writable document, Find does not
+    form().ApplicationEvents1Idle();
+    EXPECT_TRUE(form().ui->SearchFindBtn->isEnabled());
+    EXPECT_FALSE(form().ui->SearchReplace->isEnabled());
+    document->editDocument->setReadOnly(false);
 
     document->editDocument->setSavePoint();
     forceShiftDown(true);  // Shift enables Save All with nothing modified

@@ -4,7 +4,7 @@
 
 #include "core/exception.h"
 #include "script/scriptenginecalls.h"
-#include "script/scriptregex.h"
+#include "core/regex.h"
 #include "tests/script/scripttestsupport.h"
 
 #include <gtest/gtest.h>

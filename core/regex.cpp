@@ -1,10 +1,13 @@
-// scriptregex.cpp - compiled patterns on PCRE2's 16-bit library, the replace-all loop and the replacement
-// expander.
+// regex.cpp - compiled patterns on PCRE2's 16-bit library, the replace-all loop and the replacement expander.
 //
 // Offsets are UTF-16 units throughout: the library works on char16_t text directly. The cache holds the last
 // few patterns per thread, so a script that matches the same pattern in a loop compiles it once.
+//
+// Patterns are compiled without the library's own handling of invalid UTF: with it, every match call checks
+// the text from the start offset to its end again, so n matches cost n times the text. Instead RegexSubject
+// finds the lone surrogates once, and each match runs on one run of valid text with the check switched off.
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include "script/scriptregex.h"
+#include "core/regex.h"
 
 #include "core/char16.h"
 #include "core/kxalloc.h"
@@ -21,7 +24,7 @@ namespace {
 using CaseChange = RegexReplacement::CaseChange;
 
 constexpr std::size_t kCacheSize = 16;
-constexpr std::int32_t kFlagMask = ScriptRegex::kCaseless | ScriptRegex::kMultiline | ScriptRegex::kDotAll;
+constexpr std::int32_t kFlagMask = Regex::kCaseless | Regex::kMultiline | Regex::kDotAll;
 
 std::u16string libraryMessage(int code) {
     PCRE2_UCHAR16 buffer[256];
@@ -31,7 +34,7 @@ std::u16string libraryMessage(int code) {
 }
 
 [[noreturn]] void throwLibraryError(int code) {
-    if (code == PCRE2_ERROR_NOMEMORY) throw EOutOfMemoryError(u"ScriptRegex: " + libraryMessage(code));
+    if (code == PCRE2_ERROR_NOMEMORY) throw EOutOfMemoryError(u"Regex: " + libraryMessage(code));
     throw ERegularExpressionError(libraryMessage(code));
 }
 
@@ -93,10 +96,12 @@ std::int64_t readGroupNumber(std::u16string_view text, std::size_t& at) noexcept
     return number;
 }
 
+constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
+
 struct CacheEntry {
     std::u16string pattern;
     std::int32_t flags;
-    std::shared_ptr<ScriptRegex> regex;
+    std::shared_ptr<Regex> regex;
 };
 
 }  // namespace
@@ -194,16 +199,34 @@ void RegexReplacement::expand(std::u16string_view subject, const std::size_t* gr
     }
 }
 
+bool RegexReplacement::refersBeyond(std::size_t captureCount) const noexcept {
+    return std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
+        return item.kind == Kind::kGroup && (item.group < 0 || static_cast<std::size_t>(item.group) > captureCount);
+    });
+}
+
+// ---- the subject ------------------------------------------------------------------------------------------
+
+RegexSubject::RegexSubject(std::u16string_view text) : text_(text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            ++i;
+        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+            lone_.push_back(i);
+        }
+    }
+}
+
 // ---- the compiled pattern ---------------------------------------------------------------------------------
 
-ScriptRegex::ScriptRegex(std::u16string_view pattern, std::int32_t flags) {
-    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+Regex::Regex(std::u16string_view pattern, std::int32_t flags) {
+    std::uint32_t options = PCRE2_UTF;
     if (flags & kCaseless) options |= PCRE2_CASELESS;
     if (flags & kMultiline) options |= PCRE2_MULTILINE;
     if (flags & kDotAll) options |= PCRE2_DOTALL;
 
     pcre2_compile_context_16* compileContext = pcre2_compile_context_create(nullptr);
-    if (!compileContext) throw EOutOfMemoryError(u"ScriptRegex: no memory for a compile context");
+    if (!compileContext) throw EOutOfMemoryError(u"Regex: no memory for a compile context");
     pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -218,16 +241,16 @@ ScriptRegex::ScriptRegex(std::u16string_view pattern, std::int32_t flags) {
     context_ = pcre2_match_context_create(nullptr);
     if (!data_ || !context_) {
         release();
-        throw EOutOfMemoryError(u"ScriptRegex: no memory for the match data");
+        throw EOutOfMemoryError(u"Regex: no memory for the match data");
     }
     pcre2_set_match_limit(context_, kMatchLimit);
     pcre2_set_depth_limit(context_, kDepthLimit);
     pcre2_set_heap_limit(context_, kHeapLimitKiB);
 }
 
-ScriptRegex::~ScriptRegex() { release(); }
+Regex::~Regex() { release(); }
 
-void ScriptRegex::release() noexcept {
+void Regex::release() noexcept {
     pcre2_match_context_free(context_);
     pcre2_match_data_free(data_);
     pcre2_code_free(code_);
@@ -236,7 +259,7 @@ void ScriptRegex::release() noexcept {
     code_ = nullptr;
 }
 
-std::shared_ptr<ScriptRegex> ScriptRegex::cached(std::u16string_view pattern, std::int32_t flags) {
+std::shared_ptr<Regex> Regex::cached(std::u16string_view pattern, std::int32_t flags) {
     // Most recently used first. Entries are shared, so a caller keeps its pattern when script it runs meanwhile
     // pushes it out of the cache.
     thread_local std::vector<CacheEntry> cache;
@@ -248,59 +271,109 @@ std::shared_ptr<ScriptRegex> ScriptRegex::cached(std::u16string_view pattern, st
         std::rotate(cache.begin(), found, found + 1);
         return cache.front().regex;
     }
-    auto regex = std::make_shared<ScriptRegex>(pattern, flags);
+    auto regex = std::make_shared<Regex>(pattern, flags);
     if (cache.size() == kCacheSize) cache.pop_back();
     cache.insert(cache.begin(), CacheEntry{std::u16string(pattern), flags, regex});
     return regex;
 }
 
-bool ScriptRegex::match(std::u16string_view text, std::size_t start, std::uint32_t options, int& pairs) {
-    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR16>(text.data()), text.size(), start, options,
-                               data_, context_);
-    if (rc == PCRE2_ERROR_NOMATCH) return false;
-    if (rc < 0) throwLibraryError(rc);
-    pairs = rc;
-    return true;
-}
-
-bool ScriptRegex::search(std::u16string_view text) {
-    int pairs = 0;
-    return match(text, 0, 0, pairs);
-}
-
-void ScriptRegex::replaceAll(std::u16string_view text, const RegexReplacement& replacement, std::u16string& out) {
-    out.clear();
-    std::size_t copied = 0;
-    std::size_t start = 0;
-    std::uint32_t options = 0;
-    while (start <= text.size()) {
-        int pairs = 0;
-        if (!match(text, start, options, pairs)) {
-            if (options == 0) break;
-            // No non-empty match where the empty one was: go on one character later.
-            options = 0;
-            start = nextCharacter(text, start);
+bool Regex::next(const RegexSubject& subject, std::size_t from, bool notEmptyAtFrom, RegexMatch& found) {
+    const std::u16string_view text = subject.text();
+    const std::vector<std::size_t>& lone = subject.loneSurrogates();
+    std::size_t at = from;
+    bool anchoredNotEmpty = notEmptyAtFrom;
+    while (at <= text.size()) {
+        if (at > 0 && at < text.size() && isLowSurrogate(text[at]) && isHighSurrogate(text[at - 1])) {
+            ++at;   // never start inside a pair
+            anchoredNotEmpty = false;
             continue;
         }
+        // The run of valid text holding at: [runStart, runEnd), runEnd a lone surrogate or the text's end.
+        const auto bound = std::lower_bound(lone.begin(), lone.end(), at);
+        if (bound != lone.end() && *bound == at) {
+            ++at;
+            anchoredNotEmpty = false;
+            continue;
+        }
+        const std::size_t runEnd = bound == lone.end() ? text.size() : *bound;
+        const std::size_t runStart = bound == lone.begin() ? 0 : *std::prev(bound) + 1;
+        if (at == runEnd && runEnd < text.size()) {
+            // Nothing matches right before a lone surrogate, not even an empty text.
+            at = runEnd + 1;
+            anchoredNotEmpty = false;
+            continue;
+        }
+        std::uint32_t options = PCRE2_NO_UTF_CHECK;
+        if (runStart > 0) options |= PCRE2_NOTBOL;
+        if (runEnd < text.size()) options |= PCRE2_NOTEOL;
+        if (anchoredNotEmpty) options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+        const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR16>(text.data() + runStart), runEnd - runStart,
+                                   at - runStart, options, data_, context_);
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (anchoredNotEmpty) {
+                // No non-empty match where the empty one was: go on one character later.
+                anchoredNotEmpty = false;
+                at = nextCharacter(text, at);
+            } else {
+                if (runEnd == text.size()) return false;
+                at = runEnd + 1;
+            }
+            continue;
+        }
+        if (rc < 0) throwLibraryError(rc);
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
-        if (ovector[1] < ovector[0] || ovector[0] < copied) {
+        const std::size_t pairs = rc == 0 ? pcre2_get_ovector_count(data_) : static_cast<std::size_t>(rc);
+        groups_.resize(2 * pairs);
+        for (std::size_t i = 0; i < 2 * pairs; ++i)
+            groups_[i] = ovector[i] == PCRE2_UNSET ? kUnset : ovector[i] + runStart;
+        found.start = groups_[0];
+        found.end = groups_[1];
+        return true;
+    }
+    return false;
+}
+
+bool Regex::search(std::u16string_view text) {
+    const RegexSubject subject(text);
+    RegexMatch found;
+    return next(subject, 0, /*notEmptyAtFrom=*/false, found);
+}
+
+std::size_t Regex::replaceAll(std::u16string_view text, const RegexReplacement& replacement, std::u16string& out) {
+    out.clear();
+    const RegexSubject subject(text);
+    std::size_t copied = 0;
+    std::size_t start = 0;
+    std::size_t count = 0;
+    bool notEmpty = false;
+    RegexMatch found;
+    while (start <= text.size() && next(subject, start, notEmpty, found)) {
+        if (found.end < found.start || found.start < copied) {
             throw ERegularExpressionError(u"\\K made a match end before its start");
         }
-        out.append(text.substr(copied, ovector[0] - copied));
-        replacement.expand(text, ovector, static_cast<std::size_t>(pairs), out);
+        out.append(text.substr(copied, found.start - copied));
+        replacement.expand(text, groups_.data(), groupPairs(), out);
         // The result grows outside the allocation seam: the meter of a run is asked before each next growth,
         // which also lets a stop request end a replacement of many matches.
         if (!kxMeterAllows(out.capacity() * sizeof(char16_t))) {
-            throw EOutOfMemoryError(u"ScriptRegex::replaceAll(): no memory for a longer result");
+            throw EOutOfMemoryError(u"Regex::replaceAll(): no memory for a longer result");
         }
-        copied = ovector[1];
-        start = ovector[1];
-        options = ovector[0] == ovector[1] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+        ++count;
+        copied = found.end;
+        start = found.end;
+        notEmpty = found.start == found.end;
     }
     out.append(text.substr(copied));
+    return count;
 }
 
-int ScriptRegex::groupNumber(std::u16string_view name) const {
+std::size_t Regex::captureCount() const noexcept {
+    std::uint32_t count = 0;
+    pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
+    return count;
+}
+
+int Regex::groupNumber(std::u16string_view name) const {
     // The library wants a terminated name.
     const std::u16string terminated(name);
     const int number = pcre2_substring_number_from_name(code_, reinterpret_cast<PCRE2_SPTR16>(terminated.c_str()));

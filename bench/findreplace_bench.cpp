@@ -1,0 +1,191 @@
+// findreplace_bench.cpp - find and replace on the generated 30 MB page: Replace All of 100,000 plain matches
+// through the edit layer (text read once, new text built once, one compound edit) beside a std::u16string
+// find-and-replace of the same text and one setText; the same with a regular expression beside
+// pcre2_substitute; the shared pattern home's replace-all at 200,000 and 400,000 matches (twice the matches
+// should take about twice the time); and Find Next to a match at the page's end beside a plain scan.
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include "bench/benchsupport.h"
+#include "core/regex.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editsearch.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/qtstrings.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <pcre2.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Opt = TLMDEditSearchDlgOptions;
+
+constexpr std::size_t kMatches = 100'000;
+constexpr char16_t kFind[] = u"zlink";
+constexpr char16_t kReplace[] = u"anchor";
+
+std::u16string page;   // the 30 MB page with kMatches copies of kFind
+
+struct Editor {
+    EditDocument document;
+    EditView view;
+    Editor() {
+        view.setEditDocument(&document);
+        view.resize(800, 600);
+    }
+    ~Editor() { view.detachEditDocument(); }
+    void reset() {
+        document.setText(page);
+        document.clearUndo();
+        view.setCaretOffset(0, /*cancelSelection=*/true);
+    }
+};
+
+std::unique_ptr<Editor> editor;
+
+EditSearchArgs replaceArgs(bool regex) {
+    EditSearchArgs args;
+    args.text = regex ? u"z(l)ink" : kFind;
+    args.replacement = regex ? u"anchor" : kReplace;
+    args.options = Opt::kCaseSensitive | (regex ? Opt::kRegularExpression | Opt::kSubstitution : 0);
+    args.start = Opt::kFromTextStart;
+    return args;
+}
+
+void replaceAllThroughTheEditLayer(benchmark::State& state, bool regex) {
+    const EditSearchArgs args = replaceArgs(regex);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->reset();
+        state.ResumeTiming();
+        const EditSearchResult result = replaceAll(editor->view, args);
+        if (result.replacements != static_cast<std::int32_t>(kMatches)) state.SkipWithError("wrong count");
+    }
+}
+
+void BM_ReplaceAllPlain30MB(benchmark::State& state) { replaceAllThroughTheEditLayer(state, false); }
+BENCHMARK(BM_ReplaceAllPlain30MB)->Unit(benchmark::kMillisecond);
+
+/// Baseline: the text read, every match replaced with std::u16string's find, and the result set in one call.
+void BM_ReplaceAllPlainBaseline30MB(benchmark::State& state) {
+    const std::u16string_view find = kFind;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->reset();
+        state.ResumeTiming();
+        const std::u16string text = editor->document.text();
+        std::u16string out;
+        out.reserve(text.size() + kMatches);
+        std::size_t copied = 0;
+        std::size_t count = 0;
+        for (std::size_t at = text.find(find); at != std::u16string::npos; at = text.find(find, copied)) {
+            out.append(text, copied, at - copied);
+            out += kReplace;
+            copied = at + find.size();
+            ++count;
+        }
+        out.append(text, copied);
+        editor->document.setText(out);
+        if (count != kMatches) state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_ReplaceAllPlainBaseline30MB)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceAllRegex30MB(benchmark::State& state) { replaceAllThroughTheEditLayer(state, true); }
+BENCHMARK(BM_ReplaceAllRegex30MB)->Unit(benchmark::kMillisecond);
+
+/// Baseline: the text read, pcre2_substitute (global, one pattern compiled once) and one setText.
+void BM_ReplaceAllRegexBaseline30MB(benchmark::State& state) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    const std::u16string pattern = u"z(l)ink";
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF, &error,
+                                     &offset, nullptr);
+    const std::u16string replacement = u"anchor";
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->reset();
+        state.ResumeTiming();
+        const std::u16string text = editor->document.text();
+        std::u16string out(text.size() + kMatches + 16, u'\0');
+        PCRE2_SIZE length = out.size();
+        const int count = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                           PCRE2_SUBSTITUTE_GLOBAL, nullptr, nullptr,
+                                           reinterpret_cast<PCRE2_SPTR>(replacement.data()), replacement.size(),
+                                           reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+        out.resize(length);
+        editor->document.setText(out);
+        if (count != static_cast<int>(kMatches)) state.SkipWithError("wrong count");
+    }
+    pcre2_code_free(code);
+}
+BENCHMARK(BM_ReplaceAllRegexBaseline30MB)->Unit(benchmark::kMillisecond);
+
+/// The shared replace-all (what the script's replaceRegEx runs) on state.range(0) matches: "ab " repeated.
+void BM_RegexReplaceAllMatches(benchmark::State& state) {
+    const auto matches = static_cast<std::size_t>(state.range(0));
+    std::u16string text;
+    text.reserve(matches * 3);
+    for (std::size_t i = 0; i < matches; ++i) text += u"ab ";
+    Regex regex(u"a(b)", 0);
+    const RegexReplacement replacement(u"[$1]", [](std::u16string_view) { return -1; });
+    std::u16string out;
+    for (auto _ : state) {
+        if (regex.replaceAll(text, replacement, out) != matches) state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_RegexReplaceAllMatches)->Arg(200'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
+
+/// Find Next from the top to the one match at the page's end.
+void BM_FindNextToTheEnd30MB(benchmark::State& state) {
+    editor->reset();
+    editor->document.insertText(editor->document.charCount(), u"zzlastmatch");
+    EditSearchArgs args;
+    args.text = u"zzlastmatch";
+    args.options = Opt::kCaseSensitive;
+    for (auto _ : state) {
+        editor->view.setCaretOffset(0, /*cancelSelection=*/true);
+        viewSearch(editor->view).args = args;
+        if (searchNext(editor->view).outcome != EditSearchResult::kFound) state.SkipWithError("not found");
+    }
+}
+BENCHMARK(BM_FindNextToTheEnd30MB)->Unit(benchmark::kMillisecond);
+
+/// Baseline: the text read and scanned with std::u16string's find.
+void BM_FindByPlainScan30MB(benchmark::State& state) {
+    editor->reset();
+    editor->document.insertText(editor->document.charCount(), u"zzlastmatch");
+    for (auto _ : state) {
+        const std::u16string text = editor->document.text();
+        benchmark::DoNotOptimize(text.find(u"zzlastmatch"));
+    }
+}
+BENCHMARK(BM_FindByPlainScan30MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const std::string utf8 = bigBenchPageText();
+    const std::u16string plain = fromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    // kMatches of the page's "a link" become "a zlink".
+    page.reserve(plain.size() + kMatches);
+    std::size_t copied = 0;
+    for (std::size_t made = 0, at = plain.find(u"a link"); at != std::u16string::npos && made < kMatches;
+         at = plain.find(u"a link", at + 6), ++made) {
+        page.append(plain, copied, at + 2 - copied);
+        page += u'z';
+        copied = at + 2;
+    }
+    page.append(plain, copied);
+    editor = std::make_unique<Editor>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    editor.reset();
+    return 0;
+}

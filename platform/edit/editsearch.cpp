@@ -1,0 +1,395 @@
+// editsearch.cpp - the text finder and the search operations on a view.
+//
+// A view keeps its search arguments in a small child object, so they live and die with the view. Replace All
+// reads the text once, builds the replaced span once and writes it back with one delete and one insert inside
+// one compound edit: one undo step, two change notices, whatever the number of matches.
+#include "platform/edit/editsearch.h"
+
+#include "core/char16.h"
+#include "platform/base/charclass.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Opt = TLMDEditSearchDlgOptions;
+
+bool isHigh(char16_t c) noexcept { return (c & 0xFC00) == 0xD800; }
+bool isLow(char16_t c) noexcept { return (c & 0xFC00) == 0xDC00; }
+
+// The view's search record, a child of the view.
+class ViewSearchHolder : public QObject {
+public:
+    explicit ViewSearchHolder(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("zolViewSearch")); }
+    EditViewSearch search;
+};
+
+bool viewIsReadOnly(const EditView& view) {
+    return view.isReadOnly() || !view.editDocument() || view.editDocument()->isReadOnly();
+}
+
+void selectMatch(EditView& view, const RegexMatch& match, bool backward) {
+    const auto start = static_cast<std::int32_t>(match.start);
+    const auto end = static_cast<std::int32_t>(match.end);
+    if (backward) view.setSelectionOffsets(end, start);
+    else view.setSelectionOffsets(start, end);
+    view.ensureOffsetVisible(start);
+    view.scrollCaretIntoView();
+}
+
+// Runs f, turning a pattern library failure into a kFailed result.
+template <typename F>
+EditSearchResult guarded(F&& f) {
+    try {
+        return f();
+    } catch (const ERegularExpressionError& e) {
+        EditSearchResult failed;
+        failed.outcome = EditSearchResult::kFailed;
+        failed.error = e.message();
+        return failed;
+    }
+}
+
+EditSearchResult findFrom(EditView& view, const EditSearchArgs& args, std::size_t from, std::size_t notEmptyAt) {
+    EditDocument* document = view.editDocument();
+    if (!document || args.text.empty()) return {};
+    TextFinder finder(args);
+    const std::u16string text = document->text();
+    finder.setText(text);
+    const bool backward = args.direction == Opt::kBackward;
+    std::optional<RegexMatch> match =
+        backward ? finder.backward(std::min(from, text.size()), 0) : finder.forward(from, text.size(), notEmptyAt);
+    if (!match) return {};
+    selectMatch(view, *match, backward);
+    EditSearchResult found;
+    found.outcome = EditSearchResult::kFound;
+    return found;
+}
+
+std::size_t selectionLow(const EditView& view) {
+    return static_cast<std::size_t>(std::max(0, std::min(view.caretOffset(), view.anchorOffset())));
+}
+
+std::size_t selectionHigh(const EditView& view) {
+    return static_cast<std::size_t>(std::max(0, std::max(view.caretOffset(), view.anchorOffset())));
+}
+
+// Where the next search of the view starts: behind the selection going forward, before it going backward. An
+// empty selection that is an empty match must not be found again.
+EditSearchResult continueSearch(EditView& view, const EditSearchArgs& args) {
+    const bool backward = args.direction == Opt::kBackward;
+    const std::size_t low = selectionLow(view);
+    const std::size_t high = selectionHigh(view);
+    return findFrom(view, args, backward ? low : high, low == high ? high : SIZE_MAX);
+}
+
+}  // namespace
+
+void addToSearchHistory(std::vector<std::u16string>& history, std::u16string_view text) {
+    if (text.empty()) return;
+    const auto old = std::find(history.begin(), history.end(), text);
+    if (old != history.end()) history.erase(old);
+    history.insert(history.begin(), std::u16string(text));
+}
+
+bool isSearchWordChar(char16_t c) noexcept {
+    return c == u'_' || charHasType(c, kCharTypeAlpha | kCharTypeDigit) != 0;
+}
+
+// ---- the finder -----------------------------------------------------------------------------------------------
+
+TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
+    const bool caseSensitive = args.options & Opt::kCaseSensitive;
+    if (args.options & Opt::kRegularExpression) {
+        regex_ = Regex::cached(args.text, caseSensitive ? 0 : Regex::kCaseless);
+        if (args.options & Opt::kSubstitution) {
+            replacement_ = std::make_unique<RegexReplacement>(
+                args.replacement, [this](std::u16string_view name) { return regex_->groupNumber(name); });
+            if (replacement_->refersBeyond(regex_->captureCount()))
+                throw ERegularExpressionError(u"The replacement names a group that the pattern does not have.");
+        }
+        return;
+    }
+    folded_ = args.text;
+    if (!caseSensitive)
+        for (char16_t& c : folded_) c = char16ToLower(c);
+}
+
+void TextFinder::setText(std::u16string_view text) {
+    text_ = text;
+    grouped_.reset();
+    if (regex_) subject_ = std::make_unique<RegexSubject>(text);
+}
+
+bool TextFinder::acceptable(std::size_t start, std::size_t end) const noexcept {
+    const auto splitsPair = [this](std::size_t i) {
+        return i > 0 && i < text_.size() && isLow(text_[i]) && isHigh(text_[i - 1]);
+    };
+    if (splitsPair(start) || splitsPair(end)) return false;
+    if (!(args_.options & Opt::kWholeWords)) return true;
+    if (start > 0 && isSearchWordChar(text_[start - 1])) return false;
+    return end >= text_.size() || !isSearchWordChar(text_[end]);
+}
+
+bool TextFinder::plainMatchAt(std::size_t at) const noexcept {
+    if (at + folded_.size() > text_.size()) return false;
+    if (args_.options & Opt::kCaseSensitive) return text_.compare(at, folded_.size(), folded_) == 0;
+    for (std::size_t i = 0; i < folded_.size(); ++i)
+        if (char16ToLower(text_[at + i]) != folded_[i]) return false;
+    return true;
+}
+
+std::optional<RegexMatch> TextFinder::plainForward(std::size_t from, std::size_t limit) const {
+    if (folded_.empty() || folded_.size() > limit) return std::nullopt;
+    const std::size_t last = limit - folded_.size();
+    const bool caseSensitive = args_.options & Opt::kCaseSensitive;
+    const char16_t first = folded_.front();
+    for (std::size_t at = from; at <= last; ++at) {
+        if (caseSensitive) {
+            // The standard search finds the candidates: it is the fast path for the common case.
+            at = text_.substr(0, limit).find(folded_, at);
+            if (at == std::u16string_view::npos) return std::nullopt;
+        } else if (char16ToLower(text_[at]) != first || !plainMatchAt(at)) {
+            continue;
+        }
+        if (acceptable(at, at + folded_.size())) return RegexMatch{at, at + folded_.size()};
+    }
+    return std::nullopt;
+}
+
+std::optional<RegexMatch> TextFinder::forward(std::size_t from, std::size_t limit, std::size_t notEmptyAt) {
+    limit = std::min(limit, text_.size());
+    if (from > limit) return std::nullopt;
+    if (!regex_) return plainForward(from, limit);
+    RegexMatch match;
+    bool notEmpty = from == notEmptyAt;
+    grouped_.reset();
+    while (from <= limit && regex_->next(*subject_, from, notEmpty, match)) {
+        if (match.start > limit || match.end > limit) return std::nullopt;
+        if (acceptable(match.start, match.end)) {
+            grouped_ = match;
+            return match;
+        }
+        // Not a whole word: look again one character on.
+        from = match.start + 1;
+        notEmpty = false;
+    }
+    return std::nullopt;
+}
+
+std::optional<RegexMatch> TextFinder::backward(std::size_t before, std::size_t low) {
+    before = std::min(before, text_.size());
+    if (!regex_) {
+        if (folded_.empty() || folded_.size() > before) return std::nullopt;
+        for (std::size_t at = before - folded_.size() + 1; at-- > low;)
+            if (plainMatchAt(at) && acceptable(at, at + folded_.size())) return RegexMatch{at, at + folded_.size()};
+        return std::nullopt;
+    }
+    // Patterns only run forward: the last match before the limit wins. An empty match right at before is the
+    // spot the search came from, so it does not count.
+    std::optional<RegexMatch> last;
+    std::size_t from = low;
+    std::size_t notEmptyAt = SIZE_MAX;
+    while (std::optional<RegexMatch> match = forward(from, before, notEmptyAt)) {
+        if (!(match->start == before && match->end == before)) last = match;
+        if (match->end == match->start) {
+            from = match->end;
+            notEmptyAt = match->end;
+        } else {
+            from = match->end;
+            notEmptyAt = SIZE_MAX;
+        }
+    }
+    return last;
+}
+
+void TextFinder::appendReplacement(const RegexMatch& match, std::u16string& out) {
+    if (!replacement_) {
+        out += args_.replacement;
+        return;
+    }
+    if (!grouped_ || grouped_->start != match.start || grouped_->end != match.end) {
+        // The pattern's groups belong to a later search (a backward search looks past its result): match again
+        // at the match's own start.
+        RegexMatch again;
+        if (!regex_->next(*subject_, match.start, /*notEmptyAtFrom=*/false, again) || again.start != match.start)
+            return;
+        grouped_ = again;
+    }
+    replacement_->expand(text_, regex_->groups(), regex_->groupPairs(), out);
+}
+
+std::size_t TextFinder::replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
+                                   const std::function<bool(const RegexMatch&, bool& stop)>& ask) {
+    end = std::min(end, text_.size());
+    out.clear();
+    std::size_t copied = begin;
+    std::size_t from = begin;
+    std::size_t notEmptyAt = SIZE_MAX;
+    std::size_t count = 0;
+    bool stop = false;
+    while (!stop) {
+        const std::optional<RegexMatch> match = forward(from, end, notEmptyAt);
+        if (!match) break;
+        if (!ask || ask(*match, stop)) {
+            out.append(text_.substr(copied, match->start - copied));
+            appendReplacement(*match, out);
+            copied = match->end;
+            ++count;
+        }
+        from = match->end;
+        notEmptyAt = match->start == match->end ? match->end : SIZE_MAX;
+    }
+    out.append(text_.substr(copied, end - copied));
+    return count;
+}
+
+// ---- the view operations --------------------------------------------------------------------------------------
+
+EditViewSearch& viewSearch(EditView& view) {
+    auto* holder = view.findChild<ViewSearchHolder*>(QStringLiteral("zolViewSearch"), Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new ViewSearchHolder(&view);   // owned by the view
+    return holder->search;
+}
+
+EditSearchResult searchFirst(EditView& view, const EditSearchArgs& args) {
+    EditViewSearch& search = viewSearch(view);
+    search.args = args;
+    search.state = EditSearchState::Searching;
+    return guarded([&] {
+        if (args.start == Opt::kFromTextStart) {
+            const std::size_t from = args.direction == Opt::kBackward ? SIZE_MAX : 0;
+            return findFrom(view, args, from, SIZE_MAX);
+        }
+        return continueSearch(view, args);
+    });
+}
+
+EditSearchResult searchNext(EditView& view) {
+    const EditSearchArgs args = viewSearch(view).args;
+    return guarded([&] { return continueSearch(view, args); });
+}
+
+EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm) {
+    EditViewSearch& search = viewSearch(view);
+    search.state = EditSearchState::Replacing;
+    const EditSearchArgs args = search.args;
+    EditDocument* document = view.editDocument();
+    if (!document || args.text.empty()) return {};
+    if (viewIsReadOnly(view)) return {EditSearchResult::kReadOnly, 0, {}};
+    return guarded([&]() -> EditSearchResult {
+        const bool backward = args.direction == Opt::kBackward;
+        TextFinder finder(args);
+        std::u16string text = document->text();
+        finder.setText(text);
+        // A selected match counts: the search starts at the selection's near end.
+        const std::optional<RegexMatch> match =
+            backward ? finder.backward(selectionHigh(view), 0) : finder.forward(selectionLow(view), text.size());
+        if (!match) return {};
+        EditSearchResult result;
+        result.outcome = EditSearchResult::kFound;
+        selectMatch(view, *match, backward);
+        const ReplaceConfirm answer =
+            (args.options & Opt::kConfirm) && confirm ? confirm(view) : ReplaceConfirm::Yes;
+        if (answer == ReplaceConfirm::Cancel || view.editDocument() != document)
+            return {EditSearchResult::kCancelled, 0, {}};
+        std::size_t from = backward ? match->start : match->end;
+        std::size_t notEmptyAt = match->start == match->end ? match->end : SIZE_MAX;
+        if (answer != ReplaceConfirm::No) {
+            std::u16string replacement;
+            finder.appendReplacement(*match, replacement);
+            {
+                UndoGroup group(*document);
+                document->deleteText(static_cast<std::int32_t>(match->start),
+                                     static_cast<std::int32_t>(match->end - match->start));
+                document->insertText(static_cast<std::int32_t>(match->start), replacement);
+            }
+            result.replacements = 1;
+            const std::size_t end = match->start + replacement.size();
+            view.setSelectionOffsets(static_cast<std::int32_t>(end), static_cast<std::int32_t>(end));
+            text = document->text();
+            finder.setText(text);
+            if (!backward) from = end;
+            notEmptyAt = match->start == match->end ? end : SIZE_MAX;
+        }
+        // The next match is selected, ready for the next replacement.
+        const std::optional<RegexMatch> next =
+            backward ? finder.backward(from, 0) : finder.forward(from, text.size(), notEmptyAt);
+        if (next) selectMatch(view, *next, backward);
+        return result;
+    });
+}
+
+EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const ReplaceConfirmFn& confirm) {
+    EditViewSearch& search = viewSearch(view);
+    search.args = args;
+    search.state = EditSearchState::Replacing;
+    EditDocument* document = view.editDocument();
+    if (!document || args.text.empty()) return {};
+    if (viewIsReadOnly(view)) return {EditSearchResult::kReadOnly, 0, {}};
+    return guarded([&]() -> EditSearchResult {
+        TextFinder finder(args);
+        const std::u16string text = document->text();
+        finder.setText(text);
+        std::size_t begin = 0;
+        std::size_t end = text.size();
+        if (args.bounds == Opt::kBoundsSelection) {
+            begin = selectionLow(view);
+            end = std::min(selectionHigh(view), text.size());
+        } else if (args.start == Opt::kFromCaret) {
+            // Forward from the caret to the end, or backward from it to the start.
+            if (args.direction == Opt::kBackward) end = selectionHigh(view);
+            else begin = selectionLow(view);
+        }
+        bool cancelled = false;
+        bool all = false;
+        std::function<bool(const RegexMatch&, bool&)> ask;
+        if ((args.options & Opt::kConfirm) && confirm) {
+            ask = [&](const RegexMatch& match, bool& stop) {
+                if (all) return true;
+                selectMatch(view, match, /*backward=*/false);
+                switch (confirm(view)) {
+                case ReplaceConfirm::Yes: return true;
+                case ReplaceConfirm::No: return false;
+                case ReplaceConfirm::All: all = true; return true;
+                case ReplaceConfirm::Cancel: break;
+                }
+                cancelled = true;
+                stop = true;
+                return false;
+            };
+        }
+        std::u16string replaced;
+        const std::size_t count = finder.replaceAll(begin, end, replaced, ask);
+        // A question runs a modal loop: the view may have been given another document meanwhile.
+        if (view.editDocument() != document) return {EditSearchResult::kCancelled, 0, {}};
+        EditSearchResult result;
+        result.replacements = static_cast<std::int32_t>(count);
+        result.outcome = cancelled ? EditSearchResult::kCancelled
+                         : count > 0 ? EditSearchResult::kFound : EditSearchResult::kNotFound;
+        if (count == 0) return result;
+        // Only the span from the first change to the last is written, so marks and bookmarks outside it stay.
+        const std::u16string_view old = std::u16string_view(text).substr(begin, end - begin);
+        const std::size_t limit = std::min(old.size(), replaced.size());
+        std::size_t prefix = 0;
+        while (prefix < limit && old[prefix] == replaced[prefix]) ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < limit - prefix && old[old.size() - 1 - suffix] == replaced[replaced.size() - 1 - suffix])
+            ++suffix;
+        {
+            UndoGroup group(*document);
+            document->deleteText(static_cast<std::int32_t>(begin + prefix),
+                                 static_cast<std::int32_t>(old.size() - prefix - suffix));
+            document->insertText(static_cast<std::int32_t>(begin + prefix),
+                                 std::u16string_view(replaced).substr(prefix, replaced.size() - prefix - suffix));
+        }
+        const auto caret = static_cast<std::int32_t>(begin + replaced.size());
+        view.setSelectionOffsets(caret, caret);
+        return result;
+    });
+}

@@ -1,0 +1,329 @@
+// tzolqeform_search_test.cpp - the Search menu in the main window: Replace and its count, Find Again and its
+// reversal, Replace in All Open Documents over three documents with its summary, its options and the continue
+// question, the histories through the registry, and clearing them.
+#include "tests/mainwindow/documentwindowtest.h"
+
+#include "platform/edit/editsearchdialog.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/statuslabel.h"
+#include "platform/ui/taskdialog.h"
+#include "program/interfaceclass.h"
+#include "support/kxregistryexw.h"
+#include "support/stringarraystorew.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Opt = TLMDEditSearchDlgOptions;
+
+class SearchTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        prg->runtimeState->startupFinished = 1;
+        form().show();
+        form().activateWindow();
+        QApplication::setActiveWindow(&form());
+    }
+    /// A new document holding text, current in the first editor with the focus there.
+    fileinfoclass* openWith(const std::u16string& text) {
+        fileinfoclass* d = nullptr;
+        open({}, 0, &d);
+        d->editDocument->setText(text);
+        form().ui->ActiveEditView = form().ui->LMDEdit1;
+        form().ui->LMDEdit1->setFocus();
+        return d;
+    }
+    /// A reply to the find dialog that types the texts in.
+    static ModalReply dialogReply(int choice, const char16_t* find, const char16_t* replace) {
+        ModalReply reply;
+        reply.result = choice;
+        reply.fill = [find, replace](QDialog& dialog) {
+            auto& search = static_cast<EditSearchDialog&>(dialog);
+            search.ui->findText->setEditText(toQString(find));
+            search.ui->replaceText->setEditText(toQString(replace));
+        };
+        return reply;
+    }
+    std::u16string statusText() const { return fromQString(form_->ui->StatusTextStatusBarLabel->text()); }
+    interfaceclass& settings() { return *prg->interfaceSettings; }
+};
+
+TEST_F(SearchTest, ReplaceReportsItsCountAndRefusesReadOnlyDocuments) {
+    fileinfoclass* d = openWith(u"one two one");
+    script.reply(dialogReply(EditSearchDialog::kChoseReplace, u"one", u"1"));
+    script.reply(kIdOk);
+    form().SearchReplaceClick();
+    EXPECT_EQ(d->editDocument->text(), u"1 two one");
+    ASSERT_EQ(script.shown().size(), 2u);   // the dialog, then the result with the singular word
+    EXPECT_EQ(script.shown()[1].text, u"1 replacement made.");
+    EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Replace Results");
+
+    // Nothing to replace: "not found" in a message box.
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"zeta", u"z"));
+    script.reply(kIdOk);
+    form().SearchReplaceClick();
+    ASSERT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(script.shown()[3].text, u"Search string 'zeta' not found");
+    EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Not Found");
+
+    // Cancelled.
+    script.reply(QDialog::Rejected);
+    form().SearchReplaceClick();
+    EXPECT_EQ(statusText(), u"Replace canceled.");
+
+    d->editDocument->setReadOnly(true);
+    const std::size_t shown = script.shown().size();
+    form().SearchReplaceClick();
+    EXPECT_EQ(script.shown().size(), shown);   // no dialog
+    EXPECT_EQ(statusText(), u"Cannot do this with a read-only document or view.");
+    EXPECT_EQ(d->editDocument->text(), u"1 two one");
+}
+
+TEST_F(SearchTest, TheKeysReachTheCommandsFromTheEditor) {
+    openWith(u"alpha");
+    EditView& view = *form().ui->LMDEdit1;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* caption;
+    } rows[] = {{Qt::Key_F, Qt::ControlModifier, u"Find Text"},
+                {Qt::Key_H, Qt::ControlModifier, u"Replace Text"},
+                {Qt::Key_R, Qt::ControlModifier, u"Replace Text"}};
+    for (const auto& row : rows) {
+        script.reply(QDialog::Rejected);
+        QTest::keyClick(&view, row.key, row.modifiers);
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_EQ(script.shown().back().caption, row.caption);
+    }
+    EXPECT_EQ(script.remaining(), 0u);
+}
+
+TEST_F(SearchTest, FindAgainGoesOnAndShiftF3FlipsTheDirection) {
+    openWith(u"ab ab ab");
+    EditView& view = *form().ui->LMDEdit1;
+    ModalReply reply = dialogReply(EditSearchDialog::kChoseFind, u"ab", u"");
+    script.reply(reply);
+    form().SearchFindClick();
+    EXPECT_EQ(view.selectionText(), u"ab");
+    const std::int32_t first = std::min(view.anchorOffset(), view.caretOffset());
+    form().SearchFindAgainClick(false);
+    EXPECT_GT(std::min(view.anchorOffset(), view.caretOffset()), first);
+    // The other pane got the same search.
+    EXPECT_EQ(viewSearch(*form().ui->LMDEdit2).args.text, u"ab");
+
+    form().SearchFindAgainClick(true);
+    EXPECT_EQ(statusText(), u"Reversing direction; now going backwards.");
+    EXPECT_EQ(viewSearch(view).args.direction, Opt::kBackward);
+    form().SearchFindAgainClick(true);
+    EXPECT_EQ(viewSearch(view).args.direction, Opt::kForward);
+}
+
+TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
+    fileinfoclass* a = openWith(u"cat and cat");
+    fileinfoclass* b = openWith(u"no match here");
+    fileinfoclass* c = openWith(u"one cat");
+    form().lastReplaceAllResults.setString(u"older");
+    settings().Flags3 &= ~interfaceclass::kFlags3ReplaceContinueMessage;
+    settings().Flags4 &= ~interfaceclass::kFlags4ExcludeBrowserSource;
+    fileinfoclass* current = form().getCurrentFileInfo();
+
+    // Cancelling the dialog on the first document keeps the last results and shows no summary.
+    script.reply(QDialog::Rejected);
+    form().SearchReplaceAllOpenClick();
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(form().lastReplaceAllResults.view(), u"older");
+    EXPECT_EQ(form().getCurrentFileInfo(), current);
+
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"cat", u"dog"));
+    script.reply(kIdOk);   // the summary
+    form().SearchReplaceAllOpenClick();
+    EXPECT_EQ(a->editDocument->text(), u"dog and dog");
+    EXPECT_EQ(b->editDocument->text(), u"no match here");
+    EXPECT_EQ(c->editDocument->text(), u"one dog");
+    EXPECT_EQ(form().lastReplaceAllResults.view(),
+              u"3 open documents\n3 visited documents\n2 documents with replacements\n"
+              u"1 document with no replacements\n3 total replacements");
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Replace Results");
+    EXPECT_EQ(script.shown().back().instruction, u"The replace results are...");
+    EXPECT_EQ(form().getCurrentFileInfo(), current);
+    // One undo step per document.
+    a->editDocument->undo();
+    EXPECT_EQ(a->editDocument->text(), u"cat and cat");
+
+    // Screenshot of the summary for a person to look at.
+    {
+        TaskDialogModel model;
+        model.caption = u"Zolvane: Replace Results";
+        model.instruction = u"The replace results are...";
+        model.content = form().lastReplaceAllResults.view();
+        model.icon = kMbIconInformation;
+        model.standardButtons = {{kIdOk, u"OK"}};
+        TaskDialog dialog(std::move(model), nullptr);
+        dialog.adjustSize();
+        QDir().mkpath(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+        EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral(ZOL_SCREENSHOT_FOLDER "/replaceallsummary.png")));
+    }
+
+    script.reply(kIdOk);
+    form().ViewLastReplaceAllOpenResultsClick();
+    EXPECT_EQ(script.shown().back().instruction, u"Replace results.");
+    form().lastReplaceAllResults.setString(u"");
+    script.reply(kIdOk);
+    form().ViewLastReplaceAllOpenResultsClick();
+    EXPECT_EQ(script.shown().back().caption, u"Zolvane: Not Available");
+}
+
+TEST_F(SearchTest, ContinueQuestionStopsTheLoopAndExcludedSourcesAreNotVisited) {
+    fileinfoclass* a = openWith(u"x");
+    fileinfoclass* b = openWith(u"x");
+    fileinfoclass* c = openWith(u"x");
+    b->setWebBrowserSource(true);
+    settings().Flags3 |= interfaceclass::kFlags3ReplaceContinueMessage;
+    settings().Flags4 |= interfaceclass::kFlags4ExcludeBrowserSource;
+    form().SearchReplaceIInAllOptionsPopup();
+    EXPECT_TRUE(form().ui->SearchDisplayContinueMessage->isChecked());
+    EXPECT_TRUE(form().ui->SearchExcludeWBSource->isChecked());
+
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"x", u"y"));
+    ModalReply no;
+    no.result = kIdNo;
+    no.verificationChecked = false;   // and no more questions
+    script.reply(no);
+    script.reply(kIdOk);
+    form().SearchReplaceAllOpenClick();
+    EXPECT_EQ(a->editDocument->text(), u"y");
+    EXPECT_EQ(b->editDocument->text(), u"x");
+    EXPECT_EQ(c->editDocument->text(), u"x");   // the loop stopped after the first
+    EXPECT_FALSE(settings().Flags3 & interfaceclass::kFlags3ReplaceContinueMessage);
+    const auto& shown = script.shown();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[1].caption, u"Zolvane: Continue to Next Document?");
+    StrStoreW name;
+    a->getName(name, fileinfoclass::kNameFileName);
+    EXPECT_EQ(shown[1].text,
+              u"1 replacement made in \"" + std::u16string(name.view()) + u"\".\n\nContinue to next document?");
+    EXPECT_EQ(form().lastReplaceAllResults.view(),
+              u"3 open documents\n1 visited document\n1 document with replacements\n"
+              u"2 documents with no replacements\n1 total replacement");
+}
+
+TEST_F(SearchTest, DocumentsClosedDuringReplaceInAllAreNotVisited) {
+    fileinfoclass* a = openWith(u"x");
+    openWith(u"x");
+    openWith(u"x");
+    settings().Flags3 &= ~interfaceclass::kFlags3ReplaceContinueMessage;
+    settings().Flags4 &= ~interfaceclass::kFlags4ExcludeBrowserSource;
+    form().searchOptions.Options = Opt::kConfirm;
+    script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"x", u"y"));
+    script.reply(kIdYes);   // the first document's one match
+    // On the second document the question is answered while the last two documents close.
+    ModalReply closing;
+    closing.result = kIdYes;
+    closing.fill = [this](QDialog&) {
+        form().closeTabAt(form().ui->LMDTabControl1, 2, TZOLQEForm::kCloseTabNoSave);
+        form().closeTabAt(form().ui->LMDTabControl1, 1, TZOLQEForm::kCloseTabNoSave);
+    };
+    script.reply(closing);
+    script.reply(kIdOk);    // the summary
+    form().SearchReplaceAllOpenClick();
+    EXPECT_EQ(a->editDocument->text(), u"y");
+    EXPECT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(form().lastReplaceAllResults.view(),
+              u"3 open documents\n1 visited document\n1 document with replacements\n"
+              u"2 documents with no replacements\n1 total replacement");
+}
+
+TEST_F(SearchTest, TheOptionBytesAsTheDialogLeftThemGoBackIntoTheStoredList) {
+    IntStoreW list(5, 0);
+    list[4] = 77;   // a value after the four is kept
+    StrStoreExW stored;
+    stored.setIntList(list);
+    form().readSearchDialogOptions(stored);
+    form().searchOptions.Direction = Opt::kBackward;
+    form().searchOptions.Start = Opt::kFromTextStart;
+    form().searchOptions.ReplaceAllBounds = Opt::kBoundsSelection;
+    form().searchOptions.Options = Opt::kWholeWords | Opt::kCaseSensitive;
+    form().writeSearchDialogOptions();
+    const IntStoreW& now = form().SearchDlgOptions;
+    ASSERT_EQ(now.count, 5u);
+    EXPECT_EQ((std::vector<std::int32_t>{now[0], now[1], now[2], now[3], now[4]}),
+              (std::vector<std::int32_t>{1, 1, 1, 9, 77}));
+    StrStoreExW written;
+    written.setIntList(now);
+    form().searchOptions = {};
+    form().readSearchDialogOptions(written);
+    EXPECT_EQ(form().searchOptions.Options, Opt::kWholeWords | Opt::kCaseSensitive);
+}
+
+TEST_F(SearchTest, HistoriesRoundTripThroughTheRegistryAndClear) {
+    // Nothing is written before the histories were read.
+    form().searchOptions.Searches = {u"lost"};
+    form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+    form().loadFindReplaceHistory();
+    EXPECT_TRUE(form().searchOptions.Searches.empty());
+
+    std::vector<std::u16string> many;
+    for (int i = 0; i < 150; ++i) many.push_back(u"s" + QString::number(i).toStdU16String());
+    form().searchOptions.Searches = many;
+    form().searchOptions.Replaces = {u"r1", u"", u"r\xD800"};
+    form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind | TZOLQEForm::kHistoryReplace);
+    form().searchOptions = {};
+    form().loadFindReplaceHistory();
+    ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
+    EXPECT_EQ(form().searchOptions.Searches.front(), u"s0");
+    EXPECT_EQ(form().searchOptions.Replaces, (std::vector<std::u16string>{u"r1", u"r\xD800"}));
+
+    // A stored history of 10,000 entries is read whole; the dialog offers the newest hundred.
+    {
+        StringArrayStoreW big;
+        for (int i = 0; i < 10'000; ++i) big.addStringEx2((u"h" + QString::number(i).toStdU16String()).c_str(),
+                                                          nullptr, StringArrayStoreW::kAppend);
+        big.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser, TZOLQEForm::kSearchStringsKey,
+                           -2, 0);
+        form().loadFindReplaceHistory();
+        EXPECT_EQ(form().searchOptions.Searches.size(), 10'000u);
+        form().saveFindReplaceHistory(TZOLQEForm::kHistoryFind);
+        form().loadFindReplaceHistory();
+        ASSERT_EQ(form().searchOptions.Searches.size(), 100u);
+        EXPECT_EQ(form().searchOptions.Searches.front(), u"h0");
+        form().searchOptions.Searches = many;
+    }
+
+    // Empty and binary values in the registry are passed over.
+    KXRegistryExW& registry = *prg->globalConfig.registry;
+    registry.closeAndUseFallback(false);
+    registry.setRootKey(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey(TZOLQEForm::kReplaceStringsKey, /*canCreate=*/true));
+    const unsigned char bytes[] = {0xFF, 0x00, 0xD8};
+    registry.registry().writeBinary(u"String0", bytes, sizeof bytes);
+    registry.writeString(u"String1", StrStoreW(u""), 0);
+    registry.closeKey();
+    form().loadFindReplaceHistory();
+    EXPECT_LE(form().searchOptions.Replaces.size(), 1u);
+
+    // Clearing only the replacement history.
+    form().searchOptions.Replaces = {u"r1"};
+    script.reply(kIdNo);
+    script.reply(kIdYes);
+    form().ClearFindReplaceHistoryClick();
+    EXPECT_EQ(statusText(), u"Cleared replace history.");
+    EXPECT_EQ(form().searchOptions.Searches.size(), 100u);
+    form().searchOptions = {};
+    form().loadFindReplaceHistory();
+    EXPECT_TRUE(form().searchOptions.Replaces.empty());
+    EXPECT_EQ(form().searchOptions.Searches.size(), 100u);
+}
+
+}  // namespace

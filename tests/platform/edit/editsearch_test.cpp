@@ -1,0 +1,342 @@
+// editsearch_test.cpp - the text finder (plain, case, whole words, patterns, surrogates), the view operations
+// (Replace All as one undo step, read-only refusal, replace next) and the find dialog answered by script.
+#include "platform/edit/editsearch.h"
+#include "platform/edit/editsearchdialog.h"
+
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Opt = TLMDEditSearchDlgOptions;
+
+std::string narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+struct FindCase {
+    const char16_t* text;
+    const char16_t* pattern;
+    std::uint8_t options;
+    const char16_t* replacement;
+    const char16_t* result;   // after replacing every match
+    std::size_t count;
+};
+
+constexpr std::uint8_t kRe = Opt::kRegularExpression;
+constexpr std::uint8_t kSub = Opt::kRegularExpression | Opt::kSubstitution;
+
+const FindCase kFind[] = {
+    {u"Cat cat CAT", u"cat", 0, u"dog", u"dog dog dog", 3},
+    {u"Cat cat CAT", u"cat", Opt::kCaseSensitive, u"dog", u"Cat dog CAT", 1},
+    // Whole words by the project's letters: "é" and digits are word characters, "-" is not.
+    {u"cat cats écat cat-x cat1", u"cat", Opt::kWholeWords, u"#", u"# cats écat #-x cat1", 2},
+    {u"a.b a-b", u"a.b", 0, u"X", u"X a-b", 1},
+    {u"a.b a-b", u"a.b", kRe, u"X", u"X X", 2},
+    {u"2024-05 1999-12", u"(\\d+)-(\\d+)", kSub, u"$2/\\1", u"05/2024 12/1999", 2},
+    {u"2024-05", u"(\\d+)-(\\d+)", kRe, u"$2/\\1", u"$2/\\1", 1},   // without substitution the text is literal
+    {u"abc", u"x*", kRe, u"-", u"-a-b-c-", 4},                       // empty matches advance, so it ends
+    {u"ab", u"\\b", kRe, u"|", u"|ab|", 2},
+    // A pair is one character: its halves are never found alone; a lone surrogate is.
+    {u"\U0001F600 \xD83D", u"\xD83D", 0, u"?", u"\U0001F600 ?", 1},
+    {u"x\xD800y", u"y", kRe, u"Y", u"x\xD800Y", 1},
+    {u"Straße STRASSE", u"straße", 0, u"road", u"road STRASSE", 1},
+};
+
+TEST(TextFinder, ReplacesEveryMatchByTheOptions) {
+    for (const FindCase& c : kFind) {
+        SCOPED_TRACE(narrow(c.text) + " / " + narrow(c.pattern));
+        EditSearchArgs args;
+        args.text = c.pattern;
+        args.replacement = c.replacement;
+        args.options = c.options;
+        TextFinder finder(args);
+        const std::u16string text = c.text;
+        finder.setText(text);
+        std::u16string out;
+        EXPECT_EQ(finder.replaceAll(0, text.size(), out), c.count);
+        EXPECT_EQ(out, c.result);
+    }
+}
+
+TEST(TextFinder, BadPatternsAndMissingGroupsRaiseTheRegExError) {
+    const struct {
+        const char16_t* pattern;
+        const char16_t* replacement;
+    } rows[] = {{u"(", u""}, {u"a\xD800", u""}, {u"(a)", u"$2"}, {u"(a)", u"\\9"}, {u"a", u"\\g<nope>"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(narrow(row.pattern) + " / " + narrow(row.replacement));
+        EditSearchArgs args;
+        args.text = row.pattern;
+        args.replacement = row.replacement;
+        args.options = kSub;
+        EXPECT_THROW(TextFinder{args}, ERegularExpressionError);
+    }
+    // A pattern of 10,000 characters compiles or fails cleanly; a catastrophic one stops at the match limit.
+    EditSearchArgs big;
+    big.text = std::u16string(10'000, u'a');
+    big.options = kRe;
+    TextFinder finder(big);
+    const std::u16string text(20'000, u'a');
+    finder.setText(text);
+    EXPECT_TRUE(finder.forward(0, text.size()).has_value());
+    EditSearchArgs runaway;
+    runaway.text = u"^(a|aa)+$";
+    runaway.options = kRe;
+    TextFinder slow(runaway);
+    const std::u16string subject = std::u16string(64, u'a') + u"b";
+    slow.setText(subject);
+    EXPECT_THROW(slow.forward(0, subject.size()), ERegularExpressionError);
+}
+
+TEST(TextFinder, AMegabyteReplacementIsCopiedWhole) {
+    EditSearchArgs args;
+    args.text = u"(x)";
+    args.replacement = std::u16string(1 << 20, u'r') + u"$1";
+    args.options = kSub;
+    TextFinder finder(args);
+    const std::u16string text = u"axbxc";
+    finder.setText(text);
+    std::u16string out;
+    EXPECT_EQ(finder.replaceAll(0, text.size(), out), 2u);
+    EXPECT_EQ(out.size(), 3 + 2 * ((1u << 20) + 1));
+    EXPECT_EQ(out.substr(out.size() - 3), u"rxc");
+}
+
+TEST(TextFinder, BackwardFindsTheLastMatchBeforeTheLimit) {
+    for (const std::uint8_t options : {std::uint8_t{0}, kRe}) {
+        EditSearchArgs args;
+        args.text = u"ab";
+        args.options = options;
+        TextFinder finder(args);
+        const std::u16string text = u"ab ab ab";
+        finder.setText(text);
+        const auto last = finder.backward(7, 0);
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->start, 3u);
+        EXPECT_FALSE(finder.backward(1, 0).has_value());
+    }
+}
+
+class EditSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.setEditDocument(&document);
+        view.resize(400, 200);
+    }
+    void TearDown() override { view.detachEditDocument(); }
+    EditDocument document;
+    EditView view;
+};
+
+TEST_F(EditSearchTest, ReplaceAllIsOneUndoStepAndKeepsMarksOutsideTheChange) {
+    document.setText(u"keep\nfoo foo\nfoo\nkeep");
+    document.clearUndo();
+    ASSERT_TRUE(document.setMarker(u"end", 20));
+    EditSearchArgs args;
+    args.text = u"foo";
+    args.replacement = u"barbaz";
+    args.start = Opt::kFromTextStart;
+    const EditSearchResult result = replaceAll(view, args);
+    EXPECT_EQ(result.outcome, EditSearchResult::kFound);
+    EXPECT_EQ(result.replacements, 3);
+    EXPECT_EQ(document.text(), u"keep\nbarbaz barbaz\nbarbaz\nkeep");
+    EXPECT_EQ(document.markerOffset(u"end"), 29);
+    document.undo();
+    EXPECT_EQ(document.text(), u"keep\nfoo foo\nfoo\nkeep");
+    EXPECT_FALSE(document.canUndo());
+}
+
+TEST_F(EditSearchTest, ReplaceAllInTheSelectionOnly) {
+    document.setText(u"a a a a");
+    view.setSelectionOffsets(2, 5);
+    EditSearchArgs args;
+    args.text = u"a";
+    args.replacement = u"b";
+    args.bounds = Opt::kBoundsSelection;
+    EXPECT_EQ(replaceAll(view, args).replacements, 2);
+    EXPECT_EQ(document.text(), u"a b b a");
+}
+
+TEST_F(EditSearchTest, ReadOnlyDocumentsAndViewsAreNeverEdited) {
+    document.setText(u"foo");
+    EditSearchArgs args;
+    args.text = u"foo";
+    args.replacement = u"bar";
+    document.setReadOnly(true);
+    EXPECT_EQ(replaceAll(view, args).outcome, EditSearchResult::kReadOnly);
+    viewSearch(view).args = args;
+    EXPECT_EQ(replaceNext(view).outcome, EditSearchResult::kReadOnly);
+    document.setReadOnly(false);
+    view.setReadOnly(true);
+    EXPECT_EQ(replaceAll(view, args).outcome, EditSearchResult::kReadOnly);
+    EXPECT_EQ(document.text(), u"foo");
+}
+
+TEST_F(EditSearchTest, ALimitReachedIsAResultNotAnException) {
+    document.setText(std::u16string(64, u'a') + u"b");
+    EditSearchArgs args;
+    args.text = u"^(a|aa)+$";
+    args.replacement = u"x";
+    args.options = kRe;
+    for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)}) {
+        EXPECT_EQ(result.outcome, EditSearchResult::kFailed);
+        EXPECT_NE(result.error.find(u"limit"), std::u16string::npos);
+    }
+    EXPECT_EQ(document.text(), std::u16string(64, u'a') + u"b");
+}
+
+TEST_F(EditSearchTest, SearchFirstNextAndReplaceNextWalkTheMatches) {
+    document.setText(u"one two one two one");
+    EditSearchArgs args;
+    args.text = u"one";
+    args.replacement = u"1";
+    args.start = Opt::kFromTextStart;
+    ASSERT_EQ(searchFirst(view, args).outcome, EditSearchResult::kFound);
+    EXPECT_EQ(view.anchorOffset(), 0);
+    ASSERT_EQ(searchNext(view).outcome, EditSearchResult::kFound);
+    EXPECT_EQ(view.anchorOffset(), 8);
+    // The selected match is replaced, and the next one selected.
+    const EditSearchResult replaced = replaceNext(view);
+    EXPECT_EQ(replaced.replacements, 1);
+    EXPECT_EQ(document.text(), u"one two 1 two one");
+    EXPECT_EQ(view.selectionText(), u"one");
+    EXPECT_EQ(view.anchorOffset(), 14);
+    EXPECT_EQ(viewSearch(view).state, EditSearchState::Replacing);
+    // Going backward from there finds the first one; past it there is none.
+    viewSearch(view).args.direction = Opt::kBackward;
+    ASSERT_EQ(searchNext(view).outcome, EditSearchResult::kFound);
+    EXPECT_EQ(std::min(view.anchorOffset(), view.caretOffset()), 0);
+    EXPECT_EQ(searchNext(view).outcome, EditSearchResult::kNotFound);
+}
+
+TEST_F(EditSearchTest, ReplacingBackwardExpandsTheGroupsOfTheMatchItReplaces) {
+    // The backward search looks at "a3" past the caret too; the substitution must use "a2"'s group.
+    document.setText(u"a1 a2 a3");
+    view.setCaretOffset(5, /*cancelSelection=*/true);
+    EditViewSearch& search = viewSearch(view);
+    search.args.text = u"a(\\d)";
+    search.args.replacement = u"<$1>";
+    search.args.options = kSub;
+    search.args.direction = Opt::kBackward;
+    EXPECT_EQ(replaceNext(view).replacements, 1);
+    EXPECT_EQ(document.text(), u"a1 <2> a3");
+    EXPECT_EQ(view.selectionText(), u"a1");   // the previous match, ready for the next replacement
+}
+
+TEST_F(EditSearchTest, ConfirmAnswersDecideEachReplacement) {
+    document.setText(u"x x x x");
+    EditSearchArgs args;
+    args.text = u"x";
+    args.replacement = u"y";
+    args.options = Opt::kConfirm;
+    args.start = Opt::kFromTextStart;
+    const ReplaceConfirm answers[] = {ReplaceConfirm::No, ReplaceConfirm::Yes, ReplaceConfirm::All};
+    std::size_t asked = 0;
+    const EditSearchResult result = replaceAll(view, args, [&](EditView&) { return answers[asked++]; });
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(result.replacements, 3);
+    EXPECT_EQ(document.text(), u"x y y y");
+    asked = 0;
+    const EditSearchResult cancelled =
+        replaceAll(view, args, [&](EditView&) { return asked++ == 0 ? ReplaceConfirm::Cancel : ReplaceConfirm::Yes; });
+    EXPECT_EQ(cancelled.outcome, EditSearchResult::kCancelled);
+    EXPECT_EQ(document.text(), u"x y y y");
+}
+
+TEST_F(EditSearchTest, TheDialogIsAnsweredByScriptAndWritesTheRecordBack) {
+    document.setText(u"alpha beta alpha");
+    view.setCaretOffset(2, /*cancelSelection=*/true);
+    EXPECT_EQ(initialSearchText(view), u"alpha");
+    TLMDEditSearchDlgOptions options;
+    options.Replaces = {u"older"};
+    options.Start = Opt::kFromTextStart;
+    {
+        ModalReplyScript script;
+        ModalReply reply;
+        reply.result = EditSearchDialog::kChoseReplaceAll;
+        reply.fill = [](QDialog& dialog) {
+            auto& search = static_cast<EditSearchDialog&>(dialog);
+            EXPECT_EQ(search.ui->findText->currentText(), QStringLiteral("alpha"));
+            EXPECT_EQ(search.ui->replaceText->currentText(), QStringLiteral("older"));
+            search.ui->replaceText->setEditText(QStringLiteral("gamma"));
+            search.ui->caseSensitive->setChecked(true);
+        };
+        script.reply(reply);
+        std::u16string error;
+        EXPECT_EQ(runEditSearchDialog(view, u"Replace Text", options, /*replace=*/true, &error), kSearchDialogDone);
+        EXPECT_TRUE(error.empty());
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].caption, u"Replace Text");
+    }
+    EXPECT_EQ(document.text(), u"gamma beta gamma");
+    EXPECT_EQ(options.LastNumberOfReplacements, 2);
+    EXPECT_TRUE(options.WasReplaceAllChosen);
+    EXPECT_EQ(options.Options, Opt::kCaseSensitive);
+    EXPECT_EQ(options.Searches, std::vector<std::u16string>{u"alpha"});
+    EXPECT_EQ((options.Replaces), (std::vector<std::u16string>{u"gamma", u"older"}));
+
+    // Not found, cancelled, and a bad pattern reported instead of thrown.
+    const struct {
+        int choice;
+        const char16_t* text;
+        bool regex;
+        int result;
+        bool error;
+    } rows[] = {{EditSearchDialog::kChoseFind, u"zeta", false, kSearchDialogNotFound, false},
+                {QDialog::Rejected, u"beta", false, kSearchDialogCancelled, false},
+                {EditSearchDialog::kChoseFind, u"(", true, kSearchDialogCancelled, true}};
+    for (const auto& row : rows) {
+        ModalReplyScript script;
+        ModalReply reply;
+        reply.result = row.choice;
+        reply.fill = [&](QDialog& dialog) {
+            auto& search = static_cast<EditSearchDialog&>(dialog);
+            search.ui->findText->setEditText(toQString(row.text));
+            search.ui->regularExpression->setChecked(row.regex);
+        };
+        script.reply(reply);
+        std::u16string error;
+        EXPECT_EQ(runEditSearchDialog(view, u"Find Text", options, /*replace=*/false, &error), row.result);
+        EXPECT_EQ(!error.empty(), row.error);
+    }
+}
+
+TEST_F(EditSearchTest, TheDialogsLookRight) {
+    // Pictures for a person to look at: the find dialog, and the replace dialog showing a pattern error.
+    document.setText(u"alpha");
+    TLMDEditSearchDlgOptions options;
+    options.Searches = {u"alpha", u"beta"};
+    for (const bool replace : {false, true}) {
+        EditSearchDialog dialog(nullptr, replace ? u"Replace Text" : u"Find Text", replace);
+        dialog.setOptions(options, u"alpha");
+        if (replace) {
+            dialog.ui->findText->setEditText(QStringLiteral("(unclosed"));
+            dialog.ui->regularExpression->setChecked(true);
+            dialog.choose(EditSearchDialog::kChoseReplace);   // stays open and says why
+        }
+        dialog.adjustSize();
+        const QImage image = dialog.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        QDir().mkpath(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+        image.save(QStringLiteral(ZOL_SCREENSHOT_FOLDER) +
+                   (replace ? QStringLiteral("/replacedialog.png") : QStringLiteral("/finddialog.png")));
+        EXPECT_EQ(dialog.ui->error->isVisibleTo(&dialog), replace);
+    }
+}
+
+}  // namespace
