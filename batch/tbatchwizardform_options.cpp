@@ -381,7 +381,9 @@ void TBatchWizardForm::DisableLinkMediaTypeCheckingClick() {
 }
 
 void TBatchWizardForm::TargetListOptionsResize() {
-    const int width = fileOptionsPanelWidth(ui->FileOptionsGroup->width(), scaleForDpi(7));
+    // The panels' holder is the group's client area inside its layout margins, so the halves are taken of it:
+    // measured from the group itself the right panel would reach past the group's frame.
+    const int width = fileOptionsPanelWidth(ui->FileOptionsPanels->width(), scaleForDpi(7));
     const int height = ui->FileOptionsPanels->height();
     ui->FileOptionsLeftPanel->setGeometry(0, 0, width, height);
     ui->FileOptionsRightPanel->setGeometry(width, 0, width, height);

@@ -20,6 +20,7 @@
 #include "program/taskdialogs.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,11 +76,39 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
     return edit;
 }
 
+/// Clicks the box when its caption is clicked, as a box's own text would.
+class CaptionClicks : public QObject {
+public:
+    explicit CaptionClicks(QCheckBox* box) : QObject(box), box_(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && box_->isEnabled()) box_->click();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+/// A check box whose long caption wraps: the box and a word-wrapping label in a row widget, which is the
+/// box's parent and what a layout takes (row(box)).
 QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption) {
-    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QCheckBox(row);
     box->setObjectName(QLatin1String(name));
+    auto* label = new QLabel(QString::fromUtf8(caption), row);
+    label->setWordWrap(true);
+    label->setBuddy(box);
+    label->installEventFilter(new CaptionClicks(box));
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
     return box;
 }
+
+QWidget* row(QCheckBox* box) { return box->parentWidget(); }
 
 QLabel* label(QWidget* parent, const char* caption, QWidget* buddy) {
     auto* shown = new QLabel(QString::fromUtf8(caption), parent);
@@ -99,8 +128,7 @@ double readDaysLimit(std::u16string_view value) {
     const std::string ascii = asciiNumber(value);
     if (ascii.empty()) return 0;
     double days = 0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), days,
-                                              std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), days);
     if (error != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(days)) return 0;
     return days;
 }
@@ -168,14 +196,14 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner), u
     ui->NeverValidateCheckBox = checkBox(general, "NeverValidateCheckBox",
                                          "&Never validate this target (N flag). Only tools other than the validation "
                                          "tool will be used on this target.");
-    generalLayout->addWidget(ui->ProcessTargetCheckBox, 1, 0, 1, 2);
-    generalLayout->addWidget(ui->NeverValidateCheckBox, 2, 0, 1, 2);
+    generalLayout->addWidget(row(ui->ProcessTargetCheckBox), 1, 0, 1, 2);
+    generalLayout->addWidget(row(ui->NeverValidateCheckBox), 2, 0, 1, 2);
     generalLayout->setRowStretch(3, 1);
 
     QGroupBox* file = page("File Specific");
     auto* fileLayout = new QVBoxLayout(file);
     ui->UnnamedCheckBox = checkBox(file, "UnnamedCheckBox", "Blank");
-    fileLayout->addWidget(ui->UnnamedCheckBox);
+    fileLayout->addWidget(row(ui->UnnamedCheckBox));
     fileLayout->addStretch(1);
 
     QGroupBox* folder = page("Folder Specific");
@@ -186,8 +214,8 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner), u
     ui->ExcludeUnderscoreDirsCheckBox = checkBox(folder, "ExcludeUnderscoreDirsCheckBox",
                                                  "&When including subfolders, exclude folders that begin with an "
                                                  "underscore (_) or are named \"CVS\"");
-    folderLayout->addWidget(ui->IncludeSubdirectoriesCheckBox);
-    folderLayout->addWidget(ui->ExcludeUnderscoreDirsCheckBox);
+    folderLayout->addWidget(row(ui->IncludeSubdirectoriesCheckBox));
+    folderLayout->addWidget(row(ui->ExcludeUnderscoreDirsCheckBox));
     folderLayout->addStretch(1);
 
     QGroupBox* url = page("URL Specific");
@@ -217,7 +245,7 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner), u
     urlLayout->addWidget(ui->PasswordEdit, 3, 3);
     ui->UseUPCheckBox = checkBox(url, "UseUPCheckBox",
                                  "U&se username and password (required for some requests) (P flag)");
-    urlLayout->addWidget(ui->UseUPCheckBox, 4, 0, 1, 4);
+    urlLayout->addWidget(row(ui->UseUPCheckBox), 4, 0, 1, 4);
     urlLayout->setRowStretch(5, 1);
 
     QGroupBox* follow = page("Follow Links");
@@ -225,7 +253,7 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner), u
     ui->FollowLinksCheckBox = checkBox(follow, "FollowLinksCheckBox",
                                        "&Follow links - follow and validate links contained in this target when "
                                        "validating (L flag)");
-    followLayout->addWidget(ui->FollowLinksCheckBox, 0, 0, 1, 4);
+    followLayout->addWidget(row(ui->FollowLinksCheckBox), 0, 0, 1, 4);
     ui->LimitToEdit = lineEdit(follow, "LimitToEdit");
     ui->LimitToLabel = label(follow, "&Limit to:", ui->LimitToEdit);
     followLayout->addWidget(ui->LimitToLabel, 1, 0);

@@ -158,8 +158,11 @@ TEST_F(BatchWizardFormTest, ARunHoldsThePageAndDisablesTheEditingCommands) {
     EXPECT_TRUE(enabled("FileExit"));
     EXPECT_TRUE(enabled("TargetMenu"));
     EXPECT_TRUE(window->selectPage(TBatchWizardForm::kPageTargetList));
+    ModalReplyScript script;
+    script.reply(101);  // the unsaved list: Don't Save
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(script.shown().size(), 1u);
 }
 
 TEST_F(BatchWizardFormTest, OptionsDialogThatCannotBeMadeRaises) {
