@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 constexpr const char16_t* kHtmlFilter = u"HTML Files (*.html,*.htm;*.xhtml)|*.html;*.htm;*.xhtml|All Files (*.*)|*.*";
@@ -53,6 +55,8 @@ void TBatchWizardForm::buildOptionPages() {
         auto* control = new QLineEdit(parent);
         control->setObjectName(QLatin1String(name));
         control->setToolTip(QString::fromUtf8(hint));
+        // A list's strings may be longer than a line edit keeps by default; cut, they would be saved cut.
+        control->setMaxLength(std::numeric_limits<int>::max());
         return control;
     };
     const auto button = [this](QWidget* parent, const char* name, const char* hint, void (TBatchWizardForm::*click)()) {

@@ -33,6 +33,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 TWizardPropertiesForm* WizardPropertiesForm = nullptr;
@@ -73,6 +74,8 @@ void setHint(QWidget* control, const QString& shortHint, const QString& longHint
 QLineEdit* lineEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
+    // A target's texts (POST data above all) may be longer than a line edit keeps by default.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
 

@@ -265,6 +265,25 @@ TEST_F(BatchListCommands, OptionPagesAndTheSavedFlag) {
     EXPECT_EQ(list().clean, 0);
 }
 
+TEST_F(BatchListCommands, HostileOptionTextsSurviveASaveAndALoad) {
+    std::u16string runs;
+    for (int i = 0; i < 20000; ++i) runs += u";;,,x";
+    const std::u16string texts[] = {std::u16string(100000, u'a'), runs, u"one\ttwo \"three\" <four> & five",
+                                    u"caf\u00E9 \U0001F600"};
+    const std::u16string file = path("hostile.lst");
+    settings().currentListFile.setString(file.c_str());
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(text.size());
+        edit("ExcludeStringsEdit")->setText(toQString(text));
+        type(edit("ExcludeLinkStringsEdit"));  // unsaved, so that Save writes
+        ASSERT_EQ(window->FileSaveClick(), 0);
+        edit("ExcludeStringsEdit")->clear();
+        ASSERT_EQ(window->OpenTargetListFile(nullptr, file.c_str(), TBatchWizardForm::kOpenGivenFile),
+                  TBatchWizardForm::kOpenDone);
+        EXPECT_EQ(fromQString(edit("ExcludeStringsEdit")->text()), text);
+    }
+}
+
 TEST_F(BatchListCommands, EditAndBrowseButtons) {
     ModalReply lines;
     lines.result = QDialog::Accepted;

@@ -158,6 +158,15 @@ TEST_F(PropertiesTest, PostDataAndDefaultLists) {
     show(t);
     EXPECT_EQ(ui().PostDataEdit->text(), QStringLiteral("(none)"));
     EXPECT_EQ(ui().ExtensionsEdit->text(), QStringLiteral("(default)"));
+
+    // Long POST data passes through the dialog whole: showing and OK change nothing.
+    std::u16string pairs;
+    for (int i = 0; i < 10000; ++i) pairs += u"k=v%2&==&";
+    t->request->postData = std::make_unique<StrStoreW>(pairs.c_str());
+    show(t);
+    dialog->storeProperties();
+    EXPECT_EQ(dialog->propertiesChanged, 0);
+    EXPECT_EQ(t->request->postData->view(), pairs);
 }
 
 TEST_F(PropertiesTest, LimitToQuestion) {
