@@ -177,7 +177,8 @@ void TBatchWizardForm::buildOptionPages() {
         new QCheckBox(QStringLiteral("Disable link media type checking (default: unchecked)"), advanced);
     ui->DisableLinkMediaTypeChecking->setObjectName(QStringLiteral("DisableLinkMediaTypeChecking"));
     advancedBox->addWidget(ui->DisableLinkMediaTypeChecking);
-    connect(ui->DisableLinkMediaTypeChecking, &QCheckBox::clicked, this, [this] { DisableLinkMediaTypeCheckingClick(); });
+    connect(ui->DisableLinkMediaTypeChecking, &QCheckBox::clicked, this,
+            [this] { DisableLinkMediaTypeCheckingClick(); });
 
     // The edit buttons and the user's typing.
     const struct {
