@@ -5,6 +5,7 @@
 
 #include "app/editorsettings.h"
 #include "batch/tbatchwizardform.h"
+#include "batch/twizardpropertiesform.h"
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/flashlineclass.h"
@@ -185,7 +186,9 @@ void storeBatchWizard(interfaceclass* settings) {
         prg->batchSettings->recentLists.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser,
                                                        kBatchRecentListsKey, kRecentListEntries, 1);
     if (settings) saveFormPlacement(settings->BatchWizardFormPosition, BatchWizardForm, 0);
-    // TODO(batch wizard): the target-properties window's placement, when that window exists.
+    // The properties dialog is the batch window's child and goes with it; its placement is kept first.
+    if (settings && WizardPropertiesForm)
+        saveFormPlacement(settings->BatchWizardPropertiesFormPosition, WizardPropertiesForm, 0);
     delete BatchWizardForm;  // clears BatchWizardForm
 }
 

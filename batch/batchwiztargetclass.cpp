@@ -5,6 +5,7 @@
 // backslash, isAbsoluteLocalPath recognises the path and "/" is the separator.
 #include "batch/batchwiztargetclass.h"
 #include "batch/batchwizardjobclass.h"
+#include "batch/twizardpropertiesform.h"
 
 #include "core/char16.h"
 #include "core/errorstorew.h"
@@ -673,14 +674,13 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     const bool rows = !(addFlags & kAddNoRow) && view;
     // A target after the last one has no equal in the list; for the others one bisection both looks for an
     // equal target and gives the place insertTarget would insert at (the one addPointer finds).
-    BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
-    const bool afterLast = !last || compareTargetsCallback(target.get(), last) > 0;
-    std::uint32_t at = list.inarray;
-    if (!afterLast) {
-        const std::int32_t found = list.findInsertPosition(target.get(), &compareTargetsCallback);
-        at = static_cast<std::uint32_t>(found);
-    }
-    if (at < list.inarray && compareTargetsCallback(target.get(), list[at]) == 0) {
+    const auto placeFor = [&list](BatchWizTargetClass* candidate) {
+        BatchWizTargetClass* last = list.inarray ? list[list.inarray - 1] : nullptr;
+        if (!last || compareTargetsCallback(candidate, last) > 0) return list.inarray;
+        return static_cast<std::uint32_t>(list.findInsertPosition(candidate, &compareTargetsCallback));
+    };
+    const auto duplicateAt = [&](std::uint32_t at) {
+        if (at >= list.inarray || compareTargetsCallback(target.get(), list[at]) != 0) return false;
         if (addFlags & kAddDuplicateMessage) {
             StrStoreW message(u"Can't add the target \"");
             message.append(target->text);
@@ -688,10 +688,16 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
             showTaskDialogText(nullptr, std::move(message), u"Zolvane: Target Already Exists", 0x10,
                                u"Target already exists.", nullptr);
         }
-        return kAddDuplicate;
+        return true;
+    };
+    std::uint32_t at = placeFor(target.get());
+    if (duplicateAt(at)) return kAddDuplicate;
+    if (addFlags & kAddShowProperties) {
+        // The user sees the new target first; Cancel drops it. A changed text may move it or make it a duplicate.
+        if (!showTargetProperties(*target, 0)) return kAddCancelled;
+        at = placeFor(target.get());
+        if (duplicateAt(at)) return kAddDuplicate;
     }
-    // TODO(batch wizard): kAddShowProperties shows the target properties dialog for the new target first; a
-    // cancelled dialog deletes the target and gives kAddCancelled. The dialog comes with the batch wizard.
     BatchWizTargetClass* placed = target.get();
     list.insertAt(placed, at);   // may throw: target is still ours
     target.release();

@@ -2,6 +2,8 @@
 // commands; also the node form of one target.
 #include "batch/targetlistfile.h"
 
+#include "batch/tbatchwizardform.h"
+
 #include "core/char16.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
@@ -565,8 +567,9 @@ int saveTargetListNodes(BatchTargetList& list, const StrStoreW& fileName) {
     KXNodeClassW document;
     KXNodeClassW* root = document.addChild(kRootName, 0);
     putAttribute(*root, u"version", decimalText(kTargetListVersion).c_str());
-    // TODO(batch wizard): the window first stores its Target List Options page into the current list
-    // options; the page comes with the batch wizard.
+    // The window's list is written with what its option pages show now.
+    if (BatchWizardForm && &list == TBatchWizardForm::targetList())
+        BatchWizardForm->UpdateTargetListOptions(TBatchWizardForm::kListOptionsRead);
     if (const batchwizclass2* options = currentListOptions()) {
         if (options->saveToNode(*root) < 0) return -2;
     }

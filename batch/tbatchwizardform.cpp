@@ -119,6 +119,8 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(owner), ui(std:
                                                kRecentListsKey, kRecentListEntries, 0);
     }
     UpdateReopenMenu();
+    // The pages show the list's options; a window made without a list makes new empty ones.
+    UpdateTargetListOptions(currentListOptions() ? 0 : kListOptionsNew);
     setAcceptDrops(true);
 
     BatchWizardForm = this;
@@ -197,6 +199,8 @@ void TBatchWizardForm::buildPages() {
     progressLayout->addWidget(ui->BatchProgressEdit);
 
     // While a job runs the page stays where the run put it.
+    buildOptionPages();
+
     ui->BatchWizardPageControl->tabs()->setChangingHandler(
         [this](int) { return ui->pageChangeByWindow || !jobRunning(); });
     connect(ui->BatchWizardPageControl->tabs(), &TabStrip::changed, this, [this](int) { onPageChanged(); });
@@ -229,18 +233,25 @@ void TBatchWizardForm::buildMenus() {
 
     ui->FileMenu = bar->addMenu(QStringLiteral("&File"));
     QMenu* file = ui->FileMenu;
-    addCommand(this, file, "FileNew", "&New List", QKeySequence(Qt::CTRL | Qt::Key_N), "Start a new target list.");
+    QAction* newList = addCommand(this, file, "FileNew", "&New List", QKeySequence(Qt::CTRL | Qt::Key_N),
+                                  "Start a new target list.");
+    connect(newList, &QAction::triggered, this, [this] { FileNewClick(); });
     QAction* open = addCommand(this, file, "FileOpen", "&Open List", QKeySequence(Qt::CTRL | Qt::Key_O),
                                "Open a target list.");
-    connect(open, &QAction::triggered, this, [this] { OpenTargetListFile(sender(), nullptr, 1); });
+    connect(open, &QAction::triggered, this, [this] { FileOpenClick(); });
     ui->FileRecentListsMenu = new QMenu(QStringLiteral("Recent &Lists"), this);
     ui->FileRecentListsMenu->menuAction()->setObjectName(QStringLiteral("FileRecentLists"));
     file->addMenu(ui->FileRecentListsMenu);
-    addCommand(this, file, "FileSave", "&Save List", QKeySequence(Qt::CTRL | Qt::Key_S), "Save the target list.");
-    addCommand(this, file, "FileSaveAs", "Save List &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-               "Save the target list under another name.");
-    addCommand(this, file, "FileClose", "&Close List", QKeySequence(Qt::CTRL | Qt::Key_W),
-               "Close the target list.");
+    QAction* save = addCommand(this, file, "FileSave", "&Save List", QKeySequence(Qt::CTRL | Qt::Key_S),
+                               "Save the target list.");
+    connect(save, &QAction::triggered, this, [this] { FileSaveClick(); });
+    QAction* saveAs = addCommand(this, file, "FileSaveAs", "Save List &As...",
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                                 "Save the target list under another name.");
+    connect(saveAs, &QAction::triggered, this, [this] { FileSaveAsClick(); });
+    QAction* close = addCommand(this, file, "FileClose", "&Close List", QKeySequence(Qt::CTRL | Qt::Key_W),
+                                "Close the target list.");
+    connect(close, &QAction::triggered, this, [this] { FileCloseClick(); });
     file->addSeparator();
     QAction* start = addCommand(this, file, "FileStartProcessing", "S&tart Processing", QKeySequence(Qt::Key_F6),
                                 "Start processing the target list.");
@@ -248,8 +259,9 @@ void TBatchWizardForm::buildMenus() {
     addCommand(this, file, "FilePauseProcessing", "Pa&use Processing", QKeySequence(), "Pause processing.");
     addCommand(this, file, "FileStopProcessing", "Stop &Processing", QKeySequence(Qt::Key_F7), "Stop processing.");
     file->addSeparator();
-    addCommand(this, file, "FileReopenLastReport", "&Reopen Last Report", QKeySequence(Qt::CTRL | Qt::Key_R),
-               "Open the last report again.");
+    QAction* report = addCommand(this, file, "FileReopenLastReport", "&Reopen Last Report",
+                                 QKeySequence(Qt::CTRL | Qt::Key_R), "Open the last report again.");
+    connect(report, &QAction::triggered, this, [this] { FileReopenLastReportClick(); });
     file->addSeparator();
     QAction* exit = addCommand(this, file, "FileExit", "E&xit Ruzoz Adurod", QKeySequence(Qt::ALT | Qt::Key_F4),
                                "Close this window.");
@@ -776,15 +788,7 @@ void TBatchWizardForm::showEvent(QShowEvent* event) {
     ApplyViewSettings(8);
 }
 
-// ---- list commands in their least forms --------------------------------------------------------------------------
-
-std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags) {
-    (void)sender;
-    if (jobRunning()) return -3;
-    if (!(flags & kOpenGivenFile) || !file || !*file) return -1;
-    TargetListFile.setString(file);
-    return 0;
-}
+// ---- commands -----------------------------------------------------------------------------------------------------
 
 void TBatchWizardForm::FileStartProcessingClick(QObject* sender) { (void)sender; }
 
@@ -799,20 +803,4 @@ void TBatchWizardForm::RestoreWindow(std::uint32_t flags) {
     if ((flags & 1) && isMinimized()) setFormWindowState(this, 0);
 }
 
-std::int32_t TBatchWizardForm::QuerySaveTargetList() { return 0; }
-
 void TBatchWizardForm::FileExitClick(QObject* /*sender*/) { hide(); }
-
-void TBatchWizardForm::UpdateReopenMenu() {
-    QMenu* menu = ui->FileRecentListsMenu;
-    menu->clear();
-    const batchwizclass* settings = batchSettings();
-    if (!settings) return;
-    const StringArrayStoreW& recent = settings->recentLists;
-    for (std::uint32_t i = 0; i < recent.count(); ++i) {
-        const StrStoreW* entry = recent.getString(i);
-        if (!entry || entry->isEmpty()) continue;
-        menu->addAction(menuCaption(entry->view()));
-    }
-    menu->menuAction()->setEnabled(!menu->isEmpty() && !jobRunning());
-}

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,14 +25,15 @@
 
 class BatchWizardJobClass;
 class QAction;
+class QLineEdit;
 class QMimeData;
 class ReportListView;
 class TargetListRows;
 
 /// TODO(batch wizard): running a job from the window (start, pause, stop, the progress timer, the end-of-run
-/// work that hands the command queue back), the target commands and properties dialog, the option pages, the
-/// list file commands and the options dialog come with the next steps of the window; Offline Mode, About and
-/// the Options menu's pop-up handler run the main window's commands once it has them.
+/// work that hands the command queue back), the target commands and the options dialog come with the next steps
+/// of the window; Offline Mode, About and the Options menu's pop-up handler run the main window's commands once
+/// it has them.
 class TBatchWizardForm : public QMainWindow,
                          public BatchWindowServices,
                          public TargetListView,
@@ -154,16 +156,44 @@ public:
     /// or folder target in one update of the view and the list is sorted once. Returns the paths used.
     int dropFiles(const QStringList& paths);
 
-    // ---- list commands that come with later steps, in their least forms ----
+    // ---- the target list file commands ----
     /// Flags of OpenTargetListFile.
-    static constexpr std::uint32_t kOpenLastList = 0x2;   ///< without a file: reopen the batch settings' last list
+    static constexpr std::uint32_t kOpenAsk = 0x1;        ///< ask for the file with the open dialog
+    static constexpr std::uint32_t kOpenLastList = 0x2;   ///< reopen the batch settings' last list (once a run)
     static constexpr std::uint32_t kOpenGivenFile = 0x4;  ///< load the file given
-    /// Opens a target list into the wizard: 0 when it was loaded, -3 while a job runs.
-    /// TODO(batch wizard): reading the list comes with the list file commands; until then the file given with
-    /// kOpenGivenFile becomes TargetListFile and counts as loaded, and other calls load nothing (-1).
+    /// Results of OpenTargetListFile.
+    static constexpr std::int32_t kOpenDone = 0;          ///< also after a cancelled dialog or a failed asked load
+    static constexpr std::int32_t kOpenNothing = 1;       ///< nothing to reopen, no file given, or the user kept
+                                                          ///< the unsaved list
+    static constexpr std::int32_t kOpenFailed = -1;       ///< the given file could not be loaded
+    static constexpr std::int32_t kOpenReopenedBefore = -2;
+    static constexpr std::int32_t kOpenJobRuns = -3;
+    /// Loads a target list into the window (kOpen flags, kOpen results). A failed load of a given file leaves an
+    /// empty list without a name. The caption, status texts and option pages follow whenever a load was tried.
     std::int32_t OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags);
-    /// The target list's file name; empty when none is loaded.
-    StrStoreW TargetListFile;
+    /// Asks to save an unsaved target list and saves it: 0 the caller may go on (saved, not to be saved, or
+    /// nothing unsaved), 1 it must abandon its action (Cancel, or the save did not succeed).
+    std::int32_t QuerySaveTargetList();
+    /// New List and Close List: after the save question, an empty list with new empty options and no name.
+    void FileNewClick();
+    void FileCloseClick() { FileNewClick(); }
+    void FileOpenClick() { OpenTargetListFile(nullptr, nullptr, kOpenAsk); }
+    /// Save List (asks for a name only when the list has none) and Save List As (always asks): 0 when saved,
+    /// else saveTargetList's result. A save puts the file first in the recent lists.
+    int FileSaveClick();
+    int FileSaveAsClick();
+    /// Rebuilds the Recent Lists submenu from the batch settings' recentLists (at most 15 items, then
+    /// "Clear Recent List"); true when it finished.
+    bool UpdateReopenMenu();
+    /// Opens the recent list at index; nothing when that entry is gone.
+    void RecentListClick(int index);
+    void ClearRecentLists();
+    /// Opens the last report, else the list's or default report file, with the desktop's program; says so when
+    /// neither exists.
+    void FileReopenLastReportClick();
+    /// What Reopen Last Report opens a file with (one argument, no shell); tests replace it.
+    std::function<bool(const std::u16string& file)> openReportFile;
+
     /// Starts (or resumes) processing of the loaded target list.
     /// TODO(batch wizard): jobs come with running a job from the window.
     void FileStartProcessingClick(QObject* sender);
@@ -172,14 +202,34 @@ public:
     void OptionsWizardClick(QObject* sender);
     /// Updates the window state and restores the wizard when it is minimised (flags 1).
     void RestoreWindow(std::uint32_t flags);
-    /// Asks to save a modified target list and saves it: 0 the caller may go on, 1 it must abandon its action.
-    /// Least form: 0. TODO(batch wizard): the question and the save come with the list file commands.
-    std::int32_t QuerySaveTargetList();
     /// The menu item "E&xit": the wizard is hidden (sender may be null).
     void FileExitClick(QObject* sender);
-    /// Rebuilds the Recent Lists menu from the batch settings' recentLists. Least form: the entries are listed;
-    /// TODO(batch wizard): opening them comes with the list file commands.
-    void UpdateReopenMenu();
+
+    // ---- the target list option pages ----
+    /// Flags of UpdateTargetListOptions.
+    static constexpr std::uint32_t kListOptionsNew = 0x1;   ///< new empty list options first
+    static constexpr std::uint32_t kListOptionsRead = 0x2;  ///< read the pages into the list options
+    /// Moves the option values between the pages and the current list options: kListOptionsRead stores the
+    /// edits (a changed string clears the list's saved flag); otherwise the pages show the list options.
+    void UpdateTargetListOptions(std::uint32_t flags);
+    /// Edits edit's text in the window's list editor (mode, title or null); OK with a different text replaces it
+    /// and clears the list's saved flag.
+    void EditStringList(QLineEdit* edit, std::int32_t mode, const char16_t* title);
+    /// The browse buttons of the report, CSS and footer files, the user-function files and the VEO file.
+    void BrowseHTMLReportFilenameSpeedBtnClick();
+    void BrowseHTMLReportCSSFilenameSpeedBtnClick();
+    void BrowseHTMLFooterFilenameSpeedBtnClick();
+    void BrowseFunctionsFilenameSpeedBtnClick();
+    void BrowseVEOFilenameSpeedBtnClick();
+    /// "All": asks, then sets the case-insensitive strings to "*".
+    void CIAllButtonClick();
+    void DisableLinkMediaTypeCheckingClick();
+    /// Lays the two File Options panels side by side, each half of the group less a gap.
+    void TargetListOptionsResize();
+    /// The width of each File Options panel for a group width and a gap already scaled.
+    static int fileOptionsPanelWidth(int groupWidth, int gap) { return (groupWidth - gap) / 2; }
+    /// The option page control of that object name; null when there is none.
+    QLineEdit* optionEdit(const char* name) const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -193,6 +243,14 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildPages();
+    void buildOptionPages();
+    /// Runs a file dialog for an option file; the chosen files, empty when cancelled.
+    QStringList browseOptionFile(const char16_t* filter, const char16_t* start, std::uint32_t startFlags,
+                                 const char* suffix, const char* title, bool several);
+    /// Puts file first in the recent lists and rebuilds the submenu.
+    void rememberRecentList(const StrStoreW& file);
+    /// Save List and Save List As with saveTargetList's flags.
+    int saveListFile(std::uint8_t flags);
     void buildStatusBar();
     void buildPopups();
     void onPageChanged();

@@ -3,7 +3,9 @@
 
 #include "batch/tbatchwizardform.h"
 #include "batch/targetlistrows.h"
+#include "editor/tkxlisteditorform.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <memory>
@@ -12,7 +14,10 @@ class EditDocument;
 class EditView;
 class ImageList;
 class PageControl;
+class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -52,4 +57,33 @@ struct TBatchWizardForm::Ui {
     std::unique_ptr<EditDocument> progressDocument;
     /// Set while the window itself changes the page, which a run does not hold back.
     bool pageChangeByWindow = false;
+
+    // The target list option pages.
+    QGroupBox* FileOptionsGroup = nullptr;
+    QWidget* FileOptionsPanels = nullptr;   ///< holds the two panels, laid out by TargetListOptionsResize
+    QWidget* FileOptionsLeftPanel = nullptr;
+    QWidget* FileOptionsRightPanel = nullptr;
+    QLineEdit* HTMLReportFilenameEdit = nullptr;
+    QLineEdit* HTMLReportScriptsEdit = nullptr;
+    QLineEdit* HTMLReportCSSFilenameEdit = nullptr;
+    QLineEdit* FunctionsFilenameEdit = nullptr;
+    QLineEdit* HTMLReportFooterFilenameEdit = nullptr;
+    QLineEdit* VEOFilenameEdit = nullptr;
+    QLineEdit* ProcessOnlyTargetsEdit = nullptr;
+    QLineEdit* CheckOnlyLinkStringsEdit = nullptr;
+    QLineEdit* CITargetStringsEdit = nullptr;
+    QLineEdit* ExcludeStringsEdit = nullptr;
+    QLineEdit* ExcludeLinkStringsEdit = nullptr;
+    QCheckBox* DisableLinkMediaTypeChecking = nullptr;
+    /// The window's list editor, made on first use.
+    std::unique_ptr<TKXListEditorForm> listEditor;
+};
+
+/// The hourglass cursor for a scope; restored on every way out.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };

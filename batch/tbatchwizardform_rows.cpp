@@ -21,15 +21,6 @@
 
 namespace {
 
-/// Restores the cursor on every way out.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 /// One update of the view's rows, ended on every way out.
 class RowUpdate {
 public:

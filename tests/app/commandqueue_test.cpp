@@ -4,12 +4,14 @@
 
 #include "batch/tbatchwizardform.h"
 #include "editor/tkxtipform.h"
+#include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
+#include "tests/testsupport/tempfolder.h"
 
 #include <QDialog>
 
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -141,17 +144,26 @@ TEST_F(CommandQueueTest, NothingRunsWhileTheWizardWorksAModalWindowIsOpenOrAnoth
 }
 
 TEST_F(CommandQueueTest, BatchWordsChooseTheJobAndWhetherToStart) {
+    TempFolder folder;
+    const std::u16string base = fromQString(QString::fromStdString(folder.path().string())) + u"/";
+    for (const char* name : {"my list.txt", "list.txt"}) {
+        std::ofstream(folder.file(name)) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<zolbatchwizardtargetlist version=\"8\"/>\n";
+    }
     struct BatchCase {
-        const char16_t* word;
+        std::u16string word;
         std::uint32_t jobType;
-        const char16_t* listFile;
-        bool started;  ///< a started run ends the call: the following -Quit stays queued
+        std::u16string listFile;  ///< the window's list file afterwards
+        bool started;             ///< a started run ends the call: the following -Quit stays queued
+        bool missing;             ///< the file is not there: a message says so
     };
     const BatchCase cases[] = {
-        {u"-b2x \"my list.txt\"", 2, u"my list.txt", false},
-        {u"-b0 list.txt", 5, u"list.txt", true},
-        {u"-B7", 7, u"", false},
-        {u"-bq list.txt", 1, u"list.txt", true},
+        {u"-b2x \"" + base + u"my list.txt\"", 2, base + u"my list.txt", false, false},
+        {u"-b0 \"" + base + u"list.txt\"", 5, base + u"list.txt", true, false},
+        {u"-B7", 7, u"", false, false},
+        {u"-bq \"" + base + u"list.txt\"", 1, base + u"list.txt", true, false},
+        // A list that cannot be loaded starts no run.
+        {u"-b3 \"" + base + u"gone.txt\"", 3, u"", false, true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -159,16 +171,19 @@ TEST_F(CommandQueueTest, BatchWordsChooseTheJobAndWhetherToStart) {
         state().runFlags.store(0);
         state().commandQueue.clear();
         prg->batchSettings->jobType = 5;
-        queue({cases[i].word, u"-Quit"});
+        prg->batchSettings->currentListFile.setString(u"");
+        if (cases[i].missing) script.reply(1);
+        queue({cases[i].word.c_str(), u"-Quit"});
         processCommandQueue();
         ASSERT_NE(BatchWizardForm, nullptr);
         EXPECT_EQ(prg->batchSettings->jobType, cases[i].jobType);
-        EXPECT_EQ(BatchWizardForm->TargetListFile.view(), cases[i].listFile);
+        EXPECT_EQ(prg->batchSettings->currentListFile.view(), cases[i].listFile);
         EXPECT_NE(flags() & volatileclass::kRunQuiet, 0u);
         EXPECT_EQ(queued(), cases[i].started ? Texts{u"-Quit"} : Texts{});
         StrStoreW name;
         EXPECT_EQ(BatchWizardForm->statusBarText(TBatchWizardForm::kStatusTool), prg->batchSettings->getJobTypeName(name).view());
     }
+    EXPECT_EQ(script.remaining(), 0u);
 }
 
 TEST_F(CommandQueueTest, LinkCheckProgressRefreshesEvery25Percent) {

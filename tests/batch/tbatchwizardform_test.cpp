@@ -158,8 +158,11 @@ TEST_F(BatchWizardFormTest, ARunHoldsThePageAndDisablesTheEditingCommands) {
     EXPECT_TRUE(enabled("FileExit"));
     EXPECT_TRUE(enabled("TargetMenu"));
     EXPECT_TRUE(window->selectPage(TBatchWizardForm::kPageTargetList));
+    ModalReplyScript script;
+    script.reply(101);  // the unsaved list: Don't Save
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(script.shown().size(), 1u);
 }
 
 TEST_F(BatchWizardFormTest, OptionsDialogThatCannotBeMadeRaises) {
@@ -177,6 +180,8 @@ TEST_F(BatchWizardFormTest, DroppedFilesBecomeTargets) {
     const QString longName = base + QLatin1Char('/') + QString(300 - base.size() - 5, QLatin1Char('x')) +
                              QStringLiteral(".htm");
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/sub")));
+    std::ofstream(folder.file("Batch.LST")) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                               "<zolbatchwizardtargetlist version=\"8\"/>\n";
 
     struct DropCase {
         QStringList paths;
@@ -190,11 +195,12 @@ TEST_F(BatchWizardFormTest, DroppedFilesBecomeTargets) {
     };
     for (const DropCase& drop : drops) {
         SCOPED_TRACE(drop.paths.join(QLatin1Char(' ')).toStdString());
-        window->TargetListFile.setString(u"");
+        StrStoreW& listFile = prg->batchSettings->currentListFile;
+        listFile.setString(u"");
         window->dropFiles(drop.paths);
         EXPECT_EQ(static_cast<int>(list().inarray), drop.targets);
-        if (drop.openedList) EXPECT_TRUE(window->TargetListFile.view().ends_with(drop.openedList));
-        else EXPECT_TRUE(window->TargetListFile.isEmpty());
+        if (drop.openedList) EXPECT_TRUE(listFile.view().ends_with(drop.openedList));
+        else EXPECT_TRUE(listFile.isEmpty());
     }
     // The folder is a folder target; the long path arrives whole.
     bool folderFound = false;
