@@ -148,9 +148,10 @@ bool SaveFile::mayPassOnRetry(int error) noexcept {
     }
 }
 
-int SaveFile::open(const std::string& path, bool append) {
+int SaveFile::open(const std::string& path, bool append, bool followLinks) {
     discard();
     keptSafetyCopy_.clear();
+    followLinks_ = followLinks;
     const int error = append ? openAppend(path) : openReplace(path);
     if (error != 0) discard();
     return error;
@@ -160,6 +161,7 @@ int SaveFile::openReplace(const std::string& path) {
     target_ = path;
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (!followLinks_) return ELOOP;
         // Replace the file the link names and keep the link; a dangling link is replaced itself.
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             target_ = resolved;
@@ -200,7 +202,7 @@ int SaveFile::openReplace(const std::string& path) {
 int SaveFile::openOverwrite() {
     // O_NONBLOCK: a regular file was there when looked at; should a pipe stand there now, the open must not
     // wait for its reader.
-    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (followLinks_ ? 0 : O_NOFOLLOW)));
     if (!fd.valid()) return errno;
     struct stat existing {};
     int error = requireRegularFile(fd.get(), existing);
@@ -229,12 +231,15 @@ int SaveFile::openOverwrite() {
 int SaveFile::openAppend(const std::string& path) {
     target_ = path;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const int noFollow = followLinks_ ? 0 : O_NOFOLLOW;
+    const int found = followLinks_ ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing);
+    if (found == 0 && S_ISLNK(existing.st_mode)) return ELOOP;
+    if (found == 0 && !S_ISREG(existing.st_mode)) {
         return S_ISDIR(existing.st_mode) ? EISDIR : kNotRegularFile;
     }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | noFollow));
     if (!fd.valid() && errno == ENOENT) {
-        fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | noFollow, 0666));
         created_ = fd.valid();
     }
     if (!fd.valid()) return errno;
