@@ -406,10 +406,11 @@ void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lin
     if (!lines || name.isEmpty()) return;
     // Through the safe-save layer: the head replaces the file through a temporary copy, a slice is appended
     // and cut back when it fails. The page's own name is written, never what a link there names, and a pipe
-    // there is refused instead of waited for.
+    // there is refused instead of waited for. No sync: a page is written in many slices and the next run
+    // writes it again.
     SaveFile file;
     const bool append = mode == 1;
-    int error = file.open(utf16ToUtf8(name.view()), append, /*followLinks=*/false);
+    int error = file.open(utf16ToUtf8(name.view()), append, SaveFile::kNoFollow | SaveFile::kNoSync);
     const bool opened = error == 0;
     if (opened) {
         lines->writeBom = 1;

@@ -148,10 +148,11 @@ bool SaveFile::mayPassOnRetry(int error) noexcept {
     }
 }
 
-int SaveFile::open(const std::string& path, bool append, bool followLinks) {
+int SaveFile::open(const std::string& path, bool append, unsigned options) {
     discard();
     keptSafetyCopy_.clear();
-    followLinks_ = followLinks;
+    followLinks_ = (options & kNoFollow) == 0;
+    sync_ = (options & kNoSync) == 0;
     const int error = append ? openAppend(path) : openReplace(path);
     if (error != 0) discard();
     return error;
@@ -282,7 +283,7 @@ int SaveFile::commit() {
     }
     // Data on disk before the rename, so a crash cannot leave an empty file under the target's name. EINVAL
     // and EROFS: the file system cannot sync.
-    if (error == 0 && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    if (error == 0 && sync_ && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) error = errno;
     const int closeError = closeStream();
     if (error == 0) error = closeError;
     if (error == 0 && mode_ == Mode::Replace && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;

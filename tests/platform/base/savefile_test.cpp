@@ -314,7 +314,7 @@ TEST_F(SaveFileTest, WithoutFollowingLinksALinkAtTheNameIsRefused) {
         for (bool append : {false, true}) {
             SCOPED_TRACE(std::string(name) + (append ? " append" : " replace"));
             SaveFile file;
-            EXPECT_EQ(file.open(path(name), append, /*followLinks=*/false), ELOOP);
+            EXPECT_EQ(file.open(path(name), append, SaveFile::kNoFollow), ELOOP);
         }
     }
     EXPECT_EQ(readText(path("target")), "old");
@@ -323,7 +323,7 @@ TEST_F(SaveFileTest, WithoutFollowingLinksALinkAtTheNameIsRefused) {
     EXPECT_EQ(others({"target", "link", "dangling"}), std::vector<std::string>{});
     // A regular file is saved as ever.
     SaveFile file;
-    ASSERT_EQ(file.open(path("target"), /*append=*/true, /*followLinks=*/false), 0);
+    ASSERT_EQ(file.open(path("target"), /*append=*/true, SaveFile::kNoFollow | SaveFile::kNoSync), 0);
     std::fputs("er", file.stream());
     ASSERT_EQ(file.commit(), 0);
     EXPECT_EQ(readText(path("target")), "older");
