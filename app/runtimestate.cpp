@@ -2,7 +2,6 @@
 // built-in inserters.
 #include "app/runtimestate.h"
 
-#include "batch/kxhttparrayclass.h"
 #include "document/fileinfoclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/inserterclass.h"
@@ -58,6 +57,5 @@ void buildRuntimeState(volatileclass& state) {
     state.fileTypes = std::make_unique<PointerArrayManagerT<parserclass>>();
     state.batchHandOver = std::make_unique<PointerArrayManagerT<fileinfoclass>>(/*owning=*/false);
     state.retiredWindows = std::make_unique<PointerArrayManagerT<TUpdateCheckForm>>();
-    state.httpPool = std::make_unique<PointerArrayManagerT<KXHttpArrayClass>>();
     createBuiltInInserters(*state.inserters);
 }

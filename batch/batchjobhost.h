@@ -45,6 +45,14 @@ public:
     /// the job is deleted). The default stores it into the program's batch settings.
     virtual void takeLastReportFile(const StrStoreW& name);
 
+    /// The answers of confirmReportOverwrite.
+    enum class OverwriteAnswer { Replace, Keep, NoUser };
+    /// Whether a report page may replace path, an existing file that is not a report. The job's control
+    /// thread asks while it holds none of the job's locks. The default asks the user through the task dialogs
+    /// (shown on the main thread while the caller waits; Yes replaces, anything else keeps the file); a host
+    /// with no user to ask answers NoUser, and the file is kept.
+    virtual OverwriteAnswer confirmReportOverwrite(const StrStoreW& path);
+
 protected:
     BatchJobHost() = default;
     BatchJobHost(const BatchJobHost&) = default;

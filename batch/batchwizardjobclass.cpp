@@ -4,6 +4,7 @@
 
 #include "batch/batchjobhost.h"
 #include "batch/batchjobsettings.h"
+#include "batch/kxhttparrayclass.h"
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
 #include "program/batchwizclass.h"
@@ -16,6 +17,7 @@ BatchWizardJobClass::BatchWizardJobClass(BatchJobHost& host, const batchwizclass
     : tempTargets(std::make_unique<BatchTargetList>()),
       followedTargets(std::make_unique<BatchTargetList>()),
       processingFlags(&host.processingFlags()),
+      httpPool(std::make_unique<PointerArrayManagerT<KXHttpArrayClass>>()),
       host_(host),
       liveSettings_(settings ? settings : prg ? prg->batchSettings : nullptr) {
     for (std::int32_t& slot : hookIndexes) slot = kHookNotLookedUp;

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -203,6 +205,11 @@ public:
     std::shared_ptr<BatchJobSignal> signal = std::make_shared<BatchJobSignal>();
     std::atomic<std::uint32_t>* processingFlags;        ///< the window's control word (never null)
     CriticalSection progressLock, followLock, queueLock, userFunctionLock, importantLock;
+    /// The job's own HTTP request slots, guarded by httpPoolLock. Each job has its own, so two jobs at once
+    /// never reuse or delete each other's clients; the control thread makes the slots and deletes them before
+    /// the job ends (releaseHttpClients), as a client belongs to the thread that made it.
+    std::unique_ptr<PointerArrayManagerT<KXHttpArrayClass>> httpPool;
+    CriticalSection httpPoolLock;
     /// The buffered lines, guarded by progressLock: the first pendingLineCount entries; the entries after them
     /// are kept for reuse (the buffer never shrinks).
     std::vector<ProgressCacheClass> pendingLines;
@@ -250,6 +257,9 @@ public:
     std::int32_t reportTargetsCounted = 0;              ///< processed targets met while compiling pages
     std::uint64_t reportStartTicks = 0;
     StrStoreW currentReportFile;                        ///< full path of the page file; empty: nothing written
+    /// Report writes that failed or were refused since reports_Begin: the end line then says the report is
+    /// incomplete.
+    std::int32_t reportWriteFailures = 0;
     StrStoreW reportTitlePrefix, reportPageTitle, reportPageLinks, reportFooterLinks;
     std::uint8_t reportHeadWritten = 0;
     std::uint8_t reportExternalCss = 0;                 ///< runFlags kRunExternalCss, taken when a head starts
@@ -379,9 +389,14 @@ public:
     bool getArrayString(std::u16string_view array, std::u16string_view key, StrStoreW& out);
 
     // ---- job begin: report file and matching lists ----
-    /// Opens name for appending without truncating it (made when missing) and closes it again. True with the
-    /// "Report file is" lines; false with the abort line and processingFlags 0x01 | 0x02.
+    /// Opens name for appending without truncating it (made when missing) and closes it again; a link at name
+    /// is not followed and only a regular file passes. True with the "Report file is" lines; false with the
+    /// abort line and processingFlags 0x01 | 0x02.
     bool checkReportFileWritable(const StrStoreW& name);
+    /// The report file of this run: the one chosen in the options; in a run over the target list, the list's
+    /// own when it names one inside the folder of the chosen one. A list's name outside that folder is replaced
+    /// by its file-name part inside it (or by the chosen file), with a warning line. The job has settings.
+    StrStoreW chooseReportFile(bool documentsRun);
     /// "_JOB"/"report"/"filename", "filenameext" and (with functions loaded) "folder"; reportBaseName is name
     /// without its extension, reportFileTitle the base name without its folder.
     void setReportFilename(const StrStoreW& name);
@@ -468,10 +483,21 @@ public:
     /// Whether a processed target gets a section.
     bool reports_IsReportable(const BatchWizTargetClass& target);
     /// Writes (mode 0: creates, UTF-8 with a byte-order mark) or appends (mode 1) lines to currentReportFile.
+    /// Mode 0 first asks mayReplaceWithReportPage; a refused page empties currentReportFile and the lines.
     void writeReport(FileStoreW* lines, int mode);
     /// The same for name: nothing for a null buffer or an empty name; the buffer is emptied after a write and
-    /// keeps its lines when the file cannot be opened; a failure gives the error line (level 1, flags 2).
+    /// keeps its lines when the file cannot be opened. A link or a pipe at name is refused, never followed or
+    /// waited for. A failure gives the error line with the system's reason (level 1, flags 2) and counts in
+    /// reportWriteFailures.
     void writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode);
+    /// Whether a page may be written over name: true when nothing (or an empty file, or something the write
+    /// will refuse) is there, or a report page (isReportPageFile); for any other file the host is asked
+    /// (confirmReportOverwrite). A refusal is logged as an error and counts in reportWriteFailures.
+    bool mayReplaceWithReportPage(const StrStoreW& name);
+    /// Whether path (UTF-8) is a regular file that begins as every page this program writes begins (after an
+    /// optional byte-order mark: the doctype and the "Created by Zolvane" comment). A link is not followed, a
+    /// pipe never waited for: they, and files that cannot be read, give false.
+    static bool isReportPageFile(const std::string& path);
     /// Runs "onBeforeReportOpen" and opens the report or writes why it is not opened.
     void reports_Open();
     /// The page buffer, the job's own (made when missing).
@@ -616,15 +642,24 @@ public:
         /// (device, inode) of the folders listed so far: a folder reached again through a link is not listed
         /// twice, so a folder linked into itself ends.
         std::set<std::pair<std::uint64_t, std::uint64_t>> listed;
+        /// The real path (links resolved) of the folder chosen in the list that each expanded folder target
+        /// descends from: a link inside it that leads out of that folder is skipped.
+        std::map<const BatchWizTargetClass*, std::string> roots;
+        std::string root;                              ///< roots' entry of folderTarget
     };
     /// Replaces every folder target of tempTargets that is to be processed by the HTML and CSS files it holds
     /// and, with I, by folder targets for its subfolders, which later passes expand; the folder itself loses
-    /// its process bit. Ends early on abort and, for the checking tools, at maxTargets (with the limit line).
+    /// its process bit. A symbolic link whose target is outside the folder chosen in the list (or leads nowhere)
+    /// is skipped with a line. Ends early on abort and at maxTargets (with the limit line), for every tool.
     /// Control thread, before the work thread exists.
     void expandFolderTargets();
     /// Adds a file target or a folder target for parms.entry of the folder parms.folderPath, or counts the
     /// entry as excluded, with the level-2 lines.
     void expandFolder(EDAParmsClass& parms);
+    /// Whether the symbolic link (the entry name of folder) leads to a place below root (a real path); when not,
+    /// or when it leads nowhere, the level-1 line that skips it.
+    bool linkStaysInside(const std::filesystem::path& link, const std::string& root, std::u16string_view name,
+                         const StrStoreW& folder);
     /// Adds the links of target worth following as new targets of followedTargets (under followLock), with the
     /// depth one less than the target's. kFollowNoLinks, kFollowStopped or kFollowDone. Virtual so that a run
     /// can be watched where the two threads meet. An Exception inside is shown in an error box on the main

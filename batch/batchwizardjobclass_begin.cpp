@@ -19,10 +19,14 @@
 #include "core/datetime.h"
 #include "document/fileinfoclass.h"
 #include "platform/base/tickcount.h"
+#include "platform/base/uniquefd.h"
 #include "support/filestorew.h"
 #include "support/pathreference.h"
 
 #include "zolvane_version.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,14 +65,68 @@ bool isOldReportPage(std::u16string_view rest, std::u16string_view extension) {
     return false;
 }
 
+/// name placed inside folder: a relative name is taken below folder, and a name whose place (links resolved
+/// as far as the path exists) is not below folder becomes its file-name part in folder (moved is set then).
+/// Empty when folder is empty or name has no file-name part.
+std::u16string reportNameInside(std::u16string_view folder, std::u16string_view name, bool& moved) {
+    namespace fs = std::filesystem;
+    moved = false;
+    if (folder.empty()) return {};
+    const fs::path base = fs::path(utf16ToUtf8(folder)).lexically_normal();
+    fs::path wanted(utf16ToUtf8(name));
+    if (wanted.is_relative()) wanted = base / wanted;
+    wanted = wanted.lexically_normal();
+    if (!wanted.has_filename()) return {};
+    std::error_code baseError, wantedError;
+    const fs::path realBase = fs::weakly_canonical(base, baseError);
+    const fs::path realWanted = fs::weakly_canonical(wanted, wantedError);
+    if (!baseError && !wantedError) {
+        const fs::path relative = realWanted.lexically_relative(realBase);
+        if (!relative.empty() && *relative.begin() != ".." && relative != ".") return utf8ToUtf16(wanted.native());
+    }
+    moved = true;
+    return utf8ToUtf16((base / wanted.filename()).native());
+}
+
+}
+
+StrStoreW BatchWizardJobClass::chooseReportFile(bool documentsRun) {
+    const StrStoreW chosen = settings_->optionString(batchwizclass::kGetDefaultReportFile);
+    const batchwizclass2* list = listOptions();
+    if (documentsRun || !list || list->reportFile.isEmpty()) return chosen;
+    // A target-list file can come from anywhere: the report name it gives is taken only inside the folder of
+    // the report file chosen in the options, so a list can never aim the report (and the deletion of old
+    // pages) at the user's other files.
+    const int slash = chosen.findLastChar(u'/');
+    const std::u16string_view folder = slash > 0 ? chosen.view().substr(0, static_cast<std::size_t>(slash))
+                                                 : slash == 0 ? std::u16string_view(u"/") : std::u16string_view();
+    bool moved = false;
+    const std::u16string inside = reportNameInside(folder, list->reportFile.view(), moved);
+    if (!inside.empty() && !moved) return StrStoreW(inside.c_str());
+    StrStoreW line(u"The report file \"");
+    line.append(list->reportFile);
+    line.append(u"\" of the target list is outside the report folder \"");
+    line.append(folder.data(), static_cast<int>(folder.size()));
+    line.append(u"\" chosen in the options; the report is written to \"");
+    const StrStoreW used = inside.empty() ? chosen : StrStoreW(inside.c_str());
+    line.append(used);
+    line.append(u"\" instead.");
+    addProgressLine(1, line.c_str(), kLinePlain | kLineImportant | kLineWarning);
+    return used;
 }
 
 bool BatchWizardJobClass::checkReportFileWritable(const StrStoreW& name) {
-    // "a+" makes a missing file and never truncates an existing report.
-    std::FILE* file = name.isEmpty() ? nullptr : std::fopen(utf16ToUtf8(name.view()).c_str(), "a+");
+    // Opened for appending, which makes a missing file and never truncates an existing report; a link at the
+    // name is not followed and a pipe not waited for, and only a regular file passes.
+    bool writable = false;
+    if (!name.isEmpty()) {
+        UniqueFd fd(::open(utf16ToUtf8(name.view()).c_str(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        struct stat info {};
+        writable = fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
+    }
     StrStoreW line;
-    if (file) {
-        std::fclose(file);
+    if (writable) {
         line.setString(u"Report file is \"");
         line.append(name);
         line.append(u"\".");
@@ -152,6 +210,16 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW& name, int which)
             const std::u16string found = utf8ToUtf16(entry.path().filename().string());
             if (found.size() < stem.size() || std::u16string_view(found).substr(0, stem.size()) != stem) continue;
             if (!isOldReportPage(std::u16string_view(found).substr(stem.size()), extension.view())) continue;
+            // Only pages a run wrote go: a file of the user's that happens to have a page's name stays.
+            if (!isReportPageFile(entry.path().string())) {
+                if (messageLevelEnabled(2)) {
+                    line.setString(u"-- Keeping \"");
+                    line.append(utf8ToUtf16(entry.path().string()).c_str());
+                    line.append(u"\": it is not a report page.");
+                    addProgressLine(2, line.c_str(), kLinePlain);
+                }
+                continue;
+            }
             line.setString(u"-- Deleting \"");
             line.append(utf8ToUtf16(entry.path().string()).c_str());
             line.append(u"\"...");
@@ -380,9 +448,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
 
         const bool checking = isCheckingTool();
         if ((checking || documents) && own) {
-            StrStoreW name = settings_->optionString(documents ? batchwizclass::kGetDefaultReportFile
-                                                               : batchwizclass::kGetPreferList |
-                                                                     batchwizclass::kGetDefaultReportFile);
+            StrStoreW name = chooseReportFile(documents != nullptr);
             if (name.endsWithNoCase(u".xml")) {
                 name.removeLastChars(4);
                 name.append(u".html");

@@ -118,15 +118,41 @@ void BatchWizardJobClass::setOptionFlags(std::uint32_t word, std::uint32_t word2
 
 // ---- folder expansion --------------------------------------------------------------------------------------------
 
+bool BatchWizardJobClass::linkStaysInside(const std::filesystem::path& link, const std::string& root,
+                                          std::u16string_view name, const StrStoreW& folder) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(link, error);
+    if (!error) {
+        const std::filesystem::path relative = real.lexically_relative(root);
+        if (!relative.empty() && *relative.begin() != "..") return true;
+    }
+    StrStoreW line;
+    appendQuotedLine(line, u"Skipping \"", name, u"\" in folder \"");
+    line.append(folder);
+    if (error) {
+        line.append(u"\": it is a symbolic link that leads nowhere.");
+    } else {
+        line.append(u"\": it is a symbolic link to \"");
+        line.append(utf8ToUtf16(real.native()).c_str());
+        line.append(u"\", outside the folder \"");
+        line.append(utf8ToUtf16(root).c_str());
+        line.append(u"\".");
+    }
+    addProgressLine(1, line.c_str(), kLinePlain);
+    return false;
+}
+
 void BatchWizardJobClass::expandFolderTargets() {
     const std::uint64_t started = clock->ticks();
     EDAParmsClass parms;
     parms.targets = tempTargets.get();
     StrStoreW line;
-    // Whether the expansion is to end now: the run was aborted, or a checking tool reached its target limit.
+    // Whether the expansion is to end now: the run was aborted, or the target limit was reached. The limit holds
+    // for the tools that rewrite files as much as for the checks: a folder cannot make a run touch more files
+    // than the list allows.
     auto mustEnd = [this] {
         if (abortRequested()) return true;
-        if (isCheckingTool() && tempTargets->inarray >= maxTargets) {
+        if (tempTargets->inarray >= maxTargets) {
             reportTargetLimit();
             return true;
         }
@@ -168,6 +194,15 @@ void BatchWizardJobClass::expandFolderTargets() {
                 }
                 continue;
             }
+            // A folder target of the list bounds its own expansion; the subfolders it adds inherit its bound.
+            if (const auto known = parms.roots.find(target); known != parms.roots.end()) {
+                parms.root = known->second;
+            } else {
+                std::error_code realError;
+                const std::filesystem::path real = std::filesystem::canonical(path, realError);
+                parms.root = realError ? path : real.native();
+                parms.roots[target] = parms.root;
+            }
             appendQuotedLine(line, u"Expanding folder target \"", folder.view(), u"\"...");
             addProgressLine(1, line.c_str(), kLinePlain);
             parms.folderTarget = target;
@@ -190,6 +225,7 @@ void BatchWizardJobClass::expandFolderTargets() {
                 }
                 // An entry that vanished since the listing named it counts as a file; it fails when processed.
                 std::error_code typeError;
+                if (it->is_symlink(typeError) && !linkStaysInside(it->path(), parms.root, entry.name, folder)) continue;
                 entry.folder = it->is_directory(typeError);
                 entries.push_back(std::move(entry));
             }
@@ -323,6 +359,7 @@ void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
     }
     added->flags |= T::kProcess;
     added->parent = &folderTarget;
+    parms.roots[added] = parms.root;
     added->copySettings(folderTarget, T::kSettingsLimits | T::kSettingsFlags);
     if (verbose) {
         appendQuotedLine(line, u"Added folder target \"", name, u"\".");

@@ -2,6 +2,9 @@
 // request pool's limit and time-outs, the request handlers of the targets, and the credentials and cookies each
 // request carries.
 //
+// Each job has its own pool of request slots (httpPool): two jobs at once never reuse or delete each other's
+// clients, which belong to the control thread that made them.
+//
 // Everything here runs on the job's control thread: the clients are made there (throttleHttpRequests) and their
 // events are delivered whenever that thread pumps them (dispatchThreadMessages and the job clock's pump), so the
 // handlers run inside the waits of this file and of the pass loop. httpInFlight is atomic because the window and
@@ -19,8 +22,6 @@
 #include "platform/net/httpclient.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
-#include "program/prgclass.h"
-#include "program/volatileclass.h"
 #include "support/pathreference.h"
 #include "web/httpclientsetup.h"
 
@@ -33,11 +34,6 @@ namespace {
 
 using T = BatchWizTargetClass;
 using J = BatchWizardJobClass;
-
-PointerArrayManagerT<KXHttpArrayClass>* httpPool() {
-    volatileclass* state = prg ? prg->runtimeState : nullptr;
-    return state ? state->httpPool.get() : nullptr;
-}
 
 KXHttpArrayClass* slotOf(const HttpClient* client) {
     return client ? reinterpret_cast<KXHttpArrayClass*>(client->tag()) : nullptr;
@@ -215,7 +211,7 @@ void BatchWizardJobClass::initiateHTTPDownloads() {
 }
 
 HttpClient* BatchWizardJobClass::throttleHttpRequests(std::uint32_t most) {
-    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool();
+    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool.get();
     if (!pool) return nullptr;
     KXHttpArrayClass* slot = nullptr;
     bool limitLineWritten = false;
@@ -223,6 +219,8 @@ HttpClient* BatchWizardJobClass::throttleHttpRequests(std::uint32_t most) {
         dispatchThreadMessages();
         const std::uint64_t now = clock->ticks();
         for (std::uint32_t i = 0; i < most; ++i) {
+            // The work thread sums the slots' bytes under the same lock (downloadBytesInFlight).
+            std::lock_guard lock(httpPoolLock);
             KXHttpArrayClass* held = i < pool->extent() ? (*pool)[i] : nullptr;
             if (held && !held->reusable(now)) continue;
             auto fresh = std::make_unique<KXHttpArrayClass>();
@@ -280,11 +278,11 @@ HttpClient* BatchWizardJobClass::throttleHttpRequests(std::uint32_t most) {
 }
 
 void BatchWizardJobClass::checkHttpTimeouts(std::uint32_t flags) {
-    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool();
+    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool.get();
     if (!pool) return;
     std::vector<HttpClient*> toAbort;
     {
-        std::lock_guard lock(prg->httpPoolLock);
+        std::lock_guard lock(httpPoolLock);
         const batchwizclass* own = settings();
         const std::uint32_t most = static_cast<std::uint32_t>(std::max(1, own ? own->maxHttpRequests : 10));
         const double timeout = own ? own->urlTimeout : 60;
@@ -433,10 +431,10 @@ void BatchWizardJobClass::reportNoEncryption(initiateHTTPDownloads_ArgsClass& a)
 }
 
 std::uint64_t BatchWizardJobClass::downloadBytesInFlight() {
-    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool();
+    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool.get();
     if (!pool) return 0;
     std::uint64_t bytes = 0;
-    std::lock_guard lock(prg->httpPoolLock);
+    std::lock_guard lock(httpPoolLock);
     for (std::uint32_t i = 0; i < pool->extent(); ++i) {
         const KXHttpArrayClass* slot = (*pool)[i];
         if (slot && slot->receiveStream && !(slot->state & KXHttpArrayClass::kFinished))
@@ -446,10 +444,10 @@ std::uint64_t BatchWizardJobClass::downloadBytesInFlight() {
 }
 
 void BatchWizardJobClass::releaseHttpClients() noexcept {
-    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool();
+    PointerArrayManagerT<KXHttpArrayClass>* pool = httpPool.get();
     if (!pool) return;
     try {
-        std::lock_guard lock(prg->httpPoolLock);
+        std::lock_guard lock(httpPoolLock);
         pool->deleteAllItems();
     } catch (...) {
         // A slot's destructor does not throw; nothing is left to release then.

@@ -281,7 +281,7 @@ void BatchWizardJobClass::addFollowedTargets() {
             for (std::uint32_t i = 0; i < followedTargets->extent(); ++i) {
                 BatchWizTargetClass* target = (*followedTargets)[i];
                 if (!target) continue;
-                if (isCheckingTool() && tempTargets->inarray >= maxTargets + mediaRefusedCount.load()) {
+                if (tempTargets->inarray >= maxTargets + mediaRefusedCount.load()) {
                     reportTargetLimit();
                     break;
                 }

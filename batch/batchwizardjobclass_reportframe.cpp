@@ -7,19 +7,29 @@
 #include "batch/batchwizardjobclass.h"
 
 #include "batch/batchreportstyle.h"
+#include "platform/base/uniquefd.h"
 #include "program/batchwizclass.h"
 #include "program/prgclass.h"
 
 #include "zolvane_version.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char16_t* kMakerAddress = u"https://www.brackenfold.com/zolvane/";
 constexpr const char16_t* kRightsNotice = u"Copyright Brackenfold. All rights reserved.";
 constexpr const char16_t* kSeparator = u"&#x2009;&bull;&#x2009;";
+/// How every page begins: isReportPageFile knows report pages by it, so that deleting old pages and replacing a
+/// page's file never touch a file the user made.
+constexpr char16_t kPageStart[] = u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v";
 
 void add(StrStoreW& out, std::u16string_view text) {
     out.append(text.data(), static_cast<int>(text.size()));
@@ -172,6 +182,27 @@ bool writeReportStyleSheet(const StrStoreW& path) {
     return lines.saveToFileOnce(path, u"\r\n", FileStoreW::kSaveUtf8 | FileStoreW::kSaveNoBom) == 0;
 }
 
+bool BatchWizardJobClass::isReportPageFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    char bytes[128];
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd.get(), bytes, sizeof bytes, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    std::string_view head(bytes, static_cast<std::size_t>(got));
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    // The pages are written with CR LF; a page saved again with LF alone is still known.
+    for (const char16_t* c = kPageStart; *c; ++c) {
+        if (*c == u'\n' && head.starts_with('\r')) head.remove_prefix(1);
+        if (head.empty() || static_cast<unsigned char>(head.front()) != *c) return false;
+        head.remove_prefix(1);
+    }
+    return true;
+}
+
 // ---- "_JOB" values ----
 
 namespace {
@@ -261,7 +292,8 @@ void BatchWizardJobClass::reports_CompilePage() {
 }
 
 void BatchWizardJobClass::reports_WriteHeader(StrStoreW& out) {
-    out.setString(u"<!DOCTYPE html>\n\n<!-- Created by Zolvane v" ZOLVANE_VERSION_SHORT " (" ZOLVANE_VERSION_RELEASE "). Visit ");
+    out.setString(kPageStart);
+    out.append(u"" ZOLVANE_VERSION_SHORT " (" ZOLVANE_VERSION_RELEASE "). Visit ");
     out.append(kMakerAddress);
     out.append(u" for more information. -->\n<!-- ");
     out.append(kRightsNotice);
@@ -388,10 +420,12 @@ void BatchWizardJobClass::reports_WriteNavigation(FileStoreW* lines, std::uint32
     if (!lines) return;
     StrStoreW text(u"\n  <p class=\"reportfooter\">");
     if (optionFlags & kOptionMultiPage) {
-        StrStoreW name;
+        StrStoreW name, href;
         reports_GetFilename(name, kPageSummary, /*withExtension=*/true, kReportNameOnly);
+        // The report's file name is the user's (or a list's): markup or a quote in it stays text.
+        StrStoreW::escapeHtml(href, name, nullptr, 0);
         text.append(u"[ <a href=\"");
-        text.append(name);
+        text.append(href);
         text.append(u"#top\">Summary</a> ] ");
     }
     if (flags & 1) text.append(u"[ <a href=\"#masterlinkreport\">Master Link Report</a> ] ");

@@ -11,15 +11,22 @@
 #include "core/char16.h"
 #include "core/datetime.h"
 #include "core/exception.h"
+#include "core/textsearch.h"
+#include "platform/base/savefile.h"
 #include "platform/base/shellopen.h"
 #include "platform/base/tickcount.h"
 #include "program/batchwizclass.h"
+#include "program/taskdialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +58,16 @@ FileStoreW& BatchWizardJobClass::reportBuffer() {
 
 void BatchJobHost::takeLastReportFile(const StrStoreW& name) {
     if (prg && prg->batchSettings) prg->batchSettings->setLastReportFile(name);
+}
+
+BatchJobHost::OverwriteAnswer BatchJobHost::confirmReportOverwrite(const StrStoreW& path) {
+    StrStoreW text(u"The report page \"");
+    text.append(path);
+    text.append(u"\" would replace a file of that name that is not a report page. Replace the file?");
+    // Yes (6) replaces; No, a closed dialog and a main loop that has ended keep the file.
+    const int answer = showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30,
+                                          u"Replace a file that is not a report?", nullptr);
+    return answer == 6 ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
 }
 
 namespace {
@@ -99,6 +116,7 @@ void BatchWizardJobClass::reports_Create() {
 
 void BatchWizardJobClass::reports_Begin() {
     reportTargetsCounted = 0;
+    reportWriteFailures = 0;
     jobFlags.fetch_or(kJobWritingReport);
     addProgressLine(1, u"Creating report (this could take awhile for large jobs)...",
                     kLinePlain | kLineFlush | kLineStatusBar);
@@ -335,30 +353,88 @@ void BatchWizardJobClass::reports_CompilePages() {
     reportPageTargets_.clear();
 }
 
-void BatchWizardJobClass::writeReport(FileStoreW* lines, int mode) { writeReportFile(currentReportFile, lines, mode); }
+namespace {
 
-void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode) {
-    if (!lines || name.isEmpty()) return;
-    // A page is written straight into its file ("wb", then "ab" for every slice): no temporary copy and no sync,
-    // since a report is written again by the next run, and a page is opened some four times.
-    std::FILE* file = std::fopen(utf16ToUtf8(name.view()).c_str(), mode == 1 ? "ab" : "wb");
-    int result = FileStoreW::kSaveOpenFailed;
-    if (file) {
-        lines->writeBom = 1;
-        const int flags = FileStoreW::kSaveUtf8 | (mode == 1 ? FileStoreW::kSaveAppend : 0);
-        result = lines->writeFile(file, u"\r\n", flags);
-        if (std::fclose(file) != 0 && result == 0) result = FileStoreW::kSaveWriteFailed;
-    }
-    if (result == 0) {
+/// Why a report write failed, as the error line gives it.
+std::u16string writeFailureReason(int error) {
+    if (error == SaveFile::kNotRegularFile) return u"it is not a regular file (a pipe, a device or a socket)";
+    if (error == ELOOP) return u"it is a symbolic link, which a report page never follows";
+    return utf8ToUtf16(std::strerror(error));
+}
+
+}  // namespace
+
+void BatchWizardJobClass::writeReport(FileStoreW* lines, int mode) {
+    // A page head starts the page's file: a file of that name that is not a report page is replaced only when
+    // the user says so. A page refused here writes nothing at all, its slices included.
+    if (mode == 0 && lines && !currentReportFile.isEmpty() && !mayReplaceWithReportPage(currentReportFile)) {
+        currentReportFile.setString(u"");
         lines->clear();
         return;
     }
-    StrStoreW line(mode == 1 ? u"*** Error appending to report file \"" : u"*** Error writing report file \"");
+    writeReportFile(currentReportFile, lines, mode);
+}
+
+bool BatchWizardJobClass::mayReplaceWithReportPage(const StrStoreW& name) {
+    const std::string path = utf16ToUtf8(name.view());
+    struct stat info {};
+    // Nothing there, or an empty file (the write check makes one): nothing to lose. What is not a regular file
+    // is refused by the write itself, with its reason.
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return true;
+    if (isReportPageFile(path)) return true;
+    const BatchJobHost::OverwriteAnswer answer = host_.confirmReportOverwrite(name);
+    StrStoreW line;
+    if (answer == BatchJobHost::OverwriteAnswer::Replace) {
+        line.setString(u"Replacing \"");
+        line.append(name);
+        line.append(u"\", which is not a report page, as the user chose.");
+        addProgressLine(1, line.c_str(), kLinePlain | kLineImportant);
+        return true;
+    }
+    ++reportWriteFailures;
+    line.setString(u"*** Not writing report file \"");
     line.append(name);
-    line.append(u"\". ***");
+    line.append(answer == BatchJobHost::OverwriteAnswer::NoUser
+                    ? u"\": a file that is not a report page has that name, and there is no user to ask whether "
+                      u"to replace it. ***"
+                    : u"\": a file that is not a report page has that name, and the user chose to keep it. ***");
+    addProgressLine(1, line.c_str(), kLineError);
+    return false;
+}
+
+void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode) {
+    if (!lines || name.isEmpty()) return;
+    // Through the safe-save layer: the head replaces the file through a temporary copy, a slice is appended
+    // and cut back when it fails. The page's own name is written, never what a link there names, and a pipe
+    // there is refused instead of waited for. No sync: a page is written in many slices and the next run
+    // writes it again.
+    SaveFile file;
+    const bool append = mode == 1;
+    int error = file.open(utf16ToUtf8(name.view()), append, SaveFile::kNoFollow | SaveFile::kNoSync);
+    const bool opened = error == 0;
+    if (opened) {
+        lines->writeBom = 1;
+        const int flags = FileStoreW::kSaveUtf8 | (append ? FileStoreW::kSaveAppend : 0);
+        if (lines->writeFile(file.stream(), u"\r\n", flags) != 0) {
+            error = lines->lastWriteError() != 0 ? lines->lastWriteError() : EIO;
+            file.discard();
+        } else {
+            error = file.commit();
+        }
+    }
+    if (error == 0) {
+        lines->clear();
+        return;
+    }
+    ++reportWriteFailures;
+    StrStoreW line(append ? u"*** Error appending to report file \"" : u"*** Error writing report file \"");
+    line.append(name);
+    line.append(u"\": ");
+    line.append(writeFailureReason(error).c_str());
+    line.append(u". ***");
     addProgressLine(1, line.c_str(), kLineError);
     // Lines that reached no file are kept for the next slice only when the file could not be opened at all.
-    if (result == FileStoreW::kSaveOpenFailed)
+    if (!opened)
         lines->errors.reset();
     else
         lines->clear();
@@ -367,7 +443,17 @@ void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lin
 void BatchWizardJobClass::reports_Open() {
     bool open = (settingsOptionFlags(settings()) & kOptionOpenReport) != 0;
     open = hookBeforeReportOpen(open);
-    if (!open) {
+    if (reportWriteFailures > 0) {
+        // Never "successfully written" after a failed write: the end line says what is missing.
+        StrStoreW line(u"The report is incomplete: ");
+        line.append(decimalText(reportWriteFailures).c_str());
+        line.append(u" report file ");
+        line.append(pluralString(u"write", reportWriteFailures));
+        line.append(u" failed (see the errors above).");
+        if (!open) line.append(u" The option to automatically open the report is not enabled.");
+        addProgressLine(1, line.c_str(), kLineError);
+        if (!open) return;
+    } else if (!open) {
         addProgressLine(1,
                         u"Report file(s) successfully written. The option to automatically open the report is "
                         u"not enabled.",

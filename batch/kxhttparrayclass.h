@@ -1,6 +1,6 @@
 // kxhttparrayclass.h - KXHttpArrayClass, one request slot of the batch engine's HTTP pool.
 //
-// The pool (volatileclass::httpPool) outlives jobs, but a slot's client belongs to the thread that made it (the
+// Each job owns its pool (BatchWizardJobClass::httpPool). A slot's client belongs to the thread that made it (the
 // job's control thread drives it in its waits), so the job deletes its slots on that thread before it ends
 // (BatchWizardJobClass::releaseHttpClients). The client's tag is the slot.
 #pragma once

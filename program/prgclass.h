@@ -24,9 +24,6 @@ public:
     toolsclass* toolSettings = nullptr;           ///< owned
     batchwizclass* batchSettings = nullptr;       ///< owned
     AccessControlW_Editor* updateCheck = nullptr;  ///< owned
-    /// Guards the batch engine's HTTP pool (runtimeState->httpPool). Re-entrant, as the platform's critical
-    /// sections are.
-    std::recursive_mutex httpPoolLock;
     /// Held by the command dispatcher while it runs; taken with try_lock, so it keeps out other threads only.
     std::recursive_mutex dispatcherLock;
     /// Its registry object is the one every settings read and write goes through.

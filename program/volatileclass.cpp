@@ -79,7 +79,6 @@ void volatileclass::createTemporaryPaths() {
 }
 
 volatileclass::~volatileclass() {
-    httpPool.reset();
     tabStrips.reset();
     documents.reset();
     pendingWebRequest.reset();

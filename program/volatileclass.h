@@ -26,7 +26,6 @@
 
 class BatchWizTargetClass;
 class FlashLineClass;
-class KXHttpArrayClass;
 class QAction;
 class QWidget;
 class SslContext;
@@ -127,9 +126,8 @@ public:
     std::unique_ptr<StrStoreW> messageWindowCaption;  ///< the msgwindow switch's value; null when none
     StrStoreW commandLine;
     std::unique_ptr<PointerArrayManagerT<FlashLineClass>> lineFlashes;  ///< made by the main window
-    std::unique_ptr<PointerArrayManagerT<KXHttpArrayClass>> httpPool;
-    /// The TLS context every HTTP client of the run shares (getSslContext makes it); it goes after the pool and
-    /// the documents, whose clients borrow it.
+    /// The TLS context every HTTP client of the run shares (getSslContext makes it); it goes after the
+    /// documents, whose clients borrow it.
     std::unique_ptr<SslContext> sslContext;
 
     /// The initial values; the private temporary folder (with a task dialog when there is none), then the lists

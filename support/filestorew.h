@@ -258,6 +258,10 @@ public:
     int writeFileEx(std::FILE* file, int codePage, int bom, const char16_t* lineBreak, int flags);
     /// writeFileEx with code page and mark chosen by the save flags (see the kSave... constants).
     int writeFile(std::FILE* file, const char16_t* lineBreak, int flags);
+    /// The errno value of the last failed writeFileEx or writeFile (EILSEQ: a character the page cannot hold
+    /// or a refused code page); 0 when the last one succeeded. Callers that name the reason in their own
+    /// words read it here instead of parsing the recorded error text.
+    int lastWriteError() const noexcept { return lastWriteError_; }
     /// Saves to name: appends with kSaveAppend, else replaces the file through a temporary copy (or writes it
     /// in place, keeping owner, group and hard links; see SaveFile). An open that may pass on a retry
     /// (SaveFile::mayPassOnRetry) is tried up to 5 times, 200 ms apart; a lasting refusal fails at once.
@@ -300,6 +304,8 @@ private:
                           const std::function<int(std::FILE* file, int page)>& write);
     int writeUtf8Text(std::FILE* file, int page, int bom, std::string_view text, std::u16string_view lineBreak,
                       const char16_t* nameForErrors);
+
+    int lastWriteError_ = 0;
 };
 
 // ---- reading files and detecting their encoding (filestorew_read.cpp) ----

@@ -229,12 +229,14 @@ int FileStoreW::writeFile(std::FILE* file, const char16_t* lineBreak, int flags)
 int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* lineBreak, int flags,
                            const char16_t* nameForErrors) {
     page = resolveCodePage(page);
+    lastWriteError_ = 0;
     std::u16string name = u"the file";
     if (nameForErrors) {
         name.assign(1, u'"');
         name.append(nameForErrors).push_back(u'"');
     }
     if (!isPageWritable(page)) {
+        lastWriteError_ = EILSEQ;
         recordError(kErrorSaveUnsupportedCodePage,
                     (u"cannot save " + name + u" in unsupported codepage " + decimalText(page)).c_str());
         return kSaveWriteFailed;
@@ -272,6 +274,7 @@ int FileStoreW::writeLines(std::FILE* file, int page, int bom, const char16_t* l
     out.flush();
     const int error = out.error() != 0 ? out.error() : encodeFailed ? EILSEQ : 0;
     if (error != 0) {
+        lastWriteError_ = error;
         // The lines stay: they are on disk nowhere else.
         recordError(kErrorWriteFailed, (u"cannot write " + name + u": " + errnoText(error)).c_str());
         return kSaveWriteFailed;

@@ -148,9 +148,11 @@ bool SaveFile::mayPassOnRetry(int error) noexcept {
     }
 }
 
-int SaveFile::open(const std::string& path, bool append) {
+int SaveFile::open(const std::string& path, bool append, unsigned options) {
     discard();
     keptSafetyCopy_.clear();
+    followLinks_ = (options & kNoFollow) == 0;
+    sync_ = (options & kNoSync) == 0;
     const int error = append ? openAppend(path) : openReplace(path);
     if (error != 0) discard();
     return error;
@@ -160,6 +162,7 @@ int SaveFile::openReplace(const std::string& path) {
     target_ = path;
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (!followLinks_) return ELOOP;
         // Replace the file the link names and keep the link; a dangling link is replaced itself.
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             target_ = resolved;
@@ -200,7 +203,7 @@ int SaveFile::openReplace(const std::string& path) {
 int SaveFile::openOverwrite() {
     // O_NONBLOCK: a regular file was there when looked at; should a pipe stand there now, the open must not
     // wait for its reader.
-    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (followLinks_ ? 0 : O_NOFOLLOW)));
     if (!fd.valid()) return errno;
     struct stat existing {};
     int error = requireRegularFile(fd.get(), existing);
@@ -229,12 +232,15 @@ int SaveFile::openOverwrite() {
 int SaveFile::openAppend(const std::string& path) {
     target_ = path;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const int noFollow = followLinks_ ? 0 : O_NOFOLLOW;
+    const int found = followLinks_ ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing);
+    if (found == 0 && S_ISLNK(existing.st_mode)) return ELOOP;
+    if (found == 0 && !S_ISREG(existing.st_mode)) {
         return S_ISDIR(existing.st_mode) ? EISDIR : kNotRegularFile;
     }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | noFollow));
     if (!fd.valid() && errno == ENOENT) {
-        fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | noFollow, 0666));
         created_ = fd.valid();
     }
     if (!fd.valid()) return errno;
@@ -277,7 +283,7 @@ int SaveFile::commit() {
     }
     // Data on disk before the rename, so a crash cannot leave an empty file under the target's name. EINVAL
     // and EROFS: the file system cannot sync.
-    if (error == 0 && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    if (error == 0 && sync_ && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) error = errno;
     const int closeError = closeStream();
     if (error == 0) error = closeError;
     if (error == 0 && mode_ == Mode::Replace && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;

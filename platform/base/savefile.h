@@ -17,6 +17,11 @@
 // Appending writes to the target itself and, unless committed, cuts it back to its old size (a file the open
 // created is removed again). Only regular files are saved to: a pipe, a device or a socket is refused
 // before anything is opened for writing, so a save never waits for a reader that does not come.
+//
+// A save that must stay on the name it was given (files whose names come from outside data, such as report
+// pages) opens with kNoFollow: a symbolic link at the name is then refused with ELOOP instead of being followed.
+// Files that the next run writes again anyway (report pages, written in many slices) may skip the sync of each
+// commit with kNoSync; the rename still never leaves a half-written file under the name.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,9 @@ public:
     /// open's result for a target that is not a regular file (a pipe, a device, a socket); errno values
     /// are positive.
     static constexpr int kNotRegularFile = -1;
+    /// Options of open.
+    static constexpr unsigned kNoFollow = 0x1;  ///< a symbolic link at the name is refused (ELOOP), not followed
+    static constexpr unsigned kNoSync = 0x2;    ///< commit does not sync the file to disk
 
     SaveFile() = default;
     /// Discards the save unless it was committed.
@@ -37,10 +45,10 @@ public:
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
 
-    /// Opens path (UTF-8) for replacing or appending. An existing target must be a writable regular file.
-    /// Returns 0, kNotRegularFile, or the errno value of the step that failed (EISDIR for a folder); nothing
-    /// is left behind on failure.
-    int open(const std::string& path, bool append);
+    /// Opens path (UTF-8) for replacing or appending. An existing target must be a writable regular file;
+    /// with kNoFollow in options a symbolic link at path is refused (ELOOP). Returns 0, kNotRegularFile, or the
+    /// errno value of the step that failed (EISDIR for a folder); nothing is left behind on failure.
+    int open(const std::string& path, bool append, unsigned options = 0);
     /// The stream to write to; null before a successful open and after commit or discard.
     std::FILE* stream() const noexcept { return stream_; }
     /// Flushes, syncs and closes the stream, then renames the temporary copy over the target (or, writing in
@@ -70,6 +78,8 @@ private:
     std::string temporary_;  ///< Replace: the copy renamed over the target; Overwrite: the safety copy
     std::int64_t oldSize_ = 0;
     bool created_ = false;   ///< Append: the open created the file
+    bool followLinks_ = true;
+    bool sync_ = true;
     std::string keptSafetyCopy_;
 
     int openReplace(const std::string& path);

@@ -253,14 +253,15 @@ TEST_F(FollowTest, ExpansionSurvivesFolderLinksBadNamesAndUnreadableFolders) {
     const auto expandAndCheck = [&] {
         job->expandFolderTargets();
         const auto lines = texts();
-        // The folder linked into itself is listed once; the dangling link counts as a file and fails when
-        // processed.
-        std::vector<std::string> expected{"site/a.html", "site/dangling.html", "site/new\nline.html"};
+        // The folder linked into itself is listed once; the dangling link is skipped.
+        std::vector<std::string> expected{"site/a.html", "site/new\nline.html"};
         if (lockedIsRead) expected.insert(expected.begin() + 2, "site/locked/x.html");
         EXPECT_EQ(fileTargets(), expected);
         EXPECT_TRUE(has(lines, u"Not expanding folder target \"" + u16(site / "loop") +
                                    u"\" again: it is a folder already expanded."));
         EXPECT_EQ(countStarting(lines, u"Skipping \"bad\uFFFD.html\" in folder \""), 1u);
+        EXPECT_TRUE(has(lines, u"Skipping \"dangling.html\" in folder \"" + u16(site) +
+                                   u"\": it is a symbolic link that leads nowhere."));
         EXPECT_EQ(countStarting(lines, u"Can't read folder target \"" + u16(locked) + u"\": "), lockedIsRead ? 0u : 1u);
         EXPECT_EQ(countStarting(lines, u"Finished expanding folders in "), 1u);
     };
@@ -291,23 +292,56 @@ TEST_F(FollowTest, TheFolderHookMissingFoldersAndTheTargetLimit) {
     EXPECT_EQ(fileTargets(), (std::vector<std::string>{"other/o.html"}));
     EXPECT_TRUE(has(lines, u"Can't expand folder target \"\". Does it exist?"));
 
-    // Without the hook a missing folder names itself; a checking tool stops at its target limit.
-    job = std::make_unique<J>(host, prg->batchSettings);
-    job->controlThread = &control;
-    job->clock = &clock;
-    job->jobType = J::kToolValidate;
-    job->maxTargets = 3;
-    host.shown.clear();
+    // Without the hook a missing folder names itself; a checking tool and a tool that rewrites files alike stop
+    // at the target limit.
     for (int i = 0; i < 5; ++i) writeFile(site / ("p" + std::to_string(i) + ".html"), "<p>");
-    addFolder(folder.file("gone"));
+    for (const std::int32_t tool : {J::kToolValidate, std::int32_t{3}}) {
+        SCOPED_TRACE(tool);
+        job = std::make_unique<J>(host, prg->batchSettings);
+        job->controlThread = &control;
+        job->clock = &clock;
+        job->jobType = tool;
+        job->maxTargets = 3;
+        host.shown.clear();
+        addFolder(folder.file("gone"));
+        addFolder(site);
+        job->expandFolderTargets();
+        lines = texts();
+        EXPECT_TRUE(has(lines, u"Can't expand folder target \"" + u16(folder.file("gone")) + u"\". Does it exist?"));
+        EXPECT_EQ(job->tempTargets->inarray, 3u);
+        EXPECT_EQ(countStarting(lines, u"No more new targets will be added for processing because maximum number of "
+                                       u"targets (3)"),
+                  1u);
+    }
+}
+
+TEST_F(FollowTest, ExpansionStaysInsideTheChosenFolder) {
+    // Links that lead out of the folder of the list (to a folder, to a file, to the root of the file system) are
+    // skipped and named; links that stay inside are taken.
+    const fs::path site = dir("site");
+    const fs::path outside = dir("outside");
+    writeFile(site / "a.html", "<p>");
+    writeFile(outside / "secret.html", "<p>");
+    writeFile(dir("site/inner") / "b.html", "<p>");
+    fs::create_directory_symlink(outside, site / "away");
+    fs::create_directory_symlink("/", site / "root");
+    fs::create_symlink(outside / "secret.html", site / "secret.html");
+    fs::create_symlink(site / "inner/b.html", site / "alias.html");
+    fs::create_directory_symlink(site / "inner", site / "inner/again");  // a loop inside: listed once
     addFolder(site);
     job->expandFolderTargets();
-    lines = texts();
-    EXPECT_TRUE(has(lines, u"Can't expand folder target \"" + u16(folder.file("gone")) + u"\". Does it exist?"));
-    EXPECT_EQ(job->tempTargets->inarray, 3u);
-    EXPECT_EQ(countStarting(lines, u"No more new targets will be added for processing because maximum number of "
-                                   u"targets (3)"),
-              1u);
+    const auto lines = texts();
+    EXPECT_EQ(fileTargets(), (std::vector<std::string>{"site/a.html", "site/alias.html", "site/inner/b.html"}));
+    const std::pair<const char*, fs::path> skipped[] = {
+        {"away", outside}, {"root", "/"}, {"secret.html", outside / "secret.html"}};
+    for (const auto& [name, to] : skipped) {
+        EXPECT_TRUE(has(lines, u"Skipping \"" + utf8ToUtf16(name) + u"\" in folder \"" + u16(site) +
+                                   u"\": it is a symbolic link to \"" + u16(fs::canonical(to)) +
+                                   u"\", outside the folder \"" + u16(fs::canonical(site)) + u"\"."))
+            << name;
+    }
+    EXPECT_TRUE(has(lines, u"Not expanding folder target \"" + u16(site / "inner/again") +
+                               u"\" again: it is a folder already expanded."));
 }
 
 // ---- the follow decision and the followed targets ----

@@ -186,7 +186,49 @@ TEST_F(BatchHttp, ARoundDownloadsQueuesAndRecordsTheContentKinds) {
     EXPECT_TRUE(css->flags2 & T::kStyleSheet);
     EXPECT_TRUE(script->flags2 & T::kScript);
     EXPECT_EQ(job->httpInFlight.load(), 0);
-    EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);  // the clients went on the job's thread
+    EXPECT_EQ(job->httpPool->extent(), 0u);  // the clients went on the job's thread
+}
+
+TEST_F(BatchHttp, TwoJobsAtOnceKeepTheirOwnRequestSlots) {
+    // One job's request is still running when the other ends and deletes its clients: each deletes only its own.
+    LoopbackRoute slow = page("slow");
+    slow.delayMs = 400;
+    server.route("/slow", slow);
+    server.route("/fast", page("fast"));
+    T* slowTarget = addUrl(server.url("/slow"));
+    HeadlessJobHost otherHost;
+    PumpClock otherClock;
+    auto other = std::make_unique<J>(otherHost, &settings);
+    other->clock = &otherClock;
+    auto made = T::createTarget(other.get(), utf8ToUtf16(server.url("/fast")).c_str(), nullptr,
+                                T::kCreateUrl | T::kCreateNoCompanion);
+    T* fastTarget = made.get();
+    other->tempTargets->addPointer(made.release());
+    job->captureSettings();
+    other->captureSettings();
+    auto round = [](J& j) {
+        j.initiateHTTPDownloads();
+        j.waitForHttpDownloads();
+        j.releaseHttpClients();
+        j.flushProgressLines();
+    };
+    FunctionThread first([&] { round(*job); });
+    FunctionThread second([&] { round(*other); });
+    job->controlThread = &first;
+    other->controlThread = &second;
+    first.Start();
+    ASSERT_TRUE(waitUntil([&] { return job->httpInFlight.load() > 0; }, 10000));
+    second.Start();
+    ASSERT_TRUE(waitUntil([&] { return first.finished() && second.finished(); }, 60000));
+
+    for (const auto& [target, body] : {std::pair{slowTarget, std::size_t{4}}, std::pair{fastTarget, std::size_t{4}}}) {
+        ASSERT_TRUE(target->request && target->request->receiveStream);
+        EXPECT_EQ(target->request->receiveStream->size(), body);
+    }
+    EXPECT_EQ(job->readyCount.load(), 1);
+    EXPECT_EQ(other->readyCount.load(), 1);
+    EXPECT_EQ(job->httpPool->extent(), 0u);
+    EXPECT_EQ(other->httpPool->extent(), 0u);
 }
 
 TEST_F(BatchHttp, OneSlotMakesTheSecondRequestWaitWithOneLimitLine) {
@@ -429,7 +471,7 @@ TEST_F(BatchHttp, BodiesStillArrivingCountInTheBackPressure) {
     made->state &= ~KXHttpArrayClass::kNotStarted;
     made->receiveStream = std::make_unique<MemoryStream>(body);
     KXHttpArrayClass* slot = made.get();
-    prg->runtimeState->httpPool->addPointer(made.release());
+    job->httpPool->addPointer(made.release());
     FunctionThread work;  // never started: it only stands for a running work thread
     job->workThread = &work;
     job->httpInFlight = 1;
@@ -506,7 +548,6 @@ TEST_F(BatchHttpRun, URLTargetsAreFetchedCheckedAndTheirClientsGoWithTheControlT
     EXPECT_EQ(good->errors, 0);
     EXPECT_GT(bad->errors + bad->warnings, 0);
     EXPECT_EQ(down->errors, -1);
-    EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);
 }
 
 TEST_F(BatchHttpRun, AResponseLargerThanACheckedPageMayBeFailsItsTargetAndTheRunGoesOn) {
@@ -609,7 +650,6 @@ TEST_F(BatchHttpRun, ACrawlFetchesEachPageOnceWithinTheDepthAndNoLocalFileOrOthe
     EXPECT_FALSE(anyContains(lines, u"An error occurred"));
     EXPECT_TRUE(anyContains(lines, u"Follow links depth limit reached. Not following any links in this target."));
     EXPECT_EQ(countStarting(lines, u"Processing complete."), 1u);
-    EXPECT_EQ(prg->runtimeState->httpPool->extent(), 0u);
 }
 
 }  // namespace

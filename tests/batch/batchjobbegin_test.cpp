@@ -13,6 +13,8 @@
 
 #include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 #include <set>
 #include <string>
 
@@ -48,6 +50,10 @@ protected:
     }
     StrStoreW path(const char* name) const { return StrStoreW(utf8ToUtf16(folder.file(name).string()).c_str()); }
     void touch(const char* name) const { std::ofstream(folder.file(name)) << "x"; }
+    /// A file that begins as the report pages this program writes.
+    void page(const char* name) const {
+        std::ofstream(folder.file(name)) << "\xEF\xBB\xBF<!DOCTYPE html>\r\n\r\n<!-- Created by Zolvane v1 -->\r\n";
+    }
     std::set<std::string> files() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder.path())) names.insert(entry.path().filename().string());
@@ -135,14 +141,21 @@ TEST_F(JobBegin, DeletesOnlyTheOldReportsPages) {
     for (const char* name : {"rep.html", "rep3.html", "rep12.html", "rep_MLR.html", "rep_IMSGS.html", "rep_DPT.html",
                              "rep_dmd.html", "rep3.htm", "rep.css", "rep_x.html", "repx3.html", "rep3.HTML",
                              "other.html", "rep3.html.bak"})
-        touch(name);
+        page(name);
     fs::create_directory(folder.file("rep7.html"));  // folders are never deleted
+    // Files with a page's name that no run wrote: the user's own page, an empty file, a link to a report page.
+    touch("rep5.html");
+    std::ofstream(folder.file("rep6.html")).close();
+    page("elsewhere.txt");
+    fs::create_symlink(folder.file("elsewhere.txt"), folder.file("rep8.html"));
     job->deleteOldReportFiles(path("rep.html"), 1);
     EXPECT_EQ(files(), (std::set<std::string>{"rep3.htm", "rep.css", "rep_x.html", "repx3.html", "rep3.HTML",
-                                              "other.html", "rep3.html.bak", "rep7.html"}));
+                                              "other.html", "rep3.html.bak", "rep7.html", "rep5.html", "rep6.html",
+                                              "elsewhere.txt", "rep8.html"}));
     const auto texts = shownTexts();
     EXPECT_TRUE(contains(texts, u"Deleting old report files \"" + path("rep*.html").toU16String() + u"\"..."));
     EXPECT_TRUE(contains(texts, u"-- Deleting \"" + path("rep12.html").toU16String() + u"\"..."));
+    EXPECT_TRUE(contains(texts, u"-- Keeping \"" + path("rep5.html").toU16String() + u"\": it is not a report page."));
 
     touch("rep4.html");
     job->deleteOldReportFiles(path("rep.html"), 0);  // any other request does nothing
@@ -555,6 +568,55 @@ TEST_F(JobBeginPhase, AbortsOnAnUnwritableReportOrBadFunctions) {
         EXPECT_TRUE(contains(texts, c.line));
         EXPECT_FALSE(contains(texts, u"initial target")) << "the phase stops";
     }
+}
+
+TEST_F(JobBeginPhase, AListsReportNameIsTakenOnlyInsideTheChosenReportFolder) {
+    // The options choose <folder>/out/report.html; the list names its own report.
+    fs::create_directory(folder.file("out"));
+    fs::create_directory(folder.file("out/sub"));
+    fs::create_directory(folder.file("site"));
+    fs::create_directory_symlink(folder.file("site"), folder.file("out/away"));
+    settings.defaultReportFile = path("out/report.html");
+    const std::string out = folder.file("out").string();
+    struct Case {
+        std::string listName;
+        std::string used;  ///< the report file the run takes
+        bool warned;
+    };
+    const Case cases[] = {
+        {out + "/sub/list.html", out + "/sub/list.html", false},
+        {"list.html", out + "/list.html", false},
+        {"sub/../list.html", out + "/list.html", false},
+        {folder.file("site/index.html").string(), out + "/index.html", true},
+        {"../site/index.html", out + "/index.html", true},
+        {out + "/away/index.html", out + "/index.html", true},  // inside by name, outside through the link
+        {"/", out + "/report.html", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listName);
+        host.shown.clear();
+        currentListOptions()->reportFile.setString(utf8ToUtf16(c.listName).c_str());
+        job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &controlThread;
+        job->jobBegin(nullptr, 0);
+        EXPECT_EQ(host.processing.load() & BatchWizardJobClass::kProcessingAbort, 0u);
+        EXPECT_EQ(jobText(u"filename"), utf8ToUtf16(c.used));
+        EXPECT_EQ(contains(shownTexts(), u"of the target list is outside the report folder"), c.warned);
+    }
+    EXPECT_TRUE(fs::is_empty(folder.file("site"))) << "nothing was made outside the report folder";
+}
+
+TEST_F(JobBegin, ReportFileCheckNeitherFollowsALinkNorWaitsForAPipe) {
+    std::ofstream(folder.file("target.html")) << "kept";
+    fs::create_symlink(folder.file("target.html"), folder.file("link.html"));
+    fs::create_symlink(folder.file("none.html"), folder.file("dangling.html"));
+    ASSERT_EQ(::mkfifo(folder.file("pipe.html").c_str(), 0600), 0);
+    for (const char* name : {"link.html", "dangling.html", "pipe.html"}) {
+        SCOPED_TRACE(name);
+        host.processing = 0;
+        EXPECT_FALSE(job->checkReportFileWritable(path(name)));
+    }
+    EXPECT_FALSE(fs::exists(folder.file("none.html"))) << "a dangling link made no file where it points";
 }
 
 TEST_F(JobBegin, CompactionShrinksTextsAndTheLinkArray) {

@@ -68,6 +68,13 @@ public:
     void startLinkChecker(BatchWizardJobClass&) override {}
     std::intptr_t windowHandle() override { return 0; }
     void refreshTargetRow(BatchWizTargetClass&) override {}
+    /// What confirmReportOverwrite answers: a job test has no user unless it gives one.
+    OverwriteAnswer overwriteAnswer = OverwriteAnswer::NoUser;
+    std::vector<std::u16string> overwriteAsked;  ///< the paths asked about, in order
+    OverwriteAnswer confirmReportOverwrite(const StrStoreW& path) override {
+        overwriteAsked.push_back(path.toU16String());
+        return overwriteAnswer;
+    }
 };
 
 /// Runs a whole job over the program's batch settings on a thread of its own, with the host's running flag set as

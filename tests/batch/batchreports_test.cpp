@@ -5,6 +5,7 @@
 #include "batch/batchwizardjobclass.h"
 
 #include "core/char16.h"
+#include "platform/ui/modalreply.h"
 #include "program/batchwizclass.h"
 #include "program/prgclass.h"
 #include "batch/batchjobclock.h"
@@ -16,12 +17,15 @@
 #include "tests/script/scripttestsupport.h"
 #include "tests/testsupport/fakexdgopen.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -650,9 +655,9 @@ TEST_F(Reports, VanishedFolderGivesOneLinePerFailedWriteAndTheRunGoesOn) {
     job->currentReportFile.setString(u"");
     job->reports_Compile2();
     const std::u16string name = path("gone/report2.html").toU16String();
-    EXPECT_EQ(countShown(u"*** Error writing report file \"" + name + u"\". ***"), 1);
+    EXPECT_EQ(countShown(u"*** Error writing report file \"" + name + u"\": No such file or directory. ***"), 1);
     // The heading slice, every target once the kept lines pass 1000, and the page end: one line for each.
-    EXPECT_GE(countShown(u"*** Error appending to report file \"" + name + u"\". ***"), 3);
+    EXPECT_GE(countShown(u"*** Error appending to report file \"" + name + u"\": No such file or directory. ***"), 3);
     for (const auto& line : host.shown) {
         if (line.text.starts_with(u"*** Error")) {
             EXPECT_EQ(line.flags & ~0x200, Job::kLineError);
@@ -680,6 +685,116 @@ TEST_F(Reports, FullDiskGivesErrorLinesAndKeepsNoLines) {
     EXPECT_GE(countShown(u"*** Error appending to report file"), 2);
     EXPECT_EQ(job->reportBuffer().getLineCount(), 0u) << "lines that were tried are not held for ever";
     EXPECT_LE(fs::file_size(folder.file("report1.html")), 40000u);
+}
+
+TEST_F(Reports, FullDiskNamesTheReasonOfEachFailedWriteAndTheReportIsIncomplete) {
+    for (int i = 0; i < 20; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 300);
+    {
+        FileSizeLimit full(40000);  // the first pages fit, then every write fails as on a full disk
+        ASSERT_TRUE(full.active());
+        job->reports_Create();
+    }
+    const std::u16string reason = u"\": " + utf8ToUtf16(std::strerror(EFBIG)) + u". ***";
+    int failed = 0;
+    for (const auto& text : shownTexts()) {
+        if (!text.starts_with(u"*** Error")) continue;
+        ++failed;
+        EXPECT_TRUE(text.ends_with(reason)) << utf16ToUtf8(text);
+        EXPECT_NE(text.find(folder.path().u16string()), std::u16string::npos) << "the line names the file";
+    }
+    EXPECT_GE(failed, 2);
+    EXPECT_EQ(countShown(u"successfully written"), 0);
+    EXPECT_EQ(countShown(u"The report is incomplete: " + utf8ToUtf16(std::to_string(failed)) +
+                         u" report file writes failed (see the errors above)."),
+              1);
+}
+
+TEST_F(Reports, PipesAndLinksAtPageNamesAreRefusedWithoutWaitingOrFollowing) {
+    for (int i = 0; i < 25; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)));
+    ASSERT_EQ(::mkfifo(folder.file("report1.html").c_str(), 0600), 0);
+    std::ofstream(folder.file("victim.html")) << "the user's page";
+    fs::create_symlink(folder.file("victim.html"), folder.file("report2.html"));
+    fs::create_symlink(folder.file("nowhere.html"), folder.file("report3.html"));
+    job->reports_Create();  // must return: a write to the pipe would wait for a reader for good
+
+    EXPECT_EQ(readBytes(folder.file("victim.html")), "the user's page");
+    EXPECT_FALSE(fs::exists(folder.file("nowhere.html")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder.file("report1.html"))));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.file("report2.html"))));
+    EXPECT_EQ(countShown(u"*** Error writing report file \"" + path("report1.html").toU16String() +
+                         u"\": it is not a regular file (a pipe, a device or a socket). ***"),
+              1);
+    for (const char* name : {"report2.html", "report3.html"}) {
+        EXPECT_EQ(countShown(u"*** Error writing report file \"" + path(name).toU16String() +
+                             u"\": it is a symbolic link, which a report page never follows. ***"),
+                  1);
+    }
+    EXPECT_EQ(countShown(u"The report is incomplete: "), 1);
+    // The summary page was written all the same.
+    EXPECT_NE(joined(reportLines(folder.file("report.html"))).find("</html>"), std::string::npos);
+}
+
+TEST_F(Reports, AFileThatIsNotAReportPageIsReplacedOnlyWhenTheUserSaysSo) {
+    using Answer = BatchJobHost::OverwriteAnswer;
+    struct Case {
+        Answer answer;
+        bool replaced;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {Answer::NoUser, false, u"and there is no user to ask whether to replace it. ***"},
+        {Answer::Keep, false, u"and the user chose to keep it. ***"},
+        {Answer::Replace, true, u"which is not a report page, as the user chose."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        host.shown.clear();
+        host.overwriteAsked.clear();
+        host.overwriteAnswer = c.answer;
+        newJob();
+        addTarget(u"t");
+        std::ofstream(folder.file("report1.html"), std::ios::trunc) << "<p>the user's own page</p>";
+        job->reports_Create();
+        EXPECT_EQ(host.overwriteAsked, std::vector<std::u16string>{path("report1.html").toU16String()});
+        EXPECT_EQ(readBytes(folder.file("report1.html")) == "<p>the user's own page</p>", !c.replaced);
+        EXPECT_EQ(countShown(c.line), 1);
+        EXPECT_EQ(countShown(u"The report is incomplete: 1 report file write failed"), c.replaced ? 0 : 1);
+        // The summary page is an earlier run's report page: it is replaced without a question.
+        EXPECT_NE(joined(reportLines(folder.file("report.html"))).find("</html>"), std::string::npos);
+    }
+}
+
+TEST_F(Reports, TheWindowsHostAsksThroughTheTaskDialogs) {
+    struct AskingHost : HeadlessJobHost {
+        OverwriteAnswer confirmReportOverwrite(const StrStoreW& name) override {
+            return BatchJobHost::confirmReportOverwrite(name);
+        }
+    } asking;
+    ModalReplyScript script;
+    script.reply(6);  // Yes
+    script.reply(7);  // No
+    EXPECT_EQ(asking.confirmReportOverwrite(path("a.html")), BatchJobHost::OverwriteAnswer::Replace);
+    EXPECT_EQ(asking.confirmReportOverwrite(path("a.html")), BatchJobHost::OverwriteAnswer::Keep);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Replace File");
+    EXPECT_NE(script.shown()[0].text.find(path("a.html").toU16String()), std::u16string::npos);
+}
+
+TEST_F(Reports, MarkupInTheReportsFileNameStaysTextOnEveryPage) {
+    const char* name = "r\"><img src=x onerror=alert(1)>&.html";
+    job->setReportFilename(path(name));
+    job->optionFlags2 = Job::kOption2ImportantMessages;
+    for (int i = 0; i < 25; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)));
+    job->reports_Create();
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        const std::string text = readBytes(entry.path());
+        SCOPED_TRACE(entry.path().filename().string());
+        ++pages;
+        EXPECT_EQ(text.find("<img"), std::string::npos);
+        EXPECT_NE(text.find("r&quot;&gt;&lt;img src=x onerror=alert(1)&gt;&amp;"), std::string::npos);
+    }
+    EXPECT_EQ(pages, 5) << "the summary, three numbered pages and the important messages";
 }
 
 TEST_F(Reports, LoneSurrogateInASectionDoesNotLoseThePage) {

@@ -130,7 +130,6 @@ TEST_F(PrgClassTest, WithoutTheApplicationLayerTheStateHasNoListsOfTheHigherFold
     EXPECT_EQ(s.fileTypes, nullptr);
     EXPECT_EQ(s.batchHandOver, nullptr);
     EXPECT_EQ(s.retiredWindows, nullptr);
-    EXPECT_EQ(s.httpPool, nullptr);
     EXPECT_NE(s.endTagNames, nullptr);
     EXPECT_FALSE(s.tempFolder.isEmpty());
     s.freeClosedWindows();

@@ -306,6 +306,29 @@ TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
     EXPECT_EQ(others({"pipe"}), std::vector<std::string>{});
 }
 
+TEST_F(SaveFileTest, WithoutFollowingLinksALinkAtTheNameIsRefused) {
+    writeText("target", "old");
+    ASSERT_EQ(::symlink(path("target").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(path("none").c_str(), path("dangling").c_str()), 0);
+    for (const char* name : {"link", "dangling"}) {
+        for (bool append : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (append ? " append" : " replace"));
+            SaveFile file;
+            EXPECT_EQ(file.open(path(name), append, SaveFile::kNoFollow), ELOOP);
+        }
+    }
+    EXPECT_EQ(readText(path("target")), "old");
+    EXPECT_FALSE(std::filesystem::exists(path("none")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+    EXPECT_EQ(others({"target", "link", "dangling"}), std::vector<std::string>{});
+    // A regular file is saved as ever.
+    SaveFile file;
+    ASSERT_EQ(file.open(path("target"), /*append=*/true, SaveFile::kNoFollow | SaveFile::kNoSync), 0);
+    std::fputs("er", file.stream());
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_EQ(readText(path("target")), "older");
+}
+
 TEST(SaveFile, OnlyWhatCanPassIsRetried) {
     for (int error : {EAGAIN, EBUSY, EINTR, ETXTBSY, EMFILE, ENFILE, ENOMEM, EEXIST}) {
         EXPECT_TRUE(SaveFile::mayPassOnRetry(error)) << std::strerror(error);
