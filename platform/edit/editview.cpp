@@ -245,6 +245,7 @@ void EditView::newLine() {
     const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, caret);
     SendScintilla(SCI_NEWLINE);
     if (!viewSettings_.keepTrailingBlanks && !isReadOnly()) trimTrailingBlanks(lineBefore);
+    fitLineNumberWidth();
 }
 
 void EditView::tab() { SendScintilla(SCI_TAB); }
@@ -282,6 +283,7 @@ void EditView::typeText(std::u16string_view text) {
     const QByteArray bytes = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
     // SCI_ADDTEXT inserts at the caret and moves it behind the text; it neither overtypes nor stops at a NUL.
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    fitLineNumberWidth();
 }
 
 InsertionSettingsScope::InsertionSettingsScope(EditView& view)
