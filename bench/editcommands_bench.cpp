@@ -1,5 +1,6 @@
-// editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent, each one
-// compound edit, beside the same change made as one text replacement through the edit layer; and Go To Line on
+// editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent (also on
+// 10,000), each one compound edit, and the Undo of an indent, beside the same change made as one text replacement
+// through the edit layer; and Go To Line on
 // the generated 30 MB page (the line's start comes from the editor's line index, no scan of the text).
 #include "bench/benchsupport.h"
 #include "editor/editorfunctions.h"
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr int kLines = 100000;
-// Indenting edits every line, and each edit's change notice costs time in proportion to the text: a tenth of the
-// lines keeps the run short (see the commit notes; the notices are the next thing to batch).
-constexpr int kIndentLines = 10000;
 
 std::u16string lines(const char16_t* indent, int count = kLines) {
     std::u16string text;
@@ -70,21 +68,49 @@ void BM_DuplicateAsOneInsertion100k(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicateAsOneInsertion100k)->Unit(benchmark::kMillisecond);
 
-void BM_IndentLines10k(benchmark::State& state) {
-    runOnAllLines(state, [](Editor& editor) { editor.view.indentLines(1, /*smart=*/false); }, kIndentLines);
+/// Argument: the count of lines.
+void BM_IndentLines(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    runOnAllLines(state, [](Editor& editor) { editor.view.indentLines(1, /*smart=*/false); }, count);
 }
-BENCHMARK(BM_IndentLines10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndentLines)->Arg(10'000)->Arg(kLines)->Unit(benchmark::kMillisecond);
 
 /// Baseline: the indented text replacing the whole text in one compound edit.
-void BM_IndentAsOneReplacement10k(benchmark::State& state) {
-    const std::u16string indented = lines(u"    ", kIndentLines);
+void BM_IndentAsOneReplacement(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const std::u16string indented = lines(u"    ", count);
     runOnAllLines(state, [&](Editor& editor) {
         UndoGroup group(editor.document);
         editor.document.deleteText(0, editor.document.charCount());
         editor.document.insertText(0, indented);
-    }, kIndentLines);
+    }, count);
 }
-BENCHMARK(BM_IndentAsOneReplacement10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndentAsOneReplacement)->Arg(10'000)->Arg(kLines)->Unit(benchmark::kMillisecond);
+
+/// Undo of an indent of every line (one step), beside the undo of the same change made as one replacement.
+/// Argument: 0 the indent, 1 the replacement.
+void BM_UndoIndent100k(benchmark::State& state) {
+    Editor editor(lines(u""));
+    const std::u16string original = editor.document.text();
+    const std::u16string indented = lines(u"    ");
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.view.setSelectionOffsets(0, editor.document.charCount());
+        if (state.range(0) == 0) {
+            editor.view.indentLines(1, /*smart=*/false);
+        } else {
+            UndoGroup group(editor.document);
+            editor.document.deleteText(0, editor.document.charCount());
+            editor.document.insertText(0, indented);
+        }
+        state.ResumeTiming();
+        editor.document.undo();
+        state.PauseTiming();
+        if (editor.document.canUndo() || editor.document.text() != original) state.SkipWithError("undo not one step");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoIndent100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<Editor> bigPage;
 

@@ -282,6 +282,39 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     linesMayHaveChanged();
 }
 
+void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long delta) {
+    first = std::max(first, 0);
+    last = std::min(last, lineCount() - 1);
+    if (delta == 0 || first > last) return;
+    WritableScope writable(*worker_);
+    UndoGroup group(*this);
+    // Quiet, and in bytes: blanks are one byte and one unit each, so the markers (only when there are any) move by
+    // the line's start and the blanks' lengths, with no conversion of positions.
+    struct Quiet {
+        EditDocument& document;
+        explicit Quiet(EditDocument& d) : document(d) { document.beginQuietEdits(); }
+        ~Quiet() { document.endQuietEdits(); }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+    } quiet(*this);
+    const bool tracking = tracksOffsets();
+    for (std::int32_t line = first; line <= last; ++line) {
+        const auto at = static_cast<std::uintptr_t>(line);
+        const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, at);
+        if (send(QsciScintillaBase::SCI_GETLINEENDPOSITION, at) == start) continue;
+        const auto now = send(QsciScintillaBase::SCI_GETLINEINDENTATION, at);
+        const auto wanted = std::max<std::intptr_t>(0, now + delta);
+        if (wanted == now) continue;
+        const auto blanksBefore = send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start;
+        send(QsciScintillaBase::SCI_SETLINEINDENTATION, at, wanted);
+        if (!tracking) continue;
+        const std::int32_t offset = lineStart(line);
+        textDeleted(offset, static_cast<std::int32_t>(blanksBefore));
+        textInserted(offset, static_cast<std::int32_t>(send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start));
+    }
+    textRevision_ = nextTextRevision();
+}
+
 void EditDocument::beginQuietEdits() {
     if (quiet_) return;
     settlePendingInsertion();
@@ -325,7 +358,7 @@ void EditDocument::onModified(int position, int type, int length) {
     // The text is still as the last change left it: the insertion before this one can be measured now.
     settlePendingInsertion();
     textRevision_ = nextTextRevision();
-    if (length <= 0) return;
+    if (length <= 0 || !tracksOffsets()) return;
     if (inserting) {
         // The report before an insertion carries no text: its UTF-16 length is read once it is in.
         pendingInsertion_ = {position, length};
@@ -446,15 +479,21 @@ void EditDocument::endCompoundEdit() { send(QsciScintillaBase::SCI_ENDUNDOACTION
 void EditDocument::clearUndo() { send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER); }
 bool EditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO) != 0; }
 bool EditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
-void EditDocument::undo() {
-    WritableScope w(*worker_);
-    send(QsciScintillaBase::SCI_UNDO);
-    linesMayHaveChanged();
-}
+void EditDocument::undo() { undoOrRedo(QsciScintillaBase::SCI_UNDO); }
+void EditDocument::redo() { undoOrRedo(QsciScintillaBase::SCI_REDO); }
 
-void EditDocument::redo() {
+void EditDocument::undoOrRedo(unsigned int message) {
     WritableScope w(*worker_);
-    send(QsciScintillaBase::SCI_REDO);
+    settlePendingInsertion();
+    // With nothing to move, the step (an indent of every line is a change for each line) goes without the
+    // worker's reports; the revision changes once.
+    const bool unreported = !quiet_ && !tracksOffsets();
+    if (unreported) send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    send(message);
+    if (unreported) {
+        send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
+        textRevision_ = nextTextRevision();
+    }
     linesMayHaveChanged();
 }
 void EditDocument::setSavePoint() {

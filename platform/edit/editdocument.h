@@ -71,6 +71,10 @@ public:
     /// edits in a row (indenting every selected line). Not nested.
     void beginQuietEdits();
     void endQuietEdits();
+    /// Shifts the indentation of the lines first to last (clamped to the text) by delta columns, not below column
+    /// 0, as one compound edit: each line's leading blanks are written again, tabs first when indenting uses tabs
+    /// (the shared tab settings of the views); empty lines stay. Marks on the lines stay where they are.
+    void shiftIndentation(std::int32_t first, std::int32_t last, long delta);
     /// A number that changes with every insertion or deletion of text and differs between documents (one
     /// process-wide sequence), so a computed answer about the text can be kept until the next edit.
     std::uint64_t textRevision() const noexcept { return textRevision_; }
@@ -224,6 +228,9 @@ private:
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void onModified(int position, int type, int length);
     void settlePendingInsertion() const;
+    /// Whether edits move anything the document keeps in UTF-16 offsets (markers, the highlight range).
+    bool tracksOffsets() const noexcept { return markers_.size() > 0 || highlightLength_ > 0; }
+    void undoOrRedo(unsigned int message);
     /// Moves markers and the highlight range for units inserted or deleted at offset.
     void textInserted(std::int32_t offset, std::int32_t units) const;
     void textDeleted(std::int32_t offset, std::int32_t units) const;

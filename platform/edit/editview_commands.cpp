@@ -75,35 +75,8 @@ void EditView::indentLines(int direction, bool smart) {
     }
     const long delta = direction > 0 ? step : -step;
     const bool hadSelection = hasSelectedText();
-    UndoGroup group(*document_);
-    // Each line's leading blanks are replaced through the document (its hidden editor), line by line, so the
-    // marks on the lines stay where they are.
-    const int tab = std::max(1, tabWidth());
-    // Quiet: a change notice per line would make the whole indent take time in proportion to lines x text.
-    struct Quiet {
-        EditDocument& document;
-        explicit Quiet(EditDocument& d) : document(d) { document.beginQuietEdits(); }
-        ~Quiet() { document.endQuietEdits(); }
-        Quiet(const Quiet&) = delete;
-        Quiet& operator=(const Quiet&) = delete;
-    } quiet(*document_);
-    const bool useTabs = indentationsUseTabs();
-    for (std::int32_t line = first; line <= last; ++line) {
-        const std::u16string text = document_->lineText(line);
-        if (text.empty()) continue;
-        std::size_t blanks = 0;
-        long now = 0;
-        for (; blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t'); ++blanks)
-            now = text[blanks] == u'\t' ? (now / tab + 1) * tab : now + 1;
-        const long wanted = std::max<long>(0, now + delta);
-        if (wanted == now) continue;
-        std::u16string indent;
-        if (useTabs) indent.assign(static_cast<std::size_t>(wanted / tab), u'\t');
-        indent.append(static_cast<std::size_t>(useTabs ? wanted % tab : wanted), u' ');
-        const std::int32_t start = document_->lineStart(line);
-        document_->deleteText(start, static_cast<std::int32_t>(blanks));
-        document_->insertText(start, indent);
-    }
+    // Through the document, line by line, so the marks on the lines stay where they are.
+    document_->shiftIndentation(first, last, delta);
     if (hadSelection) {
         const std::int32_t lastEnd = document_->lineStart(last) + document_->lineLength(last);
         setSelectionOffsets(document_->lineStart(first), lastEnd);
