@@ -1,7 +1,7 @@
 // editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent (also on
 // 10,000), each one compound edit, and the Undo of an indent, beside the same change made as one text replacement
-// through the edit layer; and Go To Line on
-// the generated 30 MB page (the line's start comes from the editor's line index, no scan of the text).
+// through the edit layer; Go To Line on the generated 30 MB page (the line's start comes from the editor's line
+// index, no scan of the text); and folding that page.
 #include "bench/benchsupport.h"
 #include "editor/editorfunctions.h"
 #include "editor/tgotolineform.h"
@@ -147,6 +147,32 @@ void BM_GoToLineByScan30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_GoToLineByScan30MB)->Unit(benchmark::kMicrosecond);
 
+std::unique_ptr<Editor> foldPage;
+
+/// Folding the 30 MB page with the HTML scheme and the fold bar: the fold levels come from styling the whole text,
+/// then every fold header folds and unfolds again. Beside it, the styling alone (which computes the fold levels).
+/// Argument: 0 the fold commands, 1 the styling.
+void BM_FoldAll30MB(benchmark::State& state) {
+    EditView& view = foldPage->view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);   // styles and fold levels
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            view.foldAllIn(-1, /*fold=*/true, /*topOnly=*/false);
+            view.foldAllIn(-1, /*fold=*/false, /*topOnly=*/false);
+        } else {
+            view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        }
+    }
+    std::int32_t headers = 0;
+    for (std::int32_t line = 0; line < foldPage->document.lineCount(); ++line)
+        headers += (view.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)) &
+                    QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != 0;
+    state.counters["foldHeaders"] = headers;
+}
+BENCHMARK(BM_FoldAll30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,8 +183,13 @@ int main(int argc, char** argv) {
     const QString pageText = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
     bigPage = std::make_unique<Editor>(fromQString(pageText));
     bigPage->view.resize(800, 600);
+    foldPage = std::make_unique<Editor>(fromQString(pageText));
+    foldPage->view.resize(800, 600);
+    foldPage->view.setGutterBars({.fold = true});
+    foldPage->document.setActiveSyntaxScheme(u"HTML");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bigPage.reset();
+    foldPage.reset();
     return 0;
 }

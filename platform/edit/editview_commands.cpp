@@ -175,11 +175,30 @@ void EditView::foldAllIn(std::int32_t parent, bool fold, bool topOnly) {
         return lowest;
     }();
     const unsigned long action = fold ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND;
+    if (topOnly) {
+        // The outermost folds do not overlap: each command walks its own lines once.
+        for (std::int32_t line = first; line <= last; ++line) {
+            const long level = SendScintilla(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line));
+            if ((level & SC_FOLDLEVELHEADERFLAG) && (level & SC_FOLDLEVELNUMBERMASK) == baseLevel)
+                SendScintilla(SCI_FOLDLINE, static_cast<unsigned long>(line), static_cast<long>(action));
+        }
+        return;
+    }
+    // Every header: the fold command on each would walk every line of its fold, and nested folds hold the same
+    // lines again and again (a page of unclosed tags nests each line in the one before). The result is the same
+    // when the lines are shown or hidden once: every header takes the new state, and the lines of the outermost
+    // folds are hidden, or the whole range shown.
+    if (!fold) SendScintilla(SCI_SHOWLINES, static_cast<unsigned long>(first), static_cast<long>(last));
+    std::int32_t hiddenTo = -1;
     for (std::int32_t line = first; line <= last; ++line) {
         const long level = SendScintilla(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line));
         if (!(level & SC_FOLDLEVELHEADERFLAG)) continue;
-        if (topOnly && (level & SC_FOLDLEVELNUMBERMASK) != baseLevel) continue;
+        if (!fold || line <= hiddenTo) {
+            SendScintilla(SCI_SETFOLDEXPANDED, static_cast<unsigned long>(line), static_cast<long>(!fold));
+            continue;
+        }
         SendScintilla(SCI_FOLDLINE, static_cast<unsigned long>(line), static_cast<long>(action));
+        hiddenTo = static_cast<std::int32_t>(SendScintilla(SCI_GETLASTCHILD, static_cast<unsigned long>(line), -1L));
     }
 }
 
