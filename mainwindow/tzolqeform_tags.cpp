@@ -236,7 +236,7 @@ class TypedText {
 public:
     TypedText(EditView& view, bool gatherIndentedLines)
         : view_(view), plainNewLine_(!view.autoIndent()),
-          gathering_(gatherIndentedLines && view.autoIndent() && view.newLineKeepsIndentation() && view.editDocument()) {
+          gathering_(gatherIndentedLines && view.newLineKeepsIndentation() && view.editDocument()) {
         if (gathering_) startGathering();
     }
     TypedText(const TypedText&) = delete;
@@ -394,7 +394,8 @@ private:
         const long column = indentationOfNearestLineAbove();
         long blanksColumn = 0;
         const long tab = std::max(1, view_.tabWidth());
-        for (const char16_t c : trailingBlanks_) blanksColumn = c == u'\t' ? (blanksColumn / tab + 1) * tab : blanksColumn + 1;
+        for (const char16_t c : trailingBlanks_)
+            blanksColumn = c == u'\t' ? (blanksColumn / tab + 1) * tab : blanksColumn + 1;
         if (column <= 0 || column == blanksColumn) return;
         const std::u16string indentation = view_.indentationText(column);
         const std::size_t caret =
