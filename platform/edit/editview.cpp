@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -25,6 +26,19 @@
 
 namespace {
 
+// The changes the views hear of: marks (the caret line's look) and fold levels (the editor component's fold bar).
+// Not insertions and deletions: the editor component answers each report of one by counting the characters from
+// the start of the text to the change, so every edit far down a long text would cost time in proportion to the
+// text. Nothing here needs them: the document keeps its own bookkeeping, and the line-number bar follows the line
+// count at each update. (The mask is matched against every bit of a report, the how-performed bits too, so it
+// names only kinds.) While assistive technology listens, the views hear them too: their reports are what tells it
+// of changes to the text.
+constexpr unsigned long kViewModEventMask =
+    QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEFOLD;
+
+constexpr unsigned long kListenedViewModEventMask =
+    kViewModEventMask | QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+
 // The editor component's own accessibility interface counts the characters from the start of the text to the
 // caret on every caret move: a scan of the whole text before the caret, so each step through a long document
 // costs more the further down it goes. Qt makes that interface for every editor that is shown or focused, even
@@ -38,8 +52,16 @@ public:
         (void)installed;
     }
 
+    /// The notice mask a view takes now.
+    static unsigned long viewModEventMask() {
+        return listening() || QAccessible::isActive() ? kListenedViewModEventMask : kViewModEventMask;
+    }
+
     void accessibilityActiveChanged(bool active) override {
         listening() = active;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* view = dynamic_cast<EditView*>(widget))
+                view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, viewModEventMask());
         if (!active) return;
         std::vector<QPointer<QObject>> views;
         views.swap(plainViews());
@@ -78,15 +100,6 @@ private:
     }
 };
 
-// The changes the views hear of: marks (the caret line's look) and fold levels (the editor component's fold bar).
-// Not insertions and deletions: the editor component answers each report of one by counting the characters from
-// the start of the text to the change, so every edit far down a long text would cost time in proportion to the
-// text. Nothing here needs them: the document keeps its own bookkeeping, and the line-number bar follows the line
-// count at each update. (The mask is matched against every bit of a report, the how-performed bits too, so it
-// names only kinds.)
-constexpr unsigned long kViewModEventMask =
-    QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEFOLD;
-
 }  // namespace
 
 char32_t parseGlyphCode(std::u16string_view glyph) noexcept {
@@ -114,7 +127,7 @@ char32_t parseGlyphCode(std::u16string_view glyph) noexcept {
 EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     EditViewAccessibility::install();
     setUtf8(true);
-    SendScintilla(SCI_SETMODEVENTMASK, kViewModEventMask);
+    SendScintilla(SCI_SETMODEVENTMASK, EditViewAccessibility::viewModEventMask());
     SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
     SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));
     SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kBookmarkMarker), QColor(0x80, 0xA0, 0xFF));
