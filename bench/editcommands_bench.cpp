@@ -1,6 +1,7 @@
-// editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent, each one
-// compound edit, beside the same change made as one text replacement through the edit layer; and Go To Line on
-// the generated 30 MB page (the line's start comes from the editor's line index, no scan of the text).
+// editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent (also on
+// 10,000), each one compound edit, and the Undo of an indent, beside the same change made as one text replacement
+// through the edit layer; Go To Line on the generated 30 MB page (the line's start comes from the editor's line
+// index, no scan of the text); and folding that page.
 #include "bench/benchsupport.h"
 #include "editor/editorfunctions.h"
 #include "editor/tgotolineform.h"
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr int kLines = 100000;
-// Indenting edits every line, and each edit's change notice costs time in proportion to the text: a tenth of the
-// lines keeps the run short (see the commit notes; the notices are the next thing to batch).
-constexpr int kIndentLines = 10000;
 
 std::u16string lines(const char16_t* indent, int count = kLines) {
     std::u16string text;
@@ -70,21 +68,49 @@ void BM_DuplicateAsOneInsertion100k(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicateAsOneInsertion100k)->Unit(benchmark::kMillisecond);
 
-void BM_IndentLines10k(benchmark::State& state) {
-    runOnAllLines(state, [](Editor& editor) { editor.view.indentLines(1, /*smart=*/false); }, kIndentLines);
+/// Argument: the count of lines.
+void BM_IndentLines(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    runOnAllLines(state, [](Editor& editor) { editor.view.indentLines(1, /*smart=*/false); }, count);
 }
-BENCHMARK(BM_IndentLines10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndentLines)->Arg(10'000)->Arg(kLines)->Unit(benchmark::kMillisecond);
 
 /// Baseline: the indented text replacing the whole text in one compound edit.
-void BM_IndentAsOneReplacement10k(benchmark::State& state) {
-    const std::u16string indented = lines(u"    ", kIndentLines);
+void BM_IndentAsOneReplacement(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const std::u16string indented = lines(u"    ", count);
     runOnAllLines(state, [&](Editor& editor) {
         UndoGroup group(editor.document);
         editor.document.deleteText(0, editor.document.charCount());
         editor.document.insertText(0, indented);
-    }, kIndentLines);
+    }, count);
 }
-BENCHMARK(BM_IndentAsOneReplacement10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndentAsOneReplacement)->Arg(10'000)->Arg(kLines)->Unit(benchmark::kMillisecond);
+
+/// Undo of an indent of every line (one step), beside the undo of the same change made as one replacement.
+/// Argument: 0 the indent, 1 the replacement.
+void BM_UndoIndent100k(benchmark::State& state) {
+    Editor editor(lines(u""));
+    const std::u16string original = editor.document.text();
+    const std::u16string indented = lines(u"    ");
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.view.setSelectionOffsets(0, editor.document.charCount());
+        if (state.range(0) == 0) {
+            editor.view.indentLines(1, /*smart=*/false);
+        } else {
+            UndoGroup group(editor.document);
+            editor.document.deleteText(0, editor.document.charCount());
+            editor.document.insertText(0, indented);
+        }
+        state.ResumeTiming();
+        editor.document.undo();
+        state.PauseTiming();
+        if (editor.document.canUndo() || editor.document.text() != original) state.SkipWithError("undo not one step");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoIndent100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<Editor> bigPage;
 
@@ -121,6 +147,32 @@ void BM_GoToLineByScan30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_GoToLineByScan30MB)->Unit(benchmark::kMicrosecond);
 
+std::unique_ptr<Editor> foldPage;
+
+/// Folding the 30 MB page with the HTML scheme and the fold bar: the fold levels come from styling the whole text,
+/// then every fold header folds and unfolds again. Beside it, the styling alone (which computes the fold levels).
+/// Argument: 0 the fold commands, 1 the styling.
+void BM_FoldAll30MB(benchmark::State& state) {
+    EditView& view = foldPage->view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);   // styles and fold levels
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            view.foldAllIn(-1, /*fold=*/true, /*topOnly=*/false);
+            view.foldAllIn(-1, /*fold=*/false, /*topOnly=*/false);
+        } else {
+            view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        }
+    }
+    std::int32_t headers = 0;
+    for (std::int32_t line = 0; line < foldPage->document.lineCount(); ++line)
+        headers += (view.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)) &
+                    QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != 0;
+    state.counters["foldHeaders"] = headers;
+}
+BENCHMARK(BM_FoldAll30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,8 +183,13 @@ int main(int argc, char** argv) {
     const QString pageText = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
     bigPage = std::make_unique<Editor>(fromQString(pageText));
     bigPage->view.resize(800, 600);
+    foldPage = std::make_unique<Editor>(fromQString(pageText));
+    foldPage->view.resize(800, 600);
+    foldPage->view.setGutterBars({.fold = true});
+    foldPage->document.setActiveSyntaxScheme(u"HTML");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bigPage.reset();
+    foldPage.reset();
     return 0;
 }

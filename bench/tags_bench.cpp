@@ -51,7 +51,7 @@ void BM_WrapLinesInsertSelectionText(benchmark::State& state) {
     document.undo();
     state.counters["undoRestores"] = document.text() == lines && !document.canUndo() ? 1 : 0;
 }
-BENCHMARK(BM_WrapLinesInsertSelectionText)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WrapLinesInsertSelectionText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Baseline: the same text built with a plain loop and set once.
 void BM_WrapLinesPlainLoopSetOnce(benchmark::State& state) {

@@ -315,7 +315,22 @@ bool canRedo(QWidget* control) {
     auto* view = dynamic_cast<EditView*>(control);
     return view && view->editDocument() && view->editDocument()->canRedo();
 }
+namespace {
+
+std::function<void(QWidget*)>& undoHook() {
+    static std::function<void(QWidget*)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void setUndoHook(std::function<void(QWidget*)> hook) { undoHook() = std::move(hook); }
+
 void undoIfEditView(QWidget* control) {
+    if (undoHook()) {
+        undoHook()(control);
+        return;
+    }
     if (auto* view = dynamic_cast<EditView*>(control)) view->undo();
 }
 void redoIfEditView(QWidget* control) {

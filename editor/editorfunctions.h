@@ -139,7 +139,12 @@ void linesToDocument(EditDocument* document, FileStoreW& lines);
 void normalizeSelection(EditView* view);
 bool canUndo(QWidget* control);
 bool canRedo(QWidget* control);
+/// The editor's undo on control when it is an edit view, or the hook set by setUndoHook instead. May throw what
+/// the undo throws (a failed allocation).
 void undoIfEditView(QWidget* control);
+/// Replaces what undoIfEditView does by hook (an empty hook restores the editor's own undo); tests make an undo
+/// fail with it.
+void setUndoHook(std::function<void(QWidget*)> hook);
 void redoIfEditView(QWidget* control);
 
 /// {0, 0} for no view.

@@ -1038,6 +1038,9 @@ public:
     /// (then lineModeUsed is set, and the text is not selected again).
     void insertSelectionText(EditView& view, std::u16string_view selected, const LineTexts* lineTexts,
                              bool& lineModeUsed);
+    /// Tests: wraps the lines of insertSelectionText with the editor's new-line command for each line, the reference
+    /// for the one insertion it makes otherwise.
+    bool wrapLinesByCommands = false;
     /// The selected text of ActiveEditView; empty without one.
     std::u16string getSelectedText() const;
     /// insertTextAtCaret without line texts, then the sender recorded for Repeat Last (not null and not one of

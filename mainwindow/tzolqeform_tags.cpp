@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -225,31 +227,53 @@ constexpr char16_t kBs = 8;
 
 /// Text typed at a view's caret, gathered so that a run of pieces goes in as one insertion: it is written before
 /// any command runs. A new line without auto-indent is the document's line break itself, so it is gathered too.
+///
+/// With gatherIndentedLines, so are new lines with an auto-indent that keeps the indentation (see
+/// EditView::newLineKeepsIndentation): the indentation the command would give each line is worked out here, in one
+/// pass, and many lines go in as one insertion instead of a command each, which costs time for every line. Only
+/// text, CR and new lines may be typed then (no tab or backspace command).
 class TypedText {
 public:
-    explicit TypedText(EditView& view) : view_(view), plainNewLine_(!view.autoIndent()) {}
+    TypedText(EditView& view, bool gatherIndentedLines)
+        : view_(view), plainNewLine_(!view.autoIndent()),
+          gathering_(gatherIndentedLines && view.newLineKeepsIndentation() && view.editDocument()) {
+        if (gathering_) startGathering();
+    }
     TypedText(const TypedText&) = delete;
     TypedText& operator=(const TypedText&) = delete;
 
-    void type(std::u16string_view text) { pending_.append(text); }
+    void type(std::u16string_view text) {
+        pending_.append(text);
+        if (gathering_) followLine(text);
+    }
     void newLine() {
         if (plainNewLine_) {
             pending_.append(view_.lineBreak());
+            return;
+        }
+        if (gathering_) {
+            gatheredNewLine();
             return;
         }
         flush();
         view_.newLine();
     }
     void tab() {
+        assert(!gathering_ && "no tab command while new lines are gathered");
         flush();
         view_.tab();
     }
     void backspace() {
+        assert(!gathering_ && "no backspace command while new lines are gathered");
         flush();
         view_.backspaceOrUnindent();
     }
     /// Writes what was gathered; call it before reading the caret.
     void flush() {
+        if (gathering_) {
+            flushGathered();
+            return;
+        }
         view_.typeText(pending_);
         pending_.clear();
     }
@@ -274,9 +298,128 @@ public:
     }
 
 private:
+    /// What the indentation rule reads of the line the caret is on: the text in front of the caret.
+    struct LineSoFar {
+        bool empty = true;
+        bool allBlank = true;
+        long indentation = 0;   ///< column of the leading blanks
+    };
+
     EditView& view_;
     const bool plainNewLine_;
+    const bool gathering_;
     std::u16string pending_;
+    // Gathering: where the text goes, the blanks that start the text behind the caret (the command writes the
+    // indentation over them) as they were and as they are now, the caret's line, and the indentation of the
+    // nearest line above it with any text (unknown until needed: read from the document).
+    std::int32_t start_ = 0;
+    std::u16string trailingBlanksBefore_;
+    std::u16string trailingBlanks_;
+    LineSoFar line_;
+    std::int32_t firstLine_ = 0;
+    std::optional<long> indentationAbove_;
+
+    static bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+    void startGathering() {
+        EditDocument& document = *view_.editDocument();
+        start_ = view_.caretOffset();
+        firstLine_ = document.lineFromOffset(start_);
+        const std::int32_t lineStart = document.lineStart(firstLine_);
+        const std::int32_t lineEnd = lineStart + document.lineLength(firstLine_);
+        // The blanks behind the caret, read in pieces: the line may be long.
+        for (std::int32_t at = start_; at < lineEnd;) {
+            const std::u16string piece = document.textRange(at, std::min<std::int32_t>(lineEnd - at, 256));
+            const auto blanks = static_cast<std::size_t>(
+                std::find_if_not(piece.begin(), piece.end(), isBlank) - piece.begin());
+            trailingBlanksBefore_.append(piece, 0, blanks);
+            if (blanks < piece.size()) break;
+            at += static_cast<std::int32_t>(piece.size());
+        }
+        trailingBlanks_ = trailingBlanksBefore_;
+        // The text in front of the caret, as far as the rule reads it.
+        for (std::int32_t at = lineStart; at < start_;) {
+            const std::u16string piece = document.textRange(at, std::min<std::int32_t>(start_ - at, 256));
+            followLine(piece);
+            if (!line_.allBlank) break;
+            at += static_cast<std::int32_t>(piece.size());
+        }
+        if (start_ > lineStart) line_.empty = false;
+    }
+
+    /// Text typed on the caret's line; a CR or LF in it (typed as text, not as the command) starts a line with no
+    /// indentation of its own.
+    void followLine(std::u16string_view text) {
+        const long tab = std::max(1, view_.tabWidth());
+        for (const char16_t c : text) {
+            if (c == kCr || c == kLf) {
+                endLine();
+                continue;
+            }
+            line_.empty = false;
+            if (!line_.allBlank) continue;
+            if (c == u' ') ++line_.indentation;
+            else if (c == u'\t') line_.indentation = (line_.indentation / tab + 1) * tab;
+            else line_.allBlank = false;
+        }
+    }
+
+    void endLine() {
+        if (!line_.empty) indentationAbove_ = line_.indentation;
+        line_ = LineSoFar{};
+    }
+
+    long indentationOfNearestLineAbove() {
+        if (indentationAbove_) return *indentationAbove_;
+        // No line with text since the caret's: the nearest one above it in the document.
+        long column = 0;
+        const EditDocument& document = *view_.editDocument();
+        for (std::int32_t line = firstLine_ - 1; line >= 0; --line) {
+            if (document.lineLength(line) > 0) {
+                column = view_.indentation(line);
+                break;
+            }
+        }
+        indentationAbove_ = column;
+        return column;
+    }
+
+    /// The new-line command's result, as the editor makes it: a line break at the caret; the new line holds the
+    /// text behind the caret, and its leading blanks become the indentation of the nearest line above with text
+    /// when that differs in column; the caret moves on by as many units as the blanks grew, else stays at the
+    /// line's start.
+    void gatheredNewLine() {
+        pending_.append(view_.lineBreak());
+        endLine();
+        const long column = indentationOfNearestLineAbove();
+        long blanksColumn = 0;
+        const long tab = std::max(1, view_.tabWidth());
+        for (const char16_t c : trailingBlanks_)
+            blanksColumn = c == u'\t' ? (blanksColumn / tab + 1) * tab : blanksColumn + 1;
+        if (column <= 0 || column == blanksColumn) return;
+        const std::u16string indentation = view_.indentationText(column);
+        const std::size_t caret =
+            indentation.size() > trailingBlanks_.size() ? indentation.size() - trailingBlanks_.size() : 0;
+        type(std::u16string_view(indentation).substr(0, caret));
+        trailingBlanks_ = indentation.substr(caret);
+    }
+
+    void flushGathered() {
+        if (pending_.empty() && trailingBlanks_ == trailingBlanksBefore_) return;
+        EditDocument& document = *view_.editDocument();
+        const std::int32_t caret = start_ + static_cast<std::int32_t>(pending_.size());
+        if (trailingBlanks_ == trailingBlanksBefore_) {
+            view_.typeText(pending_);
+        } else {
+            // One replacement: the gathered text and the blanks behind it in place of the blanks that were there.
+            document.deleteText(start_, static_cast<std::int32_t>(trailingBlanksBefore_.size()));
+            document.insertText(start_, pending_ + trailingBlanks_);
+        }
+        view_.setCaretOffset(caret, /*cancelSelection=*/true);
+        start_ = caret;
+        trailingBlanksBefore_ = trailingBlanks_;
+        pending_.clear();
+    }
 };
 
 std::u16string upperCased(std::u16string_view text) {
@@ -391,7 +534,7 @@ void TZOLQEForm::insertTextPieces(EditView& view, EditDocument& document, std::u
             }
         }
     }
-    TypedText typed(view);
+    TypedText typed(view, /*gatherIndentedLines=*/false);
     typed.typePieces(text);
     typed.flush();
 }
@@ -414,8 +557,13 @@ void TZOLQEForm::insertSelectionText(EditView& view, std::u16string_view selecte
     const bool endedWithLf = !text.empty() && text.back() == kLf;
     if (endedWithLf) text.pop_back();
     // Every line is followed by a new line but the last, and the last too when the text ended with a line break:
-    // the selection's final break is kept whether its last line is empty or not.
-    TypedText typed(view);
+    // the selection's final break is kept whether its last line is empty or not. The lines go in as one insertion
+    // unless a line text holds a tab or backspace command (the commands then run one by one).
+    const auto hasCommand = [](const std::u16string& texts) {
+        return texts.find_first_of(u"\t\b") != std::u16string::npos;
+    };
+    const bool gather = !wrapLinesByCommands && !hasCommand(lineTexts->prepend) && !hasCommand(lineTexts->append);
+    TypedText typed(view, gather);
     std::size_t from = 0;
     for (;;) {
         const std::size_t lf = text.find(kLf, from);

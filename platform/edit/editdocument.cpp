@@ -36,8 +36,10 @@ constexpr int kClassTextIndicator = 8;   // INDIC_CONTAINER and up belong to the
 constexpr int kFlashTextIndicator = 9;
 constexpr int kHighlightIndicator = 10;
 constexpr int kIndicatorValueFore = 1;   // SC_INDICFLAG_VALUEFORE: the indicator's value is the text colour
-// The worker reports insertions and deletions only: they are what moves markers and the highlight range.
-constexpr int kReportedModifications = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+// The worker reports what is about to be inserted or deleted: that is what moves markers and the highlight range.
+// Not the reports made after the change: the editor component answers each of those by counting the characters
+// from the start of the text to the change, so a run of edits far down a long text would take quadratic time.
+constexpr int kReportedModifications = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
 constexpr std::uint32_t classMarkerMask() {
     std::uint32_t mask = 0;
@@ -121,8 +123,8 @@ EditDocument::EditDocument()
     applyStyles(*worker_);
     // Only the worker reports edits: every view shares its document, so one report per edit.
     QObject::connect(worker_.get(), &QsciScintillaBase::SCN_MODIFIED, worker_.get(),
-                     [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
-                         onModified(position, type, text, length);
+                     [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                         onModified(position, type, length);
                      });
     QObject::connect(worker_.get(), &QsciScintillaBase::SCN_SAVEPOINTLEFT, worker_.get(), [this] {
         if (onModifiedChange) onModifiedChange(*this, true);
@@ -239,7 +241,11 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     WritableScope writable(*worker_);
     UndoGroup group(*this);
     send(QsciScintillaBase::SCI_CLEARALL);
-    if (length == 0) return;
+    settlePendingInsertion();
+    if (length == 0) {
+        linesMayHaveChanged();
+        return;
+    }
     // Scintilla keeps the text in a gap buffer that a whole-text append fills but for a few bytes, so an early
     // edit would copy the whole text and its styles into a larger buffer. Room for a sixth more up front, as
     // much as that growth would add anyway, spares the pause and the moment with two copies of the text.
@@ -252,6 +258,7 @@ void EditDocument::setUtf8Text(const char* bytes, std::size_t length) {
     // Unreported, so onModified did not mark the new text (an empty document cleared above reports nothing either).
     textRevision_ = nextTextRevision();
     textInserted(0, utf16Units(bytes, static_cast<std::int64_t>(length)));
+    linesMayHaveChanged();
 }
 
 void EditDocument::setText(std::u16string_view text) {
@@ -272,10 +279,45 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
         textRevision_ = nextTextRevision();
         textInserted(std::clamp(offset, 0, charCount()), static_cast<std::int32_t>(text.size()));
     }
+    linesMayHaveChanged();
+}
+
+void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long delta) {
+    first = std::max(first, 0);
+    last = std::min(last, lineCount() - 1);
+    if (delta == 0 || first > last) return;
+    WritableScope writable(*worker_);
+    UndoGroup group(*this);
+    // Quiet, and in bytes: blanks are one byte and one unit each, so the markers (only when there are any) move by
+    // the line's start and the blanks' lengths, with no conversion of positions.
+    struct Quiet {
+        EditDocument& document;
+        explicit Quiet(EditDocument& d) : document(d) { document.beginQuietEdits(); }
+        ~Quiet() { document.endQuietEdits(); }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+    } quiet(*this);
+    const bool tracking = tracksOffsets();
+    for (std::int32_t line = first; line <= last; ++line) {
+        const auto at = static_cast<std::uintptr_t>(line);
+        const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, at);
+        if (send(QsciScintillaBase::SCI_GETLINEENDPOSITION, at) == start) continue;
+        const auto now = send(QsciScintillaBase::SCI_GETLINEINDENTATION, at);
+        const auto wanted = std::max<std::intptr_t>(0, now + delta);
+        if (wanted == now) continue;
+        const auto blanksBefore = send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start;
+        send(QsciScintillaBase::SCI_SETLINEINDENTATION, at, wanted);
+        if (!tracking) continue;
+        const std::int32_t offset = lineStart(line);
+        textDeleted(offset, static_cast<std::int32_t>(blanksBefore));
+        textInserted(offset, static_cast<std::int32_t>(send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start));
+    }
+    textRevision_ = nextTextRevision();
 }
 
 void EditDocument::beginQuietEdits() {
     if (quiet_) return;
+    settlePendingInsertion();
     quiet_ = true;
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
     quietMasks_.clear();
@@ -307,28 +349,45 @@ void EditDocument::deleteText(std::int32_t offset, std::int32_t count) {
         textRevision_ = nextTextRevision();
         textDeleted(start, units);
     }
+    linesMayHaveChanged();
 }
 
-void EditDocument::onModified(int position, int type, const char* text, int length) {
-    const bool inserted = (type & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
-    if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT)) return;
+void EditDocument::onModified(int position, int type, int length) {
+    const bool inserting = (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0;
+    if (!inserting && !(type & QsciScintillaBase::SC_MOD_BEFOREDELETE)) return;
+    // The text is still as the last change left it: the insertion before this one can be measured now.
+    settlePendingInsertion();
     textRevision_ = nextTextRevision();
-    if (!text || length <= 0) return;
-    // Both reports come after the change; the text in front of position is as it was, so its offset holds.
+    if (length <= 0 || !tracksOffsets()) return;
+    if (inserting) {
+        // The report before an insertion carries no text: its UTF-16 length is read once it is in.
+        pendingInsertion_ = {position, length};
+        return;
+    }
+    // The text in front of position stays as it is, so its offset holds before and after the deletion.
     const std::int32_t offset = utf16Offset(position);
-    const std::int32_t units = utf16Units(text, length);
-    if (inserted)
-        textInserted(offset, units);
-    else
-        textDeleted(offset, units);
+    const auto units = static_cast<std::int32_t>(send(QsciScintillaBase::SCI_COUNTCODEUNITS,
+                                                      static_cast<std::uintptr_t>(position), position + length));
+    textDeleted(offset, units);
 }
 
-void EditDocument::textInserted(std::int32_t offset, std::int32_t units) {
+void EditDocument::settlePendingInsertion() const {
+    if (pendingInsertion_.length <= 0) return;
+    const PendingInsertion inserted = pendingInsertion_;
+    pendingInsertion_ = {};
+    const std::int32_t offset = utf16Offset(inserted.position);
+    const auto units = static_cast<std::int32_t>(
+        send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<std::uintptr_t>(inserted.position),
+             inserted.position + inserted.length));
+    textInserted(offset, units);
+}
+
+void EditDocument::textInserted(std::int32_t offset, std::int32_t units) const {
     markers_.textInserted(offset, units);
     if (highlightLength_ > 0 && offset <= highlightOffset_) highlightOffset_ += units;
 }
 
-void EditDocument::textDeleted(std::int32_t offset, std::int32_t units) {
+void EditDocument::textDeleted(std::int32_t offset, std::int32_t units) const {
     markers_.textDeleted(offset, units);
     if (highlightLength_ == 0) return;
     const std::int32_t end = highlightOffset_ + highlightLength_;
@@ -420,8 +479,23 @@ void EditDocument::endCompoundEdit() { send(QsciScintillaBase::SCI_ENDUNDOACTION
 void EditDocument::clearUndo() { send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER); }
 bool EditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO) != 0; }
 bool EditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
-void EditDocument::undo() { WritableScope w(*worker_); send(QsciScintillaBase::SCI_UNDO); }
-void EditDocument::redo() { WritableScope w(*worker_); send(QsciScintillaBase::SCI_REDO); }
+void EditDocument::undo() { undoOrRedo(QsciScintillaBase::SCI_UNDO); }
+void EditDocument::redo() { undoOrRedo(QsciScintillaBase::SCI_REDO); }
+
+void EditDocument::undoOrRedo(unsigned int message) {
+    WritableScope w(*worker_);
+    settlePendingInsertion();
+    // With nothing to move, the step (an indent of every line is a change for each line) goes without the
+    // worker's reports; the revision changes once.
+    const bool unreported = !quiet_ && !tracksOffsets();
+    if (unreported) send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    send(message);
+    if (unreported) {
+        send(QsciScintillaBase::SCI_SETMODEVENTMASK, kReportedModifications);
+        textRevision_ = nextTextRevision();
+    }
+    linesMayHaveChanged();
+}
 void EditDocument::setSavePoint() {
     const bool wasForced = forcedModified_ && send(QsciScintillaBase::SCI_GETMODIFY) == 0;
     forcedModified_ = false;
@@ -447,8 +521,26 @@ void EditDocument::setReadOnly(bool readOnly) { send(QsciScintillaBase::SCI_SETR
 
 bool EditDocument::setMarker(std::u16string_view name, std::int32_t offset) {
     if (offset < 0 || offset > charCount()) return false;
+    settlePendingInsertion();
     return markers_.set(name, offset);
 }
+
+std::int32_t EditDocument::markerOffset(std::u16string_view name) const {
+    settlePendingInsertion();
+    return markers_.offset(name);
+}
+
+bool EditDocument::removeMarker(std::u16string_view name) {
+    settlePendingInsertion();
+    return markers_.remove(name);
+}
+
+void EditDocument::clearMarkers() {
+    settlePendingInsertion();
+    markers_.clear();
+}
+
+std::size_t EditDocument::markerCount() const { return markers_.size(); }
 
 // ---- line classes, flashes, highlight ----
 
@@ -552,7 +644,18 @@ void EditDocument::setFlashLines(const std::vector<std::int32_t>& lines, std::ui
     flashLines_ = std::move(wanted);
 }
 
+std::int32_t EditDocument::highlightOffset() const {
+    settlePendingInsertion();
+    return highlightOffset_;
+}
+
+std::int32_t EditDocument::highlightLength() const {
+    settlePendingInsertion();
+    return highlightLength_;
+}
+
 void EditDocument::setHighlightRange(std::int32_t offset, std::int32_t count) {
+    settlePendingInsertion();
     send(QsciScintillaBase::SCI_SETINDICATORCURRENT, kHighlightIndicator);
     send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0, send(QsciScintillaBase::SCI_GETLENGTH));
     const std::int32_t total = charCount();
@@ -589,6 +692,10 @@ void EditDocument::setActiveSyntaxScheme(std::u16string_view name) {
 void EditDocument::setWordSeparators(std::u16string_view separators) {
     wordSeparators_ = separators;
     for (EditView* view : views_) view->applyWordSeparators();
+}
+
+void EditDocument::linesMayHaveChanged() {
+    for (EditView* view : views_) view->fitLineNumberWidth();
 }
 
 void EditDocument::attach(EditView* view) {

@@ -71,6 +71,10 @@ public:
     /// edits in a row (indenting every selected line). Not nested.
     void beginQuietEdits();
     void endQuietEdits();
+    /// Shifts the indentation of the lines first to last (clamped to the text) by delta columns, not below column
+    /// 0, as one compound edit: each line's leading blanks are written again, tabs first when indenting uses tabs
+    /// (the shared tab settings of the views); empty lines stay. Marks on the lines stay where they are.
+    void shiftIndentation(std::int32_t first, std::int32_t last, long delta);
     /// A number that changes with every insertion or deletion of text and differs between documents (one
     /// process-wide sequence), so a computed answer about the text can be kept until the next edit.
     std::uint64_t textRevision() const noexcept { return textRevision_; }
@@ -127,10 +131,10 @@ public:
     /// Sets (or moves) a marker to offset; false for an offset outside 0 .. charCount().
     bool setMarker(std::u16string_view name, std::int32_t offset);
     /// The marker's offset as edits moved it; kNotValid when there is none or its character was deleted.
-    std::int32_t markerOffset(std::u16string_view name) const { return markers_.offset(name); }
-    bool removeMarker(std::u16string_view name) { return markers_.remove(name); }
-    void clearMarkers() { markers_.clear(); }
-    std::size_t markerCount() const noexcept { return markers_.size(); }
+    std::int32_t markerOffset(std::u16string_view name) const;
+    bool removeMarker(std::u16string_view name);
+    void clearMarkers();
+    std::size_t markerCount() const;
 
     // ---- line marks ----
     /// Named marks on lines with a kind, following the edits; the views do not draw them.
@@ -157,8 +161,8 @@ public:
     // ---- highlight range (not the selection) ----
     void setHighlightRange(std::int32_t offset, std::int32_t count);
     void clearHighlightRange() { setHighlightRange(0, 0); }
-    std::int32_t highlightOffset() const noexcept { return highlightOffset_; }
-    std::int32_t highlightLength() const noexcept { return highlightLength_; }
+    std::int32_t highlightOffset() const;
+    std::int32_t highlightLength() const;
 
     // ---- updates ----
     /// Holds painting of every view showing the document until the matching endUpdate. Nested.
@@ -194,7 +198,9 @@ private:
     std::unique_ptr<LineMarkSet> lineMarks_;   ///< on worker_, so declared after it
     std::unique_ptr<NamedBookmarks> bookmarks_;  ///< on worker_ too
     std::vector<EditView*> views_;
-    NamedMarkerSet markers_;
+    // The markers and the highlight range follow the edits as the worker reports them, one insertion late (see
+    // pendingInsertion_): every read settles that insertion first, hence mutable.
+    mutable NamedMarkerSet markers_;
     std::vector<std::int32_t> flashLines_;
     std::u16string lastError_;
     std::u16string saveLineBreak_;
@@ -205,8 +211,12 @@ private:
     struct LineClass { std::uint32_t background = 0; std::uint32_t text = 0; bool defined = false; };
     LineClass classes_[kMaxLineClass + 1];
     LineClass flashColors_;
-    std::int32_t highlightOffset_ = 0;
-    std::int32_t highlightLength_ = 0;
+    mutable std::int32_t highlightOffset_ = 0;
+    mutable std::int32_t highlightLength_ = 0;
+    /// The last insertion the worker reported, in bytes, not yet applied to the markers: the report comes before
+    /// the text is in, so its UTF-16 length is counted at the next report or read, while the text is unchanged.
+    struct PendingInsertion { std::int64_t position = 0; std::int64_t length = 0; };
+    mutable PendingInsertion pendingInsertion_;
     int codePage_ = 65001;
     int writeBom_ = 0;
     bool loadReplacedBytes_ = false;
@@ -216,10 +226,16 @@ private:
     std::uint64_t textRevision_ = 0;
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
-    void onModified(int position, int type, const char* text, int length);
+    void onModified(int position, int type, int length);
+    void settlePendingInsertion() const;
+    /// Whether edits move anything the document keeps in UTF-16 offsets (markers, the highlight range).
+    bool tracksOffsets() const noexcept { return markers_.size() > 0 || highlightLength_ > 0; }
+    void undoOrRedo(unsigned int message);
     /// Moves markers and the highlight range for units inserted or deleted at offset.
-    void textInserted(std::int32_t offset, std::int32_t units);
-    void textDeleted(std::int32_t offset, std::int32_t units);
+    void textInserted(std::int32_t offset, std::int32_t units) const;
+    void textDeleted(std::int32_t offset, std::int32_t units) const;
+    /// Tells the views that the count of lines may have changed (their line-number bars).
+    void linesMayHaveChanged();
     void setUtf8Text(const char* bytes, std::size_t length);
     void attach(EditView* view);
     void detach(EditView* view) noexcept;

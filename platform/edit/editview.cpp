@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -25,6 +26,19 @@
 
 namespace {
 
+// The changes the views hear of: marks (the caret line's look) and fold levels (the editor component's fold bar).
+// Not insertions and deletions: the editor component answers each report of one by counting the characters from
+// the start of the text to the change, so every edit far down a long text would cost time in proportion to the
+// text. Nothing here needs them: the document keeps its own bookkeeping, and the line-number bar follows the line
+// count at each update. (The mask is matched against every bit of a report, the how-performed bits too, so it
+// names only kinds.) While assistive technology listens, the views hear them too: their reports are what tells it
+// of changes to the text.
+constexpr unsigned long kViewModEventMask =
+    QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEFOLD;
+
+constexpr unsigned long kListenedViewModEventMask =
+    kViewModEventMask | QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+
 // The editor component's own accessibility interface counts the characters from the start of the text to the
 // caret on every caret move: a scan of the whole text before the caret, so each step through a long document
 // costs more the further down it goes. Qt makes that interface for every editor that is shown or focused, even
@@ -38,8 +52,16 @@ public:
         (void)installed;
     }
 
+    /// The notice mask a view takes now.
+    static unsigned long viewModEventMask() {
+        return listening() || QAccessible::isActive() ? kListenedViewModEventMask : kViewModEventMask;
+    }
+
     void accessibilityActiveChanged(bool active) override {
         listening() = active;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* view = dynamic_cast<EditView*>(widget))
+                view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, viewModEventMask());
         if (!active) return;
         std::vector<QPointer<QObject>> views;
         views.swap(plainViews());
@@ -105,6 +127,7 @@ char32_t parseGlyphCode(std::u16string_view glyph) noexcept {
 EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     EditViewAccessibility::install();
     setUtf8(true);
+    SendScintilla(SCI_SETMODEVENTMASK, EditViewAccessibility::viewModEventMask());
     SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
     SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));
     SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kBookmarkMarker), QColor(0x80, 0xA0, 0xFF));
@@ -116,8 +139,8 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
         if (margin == kBookmarkMargin) toggleBookmark(line);
     });
-    connect(this, &QsciScintilla::linesChanged, this, [this] { updateLineNumberWidth(); });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        fitLineNumberWidth();
         fitCaretLineToLineColors();
         if (statusChanged) statusChanged(*this);
     });
@@ -235,6 +258,7 @@ void EditView::newLine() {
     const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, caret);
     SendScintilla(SCI_NEWLINE);
     if (!viewSettings_.keepTrailingBlanks && !isReadOnly()) trimTrailingBlanks(lineBefore);
+    fitLineNumberWidth();
 }
 
 void EditView::tab() { SendScintilla(SCI_TAB); }
@@ -247,6 +271,24 @@ std::u16string_view EditView::lineBreak() const {
     }
 }
 
+bool EditView::newLineKeepsIndentation() const {
+    // The editor component's own rule: without a lexer, or with one whose style keeps the indentation, a new line
+    // copies the indentation of the nearest line above with any text on it.
+    return autoIndent() && (!lexer() || (lexer()->autoIndentStyle() & AiMaintain));
+}
+
+std::u16string EditView::indentationText(long column) const {
+    std::u16string text;
+    if (column <= 0) return text;
+    const long tab = std::max(1, tabWidth());
+    if (indentationsUseTabs()) {
+        text.assign(static_cast<std::size_t>(column / tab), u'\t');
+        column %= tab;
+    }
+    text.append(static_cast<std::size_t>(column), u' ');
+    return text;
+}
+
 void EditView::backspaceOrUnindent() { SendScintilla(SCI_DELETEBACK); }
 
 void EditView::typeText(std::u16string_view text) {
@@ -254,6 +296,7 @@ void EditView::typeText(std::u16string_view text) {
     const QByteArray bytes = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
     // SCI_ADDTEXT inserts at the caret and moves it behind the text; it neither overtypes nor stops at a NUL.
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    fitLineNumberWidth();
 }
 
 InsertionSettingsScope::InsertionSettingsScope(EditView& view)
@@ -386,12 +429,17 @@ void EditView::applyFolding() {
 
 std::int32_t EditView::lineCountShown() const { return static_cast<std::int32_t>(SendScintilla(SCI_GETLINECOUNT)); }
 
+void EditView::fitLineNumberWidth() {
+    if (std::to_string(std::max(lineCountShown(), 99)).size() != lineNumberDigits_) updateLineNumberWidth();
+}
+
 void EditView::updateLineNumberWidth() {
+    lineNumberDigits_ = std::to_string(std::max(lineCountShown(), 99)).size();
     if (!gutterBars_.lineNumbers) {
         setMarginWidth(kLineNumberMargin, 0);
         return;
     }
-    const std::string digits(std::to_string(std::max(lineCountShown(), 99)).size(), '9');
+    const std::string digits(lineNumberDigits_, '9');
     const long textWidth = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), digits.c_str());
     setMarginWidth(kLineNumberMargin, static_cast<int>(textWidth) + gutterBars_.lineNumberPaddingLeft +
                                           gutterBars_.lineNumberPaddingRight);
@@ -531,6 +579,7 @@ void EditView::keyPressEvent(QKeyEvent* event) {
     }
     const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
     QsciScintilla::keyPressEvent(event);
+    fitLineNumberWidth();
     if (!viewSettings_.keepTrailingBlanks && (key == Qt::Key_Return || key == Qt::Key_Enter) && !isReadOnly())
         trimTrailingBlanks(lineBefore);
     if (afterCommand) afterCommand(*this, key, modifiers, text);

@@ -123,6 +123,12 @@ public:
     void typeText(std::u16string_view text);
     /// The line break the new-line command inserts (the document's line-end mode): CR LF, CR or LF.
     std::u16string_view lineBreak() const;
+    /// Whether the new-line command gives the new line the indentation column of the nearest line above it that is
+    /// not empty (blanks count as text), written over the blanks that start the text it carries down: auto-indent
+    /// on, with no syntax scheme or one that keeps the indentation. False for a scheme with block rules of its own.
+    bool newLineKeepsIndentation() const;
+    /// The blanks the editor writes for an indentation of column: tabs first when indenting uses tabs, then spaces.
+    std::u16string indentationText(long column) const;
     /// Keep-blanks alone, leaving the other behaviour settings as they are.
     void setKeepTrailingBlanks(bool keep) noexcept { viewSettings_.keepTrailingBlanks = keep; }
     /// Makes the line of offset visible (unfolds it).
@@ -285,6 +291,7 @@ protected:
     void recolor(int start = 0, int end = -1) override;
 
 private:
+    friend class EditDocument;
     static void notePopupComponent(EditView* view);
     EditViewSettings viewSettings_;
     std::u16string lastSearchText_;
@@ -309,5 +316,8 @@ private:
     void applyTextLook();
     void applyFolding();
     void updateLineNumberWidth();
+    /// updateLineNumberWidth when the line count has another number of digits than the bar was made for.
+    void fitLineNumberWidth();
+    std::size_t lineNumberDigits_ = 0;
     std::int32_t lineCountShown() const;
 };

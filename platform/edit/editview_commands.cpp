@@ -75,35 +75,8 @@ void EditView::indentLines(int direction, bool smart) {
     }
     const long delta = direction > 0 ? step : -step;
     const bool hadSelection = hasSelectedText();
-    UndoGroup group(*document_);
-    // Each line's leading blanks are replaced through the document (its hidden editor), line by line, so the
-    // marks on the lines stay where they are.
-    const int tab = std::max(1, tabWidth());
-    // Quiet: a change notice per line would make the whole indent take time in proportion to lines x text.
-    struct Quiet {
-        EditDocument& document;
-        explicit Quiet(EditDocument& d) : document(d) { document.beginQuietEdits(); }
-        ~Quiet() { document.endQuietEdits(); }
-        Quiet(const Quiet&) = delete;
-        Quiet& operator=(const Quiet&) = delete;
-    } quiet(*document_);
-    const bool useTabs = indentationsUseTabs();
-    for (std::int32_t line = first; line <= last; ++line) {
-        const std::u16string text = document_->lineText(line);
-        if (text.empty()) continue;
-        std::size_t blanks = 0;
-        long now = 0;
-        for (; blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t'); ++blanks)
-            now = text[blanks] == u'\t' ? (now / tab + 1) * tab : now + 1;
-        const long wanted = std::max<long>(0, now + delta);
-        if (wanted == now) continue;
-        std::u16string indent;
-        if (useTabs) indent.assign(static_cast<std::size_t>(wanted / tab), u'\t');
-        indent.append(static_cast<std::size_t>(useTabs ? wanted % tab : wanted), u' ');
-        const std::int32_t start = document_->lineStart(line);
-        document_->deleteText(start, static_cast<std::int32_t>(blanks));
-        document_->insertText(start, indent);
-    }
+    // Through the document, line by line, so the marks on the lines stay where they are.
+    document_->shiftIndentation(first, last, delta);
     if (hadSelection) {
         const std::int32_t lastEnd = document_->lineStart(last) + document_->lineLength(last);
         setSelectionOffsets(document_->lineStart(first), lastEnd);
@@ -202,11 +175,30 @@ void EditView::foldAllIn(std::int32_t parent, bool fold, bool topOnly) {
         return lowest;
     }();
     const unsigned long action = fold ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND;
+    if (topOnly) {
+        // The outermost folds do not overlap: each command walks its own lines once.
+        for (std::int32_t line = first; line <= last; ++line) {
+            const long level = SendScintilla(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line));
+            if ((level & SC_FOLDLEVELHEADERFLAG) && (level & SC_FOLDLEVELNUMBERMASK) == baseLevel)
+                SendScintilla(SCI_FOLDLINE, static_cast<unsigned long>(line), static_cast<long>(action));
+        }
+        return;
+    }
+    // Every header: the fold command on each would walk every line of its fold, and nested folds hold the same
+    // lines again and again (a page of unclosed tags nests each line in the one before). The result is the same
+    // when the lines are shown or hidden once: every header takes the new state, and the lines of the outermost
+    // folds are hidden, or the whole range shown.
+    if (!fold) SendScintilla(SCI_SHOWLINES, static_cast<unsigned long>(first), static_cast<long>(last));
+    std::int32_t hiddenTo = -1;
     for (std::int32_t line = first; line <= last; ++line) {
         const long level = SendScintilla(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line));
         if (!(level & SC_FOLDLEVELHEADERFLAG)) continue;
-        if (topOnly && (level & SC_FOLDLEVELNUMBERMASK) != baseLevel) continue;
+        if (!fold || line <= hiddenTo) {
+            SendScintilla(SCI_SETFOLDEXPANDED, static_cast<unsigned long>(line), static_cast<long>(!fold));
+            continue;
+        }
         SendScintilla(SCI_FOLDLINE, static_cast<unsigned long>(line), static_cast<long>(action));
+        hiddenTo = static_cast<std::int32_t>(SendScintilla(SCI_GETLASTCHILD, static_cast<unsigned long>(line), -1L));
     }
 }
 

@@ -3,6 +3,9 @@
 // change between two documents, Go To Line's messages, numbered bookmarks on a real document and folding.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "core/exception.h"
+#include "document/tabinfoclass.h"
+#include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/clipboard.h"
@@ -18,6 +21,9 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,6 +250,72 @@ TEST_F(EditingTest, UndoOfAMajorChangeSwapsTheCopyBackAndRedoReturns) {
     EXPECT_EQ(form().getCurrentFileInfo(), tool);
     EXPECT_EQ(tool->undoCopy, before);
     EXPECT_EQ(before->majorChangeName.toU16String(), u"Tidy & Fix");
+}
+
+// Whatever the editor's undo throws is reported in the status bar and goes no further; the text stays.
+TEST_F(EditingTest, AFailingUndoIsReportedAndNeverEscapes) {
+    EditView& view = editorWith(u"text");
+    view.editDocument()->insertText(0, u"x");
+    struct Case {
+        std::function<void()> raise;
+        QString status;
+    };
+    const Case cases[] = {
+        {[] { throw Exception(u"EditView::undo(): out of memory"); }, "Undo failed: EditView::undo(): out of memory"},
+        {[] { throw std::runtime_error("bad state"); }, "Undo failed: bad state"},
+        {[] { throw 7; }, "Undo failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        setUndoHook([&c](QWidget*) { c.raise(); });
+        EXPECT_NO_THROW(form().EditUndoClick());
+        EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), c.status);
+        EXPECT_EQ(view.editDocument()->text(), u"xtext");
+    }
+    setUndoHook({});
+    form().EditUndoClick();
+    EXPECT_EQ(view.editDocument()->text(), u"text");
+    EXPECT_TRUE(script.shown().empty());
+}
+
+// The document is closed while the question about losing its changes is open: its copies went with it, so
+// answering Yes swaps nothing in (no copy of a freed document comes back).
+TEST_F(EditingTest, ADocumentClosedWhileTheUndoQuestionIsOpenIsNotSwapped) {
+    fileinfoclass* other = nullptr;
+    open({}, 0, &other);
+    other->editDocument->setText(u"other");
+    fileinfoclass* before = nullptr;
+    open({}, 0, &before);
+    before->editDocument->setText(u"before the tool");
+    auto after = std::make_unique<fileinfoclass>(&documents());
+    after->editDocument->setText(u"after the tool");
+    const std::int32_t index = documents().indexOf(before);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(documents().setPointer(after.get(), static_cast<std::uint32_t>(index), false, 1));
+    after->setUndoCopy(before, u"Tidy");
+    ASSERT_GE(tabinfoclass::UpdateForFileInfoChange(strips(), after.get(), before, &documents(), 2), 0);
+    fileinfoclass* tool = after.release();
+    form().selectTab(nullptr, tool, nullptr, 0);
+    tool->editDocument->clearUndo();
+    tool->editDocument->setModified();
+    form().ui->ActiveEditView = form().ui->LMDEdit1;
+    form().ui->LMDEdit1->setFocus();
+
+    script.reply(kIdYes);   // undo "Tidy"?
+    ModalReply closeMeanwhile;
+    closeMeanwhile.result = kIdYes;   // lose the changes? Yes, but the document is gone by then
+    closeMeanwhile.fill = [&](QDialog&) {
+        EXPECT_EQ(form().CloseFileTab(form().ui->LMDTabControl1, tool,
+                                      TZOLQEForm::kCloseTabNoSave | TZOLQEForm::kCloseTabNoStatus), 0);
+    };
+    script.reply(std::move(closeMeanwhile));
+    form().EditUndoClick();
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].instruction, u"Undo and lose changes?");
+    EXPECT_LT(documents().indexOf(tool), 0);
+    EXPECT_NE(form().getCurrentFileInfo(), nullptr);
+    EXPECT_EQ(other->editDocument->text(), u"other");
+    EXPECT_EQ(documents().inarray, 1u);
 }
 
 TEST_F(EditingTest, UndoWithNothingLeftAndNoCopyAsksNothing) {

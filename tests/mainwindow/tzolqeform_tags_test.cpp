@@ -170,6 +170,52 @@ TEST_F(TagsTest, LineTextsWrapEachSelectedLineAndBreaksInTheTextsRunCommands) {
     EXPECT_EQ(state(), "  a\\n    b|");
 }
 
+// The selected lines go in as one insertion, their auto-indentation worked out beforehand: the result must be the
+// one the new-line command gives line by line, text, caret and selection, and one undo must give the text back.
+TEST_F(TagsTest, WrappedLinesInOneInsertionMatchTheNewLineCommandLineByLine) {
+    struct WrapCase {
+        const char16_t* before;
+        const char16_t* start;
+        TZOLQEForm::LineTexts lines;
+        bool crlf = false;
+        bool tabs = false;
+    };
+    const WrapCase cases[] = {
+        {u"^a\nb\n|", u"<ul>\r", {u"<li>", u"</li>"}},
+        {u"  ^a\n\n  b|\n", u"<ul>\r", {u"<li>", u"</li>"}},   // a blank line, indented lines
+        {u"  x^a\nb|", u"", {u"", u";"}},                          // last line without a break
+        {u"^one\r\n  two\r\n|  three", u"<ol>\r", {u"<li>", u"</li>"}, true},   // blanks behind the caret
+        {u"x^a\nb|   ", u"<p>\r", {u"  ", u""}},                   // only blanks behind the caret
+        {u"\t^x\n\ty|", u"<div>\r", {u"\t", u""}, false, true},   // a tab text runs the tab command
+        {u"\t^x\n\ty\n|", u"<div>\r", {u"", u"  "}, false, true}, // tab indentation
+        {u"^a\rb\n|c", u"", {u"\r<li>", u"</li>"}},                // a lone CR, a new line in a line text
+        {u"  first\n\n^a\n|", u"", {u"[", u"]"}},                  // the nearest line with text is above
+        {u"^\n\n|", u"", {u"  <", u">"}},                          // empty lines only
+    };
+    for (const bool autoIndent : {false, true}) {
+        for (const WrapCase& c : cases) {
+            SCOPED_TRACE(narrow(c.before) + (autoIndent ? " auto-indent" : ""));
+            view->setAutoIndent(autoIndent);
+            view->setIndentationsUseTabs(c.tabs);
+            view->setEolMode(c.crlf ? QsciScintilla::EolWindows : QsciScintilla::EolUnix);
+            std::string results[2];
+            for (const bool byCommands : {true, false}) {
+                form().wrapLinesByCommands = byCommands;
+                setMarked(c.before);
+                doc->editDocument->clearUndo();
+                ASSERT_TRUE(form().insertTextAtCaret(c.start, u"</end>", 0, &c.lines));
+                results[byCommands ? 0 : 1] = state();
+                doc->editDocument->undo();
+                EXPECT_EQ(narrow(doc->editDocument->text()), narrow(parseMarked(c.before).text));
+                EXPECT_FALSE(doc->editDocument->canUndo());
+            }
+            EXPECT_EQ(results[1], results[0]);
+        }
+    }
+    form().wrapLinesByCommands = false;
+    view->setEolMode(QsciScintilla::EolUnix);
+}
+
 TEST_F(TagsTest, SpaceRuleAddsABlankAfterAWordOnly) {
     const struct {
         const char16_t* before;

@@ -83,6 +83,40 @@ TEST(EditDocument, MarkerMovesWithAnInsertionBeforeItAndBecomesNotValid) {
     EXPECT_EQ(document.markerOffset(u"unknown"), EditDocument::kNotValid);
 }
 
+// The document follows the reports the editor makes before each change: an insertion is measured once it is in,
+// at the next change or read. Edits typed in a view, several in a row without a read between them, and an undo of
+// all of them at once must leave markers and the highlight range where the text puts them.
+TEST(EditDocument, MarkersFollowARunOfEditsTypedInAView) {
+    EditDocument document;
+    document.setText(u"ab\ncd");
+    EditView view;
+    view.setEditDocument(&document);
+    view.setGutterBars({.lineNumbers = true});
+    const long narrow = view.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
+    ASSERT_TRUE(document.setMarker(u"c", 3));
+    document.setHighlightRange(3, 2);
+    {
+        UndoGroup group(document);
+        view.setCaretOffset(0, /*cancelSelection=*/true);
+        view.typeText(u"\U0001F600");                // 2 units in front
+        view.typeText(u"x");
+        view.setCaretOffset(4, /*cancelSelection=*/true);
+        view.SendScintilla(QsciScintillaBase::SCI_DELETEBACK);  // the "b"
+        view.typeText(std::u16string(1000, u'\n'));  // lines in front of the marker: four digits
+    }
+    EXPECT_EQ(document.markerOffset(u"c"), 1005);
+    EXPECT_EQ(document.highlightOffset(), 1005);
+    EXPECT_EQ(document.highlightLength(), 2);
+    // The line-number bar widens for the new digits although the views hear of no insertion.
+    EXPECT_GT(view.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), narrow);
+    document.undo();
+    EXPECT_EQ(document.text(), u"ab\ncd");
+    EXPECT_EQ(document.markerOffset(u"c"), 3);
+    EXPECT_EQ(document.highlightOffset(), 3);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), narrow);
+    view.detachEditDocument();
+}
+
 // Setting the whole text deletes the old one and inserts the new: a marker at the end of the old text stays
 // at the end, counted in UTF-16 units, and undo and redo move it back and forth again.
 TEST(EditDocument, MarkerAtTheEndFollowsAWholeTextSet) {

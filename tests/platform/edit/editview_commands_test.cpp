@@ -141,4 +141,49 @@ TEST(EditViewCommands, FoldingFollowsTheLexersLevelsAndShows) {
     EXPECT_FALSE(view.isFolded(2));
 }
 
+// Fold all and unfold all set every header and hide or show each line once, as folding each header in turn would;
+// a page of unclosed tags nests every line in the one before (each header's fold runs to the end).
+TEST(EditViewCommands, FoldAllFoldsEveryHeaderAndUnfoldAllShowsEveryLine) {
+    EditDocument document;
+    document.setActiveSyntaxScheme(u"HTML");
+    std::u16string text = u"<html>\n<body>\n<div>\n  <p>\n    text\n  </p>\n</div>\n";
+    for (int line = 0; line < 2000; ++line) text += u"<div><td>cell\n";
+    text += u"</body>\n</html>\n";
+    document.setText(text);
+    EditView view;
+    view.setEditDocument(&document);
+    view.setGutterBars({.fold = true});
+    const auto visible = [&view](std::int32_t line) {
+        return view.SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)) != 0;
+    };
+    const auto header = [&view](std::int32_t line) {
+        return (view.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)) &
+                QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != 0;
+    };
+    view.foldAllIn(1, /*fold=*/true, /*topOnly=*/false);   // inside body
+    EXPECT_FALSE(view.isFolded(1));
+    EXPECT_TRUE(view.isFolded(2));
+    EXPECT_TRUE(view.isFolded(3));   // nested in the div: folded too
+    EXPECT_TRUE(visible(1) && visible(2));
+    EXPECT_FALSE(visible(3));
+    const std::int32_t lines = document.lineCount();
+    view.foldAllIn(-1, /*fold=*/true, /*topOnly=*/false);
+    std::int32_t headers = 0;
+    for (std::int32_t line = 0; line < lines; ++line) {
+        SCOPED_TRACE(line);
+        if (header(line)) {
+            ++headers;
+            EXPECT_TRUE(view.isFolded(line));
+        }
+        EXPECT_EQ(visible(line), line == 0);
+    }
+    EXPECT_GT(headers, 2000);
+    view.foldAllIn(-1, /*fold=*/false, /*topOnly=*/false);
+    for (std::int32_t line = 0; line < lines; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(view.isFolded(line));
+        EXPECT_TRUE(visible(line));
+    }
+}
+
 }  // namespace

@@ -398,9 +398,16 @@ TEST(EditView, AccessibilityInterfaceIsPlainUntilAssistiveTechnologyListens) {
     EXPECT_EQ(plain->textInterface(), nullptr);
     EXPECT_EQ(plain->role(), QAccessible::EditableText);
 
+    // Reports of insertions and deletions, which cost a scan of the text each, reach a view only while it listens.
+    const auto hearsInsertions = [&view] {
+        return (view.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK) & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
+    };
+    EXPECT_FALSE(hearsInsertions());
     QAccessible::setActive(true);
     QAccessibleInterface* full = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_TRUE(hearsInsertions());
     QAccessible::setActive(false);
+    EXPECT_FALSE(hearsInsertions());
     ASSERT_NE(full, nullptr);
     EXPECT_NE(full->textInterface(), nullptr);
 }
