@@ -97,7 +97,10 @@ void BM_TenThousandInsertTagItems(benchmark::State& state) {
     state.counters["last1000ms"] = last * 1000;
     state.counters["lastToFirst"] = first > 0 ? last / first : 0;
 }
-BENCHMARK(BM_TenThousandInsertTagItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Items on one line: the edit component lays out the growing caret line on every insertion, as for a character
+// typed there, so that case runs once.
+BENCHMARK(BM_TenThousandInsertTagItems)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_TenThousandInsertTagItems)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
