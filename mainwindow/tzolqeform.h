@@ -1200,6 +1200,11 @@ private:
     /// Shows the running check's Stop and starts its elapsed seconds; endCheckDisplay hides them again.
     void beginCheckDisplay(const fileinfoclass& document);
     void endCheckDisplay();
+    /// Checks document on the worker thread with its Stop and elapsed seconds shown (validateDocument's answer). The
+    /// window's events go on meanwhile, so document may be closed when it returns.
+    int validateWithStop(fileinfoclass& document, std::int32_t type, std::uint32_t jobFlags);
+    /// Set by Stop while Validate All runs, so the documents after the stopped one are not checked.
+    bool ValidateAllStopped = false;
 
     // Members whose use comes with later work; created empty.
     std::uint32_t TabChangeFlags = 0;

@@ -119,8 +119,14 @@ std::int32_t TZOLQEForm::reloadDocument(fileinfoclass* document, std::uint32_t f
         updateStatusBar(kStatusBarFromArguments, !document->isModified(),
                         document->editDocument && document->editDocument->isReadOnly());
         const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
-        if (validated && options && (options->Flags2V45 & interfaceclass::kFlags2V45ValidateOnReload))
+        if (validated && options && (options->Flags2V45 & interfaceclass::kFlags2V45ValidateOnReload)) {
             ValidateIt(nullptr, document, (flags & kReloadValidateEvenIfCurrent) ? 10 : 2, -1);
+            // The check runs while the window's events go on: the document may have been closed meanwhile.
+            if (!isOpenDocument(document)) {
+                updateTitle(nullptr, nullptr);
+                return kReloadDone;
+            }
+        }
         StrStoreW encoding(u"");
         document->getEncodingName(encoding, 11);
         const std::u16string text = u"Reloaded " + name + std::u16string(encoding.view());

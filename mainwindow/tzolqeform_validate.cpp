@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -130,15 +131,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
         }
         if (current->fileType == kFileTypeAutomatic) current->applyScheme();
         showValidatingStatus(nullptr, kValidatingInMessagesPanel);
-        int checked = kJobDone;
-        {
-            beginCheckDisplay(*current);
-            struct EndDisplay {
-                TZOLQEForm& form;
-                ~EndDisplay() { form.endCheckDisplay(); }
-            } endDisplay{*this};
-            checked = validateDocument(current, type, jobFlags | kValidateInBackground);
-        }
+        const int checked = validateWithStop(*current, type, jobFlags);
         // Closed while it was checked (the window goes on meanwhile), or cancelled: its results are cleared.
         if (!isOpenDocument(current) || checked == kJobCancelled) return 0;
         if (checked < 0) {
@@ -154,7 +147,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
     if (flags & kValidateGiven) {
         if (!document) throw Exception(u"TZOLQEForm::ValidateIt(): ficptr is NULL");
         if (document != getCurrentFileInfo() || (flags & kValidateEvenIfCurrent)) {
-            validateDocument(document, type, jobFlags | kValidateNoCounts);
+            validateWithStop(*document, type, jobFlags | kValidateNoCounts);
         } else {
             ValidateIt(sender, nullptr, (flags & kValidateKeepFocus) ? kValidateCurrent | kValidateKeepFocus
                                                                      : kValidateCurrent,
@@ -162,6 +155,15 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
         }
     }
     return 0;
+}
+
+int TZOLQEForm::validateWithStop(fileinfoclass& document, std::int32_t type, std::uint32_t jobFlags) {
+    beginCheckDisplay(document);
+    struct EndDisplay {
+        TZOLQEForm& form;
+        ~EndDisplay() { form.endCheckDisplay(); }
+    } endDisplay{*this};
+    return validateDocument(&document, type, jobFlags | kValidateInBackground);
 }
 
 void TZOLQEForm::keepResultsPageWithMessages(fileinfoclass& document) {
@@ -224,8 +226,10 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
                 documents.push_back(document);  // the split pane's strip shows the same documents
     }
     std::int64_t validated = 0, notValidatable = 0, withErrors = 0, withWarnings = 0, errors = 0, warnings = 0;
+    ValidateAllStopped = false;
     for (fileinfoclass* document : documents) {
         if (programClosing()) return;
+        if (ValidateAllStopped) break;
         if (!isOpenDocument(document)) continue;
         if (!document->isValidatable()) {
             ++notValidatable;
@@ -240,7 +244,8 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
         if (document == current)
             ValidateIt(sender, nullptr, kValidateCurrent | kValidateMoreOptions, -1);
         else
-            validateDocument(document, -1, otherJobFlags);
+            validateWithStop(*document, -1, otherJobFlags);
+        if (ValidateAllStopped) break;  // the stopped document's results went with its check
         if (!summary || !isOpenDocument(document)) continue;
         ++validated;
         const std::int32_t documentErrors = document->getInteger(1);
@@ -255,9 +260,10 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
         }
     }
     if (current != first && isOpenDocument(first)) selectTab(tabControlOf(first), first, nullptr, 0);
+    const bool stopped = std::exchange(ValidateAllStopped, false);
     if (engineEntryPoints().ZOLSetInteger3) engineEntryPoints().ZOLSetInteger3(ZOLENGINE_VALIDATE_ALL_ENDED, 1);
     showResultCounts();
-    if (!summary) return;
+    if (!summary || stopped) return;
 
     const auto line = [](std::int64_t count, const char16_t* word) {
         return std::u16string(QString::number(count).toStdU16String()) + u' ' +
@@ -313,7 +319,11 @@ void TZOLQEForm::endCheckDisplay() {
     if (ui->StopValidation) ui->StopValidation->setEnabled(false);
 }
 
-void TZOLQEForm::StopValidationClick() { cancelBackgroundCheck(); }
+void TZOLQEForm::StopValidationClick() {
+    if (!backgroundCheckRunning()) return;
+    ValidateAllStopped = true;  // read only by a Validate All that is running
+    cancelBackgroundCheck();
+}
 
 void TZOLQEForm::showCheckElapsed() {
     if (!backgroundCheckRunning()) return;

@@ -2,6 +2,8 @@
 // shows that the window handles events meanwhile (status with the elapsed seconds, the Stop button, a read-only
 // editor, a second F6 that does nothing), that Stop ends the wait at once and the abandoned run is freed, and that
 // closing the document or the window during the run is clean; the Main list's rows make their texts when shown.
+// Validate All checks the other documents the same way, and Stop ends the whole run; a reload's check leaves a
+// document closed meanwhile alone.
 #include "core/char16.h"
 #include "document/backgroundcheck.h"
 #include "document/msginfoclass.h"
@@ -126,6 +128,10 @@ protected:
     /// Presses F6 with the engine held; during the run, once the engine has it, whileHeld runs from the window's
     /// event loop. False when whileHeld never ran.
     bool checkWhileHeld(const std::function<void()>& whileHeld) {
+        return whileHeld_([this] { form().ToolsValidateClick(); }, whileHeld);
+    }
+    /// As checkWhileHeld, with the check started by start.
+    bool whileHeld_(const std::function<void()>& start, const std::function<void()>& whileHeld) {
         engine().held = true;
         bool ran = false;
         QTimer during;  // gone with this call, so it cannot fire after a check that never waited
@@ -136,7 +142,7 @@ protected:
             ran = true;
         });
         during.start(0);
-        form().ToolsValidateClick();
+        start();
         return ran;
     }
     std::string status() { return form().ui->StatusTextStatusBarLabel->text().toStdString(); }
@@ -245,6 +251,43 @@ TEST_F(BackgroundCheckTest, ClosingTheWindowDuringTheRunCancelsItAndTheWindowClo
     waitForAbandonedChecks();
     EXPECT_EQ(engine().freed.count(engine().job), 1u);
     EXPECT_EQ(engine().freed.count(engine().result), 1u);
+}
+
+TEST_F(BackgroundCheckTest, ValidateAllChecksTheOtherDocumentsOnTheWorkerAndStopEndsTheWholeRun) {
+    fileinfoclass* second = nullptr;
+    fileinfoclass* third = nullptr;
+    ASSERT_EQ(open(file("second.html", kPage), 0, &second), 0);
+    ASSERT_EQ(open(file("third.html", kPage), 0, &third), 0);
+    ASSERT_EQ(form().selectTab(form().ui->LMDTabControl1, third, nullptr, 0), 0);
+    prg->interfaceSettings->Flags4 |= interfaceclass::kFlags4ValidateAllMessage;
+    // The first document in tab order is not the current one: it is checked as one of the others.
+    const bool ran = whileHeld_([this] { form().ToolsValidateAllClick(); }, [&] {
+        EXPECT_TRUE(backgroundCheckRunning());
+        EXPECT_TRUE(form().ui->StopValidation->isEnabled());
+        EXPECT_TRUE(readOnly());
+        form().ui->StopValidation->trigger();
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(engine().runs, 1);  // the documents after the stopped one were not checked
+    EXPECT_TRUE(script.shown().empty());  // no summary of a stopped run
+    EXPECT_FALSE(document_->isChecked());
+    EXPECT_FALSE(readOnly());
+    EXPECT_FALSE(form().ui->StopValidation->isEnabled());
+    EXPECT_EQ(form().getCurrentFileInfo(), third);
+}
+
+TEST_F(BackgroundCheckTest, ADocumentClosedWhileItsReloadChecksItIsNotTouchedAfterwards) {
+    form().ToolsValidateClick();
+    ASSERT_TRUE(document_->isChecked());
+    prg->interfaceSettings->Flags2V45 |= interfaceclass::kFlags2V45ValidateOnReload;
+    std::int32_t answer = -1;
+    const bool ran = whileHeld_([&] { answer = form().reloadDocument(document_, 0); }, [&] {
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, 0, TZOLQEForm::kCloseTabNoSave), 0);
+        engine().release();
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(answer, TZOLQEForm::kReloadDone);
+    EXPECT_FALSE(form().isOpenDocument(document_));
 }
 
 }  // namespace
