@@ -39,7 +39,8 @@ const std::vector<LiveSpelling::Range>& LiveSpelling::lineMisspellings(std::int3
         return true;
     });
     LineEntry& entry = lines_[line];
-    if (changed) *changed = entry.misspellings != misspellings || entry.text.empty();
+    // A rescanned line is always reported: after lines moved, the squiggles drawn there belong to other text.
+    if (changed) *changed = true;
     entry.text = std::u16string(text);
     entry.misspellings = std::move(misspellings);
     return entry.misspellings;

@@ -31,7 +31,7 @@ public:
     explicit LiveSpelling(SpellChecker& checker);
 
     /// The misspellings of line, whose text is text; from the cache when the line's text is unchanged.
-    /// changed: set to whether the answer differs from the one last given for the line.
+    /// changed: set to whether the line was scanned again (its text differs from the one last seen there).
     const std::vector<Range>& lineMisspellings(std::int32_t line, std::u16string_view text, bool* changed = nullptr);
     /// Forgets every line and verdict: the checker's configuration or word lists changed.
     void clear();
