@@ -977,17 +977,17 @@ void TZOLQEForm::configureSpellChecker() {
     const std::u16string program =
         prg ? std::u16string(prg->globalConfig.programFolder.view()) : std::u16string(programFolder());
     const SpellSetup setup = spellCheckerSetup(own, program, loginName());
-    AddictSpell = std::make_shared<SpellChecker>(setup.folders);
+    auto checker = std::make_shared<SpellChecker>(setup.folders);
     // The configuration lives in the user's registry store ("Spelling" below the program's settings key); a
     // run that stored none starts on the mapped dictionaries and the user's own word file.
-    AddictSpell->loadConfiguration();
-    if (AddictSpell->configuration() == SpellChecker::defaultConfiguration()) {
-        SpellChecker::Configuration configuration = AddictSpell->configuration();
+    checker->loadConfiguration();
+    if (checker->configuration() == SpellChecker::defaultConfiguration()) {
+        SpellChecker::Configuration configuration = checker->configuration();
         configuration.mainDictionaries = setup.dictionaries;
         if (!own.empty()) configuration.userWordFile = setup.userWordFile;
-        AddictSpell->setConfiguration(configuration);
+        checker->setConfiguration(configuration);
     }
-    setEngineSpellChecker(AddictSpell);
+    useSpellChecker(std::move(checker));
 }
 
 void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {

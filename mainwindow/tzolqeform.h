@@ -1434,6 +1434,8 @@ private:
 
 public:
     // ---- spell check ----
+    /// Makes checker the window's and the engine's spell checker and listens to its configuration changes.
+    void useSpellChecker(std::shared_ptr<SpellChecker> checker);
     /// Mode bits of KXSpellCheckInForm.
     static constexpr std::uint32_t kSpellOneEditor = 0x1;
     static constexpr std::uint32_t kSpellAllDocuments = 0x2;

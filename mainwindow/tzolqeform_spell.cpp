@@ -25,11 +25,13 @@
 #include "program/spellcallbacks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -118,15 +120,25 @@ void TZOLQEForm::buildSpellItems() {
         ui->LiveSpellTimer->setEnabled(false);
         if (!Destroying) refreshLiveSpelling();
     };
-    if (AddictSpell) {
-        // The handler runs on the announcing thread; the window is touched on the main thread only.
-        QPointer<TZOLQEForm> self(this);
-        AddictSpell->setConfigurationChangedHandler([self] {
-            QMetaObject::invokeMethod(qApp, [self] {
+}
+
+void TZOLQEForm::useSpellChecker(std::shared_ptr<SpellChecker> checker) {
+    if (AddictSpell && AddictSpell != checker) AddictSpell->setConfigurationChangedHandler({});
+    AddictSpell = std::move(checker);
+    setEngineSpellChecker(AddictSpell);
+    LiveSpeller.reset();
+    LiveSpellingSeen = {};
+    if (!AddictSpell) return;
+    // The handler runs on the announcing thread; the window is touched on the main thread only.
+    QPointer<TZOLQEForm> self(this);
+    AddictSpell->setConfigurationChangedHandler([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
                 if (self && !self->Destroying) self->spellingConfigurationChanged();
-            }, Qt::QueuedConnection);
-        });
-    }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // ---- the target ---------------------------------------------------------------------------------------------------
@@ -335,7 +347,10 @@ void TZOLQEForm::refreshLiveSpelling() {
     if (!view || !AddictSpell || !liveSpellingOn() || programClosing()) return;
     EditDocument* document = view->editDocument();
     if (!document) return;
-    if (!LiveSpeller) LiveSpeller = std::make_unique<LiveSpelling>(*AddictSpell);
+    if (!LiveSpeller || LiveSpeller->checker() != AddictSpell.get()) {
+        LiveSpeller = std::make_unique<LiveSpelling>(AddictSpell);
+        LiveSpellingSeen = {};
+    }
     const auto [first, last] = view->visibleDocumentLines();
     // Another document: the cache and the old squiggles belong to the last one.
     if (LiveSpellingSeen.document != document) {

@@ -5,8 +5,9 @@
 #include "platform/spell/spellchecksession.h"
 
 #include <iterator>
+#include <utility>
 
-LiveSpelling::LiveSpelling(SpellChecker& checker) : checker_(checker) {}
+LiveSpelling::LiveSpelling(std::shared_ptr<SpellChecker> checker) : checker_(std::move(checker)) {}
 
 void LiveSpelling::clear() {
     lines_.clear();
@@ -21,7 +22,7 @@ void LiveSpelling::forgetLinesFrom(std::int32_t line) {
 bool LiveSpelling::isMisspelled(std::u16string_view word) {
     if (verdicts_.size() >= kMaxCachedWords) verdicts_.clear();
     const auto [it, added] = verdicts_.try_emplace(std::u16string(word), false);
-    if (added) it->second = !checker_.isWordCorrect(word);
+    if (added) it->second = !checker_->isWordCorrect(word);
     return it->second;
 }
 
@@ -31,7 +32,7 @@ const std::vector<LiveSpelling::Range>& LiveSpelling::lineMisspellings(std::int3
     if (const auto found = lines_.find(line); found != lines_.end() && found->second.text == text)
         return found->second.misspellings;
     if (lines_.size() >= kMaxCachedLines) lines_.clear();
-    if (!scanner_) scanner_ = std::make_unique<SpellTextScanner>(makeSpellTextScanner(checker_));
+    if (!scanner_) scanner_ = std::make_unique<SpellTextScanner>(makeSpellTextScanner(*checker_));
     std::vector<Range> misspellings;
     scanner_->scan(text, 0, text.size(), [&](const SpellTextScanner::Word& word) {
         if (isMisspelled(text.substr(word.offset, word.length)))

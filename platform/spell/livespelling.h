@@ -28,7 +28,9 @@ public:
     static constexpr std::size_t kMaxCachedLines = 20000;
     static constexpr std::size_t kMaxCachedWords = 200000;
 
-    explicit LiveSpelling(SpellChecker& checker);
+    /// Shares checker: the squiggles outlive no checker they were computed with.
+    explicit LiveSpelling(std::shared_ptr<SpellChecker> checker);
+    const SpellChecker* checker() const noexcept { return checker_.get(); }
 
     /// The misspellings of line, whose text is text; from the cache when the line's text is unchanged.
     /// changed: set to whether the line was scanned again (its text differs from the one last seen there).
@@ -46,7 +48,7 @@ private:
     };
     bool isMisspelled(std::u16string_view word);
 
-    SpellChecker& checker_;
+    std::shared_ptr<SpellChecker> checker_;
     std::unique_ptr<SpellTextScanner> scanner_;
     std::unordered_map<std::int32_t, LineEntry> lines_;
     std::unordered_map<std::u16string, bool> verdicts_;  // word -> misspelled

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.ok());
         writeTestDictionaries(folder.path());
-        checker = std::make_unique<SpellChecker>(testDictionaryFolders(folder.path()));
+        checker = std::make_shared<SpellChecker>(testDictionaryFolders(folder.path()));
         SpellChecker::Configuration configuration;
         configuration.mainDictionaries = {u"tiny"};
         configuration.userWordFile = utf8ToUtf16(folder.file("user.txt").string());
@@ -72,7 +71,7 @@ protected:
     }
 
     TempFolder folder;
-    std::unique_ptr<SpellChecker> checker;
+    std::shared_ptr<SpellChecker> checker;
     std::vector<std::u16string> asked;
 };
 
@@ -196,12 +195,6 @@ TEST_F(SpellSessionTest, DialogShowsPlainTextAndGivesTheAnswer) {
     EXPECT_EQ(decision.replacement, u"would");
     EXPECT_EQ(dialog.decision(0).action, SpellAction::Cancel);  // closed with the close box
 
-    dialog.resize(560, 300);
-    dialog.show();
-    QApplication::processEvents();
-    dialog.grab().save(QString::fromUtf8((folder.path() / "spelldialog.png").string().c_str()));
-    if (const char* keep = std::getenv("ZOL_SCREENSHOT_DIR"))
-        dialog.grab().save(QString::fromUtf8(keep) + QStringLiteral("/spelldialog.png"));
 }
 
 TEST_F(SpellSessionTest, RunShowsTheDialogPerWordAndTheEndMessage) {
@@ -231,7 +224,7 @@ TEST_F(SpellSessionTest, RunShowsTheDialogPerWordAndTheEndMessage) {
 }
 
 TEST_F(SpellSessionTest, LiveSpellingCachesLinesAndWords) {
-    LiveSpelling live(*checker);
+    LiveSpelling live(checker);
     bool changed = false;
     EXPECT_EQ(live.lineMisspellings(0, u"hello wurld <b>helo</b>", &changed),
               (std::vector<LiveSpelling::Range>{{6, 5}, {15, 4}}));
@@ -260,7 +253,7 @@ TEST_F(SpellSessionTest, BadInputEndsCleanly) {
             return SpellDecision{SpellAction::Ignore, {}};
         });
         EXPECT_FALSE(outcome.cancelled);
-        LiveSpelling live(*checker);
+        LiveSpelling live(checker);
         live.lineMisspellings(0, text);
     }
 }
