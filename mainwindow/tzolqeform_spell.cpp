@@ -102,11 +102,9 @@ void TZOLQEForm::buildSpellItems() {
     ui->OptionsLiveSpell->setCheckable(true);
     ui->OptionsLiveSpell->setChecked(liveSpellingOn());
     ui->SpellingOptions = item(nullptr, "Spelling Options", {}, [this] { OptionsSpellCheckerClick(); });
-    if (ui->EditorPopupMenu) {
+    if (ui->EditorPopupMenu)
         ui->EditorPopupSpellCheck =
             item(ui->EditorPopupMenu, "S&pell Check", {}, [this] { EditorPopupSpellCheckClick(); });
-        ui->EditorPopupSpellCheck->setStatusTip(QStringLiteral("Spell check selected text."));
-    }
     if (ui->MainToolbarSPX) {
         ui->SpellCheckBigBtn = item(ui->MainToolbarSPX, "Spell Check", {}, [this] { ToolsSpellCheckClick(); });
         ui->SpellCheckBigBtn->setToolTip(QStringLiteral("Spell Check (F7)"));
@@ -153,7 +151,8 @@ EditView* TZOLQEForm::getSpellTargetView(std::uint32_t flags) {
 }
 
 bool TZOLQEForm::canSpellCheckView(EditView* view, std::uint32_t flags, std::uint32_t* state) {
-    if (flags & kSpellChosenView) return canSpellCheckView(getSpellTargetView(kSpellFocusedView), kSpellFocusedView, state);
+    if (flags & kSpellChosenView)
+        return canSpellCheckView(getSpellTargetView(kSpellFocusedView), kSpellFocusedView, state);
     std::uint32_t bits = 0;
     const EditDocument* document = view ? view->editDocument() : nullptr;
     if (document) {

@@ -4,6 +4,7 @@
 #include "platform/spell/spellchecker.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -45,6 +46,7 @@ SpellCheckSession::Outcome SpellCheckSession::run(std::size_t begin, std::size_t
     end = std::min(end, text.size());
     begin = std::min(begin, end);
     const SpellTextScanner scanner = makeSpellTextScanner(checker_);
+    std::unordered_map<std::u16string, bool> verdicts;  // word -> correct
 
     // The scan restarts behind each change, since the change moved what follows; a change never moves the
     // end of the range past text the user did not ask to check.
@@ -60,7 +62,11 @@ SpellCheckSession::Outcome SpellCheckSession::run(std::size_t begin, std::size_t
             }
             ++outcome.wordsChecked;
             const std::u16string_view word = std::u16string_view(text).substr(found.offset, found.length);
-            if (ignored_.count(word) || checker_.isWordCorrect(word)) return true;
+            if (ignored_.count(word)) return true;
+            // A page repeats its words: each distinct word is asked once per run, and an Add below marks it.
+            auto [verdict, added] = verdicts.try_emplace(std::u16string(word), true);
+            if (added) verdict->second = checker_.isWordCorrect(word);
+            if (verdict->second) return true;
             std::u16string replacement;
             if (const auto all = changeAll_.find(word); all != changeAll_.end()) {
                 replacement = all->second;
@@ -81,6 +87,7 @@ SpellCheckSession::Outcome SpellCheckSession::run(std::size_t begin, std::size_t
                 case SpellAction::Add:
                     // A word the file cannot take is still passed over for this session.
                     if (!checker_.addUserWord(word)) ignored_.emplace(word);
+                    verdict->second = true;
                     return true;
                 case SpellAction::ChangeAll:
                     changeAll_.insert_or_assign(std::u16string(word), decision.replacement);
