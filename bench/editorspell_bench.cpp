@@ -182,7 +182,8 @@ void BM_LiveSpellingPerKeystroke30MB(benchmark::State& state) {
     });
     state.counters["squiggles"] = static_cast<double>(squiggles);
 }
-BENCHMARK(BM_LiveSpellingPerKeystroke30MB)->Unit(benchmark::kMicrosecond);
+// A fixed count: each keystroke and its undo outside the timing take the edit layer about 0.1 s on this page.
+BENCHMARK(BM_LiveSpellingPerKeystroke30MB)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 /// Baseline: the plain way, every visible line scanned and every word asked and underlined again.
 void BM_VisibleLinesWithoutCaches30MB(benchmark::State& state) {
@@ -206,7 +207,7 @@ void BM_VisibleLinesWithoutCaches30MB(benchmark::State& state) {
     });
     state.counters["squiggles"] = static_cast<double>(squiggles);
 }
-BENCHMARK(BM_VisibleLinesWithoutCaches30MB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibleLinesWithoutCaches30MB)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 }  // namespace
 
