@@ -130,6 +130,7 @@ void TZOLQEForm::useSpellChecker(std::shared_ptr<SpellChecker> checker) {
     // The handler runs on the announcing thread; the window is touched on the main thread only.
     QPointer<TZOLQEForm> self(this);
     AddictSpell->setConfigurationChangedHandler([self] {
+        if (!qApp) return;
         QMetaObject::invokeMethod(
             qApp,
             [self] {
