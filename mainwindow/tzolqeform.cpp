@@ -13,6 +13,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/spell/livespelling.h"
 #include "platform/spell/spellchecker.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
@@ -315,6 +316,7 @@ void TZOLQEForm::constructFromSettings() {
     buildDocumentStrips();
 
     configureSpellChecker();
+    buildSpellItems();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
@@ -398,6 +400,7 @@ TZOLQEForm::~TZOLQEForm() {
     }
     editViewWindowHooks() = EditViewWindowHooks{};
     quietenForTeardown();
+    if (AddictSpell) AddictSpell->setConfigurationChangedHandler({});
     if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
     clearEditorEncodings();
     clearFolderMenuItems(ui->FileOpenFromRecentFolder);
@@ -916,7 +919,8 @@ void TZOLQEForm::freePendingEditDocuments() {
 }
 
 void TZOLQEForm::quietenForTeardown() {
-    for (ZolTimer* timer : {ui->Timer1, ui->FiveMinuteTimer, ui->JumpRepeatTimer, ui->DynamicHelpTimer})
+    for (ZolTimer* timer :
+         {ui->Timer1, ui->FiveMinuteTimer, ui->JumpRepeatTimer, ui->DynamicHelpTimer, ui->LiveSpellTimer})
         if (timer) timer->setEnabled(false);
     // The views leave their documents now, while both still exist, and call nothing of the window any more.
     for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2, ui->LMDStructureEdit, ui->LMDStructureEdit2,
@@ -973,17 +977,17 @@ void TZOLQEForm::configureSpellChecker() {
     const std::u16string program =
         prg ? std::u16string(prg->globalConfig.programFolder.view()) : std::u16string(programFolder());
     const SpellSetup setup = spellCheckerSetup(own, program, loginName());
-    AddictSpell = std::make_shared<SpellChecker>(setup.folders);
+    auto checker = std::make_shared<SpellChecker>(setup.folders);
     // The configuration lives in the user's registry store ("Spelling" below the program's settings key); a
     // run that stored none starts on the mapped dictionaries and the user's own word file.
-    AddictSpell->loadConfiguration();
-    if (AddictSpell->configuration() == SpellChecker::defaultConfiguration()) {
-        SpellChecker::Configuration configuration = AddictSpell->configuration();
+    checker->loadConfiguration();
+    if (checker->configuration() == SpellChecker::defaultConfiguration()) {
+        SpellChecker::Configuration configuration = checker->configuration();
         configuration.mainDictionaries = setup.dictionaries;
         if (!own.empty()) configuration.userWordFile = setup.userWordFile;
-        AddictSpell->setConfiguration(configuration);
+        checker->setConfiguration(configuration);
     }
-    setEngineSpellChecker(AddictSpell);
+    useSpellChecker(std::move(checker));
 }
 
 void TZOLQEForm::readSearchDialogOptions(const StrStoreExW& stored) {

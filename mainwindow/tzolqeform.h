@@ -63,6 +63,8 @@ class QToolBar;
 class ResultsViewEvents;
 class QToolButton;
 class ReportListView;
+class LiveSpelling;
+class SpellCheckSession;
 class SpellChecker;
 class Splitter;
 class StatusLabel;
@@ -1124,8 +1126,6 @@ protected:
     virtual void NavigateBrowser(std::uint32_t flags) { (void)flags; }
     virtual void WBBackBtnClick() {}
     virtual void WBForwardBtnClick() {}
-    /// TODO(spell check): whether the spell-check target view can be checked.
-    virtual bool canSpellCheckView() const { return false; }
     /// TODO(update check): the quick update check and whether an automatic one may run.
     virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
     virtual bool CanAutoCheckForUpdates() const { return false; }
@@ -1141,8 +1141,9 @@ protected:
     /// Builds the New from Template submenu once (until Refresh): "Blank Document", the current user's templates,
     /// the all-users templates, the all-users "More" templates in a submenu, "Refresh" and "Quick Help".
     virtual void buildNewDocumentMenu();
-    /// Live spelling on or off by Flags3 0x80. TODO(spell check): the checker's live spelling comes with it.
-    virtual void updateLiveSpelling() {}
+    /// Live spelling on or off by Flags3 0x80: the checker's option follows the flag, and the squiggles are
+    /// drawn again (on) or taken away (off).
+    virtual void updateLiveSpelling();
     /// The browser pane follows the settings (kApplyViews: without navigating).
     /// TODO(browser pane): comes with the browser preview.
     virtual void updateWebBrowser(std::uint32_t flags) { (void)flags; }
@@ -1438,6 +1439,78 @@ private:
     /// the strips, page controls, lists and trees silenced.
     void quietenForTeardown();
     void configureSpellChecker();
+
+public:
+    // ---- spell check ----
+    /// Makes checker the window's and the engine's spell checker and listens to its configuration changes.
+    void useSpellChecker(std::shared_ptr<SpellChecker> checker);
+    /// Mode bits of KXSpellCheckInForm.
+    static constexpr std::uint32_t kSpellOneEditor = 0x1;
+    static constexpr std::uint32_t kSpellAllDocuments = 0x2;
+    static constexpr std::uint32_t kSpellNoEndMessage = 0x4;
+    static constexpr std::uint32_t kSpellSelection = 0x8;
+    /// Results of KXSpellCheckInForm.
+    static constexpr int kSpellDone = 0;
+    static constexpr int kSpellClosing = 2;
+    static constexpr int kSpellNoStrip = -3;
+    static constexpr int kSpellNoEditor = -4;
+    /// Flags of getSpellTargetView and canSpellCheckView.
+    static constexpr std::uint32_t kSpellFocusedView = 0x1;  ///< the focused view may stand in; test the state
+    static constexpr std::uint32_t kSpellChosenView = 0x2;   ///< canSpellCheckView: the view getSpellTargetView picks
+    /// State bits of canSpellCheckView.
+    static constexpr std::uint32_t kSpellStateBlank = 0x1;
+    static constexpr std::uint32_t kSpellStateReadOnly = 0x2;
+    /// Milliseconds live spelling waits after the last edit or scroll.
+    static constexpr int kLiveSpellingDelay = 250;
+
+    /// Spell checks by mode (kSpell... bits): every document of the current strip, one editor, or its
+    /// selection; modally, with the spelling dialog. The two-leading-capitals option is off for the call.
+    int KXSpellCheckInForm(QObject* sender, std::uint32_t mode);
+    /// With kSpellFocusedView: the focused edit view when it is another than ActiveEditView and writable (a
+    /// scratch pad, the message view), else ActiveEditView. Without it null.
+    EditView* getSpellTargetView(std::uint32_t flags);
+    /// Whether view (with kSpellChosenView: getSpellTargetView's) can be checked; state gets kSpellState... bits.
+    /// With kSpellFocusedView true only for a view with a document and no state bit.
+    bool canSpellCheckView(EditView* view, std::uint32_t flags, std::uint32_t* state = nullptr);
+    void ToolsSpellCheckClick();
+    void ToolsSpellCheckAllClick();
+    void EditorPopupSpellCheckClick();
+    /// The spelling options through the engine (its 31000 reaches the checker's set-up dialog); Flags3 0x80 and
+    /// the checker's live-spelling option are kept equal around it.
+    void OptionsSpellCheckerClick();
+    void OptionsLiveSpellClick();
+    /// A check ended: the configuration and the user's words are stored.
+    void AddictSpellCompleteCheck();
+    /// The check's language strings: the end-of-check text says whether the check was cancelled.
+    void spellCheckGetString(int id, bool cancelled, std::u16string& text);
+    /// Ends the running check (if any) at its next word, as a cancel does.
+    void stopSpellCheck();
+    bool spellCheckRunning() const noexcept { return RunningSpellCheck != nullptr; }
+    /// The checker announced a new configuration: live spelling and the menus follow it.
+    void spellingConfigurationChanged();
+    /// The live-spelling timer: the squiggles of the visible lines of ActiveEditView.
+    void refreshLiveSpelling();
+    /// Restarts the live-spelling timer when the active view's text or scroll position changed since the last
+    /// refresh (called when idle).
+    void scheduleLiveSpelling();
+
+private:
+    void buildSpellItems();
+    int spellCheckAllDocuments(QObject* sender, std::uint32_t mode);
+    bool liveSpellingOn() const;
+    /// The running check, borrowed for stopSpellCheck; null when none runs.
+    SpellCheckSession* RunningSpellCheck = nullptr;
+    bool SpellCheckCancelled = false;
+    std::unique_ptr<LiveSpelling> LiveSpeller;
+    /// What the last live-spelling refresh saw: the view, its document, the text revision, the first line.
+    struct LiveSpellingView {
+        const EditView* view = nullptr;
+        const EditDocument* document = nullptr;
+        std::uint64_t revision = 0;
+        std::int32_t firstLine = -1;
+        std::int32_t lastLine = -1;
+        bool operator==(const LiveSpellingView&) const = default;
+    } LiveSpellingSeen;
     bool lineColoursWanted() const;
     void colourMessageLines(EditView& view, EditDocument& document);
     std::uint64_t statusTickCount() const;

@@ -112,6 +112,7 @@ constexpr HintEntry kHints[] = {
     copiedHint("TidyWithDialogBtn", "ToolsTidy"),
     copiedHint("TidyBtn", "ToolsTidy"),
     copiedHint("TidyNoDialogBtn", "ToolsTidyNoDialog"),
+    fixedHint("EditorPopupSpellCheck", u"Spell check selected text."),
     copiedHint("SpellCheckBigBtn", "ToolsSpellCheck"),
     copiedHint("SpellCheckBtnItem", "ToolsSpellCheck"),
     copiedHint("SpellCheckSmallBtn", "ToolsSpellCheck"),

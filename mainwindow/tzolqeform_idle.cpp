@@ -152,6 +152,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         if (queuedCommands(*state) < queued) return;
     }
     updateCommandStates();
+    scheduleLiveSpelling();
     if (!idleRandom) idleRandom = defaultIdleRandom;
     if (idleRandom(100) == 0) {
         // TODO(update check): a finished quick-update client is freed here with its receive stream.
@@ -206,7 +207,7 @@ void TZOLQEForm::updateCommandStates() {
     facts.shiftDown = isShiftDown();
     facts.clipboardHasText = ClipboardHasText;
     facts.pasteNoticeCount = PasteNoticeCount;
-    facts.spellCheckable = canSpellCheckView();
+    facts.spellCheckable = canSpellCheckView(nullptr, kSpellChosenView);
     if (facts.current) {
         facts.canUndo = view->isUndoAvailable() || (document && document->undoCopy);
         facts.canRedo = view->isRedoAvailable() || (document && document->redoCopy);
@@ -219,8 +220,10 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(printing, spell check, tidy, browser pane): Print, Tidy, spelling and the browser's Stop take on.print,
-    // on.spellCheck and on.browserStop when they are built.
+    // TODO(printing, tidy, browser pane): Print, Tidy and the browser's Stop take on.print and on.browserStop
+    // when they are built.
+    for (QAction* spelling : {ui->ToolsSpellCheck, ui->SpellCheckBigBtn, ui->SpellCheckBtnItem, ui->SpellCheckSmallBtn})
+        enable(spelling, on.spellCheck);
     enable(ui->SearchFind, on.find);
     enable(ui->SearchFindBtn, on.find);
     enable(ui->SearchFindAgain, on.find);

@@ -424,8 +424,24 @@ class ZolTimer;
     X(ImageList, ResultsWindowMessageImages24x24)                                                                  \
     X(ImageList, V11EditorIcons32x32)
 
+#define ZOL_FORM_SPELLING(X)                                                                                       \
+    X(QMenu, ToolsMenu)                                                                                            \
+    X(QMenu, OptionsMenu)                                                                                          \
+    X(QAction, ToolsSpellCheck)                                                                                    \
+    X(QAction, ToolsSpellCheckAll)                                                                                 \
+    X(QAction, SpellCheckBigBtn)                                                                                   \
+    X(QAction, SpellCheckBtnItem)                                                                                  \
+    X(QAction, SpellCheckSmallBtn)                                                                                 \
+    X(QAction, SpellCheckAllBtnItem)                                                                               \
+    X(QAction, EditorPopupSpellCheck)                                                                              \
+    X(QAction, OptionsSpellChecker)                                                                                \
+    X(QAction, SpellingOptions)                                                                                    \
+    X(QAction, OptionsLiveSpell)                                                                                   \
+    X(ZolTimer, LiveSpellTimer)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_SPELLING(X)                                                                                           \
     ZOL_FORM_TAGS_MENU(X)                                                                                          \
     ZOL_FORM_STATUS_BAR(X)                                                                                         \
     ZOL_FORM_EDITOR_AREA(X)                                                                                        \

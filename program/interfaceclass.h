@@ -81,6 +81,7 @@ public:
     static constexpr std::uint32_t kFlags3LinksContentType = 0x8;       ///< the Links list's Content-Type column
     static constexpr std::uint32_t kFlags3MessageWindow = 0x20;
     static constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;       ///< the password list is not kept at exit
+    static constexpr std::uint32_t kFlags3LiveSpelling = 0x80;          ///< misspellings underlined while typing
     static constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
     static constexpr std::uint32_t kFlags3BeginnerMode = 0x800;         ///< errors and warnings only
     static constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;

@@ -35,6 +35,7 @@ constexpr int kFlashMarker = 20;
 constexpr int kClassTextIndicator = 8;   // INDIC_CONTAINER and up belong to the application
 constexpr int kFlashTextIndicator = 9;
 constexpr int kHighlightIndicator = 10;
+constexpr int kSpellingIndicator = 11;
 constexpr int kIndicatorValueFore = 1;   // SC_INDICFLAG_VALUEFORE: the indicator's value is the text colour
 // The worker reports what is about to be inserted or deleted: that is what moves markers and the highlight range.
 // Not the reports made after the change: the editor component answers each of those by counting the characters
@@ -567,6 +568,39 @@ void EditDocument::applyStyles(QsciScintilla& editor) const {
     editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(kHighlightIndicator),
                          static_cast<long>(QsciScintillaBase::INDIC_STRAIGHTBOX));
     editor.SendScintilla(QsciScintillaBase::SCI_INDICSETALPHA, static_cast<unsigned long>(kHighlightIndicator), 80L);
+    editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(kSpellingIndicator),
+                         static_cast<long>(QsciScintillaBase::INDIC_SQUIGGLE));
+    editor.SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, static_cast<unsigned long>(kSpellingIndicator),
+                         0x0000FFL);  // red, as 0x00BBGGRR
+}
+
+void EditDocument::setSpellingErrors(std::int32_t line,
+                                     const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) {
+    if (line < 0 || line >= lineCount()) return;
+    const std::int32_t start = lineStart(line);
+    const std::int32_t length = lineLength(line);
+    const std::int64_t startByte = bytePosition(start);
+    send(QsciScintillaBase::SCI_SETINDICATORCURRENT, kSpellingIndicator);
+    send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<std::uintptr_t>(startByte),
+         static_cast<std::intptr_t>(bytePosition(start + length) - startByte));
+    for (const auto& [offset, count] : ranges) {
+        if (offset < 0 || count <= 0 || offset >= length) continue;
+        const std::int64_t from = bytePosition(start + offset);
+        const std::int64_t to = bytePosition(start + std::min(length, offset + count));
+        send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<std::uintptr_t>(from),
+             static_cast<std::intptr_t>(to - from));
+    }
+}
+
+bool EditDocument::hasSpellingError(std::int32_t offset) const {
+    if (offset < 0 || offset >= charCount()) return false;
+    return send(QsciScintillaBase::SCI_INDICATORVALUEAT, kSpellingIndicator,
+                static_cast<std::intptr_t>(bytePosition(offset))) != 0;
+}
+
+void EditDocument::clearSpellingErrors() {
+    send(QsciScintillaBase::SCI_SETINDICATORCURRENT, kSpellingIndicator);
+    send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0, send(QsciScintillaBase::SCI_GETLENGTH));
 }
 
 bool EditDocument::defineLineClass(int lineClass, std::uint32_t background, std::uint32_t textColor) {

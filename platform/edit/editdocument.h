@@ -164,6 +164,15 @@ public:
     std::int32_t highlightOffset() const;
     std::int32_t highlightLength() const;
 
+    // ---- spelling squiggles ----
+    /// Underlines the misspellings of line with a red squiggle: ranges are (UTF-16 offset within the line,
+    /// length); the rest of the line loses its squiggles. Lines outside the document are left alone.
+    void setSpellingErrors(std::int32_t line, const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges);
+    /// Whether the squiggle covers offset (UTF-16, into the document).
+    bool hasSpellingError(std::int32_t offset) const;
+    /// Takes every squiggle away.
+    void clearSpellingErrors();
+
     // ---- updates ----
     /// Holds painting of every view showing the document until the matching endUpdate. Nested.
     void beginUpdate();

@@ -315,6 +315,15 @@ void EditView::ensureOffsetVisible(std::int32_t offset) {
     SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(document_->lineFromOffset(offset)));
 }
 
+std::pair<std::int32_t, std::int32_t> EditView::visibleDocumentLines() const {
+    const long firstDisplay = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = SendScintilla(SCI_LINESONSCREEN);
+    const long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstDisplay));
+    const long last = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstDisplay + onScreen));
+    const long lastLine = std::max(0L, SendScintilla(SCI_GETLINECOUNT) - 1);
+    return {static_cast<std::int32_t>(std::min(first, lastLine)), static_cast<std::int32_t>(std::min(last, lastLine))};
+}
+
 std::int32_t EditView::screenLineOfOffset(std::int32_t offset) const {
     if (!document_) return 0;
     const auto byte = static_cast<unsigned long>(document_->bytePosition(offset));

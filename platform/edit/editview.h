@@ -131,6 +131,8 @@ public:
     std::u16string indentationText(long column) const;
     /// Keep-blanks alone, leaving the other behaviour settings as they are.
     void setKeepTrailingBlanks(bool keep) noexcept { viewSettings_.keepTrailingBlanks = keep; }
+    /// The first and last document lines shown in the window (folded and wrapped lines counted as shown).
+    std::pair<std::int32_t, std::int32_t> visibleDocumentLines() const;
     /// Makes the line of offset visible (unfolds it).
     void ensureOffsetVisible(std::int32_t offset);
 

@@ -71,6 +71,29 @@ std::optional<std::string> toDictionaryEncoding(std::u16string_view word, const 
     return out;
 }
 
+// text from the dictionary's encoding; empty when it cannot be converted.
+std::u16string fromDictionaryEncoding(const std::string& text, const std::string& encoding) {
+    if (encoding == "UTF-8" || encoding == "utf-8") return utf8ToUtf16(text);
+    iconv_t converter = iconv_open("UTF-16LE", iconvEncodingName(encoding).c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string source = text;
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = source.data();
+    std::size_t inLeft = source.size();
+    char* outPointer = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1)) return {};
+    out.resize(out.size() - outLeft);
+    std::u16string converted;
+    converted.reserve(out.size() / 2);
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+        converted.push_back(static_cast<char16_t>(static_cast<unsigned char>(out[i]) |
+                                                  (static_cast<unsigned char>(out[i + 1]) << 8)));
+    return converted;
+}
+
 bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -158,6 +181,7 @@ bool SpellChecker::loadConfiguration() {
             registry.readString(u"MainDictionaries", names, 0);
             registry.readUnsigned(u"IgnoreOptions", loaded.ignoreOptions, 0);
             registry.readString(u"UserWordFile", wordFile, 0);
+            registry.readUnsigned(u"SpellOptions", loaded.spellOptions, 0);
             loaded.mainDictionaries = splitNames(names.view());
             loaded.userWordFile = wordFile.toU16String();
         }
@@ -177,7 +201,8 @@ bool SpellChecker::saveConfiguration() const {
         if (!registry.openKey(key.c_str(), /*canCreate=*/true)) return false;
         return registry.writeStringValue(u"MainDictionaries", joinNames(saved.mainDictionaries)) &&
                registry.writeInteger(u"IgnoreOptions", static_cast<std::int32_t>(saved.ignoreOptions)) &&
-               registry.writeStringValue(u"UserWordFile", saved.userWordFile);
+               registry.writeStringValue(u"UserWordFile", saved.userWordFile) &&
+               registry.writeInteger(u"SpellOptions", static_cast<std::int32_t>(saved.spellOptions));
     } catch (const std::exception&) {
         return false;
     }
@@ -286,6 +311,68 @@ bool SpellChecker::isWordAcceptable(std::u16string_view word) {
         if (encoded && dictionary->spell(*encoded)) return true;
     }
     return false;
+}
+
+bool SpellChecker::isWordCorrect(std::u16string_view word) {
+    if (word.empty()) return true;
+    const bool twoCapitals = word.size() > 2 && isCharUpper(word[0]) && isCharUpper(word[1]) &&
+                             std::any_of(word.begin() + 2, word.end(), isCharLower);
+    if (twoCapitals) {
+        if (spellOptions() & kSpellTwoCapitalsAreErrors) return isUserWord(word);
+        std::u16string lowered(word);
+        lowered[1] = charToLower(lowered[1]);
+        return isWordAcceptable(lowered) || isWordAcceptable(word) || isIgnoredAfterCheck(word);
+    }
+    return isWordAcceptable(word) || isIgnoredAfterCheck(word);
+}
+
+std::vector<std::u16string> SpellChecker::suggestions(std::u16string_view word, std::size_t limit) {
+    std::vector<std::u16string> found;
+    if (word.empty()) return found;
+    std::lock_guard lock(mutex_);
+    if (!dictionariesCurrent_) loadDictionariesLocked();
+    for (const std::unique_ptr<Hunspell>& dictionary : dictionaries_) {
+        const std::string encoding = dictionary->get_dict_encoding();
+        const std::optional<std::string> encoded = toDictionaryEncoding(word, encoding);
+        if (!encoded) continue;
+        for (const std::string& each : dictionary->suggest(*encoded)) {
+            std::u16string text = fromDictionaryEncoding(each, encoding);
+            if (text.empty() || std::find(found.begin(), found.end(), text) != found.end()) continue;
+            found.push_back(std::move(text));
+            if (found.size() >= limit) return found;
+        }
+        if (!found.empty()) break;
+    }
+    return found;
+}
+
+bool SpellChecker::hasLoadedDictionary() {
+    std::lock_guard lock(mutex_);
+    if (!dictionariesCurrent_) loadDictionariesLocked();
+    return !dictionaries_.empty();
+}
+
+std::u16string SpellChecker::inWordCharacters() {
+    std::u16string characters = u"'\u2019";
+    std::lock_guard lock(mutex_);
+    if (!dictionariesCurrent_) loadDictionariesLocked();
+    for (const std::unique_ptr<Hunspell>& dictionary : dictionaries_) {
+        for (char16_t c : fromDictionaryEncoding(dictionary->get_wordchars_cpp(), dictionary->get_dict_encoding())) {
+            if (isCharAlpha(c) || charHasType(c, kCharTypeDigit) != 0 || isHtmlSpace(c)) continue;
+            if (characters.find(c) == std::u16string::npos) characters.push_back(c);
+        }
+    }
+    return characters;
+}
+
+std::uint32_t SpellChecker::spellOptions() const {
+    std::lock_guard lock(mutex_);
+    return configuration_.spellOptions;
+}
+
+void SpellChecker::setSpellOptions(std::uint32_t options) {
+    std::lock_guard lock(mutex_);
+    configuration_.spellOptions = options;
 }
 
 bool SpellChecker::isIgnoredAfterCheck(std::u16string_view word) const {

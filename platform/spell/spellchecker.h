@@ -33,6 +33,12 @@ public:
     static constexpr std::uint32_t kDefaultIgnoreOptions =
         kIgnoreWordsWithDigits | kIgnoreAllCaps | kIgnoreInternetAddresses;
 
+    // Bits of Configuration::spellOptions: how the editor's checks and live spelling behave.
+    static constexpr std::uint32_t kSpellLiveSpelling = 0x1;          ///< misspellings underlined while typing
+    static constexpr std::uint32_t kSpellTwoCapitalsAreErrors = 0x400; ///< "HEllo" is an error, not "Hello"
+    static constexpr std::uint32_t kSpellSkipMarkup = 0x800;          ///< tags and entities are not checked
+    static constexpr std::uint32_t kDefaultSpellOptions = kSpellSkipMarkup;
+
     /// Where the configuration is kept: below the program's settings key in the user's registry.
     static constexpr const char16_t* kRegistrySubkey = u"Spelling";
 
@@ -40,6 +46,7 @@ public:
         std::vector<std::u16string> mainDictionaries;  ///< in order, without repeats
         std::uint32_t ignoreOptions = kDefaultIgnoreOptions;
         std::u16string userWordFile;  ///< the user's word file; empty: no user words
+        std::uint32_t spellOptions = kDefaultSpellOptions;
         bool operator==(const Configuration&) const = default;
     };
 
@@ -96,6 +103,21 @@ public:
     /// The pre-check ignore test of the word parser: with kIgnoreInternetAddresses, the length of the internet
     /// address that starts at position of text (up to the next white space), else 0.
     std::size_t preCheckIgnoreLength(std::u16string_view text, std::size_t position) const;
+
+    /// The editor's word test: false when word is misspelled. A word acceptable to a dictionary, or passed over
+    /// by the ignore options, is correct. With kSpellTwoCapitalsAreErrors a word that starts with two capitals
+    /// and goes on in lower case ("HEllo") is an error; without it, it is tested as "Hello".
+    bool isWordCorrect(std::u16string_view word);
+    /// Up to limit corrections for word from the first dictionary that has any (none without dictionaries).
+    std::vector<std::u16string> suggestions(std::u16string_view word, std::size_t limit = 12);
+    /// Whether at least one main dictionary could be loaded (the check needs one).
+    bool hasLoadedDictionary();
+    /// The characters that stay inside a word between two letters: the apostrophes, and the hyphen or other
+    /// word characters a loaded dictionary declares (its WORDCHARS) that are not letters or digits.
+    std::u16string inWordCharacters();
+    /// The spell options alone.
+    std::uint32_t spellOptions() const;
+    void setSpellOptions(std::uint32_t options);
 
     // The user's words.
     bool isUserWord(std::u16string_view word) const;

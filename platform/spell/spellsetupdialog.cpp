@@ -56,6 +56,18 @@ SpellSetupDialog::SpellSetupDialog(const SpellChecker::Configuration& current,
     ignoreAddresses_ = addOptionBox(*layout, kAddressesBoxName, QStringLiteral("Ignore &internet addresses"),
                                     options & SpellChecker::kIgnoreInternetAddresses);
 
+    const std::uint32_t spelling = current.spellOptions;
+    liveSpelling_ = addOptionBox(*layout, kLiveSpellingBoxName, QStringLiteral("&Live spelling"),
+                                 spelling & SpellChecker::kSpellLiveSpelling);
+    twoCapitals_ = addOptionBox(*layout, kTwoCapitalsBoxName,
+                                QStringLiteral("Words with &two leading capitals are errors"),
+                                spelling & SpellChecker::kSpellTwoCapitalsAreErrors);
+    skipMarkup_ = addOptionBox(*layout, kSkipMarkupBoxName, QStringLiteral("Skip &markup (tags and entities)"),
+                               spelling & SpellChecker::kSpellSkipMarkup);
+    // Bits this dialog does not show pass through unchanged.
+    otherSpellOptions_ = spelling & ~(SpellChecker::kSpellLiveSpelling | SpellChecker::kSpellTwoCapitalsAreErrors |
+                                      SpellChecker::kSpellSkipMarkup);
+
     auto* form = new QFormLayout;
     userWordFile_ = new QLineEdit(toQString(current.userWordFile));
     userWordFile_->setObjectName(QString::fromLatin1(kUserWordFileName));
@@ -78,5 +90,8 @@ SpellChecker::Configuration SpellSetupDialog::chosenConfiguration() const {
                            (ignoreAllCaps_->isChecked() ? SpellChecker::kIgnoreAllCaps : 0) |
                            (ignoreAddresses_->isChecked() ? SpellChecker::kIgnoreInternetAddresses : 0);
     chosen.userWordFile = fromQString(userWordFile_->text());
+    chosen.spellOptions = otherSpellOptions_ | (liveSpelling_->isChecked() ? SpellChecker::kSpellLiveSpelling : 0) |
+                          (twoCapitals_->isChecked() ? SpellChecker::kSpellTwoCapitalsAreErrors : 0) |
+                          (skipMarkup_->isChecked() ? SpellChecker::kSpellSkipMarkup : 0);
     return chosen;
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     static constexpr const char* kAllCapsBoxName = "ignoreAllCapsBox";
     static constexpr const char* kAddressesBoxName = "ignoreAddressesBox";
     static constexpr const char* kUserWordFileName = "userWordFileEdit";
+    static constexpr const char* kLiveSpellingBoxName = "liveSpellingBox";
+    static constexpr const char* kTwoCapitalsBoxName = "twoCapitalsBox";
+    static constexpr const char* kSkipMarkupBoxName = "skipMarkupBox";
 
     /// Shows current: its main dictionaries first, in order and checked, then the other available ones
     /// unchecked (a main dictionary that is not installed is listed all the same).
@@ -37,4 +41,8 @@ private:
     QCheckBox* ignoreAllCaps_ = nullptr;
     QCheckBox* ignoreAddresses_ = nullptr;
     QLineEdit* userWordFile_ = nullptr;
+    QCheckBox* liveSpelling_ = nullptr;
+    QCheckBox* twoCapitals_ = nullptr;
+    QCheckBox* skipMarkup_ = nullptr;
+    std::uint32_t otherSpellOptions_ = 0;
 };

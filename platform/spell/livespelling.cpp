@@ -1,0 +1,48 @@
+// livespelling.cpp - LiveSpelling, the misspellings of an editor's visible lines.
+#include "platform/spell/livespelling.h"
+
+#include "platform/spell/spellchecker.h"
+#include "platform/spell/spellchecksession.h"
+
+#include <iterator>
+#include <utility>
+
+LiveSpelling::LiveSpelling(std::shared_ptr<SpellChecker> checker) : checker_(std::move(checker)) {}
+
+void LiveSpelling::clear() {
+    lines_.clear();
+    verdicts_.clear();
+    scanner_.reset();
+}
+
+void LiveSpelling::forgetLinesFrom(std::int32_t line) {
+    for (auto it = lines_.begin(); it != lines_.end();) it = it->first >= line ? lines_.erase(it) : std::next(it);
+}
+
+bool LiveSpelling::isMisspelled(std::u16string_view word) {
+    if (verdicts_.size() >= kMaxCachedWords) verdicts_.clear();
+    const auto [it, added] = verdicts_.try_emplace(std::u16string(word), false);
+    if (added) it->second = !checker_->isWordCorrect(word);
+    return it->second;
+}
+
+const std::vector<LiveSpelling::Range>& LiveSpelling::lineMisspellings(std::int32_t line, std::u16string_view text,
+                                                                      bool* changed) {
+    if (changed) *changed = false;
+    if (const auto found = lines_.find(line); found != lines_.end() && found->second.text == text)
+        return found->second.misspellings;
+    if (lines_.size() >= kMaxCachedLines) lines_.clear();
+    if (!scanner_) scanner_ = std::make_unique<SpellTextScanner>(makeSpellTextScanner(*checker_));
+    std::vector<Range> misspellings;
+    scanner_->scan(text, 0, text.size(), [&](const SpellTextScanner::Word& word) {
+        if (isMisspelled(text.substr(word.offset, word.length)))
+            misspellings.emplace_back(static_cast<std::int32_t>(word.offset), static_cast<std::int32_t>(word.length));
+        return true;
+    });
+    LineEntry& entry = lines_[line];
+    // A rescanned line is always reported: after lines moved, the squiggles drawn there belong to other text.
+    if (changed) *changed = true;
+    entry.text = std::u16string(text);
+    entry.misspellings = std::move(misspellings);
+    return entry.misspellings;
+}
