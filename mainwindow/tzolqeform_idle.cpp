@@ -219,8 +219,9 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(printing, spell check, tidy, browser pane): Print, Tidy, spelling and the browser's Stop take on.print,
-    // on.spellCheck and on.browserStop when they are built.
+    // TODO(printing, spell check, tidy): Print, Tidy and spelling take on.print and on.spellCheck when they are
+    // built.
+    if (on.browserStop) enable(ui->WBStopBtn, *on.browserStop);
     enable(ui->SearchFind, on.find);
     enable(ui->SearchFindBtn, on.find);
     enable(ui->SearchFindAgain, on.find);
@@ -485,7 +486,7 @@ void TZOLQEForm::postShowStartup() {
     const std::uint32_t flags = state->runFlags.load();
     if (settings && (settings->Flags40 & interfaceclass::kFlags40WebBrowser) && !(flags & volatileclass::kRunQuiet)) {
         showStatusMessage(u"Navigating to location with web browser...", 0);
-        NavigateBrowser(0x40);
+        NavigateBrowser(u"", kNavByMode);
     }
     if (flags & volatileclass::kRunMinimised) showMinimized();
 }
