@@ -189,6 +189,14 @@ public:
     static constexpr std::uint32_t kSourceTabFindOnly = 0x2;
     static constexpr std::uint32_t kSourceTabKeepPage = 0x40;
 
+    /// The browser control and its state; virtual so that tests can stand in for them.
+    virtual bool browserExists() const { return WebBrowser != nullptr; }
+    virtual bool browserBusy() const;
+    /// The show bit is set and the pane is visible.
+    virtual bool isWebBrowserShown() const;
+    /// Back and Forward: documents in preview mode, the browser's history otherwise.
+    virtual void WBBackBtnClick();
+    virtual void WBForwardBtnClick();
     /// Makes the control when there is none; false (with the error box) when it cannot be made.
     bool createWebBrowser();
     /// Shows or hides the pane by the show bit; kNoNavigateOnShow: showing does not navigate.
@@ -1223,14 +1231,6 @@ protected:
     virtual void applyDynamicHelp() {}
     virtual void openDynamicHelpPage() {}
     virtual void openAskQuestionPage() {}
-    /// The browser control and its state; virtual so that tests can stand in for them.
-    virtual bool browserExists() const { return WebBrowser != nullptr; }
-    virtual bool browserBusy() const;
-    /// The show bit is set and the pane is visible.
-    virtual bool isWebBrowserShown() const;
-    /// Back and Forward: documents in preview mode, the browser's history otherwise.
-    virtual void WBBackBtnClick();
-    virtual void WBForwardBtnClick();
     /// TODO(spell check): whether the spell-check target view can be checked.
     virtual bool canSpellCheckView() const { return false; }
     /// TODO(update check): the quick update check and whether an automatic one may run.
