@@ -656,9 +656,15 @@ void TZOLQEForm::buildViewItems() {
     connect(ui->ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
     connect(ui->ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
     // Until then a click changes no setting, so the button goes back to the state of its setting.
-    for (QAction* button :
-         {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn, ui->ViewBrowserBtn, ui->ViewWebBrowser})
+    for (QAction* button : {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
+    ui->ViewWebBrowser->setShortcut(QKeySequence(Qt::Key_F8));
+    ui->ViewBrowserBtn->setToolTip(QStringLiteral("Show/Hide Web Browser (F8)"));
+    for (QAction* item : {ui->ViewBrowserBtn, ui->ViewWebBrowser})
+        connect(item, &QAction::triggered, this, [this] {
+            ViewWebBrowserClick();
+            updateToolbarButtons();
+        });
 
     buildTagsMenu();
     // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
@@ -853,6 +859,8 @@ void TZOLQEForm::buildDockablePanels() {
     ui->WBRefreshBtn = ui->WBToolbar->addAction(QStringLiteral("Refresh"));
     ui->WBToolbar->addWidget(ui->WBOpenCombo);
     ui->WBToolbar->addWidget(ui->WBGoButton);
+    ui->ViewWBSourceBtn = ui->WBToolbar->addAction(QStringLiteral("WB Source"));
+    ui->ViewWBSourceBtn->setToolTip(QStringLiteral("Goto Web Browser Source Tab in Editor"));
     ui->WBStatusBar = new QStatusBar;
     ui->WBMainPanel = new Panel;
     browser->addChild(ui->WBToolbar);
@@ -863,6 +871,7 @@ void TZOLQEForm::buildDockablePanels() {
     connect(ui->WBStopBtn, &QAction::triggered, this, [this] { WBStopButtonClick(); });
     connect(ui->WBRefreshBtn, &QAction::triggered, this, [this] { WBRefreshBtnClick(); });
     connect(ui->WBGoButton, &QToolButton::clicked, this, [this] { WBGoButtonClick(); });
+    connect(ui->ViewWBSourceBtn, &QAction::triggered, this, [this] { ViewWBSourceBtnClick(); });
     // Enter in the address box goes as Go does; the box keeps its own history (filled from the settings).
     ui->WBOpenCombo->setInsertPolicy(QComboBox::NoInsert);
     connect(ui->WBOpenCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { WBGoButtonClick(); });

@@ -479,7 +479,9 @@ int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&)
     const volatileclass* state = runState();
     const StrStoreW path(state ? state->browserSourcePath.c_str() : u"");
     if (!WebBrowser->hasDocument()) return kCompleteNoDocument;
-    switch (path.isEmpty() ? BrowserControl::SaveResult::WriteFailed : WebBrowser->saveSource(std::u16string(path.view()))) {
+    const BrowserControl::SaveResult saved = path.isEmpty() ? BrowserControl::SaveResult::WriteFailed
+                                                            : WebBrowser->saveSource(std::u16string(path.view()));
+    switch (saved) {
     case BrowserControl::SaveResult::Saved:
         break;
     case BrowserControl::SaveResult::NoDocument:

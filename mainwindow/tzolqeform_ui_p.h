@@ -412,6 +412,7 @@ class ZolTimer;
     X(QAction, WBForwardBtn)                                                                                       \
     X(QAction, WBStopBtn)                                                                                          \
     X(QAction, WBRefreshBtn)                                                                                       \
+    X(QAction, ViewWBSourceBtn)                                                                                    \
     X(Panel, WBMainPanel)                                                                                          \
     X(QStatusBar, WBStatusBar)
 

@@ -301,7 +301,8 @@ TEST_F(BrowserPaneTest, BackAndForwardStepDocumentsInPreviewAndHistoryWhenBrowsi
 }
 
 TEST(BrowserKeys, ProgramKeysAndPageKeys) {
-    for (const int key : {int(Qt::Key_Backspace), int(Qt::Key_Tab), int(Qt::Key_F1), int(Qt::Key_F8), int(Qt::Key_F12)})
+    for (const int key :
+         {int(Qt::Key_Backspace), int(Qt::Key_Tab), int(Qt::Key_F1), int(Qt::Key_F8), int(Qt::Key_F12)})
         EXPECT_TRUE(browserKeyGoesToProgram(key)) << key;
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Left), int(Qt::Key_Down),
                           int(Qt::Key_A), int(Qt::Key_F13), int(Qt::Key_Escape)})

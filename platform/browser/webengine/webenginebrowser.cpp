@@ -7,7 +7,7 @@
 // opened and a page's window.close() asks the pane, which refuses it.
 #include "platform/browser/webengine/webenginebrowser.h"
 
-#include "platform/base/folders.h"
+#include "platform/base/fileurl.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -48,12 +48,14 @@ public:
 
 protected:
     bool mayShowDialog() { return !silent && ++dialogsThisLoad <= kDialogsPerPage; }
+    int showDialog(const QString& message, std::uint32_t type) {
+        return showMessageBox(QWebEngineView::forPage(this), fromQString(message).c_str(), kCaption, type);
+    }
     void javaScriptAlert(const QUrl&, const QString& message) override {
-        if (mayShowDialog()) showMessageBox(QWebEngineView::forPage(this), fromQString(message).c_str(), kCaption, kMbIconInformation);
+        if (mayShowDialog()) showDialog(message, kMbIconInformation);
     }
     bool javaScriptConfirm(const QUrl&, const QString& message) override {
-        return mayShowDialog() &&
-               showMessageBox(QWebEngineView::forPage(this), fromQString(message).c_str(), kCaption, kMbButtonsYesNo | kMbIconQuestion) == kIdYes;
+        return mayShowDialog() && showDialog(message, kMbButtonsYesNo | kMbIconQuestion) == kIdYes;
     }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -89,6 +91,7 @@ private:
     void watchChild(QObject* child);
 
     QPointer<QWebEngineView> view_;
+    const QObject* viewObject_;  // compared only: events may arrive while the view is being destroyed
     SilentAwarePage* page_ = nullptr;  // owned by view_
     Events events_;
     bool loading_ = false;
@@ -97,7 +100,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
 };
 
-WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView) {
+WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView), viewObject_(view_.data()) {
     page_ = new SilentAwarePage(view_);
     view_->setPage(page_);
     view_->installEventFilter(this);
@@ -132,7 +135,10 @@ WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView) {
 WebEngineBrowser::~WebEngineBrowser() { delete view_.data(); }
 
 void WebEngineBrowser::navigate(const std::u16string& address) {
-    const QUrl url(toQString(address));
+    // A local path (the preview copy) loads as its file URL.
+    std::u16string fileUrl;
+    const QUrl url = fileUrlFromPath(fileUrl, address) == FileUrlStatus::kConverted ? QUrl(toQString(fileUrl))
+                                                                                     : QUrl(toQString(address));
     // A javascript: address would run in the origin of the page shown; it is never loaded.
     if (url.scheme().compare(QStringLiteral("javascript"), Qt::CaseInsensitive) == 0) return;
     page_->load(url);
@@ -223,7 +229,7 @@ bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
         watchChild(static_cast<QChildEvent*>(event)->child());
         return false;
     }
-    if (watched == view_.data() || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    if (watched == viewObject_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!browserKeyGoesToProgram(key->key())) return false;

@@ -1,0 +1,93 @@
+// webenginebrowser_test.cpp - a smoke test of the browser control on the real engine: it loads a loopback page
+// whose script changes the document, saves the page's source and checks that it is the source as served, and
+// refuses a javascript: address. The engine starts only when ZOL_BROWSER_SMOKE is set (never in CI), and the
+// test is skipped when the engine cannot start. With ZOL_BROWSER_SHOTS set to a folder it saves pictures there.
+#include "platform/browser/browsercontrol.h"
+#include "platform/ui/qtstrings.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr const char* kServed =
+    "<!DOCTYPE html><html><head><title>Loopback page</title></head><body><p id=\"p\">as served</p>"
+    "<script>document.getElementById('p').textContent = 'changed by script';</script></body></html>";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void saveShot(QWidget& window, const char* name) {
+    if (const char* folder = std::getenv("ZOL_BROWSER_SHOTS")) {
+        // The page paints a moment after it completes.
+        const std::uint64_t start = getTickCount64();
+        while (getTickCount64() - start < 1500) waitForEvents(50);
+        window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/") + QString::fromLatin1(name));
+    }
+}
+
+TEST(WebEngineBrowser, LoadsSavesTheServedSourceAndRefusesScriptAddresses) {
+    if (!std::getenv("ZOL_BROWSER_SMOKE")) GTEST_SKIP() << "the browser engine starts only with ZOL_BROWSER_SMOKE";
+    LoopbackServer server;
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html; charset=utf-8"};
+    page.body = kServed;
+    server.route("/page.html", page);
+
+    std::unique_ptr<BrowserControl> browser = createBrowserControl();
+    if (!browser) GTEST_SKIP() << "the browser engine cannot start";
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(browser->widget());
+    window.show();
+    int completed = 0;
+    std::u16string title;
+    BrowserControl::Events events;
+    events.documentComplete = [&](const std::u16string&) { ++completed; };
+    events.titleChange = [&](const std::u16string& text) { title = text; };
+    browser->setEvents(events);
+
+    browser->navigate(fromQString(QString::fromStdString(server.url("/page.html"))));
+    if (!waitUntil([&] { return completed > 0; }, 60000)) GTEST_SKIP() << "the browser engine did not load a page";
+    EXPECT_FALSE(browser->isBusy());
+    EXPECT_EQ(browser->readyState(), BrowserState::kReadyComplete);
+    EXPECT_TRUE(browser->hasDocument());
+    EXPECT_EQ(title, u"Loopback page");
+    saveShot(window, "browser-loopback.png");
+
+    TempFolder folder;
+    const std::string path = folder.path().string() + "/~zol_WBSource";
+    ASSERT_EQ(browser->saveSource(fromQString(QString::fromStdString(path))), BrowserControl::SaveResult::Saved);
+    EXPECT_EQ(readFile(path), kServed) << "the page's source as served, not the document its script changed";
+
+    // A script address runs nothing and loads nothing.
+    const std::u16string before = browser->locationUrl();
+    browser->navigate(u"javascript:document.title='run'");
+    waitForEvents(500);
+    EXPECT_EQ(browser->locationUrl(), before);
+    EXPECT_EQ(title, u"Loopback page");
+
+    // A local page, given as a path.
+    const std::string local = folder.path().string() + "/local page.html";
+    std::ofstream(local) << "<html><head><title>Local</title></head><body><h1>Local preview</h1></body></html>";
+    completed = 0;
+    browser->navigate(fromQString(QString::fromStdString(local)));
+    ASSERT_TRUE(waitUntil([&] { return completed > 0; }, 30000));
+    EXPECT_EQ(title, u"Local");
+    saveShot(window, "browser-local.png");
+}
+
+}  // namespace
