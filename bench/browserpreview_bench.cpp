@@ -1,5 +1,6 @@
 // browserpreview_bench.cpp - the browser pane's automatic refresh of a 1 MB document after an edit, from the edit
-// to the control's navigation request, beside writing the same preview copy alone (saveDocument).
+// to the control's navigation request, beside writing the same preview copy alone (saveDocument). Both cases let
+// the window repaint after the edit, as the program's event loop does before the refresh timer fires.
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "platform/browser/browsercontrol.h"
@@ -54,6 +55,7 @@ void BM_AutoRefresh1MB(benchmark::State& state) {
     for (auto _ : state) {
         const long before = theBrowser->navigations;
         thePage->editDocument->insertText(0, u"x");
+        QCoreApplication::processEvents();  // the edit's own repaint, in both cases
         theClock += 2000;  // past the one-second gap of the automatic refresh
         if (!form.autoRefreshPreview(false) || theBrowser->navigations != before + 1)
             state.SkipWithError("no navigation request");
@@ -65,6 +67,7 @@ BENCHMARK(BM_AutoRefresh1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PreviewCopyAlone1MB(benchmark::State& state) {
     for (auto _ : state) {
         thePage->editDocument->insertText(0, u"x");
+        QCoreApplication::processEvents();
         if (saveDocument(thePage, nullptr, thePage->codePage, thePage->hasBom != 0, kSaveBrowserCopy) < 0)
             state.SkipWithError("copy failed");
     }

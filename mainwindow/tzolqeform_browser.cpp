@@ -60,7 +60,7 @@ class FocusKeeper {
 public:
     explicit FocusKeeper(bool keep) : widget_(keep ? QApplication::focusWidget() : nullptr) {}
     ~FocusKeeper() {
-        if (widget_) widget_->setFocus();
+        if (widget_ && QApplication::focusWidget() != widget_) widget_->setFocus();
     }
     FocusKeeper(const FocusKeeper&) = delete;
     FocusKeeper& operator=(const FocusKeeper&) = delete;

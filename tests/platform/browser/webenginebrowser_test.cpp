@@ -2,6 +2,10 @@
 // whose script changes the document, saves the page's source and checks that it is the source as served, and
 // refuses a javascript: address. The engine starts only when ZOL_BROWSER_SMOKE is set (never in CI), and the
 // test is skipped when the engine cannot start. With ZOL_BROWSER_SHOTS set to a folder it saves pictures there.
+// By hand, under Xvfb and AddressSanitizer (the engine's own code trips its new/delete check):
+//   ZOL_BROWSER_SMOKE=1 ZOL_BROWSER_SHOTS=/tmp ASAN_OPTIONS=new_delete_type_mismatch=0 \
+//   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software \
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb ./platform_browser_tests
 #include "platform/browser/browsercontrol.h"
 #include "platform/ui/qtstrings.h"
 #include "tests/testsupport/guitest.h"
@@ -9,6 +13,7 @@
 #include "tests/testsupport/tempfolder.h"
 
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -34,7 +39,9 @@ void saveShot(QWidget& window, const char* name) {
         // The page paints a moment after it completes.
         const std::uint64_t start = getTickCount64();
         while (getTickCount64() - start < 1500) waitForEvents(50);
-        window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/") + QString::fromLatin1(name));
+        // The page is drawn by the engine's own surface: take what the screen shows.
+        QScreen* screen = window.screen();
+        (screen ? screen->grabWindow(window.winId()) : window.grab()).save(QString::fromLocal8Bit(folder) + QStringLiteral("/") + QString::fromLatin1(name));
     }
 }
 
