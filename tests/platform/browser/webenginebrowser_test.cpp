@@ -2,16 +2,21 @@
 // whose script changes the document, saves the page's source and checks that it is the source as served, and
 // refuses a javascript: address. The engine starts only when ZOL_BROWSER_SMOKE is set (never in CI), and the
 // test is skipped when the engine cannot start. With ZOL_BROWSER_SHOTS set to a folder it saves pictures there.
-// By hand, under Xvfb and AddressSanitizer (the engine's own code trips its new/delete check):
-//   ZOL_BROWSER_SMOKE=1 ZOL_BROWSER_SHOTS=/tmp ASAN_OPTIONS=new_delete_type_mismatch=0 \
-//   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software \
-//   xvfb-run -a env QT_QPA_PLATFORM=xcb ./platform_browser_tests
+// By hand, under Xvfb and AddressSanitizer (the engine's own code trips its new/delete check), with the
+// environment ZOL_BROWSER_SMOKE=1 ZOL_BROWSER_SHOTS=/tmp ASAN_OPTIONS=new_delete_type_mismatch=0
+// QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software, run
+// "xvfb-run -a env QT_QPA_PLATFORM=xcb ./platform_browser_tests".
+#include "mainwindow/tzolqeform.h"
 #include "platform/browser/browsercontrol.h"
+#include "platform/ui/dockpanels.h"
+#include "program/interfaceclass.h"
+#include "tests/mainwindow/documentwindowtest.h"
 #include "platform/ui/qtstrings.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/tempfolder.h"
 
+#include <QComboBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -95,6 +100,41 @@ TEST(WebEngineBrowser, LoadsSavesTheServedSourceAndRefusesScriptAddresses) {
     ASSERT_TRUE(waitUntil([&] { return completed > 0; }, 30000));
     EXPECT_EQ(title, u"Local");
     saveShot(window, "browser-local.png");
+}
+
+/// The pane in the main window on the real engine: previewing a local page, then browsing a loopback page.
+class BrowserPaneOnTheEngine : public DocumentWindowTest {};
+
+TEST_F(BrowserPaneOnTheEngine, PreviewsALocalPageAndBrowsesALoopbackPage) {
+    if (!std::getenv("ZOL_BROWSER_SMOKE")) GTEST_SKIP() << "the browser engine starts only with ZOL_BROWSER_SMOKE";
+    LoopbackServer server;
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html; charset=utf-8"};
+    page.body = kServed;
+    server.route("/page.html", page);
+    prg->runtimeState->startupFinished = 1;
+    interfaceclass& settings = *prg->interfaceSettings;
+    settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
+    settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode;
+    form().resize(1100, 700);
+    form().show();
+    open(file("preview.html", "<html><body><h1>Preview of the edited page</h1><p>Local text.</p></body></html>"));
+    form().toggleWebBrowser(0x1);
+    if (!form().WebBrowser) GTEST_SKIP() << "the browser engine cannot start";
+    const auto sourceHas = [this](const char* text) {
+        const fileinfoclass* source = form().getWBSourceDocument(nullptr, false);
+        return source && source->editDocument &&
+               QString::fromStdU16String(source->editDocument->text()).contains(QString::fromLatin1(text));
+    };
+    ASSERT_TRUE(waitUntil([&] { return sourceHas("Local text."); }, 60000));
+    saveShot(form(), "pane-preview.png");
+
+    settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserPreviewMode;
+    form().ui->WBOpenCombo->setEditText(QString::fromStdString(server.url("/page.html")));
+    form().WBGoButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return sourceHas("as served"); }, 60000));
+    saveShot(form(), "pane-browse.png");
+    form().deleteWebBrowser();
 }
 
 }  // namespace
