@@ -17,10 +17,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPointer>
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
@@ -30,7 +32,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -242,9 +243,23 @@ bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+/// Whether the engine's helper process can be found where Qt looks for it. Without it Qt ends the program the
+/// moment a page is made, so no control is made then and the pane says it cannot create one.
+bool engineProcessFound() {
+    const QByteArray fromEnvironment = qgetenv("QTWEBENGINEPROCESS_PATH");
+    if (!fromEnvironment.isEmpty()) return QFileInfo(QString::fromLocal8Bit(fromEnvironment)).isExecutable();
+    for (const QString& folder :
+         {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath), QCoreApplication::applicationDirPath()})
+        if (QFileInfo(folder + QStringLiteral("/QtWebEngineProcess")).isExecutable()) return true;
+    return false;
+}
+
 }  // namespace
 
 void installWebEngineBrowser() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    setBrowserControlFactory([] { return std::make_unique<WebEngineBrowser>(); });
+    setBrowserControlFactory([]() -> std::unique_ptr<BrowserControl> {
+        if (!engineProcessFound()) return nullptr;
+        return std::make_unique<WebEngineBrowser>();
+    });
 }
