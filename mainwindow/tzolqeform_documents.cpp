@@ -779,6 +779,8 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
     std::uint32_t deleteFlags = tabinfoclass::kDeleteDocument;
     if (openFlags & AddNewFileTabParmClass::kNoPreview) deleteFlags |= 0x4;
     if (openFlags & AddNewFileTabParmClass::kQuiet) deleteFlags |= 0x1000;
+    // The preview no longer shows a document that is gone (a later one may take its address).
+    if (first == BrowserPreviewDocument) BrowserPreviewDocument = nullptr;
     tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
 }
 

@@ -118,6 +118,10 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
     EXPECT_EQ(browser->navigations.size(), 1u);
     EXPECT_EQ(browser->refreshes, 1);
     EXPECT_EQ(sourceText(), "<p>served again</p>");
+
+    // Closed, the document is no longer the one the preview shows (a new one may take its address).
+    form().CloseFileTab(nullptr, doc, 0);
+    EXPECT_EQ(form().BrowserPreviewDocument, nullptr);
 }
 
 TEST_F(BrowserPaneTest, SavingTheShownDocumentRefreshesThePreviewOnlyWithTheOption) {
