@@ -293,7 +293,7 @@ bool runExitSequence() {
         // stored here once the shell panes hold their list views.
     }
     state.lineFlashes.reset();
-    // TODO(browser preview): the integrated web browser control is deleted here.
+    if (form) form->deleteWebBrowser();
     fileinfoclass::deleteLastMajorChangeCopies(state.documents.get());
     saveScratchPads();
     if (settings && form) form->saveSplitPositions(*settings);

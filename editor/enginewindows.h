@@ -22,7 +22,7 @@ QWidget* engineDialogOwner(int ownerChoice);
 int openConfigurationEditor(QObject* sender, int page, int ownerChoice);
 
 /// Opens the engine's options window at page (a ZOLENGINE_OPTIONS_PAGE_... mask) over owner for the held editor configuration; true when the user
-/// accepted (the engine answers 1). While the window is open the main window's openModalWindows is one higher.
+/// accepted (the engine answers 1). While the window is open the main window's ModalDepth is one higher.
 /// False without a bound engine.
 bool openValidatorOptions(QWidget* owner, int page);
 

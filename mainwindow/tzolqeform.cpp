@@ -11,6 +11,7 @@
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/browser/browsercontrol.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/spell/livespelling.h"
@@ -54,6 +55,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -392,6 +394,8 @@ TZOLQEForm::~TZOLQEForm() {
     // Qt deletes the child widgets after this body and the members: from here no slot, timer, view callback or
     // paint may reach the documents, the run-time state or the engine, which go first.
     Destroying = true;
+    // The browser control's events reach this window; it goes first.
+    deleteWebBrowser();
     // Fetches still running end here without their completion, before their progress windows go.
     dropWebFetches();
     if (ZolApplication* app = ZolApplication::instance()) {
@@ -655,9 +659,15 @@ void TZOLQEForm::buildViewItems() {
     connect(ui->ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
     connect(ui->ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
     // Until then a click changes no setting, so the button goes back to the state of its setting.
-    for (QAction* button :
-         {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn, ui->ViewBrowserBtn, ui->ViewWebBrowser})
+    for (QAction* button : {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
+    ui->ViewWebBrowser->setShortcut(QKeySequence(Qt::Key_F8));
+    ui->ViewBrowserBtn->setToolTip(QStringLiteral("Show/Hide Web Browser (F8)"));
+    for (QAction* item : {ui->ViewBrowserBtn, ui->ViewWebBrowser})
+        connect(item, &QAction::triggered, this, [this] {
+            ViewWebBrowserClick();
+            updateToolbarButtons();
+        });
 
     buildTagsMenu();
     // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
@@ -846,15 +856,28 @@ void TZOLQEForm::buildDockablePanels() {
     ui->WBOpenCombo->setCompleter(nullptr);
     ui->WBGoButton = new QToolButton;
     ui->WBGoButton->setText(QStringLiteral("Go"));
-    // TODO(browser pane): their handlers come with the browser preview.
     ui->WBBackBtn = ui->WBToolbar->addAction(QStringLiteral("Back"));
     ui->WBForwardBtn = ui->WBToolbar->addAction(QStringLiteral("Forward"));
+    ui->WBStopBtn = ui->WBToolbar->addAction(QStringLiteral("Stop"));
+    ui->WBRefreshBtn = ui->WBToolbar->addAction(QStringLiteral("Refresh"));
     ui->WBToolbar->addWidget(ui->WBOpenCombo);
     ui->WBToolbar->addWidget(ui->WBGoButton);
+    ui->ViewWBSourceBtn = ui->WBToolbar->addAction(QStringLiteral("WB Source"));
+    ui->ViewWBSourceBtn->setToolTip(QStringLiteral("Goto Web Browser Source Tab in Editor"));
     ui->WBStatusBar = new QStatusBar;
+    ui->WBMainPanel = new Panel;
     browser->addChild(ui->WBToolbar);
-    browser->addChild(new QWidget, 1);
+    browser->addChild(ui->WBMainPanel, 1);
     browser->addChild(ui->WBStatusBar);
+    connect(ui->WBBackBtn, &QAction::triggered, this, [this] { WBBackBtnClick(); });
+    connect(ui->WBForwardBtn, &QAction::triggered, this, [this] { WBForwardBtnClick(); });
+    connect(ui->WBStopBtn, &QAction::triggered, this, [this] { WBStopButtonClick(); });
+    connect(ui->WBRefreshBtn, &QAction::triggered, this, [this] { WBRefreshBtnClick(); });
+    connect(ui->WBGoButton, &QToolButton::clicked, this, [this] { WBGoButtonClick(); });
+    connect(ui->ViewWBSourceBtn, &QAction::triggered, this, [this] { ViewWBSourceBtnClick(); });
+    // Enter in the address box goes as Go does; the box keeps its own history (filled from the settings).
+    ui->WBOpenCombo->setInsertPolicy(QComboBox::NoInsert);
+    connect(ui->WBOpenCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { WBGoButtonClick(); });
     ui->WebBrowserPanelSPX->setWidget(browser);
     ui->WebBrowserPanelSPX->moveToSite(ui->RightDockSite);
     // TODO(docks): which panels show, and where, comes from the stored layout.

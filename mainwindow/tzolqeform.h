@@ -42,6 +42,7 @@ class HtmlTreeView;
 class ImageList;
 class interfaceclass;
 class AddNewFileTabParmClass;
+class BrowserControl;
 class KXTDInfo;
 class PageControl;
 class Panel;
@@ -132,7 +133,123 @@ public:
 
     /// The count of open modal windows (printing, print preview, the engine's options window); the browser
     /// preview does not refresh itself while it is not zero.
-    std::int32_t openModalWindows = 0;
+    std::int32_t ModalDepth = 0;
+
+    // ---- the browser pane (tzolqeform_browser.cpp) ----
+    /// The browser control; null until first needed and again when making it failed. Its widget lives in the
+    /// pane's panel.
+    std::unique_ptr<BrowserControl> WebBrowser;
+    /// The browser was told to navigate at least once; gates Refresh and the automatic refresh.
+    bool BrowserNavigated = false;
+    /// The automatic preview refresh, every kBrowserRefreshIntervalMs; made with the control.
+    std::unique_ptr<ZolTimer> BrowserRefreshTimer;
+    static constexpr int kBrowserRefreshIntervalMs = 10000;
+    /// Tick (milliseconds) of the last automatic refresh, valid once AutoRefreshTickSet.
+    std::uint64_t LastAutoRefreshTick = 0;
+    bool AutoRefreshTickSet = false;
+    /// The document whose preview the browser shows (the pane's tag); borrowed, null for none.
+    fileinfoclass* BrowserPreviewDocument = nullptr;
+    /// The address last loaded into the browser-source document.
+    std::u16string LastBrowserSourceUrl;
+    /// The tick source of the automatic refresh (tests set their own clock).
+    std::function<std::uint64_t()> browserTickCount;
+    /// Whether the application is the active one, for the automatic refresh (tests decide it).
+    std::function<bool()> applicationIsActive;
+
+    /// NavigateBrowser's flags and results.
+    static constexpr std::uint32_t kNavNoSwitchOn = 0x1;
+    static constexpr std::uint32_t kNavSetAddressBox = 0x2;
+    static constexpr std::uint32_t kNavRestartTimer = 0x4;
+    static constexpr std::uint32_t kNavPreviewCopy = 0x8;
+    static constexpr std::uint32_t kNavFromAddressBox = 0x10;
+    static constexpr std::uint32_t kNavByMode = 0x40;
+    static constexpr std::uint32_t kNavNoStop = 0x80;
+    static constexpr std::uint32_t kNavSkipShown = 0x100;
+    static constexpr int kNavDone = 0;
+    static constexpr int kNavNoText = 1;
+    static constexpr int kNavNoAddress = -1;
+    static constexpr int kNavBrowserGone = 2;
+    static constexpr int kNavSkipped = 3;
+    /// canPreviewInBrowser's flags.
+    static constexpr std::uint32_t kPreviewDocument = 0x1;
+    static constexpr std::uint32_t kPreviewAddress = 0x2;
+    static constexpr std::uint32_t kPreviewNeedsText = 0x4;
+    /// KXWBDocumentComplete's flags and results.
+    static constexpr std::uint32_t kCompleteFromEvent = 0x1;
+    static constexpr std::uint32_t kCompleteFromRefresh = 0x2;
+    static constexpr int kCompleteClosing = 4;
+    static constexpr int kCompleteBrowserOff = 3;
+    static constexpr int kCompleteBusy = 2;
+    static constexpr int kCompleteNotComplete = 1;
+    static constexpr int kCompleteDone = 0;
+    static constexpr int kCompleteNoSourceDocument = -2;
+    static constexpr int kCompleteNoAddress = -3;
+    static constexpr int kCompleteNoDocument = -4;
+    static constexpr int kCompleteCannotSave = 5;
+    /// showWBSourceTab's flags.
+    static constexpr std::uint32_t kSourceTabUnlessCurrent = 0x1;
+    static constexpr std::uint32_t kSourceTabFindOnly = 0x2;
+    static constexpr std::uint32_t kSourceTabKeepPage = 0x40;
+
+    /// The browser control and its state; virtual so that tests can stand in for them.
+    virtual bool browserExists() const { return WebBrowser != nullptr; }
+    virtual bool browserBusy() const;
+    /// The show bit is set and the pane is visible.
+    virtual bool isWebBrowserShown() const;
+    /// Back and Forward: documents in preview mode, the browser's history otherwise.
+    virtual void WBBackBtnClick();
+    virtual void WBForwardBtnClick();
+    /// Makes the control when there is none; false (with the error box) when it cannot be made.
+    bool createWebBrowser();
+    /// Shows or hides the pane by the show bit; kNoNavigateOnShow: showing does not navigate.
+    static constexpr std::uint32_t kNoNavigateOnShow = 0x8;
+    void showWebBrowserPanel(std::uint32_t flags);
+    /// 2 while closing, else 0; bit 1 flips the show bit, then the pane follows it (bit 2: without navigating).
+    int toggleWebBrowser(std::uint32_t flags);
+    /// F8: in and out of the browser pane.
+    void ViewWebBrowserClick();
+    /// The navigation entry point (kNav... flags and results).
+    int NavigateBrowser(const std::u16string& address, std::uint32_t flags);
+    bool canPreviewInBrowser(const fileinfoclass* document, const std::u16string& address,
+                             std::uint32_t flags) const;
+    /// Reloads the page; keepFocus: the focus stays where it was.
+    void refreshWebBrowser(bool keepFocus);
+    /// The document-complete step (kComplete... flags and results).
+    int KXWBDocumentComplete(std::uint32_t flags, const std::u16string& address);
+    /// The browser-source document (the first with the browser-source state) and its index; find only or
+    /// find-or-create. Null when none is found or made.
+    fileinfoclass* getWBSourceDocument(int* index, bool create);
+    int showWBSourceTab(std::uint32_t flags);
+    /// One automatic-refresh decision; byCommand: even with the automatic refresh off.
+    bool autoRefreshPreview(bool byCommand);
+    void WBAutoRefreshTimer();
+    void WBRefreshBtnClick();
+    void WBStopButtonClick();
+    void WBGoButtonClick();
+    void ViewWBSourceBtnClick();
+    /// Events of the control.
+    void WBCommandStateChange(int command, bool enabled);
+    void WBStatusTextChange(const std::u16string& text);
+    void WBTitleChange(const std::u16string& title);
+    void WBDocumentComplete(const std::u16string& address);
+    /// The page asks to close the control: refused with a message unless the program is closing.
+    bool WBWindowClosing();
+    /// The exit sequence's step: the control goes before the window.
+    void deleteWebBrowser() override;
+
+private:
+    bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
+    /// The address history from the registry into the address box (the maker's home page when empty).
+    void loadBrowserHistory();
+    void fillBrowserAddressBox();
+    void queueBrowserTip();
+    std::u16string mappedPreviewAddress(const std::u16string& path);
+    /// The status text for a page that did not finish within the wait's bound; kCompleteBusy.
+    int reportUnfinishedPage();
+    /// After a save of the document the preview shows: the preview copy again, and a reload when unchanged.
+    void refreshPreviewAfterSave(fileinfoclass* document, std::int32_t result, std::uint32_t flags);
+
+public:
 
     /// The document the structure views show while nothing was checked.
     std::unique_ptr<EditDocument> StructureDocument;
@@ -1093,7 +1210,7 @@ public:
     void showEditorPage() override;
     EditDocument* masterEditDocument() override { return MasterEditDocument.get(); }
     ReportListView* openedList() override;
-    void addOpenModalWindows(int change) override { openModalWindows += change; }
+    void addOpenModalWindows(int change) override { ModalDepth += change; }
     ResultsPage activeResultsPage() const override;
     bool isResultsPageVisible(ResultsPage page) const override;
     void setResultsTab(ResultsPage page, int image, const QString* caption) override;
@@ -1119,13 +1236,6 @@ protected:
     virtual void applyDynamicHelp() {}
     virtual void openDynamicHelpPage() {}
     virtual void openAskQuestionPage() {}
-    /// TODO(browser pane): the browser object, its state and navigation.
-    virtual bool browserExists() const { return false; }
-    virtual bool browserBusy() const { return false; }
-    virtual bool isWebBrowserShown() const { return false; }
-    virtual void NavigateBrowser(std::uint32_t flags) { (void)flags; }
-    virtual void WBBackBtnClick() {}
-    virtual void WBForwardBtnClick() {}
     /// TODO(update check): the quick update check and whether an automatic one may run.
     virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
     virtual bool CanAutoCheckForUpdates() const { return false; }
@@ -1145,15 +1255,14 @@ protected:
     /// drawn again (on) or taken away (off).
     virtual void updateLiveSpelling();
     /// The browser pane follows the settings (kApplyViews: without navigating).
-    /// TODO(browser pane): comes with the browser preview.
-    virtual void updateWebBrowser(std::uint32_t flags) { (void)flags; }
+    virtual void updateWebBrowser(std::uint32_t flags);
     /// The shell panes' trees and lists refresh themselves on changes or not. TODO(shell panes): comes with them.
     virtual void setShellPanesDynamicRefresh(bool on) { (void)on; }
     /// Makes the drag-and-drop tool window (owned by the main window); null when it cannot be made.
     /// TODO(drag-and-drop window): the window comes with the drag-and-drop windows.
     virtual QWidget* createDragDropWindow() { return nullptr; }
-    /// Switches the browser off (beginner mode). TODO(browser pane): comes with the browser preview.
-    virtual void switchWebBrowserOff() {}
+    /// Switches the browser off (beginner mode).
+    virtual void switchWebBrowserOff();
 
     void closeEvent(QCloseEvent* event) override;
     /// Drops of local files onto the window open them (onDropFiles); other drops are refused.

@@ -276,8 +276,16 @@ std::int32_t TZOLQEForm::selectTabWork(TabControl* control, fileinfoclass* docum
         std::uint32_t check = (flags & 0x1) | ((flags >> 17) & 0x3E);
         if (checkFileTimeChange(check, inOut) == 1) result = 1;
     }
-    // TODO(browser pane): the browser-source tab kept hidden (Flags4 0x20) and the preview following the
-    // document come with the browser preview.
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (changed && settings && (settings->Flags4 & interfaceclass::kFlags4HideBrowserSourceTab))
+        showWBSourceTab(kSourceTabUnlessCurrent | kSourceTabFindOnly | kSourceTabKeepPage);
+    // The preview follows the current document.
+    if (isCurrent && !(flags & kSelectNoPreview) && settings &&
+        (settings->Flags40 & interfaceclass::kFlags40WebBrowser) &&
+        (settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) && browserExists() &&
+        BrowserPreviewDocument != document && isWebBrowserShown() &&
+        canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText))
+        NavigateBrowser(u"", kNavNoStop | kNavPreviewCopy | kNavRestartTimer | kNavSetAddressBox | kNavNoSwitchOn);
     return result;
 }
 
@@ -750,7 +758,9 @@ void TZOLQEForm::EditEnter(QWidget* control) {
     if (!view) return;
     if (view != ui->ActiveEditView) {
         ui->ActiveEditView = view;
-        // TODO(browser pane): the browser-source tab kept hidden (Flags4 0x20) comes with the browser preview.
+        if (prg && prg->interfaceSettings &&
+            (prg->interfaceSettings->Flags4 & interfaceclass::kFlags4HideBrowserSourceTab))
+            showWBSourceTab(kSourceTabUnlessCurrent | kSourceTabFindOnly | kSourceTabKeepPage);
         showResultCounts();
     }
     if (!(TabChangeFlags & kTabChangeByUser)) selectTabWithIndex(nullptr, -1, nullptr, 0);
@@ -769,6 +779,8 @@ void TZOLQEForm::closeUntouchedPlaceholder(TabControl* control, std::uint32_t op
     std::uint32_t deleteFlags = tabinfoclass::kDeleteDocument;
     if (openFlags & AddNewFileTabParmClass::kNoPreview) deleteFlags |= 0x4;
     if (openFlags & AddNewFileTabParmClass::kQuiet) deleteFlags |= 0x1000;
+    // The preview no longer shows a document that is gone (a later one may take its address).
+    if (first == BrowserPreviewDocument) BrowserPreviewDocument = nullptr;
     tabinfoclass::DeleteTab(tabStrips(), first, documents, deleteFlags);
 }
 

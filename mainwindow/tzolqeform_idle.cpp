@@ -220,10 +220,10 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(printing, tidy, browser pane): Print, Tidy and the browser's Stop take on.print and on.browserStop
-    // when they are built.
+    // TODO(printing, tidy): Print and Tidy take on.print when they are built.
     for (QAction* spelling : {ui->ToolsSpellCheck, ui->SpellCheckBigBtn, ui->SpellCheckBtnItem, ui->SpellCheckSmallBtn})
         enable(spelling, on.spellCheck);
+    if (on.browserStop) enable(ui->WBStopBtn, *on.browserStop);
     enable(ui->SearchFind, on.find);
     enable(ui->SearchFindBtn, on.find);
     enable(ui->SearchFindAgain, on.find);
@@ -488,7 +488,7 @@ void TZOLQEForm::postShowStartup() {
     const std::uint32_t flags = state->runFlags.load();
     if (settings && (settings->Flags40 & interfaceclass::kFlags40WebBrowser) && !(flags & volatileclass::kRunQuiet)) {
         showStatusMessage(u"Navigating to location with web browser...", 0);
-        NavigateBrowser(0x40);
+        NavigateBrowser(u"", kNavByMode);
     }
     if (flags & volatileclass::kRunMinimised) showMinimized();
 }

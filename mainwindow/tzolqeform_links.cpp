@@ -371,8 +371,10 @@ void TZOLQEForm::openLinkInBrowser(QObject* sender) {
     if (address.empty() || (!hasUrlScheme(address.c_str()) && !isAbsoluteLocalPath(address.c_str()))) return;
     if (interfaceclass* options = linkSettings()) options->Flags2V45 &= ~interfaceclass::kFlags2V45BrowserPreviewMode;
     if (ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
-    // No browser pane here yet: the desktop's browser goes to the address, given as one argument.
-    if (ExternalOpener) ExternalOpener(address);
+    // The pane goes to the address when it is shown; otherwise the desktop's browser does, given it as one
+    // argument.
+    if (isWebBrowserShown() && ui->WBOpenCombo) WBGoButtonClick();
+    else if (ExternalOpener) ExternalOpener(address);
     else shellOpen(address);
 }
 

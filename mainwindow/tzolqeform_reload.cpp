@@ -90,7 +90,7 @@ std::int32_t TZOLQEForm::reloadDocument(fileinfoclass* document, std::uint32_t f
     }
     if (document->isBrowserSource()) {
         showStatusMessage(u"Reloading/refreshing source from the integrated web browser.", 0);
-        // TODO(browser pane): the browser's Refresh (WBRefreshBtnClick) comes with the browser preview.
+        WBRefreshBtnClick();
         return kReloadBrowserRefreshed;
     }
     const std::u16string name = quotedName(*document);

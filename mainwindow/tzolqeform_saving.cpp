@@ -16,6 +16,7 @@
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
+#include "platform/ui/zoltimer.h"
 #include "program/errorreports.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
@@ -31,11 +32,29 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 
 #include <string>
 
 namespace {
+
+/// Holds a timer off for a scope and gives it back its former state on every exit.
+class TimerHold {
+public:
+    explicit TimerHold(ZolTimer* timer) : timer_(timer), wasEnabled_(timer && timer->isEnabled()) {
+        if (timer_) timer_->setEnabled(false);
+    }
+    ~TimerHold() {
+        if (timer_) timer_->setEnabled(wasEnabled_);
+    }
+    TimerHold(const TimerHold&) = delete;
+    TimerHold& operator=(const TimerHold&) = delete;
+
+private:
+    QPointer<ZolTimer> timer_;
+    bool wasEnabled_;
+};
 
 constexpr std::uint32_t kMbButtonsOkCancel = 0x1;
 
@@ -59,6 +78,8 @@ TFileEncodingDlg* TZOLQEForm::fileEncodingDialog() {
 std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document, const char16_t* folder,
                                      std::uint32_t flags) {
     if (!prg || !prg->runtimeState || programClosing()) return -5;
+    // No automatic preview refresh may run inside a save (its questions run the event loop).
+    const TimerHold refreshHold(BrowserRefreshTimer.get());
     if (!strip) strip = getCurrentTabControl();
     if (!strip) return reportFunctionError(-3, u"saveFileTab", u"cannot get TabControl");
     if (!document) document = getCurrentFileInfo();
@@ -164,11 +185,27 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
             showMessageDialog(this, text.c_str(), u"Zolvane: Error", kMessageError, u"Can't save document.", &info);
         }
     }
-    // TODO(browser preview): refreshing the preview of the saved document comes with the browser pane.
+    refreshPreviewAfterSave(document, result, flags);
 
     if (!(flags & (kSaveCopy | kSaveCopyWrite)) && UpdateTab(strip, document) != 0) result = -2;
     if (result == 1) showStatusMessage(u"Save canceled.", kStatusResult);
     return result;
+}
+
+void TZOLQEForm::refreshPreviewAfterSave(fileinfoclass* document, std::int32_t result, std::uint32_t flags) {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    if (!settings || document != BrowserPreviewDocument || result < 0 || result == 1 ||
+        (flags & (kSaveCopy | kSaveCopyWrite | kSaveAfterName)) || document->isBrowserSource())
+        return;
+    if (!(settings->Flags2V45 & interfaceclass::kFlags2V45BrowserPreviewMode) ||
+        !(settings->Flags40 & interfaceclass::kFlags40WebBrowser) ||
+        !(settings->Flags2V45 & interfaceclass::kFlags2V45BrowserRefreshOnSave))
+        return;
+    // The copy is written again; when the browser already shows it, it is reloaded instead of navigated.
+    if (NavigateBrowser(u"", kNavSkipShown | kNavPreviewCopy | kNavRestartTimer | kNavSetAddressBox |
+                                 kNavNoSwitchOn) == kNavSkipped &&
+        isWebBrowserShown())
+        refreshWebBrowser(true);
 }
 
 std::int32_t TZOLQEForm::saveAsName(TabControl* strip, fileinfoclass& document, const char16_t* folder,

@@ -410,6 +410,10 @@ class ZolTimer;
     X(QToolButton, WBGoButton)                                                                                     \
     X(QAction, WBBackBtn)                                                                                          \
     X(QAction, WBForwardBtn)                                                                                       \
+    X(QAction, WBStopBtn)                                                                                          \
+    X(QAction, WBRefreshBtn)                                                                                       \
+    X(QAction, ViewWBSourceBtn)                                                                                    \
+    X(Panel, WBMainPanel)                                                                                          \
     X(QStatusBar, WBStatusBar)
 
 /// Timers and image lists.

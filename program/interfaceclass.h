@@ -71,6 +71,9 @@ public:
     static constexpr std::uint32_t kFlags2V45SelectText = 0x2000;          ///< a message jump selects its text
     static constexpr std::uint32_t kFlags2V45LinkInfoPanel = 0x10000;
     static constexpr std::uint32_t kFlags2V45BrowserPreviewMode = 0x40000;
+    static constexpr std::uint32_t kFlags2V45BrowserAutoRefresh = 0x80000;    ///< the preview refreshes itself
+    static constexpr std::uint32_t kFlags2V45BrowserAutoValidate = 0x100000;  ///< browse mode validates each page
+    static constexpr std::uint32_t kFlags2V45BrowserRefreshOnSave = 0x200000;
     static constexpr std::uint32_t kFlags2V45AutoLinkCheck = 0x800000;  ///< links checked after each validation
     static constexpr std::uint32_t kFlags2V45JumpToFirstError = 0x2000000;
     static constexpr std::uint32_t kFlags2V45EditorToolbar = 0x8000000;
@@ -99,11 +102,13 @@ public:
     static constexpr std::uint32_t kFlags3StrongAndEmKeys = 0x4000000;  ///< Ctrl+B and Ctrl+I insert strong and em
     static constexpr std::uint32_t kFlags3OpenDocumentsPanel = 0x8000000;
     static constexpr std::uint32_t kFlags3BrowserStatusBar = 0x10000000;
+    static constexpr std::uint32_t kFlags3BrowserHideInactive = 0x20000000;  ///< the floating pane hides meanwhile
     std::uint32_t Flags4 = 0x3EFFFF00;
     static constexpr std::uint32_t kFlags4DragAndDropMenu = 0x1;
     static constexpr std::uint32_t kFlags4LockToolbars = 0x4;
     static constexpr std::uint32_t kFlags4CloseWhenDone = 0x8;         ///< the update download window closes itself
     static constexpr std::uint32_t kFlags4Shell2 = 0x10;
+    static constexpr std::uint32_t kFlags4HideBrowserSourceTab = 0x20;  ///< "WB Source" hidden while not in use
     static constexpr std::uint32_t kFlags4LargerResultsFont = 0x40;
     /// Replace in All Open Documents skips browser-source documents.
     static constexpr std::uint32_t kFlags4ExcludeBrowserSource = 0x100;
@@ -129,6 +134,7 @@ public:
     static constexpr std::uint32_t kFlags4SmartIndent = 0x4000000;   ///< indent to the line above's columns
     static constexpr std::uint32_t kFlags4TagsMenu = 0x8000000;
     std::uint32_t Flags5 = 0x7FFFFF00;
+    static constexpr std::uint32_t kFlags5BrowserSilent = 0x1;  ///< the browser shows no dialogs or error pages
     static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
     static constexpr std::uint32_t kFlags5PathMapping = 0x400;
     static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;

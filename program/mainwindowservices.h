@@ -158,6 +158,8 @@ public:
     virtual void StartUpdateCheck(QObject* sender, std::uint32_t flags) = 0;
     /// Maximises the docked browser panel within its dock.
     virtual void maximizeWebBrowserPanel() = 0;
+    /// Deletes the browser control (the exit sequence, before the window goes).
+    virtual void deleteWebBrowser() = 0;
     /// Enables Check Links or Stop Checking Links from the current document and the running link checks.
     virtual void updateLinkCheckItems() = 0;
 

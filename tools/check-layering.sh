@@ -32,7 +32,8 @@ qtFree="core support platform/base platform/net/core script"
 # Three edges go beyond DESIGN.md's layout table and are allowed here on purpose: platform/spell and
 # platform/edit use platform/ui (the spelling set-up dialog and the find dialog go through the modal-reply
 # layer), and script/ uses the engine's identifier header (engine/include/zolengine_ids.h, plain C constants), so
-# its engine calls name the engine's numbers.
+# its engine calls name the engine's numbers. platform/browser uses platform/ui too: its control's script dialogs
+# and the waits on the control.
 rules="
 core|core/ platform/base/
 support|core/ support/ platform/base/
@@ -42,6 +43,7 @@ platform/net|core/ support/ platform/base/ platform/net/
 platform/ui|core/ support/ platform/base/ platform/ui/
 platform/edit|core/ support/ platform/base/ platform/edit/ platform/ui/
 platform/spell|core/ support/ platform/base/ platform/spell/ platform/ui/
+platform/browser|core/ support/ platform/base/ platform/browser/ platform/ui/
 script|core/ support/ platform/base/ script/ engine/include/zolengine_ids.h
 engine|core/ support/ platform/base/ platform/net/core/ engine/
 engine/ui|core/ support/ platform/base/ platform/ui/ engine/include/ engine/ui/

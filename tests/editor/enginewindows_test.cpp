@@ -33,7 +33,7 @@ std::int32_t optionsAnswer = 0;
 std::int32_t fakeValidatorOptions(std::intptr_t owner, std::int32_t, std::int32_t page) {
     ownerSeen = owner;
     pageSeen = page;
-    modalCountSeen = ZOLQEForm ? ZOLQEForm->openModalWindows : -1;
+    modalCountSeen = ZOLQEForm ? ZOLQEForm->ModalDepth : -1;
     return optionsAnswer;
 }
 
@@ -77,7 +77,7 @@ TEST_F(EngineWindowsTest, TheOptionsWindowCountsAsAModalWindowWhileOpen) {
         optionsAnswer = answer;
         EXPECT_EQ(openValidatorOptions(&main, 64), answer == 1);
         EXPECT_EQ(modalCountSeen, 1);
-        EXPECT_EQ(main.openModalWindows, 0);
+        EXPECT_EQ(main.ModalDepth, 0);
         EXPECT_EQ(ownerSeen, engineWindowHandle(&main));
         EXPECT_EQ(pageSeen, 64);
     }

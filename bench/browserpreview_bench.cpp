@@ -1,0 +1,115 @@
+// browserpreview_bench.cpp - the browser pane's automatic refresh of a 1 MB document after an edit, from the edit
+// to the control's navigation request, beside writing the same preview copy alone (saveDocument). Both cases let
+// the window repaint after the edit, as the program's event loop does before the refresh timer fires.
+#include "bench/benchwindow.h"
+#include "core/char16.h"
+#include "platform/browser/browsercontrol.h"
+#include "platform/edit/editdocument.h"
+#include "program/interfaceclass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+/// A control that only records how often it was asked to navigate; its pages never load.
+class RecordingBrowser : public BrowserControl {
+public:
+    RecordingBrowser() : widget_(new QWidget) {}
+    ~RecordingBrowser() override { delete widget_.data(); }
+    QWidget* widget() override { return widget_.data(); }
+    void setEvents(Events) override {}
+    bool isBusy() const override { return false; }
+    void stop() override {}
+    int readyState() const override { return kReadyComplete; }
+    void navigate(const std::u16string&) override { ++navigations; }
+    bool goBack() override { return false; }
+    bool goForward() override { return false; }
+    void refresh() override {}
+    std::u16string locationUrl() const override { return {}; }
+    bool hasDocument() const override { return false; }
+    void setSilent(bool) override {}
+    bool silent() const override { return false; }
+    SaveResult saveSource(const std::u16string&) override { return SaveResult::NoDocument; }
+    void find(const std::u16string&, bool, bool) override {}
+    void print() override {}
+
+    long navigations = 0;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+BenchWindow* theWindow = nullptr;
+fileinfoclass* thePage = nullptr;
+RecordingBrowser* theBrowser = nullptr;
+std::uint64_t theClock = 1000000;
+
+void BM_AutoRefresh1MB(benchmark::State& state) {
+    TZOLQEForm& form = *theWindow->form;
+    for (auto _ : state) {
+        const long before = theBrowser->navigations;
+        thePage->editDocument->insertText(0, u"x");
+        QCoreApplication::processEvents();  // the edit's own repaint, in both cases
+        theClock += 2000;  // past the one-second gap of the automatic refresh
+        if (!form.autoRefreshPreview(false) || theBrowser->navigations != before + 1)
+            state.SkipWithError("no navigation request");
+    }
+}
+BENCHMARK(BM_AutoRefresh1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The baseline: the same edit and the same preview copy written alone.
+void BM_PreviewCopyAlone1MB(benchmark::State& state) {
+    for (auto _ : state) {
+        thePage->editDocument->insertText(0, u"x");
+        QCoreApplication::processEvents();
+        if (saveDocument(thePage, nullptr, thePage->codePage, thePage->hasBom != 0, kSaveBrowserCopy) < 0)
+            state.SkipWithError("copy failed");
+    }
+}
+BENCHMARK(BM_PreviewCopyAlone1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<BenchWindow>("browserpreview", ZOL_BENCH_ENGINE_LIBRARY);
+    const std::string path = window->folder.path.string() + "/page.htm";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string line = "<p>A line of the preview page, long enough to be ordinary text.</p>\n";
+        for (std::size_t size = 0; size < 1024 * 1024; size += line.size()) out << line;
+    }
+    const std::u16string name = utf8ToUtf16(path);
+    AddNewFileTabParmClass request(name.c_str(), AddNewFileTabParmClass::kNoValidation);
+    request.outDocument = &thePage;
+    if (window->form->AddNewFileTab(request) != 0 || !thePage) return 1;
+    setBrowserControlFactory([] {
+        auto control = std::make_unique<RecordingBrowser>();
+        theBrowser = control.get();
+        return control;
+    });
+    prg->runtimeState->startupFinished = 1;
+    interfaceclass& settings = *prg->interfaceSettings;
+    settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode | interfaceclass::kFlags2V45BrowserAutoRefresh;
+    TZOLQEForm& form = *window->form;
+    form.applicationIsActive = [] { return true; };
+    form.browserTickCount = [] { return theClock; };
+    form.show();
+    form.toggleWebBrowser(0x1);
+    if (!theBrowser || !form.BrowserNavigated) return 1;
+    theWindow = window.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theWindow = nullptr;
+    window.reset();
+    setBrowserControlFactory({});
+    return 0;
+}

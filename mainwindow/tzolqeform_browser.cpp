@@ -1,0 +1,598 @@
+// tzolqeform_browser.cpp - the browser pane: making the control, showing the pane, navigating and previewing
+// the current document, the "WB Source" document filled from every completed page, and the automatic refresh.
+//
+// The control may run the event loop inside its waits (navigating, saving a page), so handlers and timer ticks
+// can run inside these steps: every step checks for a closing program and for the control again after a wait.
+#include "mainwindow/tzolqeform.h"
+#include "mainwindow/tzolqeform_ui_p.h"
+
+#include "document/addnewfiletabparmclass.h"
+#include "engine/include/zolengine_ids.h"
+#include "mainwindow/mainwindowstate_p.h"
+#include "platform/base/fileurl.h"
+#include "platform/base/tickcount.h"
+#include "platform/browser/browsercontrol.h"
+#include "platform/edit/editview.h"
+#include "platform/ui/dockpanels.h"
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/zolapplication.h"
+#include "platform/ui/zoltimer.h"
+#include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "program/enginebinding.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+#include "program/taskdialogs.h"
+#include "support/kxregistryexw.h"
+#include "support/pathreference.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QStatusBar>
+#include <QThread>
+
+namespace {
+
+constexpr const char16_t* kBrowserHistoryKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\OpenInWebBrowser";
+constexpr const char16_t* kHomePage = u"https://www.brackenfold.com/";
+constexpr int kBrowserHistoryMax = 20;
+/// The automatic refresh runs at most this often, in milliseconds.
+constexpr std::uint64_t kAutoRefreshMinGapMs = 1000;
+
+interfaceclass* browserSettings() { return prg ? prg->interfaceSettings : nullptr; }
+
+bool settingOn(std::uint32_t interfaceclass::*word, std::uint32_t bit) {
+    const interfaceclass* settings = browserSettings();
+    return settings && (settings->*word & bit);
+}
+
+bool showBitSet() { return settingOn(&interfaceclass::Flags40, interfaceclass::kFlags40WebBrowser); }
+bool previewMode() { return settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserPreviewMode); }
+
+volatileclass* runState() { return prg ? prg->runtimeState : nullptr; }
+
+/// The focused widget, given the focus back after a step that may move it.
+class FocusKeeper {
+public:
+    explicit FocusKeeper(bool keep) : widget_(keep ? QApplication::focusWidget() : nullptr) {}
+    ~FocusKeeper() {
+        if (widget_ && QApplication::focusWidget() != widget_) widget_->setFocus();
+    }
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+/// The hourglass cursor for a step.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+// ---- the control ---------------------------------------------------------------------------------------------
+
+bool TZOLQEForm::browserBusy() const { return WebBrowser && WebBrowser->isBusy(); }
+
+bool TZOLQEForm::isWebBrowserShown() const {
+    return showBitSet() && ui->WebBrowserPanelSPX && !ui->WebBrowserPanelSPX->isHidden();
+}
+
+bool TZOLQEForm::createWebBrowser() {
+    // The original platform's browser-emulation registry value has no counterpart: the engine is always current.
+    if (!WebBrowser) {
+        bool made = false;
+        try {
+            WebBrowser = createBrowserControl();
+            made = WebBrowser != nullptr;
+        } catch (const std::exception&) {
+            made = false;
+        }
+        if (made) {
+            BrowserNavigated = false;
+            if (ui->WBMainPanel) {
+                ui->WBMainPanel->addChild(WebBrowser->widget(), 1);
+                WebBrowser->widget()->setVisible(true);
+            }
+            BrowserControl::Events events;
+            events.commandStateChange = [this](int command, bool enabled) { WBCommandStateChange(command, enabled); };
+            events.statusTextChange = [this](const std::u16string& text) { WBStatusTextChange(text); };
+            events.titleChange = [this](const std::u16string& title) { WBTitleChange(title); };
+            events.documentComplete = [this](const std::u16string& address) { WBDocumentComplete(address); };
+            events.closeRequested = [this] { return WBWindowClosing(); };
+            events.programKey = [this](int key, int) {
+                if (key == Qt::Key_Tab) focusNextChild();
+                else if (key == Qt::Key_Backtab) focusPreviousChild();
+            };
+            WebBrowser->setEvents(std::move(events));
+            if (ui->WBBackBtn) ui->WBBackBtn->setEnabled(false);
+            if (ui->WBForwardBtn) ui->WBForwardBtn->setEnabled(false);
+            if (ui->WBStopBtn) ui->WBStopBtn->setEnabled(false);
+            loadBrowserHistory();
+            const bool silent = settingOn(&interfaceclass::Flags5, interfaceclass::kFlags5BrowserSilent);
+            WebBrowser->setSilent(silent);
+            BrowserRefreshTimer = std::make_unique<ZolTimer>(this, kBrowserRefreshIntervalMs);
+            BrowserRefreshTimer->onTimer = [this] { WBAutoRefreshTimer(); };
+            BrowserRefreshTimer->setEnabled(true);
+        } else {
+            WebBrowser.reset();
+            showMessageDialog(this,
+                              u"Could not create browser object. This feature requires Microsoft Internet Explorer "
+                              u"v4.0 or greater.",
+                              u"Zolvane: Can't Create Web Browser Object", kMessageError,
+                              u"Can't create browser object.", nullptr);
+        }
+    }
+    updateWBNavigationHints();
+    return WebBrowser != nullptr;
+}
+
+void TZOLQEForm::loadBrowserHistory() {
+    interfaceclass* settings = browserSettings();
+    if (!settings || !ui->WBOpenCombo) return;
+    KXRegistryExW* registry = prg->globalConfig.registry.get();
+    settings->browserList.loadFromRegistry(registry, RegistryRoot::CurrentUser, kBrowserHistoryKey,
+                                           kBrowserHistoryMax, 0);
+    if (settings->browserList.count() == 0) settings->browserList.addStringEx2(kHomePage, nullptr, 0);
+    fillBrowserAddressBox();
+    if (const StrStoreW* first = settings->browserList.getString(0)) ui->WBOpenCombo->setEditText(toQString(*first));
+}
+
+void TZOLQEForm::fillBrowserAddressBox() {
+    const interfaceclass* settings = browserSettings();
+    if (!settings || !ui->WBOpenCombo) return;
+    const QString text = ui->WBOpenCombo->currentText();
+    ui->WBOpenCombo->clear();
+    for (std::uint32_t i = 0; i < settings->browserList.count(); ++i)
+        if (const StrStoreW* entry = settings->browserList.getString(i)) ui->WBOpenCombo->addItem(toQString(*entry));
+    ui->WBOpenCombo->setEditText(text);
+}
+
+void TZOLQEForm::deleteWebBrowser() {
+    BrowserRefreshTimer.reset();
+    WebBrowser.reset();
+    BrowserPreviewDocument = nullptr;
+}
+
+// ---- showing and hiding --------------------------------------------------------------------------------------
+
+int TZOLQEForm::toggleWebBrowser(std::uint32_t flags) {
+    if (programClosing()) return 2;
+    const volatileclass* state = runState();
+    if (!state || (state->runFlags.load() & volatileclass::kRunBuildingMainWindow)) return 0;
+    interfaceclass* settings = browserSettings();
+    if (settings && (flags & 0x1)) settings->Flags40 ^= interfaceclass::kFlags40WebBrowser;
+    showWebBrowserPanel((flags & 0x2) ? kNoNavigateOnShow : 0);
+    return 0;
+}
+
+void TZOLQEForm::showWebBrowserPanel(std::uint32_t flags) {
+    interfaceclass* settings = browserSettings();
+    if (!settings || !ui->WebBrowserPanelSPX) return;
+    if (showBitSet()) {
+        if (!createWebBrowser()) {
+            settings->Flags40 &= ~interfaceclass::kFlags40WebBrowser;
+            updateToolbarButtons();
+        } else {
+            if (!BrowserTipQueued) {
+                BrowserTipQueued = true;
+                queueBrowserTip();
+            }
+            if (ui->WebBrowserPanelSPX->isHidden()) {
+                ui->WebBrowserPanelSPX->show();
+                updateMenus(kMenusBrowserPane);
+                if ((previewMode() || !BrowserNavigated) && !(flags & kNoNavigateOnShow)) {
+                    BrowserNavigated = true;
+                    NavigateBrowser(u"", kNavByMode);
+                }
+            }
+        }
+    } else if (!ui->WebBrowserPanelSPX->isHidden()) {
+        waitForBrowser(WebBrowser.get(), kBrowserWaitStop);
+        ui->WebBrowserPanelSPX->hide();
+        if (ui->ActiveEditView && ui->ActiveEditView->isVisible()) ui->ActiveEditView->setFocus();
+    }
+    if (settingOn(&interfaceclass::Flags4, interfaceclass::kFlags4HideBrowserSourceTab))
+        showWBSourceTab(kSourceTabUnlessCurrent | kSourceTabFindOnly | kSourceTabKeepPage);
+    webBrowserStateChanged();
+}
+
+void TZOLQEForm::queueBrowserTip() {
+    volatileclass* state = runState();
+    if (!state) return;
+    const std::lock_guard lock(state->commandQueueLock);
+    state->commandQueue.addStringEx2(u"-PAUSE", nullptr, StringArrayStoreW::kAppend);
+    state->commandQueue.addStringEx2(u"-PAUSE", nullptr, StringArrayStoreW::kAppend);
+    state->commandQueue.addStringEx2(u"-IFACETIPFLAGINTEGRATEDBROWSER", nullptr, StringArrayStoreW::kAppend);
+}
+
+void TZOLQEForm::updateWebBrowser(std::uint32_t flags) {
+    // While the window is built, the pane does not open on a page at start.
+    showWebBrowserPanel((flags & kApplyViews) ? kNoNavigateOnShow : 0);
+}
+
+void TZOLQEForm::switchWebBrowserOff() {
+    if (showBitSet()) toggleWebBrowser(0x1);
+}
+
+void TZOLQEForm::ViewWebBrowserClick() {
+    if (!startupFinished()) return;
+    toggleWebBrowser(0x1);
+}
+
+// ---- navigating ----------------------------------------------------------------------------------------------
+
+bool TZOLQEForm::canPreviewInBrowser(const fileinfoclass* document, const std::u16string& address,
+                                     std::uint32_t flags) const {
+    const prgconfigclass* config = prg ? prg->editorConfig : nullptr;
+    const auto extensionListed = [config](const StrStoreW& extension) {
+        return config && extension.findInCommaList(config->BrowserPreviewExtensions.c_str(), 1) >= 0;
+    };
+    if (flags & kPreviewDocument) {
+        if (!document) return false;
+        StrStoreW extension(u"");
+        document->getName(extension, fileinfoclass::kNameExtension);
+        if (document->hasFile && !extensionListed(extension)) return false;
+        return !(flags & kPreviewNeedsText) || document->hasText();
+    }
+    if (flags & kPreviewAddress) {
+        StrStoreW extension(u"");
+        getFileExtension(extension, address.c_str(), kExtUrlSegment | kExtSkipLanguage);
+        if (extensionListed(extension)) return true;
+        // A local file of another kind is not shown; a web address or a folder is.
+        return !(isAbsoluteLocalPath(address.c_str()) && address.back() != u'/');
+    }
+    return false;
+}
+
+int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags) {
+    if (flags & kNavByMode)
+        return NavigateBrowser(given, previewMode() ? (kNavNoSwitchOn | kNavSetAddressBox | kNavRestartTimer |
+                                                       kNavPreviewCopy)
+                                                    : (kNavNoSwitchOn | kNavFromAddressBox));
+    if (!(flags & kNavNoSwitchOn) && !showBitSet()) toggleWebBrowser(0x3);
+    std::u16string address = given;
+    int result = kNavDone;
+    bool skip = false;
+    if (flags & kNavPreviewCopy) {
+        fileinfoclass* document = getCurrentFileInfo();
+        if (!document) BrowserPreviewDocument = nullptr;
+        else {
+            if (!document->hasText()) return kNavNoText;
+            const int saved = saveDocument(document, nullptr, document->codePage, document->hasBom != 0,
+                                           kSaveBrowserCopy);
+            if (saved < 0) {
+                address.clear();
+                BrowserPreviewDocument = nullptr;
+            } else {
+                address = std::u16string(document->browserCopyName.view());
+                if (settingOn(&interfaceclass::Flags5, interfaceclass::kFlags5PathMapping) &&
+                    settingOn(&interfaceclass::Flags5, interfaceclass::kFlags5MapNavigatedUrlOnly))
+                    address = mappedPreviewAddress(address);
+                if (flags & kNavSkipShown) {
+                    if (saved == 1) {
+                        skip = true;
+                        result = kNavSkipped;
+                    } else if (WebBrowser && !address.empty()) {
+                        // The location is a file URL; its path is compared through the file-URL conversion (a
+                        // POSIX path keeps its leading "/").
+                        std::u16string shown;
+                        if (pathFromFileUrl(shown, WebBrowser->locationUrl()) && shown == address) {
+                            skip = true;
+                            result = kNavSkipped;
+                        }
+                    }
+                }
+                BrowserPreviewDocument = document;
+            }
+        }
+    }
+    if ((flags & kNavFromAddressBox) && ui->WBOpenCombo) address = fromQString(ui->WBOpenCombo->currentText());
+    if (address.empty()) return kNavNoAddress;
+    const bool showable = canPreviewInBrowser(nullptr, address, kPreviewAddress);
+    if (WebBrowser && showable) {
+        if (!(flags & kNavNoStop)) {
+            waitForBrowser(WebBrowser.get(), kBrowserWaitStop);
+            if (!WebBrowser) return result;
+        }
+        if (!WebBrowser->isBusy()) {
+            bool ready = WebBrowser->readyState() == BrowserState::kReadyComplete &&
+                         !(ui->WBMainPanel && ui->WBMainPanel->isHidden());
+            if (!ready) {
+                QThread::msleep(200);
+                waitForBrowserReady(WebBrowser.get(), ready);
+                if (!WebBrowser) return kNavBrowserGone;
+            }
+            if (ready && !skip) WebBrowser->navigate(address);
+        }
+        BrowserNavigated = true;
+    }
+    if (showable) {
+        if ((flags & kNavSetAddressBox) && ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
+        if ((flags & kNavRestartTimer) && BrowserRefreshTimer) {
+            BrowserRefreshTimer->setEnabled(false);
+            BrowserRefreshTimer->setEnabled(true);
+        }
+    }
+    return result;
+}
+
+std::u16string TZOLQEForm::mappedPreviewAddress(const std::u16string& path) {
+    // The engine maps local paths to the server's addresses; without an engine or a rule the path stays.
+    const EngineEntryPoints& e = engineEntryPoints();
+    const char16_t* mapped = e.ZOLGetString5W ? e.ZOLGetString5W(ZOLENGINE_MAPPED_ADDRESS, path.c_str()) : nullptr;
+    return mapped && *mapped ? std::u16string(mapped) : path;
+}
+
+void TZOLQEForm::refreshWebBrowser(bool keepFocus) {
+    const FocusKeeper focus(keepFocus);
+    waitForBrowser(WebBrowser.get(), kBrowserWaitStop);
+    if (!WebBrowser) return;
+    if (!WebBrowser->isBusy()) WebBrowser->refresh();
+    KXWBDocumentComplete(kCompleteFromRefresh, u"");
+}
+
+void TZOLQEForm::WBRefreshBtnClick() {
+    if (!BrowserNavigated) return;
+    const FocusKeeper focus(true);
+    {
+        const BusyCursor cursor;
+        bool refresh = true;
+        fileinfoclass* document = getCurrentFileInfo();
+        if (previewMode() && document && !document->isBrowserSource()) {
+            if (canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText)) {
+                refresh = NavigateBrowser(u"", kNavSkipShown | kNavPreviewCopy | kNavRestartTimer | kNavSetAddressBox |
+                                                   kNavNoSwitchOn) == kNavSkipped;
+            } else {
+                showMessageDialog(this,
+                                  u"Cannot preview the active document in the integrated web browser. This may be "
+                                  u"because it does not have a previewable file extension. You can specify "
+                                  u"previewable file extensions in the Editor Options.",
+                                  u"Zolvane: Cannot Preview", kMessageError,
+                                  u"Can't preview the document in the browser.", nullptr);
+                return;
+            }
+        }
+        if (refresh) refreshWebBrowser(false);
+    }
+    if (previewMode() && settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserAutoRefresh) &&
+        BrowserRefreshTimer) {
+        BrowserRefreshTimer->setEnabled(false);
+        BrowserRefreshTimer->setEnabled(true);
+    }
+}
+
+void TZOLQEForm::WBBackBtnClick() {
+    if (previewMode()) ViewPreviousDocumentClick(ui->WBBackBtn);
+    else if (WebBrowser) WebBrowser->goBack();
+}
+
+void TZOLQEForm::WBForwardBtnClick() {
+    if (previewMode()) ViewNextDocumentClick(ui->WBForwardBtn);
+    else if (WebBrowser) WebBrowser->goForward();
+}
+
+void TZOLQEForm::WBStopButtonClick() {
+    if (WebBrowser) WebBrowser->stop();
+}
+
+void TZOLQEForm::WBGoButtonClick() {
+    interfaceclass* settings = browserSettings();
+    if (!settings || !ui->WBOpenCombo) return;
+    const std::u16string address = fromQString(ui->WBOpenCombo->currentText());
+    std::int32_t index = -1;
+    if (!settings->browserList.addStringEx2(address.c_str(), &index,
+                                            StringArrayStoreW::kRemoveEqual | StringArrayStoreW::kCaseSensitive))
+        showTaskDialog(this, u"addString() Error", u"Zolvane: Error", kMbIconError, u"Error", nullptr);
+    settings->browserList.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser,
+                                         kBrowserHistoryKey, kBrowserHistoryMax, 3);
+    fillBrowserAddressBox();
+    std::u16string status = u"Navigating to: ";
+    status += address;
+    showStatusMessage(status.c_str(), kStatusNotice);
+    NavigateBrowser(address, 0);
+}
+
+void TZOLQEForm::ViewWBSourceBtnClick() {
+    if (startupFinished()) showWBSourceTab(0);
+}
+
+// ---- events --------------------------------------------------------------------------------------------------
+
+void TZOLQEForm::WBCommandStateChange(int command, bool enabled) {
+    if (command == BrowserControl::kCommandUpdate) {
+        if (ui->WBStopBtn) ui->WBStopBtn->setEnabled(browserBusy());
+        return;
+    }
+    // In preview mode Back and Forward step through the documents and keep their state.
+    if (previewMode()) return;
+    if (command == BrowserControl::kCommandForward && ui->WBForwardBtn) ui->WBForwardBtn->setEnabled(enabled);
+    if (command == BrowserControl::kCommandBack && ui->WBBackBtn) ui->WBBackBtn->setEnabled(enabled);
+}
+
+void TZOLQEForm::WBStatusTextChange(const std::u16string& text) {
+    if (programClosing() || !showBitSet() || !ui->WebBrowserPanelSPX) return;
+    if (!ui->WebBrowserPanelSPX->isFloatingPanel()) showStatusMessage(text.c_str(), 0);
+    else if (ui->WBStatusBar) ui->WBStatusBar->showMessage(toQString(text));
+}
+
+void TZOLQEForm::WBTitleChange(const std::u16string& title) {
+    if (programClosing() || !showBitSet() || !ui->WebBrowserPanelSPX) return;
+    ui->WebBrowserPanelSPX->setWindowTitle(title.empty() ? QStringLiteral("Web Browser Window")
+                                                         : toQString(title) + QStringLiteral(" - Zolvane"));
+}
+
+void TZOLQEForm::WBDocumentComplete(const std::u16string& address) {
+    const FocusKeeper focus(true);
+    KXWBDocumentComplete(kCompleteFromEvent, address);
+}
+
+bool TZOLQEForm::WBWindowClosing() {
+    if (programClosing()) return true;
+    showMessageDialog(this, u"The integrated web browser is attempting to close but this is not allowed.",
+                      u"Zolvane: Trying To Close Browser", kMessageInformation, u"Browser is not allowed to close.",
+                      nullptr);
+    return false;
+}
+
+// ---- the browser-source document ----------------------------------------------------------------------------
+
+int TZOLQEForm::KXWBDocumentComplete(std::uint32_t flags, const std::u16string&) {
+    if (programClosing()) return kCompleteClosing;
+    if (!WebBrowser) throw Exception(u"TZOLQEForm::KXWBDocumentComplete(): WB is NULL");
+    if (!showBitSet()) return kCompleteBrowserOff;
+    bool complete = false;
+    if (flags & kCompleteFromEvent) {
+        if (WebBrowser->isBusy()) return kCompleteBusy;
+        complete = WebBrowser->readyState() == BrowserState::kReadyComplete;
+    } else if (flags & kCompleteFromRefresh) {
+        waitForBrowser(WebBrowser.get(), kBrowserWaitOnly);
+        if (!WebBrowser) return kCompleteDone;
+        if (WebBrowser->isBusy()) return reportUnfinishedPage();
+        complete = true;
+    }
+    if (!complete) return kCompleteNotComplete;
+    const std::u16string address = WebBrowser->locationUrl();
+    if (address.empty()) return kCompleteNoAddress;
+    if (ui->WBOpenCombo) ui->WBOpenCombo->setEditText(toQString(address));
+    const auto noSourceDocument = [this] {
+        showMessageDialog(this, u"KXWBDocumentComplete(): fileinfo is NULL", u"Zolvane: Error", kMessageError,
+                          u"fileinfo is NULL", nullptr);
+        return kCompleteNoSourceDocument;
+    };
+    if (!getWBSourceDocument(nullptr, true)) return noSourceDocument();
+    waitForBrowser(WebBrowser.get(), kBrowserWaitOnly);
+    if (!WebBrowser) return kCompleteDone;
+    if (programClosing()) return kCompleteClosing;
+    if (WebBrowser->isBusy()) return reportUnfinishedPage();
+
+    const volatileclass* state = runState();
+    const StrStoreW path(state ? state->browserSourcePath.c_str() : u"");
+    if (!WebBrowser->hasDocument()) return kCompleteNoDocument;
+    const BrowserControl::SaveResult saved = path.isEmpty() ? BrowserControl::SaveResult::WriteFailed
+                                                            : WebBrowser->saveSource(std::u16string(path.view()));
+    switch (saved) {
+    case BrowserControl::SaveResult::Saved:
+        break;
+    case BrowserControl::SaveResult::NoDocument:
+        return kCompleteNoDocument;
+    case BrowserControl::SaveResult::CannotSave:
+        return kCompleteCannotSave;
+    case BrowserControl::SaveResult::WriteFailed: {
+        std::u16string text = u"Failed to save browser source to \"";
+        text.append(path.view());
+        text += u"\".";
+        showStatusMessage(text.c_str(), kStatusError);
+        return kCompleteDone;
+    }
+    }
+    if (programClosing()) return kCompleteClosing;
+
+    if (address == LastBrowserSourceUrl && !(flags & kCompleteFromRefresh)) return kCompleteDone;
+    LastBrowserSourceUrl = address;
+    fileinfoclass* source = getWBSourceDocument(nullptr, true);
+    if (source && source->isModified()) {
+        // The user's edits stay in a document of their own that keeps the page's address.
+        StrStoreW name(u"");
+        source->getName(name, fileinfoclass::kNamePathOrAddress);
+        source->setWebBrowserLocation(name.c_str(), 2);
+        source->setWebBrowserLocation(u"", 1);
+        source->hasFile = 0;
+        source->flags |= fileinfoclass::kDetachedBrowserSource;
+        source->setWebBrowserSource(false);
+        source->updateOpenedListItem(fileinfoclass::kOpenedListRefresh);
+        source = getWBSourceDocument(nullptr, true);
+    }
+    if (!source) return noSourceDocument();
+    source->reload(path);
+    source->setWebBrowserLocation(address.c_str(), 1);
+    setFileSaved(source);
+    source->updateOpenedListItem(fileinfoclass::kOpenedListRefresh | fileinfoclass::kOpenedListSort);
+    updateTitle(nullptr, nullptr);
+
+    pumpMessages();
+    if (!previewMode() && settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserAutoValidate)) {
+        showWBSourceTab(kSourceTabUnlessCurrent | kSourceTabKeepPage);
+        pumpMessages();
+        if (!programClosing()) ValidateIt(nullptr, nullptr, 0x41, -1);
+    }
+    return kCompleteDone;
+}
+
+int TZOLQEForm::reportUnfinishedPage() {
+    // The wait gave up: the page never finished. Say so rather than wait on.
+    showStatusMessage(u"The web browser's page did not finish loading.", kStatusError);
+    return kCompleteBusy;
+}
+
+fileinfoclass* TZOLQEForm::getWBSourceDocument(int* index, bool create) {
+    if (index) *index = -1;
+    fileinfoclass::DocumentArray* documents = documentArray();
+    if (!documents) return nullptr;
+    fileinfoclass* found = nullptr;
+    for (std::uint32_t i = 0; i < documents->extent() && !found; ++i) {
+        fileinfoclass* document = documents->getPointer(i);
+        if (!document || !document->isBrowserSource()) continue;
+        found = document;
+        if (index) *index = static_cast<int>(i);
+    }
+    if (found || !create) return found;
+    AddNewFileTabParmClass request(nullptr, AddNewFileTabParmClass::kBrowserSource |
+                                                (previewMode() ? AddNewFileTabParmClass::kNoSelect : 0));
+    request.outDocument = &found;
+    AddNewFileTab(request);
+    if (found && index) getWBSourceDocument(index, false);
+    return found;
+}
+
+int TZOLQEForm::showWBSourceTab(std::uint32_t flags) {
+    fileinfoclass* source = getWBSourceDocument(nullptr, !(flags & kSourceTabFindOnly));
+    if (!source) return (flags & kSourceTabFindOnly) ? 2 : -1;
+    if ((flags & kSourceTabUnlessCurrent) && source == getCurrentFileInfo()) return 1;
+    // Kept hidden while the browser does not use it: the selection hides the tab instead of showing it.
+    if ((flags & kSourceTabFindOnly) && settingOn(&interfaceclass::Flags4, interfaceclass::kFlags4HideBrowserSourceTab))
+        return selectTab(nullptr, source, nullptr, kSelectHideTab | kSelectNested | kSelectFromStrip);
+    std::uint32_t select = kSelectIfNotSelected;
+    if (flags & kSourceTabKeepPage) select |= kSelectFromStrip;
+    return selectTab(nullptr, source, nullptr, select);
+}
+
+// ---- the automatic refresh ---------------------------------------------------------------------------------
+
+void TZOLQEForm::WBAutoRefreshTimer() {
+    if (programClosing() || ModalDepth > 0) return;
+    autoRefreshPreview(false);
+}
+
+bool TZOLQEForm::autoRefreshPreview(bool byCommand) {
+    if (!BrowserNavigated || ModalDepth > 0) return false;
+    volatileclass* state = runState();
+    if (state && (state->runFlags.load() & volatileclass::kRunSkipPreviewRefresh)) {
+        state->runFlags &= ~volatileclass::kRunSkipPreviewRefresh;
+        return false;
+    }
+    const fileinfoclass* document = getCurrentFileInfo();
+    if (!document || document->isBrowserSource() || !showBitSet() || !previewMode()) return false;
+    if (!byCommand && !settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserAutoRefresh))
+        return false;
+    if (!canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText)) return false;
+    const bool active = applicationIsActive ? applicationIsActive() : QApplication::activeWindow() != nullptr;
+    if (!active) return false;
+    const std::uint64_t now = browserTickCount ? browserTickCount() : getTickCount64();
+    if (AutoRefreshTickSet && now - LastAutoRefreshTick < kAutoRefreshMinGapMs) return false;
+    if (browserBusy()) return false;
+    LastAutoRefreshTick = now;
+    AutoRefreshTickSet = true;
+    WBRefreshBtnClick();
+    return true;
+}
