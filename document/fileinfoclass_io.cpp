@@ -184,18 +184,30 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
         target = *path;
     }
 
-    auto copy = std::make_unique<EditDocument>();
-    copy->setText(document.editDocument->text());
-    copy->setSaveLineBreak(document.editDocument->saveLineBreak());
+    // The document's own text is written as it is; only path mapping, which rewrites the text, needs a copy of it.
+    // An editor copy of a big document costs the copy and the notices of setting it (the preview's refresh).
+    EditDocument* source = document.editDocument;
+    std::unique_ptr<EditDocument> copy;
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (browserCopy && settings && (settings->Flags5 & interfaceclass::kFlags5PathMapping) &&
-        !(settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly))
+        !(settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly)) {
+        copy = std::make_unique<EditDocument>();
+        copy->setText(source->text());
+        copy->setSaveLineBreak(source->saveLineBreak());
         runJobOnDocument(nullptr, copy.get(), &target, ZOLENGINE_JOBKIND_MAP_PATHS);
+        source = copy.get();
+    }
     const int page = codePage < 0 ? 65001 : codePage;
     const bool mark = codePage < 0 ? true : bom;
+    // Saving takes the written code page as the document's own; a copy's code page is not the document's.
+    struct KeepCodePage {
+        EditDocument& document;
+        const int codePage = document.codePage();
+        ~KeepCodePage() { document.setCodePage(codePage); }
+    } keepCodePage{*source};
     try {
-        if (browserCopy) writeCopyInPlace(copy.get(), target, page, mark);
-        else KXSaveToFile(copy.get(), target, page, mark, nullptr);
+        if (browserCopy) writeCopyInPlace(source, target, page, mark);
+        else KXSaveToFile(source, target, page, mark, nullptr);
     } catch (const Exception& error) {
         showCopySaveFailed(target, error);
         return -1;

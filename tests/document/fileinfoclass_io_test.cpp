@@ -551,12 +551,14 @@ TEST_F(DocumentIo, ACopyLeavesTheDocumentAsItWas) {
     fileinfoclass document;
     document.editDocument->setText(u"\u00E9");
     document.path.setString(u"/somewhere/own.txt");
+    const int ownCodePage = document.editDocument->codePage();
     const StrStoreW target = nameOf(folder_.file("copy.txt"));
     ASSERT_EQ(saveDocument(&document, &target, -1, false, kSaveDocumentCopy), 0);
     EXPECT_EQ(readBytes(folder_.file("copy.txt")), "\xEF\xBB\xBF\xC3\xA9");  // negative: UTF-8 with a mark
     ASSERT_EQ(saveDocument(&document, &target, 1252, false, kSaveDocumentCopy), 0);
     EXPECT_EQ(readBytes(folder_.file("copy.txt")), "\xE9");
     EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(document.editDocument->codePage(), ownCodePage);  // the copy's encoding is not the document's
     EXPECT_EQ(document.path.toU16String(), u"/somewhere/own.txt");
     EXPECT_EQ(document.fileTimeKnown, 0);
 }
