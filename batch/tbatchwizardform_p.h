@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QProgressBar;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -45,6 +46,7 @@ struct TBatchWizardForm::Ui {
     QWidget* BatchProgressSheet = nullptr;
     ReportListView* TargetListView = nullptr;
     EditView* BatchProgressEdit = nullptr;
+    QProgressBar* BatchProgressBar = nullptr;
     QStatusBar* BatchWizardStatusBar = nullptr;
     QToolButton* BatchWizardStatusBarToolLabel = nullptr;
     QLabel* StatusText = nullptr;

@@ -137,6 +137,7 @@ public:
     static constexpr std::uint32_t kFlags5LineColoursWithResultsOnly = 0x10000;
     static constexpr std::uint32_t kFlags5TabColorsByResult = 0x20000;
     static constexpr std::uint32_t kFlags5WelcomeAtStartup = 0x40000;
+    static constexpr std::uint32_t kFlags5ConfirmBatchJob = 0x80000;       ///< the batch job confirmation is shown
     static constexpr std::uint32_t kFlags5WarningsTab = 0x200000;          ///< the results' Warnings tab is shown
     static constexpr std::uint32_t kFlags5AutoUpdate = 0x400000;
     std::uint32_t TextInserterFlags = 0x00000FFD;

@@ -278,7 +278,7 @@ TEST_F(BatchWizardFormTest, Screenshots) {
     window->UpdateStatusText(1);
     for (const char16_t* line : {u"Processing target 1 of 5: https://example.org/",
                                  u"Downloaded 12,345 bytes.", u"2 errors, 5 warnings in index.html"})
-        window->AddProgressText(line);
+        window->AddProgressText(line, 1);
     const char* names[] = {"batchwizard-targetlist.png", "batchwizard-listoptions.png", "batchwizard-exclusions.png",
                            "batchwizard-advanced.png", "batchwizard-progress.png"};
     for (int page = 0; page < 5; ++page) {
