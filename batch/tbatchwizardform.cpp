@@ -4,6 +4,7 @@
 #include "batch/tbatchwizardform_p.h"
 
 #include "batch/batchwizardjobclass.h"
+#include "batch/twizoptform.h"
 #include "core/exception.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
@@ -784,9 +785,22 @@ void TBatchWizardForm::showEvent(QShowEvent* event) {
 // ---- commands -----------------------------------------------------------------------------------------------------
 
 void TBatchWizardForm::OptionsWizardClick(QObject* sender) {
-    (void)sender;
-    // The options dialog is not part of the program yet, so it cannot be made.
-    throw Exception(u"TBatchWizardForm::OptionsWizardClick(): can't create form");
+    if (!ui->optionsForm) {
+        try {
+            ui->optionsForm = std::make_unique<TWizOptForm>(this);
+        } catch (const std::bad_alloc&) {
+            throw Exception(u"TBatchWizardForm::OptionsWizardClick(): can't create form");
+        }
+    }
+    TWizOptForm& options = *ui->optionsForm;
+    if (options.isVisible()) {
+        options.raise();
+        options.activateWindow();
+        return;
+    }
+    if (sender && sender == ui->BatchWizardStatusBarToolLabel) options.showRequest |= TWizOptForm::kShowToolPage;
+    options.execute();
+    UpdateStatusBar(nullptr, 1);
 }
 
 void TBatchWizardForm::RestoreWindow(std::uint32_t flags) {

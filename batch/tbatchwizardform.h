@@ -36,8 +36,8 @@ class QMimeData;
 class ReportListView;
 class TargetListRows;
 
-/// TODO(batch wizard): the target commands and the options dialog come with the next steps of the window;
-/// Offline Mode, About and the Options menu's pop-up handler run the main window's commands once it has them.
+/// TODO(batch wizard): the target commands come with the next step of the window; Offline Mode, About and the
+/// Options menu's pop-up handler run the main window's commands once it has them.
 class TBatchWizardForm : public QMainWindow,
                          public BatchWindowServices,
                          public TargetListView,
@@ -242,8 +242,9 @@ public:
     BatchJobClock* jobClock = nullptr;
     std::int32_t lastLinksChecked = 0, lastLinksTotal = 0;
     std::uint64_t lastLinkPollTick = 0;
-    /// Opens the batch wizard options dialog. Until that dialog exists it cannot be made, which raises
-    /// Exception "TBatchWizardForm::OptionsWizardClick(): can't create form".
+    /// Opens the batch options dialog (made on first use; raises Exception "TBatchWizardForm::OptionsWizardClick():
+    /// can't create form" when it cannot be made), on its Tool to Use page when sender is the status bar's Tool
+    /// label; brings it forward when it is already open. The status bar shows the tool afterwards.
     void OptionsWizardClick(QObject* sender);
     /// Updates the window state and restores the wizard when it is minimised (flags 1).
     void RestoreWindow(std::uint32_t flags);

@@ -3,6 +3,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "batch/targetlistrows.h"
+#include "batch/twizoptform.h"
 #include "editor/tkxlisteditorform.h"
 
 #include <QApplication>
@@ -77,6 +78,8 @@ struct TBatchWizardForm::Ui {
     QLineEdit* ExcludeStringsEdit = nullptr;
     QLineEdit* ExcludeLinkStringsEdit = nullptr;
     QCheckBox* DisableLinkMediaTypeChecking = nullptr;
+    /// The batch options dialog, made on first use.
+    std::unique_ptr<TWizOptForm> optionsForm;
     /// The window's list editor, made on first use.
     std::unique_ptr<TKXListEditorForm> listEditor;
 };

@@ -165,15 +165,6 @@ TEST_F(BatchWizardFormTest, ARunHoldsThePageAndDisablesTheEditingCommands) {
     EXPECT_EQ(script.shown().size(), 1u);
 }
 
-TEST_F(BatchWizardFormTest, OptionsDialogThatCannotBeMadeRaises) {
-    try {
-        window->OptionsWizardClick(nullptr);
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::u16string(e.message()), u"TBatchWizardForm::OptionsWizardClick(): can't create form");
-    }
-}
-
 TEST_F(BatchWizardFormTest, DroppedFilesBecomeTargets) {
     TempFolder folder;
     const QString base = QString::fromStdString(folder.path().string());
