@@ -42,7 +42,6 @@ namespace {
 constexpr const char16_t* kHtmlFilter = u"HTML Files (*.html,*.htm;*.xhtml)|*.html;*.htm;*.xhtml|All Files (*.*)|*.*";
 constexpr const char16_t* kCssFilter = u"CSS Files (*.css)|*.css|All Files (*.*)|*.*";
 constexpr const char16_t* kBlankHeader = u"Please select an options page";
-constexpr std::uint32_t kTipMultiPageReport = 0x1000000;
 
 /// The tool texts in the list's order with their codes.
 struct Tool {
@@ -603,7 +602,7 @@ void TWizOptForm::onMultiPageClicked(bool checked) {
                 u"recommended for small jobs.\n\nSingle page reports can be very large (or too large) for bigger "
                 u"jobs.\n\nAdditionally, you may have trouble viewing the report in a web browser if the report "
                 u"file is too large.",
-                &prg->interfaceSettings->TipFlags, kTipMultiPageReport, 0);
+                &prg->interfaceSettings->TipFlags, interfaceclass::kTipMultiPageReport, 0);
     }
     updateMultiPageControls();
 }
