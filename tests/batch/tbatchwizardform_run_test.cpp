@@ -284,6 +284,64 @@ TEST_F(WindowRun, ConfirmationComesBackWithShiftAndItsBoxTurnsTheOptionOn) {
     EXPECT_EQ(script.shown().size(), 1u);
 }
 
+/// Saves a screenshot of widget under name in the screenshot folder.
+void saveShot(QWidget& widget, const char* name) {
+    const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    const QString path = shots.filePath(QLatin1String(name));
+    ASSERT_TRUE(widget.grab().save(path));
+    std::printf("batch run screenshot: %s\n", path.toUtf8().constData());
+}
+
+TEST_F(WindowRun, ScreenshotsOfTheConfirmationAndOfARun) {
+    T* added = nullptr;
+    ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(), u"/site/a.html", T::kCreateFile, &added),
+              kAddAdded);
+    prg->batchSettings->optionFlags |= batchwizclass::kOptionLinkChecking;
+    prg->interfaceSettings->Flags5 |= interfaceclass::kFlags5ConfirmBatchJob;
+    window->show();
+    ModalReplyScript script;
+    ModalReply cancel;
+    cancel.result = kIdCancel;
+    cancel.fill = [](QDialog& dialog) {
+        dialog.resize(520, 420);
+        saveShot(dialog, "batchrun-confirm.png");
+    };
+    script.reply(cancel);
+    window->StartProcessing(window->command("FileStartProcessing"), nullptr, 0);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, u"Job: Validate (" + prg->batchSettings->jobSubtype.toU16String() +
+                                          u")\nLink checking: Enabled\nReport format: HTML, multi-page");
+
+    Job& j = beginJob();
+    window->ShowPage(2);
+    log().setText(u"");
+    for (int i = 0; i < 30; ++i) j.tempTargets->push(new BatchWizTargetClass(&j));
+    j.maxTargets = 1000;
+    j.targetsDone = 12;
+    j.jobFlags |= Job::kJobMainPhase;
+    handOver({{u"Validating: \"/site/a.html\"...", 1},
+              {u"2 errors, 0 warnings. Generating validation report...", Job::kLineError},
+              {u"Validating: \"/site/b.html\"...", 1},
+              {u"0 errors, 1 warning. Generating validation report...", Job::kLineWarning},
+              {u"Target processed in 0.01 seconds.", 1}});
+    EXPECT_EQ(fromQString(window->windowTitle()), u"Overall: 47% [12<>30]");
+    waitForEvents(30);
+    saveShot(*window, "batchrun-during.png");
+
+    // The end of the run: full progress restores the caption, "Processing complete." follows.
+    j.jobFlags &= ~Job::kJobMainPhase;
+    ProgressHandOver end;
+    end.overall = {1, 8, 0};
+    end.status = {1, 4};
+    window->ShowJobProgress(j, end);
+    endJob();
+    window->UpdateControls();
+    waitForEvents(30);
+    saveShot(*window, "batchrun-after.png");
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
+}
+
 // ---- whole runs through the window ----
 
 class WindowJob : public BatchRunTest {
