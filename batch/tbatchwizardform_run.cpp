@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -184,11 +185,16 @@ void TBatchWizardForm::trimProgressLog(EditDocument& document) {
 void TBatchWizardForm::ShowJobProgress(BatchWizardJobClass& running, ProgressHandOver& progress) {
     if (!job.load() || !(state.load() & kStateBusy)) return;
     if (running.jobFlags.load() & Job::kJobMainPhase) {
-        // The main phase's percentage is computed here from the job's counts; the lists only grow while it runs
-        // and are read on the main thread, where the job's last phase also runs its list work synchronised.
-        const auto queued = static_cast<std::int32_t>(running.tempTargets ? running.tempTargets->inarray : 0);
-        std::int32_t total = queued + static_cast<std::int32_t>(running.followedTargets
-                                                                     ? running.followedTargets->inarray : 0);
+        // The main phase's percentage is computed here from the job's list counts, which change under followLock.
+        // The lock is only tried: link following holds it while a hook may hand lines over and wait for this very
+        // thread, so waiting here could deadlock. A busy lock leaves the percentage to the next hand-over.
+        std::unique_lock lists(running.followLock, std::try_to_lock);
+        const auto count = [](const BatchTargetList* list) {
+            return list ? static_cast<std::int32_t>(list->inarray) : 0;
+        };
+        const std::int32_t queued = lists.owns_lock() ? count(running.tempTargets.get()) : 0;
+        std::int32_t total = lists.owns_lock() ? queued + count(running.followedTargets.get()) : 0;
+        if (lists.owns_lock()) lists.unlock();
         if (isCheckingTool(running.jobType) && total > static_cast<std::int32_t>(running.maxTargets))
             total = std::max(static_cast<std::int32_t>(running.maxTargets), queued);
         if (total > 0) {

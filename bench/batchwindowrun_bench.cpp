@@ -87,6 +87,15 @@ struct WindowFixture {
     }
 };
 
+/// Stands for the control thread (never started).
+class IdleThread : public ZolThread {
+protected:
+    void Execute() override {}
+};
+
+/// The one fixture of the program, made in main once the application object exists.
+std::unique_ptr<WindowFixture> theFixture;
+
 void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
 void BM_WindowRunBesideHeadless(benchmark::State& state) {
@@ -94,7 +103,7 @@ void BM_WindowRunBesideHeadless(benchmark::State& state) {
         state.SkipWithError("no pages: run bench/htmlcorpus.sh (make bench does)");
         return;
     }
-    WindowFixture fixture;
+    WindowFixture& fixture = *theFixture;
     double windowTotal = 0, headlessTotal = 0;
     for (auto _ : state) {
         fixture.processAll();
@@ -124,10 +133,10 @@ void BM_WindowRunBesideHeadless(benchmark::State& state) {
 }
 
 void BM_HandOverOf30Lines(benchmark::State& state) {
-    WindowFixture fixture;
-    TBatchWizardForm& window = *fixture.window;
-    BenchHost host;
+    TBatchWizardForm& window = *theFixture->window;
     auto job = std::make_unique<BatchWizardJobClass>(window, prg->batchSettings);
+    IdleThread control;  // the tick hands over only for a job with a control thread
+    job->controlThread = &control;
     window.job = job.get();
     window.state |= TBatchWizardForm::kStateBusy;
     ProgressHandOver progress;
@@ -150,8 +159,8 @@ void BM_HandOverOf30Lines(benchmark::State& state) {
             plain.insertText(plain.charCount(), u"\nValidating: \"/site/pages/some-page-of-the-site.html\"...");
         baseline += secondsSince(start);
 
-        // A tick with 30 lines waiting in the job: the hand-over the timer makes.
-        for (int i = 0; i < 30; ++i) job->addProgressLine(1, u"Target processed in 0.01 seconds.", 0x1);
+        // A tick with 29 lines waiting in the job (the 30th would hand them over at once): the timer's hand-over.
+        for (int i = 0; i < 29; ++i) job->addProgressLine(1, u"Target processed in 0.01 seconds.", 0x1);
         start = Clock::now();
         window.ProgressTimerTimer();
         tick += secondsSince(start);
@@ -174,8 +183,10 @@ BENCHMARK(BM_HandOverOf30Lines)->Iterations(2000)->Unit(benchmark::kMicrosecond)
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ZolApplication app(argc, argv);
+    theFixture = std::make_unique<WindowFixture>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theFixture.reset();
     return 0;
 }
