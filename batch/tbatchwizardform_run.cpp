@@ -389,6 +389,7 @@ void TBatchWizardForm::StartProcessing(QObject* sender, const std::vector<filein
     if (!(mode & kModeDocuments) && !confirmStart(sender)) return;
 
     ShowPage(2);
+    processing.store(0);  // the job keeps only a Stop that comes before it begins
     state.fetch_or(kStateBusy);
     if (EditDocument* document = ui->BatchProgressEdit->editDocument()) {
         document->setReadOnly(false);

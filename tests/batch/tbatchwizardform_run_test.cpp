@@ -418,7 +418,9 @@ TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
     script.reply(kIdYes);
     window->FileStopProcessingClick(nullptr);
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_TRUE(window->processing.load() == 0 || (window->processing.load() & Job::kProcessingAbort));
+    // A Stop taken before the job began is kept by the job: the run is aborted, not lost.
+    EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
+    EXPECT_NE(window->progressText().find(u"*** Processing aborted"), std::u16string::npos);
 }
 
 }  // namespace
