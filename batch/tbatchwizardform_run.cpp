@@ -497,7 +497,8 @@ void TBatchWizardForm::ApplyTargetResultsToDocuments(BatchWizardJobClass& runnin
         if (!target || !target->document || target->resultHandle < 0) continue;
         // Only a document that is still open takes the result: one closed since the run began is gone.
         bool stillOpen = false;
-        for (std::uint32_t d = 0; d < open->extent() && !stillOpen; ++d) stillOpen = open->getPointer(d) == target->document;
+        for (std::uint32_t d = 0; d < open->extent() && !stillOpen; ++d)
+            stillOpen = open->getPointer(d) == target->document;
         if (!stillOpen) continue;
         target->document->setResultHandle(target->resultHandle, 2);
         target->resultHandle = -1;

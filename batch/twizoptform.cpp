@@ -483,8 +483,9 @@ void TWizOptForm::fillFromSettings() {
     ui->SourceSpreadEdit->setText(QString::number(settings.reportSourceSpread));
     ui->NavSpreadEdit->setText(QString::number(settings.reportNavSpread));
     ui->ReportsPerPageEdit->setText(QString::number(settings.reportsPerPage));
-    ui->HTMLReportFilenameEdit->setText(toQString(settings.getOptionString(batchwizclass::kGetDefaultReportFile).view()));
-    ui->HTMLReportCSSFilenameEdit->setText(toQString(settings.getOptionString(batchwizclass::kGetDefaultCssFile).view()));
+    const auto shown = [this](std::uint16_t which) { return toQString(settings.getOptionString(which).view()); };
+    ui->HTMLReportFilenameEdit->setText(shown(batchwizclass::kGetDefaultReportFile));
+    ui->HTMLReportCSSFilenameEdit->setText(shown(batchwizclass::kGetDefaultCssFile));
     ui->HTMLReportFooterFilenameEdit->setText(
         toQString(settings.getOptionString(batchwizclass::kGetDefaultFooterFile).view()));
     int verbosity = 1;
@@ -683,7 +684,8 @@ void TWizOptForm::storeOptions() {
 
     if (const auto value = numberOf(ui->MaximumTargetsEdit)) {
         const std::uint32_t before = settings.maxTargets;
-        std::uint32_t targets = *value <= 0 ? 1 : static_cast<std::uint32_t>(std::min<std::int64_t>(*value, 0xFFFFFFFF));
+        std::uint32_t targets =
+            *value <= 0 ? 1 : static_cast<std::uint32_t>(std::min<std::int64_t>(*value, 0xFFFFFFFF));
         if (targets > settings.maxTargetsLimit) {
             targets = settings.maxTargetsLimit;
             const std::u16string limit = decimal(settings.maxTargetsLimit);

@@ -72,8 +72,8 @@ struct WindowFixture {
         window->show();
         for (const benchcorpus::Page& page : benchcorpus::corpus()) {
             BatchWizTargetClass* added = nullptr;
-            addTargetToList(nullptr, TBatchWizardForm::targetList(), page.name.c_str(), BatchWizTargetClass::kCreateFile,
-                            &added);
+            addTargetToList(nullptr, TBatchWizardForm::targetList(), page.name.c_str(),
+                            BatchWizTargetClass::kCreateFile, &added);
         }
     }
     ~WindowFixture() {

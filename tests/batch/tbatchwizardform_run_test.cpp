@@ -139,7 +139,8 @@ TEST_F(WindowRun, LogLinesReplaceMarkAndRecordImportantMessages) {
     };
     for (const Case& c : cases) window->AddProgressText(c.text, c.flags);
     // The emptied log keeps its one empty line first.
-    EXPECT_EQ(lines(), (std::vector<std::u16string>{u"", u"Checking: 30% complete", u"", u"done", u"next", u"No message.",
+    EXPECT_EQ(lines(), (std::vector<std::u16string>{u"", u"Checking: 30% complete", u"", u"done", u"next",
+                                                     u"No message.",
                                                      u"User: from a hook", u"bad page", u"odd page",
                                                      u"bad but not important"}));
     const LineMarkSet& marks = log().lineMarks();
