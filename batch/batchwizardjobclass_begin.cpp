@@ -408,7 +408,9 @@ bool sameFileName(const StrStoreW& a, const StrStoreW& b) { return equalNoCase(a
 
 void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode) {
     try {
-        processingFlags->store(0);
+        // A new run starts with a clean word, except for a Stop the window took before the job began: the window
+        // clears the word itself when it starts the thread, so an abort found here was asked for this run.
+        processingFlags->fetch_and(kProcessingAbort);
         runMode = mode;
         // The platform's component-library set-up of this thread has no counterpart here.
         startTicks = getTickCount64();

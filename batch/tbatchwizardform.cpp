@@ -4,11 +4,13 @@
 #include "batch/tbatchwizardform_p.h"
 
 #include "batch/batchwizardjobclass.h"
+#include "batch/twizoptform.h"
 #include "core/exception.h"
 #include "editor/controlhelpers.h"
 #include "editor/editorfunctions.h"
 #include "editor/enginewindows.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/imagelist.h"
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
@@ -92,7 +95,8 @@ QString menuCaption(const std::u16string_view text) {
 
 // ---- construction ------------------------------------------------------------------------------------------------
 
-TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique<Ui>()) {
+TBatchWizardForm::TBatchWizardForm(QWidget* owner)
+    : QMainWindow(owner), tickCount(&getTickCount64), ui(std::make_unique<Ui>()) {
     // Owned by the main window, yet a window of its own with its own taskbar entry.
     setWindowFlag(Qt::Window, true);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -194,9 +198,16 @@ void TBatchWizardForm::buildPages() {
         document->setText(u"When a Ruzoz Adurod job is run, its progress is displayed here.\n"
                           u"Right-click to display some options, like word wrapping.");
         document->setReadOnly(true);
+        defineProgressLineClasses(*document);
     }
     ui->BatchProgressEdit->setReadOnly(true);
+    ui->BatchProgressEdit->linesPainted = [](EditView& view) { GetProgressLineAttributes(view); };
     progressLayout->addWidget(ui->BatchProgressEdit);
+    ui->BatchProgressBar = new QProgressBar(ui->BatchProgressSheet);
+    ui->BatchProgressBar->setObjectName(QStringLiteral("BatchProgressBar"));
+    ui->BatchProgressBar->setRange(0, 100);
+    ui->BatchProgressBar->setValue(0);
+    progressLayout->addWidget(ui->BatchProgressBar);
 
     // While a job runs the page stays where the run put it.
     buildOptionPages();
@@ -256,8 +267,12 @@ void TBatchWizardForm::buildMenus() {
     QAction* start = addCommand(this, file, "FileStartProcessing", "S&tart Processing", QKeySequence(Qt::Key_F6),
                                 "Start processing the target list.");
     connect(start, &QAction::triggered, this, [this] { FileStartProcessingClick(sender()); });
-    addCommand(this, file, "FilePauseProcessing", "Pa&use Processing", QKeySequence(), "Pause processing.");
-    addCommand(this, file, "FileStopProcessing", "Stop &Processing", QKeySequence(Qt::Key_F7), "Stop processing.");
+    QAction* pause = addCommand(this, file, "FilePauseProcessing", "Pa&use Processing", QKeySequence(),
+                                "Pause processing.");
+    connect(pause, &QAction::triggered, this, [this] { FilePauseProcessingClick(sender()); });
+    QAction* stop = addCommand(this, file, "FileStopProcessing", "Stop &Processing", QKeySequence(Qt::Key_F7),
+                               "Stop processing.");
+    connect(stop, &QAction::triggered, this, [this] { FileStopProcessingClick(sender()); });
     file->addSeparator();
     QAction* report = addCommand(this, file, "FileReopenLastReport", "&Reopen Last Report",
                                  QKeySequence(Qt::CTRL | Qt::Key_R), "Open the last report again.");
@@ -588,16 +603,6 @@ std::u16string TBatchWizardForm::statusBarText(int item) const {
     return {};
 }
 
-void TBatchWizardForm::UpdateStatusText(std::uint32_t flags) {
-    if (!(flags & 1)) return;
-    const BatchTargetList* list = targetList();
-    const std::uint32_t count = list ? list->inarray : 0;
-    const QString number = QString::number(count);
-    ui->BatchWizardPageControl->tabs()->setTabText(kPageTargetList, QStringLiteral("Target List (") + number + u')');
-    const std::u16string text = fromQString(number) + (count == 1 ? u" target." : u" targets.");
-    SetStatusBarText(text.c_str());
-}
-
 void TBatchWizardForm::ShowPage(int which) {
     ui->pageChangeByWindow = true;
     const auto done = qScopeGuard([this] { ui->pageChangeByWindow = false; });
@@ -639,16 +644,6 @@ void TBatchWizardForm::ApplyViewSettings(std::uint32_t flags) {
     }
     if ((flags & 8) && settings) {
         ui->BatchWizardToolbar->setVisible((settings->optionFlags & batchwizclass::kOptionToolbarShown) != 0);
-    }
-}
-
-void TBatchWizardForm::AddProgressText(const std::u16string& text) {
-    EditDocument* document = ui->BatchProgressEdit->editDocument();
-    if (!document) return;
-    document->insertText(document->charCount(), u"\n" + text);
-    if (state.load() & kStateAutoScroll) {
-        ui->BatchProgressEdit->setCaretOffset(document->charCount(), /*cancelSelection=*/true);
-        ui->BatchProgressEdit->scrollCaretIntoView();
     }
 }
 
@@ -752,8 +747,7 @@ void TBatchWizardForm::SetProcessingState(bool running) {
     command("FileStopProcessing")->setEnabled(running);
     command("StopBtn")->setEnabled(running);
     command("PlayBtn")->setEnabled(hasTargets || running);
-    // TODO(batch wizard): the end-of-run work (held commands handed back, results applied) comes with running
-    // a job from the window.
+    if (!running) finishRun();
 }
 
 // ---- window events -----------------------------------------------------------------------------------------------
@@ -790,12 +784,23 @@ void TBatchWizardForm::showEvent(QShowEvent* event) {
 
 // ---- commands -----------------------------------------------------------------------------------------------------
 
-void TBatchWizardForm::FileStartProcessingClick(QObject* sender) { (void)sender; }
-
 void TBatchWizardForm::OptionsWizardClick(QObject* sender) {
-    (void)sender;
-    // The options dialog is not part of the program yet, so it cannot be made.
-    throw Exception(u"TBatchWizardForm::OptionsWizardClick(): can't create form");
+    if (!ui->optionsForm) {
+        try {
+            ui->optionsForm = std::make_unique<TWizOptForm>(this);
+        } catch (const std::bad_alloc&) {
+            throw Exception(u"TBatchWizardForm::OptionsWizardClick(): can't create form");
+        }
+    }
+    TWizOptForm& options = *ui->optionsForm;
+    if (options.isVisible()) {
+        options.raise();
+        options.activateWindow();
+        return;
+    }
+    if (sender && sender == ui->BatchWizardStatusBarToolLabel) options.showRequest |= TWizOptForm::kShowToolPage;
+    options.execute();
+    UpdateStatusBar(nullptr, 1);
 }
 
 void TBatchWizardForm::RestoreWindow(std::uint32_t flags) {

@@ -15,25 +15,29 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "batch/batchjobhost.h"
 #include "batch/batchwiztargetclass.h"
 #include "batch/targetlistview.h"
 #include "core/strstorew.h"
+#include "platform/ui/zoltimer.h"
 #include "program/batchwindowservices.h"
 #include "support/stringarraystorew.h"
 
+class BatchJobClock;
 class BatchWizardJobClass;
+class EditDocument;
+class EditView;
+class fileinfoclass;
 class QAction;
 class QLineEdit;
 class QMimeData;
 class ReportListView;
 class TargetListRows;
 
-/// TODO(batch wizard): running a job from the window (start, pause, stop, the progress timer, the end-of-run
-/// work that hands the command queue back), the target commands and the options dialog come with the next steps
-/// of the window; Offline Mode, About and the Options menu's pop-up handler run the main window's commands once
-/// it has them.
+/// TODO(batch wizard): the target commands come with the next step of the window; Offline Mode, About and the
+/// Options menu's pop-up handler run the main window's commands once it has them.
 class TBatchWizardForm : public QMainWindow,
                          public BatchWindowServices,
                          public TargetListView,
@@ -92,10 +96,11 @@ public:
     std::atomic<std::uint32_t>& processingFlags() override { return processing; }
     std::atomic<std::uint32_t>& runningFlags() override { return state; }
     std::atomic<BatchWizardJobClass*>& runningJob() override { return job; }
-    /// Least form: the handed-over lines go to the progress view. TODO(batch wizard): the pending requests, the
-    /// progress caption, the coloured lines and the trimming come with running a job from the window.
+    /// Carries out the hand-over's requests (in the main phase the percentage computed from the job's counts),
+    /// then adds its lines to the log in one compound edit and trims the log. Nothing unless a job runs.
     void ShowJobProgress(BatchWizardJobClass& job, ProgressHandOver& progress) override;
-    /// TODO(batch wizard): handing results to open documents comes with running a job from the window.
+    /// Each target of the run that is an open document with a result hands that result to the document, which
+    /// becomes its one owner (the target's handle becomes -1).
     void ApplyTargetResultsToDocuments(BatchWizardJobClass& job) override;
     std::intptr_t windowHandle() override;
     void refreshTargetRow(BatchWizTargetClass& target) override;
@@ -118,7 +123,8 @@ public:
     /// Flag 1 shows the job type's name in item 0; otherwise flag 2 shows text (null: none) in item 2.
     void UpdateStatusBar(const char16_t* text, std::uint32_t flags);
     void SetStatusBarText(const char16_t* text);
-    /// Flag 1: the list's count in the Target List tab and the status text.
+    /// The first flag set decides: 1 the list's count in the Target List tab and the status text, 2 processing,
+    /// 4 processing complete (progress 0, caption kept), 8 list saved, 0x10 aborting.
     void UpdateStatusText(std::uint32_t flags);
     /// What a status bar item shows (kStatusTool, kStatusText); empty for other items.
     std::u16string statusBarText(int item) const;
@@ -131,10 +137,10 @@ public:
     void ApplyViewSettings(std::uint32_t flags);
     /// The idle update of the commands (also after each page change).
     void UpdateControls();
-    /// Enables or disables the editing commands and the main window for a run.
+    /// Enables or disables the editing commands and the main window for a run; at the end of a run also drops
+    /// the progress timer, refreshes the Results cells when the job wrote them and hands the held commands back
+    /// to the program's queue in the order they came.
     void SetProcessingState(bool running);
-    /// Appends a line to the progress view (scrolling to it with auto scroll on).
-    void AddProgressText(const std::u16string& text);
     /// The progress view takes the editors' font and colours again (applyEditorFontAndColors flags).
     void applyEditorFont(std::uint32_t flags);
     /// The progress view's text.
@@ -194,11 +200,51 @@ public:
     /// What Reopen Last Report opens a file with (one argument, no shell); tests replace it.
     std::function<bool(const std::u16string& file)> openReportFile;
 
-    /// Starts (or resumes) processing of the loaded target list.
-    /// TODO(batch wizard): jobs come with running a job from the window.
+    // ---- running a job ----
+    /// Mode bit of StartProcessing: the run checks the given open documents instead of the target list.
+    static constexpr std::uint32_t kModeDocuments = 0x01;
+    static constexpr int kProgressTimerMs = 750;
+    /// Kinds of the progress log's line marks: error lines and warning lines.
+    static constexpr int kProgressErrorKind = 1;
+    static constexpr int kProgressWarningKind = 3;
+    /// The line colour class drawn for every mark kind other than 1 and 2.
+    static constexpr int kProgressOtherClass = 3;
+    /// Starts a run when none runs; resumes a paused run; pauses a running one.
     void FileStartProcessingClick(QObject* sender);
-    /// Opens the batch wizard options dialog. Until that dialog exists it cannot be made, which raises
-    /// Exception "TBatchWizardForm::OptionsWizardClick(): can't create form".
+    /// Starts a run (kModeDocuments: over documents, which must be given). A start from one of the window's
+    /// start commands asks for confirmation while that is turned on or Shift is held; false answers leave
+    /// everything as it was.
+    void StartProcessing(QObject* sender, const std::vector<fileinfoclass*>* documents, std::uint32_t mode);
+    /// Pause (refused during link checking) and Stop (asks first; aborts and ends a pause in one write).
+    void FilePauseProcessingClick(QObject* sender);
+    void FileStopProcessingClick(QObject* sender);
+    /// The 750 ms tick of a run: hands the job's buffered lines to the window.
+    void ProgressTimerTimer();
+    /// The run's timer; null when no run has one.
+    ZolTimer* progressTimer() const;
+    /// Appends (or, with 0x08, replaces the last "% complete" line with) a log line; the job's line flags.
+    void AddProgressText(const char16_t* text, std::int32_t flags);
+    /// The text written for a line: "No message." for none, "User: " before a user function's line.
+    std::u16string PrepareMessageText(const char16_t* text, std::int32_t flags);
+    /// Progress bar and caption of a run (flags: 1 zero, 2 add, 4 set, 8 full; 0x10 bar only; 0x20 counts;
+    /// 0x40 no overall text; 0x80 report pages).
+    void ShowProgressStatus(std::int32_t value, std::int32_t done, std::int32_t total, std::uint32_t flags);
+    void ShowOverallProgress(std::int32_t value, std::uint32_t flags);
+    /// The progress bar's position.
+    int progressPosition() const;
+    /// Colours the visible log lines after their marks (the view's line-attributes handler).
+    static void GetProgressLineAttributes(EditView& view);
+    /// The line colour class drawn for a mark kind (0 none).
+    static int progressLineClass(int kind);
+    /// The tick count in milliseconds; tests put in their own.
+    std::function<std::uint64_t()> tickCount;
+    /// The clock the run's job waits on; null: the real one. Tests put in their own (no start-up pause then).
+    BatchJobClock* jobClock = nullptr;
+    std::int32_t lastLinksChecked = 0, lastLinksTotal = 0;
+    std::uint64_t lastLinkPollTick = 0;
+    /// Opens the batch options dialog (made on first use; raises Exception "TBatchWizardForm::OptionsWizardClick():
+    /// can't create form" when it cannot be made), on its Tool to Use page when sender is the status bar's Tool
+    /// label; brings it forward when it is already open. The status bar shows the tool afterwards.
     void OptionsWizardClick(QObject* sender);
     /// Updates the window state and restores the wizard when it is minimised (flags 1).
     void RestoreWindow(std::uint32_t flags);
@@ -258,8 +304,25 @@ private:
     void onHeaderClicked(int column);
     /// The window's target list count, running, paused, modified and selection states.
     bool jobRunning() const;
+    /// Whether sender is File > Start Processing, the toolbar's Play button or the pop-up's Start Processing.
+    bool isStartCommand(QObject* sender) const;
+    /// The confirmation loop; false when the user cancelled.
+    bool confirmStart(QObject* sender);
+    /// The confirmation dialog's text for the current settings.
+    std::u16string confirmationText() const;
+    void scrollProgressToEnd();
+    /// Above 11,000 lines, deletes the first 1,000 and says so.
+    void trimProgressLog(EditDocument& document);
+    static void defineProgressLineClasses(EditDocument& document);
+    void setProgressPosition(std::int32_t position);
+    /// The end-of-run part of SetProcessingState.
+    void finishRun();
 
     std::unique_ptr<Ui> ui;
+    std::unique_ptr<ZolTimer> progressTimer_;
+    StrStoreW captionText, userMessageText;
+    /// The log was emptied for a run: its first line takes the empty line.
+    bool progressLogEmpty_ = false;
     std::uint8_t wasRunning = 0;
     std::uint8_t firstIdleDone = 0;
 };

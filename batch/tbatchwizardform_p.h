@@ -3,6 +3,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "batch/targetlistrows.h"
+#include "batch/twizoptform.h"
 #include "editor/tkxlisteditorform.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QProgressBar;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -45,6 +47,7 @@ struct TBatchWizardForm::Ui {
     QWidget* BatchProgressSheet = nullptr;
     ReportListView* TargetListView = nullptr;
     EditView* BatchProgressEdit = nullptr;
+    QProgressBar* BatchProgressBar = nullptr;
     QStatusBar* BatchWizardStatusBar = nullptr;
     QToolButton* BatchWizardStatusBarToolLabel = nullptr;
     QLabel* StatusText = nullptr;
@@ -75,6 +78,8 @@ struct TBatchWizardForm::Ui {
     QLineEdit* ExcludeStringsEdit = nullptr;
     QLineEdit* ExcludeLinkStringsEdit = nullptr;
     QCheckBox* DisableLinkMediaTypeChecking = nullptr;
+    /// The batch options dialog, made on first use.
+    std::unique_ptr<TWizOptForm> optionsForm;
     /// The window's list editor, made on first use.
     std::unique_ptr<TKXListEditorForm> listEditor;
 };

@@ -84,13 +84,6 @@ void TBatchWizardForm::onHeaderClicked(int column) {
 
 // ---- BatchJobHost ------------------------------------------------------------------------------------------------
 
-void TBatchWizardForm::ShowJobProgress(BatchWizardJobClass& /*job*/, ProgressHandOver& progress) {
-    for (std::int32_t i = 0; i < progress.lineCount; ++i)
-        AddProgressText(progress.lines[static_cast<std::size_t>(i)].text.toU16String());
-}
-
-void TBatchWizardForm::ApplyTargetResultsToDocuments(BatchWizardJobClass& /*job*/) {}
-
 std::intptr_t TBatchWizardForm::windowHandle() { return engineWindowHandle(this); }
 
 void TBatchWizardForm::refreshTargetRow(BatchWizTargetClass& target) {

@@ -112,6 +112,7 @@ public:
     static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
 
     /// Bits of optionFlags the batch window reads.
+    static constexpr std::uint32_t kOptionLinkChecking = 0x20;            ///< links are checked
     static constexpr std::uint32_t kOptionAutoSizeColumns = 0x40000;     ///< size the columns after a load
     static constexpr std::uint32_t kOptionDoubleClickOpens = 0x200000;   ///< double-click opens in the editor
     static constexpr std::uint32_t kOptionFolderSubfolders = 0x400000;   ///< a folder target gets the I flag

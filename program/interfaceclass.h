@@ -144,6 +144,7 @@ public:
     static constexpr std::uint32_t kFlags5LineColoursWithResultsOnly = 0x10000;
     static constexpr std::uint32_t kFlags5TabColorsByResult = 0x20000;
     static constexpr std::uint32_t kFlags5WelcomeAtStartup = 0x40000;
+    static constexpr std::uint32_t kFlags5ConfirmBatchJob = 0x80000;       ///< the batch job confirmation is shown
     static constexpr std::uint32_t kFlags5WarningsTab = 0x200000;          ///< the results' Warnings tab is shown
     static constexpr std::uint32_t kFlags5AutoUpdate = 0x400000;
     std::uint32_t TextInserterFlags = 0x00000FFD;
@@ -202,6 +203,7 @@ public:
     static constexpr std::uint32_t kTipLinkList = 0x10000;  ///< the two tips of a long Links list
     static constexpr std::uint32_t kTipLongLines = 0x400000;
     static constexpr std::uint32_t kTipHtml5Template = 0x800000;
+    static constexpr std::uint32_t kTipMultiPageReport = 0x1000000;  ///< single page reports are for small jobs
     static constexpr std::uint32_t kTipWindows2000 = 0x2000000;
     /// The F4 hint after a text command was repeated by hand; also the notice for an old system, never shown here.
     static constexpr std::uint32_t kTipRepeatLast = 0x4000000;

@@ -179,6 +179,16 @@ TEST_F(CommandQueueTest, BatchWordsChooseTheJobAndWhetherToStart) {
         EXPECT_EQ(prg->batchSettings->jobType, cases[i].jobType);
         EXPECT_EQ(prg->batchSettings->currentListFile.view(), cases[i].listFile);
         EXPECT_NE(flags() & volatileclass::kRunQuiet, 0u);
+        // A started run goes to its end before the window is replaced: the run's thread works for the window.
+        TBatchWizardForm* wizard = BatchWizardForm;
+        EXPECT_TRUE(waitUntil([wizard] {
+            wizard->UpdateControls();
+            return !wizard->job.load() && !(wizard->state.load() & TBatchWizardForm::kStateBusy);
+        }, 60000));
+        {
+            std::lock_guard<std::mutex> lock(wizard->commandQueueLock);
+            wizard->commandQueue.clear();
+        }
         EXPECT_EQ(queued(), cases[i].started ? Texts{u"-Quit"} : Texts{});
         StrStoreW name;
         EXPECT_EQ(BatchWizardForm->statusBarText(TBatchWizardForm::kStatusTool), prg->batchSettings->getJobTypeName(name).view());

@@ -8,6 +8,8 @@
 #include "document/fileinfoclass.h"
 #include "editor/editorfunctions.h"
 #include "editor/tfileencodingdlg.h"
+#include "batch/batchwiztargetclass.h"
+#include "batch/tbatchwizardform.h"
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/enginewindowmarker.h"
@@ -24,6 +26,7 @@
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/childprocess.h"
 #include "tests/testsupport/leaksuppressions.h"
+#include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
 
@@ -354,6 +357,71 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
         serve();                              // the queue takes "-Quit"
         ZOLQEForm->ApplicationEvents1Idle();  // and the next idle call closes the window
         EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit from the third instance closes the first";
+    });
+    EXPECT_EQ(exitCode, kExitRun);
+}
+
+/// A batch job given on the command line runs to its end in the batch window: a folder of pages with faults and
+/// a page on the loopback server, with link checking on; the report is written, the list's Results follow, and
+/// "-Quit" then ends the program in order.
+TEST_F(ProgramRunTest, ABatchJobOnTheCommandLineRunsToItsEndAndQuitEndsTheProgram) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html"};
+    page.body = "<!DOCTYPE html><html lang=\"en\"><head><title>u</title></head><body><p>x</p></body></html>";
+    server.route("/u.html", page);
+    const std::string site = folder_ + "/site";
+    std::filesystem::create_directories(site);
+    std::ofstream(site + "/a.html") << "<!DOCTYPE html><html><head><title>a</title></head><body><p><b>x</p>"
+                                       "<a href=\"" << server.url("/u.html") << "\">u</a></body></html>";
+    std::ofstream(site + "/b.html") << "<!DOCTYPE html><html><head><title>b</title></head><body><p>y</body></html>";
+    const std::string list = folder_ + "/job list.lst";
+    std::ofstream(list) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zolbatchwizardtargetlist version=\"8\">\n"
+                        << " <target flags=\"1069547538\" target=\"" << site << "\"/>\n"
+                        << " <target flags=\"1069547540\" target=\"" << server.url("/u.html") << "\"/>\n"
+                        << "</zolbatchwizardtargetlist>\n";
+    const std::string report = folder_ + "/reports/report.html";
+    std::filesystem::create_directories(folder_ + "/reports");
+    const char16_t* batchKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\BatchWizard";
+    // Link checking on, the report not opened, every progress line shown.
+    putInteger(batchKey, u"Flags40", static_cast<std::int32_t>((0x2FFF801Fu | 0x20u | 0x200u) & ~0x10000u));
+    putText(batchKey, u"DefaultReportFileV160", utf8ToUtf16(report));
+
+    const int exitCode = run(u"-b1 \"" + utf8ToUtf16(list) + u"\"", [&] {
+        QElapsedTimer clock;
+        clock.start();
+        bool started = false;
+        bool ended = false;
+        while (clock.elapsed() < 120000 && !ended) {
+            ZOLQEForm->ApplicationEvents1Idle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            TBatchWizardForm* wizard = BatchWizardForm;
+            if (!wizard) continue;
+            wizard->UpdateControls();
+            const bool busy = wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy);
+            started = started || busy;
+            ended = started && !busy && !wizard->progressTimer();
+        }
+        ASSERT_TRUE(ended) << "the run ends within the bound";
+        TBatchWizardForm* wizard = BatchWizardForm;
+        EXPECT_EQ(wizard->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
+        EXPECT_TRUE(std::filesystem::exists(report));
+        const std::u16string log = wizard->progressText();
+        EXPECT_NE(log.find(u"Validating: \"" + utf8ToUtf16(site) + u"/a.html\""), std::u16string::npos);
+        BatchTargetList* targets = TBatchWizardForm::targetList();
+        ASSERT_NE(targets, nullptr);
+        ASSERT_EQ(targets->inarray, 2u);
+        BatchWizTargetClass* folderTarget = (*targets)[0]->flags & BatchWizTargetClass::kFolder ? (*targets)[0]
+                                                                                                 : (*targets)[1];
+        EXPECT_GT(folderTarget->errors + folderTarget->warnings, 0) << "the Results of the folder";
+
+        state().addCommand(u"-Quit", 0);
+        for (int i = 0; i < 5 && ZOLQEForm->isVisible(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ZOLQEForm->ApplicationEvents1Idle();
+        }
+        EXPECT_FALSE(ZOLQEForm->isVisible()) << "-Quit closes the program";
     });
     EXPECT_EQ(exitCode, kExitRun);
 }

@@ -86,7 +86,7 @@ private:
 };
 
 /// A job of the program object (with the built-in file types) over a private folder; every level shown.
-class FollowTest : public ProgramTest {
+class FollowTest : public BatchEngineTest {
 protected:
     TempFolder folder{"zolfollow"};
     HeadlessJobHost host;
@@ -95,15 +95,11 @@ protected:
     std::unique_ptr<J> job;
 
     void SetUp() override {
-        ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        bindTestEngine();
-        start();
+        BatchEngineTest::SetUp();
         ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        batchwizclass& s = *prg->batchSettings;
-        s.optionFlags = (s.optionFlags | 0x200u) & ~0x400u;
-        s.optionFlags2 &= ~0x1000u;
+        showEveryLevel(*prg->batchSettings);
+        prg->batchSettings->optionFlags &= ~0x400u;
         job = std::make_unique<J>(host, prg->batchSettings);
         job->controlThread = &control;
         job->clock = &clock;
@@ -111,8 +107,7 @@ protected:
     }
     void TearDown() override {
         job.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        BatchEngineTest::TearDown();
     }
     void load(std::u16string_view script) {
         job->interpreter.program = tokenized(script);

@@ -88,7 +88,7 @@ LoopbackRoute page(std::string body, std::string type = "text/html") {
     return route;
 }
 
-class BatchHttp : public ProgramTest {
+class BatchHttp : public BatchEngineTest {
 protected:
     LoopbackServer server;
     HeadlessJobHost host;
@@ -98,13 +98,9 @@ protected:
     std::unique_ptr<FunctionThread> control;
 
     void SetUp() override {
-        ProgramTest::SetUp();
         ASSERT_TRUE(server.ok());
-        bindTestEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        settings.optionFlags |= 0x200u;      // every level shown
-        settings.optionFlags2 &= ~0x1000u;
+        BatchEngineTest::SetUp();
+        showEveryLevel(settings);
         settings.urlTimeout = 60;
         settings.maxHttpRequests = 10;
         job = std::make_unique<J>(host, &settings);
@@ -112,8 +108,7 @@ protected:
     }
     void TearDown() override {
         job.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        BatchEngineTest::TearDown();
     }
     T* addUrl(const std::string& address) {
         auto made = T::createTarget(job.get(), utf8ToUtf16(address).c_str(), nullptr,

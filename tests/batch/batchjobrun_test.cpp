@@ -298,6 +298,7 @@ protected:
     /// Runs a whole job on its control thread and waits for its end.
     void run(std::uint32_t mode = 0) {
         TBatchJobThread thread(host, mode, nullptr, nullptr, &clock);
+        host.processing = 0;  // as the window clears its word before it starts a run
         host.running = 1;
         thread.Start();
         ASSERT_TRUE(waitUntil([&] { return thread.finished(); }, 60000));

@@ -77,10 +77,11 @@ public:
     }
 };
 
-/// Runs a whole job over the program's batch settings on a thread of its own, with the host's running flag set as
-/// the window sets it, and pumps events until the job has ended; false when it has not ended within limitMs.
+/// Runs a whole job over the program's batch settings on a thread of its own, with the host's words set as the
+/// window sets them, and pumps events until the job has ended; false when it has not ended within limitMs.
 inline bool runWholeJob(HeadlessJobHost& host, BatchJobClock& clock, int limitMs = 120000, std::uint32_t mode = 0) {
     TBatchJobThread thread(host, mode, nullptr, nullptr, &clock);
+    host.processing = 0;  // as the window clears its word before it starts a run
     host.running = 1;
     thread.Start();
     return waitUntil([&] { return thread.finished(); }, limitMs);
@@ -113,19 +114,37 @@ inline void bindTestEngine() {
     ASSERT_EQ(initDLLPointers(library), 0);
 }
 
+/// A started program bound to the engine built with the tests, with an editor configuration. A fixture that
+/// owns a job resets it before calling TearDown here; the engine calls are unbound after the program has ended.
+class BatchEngineTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        bindTestEngine();
+        start();
+        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        engineEntryPoints() = EngineEntryPoints{};
+    }
+    /// Every progress level shown, and the bit 0x1000 of the second option word clear, as the job tests expect.
+    static void showEveryLevel(batchwizclass& settings) {
+        settings.optionFlags |= 0x200u;
+        settings.optionFlags2 &= ~0x1000u;
+    }
+};
+
 /// A started program with the real engine for whole runs: the Validate tool with every progress level shown, no
 /// link checking, the report (report.html in folder) not opened, an empty window list and list options.
-class BatchRunTest : public ProgramTest {
+class BatchRunTest : public BatchEngineTest {
 protected:
     explicit BatchRunTest(const char* folderName) : folder(folderName) {}
     TempFolder folder;
 
     void SetUp() override {
-        ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        bindTestEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
+        BatchEngineTest::SetUp();
         batchwizclass& s = *prg->batchSettings;
         s.jobType = 1;
         // No desktop program starts for the report.
@@ -138,7 +157,6 @@ protected:
     void TearDown() override {
         setCurrentListOptions(nullptr);
         state().batchTargets.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        BatchEngineTest::TearDown();
     }
 };

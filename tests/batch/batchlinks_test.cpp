@@ -109,7 +109,7 @@ public:
 
 // ---- shared records and the hand-over (no run) ----
 
-class LinkJob : public ProgramTest {
+class LinkJob : public BatchEngineTest {
 protected:
     CheckingHost host;
     batchwizclass settings;
@@ -117,20 +117,15 @@ protected:
     FunctionThread control;
 
     void SetUp() override {
-        ProgramTest::SetUp();
-        bindTestEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        settings.optionFlags |= 0x200u;
-        settings.optionFlags2 &= ~0x1000u;
+        BatchEngineTest::SetUp();
+        showEveryLevel(settings);
         job = std::make_unique<J>(host, &settings);
         job->controlThread = &control;
         job->linkStringPool = std::make_unique<EditorLinkStoreSupport>();
     }
     void TearDown() override {
         job.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        BatchEngineTest::TearDown();
     }
     std::unique_ptr<T> target(const char16_t* text) {
         auto made = std::make_unique<T>(job.get());

@@ -147,7 +147,7 @@ std::u16string sectionOf(const T& target) {
     return out.toU16String();
 }
 
-class BatchResults : public ProgramTest {
+class BatchResults : public BatchEngineTest {
 protected:
     TempFolder folder{"zolbatchresults"};
     HeadlessJobHost host;
@@ -156,13 +156,9 @@ protected:
     std::vector<std::unique_ptr<T>> targets;
 
     void SetUp() override {
-        ProgramTest::SetUp();
         ASSERT_TRUE(folder.ok());
-        bindTestEngine();
-        start();
-        state().configurationHandle = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        settings.optionFlags |= 0x200u;  // level 3 shown
-        settings.optionFlags2 &= ~0x1000u;
+        BatchEngineTest::SetUp();
+        showEveryLevel(settings);
         job = std::make_unique<J>(host, &settings);
         job->jobType = J::kToolValidate;
         job->optionFlags = 0;
@@ -171,8 +167,7 @@ protected:
     void TearDown() override {
         targets.clear();
         job.reset();
-        ProgramTest::TearDown();
-        engineEntryPoints() = EngineEntryPoints{};
+        BatchEngineTest::TearDown();
     }
     T* target(const char* name, const std::string& content) {
         writeFile(folder.file(name), content);

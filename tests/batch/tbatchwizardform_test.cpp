@@ -165,15 +165,6 @@ TEST_F(BatchWizardFormTest, ARunHoldsThePageAndDisablesTheEditingCommands) {
     EXPECT_EQ(script.shown().size(), 1u);
 }
 
-TEST_F(BatchWizardFormTest, OptionsDialogThatCannotBeMadeRaises) {
-    try {
-        window->OptionsWizardClick(nullptr);
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::u16string(e.message()), u"TBatchWizardForm::OptionsWizardClick(): can't create form");
-    }
-}
-
 TEST_F(BatchWizardFormTest, DroppedFilesBecomeTargets) {
     TempFolder folder;
     const QString base = QString::fromStdString(folder.path().string());
@@ -278,7 +269,7 @@ TEST_F(BatchWizardFormTest, Screenshots) {
     window->UpdateStatusText(1);
     for (const char16_t* line : {u"Processing target 1 of 5: https://example.org/",
                                  u"Downloaded 12,345 bytes.", u"2 errors, 5 warnings in index.html"})
-        window->AddProgressText(line);
+        window->AddProgressText(line, 1);
     const char* names[] = {"batchwizard-targetlist.png", "batchwizard-listoptions.png", "batchwizard-exclusions.png",
                            "batchwizard-advanced.png", "batchwizard-progress.png"};
     for (int page = 0; page < 5; ++page) {

@@ -1,0 +1,427 @@
+// tbatchwizardform_run_test.cpp - running a job from the batch window: the log (replace rule, marks, cap and
+// important messages), pause and stop, the caption of a run, the confirmation, the end of a run with its held
+// commands, and whole runs through the window with screenshots.
+#include "batch/tbatchwizardform.h"
+#include "batch/tbatchwizardform_p.h"
+
+#include "batch/batchwizardjobclass.h"
+#include "batch/batchwiztargetclass.h"
+#include "editor/parserclass.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "platform/edit/linemarkset.h"
+#include "platform/net/httpclient.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/modalreply.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/widgethelpers.h"
+#include "platform/ui/zoltimer.h"
+#include "program/batchwizclass.h"
+#include "program/interfaceclass.h"
+#include "tests/batch/batchjobtestsupport.h"
+
+#include <QDir>
+
+#include <filesystem>
+#include <thread>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Job = BatchWizardJobClass;
+using T = BatchWizTargetClass;
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+/// The job's waits move its time on at once; its HTTP clients are pumped for real, briefly.
+class RunClock : public BatchJobClock {
+public:
+    std::atomic<std::uint64_t> now{1000};
+    void sleep(std::uint32_t ms) override {
+        now += ms;
+        std::this_thread::yield();
+    }
+    std::uint64_t ticks() override { return now.load(); }
+    void pump(std::uint32_t ms) override {
+        now += ms;
+        pumpHttpClients(static_cast<int>(std::min<std::uint32_t>(ms, 20)));
+    }
+};
+
+std::int32_t fakeLinksTotal = -1;
+std::int32_t fakeLinksChecked = -1;
+int fakeLinkReads = 0;
+int32_t fakeEngineInteger(int32_t id) {
+    ++fakeLinkReads;
+    if (id == ZOLENGINE_LINKS_TO_CHECK) return fakeLinksTotal;
+    if (id == ZOLENGINE_LINKS_CHECKED) return fakeLinksChecked;
+    return -1;
+}
+
+/// A window over the program with a job of its own that no thread runs: the window's view of a run.
+class WindowRun : public BatchEngineTest {
+protected:
+    void SetUp() override {
+        BatchEngineTest::SetUp();
+        prg->interfaceSettings->Flags5 &= ~interfaceclass::kFlags5ConfirmBatchJob;
+        window = std::make_unique<TBatchWizardForm>();
+        window->resize(700, 560);
+        window->tickCount = [this] { return now; };
+    }
+    void TearDown() override {
+        endJob();
+        forceShiftDown(std::nullopt);
+        window.reset();
+        BatchEngineTest::TearDown();
+    }
+    /// Makes the job and marks the window busy with it, as the control thread does.
+    Job& beginJob() {
+        job = std::make_unique<Job>(*window, prg->batchSettings);
+        job->controlThread = &control;
+        window->job = job.get();
+        window->state |= TBatchWizardForm::kStateBusy;
+        return *job;
+    }
+    void endJob() {
+        window->state &= ~TBatchWizardForm::kStateBusy;
+        job.reset();  // clears the window's slot
+    }
+    std::vector<std::u16string> lines() {
+        EditDocument& document = *window->findChild<EditView*>(QStringLiteral("BatchProgressEdit"))->editDocument();
+        std::vector<std::u16string> out;
+        for (std::int32_t i = 0; i < document.lineCount(); ++i) out.push_back(document.lineText(i));
+        return out;
+    }
+    EditDocument& log() { return *window->findChild<EditView*>(QStringLiteral("BatchProgressEdit"))->editDocument(); }
+    void handOver(const std::vector<std::pair<std::u16string, std::int32_t>>& given) {
+        ProgressHandOver progress;
+        for (const auto& [text, flags] : given) {
+            progress.lines.emplace_back();
+            progress.lines.back().text.setString(text.c_str());
+            progress.lines.back().flags = flags;
+        }
+        progress.lineCount = static_cast<std::int32_t>(given.size());
+        window->ShowJobProgress(*job, progress);
+    }
+
+    std::unique_ptr<TBatchWizardForm> window;
+    std::unique_ptr<Job> job;
+    FunctionThread control;
+    std::uint64_t now = 100000;
+};
+
+TEST_F(WindowRun, LogLinesReplaceMarkAndRecordImportantMessages) {
+    Job& j = beginJob();
+    log().setText(u"");
+    struct Case {
+        const char16_t* text;
+        std::int32_t flags;
+    };
+    const Case cases[] = {
+        {u"Checking: 10% complete", 1},
+        {u"Checking: 20% Complete", Job::kLineReplace},     // replaces the line before, case ignored
+        {u"", 1},
+        {u"Checking: 30% complete", Job::kLineReplace},     // the empty line is skipped in the search
+        {u"done", 1},
+        {u"next", Job::kLineReplace},                        // no "% complete" before it: appended
+        {u"hidden", Job::kLineNotLogged},
+        {nullptr, 1},
+        {u"from a hook", Job::kLineUser | Job::kLineImportant},
+        {u"bad page", Job::kLineError},
+        {u"odd page", Job::kLineWarning},
+        {u"bad but not important", Job::kLineError | Job::kLineNeverImportant},
+    };
+    for (const Case& c : cases) window->AddProgressText(c.text, c.flags);
+    // The emptied log keeps its one empty line first.
+    EXPECT_EQ(lines(), (std::vector<std::u16string>{u"", u"Checking: 30% complete", u"", u"done", u"next",
+                                                     u"No message.",
+                                                     u"User: from a hook", u"bad page", u"odd page",
+                                                     u"bad but not important"}));
+    const LineMarkSet& marks = log().lineMarks();
+    EXPECT_EQ(marks.kindAt(7), TBatchWizardForm::kProgressErrorKind);
+    EXPECT_EQ(marks.kindAt(8), TBatchWizardForm::kProgressWarningKind);
+    EXPECT_EQ(marks.kindAt(6), 0);
+    EXPECT_EQ(TBatchWizardForm::progressLineClass(1), 1);
+    EXPECT_EQ(TBatchWizardForm::progressLineClass(2), 2);
+    EXPECT_EQ(TBatchWizardForm::progressLineClass(3), TBatchWizardForm::kProgressOtherClass);
+    EXPECT_EQ(log().lineClassColors(1)->first, 0x000080u);  // maroon behind error lines
+
+    ASSERT_EQ(j.importantMessages.count(), 2u);
+    EXPECT_EQ(j.importantMessages.getString(0)->toU16String(), u"User: from a hook");
+    EXPECT_EQ(j.importantMessages.getString(1)->toU16String(), u"bad page");
+    EXPECT_EQ(j.importantErrorCount.load(), 1);
+}
+
+TEST_F(WindowRun, TheLogIsCappedByOneDeletionOfTheFirstThousandLines) {
+    beginJob();
+    log().setText(u"");
+    std::vector<std::pair<std::u16string, std::int32_t>> batch;
+    for (int i = 0; i < 11001; ++i) batch.emplace_back(u"line " + utf8ToUtf16(std::to_string(i)), 1);
+    // The window's log starts with the one empty line a run leaves; the first handed line takes another line.
+    handOver(batch);
+    const std::vector<std::u16string> all = lines();
+    ASSERT_EQ(all.size(), 10003u);
+    EXPECT_EQ(all.back(), u"Deleted first 1000 lines of progress history.");
+    EXPECT_EQ(all[all.size() - 2], u"line 11000");
+    EXPECT_EQ(all.front(), u"line 999");
+}
+
+TEST_F(WindowRun, PauseStopAndResumeInEachState) {
+    Job& j = beginJob();
+    window->FilePauseProcessingClick(nullptr);
+    EXPECT_TRUE(window->processing.load() & Job::kProcessingPause);
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Pausing...");
+    window->FilePauseProcessingClick(nullptr);
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Already paused. Start processing to resume.");
+
+    window->FileStartProcessingClick(nullptr);  // resumes
+    EXPECT_FALSE(window->processing.load() & Job::kProcessingPause);
+    EXPECT_EQ(lines().back(), u"Resuming...");
+
+    window->processing |= Job::kProcessingLinkCheck;
+    window->FilePauseProcessingClick(nullptr);
+    EXPECT_FALSE(window->processing.load() & Job::kProcessingPause);
+    EXPECT_EQ(lines().back(), u"Sorry, can't pause a link check.");
+    window->processing &= ~Job::kProcessingLinkCheck;
+
+    window->FileStartProcessingClick(nullptr);  // a running, unpaused job pauses
+    EXPECT_TRUE(window->processing.load() & Job::kProcessingPause);
+    {
+        ModalReplyScript script;
+        script.reply(kIdNo);
+        window->FileStopProcessingClick(nullptr);
+        EXPECT_TRUE(window->processing.load() & Job::kProcessingPause);
+        EXPECT_FALSE(window->processing.load() & Job::kProcessingAbort);
+        script.reply(kIdYes);
+        window->FileStopProcessingClick(nullptr);
+        ASSERT_EQ(script.shown().size(), 2u);
+        EXPECT_EQ(script.shown()[1].caption, u"Zolvane Ruzoz Adurod: Stop Processing?");
+    }
+    EXPECT_EQ(window->processing.load() & (Job::kProcessingAbort | Job::kProcessingPause), Job::kProcessingAbort);
+    EXPECT_TRUE(j.jobFlags.load() & Job::kJobStopRequested);
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText),
+              u"Aborting target list processing... please wait...");
+
+    endJob();
+    window->FilePauseProcessingClick(nullptr);  // no job: nothing
+    EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
+}
+
+TEST_F(WindowRun, TheCaptionOfAPausedMainPhaseWithLinkChecking) {
+    Job& j = beginJob();
+    for (int i = 0; i < 30; ++i) j.tempTargets->push(new BatchWizTargetClass(&j));
+    j.maxTargets = 1000;
+    j.targetsDone = 12;
+    j.mainPhaseSpan = 80.0f;
+    j.jobFlags |= Job::kJobMainPhase;
+    j.setLinkCheck(1);
+    window->processing |= Job::kProcessingPause;
+    fakeLinksTotal = 200;
+    fakeLinksChecked = 100;
+    fakeLinkReads = 0;
+    engineEntryPoints().ZOLGetInteger3EZ = &fakeEngineInteger;
+    window->lastLinkPollTick = now - 11000;  // as a start leaves it: the first caption reads the counts at once
+
+    ProgressHandOver progress;
+    window->ShowJobProgress(j, progress);
+    EXPECT_EQ(fromQString(window->windowTitle()), u"Overall: 47% [12<>30]; Links: 50% [100<>200] (Paused)");
+    EXPECT_EQ(window->progressPosition(), 47);
+    EXPECT_EQ(fakeLinkReads, 2);
+
+    // Within five seconds the engine is not asked again; a negative answer keeps the last count.
+    fakeLinksChecked = -1;
+    now += 1000;
+    window->ShowJobProgress(j, progress);
+    EXPECT_EQ(fakeLinkReads, 2);
+    now += 5000;
+    window->ShowJobProgress(j, progress);
+    EXPECT_EQ(fakeLinkReads, 4);
+    EXPECT_NE(window->windowTitle().indexOf(QStringLiteral("Links: 50% [100<>200]")), -1);
+
+    // No "(Paused)" while the link check runs.
+    window->processing |= Job::kProcessingLinkCheck;
+    window->ShowJobProgress(j, progress);
+    EXPECT_EQ(window->windowTitle().indexOf(QStringLiteral("(Paused)")), -1);
+    engineEntryPoints().ZOLGetInteger3EZ = nullptr;
+
+    // The requests of the end of a run: full progress restores the caption, then "Processing complete.".
+    j.jobFlags &= ~Job::kJobMainPhase;
+    progress.overall = {1, 8, 0};
+    progress.status = {1, 4};
+    window->ShowJobProgress(j, progress);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zolvane Ruzoz Adurod"));
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
+    EXPECT_EQ(window->progressPosition(), 0);
+}
+
+TEST_F(WindowRun, ConfirmationComesBackWithShiftAndItsBoxTurnsTheOptionOn) {
+    T* added = nullptr;
+    ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(), u"/nowhere/a.html", T::kCreateFile, &added),
+              kAddAdded);
+    forceShiftDown(true);
+    ModalReplyScript script;
+    ModalReply cancel;
+    cancel.result = kIdCancel;
+    cancel.verificationChecked = true;
+    script.reply(cancel);
+    window->StartProcessing(window->command("FileStartProcessing"), nullptr, 0);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Confirm Job");
+    EXPECT_NE(script.shown()[0].text.find(u"Job: Validate"), std::u16string::npos);
+    EXPECT_TRUE(prg->interfaceSettings->Flags5 & interfaceclass::kFlags5ConfirmBatchJob);
+    EXPECT_FALSE(window->state.load() & TBatchWizardForm::kStateBusy);  // cancelled: no run
+
+    // A run over documents without documents, and a start while busy, do nothing.
+    window->StartProcessing(nullptr, nullptr, TBatchWizardForm::kModeDocuments);
+    window->state |= TBatchWizardForm::kStateBusy;
+    window->StartProcessing(window->command("FileStartProcessing"), nullptr, 0);
+    window->state &= ~TBatchWizardForm::kStateBusy;
+    EXPECT_EQ(script.shown().size(), 1u);
+}
+
+/// Saves a screenshot of widget under name in the screenshot folder.
+void saveShot(QWidget& widget, const char* name) {
+    const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    const QString path = shots.filePath(QLatin1String(name));
+    ASSERT_TRUE(widget.grab().save(path));
+    std::printf("batch run screenshot: %s\n", path.toUtf8().constData());
+}
+
+TEST_F(WindowRun, ScreenshotsOfTheConfirmationAndOfARun) {
+    T* added = nullptr;
+    ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(), u"/site/a.html", T::kCreateFile, &added),
+              kAddAdded);
+    prg->batchSettings->optionFlags |= batchwizclass::kOptionLinkChecking;
+    prg->interfaceSettings->Flags5 |= interfaceclass::kFlags5ConfirmBatchJob;
+    window->show();
+    ModalReplyScript script;
+    ModalReply cancel;
+    cancel.result = kIdCancel;
+    cancel.fill = [](QDialog& dialog) {
+        dialog.resize(520, 420);
+        saveShot(dialog, "batchrun-confirm.png");
+    };
+    script.reply(cancel);
+    window->StartProcessing(window->command("FileStartProcessing"), nullptr, 0);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, u"Job: Validate (" + prg->batchSettings->jobSubtype.toU16String() +
+                                          u")\nLink checking: Enabled\nReport format: HTML, multi-page");
+
+    Job& j = beginJob();
+    window->ShowPage(2);
+    log().setText(u"");
+    for (int i = 0; i < 30; ++i) j.tempTargets->push(new BatchWizTargetClass(&j));
+    j.maxTargets = 1000;
+    j.targetsDone = 12;
+    j.jobFlags |= Job::kJobMainPhase;
+    handOver({{u"Validating: \"/site/a.html\"...", 1},
+              {u"2 errors, 0 warnings. Generating validation report...", Job::kLineError},
+              {u"Validating: \"/site/b.html\"...", 1},
+              {u"0 errors, 1 warning. Generating validation report...", Job::kLineWarning},
+              {u"Target processed in 0.01 seconds.", 1}});
+    EXPECT_EQ(fromQString(window->windowTitle()), u"Overall: 47% [12<>30]");
+    waitForEvents(30);
+    saveShot(*window, "batchrun-during.png");
+
+    // The end of the run: full progress restores the caption, "Processing complete." follows.
+    j.jobFlags &= ~Job::kJobMainPhase;
+    ProgressHandOver end;
+    end.overall = {1, 8, 0};
+    end.status = {1, 4};
+    window->ShowJobProgress(j, end);
+    endJob();
+    window->UpdateControls();
+    waitForEvents(30);
+    saveShot(*window, "batchrun-after.png");
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
+}
+
+// ---- whole runs through the window ----
+
+class WindowJob : public BatchRunTest {
+protected:
+    WindowJob() : BatchRunTest("zolwindowjob") {}
+    void SetUp() override {
+        BatchRunTest::SetUp();
+        ASSERT_EQ(addDefaultFileTypes(state().fileTypes.get()), 0);
+        prg->interfaceSettings->Flags5 &= ~interfaceclass::kFlags5ConfirmBatchJob;
+        state().batchTargets.reset();  // the window makes its own list
+        window = std::make_unique<TBatchWizardForm>();
+        window->resize(700, 560);
+        window->state |= TBatchWizardForm::kStateNoAutoAddTargets;
+        window->jobClock = &clock;
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        BatchRunTest::TearDown();
+    }
+    /// Idle updates until the run has ended and the window has seen it; false after limitMs.
+    bool waitForRunEnd(int limitMs = 120000) {
+        return waitUntil([&] {
+            window->UpdateControls();
+            return !window->job.load() && !(window->state.load() & TBatchWizardForm::kStateBusy) &&
+                   !window->progressTimer();
+        }, limitMs);
+    }
+    std::unique_ptr<TBatchWizardForm> window;
+    RunClock clock;
+};
+
+TEST_F(WindowJob, ARunFromTheWindowFillsTheLogResultsAndHandsBackHeldCommands) {
+    writeFile(folder.file("good.html"),
+              "<!DOCTYPE html><html lang=\"en\"><head><title>g</title></head><body><p>ok</p></body></html>");
+    writeFile(folder.file("bad.html"), "<!DOCTYPE html><html><head><title>b</title></head><body><p><b>x</p>");
+    T* added = nullptr;
+    ASSERT_EQ(addTargetToList(nullptr, TBatchWizardForm::targetList(),
+                              utf8ToUtf16(folder.path().string()).c_str(), T::kCreateFolder, &added),
+              kAddAdded);
+    window->StartProcessing(nullptr, nullptr, 0);
+    ASSERT_TRUE(window->progressTimer());
+    EXPECT_EQ(window->progressTimer()->interval(), 750);
+    state().addCommand(u"-first", 0);
+    state().addCommand(u"-second", 0);
+    ASSERT_TRUE(waitForRunEnd());
+
+    const std::u16string text = window->progressText();
+    EXPECT_NE(text.find(u"Begin processing"), std::u16string::npos) << toQString(text).toStdString();
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
+    EXPECT_TRUE(std::filesystem::exists(folder.file("report.html")));
+    EXPECT_EQ(added->warnings, 1) << toQString(text).toStdString();
+    // The commands that came during the run follow it, in their order.
+    std::lock_guard<std::mutex> lock(state().commandQueueLock);
+    ASSERT_GE(state().commandQueue.count(), 2u);
+    const std::uint32_t n = state().commandQueue.count();
+    EXPECT_EQ(state().commandQueue.getString(n - 2)->toU16String(), u"-first");
+    EXPECT_EQ(state().commandQueue.getString(n - 1)->toU16String(), u"-second");
+}
+
+TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
+    window->StartProcessing(nullptr, nullptr, 0);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
+
+    // Many unreachable addresses, stopped at once: the run ends without waiting them out.
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string address = u"http://127.0.0.1:9/page" + utf8ToUtf16(std::to_string(i)) + u".html";
+        T* added = nullptr;
+        addTargetToList(nullptr, TBatchWizardForm::targetList(), address.c_str(), T::kCreateUrl, &added);
+    }
+    window->StartProcessing(nullptr, nullptr, 0);
+    ModalReplyScript script;
+    script.reply(kIdYes);
+    window->FileStopProcessingClick(nullptr);
+    ASSERT_TRUE(waitForRunEnd());
+    // A Stop taken before the job began is kept by the job: the run is aborted, not lost.
+    EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
+    EXPECT_NE(window->progressText().find(u"*** Processing aborted"), std::u16string::npos);
+}
+
+}  // namespace
