@@ -6,7 +6,11 @@
 // Counters: held_B_per_message is the rise of the resident size once the work is done and the allocator has given
 // back what it could, divided by the messages; BM_DocumentMessages counts what the document itself holds for its
 // messages (their import and the Main list's rows). peak_MB is the high-water mark above the start: the second
-// check's should not pass the first's. Dialogs are answered by a reply script.
+// check's should not pass the first's. longest_block_ms is the longest time the main thread went without handling
+// its events from F6 until the window is idle with every row shown; BM_RefreshPieces times the pieces after the
+// engine returns one by one (the import, the Main list's fill, the first jump to an error). Dialogs are answered by
+// a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about 62,500 messages; 69,200
+// make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the editor (on by default).
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "core/strstorewcarver.h"
@@ -16,6 +20,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/reportlistview.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
 
 #include <benchmark/benchmark.h>
@@ -161,6 +166,9 @@ void f6(benchmark::State& state, bool again) {
         ticks.start(1);
         window.form->ToolsValidateClick();
         QCoreApplication::processEvents();
+        // Rows still shown in slices after the command returned count too.
+        for (ReportListView* list = window.form->ui->ResultsListView; list && list->pendingRows() > 0;)
+            QCoreApplication::processEvents();
         ticks.stop();
         peak = peakSince(start);
         held = heldSince(start);
@@ -205,6 +213,56 @@ void BM_DocumentMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentMessages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+std::uint64_t stillClock() noexcept { return 0; }
+
+/// The main thread's pieces after the engine returns, each timed alone on the checked page: the import of the
+/// messages, the Main list's fill until every row is shown, and the first jump to an error in a fresh edit view
+/// (the first check's jump lays the view out).
+void BM_RefreshPieces(benchmark::State& state) {
+    BenchWindow& window = *theWindow;
+    ModalReplyScript replies;
+    fileinfoclass& document = *window.document;
+    if (!document.isChecked()) window.form->ToolsValidateClick();
+    ReportListView& list = *window.form->ui->ResultsListView;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    double import = 0, fill = 0, showRest = 0, jump = 0, fillAtOnce = 0;
+    for (auto _ : state) {
+        list.clear();
+        list.setTag(0);
+        document.deleteMessages();
+        document.messages.clean = 0;
+        const auto t0 = Clock::now();
+        document.importResults(fileinfoclass::kImportMessages);
+        const auto t1 = Clock::now();
+        document.fillMessageList(ResultsPage::Messages, fileinfoclass::kFillForce);
+        const auto t2 = Clock::now();
+        list.showAllRows();
+        const auto t3 = Clock::now();
+        document.flags |= fileinfoclass::kFreshResults;
+        document.selectResultsPage(nullptr, 0);
+        const auto t4 = Clock::now();
+        import = ms(t0, t1);
+        fill = ms(t1, t2);
+        showRest = ms(t2, t3);
+        jump = ms(t3, t4);
+        // Baseline: the same fill with every row shown in one piece (a clock that never runs out of budget).
+        list.setSliceTiming(&stillClock, 1);
+        const auto t5 = Clock::now();
+        document.fillMessageList(ResultsPage::Messages, fileinfoclass::kFillForce);
+        fillAtOnce = ms(t5, Clock::now());
+        list.setSliceTiming(nullptr, ReportListView::kSliceBudgetMs);
+    }
+    state.counters["fill_all_at_once_ms"] = fillAtOnce;
+    state.counters["import_ms"] = import;
+    state.counters["fill_ms"] = fill;
+    state.counters["rest_shown_at_once_ms"] = showRest;
+    state.counters["jump_ms"] = jump;
+}
+BENCHMARK(BM_RefreshPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_F6First(benchmark::State& state) { f6(state, false); }
 BENCHMARK(BM_F6First)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 void BM_F6Again(benchmark::State& state) { f6(state, true); }
@@ -220,7 +278,12 @@ int main(int argc, char** argv) {
     theWindow = window.get();
     prg->runtimeState->startupFinished = 1;
     window->form->resize(1000, 700);
-    const std::u16string text = pageText(12500);
+    if (const char* wrap = std::getenv("ZOL_BENCH_WRAP"); wrap && std::strcmp(wrap, "0") == 0) {
+        prg->interfaceSettings->Flags40 &= ~interfaceclass::kFlags40WordWrap;
+        window->form->applySettings(0);
+    }
+    const char* sections = std::getenv("ZOL_BENCH_SECTIONS");
+    const std::u16string text = pageText(sections ? std::max(1, std::atoi(sections)) : 12500);
     window->document->editDocument->setText(text);
     auto lines = std::make_unique<std::vector<std::u16string>>(splitLines(text));
     thePageLines = lines.get();

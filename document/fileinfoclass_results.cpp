@@ -284,6 +284,8 @@ std::int32_t fileinfoclass::fillStructure(std::uint32_t flags) {
 
 std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
     std::vector<ResultRow> rows;
+    // Room for every message at once: growing row by row moved hundreds of thousands of rows again and again.
+    rows.reserve(static_cast<std::size_t>(messages.inarray) + 1);
     for (msginfoclass* message : messages) {
         if (!message) continue;
         const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR

@@ -1,6 +1,7 @@
 // reportlistview.cpp - ReportListView and its model.
 #include "platform/ui/reportlistview.h"
 
+#include "platform/base/tickcount.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/widgethelpers.h"
 
@@ -17,10 +18,19 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+/// Rows shown between two looks at the clock.
+constexpr int kRowsPerStep = 512;
+
+std::uint64_t systemTicks() noexcept { return getTickCount64(); }
+
+}  // namespace
+
 ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    return parent.isValid() ? 0 : static_cast<int>(std::min(shown_, items_.size()));
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const {
@@ -51,7 +61,11 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-ReportListView::ReportListView(QWidget* parent) : QTreeView(parent), model_(new ReportListModel(this)) {
+ReportListView::ReportListView(QWidget* parent)
+    : QTreeView(parent), model_(new ReportListModel(this)), sliceClock_(&systemTicks), sliceBudgetMs_(kSliceBudgetMs) {
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this, [this] { showPendingSlice(); });
     setModel(model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -136,7 +150,7 @@ int ReportListView::contentWidth(int column, int first, int end) const {
 void ReportListView::fitColumns(bool whole, int first, int end) {
     if (whole) {
         first = 0;
-        end = count();
+        end = static_cast<int>(model_->rowCount());
     }
     for (const FittedColumn& fitted : fittedColumns_) {
         const int needed = std::max(fitted.minimumWidth, contentWidth(fitted.column, first, end));
@@ -146,12 +160,14 @@ void ReportListView::fitColumns(bool whole, int first, int end) {
 
 int ReportListView::addItem(ReportListItem item) {
     const int row = count();
-    if (isUpdating()) {
+    // A row added while a refill is still being shown comes with its slices.
+    if (isUpdating() || pendingRows() > 0) {
         model_->items_.push_back(std::move(item));
         return row;
     }
     model_->beginInsertRows(QModelIndex(), row, row);
     model_->items_.push_back(std::move(item));
+    model_->shown_ = model_->items_.size();
     model_->endInsertRows();
     fitColumns(/*whole=*/false, row, row + 1);
     return row;
@@ -168,7 +184,7 @@ const ReportListItem& ReportListView::item(int row) const {
 }
 
 void ReportListView::itemChanged(int row) {
-    if (isUpdating() || row < 0 || row >= count()) return;
+    if (isUpdating() || row < 0 || row >= model_->rowCount()) return;
     emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
 }
 
@@ -197,14 +213,18 @@ void ReportListView::setTextSource(ReportListTextSource source) {
 
 void ReportListView::deleteItem(int row) {
     if (row < 0 || row >= count()) return;
-    if (!isUpdating()) model_->beginRemoveRows(QModelIndex(), row, row);
+    const bool notify = !isUpdating() && row < model_->rowCount();
+    if (notify) model_->beginRemoveRows(QModelIndex(), row, row);
     model_->items_.erase(model_->items_.begin() + row);
-    if (!isUpdating()) model_->endRemoveRows();
+    if (static_cast<std::size_t>(row) < model_->shown_) --model_->shown_;
+    if (notify) model_->endRemoveRows();
 }
 
 void ReportListView::clear() {
+    sliceTimer_.stop();
     if (!isUpdating()) model_->beginResetModel();
     model_->items_.clear();
+    model_->shown_ = 0;
     if (!isUpdating()) model_->endResetModel();
 }
 
@@ -218,8 +238,43 @@ void ReportListView::endUpdate() {
     // A list refilled with fewer rows gives the room of the longer one back.
     if (model_->items_.capacity() > model_->items_.size() + model_->items_.size() / 4)
         model_->items_.shrink_to_fit();
+    // The view hears of no rows yet and the fitted columns start from their least widths; the first slice follows
+    // at once and the rest from the zero-timer.
+    model_->shown_ = 0;
+    sliceTimer_.stop();
     model_->endResetModel();
     fitColumns(/*whole=*/true);
+    showPendingSlice();
+}
+
+void ReportListView::setSliceTiming(SliceClock clock, std::uint64_t budgetMs) noexcept {
+    sliceClock_ = clock ? clock : &systemTicks;
+    sliceBudgetMs_ = budgetMs;
+}
+
+void ReportListView::showPendingSlice() {
+    if (isUpdating()) return;  // endUpdate starts the slices again
+    const std::uint64_t start = sliceClock_();
+    while (pendingRows() > 0) {
+        showRowsUpTo(static_cast<int>(model_->shown_) + kRowsPerStep);
+        if (sliceClock_() - start >= sliceBudgetMs_) break;
+    }
+    if (pendingRows() > 0) sliceTimer_.start();
+}
+
+void ReportListView::showAllRows() {
+    sliceTimer_.stop();
+    if (!isUpdating()) showRowsUpTo(count());
+}
+
+void ReportListView::showRowsUpTo(int end) {
+    end = std::min(end, count());
+    const int first = static_cast<int>(model_->shown_);
+    if (isUpdating() || end <= first) return;
+    model_->beginInsertRows(QModelIndex(), first, end - 1);
+    model_->shown_ = static_cast<std::size_t>(end);
+    model_->endInsertRows();
+    fitColumns(/*whole=*/false, first, end);
 }
 
 void ReportListView::customSort(Compare compare, std::intptr_t key) {
@@ -232,6 +287,8 @@ void ReportListView::customSort(Compare compare, std::intptr_t key) {
 
 void ReportListView::sortRows(const std::function<bool(int a, int b)>& less) {
     if (!less || count() < 2) return;
+    // The rows still to come are shown first, so that the selection and the view move with the whole list.
+    if (!isUpdating()) showAllRows();
     std::vector<ReportListItem>& items = model_->items_;
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
@@ -271,6 +328,7 @@ void ReportListView::setSelectedIndex(int row) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
+    showRowsUpTo(row + 1);
     const QModelIndex index = model_->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);

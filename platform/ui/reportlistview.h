@@ -4,6 +4,12 @@
 // Items are kept in a vector in the model; rows are their indexes. Callers that change an item in place through
 // item() call itemChanged() afterwards. Between beginUpdate() and endUpdate() the view hears nothing of the
 // changes and is rebuilt once at the end (the selection is dropped then).
+//
+// A list rebuilt with many rows shows them in slices: endUpdate() shows the first rows at once and the rest from a
+// zero-timer, each slice bounded by a time budget, so the main thread never blocks for the whole list. The items
+// are all there from the start (count(), item() and the sort see every row); only the view's rows and the fitting
+// of the columns follow. clear() drops the rows still to come with the rest; a selection or a sort in code shows
+// what it needs first.
 #pragma once
 
 #include "platform/ui/imagelist.h"
@@ -12,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <cstdint>
@@ -39,6 +46,7 @@ class ReportListModel : public QAbstractTableModel {
 public:
     explicit ReportListModel(QObject* parent = nullptr);
 
+    /// The rows shown so far (all items once no slices are pending).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -54,6 +62,8 @@ private:
     QStringList columns_;
     QPointer<ImageList> images_;
     int updateDepth_ = 0;
+    /// The leading items the view has been told of; the rest are still to be shown in slices.
+    std::size_t shown_ = 0;
 };
 
 class ReportListView : public QTreeView {
@@ -124,6 +134,19 @@ public:
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
+    /// The time one slice of a big refill may take, well inside the 50 ms a window may go without answering.
+    static constexpr std::uint64_t kSliceBudgetMs = 20;
+    /// Milliseconds of a monotonic clock; the slices of a big refill are timed by it.
+    using SliceClock = std::uint64_t (*)() noexcept;
+    /// The clock and the time budget of one slice (tests pass their own; null: the system's tick count).
+    void setSliceTiming(SliceClock clock, std::uint64_t budgetMs) noexcept;
+    /// The rows not shown yet: 0 once a refill is fully shown.
+    int pendingRows() const { return count() - model_->rowCount(); }
+    /// Shows the next slice of a refill at once (the zero-timer calls it too); nothing when none is pending.
+    void showPendingSlice();
+    /// Shows every row still pending at once.
+    void showAllRows();
+
 signals:
     /// The current row changed, by code or by the user; -1 when none is current.
     void selectedIndexChanged(int row);
@@ -135,10 +158,15 @@ private:
     };
     /// The width a fitted column needs for its header and the rows first .. end - 1.
     int contentWidth(int column, int first, int end) const;
-    /// Fits the fitted columns to all rows (whole), or widens them for the rows first .. end - 1.
+    /// Fits the fitted columns to all rows shown (whole), or widens them for the rows first .. end - 1.
     void fitColumns(bool whole, int first = 0, int end = 0);
+    /// Shows the pending rows up to end - 1 (at most count()), fitting the columns to them.
+    void showRowsUpTo(int end);
 
     ReportListModel* model_;
+    QTimer sliceTimer_;
+    SliceClock sliceClock_;
+    std::uint64_t sliceBudgetMs_;
     std::vector<FittedColumn> fittedColumns_;
     std::intptr_t tag_ = 0;
     bool hotTrack_ = true;

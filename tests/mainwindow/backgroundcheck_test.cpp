@@ -1,7 +1,8 @@
 // backgroundcheck_test.cpp - F6 with the engine's run on a worker thread: an engine held until the test lets it go
 // shows that the window handles events meanwhile (status with the elapsed seconds, the Stop button, a read-only
 // editor, a second F6 that does nothing), that Stop ends the wait at once and the abandoned run is freed, and that
-// closing the document or the window during the run is clean; the Main list's rows make their texts when shown.
+// closing the document or the window during the run is clean; the Main list's rows make their texts when shown, and
+// a big list is shown in slices that a new check, closing the document or switching documents cut short cleanly.
 // Validate All checks the other documents the same way, and Stop ends the whole run; a reload's check leaves a
 // document closed meanwhile alone.
 #include "core/char16.h"
@@ -14,6 +15,7 @@
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/guitest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -288,6 +290,99 @@ TEST_F(BackgroundCheckTest, ADocumentClosedWhileItsReloadChecksItIsNotTouchedAft
     ASSERT_TRUE(ran);
     EXPECT_EQ(answer, TZOLQEForm::kReloadDone);
     EXPECT_FALSE(form().isOpenDocument(document_));
+}
+
+/// A clock one millisecond further at every look: with a budget of 1 ms each slice of a list shows one step of rows.
+std::uint64_t steppingClock() noexcept {
+    static std::uint64_t now = 0;
+    return ++now;
+}
+
+/// A page of a few thousand messages: an image without alternative text on each of its lines.
+std::string manyMessagesPage() {
+    std::string page = "<!DOCTYPE html>\n<html><head><title>Many</title></head><body>\n";
+    for (int i = 0; i < 1500; ++i) page += "<p><img src=\"a.png\"><b>x<i>y</b></i></p>\n";
+    return page + "</body></html>\n";
+}
+
+class SlicedResultsTest : public BackgroundCheckTest {
+protected:
+    void SetUp() override {
+        BackgroundCheckTest::SetUp();
+        for (ReportListView* view : {list(), form().ui->ResultsErrorsListView, form().ui->ResultsWarningsListView})
+            if (view) view->setSliceTiming(&steppingClock, 1);
+        ASSERT_EQ(open(file("many.html", manyMessagesPage()), 0, &many_), 0);
+        ASSERT_NE(many_, nullptr);
+    }
+    void TearDown() override {
+        for (ReportListView* view : {list(), form().ui->ResultsErrorsListView, form().ui->ResultsWarningsListView})
+            if (view) view->setSliceTiming(nullptr, ReportListView::kSliceBudgetMs);
+        BackgroundCheckTest::TearDown();
+    }
+    ReportListView* list() { return form().ui->ResultsListView; }
+    /// Every row of the Main list belongs to the document it shows (none to a freed one).
+    bool rowsBelongTo(const fileinfoclass& document) {
+        std::set<const void*> messages;
+        for (std::uint32_t m = 0; m < document.messages.inarray; ++m) messages.insert(document.messages.getPointer(m));
+        for (int i = 0; i < list()->count(); ++i)
+            if (const void* data = list()->item(i).data; data && !messages.count(data)) return false;
+        return true;
+    }
+    /// Lets the slices run out and paints the list, so every shown row makes its texts.
+    void finishAndPaint() {
+        ASSERT_TRUE(waitUntil([this] { return list()->pendingRows() == 0; }));
+        list()->grab();
+    }
+
+    fileinfoclass* many_ = nullptr;
+};
+
+TEST_F(SlicedResultsTest, TheMainListFillsInSlicesAndStaysUsableMeanwhile) {
+    form().ToolsValidateClick();
+    ASSERT_TRUE(many_->isChecked());
+    const int rows = list()->count();
+    ASSERT_GT(rows, 2000);
+    EXPECT_GT(list()->pendingRows(), 0);              // the rest comes from the event loop
+    EXPECT_EQ(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
+    EXPECT_GE(list()->selectedIndex(), 0);            // the jump to the first error did not wait for the rest
+    form().NextResultMessage(nullptr, 0);             // next message meanwhile
+    EXPECT_GE(list()->selectedIndex(), 1);
+    finishAndPaint();
+    EXPECT_EQ(list()->model()->rowCount(), rows);
+    EXPECT_TRUE(rowsBelongTo(*many_));
+}
+
+TEST_F(SlicedResultsTest, ANewCheckClosingOrSwitchingDocumentsMidFillCutsTheRestShort) {
+    form().ToolsValidateClick();
+    ASSERT_GT(list()->pendingRows(), 0);
+    form().ToolsValidateClick();  // again before the first list is shown: the new messages only
+    ASSERT_TRUE(many_->isChecked());
+    EXPECT_TRUE(rowsBelongTo(*many_));
+    finishAndPaint();
+    EXPECT_TRUE(rowsBelongTo(*many_));
+
+    // Switching to the small document mid-fill: its own rows only.
+    form().ToolsValidateClick();
+    ASSERT_GT(list()->pendingRows(), 0);
+    form().selectTab(form().ui->LMDTabControl1, document_, nullptr, 0);
+    ASSERT_EQ(form().getCurrentFileInfo(), document_);
+    form().ToolsValidateClick();
+    finishAndPaint();
+    EXPECT_TRUE(rowsBelongTo(*document_));
+
+    // Closing the big document mid-fill: its messages are freed and none of its rows is left to show.
+    form().selectTab(form().ui->LMDTabControl1, many_, nullptr, 0);
+    form().ToolsValidateClick();
+    ASSERT_GT(list()->pendingRows(), 0);
+    const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+    EXPECT_FALSE(form().isOpenDocument(many_));
+    EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
+    finishAndPaint();  // under the address checker: no row reaches a freed message
+    if (list()->tag() == reinterpret_cast<std::intptr_t>(document_)) {
+        EXPECT_TRUE(rowsBelongTo(*document_));
+    }
 }
 
 }  // namespace

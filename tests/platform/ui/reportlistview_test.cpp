@@ -1,5 +1,6 @@
 // reportlistview_test.cpp - tests of the report list view: stable custom sort that keeps the selection, batched
-// updates, texts by column, selection events for code, column widths, and columns fitted to their texts.
+// updates, texts by column, selection events for code, column widths, columns fitted to their texts, and a big
+// refill shown in slices on an injected clock (cancelled by clear, overtaken by a selection, a sort or a new row).
 #include "platform/ui/reportlistview.h"
 
 #include "platform/ui/widgethelpers.h"
@@ -19,6 +20,14 @@ int byColumn1(const ReportListItem& a, const ReportListItem& b, std::intptr_t ke
     const int left = a.subItems.value(0).toInt();
     const int right = b.subItems.value(0).toInt();
     return static_cast<int>(key) * (left < right ? -1 : (left > right ? 1 : 0));
+}
+
+/// A clock that stands still: a slice never runs out of time.
+std::uint64_t frozenClock() noexcept { return 0; }
+/// A clock one millisecond further at every look: with a budget of 1 ms a slice shows one step of rows.
+std::uint64_t steppingClock() noexcept {
+    static std::uint64_t now = 0;
+    return ++now;
 }
 
 ReportListItem row(const char* caption, int number) {
@@ -56,11 +65,10 @@ TEST(ReportListView, CustomSortIsStableAndKeepsTheSelectedItem) {
 
 TEST(ReportListView, ManyRowsInOneUpdateAndTextsByColumn) {
     ReportListView list;
+    list.setSliceTiming(&frozenClock, 20);  // every row shown by endUpdate itself
     list.addColumn("Message", 200);
     int resets = 0;
-    int inserts = 0;
     QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
     list.beginUpdate();
     list.beginUpdate();
     for (int i = 0; i < 30000; ++i) list.addItem(row("m", i));
@@ -71,7 +79,7 @@ TEST(ReportListView, ManyRowsInOneUpdateAndTextsByColumn) {
     EXPECT_EQ(list.count(), 30000);
     EXPECT_EQ(list.model()->rowCount(), 30000);
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(inserts, 0);
+    EXPECT_EQ(list.pendingRows(), 0);
 
     list.setItemText(5, 3, "third");  // fills the sub-items up to column 3
     EXPECT_EQ(list.item(5).subItems.size(), 3);
@@ -168,4 +176,89 @@ TEST(ReportListView, RowsWithTextsOnDemandTakeThemFromTheSourceWhenShown) {
     // The rows keep no texts of their own.
     EXPECT_TRUE(list.item(0).caption.isNull());
     EXPECT_TRUE(list.item(0).subItems.isEmpty());
+}
+
+namespace {
+
+/// A list of 2,000 rows refilled with a budget of one step of rows a slice; the last row has the longest line.
+struct SlicedList {
+    ReportListView list;
+    SlicedList() {
+        list.setSliceTiming(&steppingClock, 1);
+        list.addColumn("Type", 60);
+        list.addColumn("Line", 20);
+        list.fitColumnToContents(1);
+        refill("m", 2000);
+    }
+    void refill(const char* caption, int rows) {
+        list.beginUpdate();
+        list.clear();
+        for (int i = 0; i < rows; ++i) list.addItem(row(caption, i == rows - 1 ? 123456789 : i));
+        list.endUpdate();
+    }
+    int shown() const { return list.model()->rowCount(); }
+};
+
+}  // namespace
+
+TEST(ReportListView, ABigRefillIsShownInSlicesWhileEveryItemIsThere) {
+    SlicedList sliced;
+    ReportListView& list = sliced.list;
+    EXPECT_EQ(list.count(), 2000);
+    EXPECT_GT(sliced.shown(), 0);
+    EXPECT_LT(sliced.shown(), 2000);
+    EXPECT_EQ(list.pendingRows(), 2000 - sliced.shown());
+    EXPECT_EQ(list.itemText(1999, 1), "123456789");  // items not shown yet are there for code
+    const int firstSlice = sliced.shown();
+    list.showPendingSlice();
+    EXPECT_EQ(sliced.shown(), 2 * firstSlice);
+
+    ASSERT_TRUE(waitUntil([&list] { return list.pendingRows() == 0; }));
+    EXPECT_EQ(sliced.shown(), 2000);
+    EXPECT_GE(list.columnWidth(1), list.sizeHintForIndex(list.model()->index(1999, 1)).width());
+    list.showPendingSlice();  // nothing pending: nothing happens
+    EXPECT_EQ(sliced.shown(), 2000);
+}
+
+TEST(ReportListView, ClearOrANewRefillDuringTheSlicesDropsTheRowsStillToCome) {
+    SlicedList sliced;
+    ReportListView& list = sliced.list;
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.pendingRows(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sliced.shown(), 0);
+
+    sliced.refill("a", 2000);
+    sliced.refill("b", 700);  // overtakes the first refill before it is shown
+    ASSERT_TRUE(waitUntil([&list] { return list.pendingRows() == 0; }));
+    EXPECT_EQ(sliced.shown(), 700);
+    for (int i = 0; i < list.count(); i += 50) ASSERT_EQ(list.itemText(i, 0), "b") << i;
+}
+
+TEST(ReportListView, SelectingSortingOrAddingDuringTheSlicesKeepsTheListWhole) {
+    SlicedList sliced;
+    ReportListView& list = sliced.list;
+    ASSERT_LT(sliced.shown(), 1500);
+    list.setSelectedIndex(1500);  // a row beyond those shown is shown with the rows before it
+    EXPECT_EQ(list.selectedIndex(), 1500);
+    EXPECT_GE(sliced.shown(), 1501);
+    ASSERT_GT(list.pendingRows(), 0);
+
+    const int added = list.addItem(row("late", 5));  // comes after the rows still to be shown
+    EXPECT_EQ(added, 2000);
+    EXPECT_EQ(list.itemText(2000, 0), "late");
+
+    list.customSort(&byColumn1, -1);  // shows everything, then sorts; the selected item stays selected
+    EXPECT_EQ(list.pendingRows(), 0);
+    EXPECT_EQ(sliced.shown(), 2001);
+    EXPECT_EQ(list.itemText(0, 1), "123456789");
+    EXPECT_EQ(list.itemText(list.selectedIndex(), 1), "1500");
+
+    sliced.refill("m", 2000);
+    list.deleteItem(1999);  // not shown yet: goes quietly
+    list.deleteItem(0);     // shown: the view hears of it
+    EXPECT_EQ(list.count(), 1998);
+    ASSERT_TRUE(waitUntil([&list] { return list.pendingRows() == 0; }));
+    EXPECT_EQ(sliced.shown(), 1998);
 }
