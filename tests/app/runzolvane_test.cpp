@@ -362,8 +362,9 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
 }
 
 /// A batch job given on the command line runs to its end in the batch window: a folder of pages with faults and
-/// a page on the loopback server, with link checking on; the report is written, the list's Results follow, and
-/// "-Quit" then ends the program in order.
+/// a page on the loopback server, with link checking on; the same command given again during the run waits for
+/// its end and runs after it; the report is written, the list's Results follow, and "-Quit" then ends the
+/// program in order.
 TEST_F(ProgramRunTest, ABatchJobOnTheCommandLineRunsToItsEndAndQuitEndsTheProgram) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
@@ -388,22 +389,32 @@ TEST_F(ProgramRunTest, ABatchJobOnTheCommandLineRunsToItsEndAndQuitEndsTheProgra
     putInteger(batchKey, u"Flags40", static_cast<std::int32_t>((0x2FFF801Fu | 0x20u | 0x200u) & ~0x10000u));
     putText(batchKey, u"DefaultReportFileV160", utf8ToUtf16(report));
 
-    const int exitCode = run(u"-b1 \"" + utf8ToUtf16(list) + u"\"", [&] {
+    const std::u16string command = u"-b1 \"" + utf8ToUtf16(list) + u"\"";
+    const int exitCode = run(command, [&] {
         QElapsedTimer clock;
         clock.start();
-        bool started = false;
-        bool ended = false;
-        while (clock.elapsed() < 120000 && !ended) {
+        // A second "-b1" arriving while the first run goes on is held, and runs once the first has ended.
+        bool secondSent = false;
+        bool running = false;
+        int ended = 0;
+        while (clock.elapsed() < 120000 && ended < 2) {
             ZOLQEForm->ApplicationEvents1Idle();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             TBatchWizardForm* wizard = BatchWizardForm;
             if (!wizard) continue;
             wizard->UpdateControls();
             const bool busy = wizard->job.load() || (wizard->state.load() & TBatchWizardForm::kStateBusy);
-            started = started || busy;
-            ended = started && !busy && !wizard->progressTimer();
+            if (busy && !secondSent) {
+                state().addCommand(command.c_str(), 0);
+                secondSent = true;
+            }
+            if (busy) running = true;
+            if (running && !busy && !wizard->progressTimer()) {
+                running = false;
+                ++ended;
+            }
         }
-        ASSERT_TRUE(ended) << "the run ends within the bound";
+        ASSERT_EQ(ended, 2) << "both runs end within the bound";
         TBatchWizardForm* wizard = BatchWizardForm;
         EXPECT_EQ(wizard->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
         EXPECT_TRUE(std::filesystem::exists(report));
