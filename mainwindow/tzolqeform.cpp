@@ -579,6 +579,17 @@ void TZOLQEForm::buildMenusAndToolbars() {
     updateMenus(kMenusValidate);
 }
 
+QAction* TZOLQEForm::addCommandItem(QWidget* owner, const char* caption, const QKeySequence& key,
+                                    std::function<void()> handler) {
+    auto* action = new QAction(QString::fromLatin1(caption), this);
+    action->setShortcut(key);
+    if (owner) owner->addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        if (!Destroying) handler();
+    });
+    return action;
+}
+
 void TZOLQEForm::buildViewItems() {
     auto checkable = [this](QWidget* owner, const char* caption, const char* hint) {
         auto* item = new QAction(QString::fromLatin1(caption), this);

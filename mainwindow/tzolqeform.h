@@ -1290,6 +1290,10 @@ private:
     void updateViewToggleChecks();
     void buildNavigationItems(QMenu& editMenu);
     void buildSearchItems();
+    /// A window item with caption and key, added to owner (when given), whose click runs handler unless the window
+    /// is being destroyed.
+    QAction* addCommandItem(QWidget* owner, const char* caption, const QKeySequence& key,
+                            std::function<void()> handler);
     /// The focused edit view when the window is fully shown; null otherwise (the Search commands then do nothing).
     EditView* searchTargetView();
     /// Runs the find dialog over view with the window's record.

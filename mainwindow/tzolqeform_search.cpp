@@ -56,36 +56,29 @@ void TZOLQEForm::buildSearchItems() {
     auto* menu = new QMenu(QStringLiteral("&Search"), this);
     ui->SearchMenu = menu;
     ui->EditorMainMenuSPX->insertMenu(ui->ViewMenu ? ui->ViewMenu->menuAction() : nullptr, menu);
-    auto item = [this](QWidget* owner, const char* caption, const QKeySequence& key, auto handler) {
-        auto* action = new QAction(QString::fromLatin1(caption), this);
-        action->setShortcut(key);
-        if (owner) owner->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] {
-            if (!Destroying) handler();
-        });
-        return action;
-    };
-    ui->SearchFind = item(menu, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { SearchFindClick(); });
+    ui->SearchFind =
+        addCommandItem(menu, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { SearchFindClick(); });
     ui->SearchFindAgain =
-        item(menu, "Find/Replace Agai&n", QKeySequence(Qt::Key_F3), [this] { SearchFindAgainClick(false); });
-    ui->SearchFindReverse = item(menu, "Find/Replace w/Reverse", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+        addCommandItem(menu, "Find/Replace Agai&n", QKeySequence(Qt::Key_F3), [this] { SearchFindAgainClick(false); });
+    ui->SearchFindReverse = addCommandItem(menu, "Find/Replace w/Reverse", QKeySequence(Qt::SHIFT | Qt::Key_F3),
                                  [this] { SearchFindAgainClick(true); });
     ui->SearchReplace =
-        item(menu, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H), [this] { SearchReplaceClick(); });
+        addCommandItem(menu, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H), [this] { SearchReplaceClick(); });
     // A second key for Replace, on an item in no menu: it lives on the window, so its shortcut works (Qt
     // ignores the shortcuts of invisible items).
-    ui->SpTBXItem11 = item(this, "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { SearchReplaceClick(); });
+    ui->SpTBXItem11 =
+        addCommandItem(this, "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { SearchReplaceClick(); });
     menu->addSeparator();
-    ui->SearchReplaceAllOpen = item(menu, "Replace in &All Open Documents...", {}, [this] {
+    ui->SearchReplaceAllOpen = addCommandItem(menu, "Replace in &All Open Documents...", {}, [this] {
         SearchReplaceAllOpenClick();
     });
-    ui->ViewLastReplaceAllOpenResults = item(menu, "&View Last Replace All Open Results", {}, [this] {
+    ui->ViewLastReplaceAllOpenResults = addCommandItem(menu, "&View Last Replace All Open Results", {}, [this] {
         ViewLastReplaceAllOpenResultsClick();
     });
     ui->SearchReplaceIInAllOptions = menu->addMenu(QStringLiteral("Replace in All &Options"));
-    ui->SearchDisplayContinueMessage = item(ui->SearchReplaceIInAllOptions, "Display &Continue Message", {},
+    ui->SearchDisplayContinueMessage = addCommandItem(ui->SearchReplaceIInAllOptions, "Display &Continue Message", {},
                                             [this] { SearchDisplayContinueMessageClick(); });
-    ui->SearchExcludeWBSource = item(ui->SearchReplaceIInAllOptions, "&Exclude WB Source", {},
+    ui->SearchExcludeWBSource = addCommandItem(ui->SearchReplaceIInAllOptions, "&Exclude WB Source", {},
                                      [this] { SearchExcludeWBSourceClick(); });
     for (QAction* option : {ui->SearchDisplayContinueMessage, ui->SearchExcludeWBSource}) option->setCheckable(true);
     // The hidden "More Options" submenu offers the same two items.
@@ -95,13 +88,13 @@ void TZOLQEForm::buildSearchItems() {
     for (QMenu* options : {ui->SearchReplaceIInAllOptions, ui->SpTBXSubmenuItem5})
         connect(options, &QMenu::aboutToShow, this, [this] { SearchReplaceIInAllOptionsPopup(); });
     menu->addSeparator();
-    ui->ClearFindReplaceHistory = item(menu, "Clear Find and/or Replace History", {}, [this] {
+    ui->ClearFindReplaceHistory = addCommandItem(menu, "Clear Find and/or Replace History", {}, [this] {
         ClearFindReplaceHistoryClick();
     });
 
     if (ui->EditorToolbarSPX) {
-        ui->SearchFindBtn = item(ui->EditorToolbarSPX, "Find", {}, [this] { SearchFindClick(); });
-        ui->SearchReplaceBtn = item(ui->EditorToolbarSPX, "Replace", {}, [this] { SearchReplaceClick(); });
+        ui->SearchFindBtn = addCommandItem(ui->EditorToolbarSPX, "Find", {}, [this] { SearchFindClick(); });
+        ui->SearchReplaceBtn = addCommandItem(ui->EditorToolbarSPX, "Replace", {}, [this] { SearchReplaceClick(); });
     }
 }
 

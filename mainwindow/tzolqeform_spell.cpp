@@ -81,37 +81,29 @@ private:
 
 void TZOLQEForm::buildSpellItems() {
     if (!ui->EditorMainMenuSPX) return;
-    auto item = [this](QWidget* owner, const char* caption, const QKeySequence& key, auto handler) {
-        auto* action = new QAction(QString::fromLatin1(caption), this);
-        action->setShortcut(key);
-        if (owner) owner->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] {
-            if (!Destroying) handler();
-        });
-        return action;
-    };
     ui->ToolsMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Tools"));
-    ui->ToolsSpellCheck = item(ui->ToolsMenu, "S&pell Check...", QKeySequence(Qt::Key_F7),
+    ui->ToolsSpellCheck = addCommandItem(ui->ToolsMenu, "S&pell Check...", QKeySequence(Qt::Key_F7),
                                [this] { ToolsSpellCheckClick(); });
-    ui->ToolsSpellCheckAll = item(ui->ToolsMenu, "Spell Check All...", QKeySequence(Qt::SHIFT | Qt::Key_F7),
+    ui->ToolsSpellCheckAll = addCommandItem(ui->ToolsMenu, "Spell Check All...", QKeySequence(Qt::SHIFT | Qt::Key_F7),
                                   [this] { ToolsSpellCheckAllClick(); });
     ui->OptionsMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Options"));
     ui->OptionsSpellChecker =
-        item(ui->OptionsMenu, "S&pelling Options...", {}, [this] { OptionsSpellCheckerClick(); });
-    ui->OptionsLiveSpell = item(ui->OptionsMenu, "Live Spelling", {}, [this] { OptionsLiveSpellClick(); });
+        addCommandItem(ui->OptionsMenu, "S&pelling Options...", {}, [this] { OptionsSpellCheckerClick(); });
+    ui->OptionsLiveSpell = addCommandItem(ui->OptionsMenu, "Live Spelling", {}, [this] { OptionsLiveSpellClick(); });
     ui->OptionsLiveSpell->setCheckable(true);
     ui->OptionsLiveSpell->setChecked(liveSpellingOn());
-    ui->SpellingOptions = item(nullptr, "Spelling Options", {}, [this] { OptionsSpellCheckerClick(); });
+    ui->SpellingOptions = addCommandItem(nullptr, "Spelling Options", {}, [this] { OptionsSpellCheckerClick(); });
     if (ui->EditorPopupMenu)
         ui->EditorPopupSpellCheck =
-            item(ui->EditorPopupMenu, "S&pell Check", {}, [this] { EditorPopupSpellCheckClick(); });
+            addCommandItem(ui->EditorPopupMenu, "S&pell Check", {}, [this] { EditorPopupSpellCheckClick(); });
     if (ui->MainToolbarSPX) {
-        ui->SpellCheckBigBtn = item(ui->MainToolbarSPX, "Spell Check", {}, [this] { ToolsSpellCheckClick(); });
+        ui->SpellCheckBigBtn =
+            addCommandItem(ui->MainToolbarSPX, "Spell Check", {}, [this] { ToolsSpellCheckClick(); });
         ui->SpellCheckBigBtn->setToolTip(QStringLiteral("Spell Check (F7)"));
     }
-    ui->SpellCheckBtnItem = item(nullptr, "Spell Check...", {}, [this] { ToolsSpellCheckClick(); });
-    ui->SpellCheckSmallBtn = item(nullptr, "Spell Check (F7)", {}, [this] { ToolsSpellCheckClick(); });
-    ui->SpellCheckAllBtnItem = item(nullptr, "Spell Check All...", {}, [this] { ToolsSpellCheckAllClick(); });
+    ui->SpellCheckBtnItem = addCommandItem(nullptr, "Spell Check...", {}, [this] { ToolsSpellCheckClick(); });
+    ui->SpellCheckSmallBtn = addCommandItem(nullptr, "Spell Check (F7)", {}, [this] { ToolsSpellCheckClick(); });
+    ui->SpellCheckAllBtnItem = addCommandItem(nullptr, "Spell Check All...", {}, [this] { ToolsSpellCheckAllClick(); });
 
     ui->LiveSpellTimer = new ZolTimer(this, kLiveSpellingDelay);
     ui->LiveSpellTimer->onTimer = [this] {

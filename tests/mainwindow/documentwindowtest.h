@@ -9,6 +9,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
@@ -65,6 +66,15 @@ protected:
         return form().AddNewFileTab(request);
     }
     void modify(fileinfoclass* d) { d->editDocument->insertText(0, u"x"); }
+    /// A new document holding text, current in the first editor with the focus there.
+    fileinfoclass* openWith(const std::u16string& text) {
+        fileinfoclass* d = nullptr;
+        open({}, 0, &d);
+        d->editDocument->setText(text);
+        form().ui->ActiveEditView = form().ui->LMDEdit1;
+        form().ui->LMDEdit1->setFocus();
+        return d;
+    }
     std::string contentOf(const std::string& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});

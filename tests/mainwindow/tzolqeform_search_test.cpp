@@ -35,15 +35,6 @@ protected:
         form().activateWindow();
         QApplication::setActiveWindow(&form());
     }
-    /// A new document holding text, current in the first editor with the focus there.
-    fileinfoclass* openWith(const std::u16string& text) {
-        fileinfoclass* d = nullptr;
-        open({}, 0, &d);
-        d->editDocument->setText(text);
-        form().ui->ActiveEditView = form().ui->LMDEdit1;
-        form().ui->LMDEdit1->setFocus();
-        return d;
-    }
     /// A reply to the find dialog that types the texts in.
     static ModalReply dialogReply(int choice, const char16_t* find, const char16_t* replace) {
         ModalReply reply;

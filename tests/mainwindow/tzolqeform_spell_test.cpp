@@ -46,14 +46,6 @@ protected:
         form().activateWindow();
         QApplication::setActiveWindow(&form());
     }
-    fileinfoclass* openWith(const std::u16string& text) {
-        fileinfoclass* d = nullptr;
-        open({}, 0, &d);
-        d->editDocument->setText(text);
-        form().ui->ActiveEditView = form().ui->LMDEdit1;
-        form().ui->LMDEdit1->setFocus();
-        return d;
-    }
     static ModalReply answer(SpellAction action, const char16_t* replacement = nullptr) {
         ModalReply reply;
         reply.result = SpellCheckDialog::resultFor(action);
