@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -278,4 +279,22 @@ TEST_F(OpenFromWebFormTest, WithPasswordsNotRememberedTheTypedOneIsUsedButNeverS
     EXPECT_EQ(request->credentials->password.view(), u"typed-only");
     EXPECT_TRUE(storedValues(kOpenFromWebPasswordsKey).empty());
     EXPECT_EQ(openFromWebHistories().passwords.count(), 0u);
+}
+
+TEST_F(OpenFromWebFormTest, ScreenshotsOfBothModes) {
+    QDir().mkpath(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
+    settings().Flags3 &= ~interfaceclass::kFlags3ForgetPasswords;
+    TOpenFromWebForm open;
+    open.dialogMode = TOpenFromWebForm::kModeOpenDocument;
+    open.show();
+    EXPECT_TRUE(open.grab().save(shots.filePath(QStringLiteral("openfromwebform-open.png"))));
+    TOpenFromWebForm target;
+    target.dialogMode = TOpenFromWebForm::kModeTarget;
+    target.show();
+    target.UseUPCheckBox->click();
+    target.UsernameCombo->setEditText(QStringLiteral("alice"));
+    target.PasswordCombo->setEditText(QStringLiteral("s3cret-pw"));
+    EXPECT_TRUE(target.UsernameCombo->isEnabled());
+    EXPECT_TRUE(target.grab().save(shots.filePath(QStringLiteral("openfromwebform-target.png"))));
 }
