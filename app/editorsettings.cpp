@@ -373,8 +373,8 @@ void readTools(SettingsPass& pass, SettingsPlaces& p) {
 // ---- writing ----
 
 void writeInterface(SettingsPass& pass, SettingsPlaces& p) {
-    if (OpenFromWebForm && OpenFromWebForm->UseCredentialsCheckBox) {
-        if (OpenFromWebForm->UseCredentialsCheckBox->isChecked()) {
+    if (OpenFromWebForm && OpenFromWebForm->UseUPCheckBox) {
+        if (OpenFromWebForm->UseUPCheckBox->isChecked()) {
             p.ui.Flags40 |= interfaceclass::kFlags40SendCredentials;
         } else {
             p.ui.Flags40 &= ~interfaceclass::kFlags40SendCredentials;

@@ -47,6 +47,7 @@
 #include "program/volatileclass.h"
 #include "support/stringarraystorew.h"
 #include "web/openfromweb.h"
+#include "web/topenfromwebform.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -438,7 +439,7 @@ TZOLQEForm::~TZOLQEForm() {
     // follow-links pools any more.
     clearRequestStringLists();
     clearTargetStringPools();
-    // TODO(open from web): the process-wide string lists of the open-from-web dialog are emptied here.
+    clearOpenFromWebHistories();
     ClipboardChain.leaveChain();
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;

@@ -133,11 +133,13 @@ public:
     static constexpr std::uint32_t kFlags4MainPageTabs = 0x2000000;
     static constexpr std::uint32_t kFlags4SmartIndent = 0x4000000;   ///< indent to the line above's columns
     static constexpr std::uint32_t kFlags4TagsMenu = 0x8000000;
+    static constexpr std::uint32_t kFlags4DefaultHttp11 = 0x20000000;  ///< open from web ticks HTTP/1.1 at first
     std::uint32_t Flags5 = 0x7FFFFF00;
     static constexpr std::uint32_t kFlags5BrowserSilent = 0x1;  ///< the browser shows no dialogs or error pages
     static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
     static constexpr std::uint32_t kFlags5PathMapping = 0x400;
     static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
+    static constexpr std::uint32_t kFlags5Cookies = 0x100000;  ///< open from web sends and stores cookies
     static constexpr std::uint32_t kFlags5MessageWindowShowsAll = 0x2000;  ///< the pane shows every message of a line
     static constexpr std::uint32_t kFlags5MultiLineTabs = 0x4000;
     static constexpr std::uint32_t kFlags5CheckAllOnFocus = 0x8000;        ///< file times of every document on focus
@@ -207,6 +209,8 @@ public:
     static constexpr std::uint32_t kTipWindows2000 = 0x2000000;
     /// The F4 hint after a text command was repeated by hand; also the notice for an old system, never shown here.
     static constexpr std::uint32_t kTipRepeatLast = 0x4000000;
+    /// Target lists keep the credentials of URL targets (scrambled, not encrypted).
+    static constexpr std::uint32_t kTipStoredPasswords = 0x8000000;
     static constexpr std::uint32_t kTipEmptyPaste = 0x10000000;  ///< a paste found no text on the clipboard
     std::int32_t TipCurrentIndex = -1;
     std::int32_t QuickUpdateCheckLastDate_kedV160 = 0;  ///< day number of the last quick check

@@ -344,7 +344,7 @@ TEST_F(EditorSettingsTest, TheOpenFromWebCheckBoxDecidesTheCredentialsBit) {
     ui().Flags40 &= ~0x80000u;
     {
         TOpenFromWebForm form;
-        form.UseCredentialsCheckBox->setChecked(true);
+        form.UseUPCheckBox->setChecked(true);
         ASSERT_TRUE(writeEditorSettings());
     }
     EXPECT_TRUE(ui().Flags40 & 0x80000u);

@@ -438,11 +438,11 @@ TEST_F(OpenCommandsTest, OpenWithEncodingShowsTheEncodingDialogInsteadAndOpensWi
 
 TEST_F(OpenCommandsTest, OpenFromTheWebShowsItsDialogInTheOpenModeOnlyAfterStartUp) {
     int mode = -1;
-    script.reply({QDialog::Accepted, {}, {}, [&](QDialog& d) { mode = static_cast<TOpenFromWebForm&>(d).dialogMode; }});
+    script.reply({QDialog::Rejected, {}, {}, [&](QDialog& d) { mode = static_cast<TOpenFromWebForm&>(d).dialogMode; }});
     form().FileOpenFromTheWebClick();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(mode, TOpenFromWebForm::kModeOpenDocument);
-    EXPECT_EQ(documents().inarray, 0u);  // the dialog gives no request yet
+    EXPECT_EQ(documents().inarray, 0u);  // cancelled: nothing is fetched
     state().startupFinished = 0;
     form().FileOpenFromTheWebClick();
     EXPECT_EQ(script.shown().size(), 1u);

@@ -23,9 +23,11 @@
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/tempfolder.h"
 #include "web/httpclientsetup.h"
+#include "web/topenfromwebform.h"
 #include "web/tupdatecheckform.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -663,6 +665,29 @@ TEST_F(OpenFromWebTest, ACloseDuringTheWaitRunsAfterItAndTheDocumentLives) {
     EXPECT_TRUE(waitUntil([&] { return !form().isVisible(); }));
     EXPECT_EQ(state().closing, 1);
     EXPECT_EQ(documents().inarray, 0u);
+}
+
+TEST_F(OpenFromWebTest, FileOpenFromTheWebFetchesWhatTheDialogAsksFor) {
+    LoopbackRoute page;
+    page.headers = {"Content-Type: text/html"};
+    page.body = "<p>asked for</p>\n";
+    server.route("/asked.htm", page);
+    // Typed without the scheme and with blanks around it.
+    const QString typed = QStringLiteral("  ") + QString::fromStdString(server.url("/asked.htm")).mid(7);
+    script.reply({QDialog::Accepted, {}, {}, [&](QDialog& dialog) {
+                      auto& window = static_cast<TOpenFromWebForm&>(dialog);
+                      window.URLCombo->setEditText(typed);
+                      window.LangCombo->setEditText(QStringLiteral("en-gb"));
+                      window.accept();
+                  }});
+    state().startupFinished = 1;
+    form().FileOpenFromTheWebClick();
+    ASSERT_TRUE(waitUntil([&] { return documents().inarray == 1; }));
+    EXPECT_EQ(document(0)->editDocument->lineText(0), u"<p>asked for</p>");
+    ASSERT_NE(document(0)->webRequest, nullptr);
+    EXPECT_EQ(document(0)->webRequest->url.view(), utf8ToUtf16(server.url("/asked.htm")));
+    EXPECT_NE(lastRequestTo("/asked.htm").find("Accept-Language: en-gb"), std::string::npos);
+    clearOpenFromWebHistories();
 }
 
 TEST_F(OpenFromWebTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwards) {
