@@ -271,6 +271,22 @@ std::u16string normalizeWebAddress(std::u16string_view text) {
     return u"http://" + fromQString(trimmed);
 }
 
+std::u16string addressToRemember(std::u16string_view address) {
+    const std::size_t scheme = address.find(u"://");
+    if (scheme == std::u16string_view::npos) return std::u16string(address);
+    const std::size_t start = scheme + 3;
+    const std::size_t end = std::min(address.find_first_of(u"/?#", start), address.size());
+    // The last "@" of the authority ends the user info; one in the path or the query is no part of it.
+    const std::size_t at = address.substr(0, end).rfind(u'@');
+    if (at == std::u16string_view::npos || at < start) return std::u16string(address);
+    const std::size_t colon = address.substr(0, at).find(u':', start);
+    if (colon == std::u16string_view::npos) return std::u16string(address);
+    std::u16string kept(address.substr(0, start));
+    if (colon > start) kept.append(address.substr(start, colon - start)) += u'@';  // without a user name, no user info
+    kept += address.substr(at + 1);
+    return kept;
+}
+
 TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner) {
     OpenFromWebForm = this;
     setMinimumWidth(599);
@@ -510,7 +526,7 @@ void TOpenFromWebForm::accept() {
     const auto orDefault = [](const QString& text, const char16_t* fallback) {
         return text.isEmpty() ? std::u16string(fallback) : fromQString(text);
     };
-    rememberText(this, histories.urls, url, kOpenFromWebUrlsKey, 0);
+    rememberText(this, histories.urls, addressToRemember(url), kOpenFromWebUrlsKey, 0);
     rememberText(this, histories.agents, orDefault(AgentCombo->currentText(), kNotSpecified), kOpenFromWebAgentsKey,
                  0);
     rememberText(this, histories.postData, orDefault(PostDataCombo->currentText(), kNoPostData),

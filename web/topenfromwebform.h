@@ -64,6 +64,9 @@ void seedAgentHistory(StringArrayStoreW& agents);
 void seedLanguageHistory(StringArrayStoreW& languages);
 /// Trims an address and puts "http://" in front of one without an http or https scheme.
 std::u16string normalizeWebAddress(std::u16string_view text);
+/// The address as the URL history keeps it: a password in its user info is left out (the user name stays), since
+/// the history is stored in the clear.
+std::u16string addressToRemember(std::u16string_view address);
 
 /// The open-from-web window, reached through OpenFromWebForm while it exists. It is made for one use: the main
 /// window shows it in open mode and fetches CreateRequest's request.

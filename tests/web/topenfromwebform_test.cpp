@@ -88,6 +88,25 @@ TEST(OpenFromWebAddress, TrimsAndAddsTheSchemeOnlyWhenThereIsNone) {
     }
 }
 
+TEST(OpenFromWebAddress, TheHistoryKeepsAnAddressWithoutItsPassword) {
+    const struct {
+        std::u16string address;
+        std::u16string remembered;
+    } cases[] = {
+        {u"http://user:secret@example.com/", u"http://user@example.com/"},
+        {u"https://u:p:q@h:8080/x?y=z@w", u"https://u@h:8080/x?y=z@w"},
+        {u"https://:secret@example.com", u"https://example.com"},
+        {u"http://user@example.com/", u"http://user@example.com/"},
+        {u"http://example.com/a:b@c", u"http://example.com/a:b@c"},
+        {u"http://example.com:8080/", u"http://example.com:8080/"},
+        {u"http://a:b@c@example.com/", u"http://a@example.com/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toQString(c.address).toStdString());
+        EXPECT_EQ(addressToRemember(c.address), c.remembered);
+    }
+}
+
 TEST(OpenFromWebAgents, TheUpgradeAppendsTheGroupsNewerThanTheStamp) {
     const struct {
         std::int32_t stamp;
@@ -178,6 +197,17 @@ TEST_F(OpenFromWebFormTest, OkNormalisesTheAddressAndStoresTheHistoriesButRefuse
     EXPECT_EQ(histories.postData.countStringNoCase(u"(none)"), 1);
     EXPECT_EQ(storedValues(kOpenFromWebUrlsKey).front(), u"http://example.com/page");
     EXPECT_EQ(storedValues(kOpenFromWebLanguagesKey).front(), u"en-gb");
+
+    // A password in the address is used for the request but never stored in the history.
+    TOpenFromWebForm withPassword;
+    withPassword.dialogMode = TOpenFromWebForm::kModeOpenDocument;
+    ASSERT_EQ(runDialog(withPassword,
+                        [](TOpenFromWebForm& w) { w.URLCombo->setEditText(QStringLiteral("http://me:s3cret@h/")); }),
+              QDialog::Accepted);
+    EXPECT_EQ(withPassword.CreateRequest()->url.view(), u"http://me:s3cret@h/");
+    EXPECT_EQ(storedValues(kOpenFromWebUrlsKey).front(), u"http://me@h/");
+    for (const std::u16string& value : storedValues(kOpenFromWebUrlsKey))
+        EXPECT_EQ(value.find(u"s3cret"), std::u16string::npos);
 
     // An empty POST box is stored as "(none)" but still asks for a POST with an empty body.
     const std::unique_ptr<fileinfoextraclass> request = form.CreateRequest();
