@@ -57,13 +57,22 @@ protected:
     }
     /// A new document holding text, shown in the first editor with the focus there.
     EditView& editorWith(const std::u16string& text) {
-        fileinfoclass* d = nullptr;
-        open({}, 0, &d);
-        d->editDocument->setText(text);
-        EditView& view = *form().ui->LMDEdit1;
-        form().ui->ActiveEditView = &view;
-        view.setFocus();
-        return view;
+        openWith(text);
+        return *form().ui->LMDEdit1;
+    }
+    /// A tool's change of before: a new document takes its slot and tab, keeps it as its undo copy named caption,
+    /// and is selected.
+    fileinfoclass* swapInToolResult(fileinfoclass* before, const char16_t* caption) {
+        auto after = std::make_unique<fileinfoclass>(&documents());
+        after->editDocument->setText(u"after the tool");
+        const std::int32_t index = documents().indexOf(before);
+        EXPECT_GE(index, 0);
+        EXPECT_TRUE(documents().setPointer(after.get(), static_cast<std::uint32_t>(index), false, 1));
+        after->setUndoCopy(before, caption);
+        EXPECT_GE(tabinfoclass::UpdateForFileInfoChange(strips(), after.get(), before, &documents(), 2), 0);
+        fileinfoclass* tool = after.release();
+        form().selectTab(nullptr, tool, nullptr, 0);
+        return tool;
     }
     ClipboardBackend fake_, system_;
     ClipboardRead clip_;
@@ -202,15 +211,9 @@ TEST_F(EditingTest, UndoOfAMajorChangeSwapsTheCopyBackAndRedoReturns) {
     before->editDocument->setText(u"before the tool");
     before->editDocument->setSavePoint();
     // A tool's change: a new document takes the slot and keeps the old one as its undo copy.
-    auto after = std::make_unique<fileinfoclass>(&documents());
-    after->editDocument->setText(u"after the tool");
     const std::int32_t index = documents().indexOf(before);
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(documents().setPointer(after.get(), static_cast<std::uint32_t>(index), false, 1));
-    after->setUndoCopy(before, u"Tidy & Fix");
-    ASSERT_GE(tabinfoclass::UpdateForFileInfoChange(strips(), after.get(), before, &documents(), 2), 0);
-    fileinfoclass* tool = after.release();
-    form().selectTab(nullptr, tool, nullptr, 0);
+    fileinfoclass* tool = swapInToolResult(before, u"Tidy & Fix");
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(form().getCurrentFileInfo(), tool);
 
     form().Edit1Popup();
@@ -287,15 +290,8 @@ TEST_F(EditingTest, ADocumentClosedWhileTheUndoQuestionIsOpenIsNotSwapped) {
     fileinfoclass* before = nullptr;
     open({}, 0, &before);
     before->editDocument->setText(u"before the tool");
-    auto after = std::make_unique<fileinfoclass>(&documents());
-    after->editDocument->setText(u"after the tool");
-    const std::int32_t index = documents().indexOf(before);
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(documents().setPointer(after.get(), static_cast<std::uint32_t>(index), false, 1));
-    after->setUndoCopy(before, u"Tidy");
-    ASSERT_GE(tabinfoclass::UpdateForFileInfoChange(strips(), after.get(), before, &documents(), 2), 0);
-    fileinfoclass* tool = after.release();
-    form().selectTab(nullptr, tool, nullptr, 0);
+    fileinfoclass* tool = swapInToolResult(before, u"Tidy");
+    ASSERT_FALSE(HasFailure());
     tool->editDocument->clearUndo();
     tool->editDocument->setModified();
     form().ui->ActiveEditView = form().ui->LMDEdit1;
