@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include <iconv.h>
 
@@ -47,50 +49,46 @@ std::string iconvEncodingName(const std::string& dictionaryEncoding) {
     return dictionaryEncoding;
 }
 
+// source converted by iconv from one encoding to another; nothing when iconv cannot, or, with exact, when a
+// character had no place in the target and was approximated.
+std::optional<std::string> iconvConvert(const std::string& to, const std::string& from, std::string source,
+                                        bool exact) {
+    iconv_t converter = iconv_open(to.c_str(), from.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(source.size() * 4 + 4, '\0');
+    char* in = source.data();
+    std::size_t inLeft = source.size();
+    char* outPointer = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1) || (exact && result != 0)) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 // word in the dictionary's encoding; nothing when a character has no place in it (no such word there).
 std::optional<std::string> toDictionaryEncoding(std::u16string_view word, const std::string& encoding) {
     if (encoding == "UTF-8" || encoding == "utf-8") return utf16ToUtf8(word);
-    const std::string target = iconvEncodingName(encoding);
-    iconv_t converter = iconv_open(target.c_str(), "UTF-16LE");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string source;
     source.reserve(word.size() * 2);
     for (char16_t c : word) {
         source.push_back(static_cast<char>(c & 0xFF));
         source.push_back(static_cast<char>(c >> 8));
     }
-    std::string out(word.size() * 4 + 4, '\0');
-    char* in = source.data();
-    std::size_t inLeft = source.size();
-    char* outPointer = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1) || result != 0) return std::nullopt;  // invalid or approximated
-    out.resize(out.size() - outLeft);
-    return out;
+    return iconvConvert(iconvEncodingName(encoding), "UTF-16LE", std::move(source), true);
 }
 
 // text from the dictionary's encoding; empty when it cannot be converted.
 std::u16string fromDictionaryEncoding(const std::string& text, const std::string& encoding) {
     if (encoding == "UTF-8" || encoding == "utf-8") return utf8ToUtf16(text);
-    iconv_t converter = iconv_open("UTF-16LE", iconvEncodingName(encoding).c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string source = text;
-    std::string out(text.size() * 4 + 4, '\0');
-    char* in = source.data();
-    std::size_t inLeft = source.size();
-    char* outPointer = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) return {};
-    out.resize(out.size() - outLeft);
+    const std::optional<std::string> out = iconvConvert("UTF-16LE", iconvEncodingName(encoding), text, false);
+    if (!out) return {};
     std::u16string converted;
-    converted.reserve(out.size() / 2);
-    for (std::size_t i = 0; i + 1 < out.size(); i += 2)
-        converted.push_back(static_cast<char16_t>(static_cast<unsigned char>(out[i]) |
-                                                  (static_cast<unsigned char>(out[i + 1]) << 8)));
+    converted.reserve(out->size() / 2);
+    for (std::size_t i = 0; i + 1 < out->size(); i += 2)
+        converted.push_back(static_cast<char16_t>(static_cast<unsigned char>((*out)[i]) |
+                                                  (static_cast<unsigned char>((*out)[i + 1]) << 8)));
     return converted;
 }
 
