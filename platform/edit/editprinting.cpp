@@ -288,6 +288,9 @@ void EditPrintTask::preparePages() {
     auto copy = std::make_unique<QsciScintilla>();
     copy->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     copyStyles(source, *copy);
+    // The number column is text of the copy: in a fixed-pitch font, blanks are as wide as digits, so the text
+    // after numbers of one and of five digits starts at the same place.
+    copy->SendScintilla(Sci::SCI_STYLESETFONT, static_cast<unsigned long>(Sci::STYLE_LINENUMBER), "Monospace");
     for (int margin = 0; margin < 5; ++margin) copy->setMarginWidth(margin, 0);
     copy->SendScintilla(Sci::SCI_SETVIEWWS, options.specialChars ? Sci::SCWS_VISIBLEALWAYS : Sci::SCWS_INVISIBLE);
     copy->SendScintilla(Sci::SCI_SETVIEWEOL, static_cast<unsigned long>(options.specialChars));
