@@ -221,7 +221,8 @@ void TZOLQEForm::updateCommandStates() {
     const CommandEnabling on = computeCommandEnabling(facts);
 
     // TODO(tidy): Tidy takes on.print when it is built.
-    for (QAction* print : {ui->FilePrint, ui->FilePrintBtn, ui->FilePrintSubmenuBtn, ui->FilePrintPreview, ui->TBItem10})
+    for (QAction* print :
+         {ui->FilePrint, ui->FilePrintBtn, ui->FilePrintSubmenuBtn, ui->FilePrintPreview, ui->TBItem10})
         enable(print, on.print);
     for (QAction* spelling : {ui->ToolsSpellCheck, ui->SpellCheckBigBtn, ui->SpellCheckBtnItem, ui->SpellCheckSmallBtn})
         enable(spelling, on.spellCheck);

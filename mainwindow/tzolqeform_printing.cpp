@@ -84,12 +84,14 @@ void TZOLQEForm::buildPrintItems(QMenu& fileMenu, QAction* before) {
         fileMenu.insertAction(before, item);
         return item;
     };
-    ui->FilePrint = fileItem("&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { FilePrintClick(ui->FilePrint); });
+    ui->FilePrint =
+        fileItem("&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { FilePrintClick(ui->FilePrint); });
     ui->FilePrintPreview = fileItem("Print Previe&w", {}, [this] { FilePrintPreviewClick(); });
     ui->FilePrintOptionsSubmenu = new QMenu(QStringLiteral("Print &Options"), this);
     fileMenu.insertMenu(before, ui->FilePrintOptionsSubmenu);
     auto toggle = [this](const char* caption, void (TZOLQEForm::*handler)()) {
-        QAction* item = addCommandItem(ui->FilePrintOptionsSubmenu, caption, {}, [this, handler] { (this->*handler)(); });
+        QAction* item =
+            addCommandItem(ui->FilePrintOptionsSubmenu, caption, {}, [this, handler] { (this->*handler)(); });
         item->setCheckable(true);
         return item;
     };
@@ -218,7 +220,8 @@ std::u16string TZOLQEForm::printTitleOf(const EditView* view) const {
     const EditDocument* shown = view->editDocument();
     if (shown && documentArray())
         for (fileinfoclass* document : *documentArray())
-            if (document && document->editDocument == shown) return printJobTitle(PrintedView::Document, nameOf(document));
+            if (document && document->editDocument == shown)
+                return printJobTitle(PrintedView::Document, nameOf(document));
     const auto shows = [view, shown](const EditView* other) {
         return other && (other == view || (shown && other->editDocument() == shown));
     };

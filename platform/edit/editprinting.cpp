@@ -322,6 +322,9 @@ void EditPrintTask::preparePages() {
             cells += numberStyle;
         }
     };
+    const auto byteAt = [&styled](long at) {
+        return static_cast<unsigned char>(styled[static_cast<std::size_t>(at) * 2]);
+    };
     const auto addBytes = [&](long from, long to) {
         cells.append(styled, static_cast<std::size_t>(from) * 2, static_cast<std::size_t>(to - from) * 2);
     };
@@ -338,8 +341,7 @@ void EditPrintTask::preparePages() {
         while (contentEnd - from > kPieceBytes) {
             long cut = from + kPieceBytes;
             // A piece ends on a character's first byte, never inside a UTF-8 sequence.
-            while (cut > from + 1 && (static_cast<unsigned char>(styled[static_cast<std::size_t>(cut) * 2]) & 0xC0) == 0x80)
-                --cut;
+            while (cut > from + 1 && (byteAt(cut) & 0xC0) == 0x80) --cut;
             addBytes(from, cut);
             cells += '\n';
             cells += '\0';
@@ -361,7 +363,8 @@ void EditPrintTask::finalizePages() noexcept {
 
 std::string EditPrintTask::preparedText() const {
     if (!copy_) return {};
-    const auto* bytes = static_cast<const char*>(copy_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const auto* bytes =
+        static_cast<const char*>(copy_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return std::string(bytes, static_cast<std::size_t>(copy_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
 }
 
