@@ -14,23 +14,6 @@
 
 namespace {
 
-/// Raises the main window's count of open modal windows for a scope, on every path out of it.
-class ModalCountGuard {
-public:
-    ModalCountGuard() : window_(mainWindowServices()) {
-        if (window_) window_->addOpenModalWindows(1);
-    }
-    ~ModalCountGuard() {
-        // The main window outlives every modal call made from it; the check only keeps a late exit safe.
-        if (window_ && window_ == mainWindowServices()) window_->addOpenModalWindows(-1);
-    }
-    ModalCountGuard(const ModalCountGuard&) = delete;
-    ModalCountGuard& operator=(const ModalCountGuard&) = delete;
-
-private:
-    MainWindowServices* window_;
-};
-
 /// Sets the run-time state's dialogOwner for a scope and clears it again.
 class DialogOwnerScope {
 public:

@@ -532,6 +532,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     ui->FileOpenFileLocation = fileMenu->addAction(QStringLiteral("Open File Location"));
     connect(ui->FileOpenFileLocation, &QAction::triggered, this, [this] { FileOpenFileLocationClick(); });
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { MainFileSubmenuPopup(); });
+    QAction* printItemsPlace = fileMenu->addSeparator();
     buildDocumentItems(*fileMenu);
     fileMenu->addSeparator();
     QAction* exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
@@ -577,6 +578,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
     connect(ui->ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
+    buildPrintItems(*fileMenu, printItemsPlace);
     updateMenus(kMenusValidate);
 }
 

@@ -50,6 +50,7 @@ class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDialog;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -1197,6 +1198,36 @@ public:
     /// Customize: the formats tip, then the engine's options at its tools page.
     void TagsDateTimeSetFormatClick();
 
+    // ---- printing (tzolqeform_printing.cpp) ----
+    /// Print (Ctrl+P), after start-up: the view the generic popup opened on when sender is its Print item, else
+    /// the focused edit view (none: nothing). The print job is set, the pages prepared, the print dialog run (it
+    /// prints when confirmed) and the pages finalised, with ModalDepth one higher meanwhile. A failure shows the
+    /// printing error; an Exception other than the missing default printer is raised again after it.
+    void FilePrintClick(QObject* sender);
+    /// Print Preview, after start-up, for the focused edit view: as Print with the preview dialog in place of the
+    /// print dialog, its place restored on show and stored on close.
+    void FilePrintPreviewClick();
+    /// The print options submenu opens: its three items checked from PrintFlags.
+    void FilePrintOptionsSubmenuPopup();
+    /// Each toggles its bit of PrintFlags; the next print uses it.
+    void FilePrintHiddenTextClick();
+    void FilePrintLineNumbersClick();
+    void FilePrintSpecialCharsClick();
+    /// The printer's page set-up and printer set-up dialogs, after start-up.
+    void FilePageSetupClick();
+    void FilePrinterSetupClick();
+    /// Prepares the printer's title and the print task's options for view (null: nothing). GetPrinter's
+    /// exceptions pass.
+    void setPrintJob(EditView* view);
+    /// The job title for view (printJobTitle): its document's name, a scratch pad, the message or structure view
+    /// of the current document, else none.
+    std::u16string printTitleOf(const EditView* view) const;
+    /// With the option that colours the lines holding messages on, repaints the document editors that show
+    /// document (both when it is null).
+    void invalidateEditViews(const EditDocument* document);
+    /// The preview dialog while it is open (tests reach its pages through it); null otherwise.
+    QDialog* printPreviewDialog() const noexcept { return PrintPreviewDialog; }
+
     // ---- the services the folders below reach the window through (tzolqeform_services.cpp) ----
     QWidget* widget() override { return this; }
     ResultsWindowServices* resultsWindow() override { return this; }
@@ -1281,6 +1312,10 @@ private:
     void editorPopupReload();
     void editorPopupClose();
     void buildEditItems(QMenu& editMenu);
+    /// The File menu's printing items (put before before), the print options submenu, the toolbars' print
+    /// buttons and the generic popup's Print item.
+    void buildPrintItems(QMenu& fileMenu, QAction* before);
+    QDialog* PrintPreviewDialog = nullptr;  ///< the preview dialog while it is open
     void reportUndoFailure(std::u16string_view message);
     void swapMajorChangeCopy(bool redo);
     void updateBookmarkItems(QMenu* submenu, bool toggle);

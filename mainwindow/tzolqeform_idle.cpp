@@ -220,7 +220,10 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(printing, tidy): Print and Tidy take on.print when they are built.
+    // TODO(tidy): Tidy takes on.print when it is built.
+    for (QAction* print :
+         {ui->FilePrint, ui->FilePrintBtn, ui->FilePrintSubmenuBtn, ui->FilePrintPreview, ui->TBItem10})
+        enable(print, on.print);
     for (QAction* spelling : {ui->ToolsSpellCheck, ui->SpellCheckBigBtn, ui->SpellCheckBtnItem, ui->SpellCheckSmallBtn})
         enable(spelling, on.spellCheck);
     if (on.browserStop) enable(ui->WBStopBtn, *on.browserStop);

@@ -443,9 +443,24 @@ class ZolTimer;
     X(QAction, OptionsLiveSpell)                                                                                   \
     X(ZolTimer, LiveSpellTimer)
 
+#define ZOL_FORM_PRINTING(X)                                                                                       \
+    X(QAction, FilePrint)                                                                                          \
+    X(QAction, FilePrintBtn)                                                                                       \
+    X(QAction, FilePrintSubmenuBtn)                                                                                \
+    X(QAction, GenericMemoPopupPrint)                                                                              \
+    X(QAction, FilePrintPreview)                                                                                   \
+    X(QAction, TBItem10)                                                                                           \
+    X(QMenu, FilePrintOptionsSubmenu)                                                                              \
+    X(QAction, FilePrintHiddenText)                                                                                \
+    X(QAction, FilePrintLineNumbers)                                                                               \
+    X(QAction, FilePrintSpecialChars)                                                                              \
+    X(QAction, FilePageSetup)                                                                                      \
+    X(QAction, FilePrinterSetup)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
     ZOL_FORM_SPELLING(X)                                                                                           \
+    ZOL_FORM_PRINTING(X)                                                                                           \
     ZOL_FORM_TAGS_MENU(X)                                                                                          \
     ZOL_FORM_STATUS_BAR(X)                                                                                         \
     ZOL_FORM_EDITOR_AREA(X)                                                                                        \

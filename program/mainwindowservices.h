@@ -187,3 +187,21 @@ void setMainWindowServices(MainWindowServices* window) noexcept;
 QWidget* mainWindowWidget() noexcept;
 /// The results window of the main window; null without one.
 ResultsWindowServices* resultsWindowServices() noexcept;
+
+/// Raises the main window's count of open modal windows (addOpenModalWindows) for a scope and lowers it again on
+/// every way out, exceptions included. Nothing without a main window.
+class ModalCountGuard {
+public:
+    ModalCountGuard() : window_(mainWindowServices()) {
+        if (window_) window_->addOpenModalWindows(1);
+    }
+    ~ModalCountGuard() {
+        // The main window outlives every modal call made from it; the check only keeps a late exit safe.
+        if (window_ && window_ == mainWindowServices()) window_->addOpenModalWindows(-1);
+    }
+    ModalCountGuard(const ModalCountGuard&) = delete;
+    ModalCountGuard& operator=(const ModalCountGuard&) = delete;
+
+private:
+    MainWindowServices* window_;
+};

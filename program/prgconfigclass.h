@@ -41,7 +41,10 @@ public:
     static constexpr std::uint32_t kFlags40ColorWarningLines = 0x2000000;
     static constexpr std::uint32_t kFlags40NewVersionCheck = 0x8000000;     ///< ask now and then to look for updates
     static constexpr std::uint32_t kFlags40HighlightMessageLines = 0x20000000;
-    std::uint32_t PrintFlags = 0x0000FFFF;
+    std::uint32_t PrintFlags = 0x0000FFFF;  ///< print options, saved with the editor settings
+    static constexpr std::uint32_t kPrintLineNumbers = 0x1;
+    static constexpr std::uint32_t kPrintHiddenText = 0x2;  ///< folded lines are printed too
+    static constexpr std::uint32_t kPrintSpecialChars = 0x10000;
     std::int32_t RightMargin = 80;       ///< columns
     std::int32_t SaveFileFormat = 1;     ///< line breaks on save: 1 CRLF, 2 LF, 3 CR
     std::int32_t DocChangeAction = 1;    ///< document changed on disk: 1 ask, 2 reload, 3 keep the editor's text

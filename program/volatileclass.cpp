@@ -3,6 +3,7 @@
 
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/edit/editprinting.h"
 #include "platform/net/core/sslcontext.h"
 #include "program/applicationhooks.h"
 #include "program/batchwindowservices.h"
@@ -133,5 +134,4 @@ void volatileclass::deleteAllDocuments() {
     documents->shrinkArrayLength();  // an empty dense array: the pointer block goes too
 }
 
-void volatileclass::storePrinterOptions() {}
 

@@ -25,6 +25,8 @@
 #include "support/stringarraystorew.h"
 
 class BatchWizTargetClass;
+class EditPrintTask;
+class EditPrinter;
 class FlashLineClass;
 class QAction;
 class QWidget;
@@ -129,6 +131,10 @@ public:
     /// The TLS context every HTTP client of the run shares (getSslContext makes it); it goes after the
     /// documents, whose clients borrow it.
     std::unique_ptr<SslContext> sslContext;
+    /// The printer and the print task of the main window's printing (GetPrinter, GetPrintTask); null until the
+    /// first print, preview or set-up command. The task prints on the printer, so it goes first.
+    std::unique_ptr<EditPrinter> printer;
+    std::unique_ptr<EditPrintTask> printTask;
 
     /// The initial values; the private temporary folder (with a task dialog when there is none), then the lists
     /// of the folders above program/ with the five built-in inserters at slots 0 to 4, made by the registered
@@ -152,9 +158,22 @@ public:
     /// Deletes every document of the shared document array and frees the array's pointer block, leaving it empty;
     /// nothing without the array.
     void deleteAllDocuments();
-    /// Stores the printer settings (the editor printing's own, flag 0). Least form: nothing is stored.
-    /// TODO(printing): the printer's stored settings come with printing.
+    /// Stores the printer settings at shut-down: savePrinterOptions(false).
     void storePrinterOptions();
+
+    // ---- printing (volatileclass_printing.cpp) ----
+    /// The registry key and value of the stored printer settings (EditPrinter::settingsText; empty: defaults).
+    static constexpr const char16_t* kPrinterOptionsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Options";
+    static constexpr const char16_t* kPrinterOptionsValue = u"PrinterOptionsV1101";
+    /// The printer, made on first use: inches, margins of 0.5, the footer "Page [Page] of [PagesCount] - [Title]",
+    /// then the stored settings. Stored settings that cannot be read are replaced by an empty value and the
+    /// defaults apply. Raises the printer's Exception when none can be made (no default printer), else Exception
+    /// "volatileclass::GetPrinter(): printer error - ...". Main thread only.
+    EditPrinter* GetPrinter();
+    /// The print task on GetPrinter's printer, made on first use; GetPrinter's exceptions pass.
+    EditPrintTask* GetPrintTask();
+    /// Writes the printer's settings (empty: an empty value) as the stored value; nothing without a printer.
+    void savePrinterOptions(bool empty);
 
     // Results of loadDLL.
     static constexpr int kLoadNoLibrary = -1;      ///< neither library file loads

@@ -1,0 +1,256 @@
+// editprinting_test.cpp - tests of the edit printer and print task: footers, the settings text and its bad forms,
+// the print copy (folded lines, line numbers, long lines), and printing to PDF without any printer.
+#include "platform/edit/editprinting.h"
+#include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
+#include "core/char16.h"
+#include "core/exception.h"
+#include "tests/testsupport/guitest.h"
+#include "tests/testsupport/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct FooterCase {
+    const char16_t* footerTemplate;
+    int page, pages;
+    const char16_t* title;
+    const char16_t* expected;
+};
+
+TEST(EditPrinting, FooterReplacesItsThreeTokens) {
+    const FooterCase cases[] = {
+        {u"Page [Page] of [PagesCount] - [Title]", 2, 7, u"a.htm - Zolvane", u"Page 2 of 7 - a.htm - Zolvane"},
+        {u"[Page]/[Page]", 3, 3, u"", u"3/3"},
+        {u"[Title]", 1, 1, u"[Page] of [PagesCount]", u"[Page] of [PagesCount]"},  // the title is not read again
+        {u"[page] [Pages] [Title", 1, 1, u"t", u"[page] [Pages] [Title"},         // no token: kept as written
+        {u"", 1, 1, u"t", u""},
+    };
+    for (const FooterCase& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.footerTemplate));
+        EXPECT_EQ(composePageFooter(c.footerTemplate, c.page, c.pages, c.title), c.expected);
+    }
+}
+
+/// Puts a fake printer list with a default printer in place for each test (none when hasPrinter is false).
+class EditPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = EditPrinter::setDefaultPrinterCheck([this] { return hasPrinter; }); }
+    void TearDown() override { EditPrinter::setDefaultPrinterCheck(std::move(saved_)); }
+    bool hasPrinter = true;
+
+
+    /// A printer writing PDF to file, with the program's defaults.
+    static std::unique_ptr<EditPrinter> pdfPrinter(const std::filesystem::path& file) {
+        auto printer = std::make_unique<EditPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(file.string()));
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setMargins(0.5, 0.5, 0.5, 0.5);
+        printer->footer.assign(1, u"Page [Page] of [PagesCount] - [Title]");
+        return printer;
+    }
+
+private:
+    EditPrinter::DefaultPrinterCheck saved_;
+};
+
+int countPages(const std::filesystem::path& file) {
+    QFile pdf(QString::fromStdString(file.string()));
+    if (!pdf.open(QIODevice::ReadOnly)) return -1;
+    const QString text = QString::fromLatin1(pdf.readAll());
+    int pages = 0;
+    for (auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).globalMatch(text); it.hasNext(); it.next())
+        ++pages;
+    return pages;
+}
+
+TEST_F(EditPrinterTest, WithoutADefaultPrinterNoPrinterIsMade) {
+    hasPrinter = false;
+    try {
+        EditPrinter printer;
+        FAIL() << "a printer was made";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(), EditPrinter::kNoDefaultPrinter);
+    }
+}
+
+TEST_F(EditPrinterTest, SettingsTextRoundTrip) {
+    EditPrinter printer;
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setUnits(EditPrinter::Units::Millimeters);
+    ASSERT_TRUE(printer.setMargins(10, 12.5, 7.25, 20));
+    printer.footer = {u"Page [Page] of [PagesCount]", u"[Title] = a, b"};
+    const std::u16string text = printer.settingsText();
+
+    EditPrinter restored;
+    restored.readSettingsText(text);
+    EXPECT_EQ(restored.units(), EditPrinter::Units::Millimeters);
+    EXPECT_EQ(restored.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(restored.pageLayout().orientation(), QPageLayout::Landscape);
+    const std::vector<double> margins = restored.margins();
+    ASSERT_EQ(margins.size(), 4u);
+    EXPECT_NEAR(margins[0], 10, 0.01);
+    EXPECT_NEAR(margins[1], 12.5, 0.01);
+    EXPECT_NEAR(margins[2], 7.25, 0.01);
+    EXPECT_NEAR(margins[3], 20, 0.01);
+    EXPECT_EQ(restored.footer, printer.footer);
+    EXPECT_EQ(restored.settingsText(), text);
+}
+
+TEST_F(EditPrinterTest, BadSettingsTextsRaiseAndLeaveThePrinterAsItWas) {
+    const std::u16string header = u"ZolvanePrinter 1\n";
+    const std::u16string cases[] = {
+        u"",
+        u"nonsense",
+        u"ZolvanePrinter",                                   // truncated header
+        header + u"margins=0.5,0.5",                         // truncated value
+        header + u"margins=0.5,0.5,0.5,x",
+        header + u"margins=40,40,40,40",                     // larger than the page
+        header + u"margins=-1,0.5,0.5,0.5",
+        header + u"margins=nan,0.5,0.5,0.5",
+        header + u"units=furlongs",
+        header + u"pagesize=99999",
+        header + u"orientation=diagonal",
+        header + u"colour=blue",
+        header + u"footer",                                  // a line without a value
+        header + std::u16string(1 << 20, u'x'),              // 1 MB
+    };
+    EditPrinter printer;
+    printer.footer = {u"kept"};
+    const std::u16string before = printer.settingsText();
+    for (const std::u16string& text : cases) {
+        SCOPED_TRACE(utf16ToUtf8(text.substr(0, 60)));
+        EXPECT_THROW(printer.readSettingsText(text), Exception);
+        EXPECT_EQ(printer.settingsText(), before);
+    }
+}
+
+/// A view showing a document of count lines "line N".
+struct LinesFixture {
+    explicit LinesFixture(int count, const std::u16string& extra = {}) {
+        std::u16string text;
+        for (int i = 1; i <= count; ++i) text += u"line " + utf8ToUtf16(std::to_string(i)) + u"\n";
+        document.setText(text + extra);
+        view.setEditDocument(&document);
+    }
+    EditDocument document;
+    EditView view;
+};
+
+TEST_F(EditPrinterTest, PrintCopyLeavesFoldedLinesOutAndNumbersTheRest) {
+    LinesFixture lines(12);  // tab width 8: the number column is 8 wide
+    lines.view.setTabWidth(8);
+    lines.view.SendScintilla(QsciScintillaBase::SCI_HIDELINES, 2UL, 9L);  // lines 3 to 10 folded away
+    EditPrinter printer;
+    EditPrintTask task(printer);
+    task.setView(&lines.view);
+
+    task.options = {.hiddenText = false, .lineNumbers = true};
+    task.preparePages();
+    EXPECT_EQ(task.preparedText(),
+              " 1      line 1\n 2      line 2\n11      line 11\n12      line 12\n13      ");
+    task.options = {.hiddenText = true, .lineNumbers = false};
+    task.preparePages();
+    const std::string all = task.preparedText();
+    EXPECT_EQ(all.substr(0, 21), "line 1\nline 2\nline 3\n");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 12);
+    task.finalizePages();
+    EXPECT_FALSE(task.prepared());
+}
+
+TEST_F(EditPrinterTest, AVeryLongLineIsCutIntoPiecesOnCharacterBoundaries) {
+    // 10 MB on one line, with a two-byte character across every piece boundary.
+    std::u16string line;
+    line.reserve(5 * 1024 * 1024);
+    while (line.size() < 5 * 1024 * 1024) line += u"\u00E9";
+    EditDocument document;
+    document.setText(line);
+    EditView view;
+    view.setEditDocument(&document);
+    EditPrinter printer;
+    EditPrintTask task(printer);
+    task.setView(&view);
+    task.options.lineNumbers = true;
+    task.preparePages();
+    const std::string copy = task.preparedText();
+    std::size_t pieces = 0, at = 0;
+    for (std::size_t next; (next = copy.find('\n', at)) != std::string::npos; at = next + 1) {
+        ++pieces;
+        const std::string piece = copy.substr(at, next - at);
+        ASSERT_LE(piece.size(), static_cast<std::size_t>(EditPrintTask::kPieceBytes) + 8);
+        ASSERT_EQ(QString::fromUtf8(piece).toUtf8().toStdString(), piece) << "a piece cut inside a character";
+    }
+    EXPECT_GE(pieces, 10u * 1024 * 1024 / EditPrintTask::kPieceBytes - 1);
+    EXPECT_EQ(copy.substr(0, 8), "1       ");
+}
+
+TEST_F(EditPrinterTest, PrintsToPdfWithPageCountAndFooter) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto file = folder.path() / "print.pdf";
+    LinesFixture lines(300, std::u16string(200000, u'x'));  // and one long line of 200,000 characters
+    auto printer = pdfPrinter(file);
+    printer->title = u"lines.htm - Zolvane";
+    EditPrintTask task(*printer);
+    task.setView(&lines.view);
+    task.options.lineNumbers = true;
+    task.preparePages();
+    // The document changes after the pages were prepared: what prints is what was prepared.
+    lines.document.setText(u"changed");
+    task.print(*printer);
+    EXPECT_GT(task.pageCount(), 5);
+    EXPECT_EQ(printer->pagesCount, task.pageCount());
+    EXPECT_EQ(countPages(file), task.pageCount());
+
+    // Only the page range asked for is drawn.
+    const int all = task.pageCount();
+    printer->setFromTo(2, 3);
+    task.print(*printer);
+    EXPECT_EQ(task.pageCount(), all);
+    EXPECT_EQ(countPages(file), 2);
+}
+
+TEST_F(EditPrinterTest, AFooterThatLeavesNoRoomRaisesInsteadOfEndlessPages) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    LinesFixture lines(3);
+    auto printer = pdfPrinter(folder.path() / "full.pdf");
+    printer->footer.assign(500, u"[Page]");
+    EditPrintTask task(*printer);
+    task.setView(&lines.view);
+    EXPECT_THROW(task.print(*printer), Exception);  // nothing prepared yet
+    task.preparePages();
+    EXPECT_THROW(task.print(*printer), Exception);
+    EXPECT_EQ(task.pageCount(), 0);
+}
+
+TEST_F(EditPrinterTest, PrintDialogPrintsOnlyWhenConfirmed) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const auto file = folder.path() / "dialog.pdf";
+    LinesFixture lines(5);
+    auto printer = pdfPrinter(file);
+    EditPrintTask task(*printer);
+    task.setView(&lines.view);
+    task.preparePages();
+    ModalReplyScript script;
+    script.reply(QDialog::Rejected);
+    script.reply(QDialog::Accepted);
+    EXPECT_FALSE(task.printDialog(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(task.printDialog(nullptr));
+    EXPECT_EQ(countPages(file), 1);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].kind, ModalKind::PrintDialog);
+}
+
+}  // namespace
