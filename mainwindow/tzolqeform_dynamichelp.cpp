@@ -80,7 +80,8 @@ void TZOLQEForm::ViewMenusDynamicHelpClick() {
 
 void TZOLQEForm::applyDynamicHelpSetting() {
     updateDynamicHelpItemVisibility();
-    const bool on = prg && prg->interfaceSettings && (prg->interfaceSettings->Flags5 & interfaceclass::kFlags5DynamicHelp);
+    const bool on =
+        prg && prg->interfaceSettings && (prg->interfaceSettings->Flags5 & interfaceclass::kFlags5DynamicHelp);
     if (on) {
         if (!ui->DynamicHelpTimer) {
             ui->DynamicHelpTimer = new ZolTimer(this, kDynamicHelpIntervalMs);

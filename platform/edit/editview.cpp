@@ -597,7 +597,10 @@ std::optional<EditCommand> EditView::commandOfKey(const QKeyEvent& event) const 
     if (QsciCommand* bound = standardCommands()->boundTo(key)) {
         switch (bound->command()) {
         case QsciCommand::Newline: return EditCommand::NewLine;
-        case QsciCommand::DeleteBack: return EditCommand::BackspaceOrUnindent;
+        // Backspace unindents only where the view says so (the program's insertions); otherwise the key is a
+        // plain backspace, a command of its own.
+        case QsciCommand::DeleteBack:
+            return backspaceUnindents() ? EditCommand::BackspaceOrUnindent : EditCommand::Other;
         // Shift+Tab is the Tab command with Shift held; the editor runs it as a back-tab.
         case QsciCommand::Tab:
         case QsciCommand::Backtab: return EditCommand::Tab;

@@ -298,9 +298,11 @@ TEST(EditView, CommandHooksSeeKeysAsCommandsAndCanChangeThem) {
         QApplication::sendEvent(&view, &press);
     }
     view.typeText(u"xy");
+    view.backspaceOrUnindent();
     const std::vector<std::pair<EditCommand, std::u16string>> expected = {
-        {EditCommand::TypedChar, u"a"}, {EditCommand::NewLine, u""}, {EditCommand::BackspaceOrUnindent, u""},
-        {EditCommand::Indent, u""},     {EditCommand::Other, u""},   {EditCommand::TypeText, u"xy"}};
+        {EditCommand::TypedChar, u"a"}, {EditCommand::NewLine, u""}, {EditCommand::Other, u""},   // plain backspace
+        {EditCommand::Indent, u""},     {EditCommand::Other, u""},   {EditCommand::TypeText, u"xy"},
+        {EditCommand::BackspaceOrUnindent, u""}};
     EXPECT_EQ(seen, expected);
     // The Tab the hook changed indented the line instead of inserting a tab.
     EXPECT_EQ(document.text().find(u'\t'), std::u16string::npos);
