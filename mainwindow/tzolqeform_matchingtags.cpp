@@ -138,11 +138,14 @@ void TZOLQEForm::LMDEdit1AfterCommand(EditView& view, EditCommand command, std::
     const char16_t typed = argument.back();
     // Read before the completions run: the text they type is a command of its own and empties the list.
     const bool afterLessThan = !typedChars.isEmpty() && typedChars.view().back() == u'<';
-    if (typed == u'/' && afterLessThan &&
+    // A key typed into a read-only text changed nothing: nothing is completed (and no read-only box comes up).
+    const bool writable = !view.isReadOnly() && view.editDocument() && !view.editDocument()->isReadOnly();
+    if (writable && typed == u'/' && afterLessThan &&
         interfaceFlag(&interfaceclass::Flags4, interfaceclass::kFlags4AutoCompleteEndTags) &&
         dynamic_cast<EditView*>(focusWidget())) {
         AutoInsertEndTag(&view, kAutoEndTagTyped);
-    } else if (typed == u'>' && interfaceFlag(&interfaceclass::Flags3, interfaceclass::kFlags3AutoTypeEndTags)) {
+    } else if (writable && typed == u'>' &&
+               interfaceFlag(&interfaceclass::Flags3, interfaceclass::kFlags3AutoTypeEndTags)) {
         autoTypeEndTag(view);
     }
     typedChars.append(argument.data(), static_cast<int>(argument.size()));

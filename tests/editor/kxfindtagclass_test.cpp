@@ -284,3 +284,19 @@ TEST(EditDocumentTagScanText, ReadsWholeLinesAroundSurrogatePairs) {
     ASSERT_TRUE(scan.findPreviousTag());
     EXPECT_EQ(scan.tagOffset(), static_cast<std::int32_t>(text.rfind(u"</p>")));
 }
+
+TEST(EditDocumentTagScanText, TypingAtTheEndOfATenMegabyteLine) {
+    // One line of 10 MB: the line is read whole once per search, and every search still answers.
+    EditDocument document;
+    std::u16string text = u"<div><p title=\"a\">";
+    text.append(10u * 1024 * 1024, u'x');
+    text += u"</";
+    document.setText(text);
+    const EditDocumentTagScanText scanText(document);
+    const EndTagSearch typed = findEndTagToInsert(scanText, scanText.length(), true, nullptr);
+    EXPECT_EQ(typed.status, EndTagSearch::kFound);
+    EXPECT_EQ(narrow(typed.name), "p");
+    EXPECT_EQ(narrow(findMatchingTag(scanText, 1).message),
+              "Can't find matching </div> end tag - reached end of document.");
+    EXPECT_EQ(narrow(findMatchingTag(scanText, scanText.length()).message), "Can't find tag to search for.");
+}
