@@ -98,7 +98,7 @@ BENCHMARK(BM_ScanForLessThanBackwards30MB)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<BenchWindow> window;
 
-/// One typed character at the end of a 2,000-line document. Argument: 1 the hooks on (both end-tag options set),
+/// One typed character in a 2,000-line document. Argument: 1 the hooks on (both end-tag options set),
 /// 0 the hooks taken off the view.
 void BM_TypeCharacter(benchmark::State& state) {
     EditView& view = *window->form->ui->LMDEdit1;
@@ -111,10 +111,15 @@ void BM_TypeCharacter(benchmark::State& state) {
     std::u16string text;
     for (int i = 0; i < 2000; ++i) text += u"<div class=\"row\"><p>Some text of a line</p></div>\n";
     view.editDocument()->setText(text);
-    view.setCaretOffset(view.editDocument()->charCount(), /*cancelSelection=*/true);
+    // In a line of text in the middle; the character is taken away again, untimed, so every key meets the same line.
+    view.setCaretOffset(view.editDocument()->lineStart(1000) + 20, /*cancelSelection=*/true);
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&view, &key);
+        state.PauseTiming();
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(&view, &back);
+        state.ResumeTiming();
     }
     view.beforeCommand = before;
     view.afterCommand = after;

@@ -1,15 +1,30 @@
 // kxfindtagclass.cpp - the matching-tag scanner's walks over a windowed text.
 #include "editor/kxfindtagclass.h"
 
+#include "core/char16.h"
 #include "platform/base/charclass.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-bool isTagNameChar(char16_t c) noexcept {
-    return (c >= u'0' && c <= u'9') || c == u':' || c == u'-' || isCharAlpha(c);
+namespace {
+
+// The character tests of the walks answer ASCII themselves: they run at every tag of a page.
+inline bool nameUnit(char16_t c) {
+    if (c < 0x80) return isAsciiAlnum(c) || c == u':' || c == u'-';
+    return isCharAlpha(c);
 }
+
+inline bool letterUnit(char16_t c) { return c < 0x80 ? isAsciiLetter(c) : isCharAlpha(c); }
+
+inline bool spaceUnit(char16_t c) { return c < 0x80 ? c == u' ' || (c >= 9 && c <= 13) : isSpaceChar(c); }
+
+}  // namespace
+
+bool isTagNameChar(char16_t c) noexcept { return nameUnit(c); }
 
 std::int32_t StringTagScanText::read(std::int32_t from, std::int32_t count, std::u16string& out) const {
     out.assign(text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
@@ -33,17 +48,18 @@ void KXFindTagClass::fill(std::int32_t offset, bool backwards) {
     }
 }
 
-char16_t KXFindTagClass::at(std::int32_t offset, bool backwards) {
-    if (offset < 0 || offset >= length_) return 0;
-    if (offset < windowStart_ || offset - windowStart_ >= static_cast<std::int32_t>(window_.size()))
-        fill(offset, backwards);
-    return window_[static_cast<std::size_t>(offset - windowStart_)];
-}
 
 void KXFindTagClass::readName(std::int32_t offset) {
     name_.clear();
     std::int32_t end = offset;
-    for (char16_t c = at(end); isTagNameChar(c); c = at(++end)) name_.push_back(c);
+    while (nameUnit(at(end))) {
+        // The rest of the name within the window at once.
+        const auto from = static_cast<std::size_t>(end - windowStart_);
+        std::size_t to = from;
+        while (to < window_.size() && nameUnit(window_[to])) ++to;
+        name_.append(window_, from, to - from);
+        end += static_cast<std::int32_t>(to - from);
+    }
     nameOffset_ = offset;
     nameEndOffset_ = end;
 }
@@ -54,7 +70,7 @@ bool KXFindTagClass::findTagAtCursor(std::uint32_t stopFlags) {
         if (c == u'>' && (stopFlags & kStopAtTagEnd)) return false;
         if (c != u'<') continue;
         const char16_t next = at(pos + 1);
-        if (next != u'/' && !isCharAlpha(next)) continue;
+        if (next != u'/' && !letterUnit(next)) continue;
         tagOffset_ = pos;
         if (next == u'/') {
             flags_ |= kEndTag;
@@ -83,12 +99,29 @@ void KXFindTagClass::skipCommentBackward() {
     cursor_ = std::max(pos, -1);
 }
 
+std::int32_t KXFindTagClass::markupAtOrBefore(std::int32_t pos, bool quotes) {
+    pos = std::min(pos, length_ - 1);
+    while (pos >= 0) {
+        if (pos < windowStart_ || pos - windowStart_ >= static_cast<std::int32_t>(window_.size())) fill(pos, true);
+        const char16_t* units = window_.data();
+        for (std::int32_t i = pos - windowStart_; i >= 0; --i) {
+            const char16_t c = units[i];
+            if (c == u'<' || c == u'>' || (quotes && (c == u'"' || c == u'\''))) return windowStart_ + i;
+        }
+        pos = windowStart_ - 1;
+    }
+    return -1;
+}
+
 bool KXFindTagClass::findPreviousTag() {
     flags_ &= ~kSelfClosing;
     bool insideTag = false;
     char16_t quote = 0;
     std::int32_t pos = std::min(cursor_, length_);
     while (pos >= 0) {
+        // Most of a page is text between tags: the walk goes straight to the next unit that can matter.
+        pos = markupAtOrBefore(pos, insideTag);
+        if (pos < 0) break;
         const char16_t c = at(pos, true);
         if (c == u'"' || c == u'\'') {
             // Quotes count only inside a tag: an apostrophe in the text between tags is text.
@@ -114,7 +147,7 @@ bool KXFindTagClass::findPreviousTag() {
             }
             insideTag = true;
             --pos;
-            while (pos >= 0 && isSpaceChar(at(pos, true))) --pos;
+            while (pos >= 0 && spaceUnit(at(pos, true))) --pos;
             if (at(pos, true) == u'/') {
                 flags_ |= kSelfClosing;
                 --pos;
@@ -205,7 +238,7 @@ bool KXFindTagClass::findTagEnd() {
         if (c != u'>') continue;
         closeOffset_ = pos;
         std::int32_t back = pos - 1;
-        while (back >= 0 && isSpaceChar(at(back, true))) --back;
+        while (back >= 0 && spaceUnit(at(back, true))) --back;
         if (at(back, true) == u'/')
             flags_ |= kSelfClosing;
         else
@@ -224,15 +257,60 @@ namespace {
 bool sameTagName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (charToLower(a[i]) != charToLower(b[i])) return false;
+        if (a[i] != b[i] && char16ToLower(a[i]) != char16ToLower(b[i])) return false;
     return true;
 }
 
-std::u16string lowered(std::u16string_view name) {
-    std::u16string text(name);
-    for (char16_t& c : text) c = charToLower(c);
-    return text;
-}
+/// The names closed by the end tags a backward walk passed, with how many of each are still to be matched,
+/// ignoring case. A page uses few distinct names: they are searched in a short list first, and only a text with
+/// very many distinct names moves them to a hash map, so no text makes the walk quadratic.
+class ClosedNames {
+public:
+    void add(std::u16string_view name) {
+        if (int* count = find(name)) {
+            ++*count;
+            return;
+        }
+        if (map_.empty() && list_.size() < kListMax) {
+            list_.emplace_back(std::u16string(name), 1);
+            return;
+        }
+        if (map_.empty())
+            for (auto& [listed, count] : list_) map_.emplace(lowered(listed), count);
+        list_.clear();
+        map_.emplace(lowered(name), 1);
+    }
+    /// Takes one of name away; false when none is left to match.
+    bool take(std::u16string_view name) {
+        int* count = find(name);
+        if (!count || *count == 0) return false;
+        --*count;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kListMax = 64;
+    std::vector<std::pair<std::u16string, int>> list_;
+    std::unordered_map<std::u16string, int> map_;
+    std::u16string key_;
+
+    std::u16string lowered(std::u16string_view name) {
+        std::u16string key(name);
+        for (char16_t& c : key) c = charToLower(c);
+        return key;
+    }
+    int* find(std::u16string_view name) {
+        if (map_.empty()) {
+            for (auto& [listed, count] : list_)
+                if (sameTagName(listed, name)) return &count;
+            return nullptr;
+        }
+        key_.assign(name);
+        for (char16_t& c : key_) c = charToLower(c);
+        const auto found = map_.find(key_);
+        return found == map_.end() ? nullptr : &found->second;
+    }
+};
 
 std::u16string decimal(int value) {
     const std::string digits = std::to_string(value);
@@ -318,8 +396,7 @@ EndTagSearch findEndTagToInsert(const TagScanText& text, std::int32_t caret, boo
         result.afterEndTagStart = true;
         scan.setCursor(scan.tagOffset() - 1);
     }
-    // Names closed by the end tags passed, lower-cased, with how many times each is still to be matched.
-    std::unordered_map<std::u16string, int> closed;
+    ClosedNames closed;
     while (scan.findPreviousTag()) {
         if (scan.isEndTag()) {
             if (sameTagName(scan.tagName(), u"script")) {
@@ -328,14 +405,11 @@ EndTagSearch findEndTagToInsert(const TagScanText& text, std::int32_t caret, boo
                     if (!scan.isEndTag() && sameTagName(scan.tagName(), u"script")) break;
                 continue;
             }
-            if (!scan.tagName().empty()) ++closed[lowered(scan.tagName())];
+            if (!scan.tagName().empty()) closed.add(scan.tagName());
             continue;
         }
         if (scan.isSelfClosing()) continue;
-        if (const auto open = closed.find(lowered(scan.tagName())); open != closed.end() && open->second > 0) {
-            --open->second;
-            continue;
-        }
+        if (closed.take(scan.tagName())) continue;
         if (!mayEnd || mayEnd(scan.tagName())) {
             result.status = EndTagSearch::kFound;
             result.name = scan.tagName();

@@ -104,11 +104,19 @@ private:
     std::int32_t closeOffset_ = -1;
     std::uint32_t flags_ = 0;
 
-    /// The unit at offset; 0 outside the text (0 is no character any walk looks for).
-    char16_t at(std::int32_t offset, bool backwards = false);
+    /// The unit at offset; 0 outside the text (0 is no character any walk looks for). Inline: every walk asks it
+    /// for each unit it looks at.
+    char16_t at(std::int32_t offset, bool backwards = false) {
+        if (offset < 0 || offset >= length_) return 0;
+        if (offset < windowStart_ || offset - windowStart_ >= static_cast<std::int32_t>(window_.size()))
+            fill(offset, backwards);
+        return window_[static_cast<std::size_t>(offset - windowStart_)];
+    }
     void fill(std::int32_t offset, bool backwards);
     /// Reads the name that starts at offset into name_ and its offsets.
     void readName(std::int32_t offset);
+    /// The last "<" or ">" (with quotes: or quote) at or before pos; -1 when none.
+    std::int32_t markupAtOrBefore(std::int32_t pos, bool quotes);
     void skipCommentBackward();
     void skipCommentForward();
 };
