@@ -18,6 +18,7 @@
 
 class EditDocument;
 class EditView;
+enum class EditCommand;
 class FileStoreW;
 class LineMarkSet;
 class QMenu;
@@ -63,15 +64,15 @@ inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 /// views without them (no popup menu: the editor's own; no line-attributes handler: the flash list is
 /// painted). Main thread only.
 /// The main window fills its popup menus, its getFlashLineColors and getLineColors handlers, its updateMenus, the
-/// scratch-pad documents and LMDEdit1. TODO(editor commands): its EditEnter, LMDEditStatusChanged,
-/// LMDEdit1BeforeCommand and LMDEdit1AfterCommand handlers and the typing-aid reset join with the editing commands.
+/// scratch-pad documents, LMDEdit1, its EditEnter and command handlers and the typing-aid reset.
+/// TODO(docks): its LMDEditStatusChanged handler joins with the views' status handler of the docking work.
 struct EditViewWindowHooks {
     QPointer<QMenu> genericPopup;   ///< results, message and scratch-pad views
     QPointer<QMenu> editorPopup;    ///< the document editors
     std::function<void(EditView&)> editEnter;
     std::function<void(EditView&)> editStatusChanged;
-    std::function<bool(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> beforeCommand;
-    std::function<void(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> afterCommand;
+    std::function<void(EditView&, EditCommand& command)> beforeCommand;
+    std::function<void(EditView&, EditCommand command, std::u16string_view argument)> afterCommand;
     /// Line attributes of the results views (flash lines only).
     std::function<void(EditView&)> flashLineColors;
     /// Line attributes of the document editors (flash lines and message lines).

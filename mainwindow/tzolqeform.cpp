@@ -370,13 +370,25 @@ bool TZOLQEForm::loadEngine() {
 /// What the editor helpers take from this window when they set a view up: the popup menus, the scratch-pad
 /// documents and the first document editor, whose key bindings the other views share. Filled before any view
 /// is set up; the destructor empties it again.
-/// TODO(editor commands): the views' status and command handlers join when they are built.
+/// TODO(docks): the views' status handler joins with the docking work.
 void TZOLQEForm::installEditViewHooks() {
     EditViewWindowHooks& hooks = editViewWindowHooks();
     hooks.lineColors = [this](EditView& view) { getLineColors(view); };
     hooks.flashLineColors = [this](EditView& view) { getFlashLineColors(view); };
     hooks.editEnter = [this](EditView& view) {
         if (!Destroying) EditEnter(&view);
+    };
+    hooks.beforeCommand = [this](EditView& view, EditCommand& command) {
+        if (!Destroying) LMDEdit1BeforeCommand(view, command);
+    };
+    hooks.afterCommand = [this](EditView& view, EditCommand command, std::u16string_view argument) {
+        if (!Destroying) LMDEdit1AfterCommand(view, command, argument);
+    };
+    hooks.documentShown = [this](EditView&) {
+        if (Destroying) return;
+        // Typing aids and dynamic help start afresh on another document.
+        typedChars.removeLastChars(static_cast<int>(typedChars.length));
+        HelpCaretColumn = HelpCaretLine = -1;
     };
     hooks.genericPopup = ui->GenericEditViewPopup;
     hooks.editorPopup = ui->EditorPopupMenu;
@@ -574,6 +586,8 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildEditItems(*editMenu);
     buildNavigationItems(*editMenu);
     buildSearchItems();
+    buildMatchingTagItems();
+    buildDynamicHelpItem();
     buildResultsNavigationItems();
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));

@@ -37,6 +37,7 @@ class DockablePanel;
 class DockSite;
 class EditDocument;
 class EditView;
+enum class EditCommand;
 struct EditViewSettings;
 class HtmlTreeView;
 class ImageList;
@@ -1184,6 +1185,66 @@ public:
     /// Whether an enabled item of the window has key as its shortcut: the document views leave such keys to it.
     bool claimsKey(QKeyCombination key) const;
 
+    // ---- matching tags, end tags and the editor command hooks (tzolqeform_matchingtags.cpp) ----
+    /// Search > Find Matching Tag (Ctrl+M), Tags > Insert Auto End Tag (Ctrl+.) and the hidden Shift+Enter item.
+    void buildMatchingTagItems();
+    /// Find Matching Tag: in the focused edit view, from the tag at or before the caret to its partner; the
+    /// caret goes to the partner's name with the focus-line flash. Every outcome is a status message.
+    void SearchFindMatchingTagClick();
+    /// Insert Auto End Tag: AutoInsertEndTag for the menu item.
+    void TagsInsertAutoEndTagClick();
+    /// AutoInsertEndTag's mode bit: the user has just typed "</", so only the name and ">" go in.
+    static constexpr std::uint32_t kAutoEndTagTyped = 0x01;
+    /// Inserts the end tag of the innermost element still open before ActiveEditView's caret (the focused
+    /// control must be an edit view) through InsertTagItem with sender; a caret inside a tag, or no open
+    /// element that may end, is a red status message instead.
+    void AutoInsertEndTag(QObject* sender, std::uint32_t mode);
+    /// The document views' before-command hook: with a selection, the tab and indent commands indent the lines
+    /// (unindent with Shift), to the lines above's columns with the smart-indent option.
+    void LMDEdit1BeforeCommand(EditView& view, EditCommand& command);
+    /// The document views' after-command hook: the typed "</" and ">" completions and typedChars.
+    void LMDEdit1AfterCommand(EditView& view, EditCommand command, std::u16string_view argument);
+    /// Typing the ">" of a start tag whose element is in the end-tag completion list types its end tag after the
+    /// caret (the caret stays).
+    void autoTypeEndTag(EditView& view);
+    /// The hidden Shift+Enter item: the new-line command on ActiveEditView.
+    void EditHiddenShiftPlusEnterClick();
+    /// The characters typed in a row since the last other editor command (shared by both document views).
+    StrStoreW typedChars;
+
+    // ---- dynamic help (tzolqeform_dynamichelp.cpp) ----
+    /// Kinds of HelpWordKind.
+    static constexpr std::int32_t kHelpNone = -1;
+    static constexpr std::int32_t kHelpCssProperty = 1;
+    static constexpr std::int32_t kHelpElement = 2;
+    static constexpr std::int32_t kHelpOtherColonName = 4;
+    static constexpr std::int32_t kHelpFunction = 5;
+    /// recognizeHelpWordAt's flags: a ";" lies between the caret and the position; a ">" does.
+    static constexpr std::uint32_t kHelpPastSemicolon = 0x1;
+    static constexpr std::uint32_t kHelpPastTagEnd = 0x2;
+    /// The word last recognised at the caret (empty: none) and its kind.
+    StrStoreW HelpWord;
+    std::int32_t HelpWordKind = kHelpNone;
+    /// The caret at the last tick (-1: none yet) and a copy of its line.
+    std::int32_t HelpCaretColumn = -1;
+    std::int32_t HelpCaretLine = -1;
+    StrStoreW HelpLineText;
+    /// View > Menus with its Dynamic Help item.
+    void buildDynamicHelpItem();
+    /// View > Menus > Dynamic Help: flips the option, then applyDynamicHelpSetting.
+    void ViewMenusDynamicHelpClick();
+    /// The item's visibility, and the timer on (made on first need) or off with the word forgotten.
+    void applyDynamicHelpSetting();
+    /// The Dynamic Help item is visible exactly while the option is on (nothing before the item exists).
+    void updateDynamicHelpItemVisibility();
+    /// Once a second: the word around a moved caret of ActiveEditView, then showDynamicHelp.
+    void dynamicHelpTimerTick();
+    /// Sets HelpWord and HelpWordKind when the character at position of line starts a word the engine knows:
+    /// a name before "(" or ":" (unless kHelpPastSemicolon), an element after "<" (unless kHelpPastTagEnd).
+    bool recognizeHelpWordAt(std::u16string_view line, std::int32_t position, std::uint32_t flags);
+    /// The status text and the item's caption for HelpWord, from the engine's descriptions (plain text).
+    void showDynamicHelp();
+
     // ---- date and time insertion (tzolqeform_datetime.cpp) ----
     /// The texts the date and time items insert now, by item; the pictures of the engine's options for the
     /// first four.
@@ -1263,8 +1324,7 @@ protected:
     virtual void setupShellPanes() {}
     virtual bool hasShellTree(int pane) const { (void)pane; return false; }
     virtual void shellTreeUp(int pane) { (void)pane; }
-    /// TODO(dynamic help): the item's visibility and caption, the setting and the help pages.
-    virtual void applyDynamicHelp() {}
+    /// TODO(dynamic help): the help pages, which the help commands open.
     virtual void openDynamicHelpPage() {}
     virtual void openAskQuestionPage() {}
     /// TODO(update check): the quick update check and whether an automatic one may run.

@@ -756,6 +756,7 @@ void TZOLQEForm::EditEnter(QWidget* control) {
     if (programClosing()) return;
     auto* view = dynamic_cast<EditView*>(control);
     if (!view) return;
+    typedChars.removeLastChars(static_cast<int>(typedChars.length));
     if (view != ui->ActiveEditView) {
         ui->ActiveEditView = view;
         if (prg && prg->interfaceSettings &&

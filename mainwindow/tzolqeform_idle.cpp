@@ -230,6 +230,7 @@ void TZOLQEForm::updateCommandStates() {
     enable(ui->SearchFind, on.find);
     enable(ui->SearchFindBtn, on.find);
     enable(ui->SearchFindAgain, on.find);
+    enable(ui->SearchFindMatchingTag, on.find);
     enable(ui->SearchReplace, on.replace);
     enable(ui->SearchReplaceBtn, on.replace);
     enable(ui->EditPaste, on.paste);
@@ -336,11 +337,12 @@ void TZOLQEForm::FinishStartup() {
     showDragDropWindow();
     showStartupStatus(u"Finishing up...", 0);  // the splash's last text, before the status bar takes them
     addHelpMenuBarItems();
+    showDynamicHelp();
     setupShellPanes();
     if (prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40OpenLast)) reopenLastDocuments();
     UpdateTabControls();
     setMenuHints();
-    applyDynamicHelp();
+    applyDynamicHelpSetting();
     loadFindReplaceHistory();
     focusControlWhenActive(ui->LMDEdit1);
     if (fileinfoclass* document = getCurrentFileInfo()) {

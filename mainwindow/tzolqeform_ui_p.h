@@ -62,6 +62,7 @@ class ZolTimer;
     X(QAction, EditCut)                                                                                            \
     X(QAction, EditCutBtn)                                                                                         \
     X(QAction, EditHiddenCut)                                                                                      \
+    X(QAction, EditHiddenShiftPlusEnter)                                                                           \
     X(QAction, EditCopy)                                                                                           \
     X(QAction, EditCopyBtn)                                                                                        \
     X(QAction, EditPaste)                                                                                          \
@@ -85,6 +86,7 @@ class ZolTimer;
     X(QAction, SearchFindBtn)                                                                                      \
     X(QAction, SearchFindAgain)                                                                                    \
     X(QAction, SearchFindReverse)                                                                                  \
+    X(QAction, SearchFindMatchingTag)                                                                              \
     X(QAction, SearchReplace)                                                                                      \
     X(QAction, SearchReplaceBtn)                                                                                   \
     X(QAction, SpTBXItem11)                                                                                        \
@@ -138,6 +140,8 @@ class ZolTimer;
     X(QMenu, LinkInfoPanelPopupMenu)                                                                               \
     X(QMenu, ViewMenu)                                                                                             \
     X(QAction, ViewGutter)                                                                                         \
+    X(QMenu, ViewMenus)                                                                                            \
+    X(QAction, ViewMenusDynamicHelp)                                                                               \
     X(QAction, ViewLineNumbers)                                                                                    \
     X(QAction, ViewRightMargin)                                                                                    \
     X(QAction, ViewWordWrap)                                                                                       \
@@ -218,6 +222,7 @@ class ZolTimer;
     X(QMenu, TagsDeclarations)                                                                                     \
     X(QAction, TagsColor)                                                                                          \
     X(QAction, TagsRepeatLast)                                                                                     \
+    X(QAction, TagsInsertAutoEndTag)                                                                               \
     X(QAction, SpTBXItem10)                                                                                        \
     X(QAction, TagsDateTimeDate)                                                                                   \
     X(QAction, TagsDateTimeTime)                                                                                   \

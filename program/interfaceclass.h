@@ -86,6 +86,7 @@ public:
     static constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;       ///< the password list is not kept at exit
     static constexpr std::uint32_t kFlags3LiveSpelling = 0x80;          ///< misspellings underlined while typing
     static constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
+    static constexpr std::uint32_t kFlags3AutoTypeEndTags = 0x400;      ///< typing a start tag's ">" types its end tag
     static constexpr std::uint32_t kFlags3BeginnerMode = 0x800;         ///< errors and warnings only
     static constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
     static constexpr std::uint32_t kFlags3FileToolbar = 0x4000;
@@ -133,12 +134,14 @@ public:
     static constexpr std::uint32_t kFlags4MainPageTabs = 0x2000000;
     static constexpr std::uint32_t kFlags4SmartIndent = 0x4000000;   ///< indent to the line above's columns
     static constexpr std::uint32_t kFlags4TagsMenu = 0x8000000;
+    static constexpr std::uint32_t kFlags4AutoCompleteEndTags = 0x10000000;  ///< typing "</" completes the end tag
     static constexpr std::uint32_t kFlags4DefaultHttp11 = 0x20000000;  ///< open from web ticks HTTP/1.1 at first
     std::uint32_t Flags5 = 0x7FFFFF00;
     static constexpr std::uint32_t kFlags5BrowserSilent = 0x1;  ///< the browser shows no dialogs or error pages
     static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
     static constexpr std::uint32_t kFlags5PathMapping = 0x400;
     static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
+    static constexpr std::uint32_t kFlags5DynamicHelp = 0x1000;  ///< the Dynamic Help item follows the caret
     static constexpr std::uint32_t kFlags5Cookies = 0x100000;  ///< open from web sends and stores cookies
     static constexpr std::uint32_t kFlags5MessageWindowShowsAll = 0x2000;  ///< the pane shows every message of a line
     static constexpr std::uint32_t kFlags5MultiLineTabs = 0x4000;

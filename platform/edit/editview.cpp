@@ -253,15 +253,42 @@ void EditView::makePlainSelection() {
 
 // ---- editor commands at the caret ----
 
-void EditView::newLine() {
-    const auto caret = static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS));
-    const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, caret);
-    SendScintilla(SCI_NEWLINE);
-    if (!viewSettings_.keepTrailingBlanks && !isReadOnly()) trimTrailingBlanks(lineBefore);
-    fitLineNumberWidth();
+void EditView::runCommand(EditCommand command, std::u16string_view argument) {
+    if (beforeCommand) beforeCommand(*this, command);
+    executeCommand(command, argument);
+    if (afterCommand) afterCommand(*this, command, argument);
 }
 
-void EditView::tab() { SendScintilla(SCI_TAB); }
+void EditView::executeCommand(EditCommand command, std::u16string_view argument) {
+    switch (command) {
+    case EditCommand::NewLine: {
+        const auto caret = static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS));
+        const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, caret);
+        SendScintilla(SCI_NEWLINE);
+        if (!viewSettings_.keepTrailingBlanks && !isReadOnly()) trimTrailingBlanks(lineBefore);
+        fitLineNumberWidth();
+        return;
+    }
+    case EditCommand::Tab:
+    case EditCommand::TabOrIndent: SendScintilla(SCI_TAB); return;
+    case EditCommand::BackspaceOrUnindent: SendScintilla(SCI_DELETEBACK); return;
+    case EditCommand::Indent: indentLines(1, /*smart=*/false); return;
+    case EditCommand::Unindent: indentLines(-1, /*smart=*/false); return;
+    case EditCommand::IndentToPrevious: indentLines(1, /*smart=*/true); return;
+    case EditCommand::UnindentToPrevious: indentLines(-1, /*smart=*/true); return;
+    case EditCommand::TypedChar:
+    case EditCommand::TypeText: {
+        if (argument.empty()) return;
+        const QByteArray bytes =
+            QString::fromUtf16(argument.data(), static_cast<qsizetype>(argument.size())).toUtf8();
+        // SCI_ADDTEXT inserts at the caret and moves it behind the text; it neither overtypes nor stops at a NUL.
+        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        fitLineNumberWidth();
+        return;
+    }
+    case EditCommand::Other: return;
+    }
+}
 
 std::u16string_view EditView::lineBreak() const {
     switch (SendScintilla(SCI_GETEOLMODE)) {
@@ -287,16 +314,6 @@ std::u16string EditView::indentationText(long column) const {
     }
     text.append(static_cast<std::size_t>(column), u' ');
     return text;
-}
-
-void EditView::backspaceOrUnindent() { SendScintilla(SCI_DELETEBACK); }
-
-void EditView::typeText(std::u16string_view text) {
-    if (text.empty()) return;
-    const QByteArray bytes = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-    // SCI_ADDTEXT inserts at the caret and moves it behind the text; it neither overtypes nor stops at a NUL.
-    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    fitLineNumberWidth();
 }
 
 InsertionSettingsScope::InsertionSettingsScope(EditView& view)
@@ -572,26 +589,61 @@ bool EditView::event(QEvent* event) {
     return QsciScintilla::event(event);
 }
 
+std::optional<EditCommand> EditView::commandOfKey(const QKeyEvent& event) const {
+    // The key as the command set binds it: Qt's own key code for Shift+Tab is bound as Tab with Shift.
+    const int plainKey = event.key() == Qt::Key_Backtab ? Qt::Key_Tab : event.key();
+    const int key = plainKey | static_cast<int>(event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                                     Qt::AltModifier | Qt::MetaModifier));
+    if (QsciCommand* bound = standardCommands()->boundTo(key)) {
+        switch (bound->command()) {
+        case QsciCommand::Newline: return EditCommand::NewLine;
+        // Backspace unindents only where the view says so (the program's insertions); otherwise the key is a
+        // plain backspace, a command of its own.
+        case QsciCommand::DeleteBack:
+            return backspaceUnindents() ? EditCommand::BackspaceOrUnindent : EditCommand::Other;
+        // Shift+Tab is the Tab command with Shift held; the editor runs it as a back-tab.
+        case QsciCommand::Tab:
+        case QsciCommand::Backtab: return EditCommand::Tab;
+        default: return EditCommand::Other;
+        }
+    }
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F) return EditCommand::TypedChar;
+    // A modifier alone or an unbound key without text runs no command: the Shift pressed for a character must not
+    // end a run of typed characters.
+    return std::nullopt;
+}
+
 void EditView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const QString text = event->text();
-    if (beforeCommand && beforeCommand(*this, key, modifiers, text)) {
-        event->accept();
-        return;
-    }
     // F3 repeats the view's last plain search; without one the key goes on to the editor.
     if (key == Qt::Key_F3 && modifiers == Qt::NoModifier && !lastSearchText_.empty()) {
         findNextPlain();
         event->accept();
         return;
     }
-    const long lineBefore = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
-    QsciScintilla::keyPressEvent(event);
-    fitLineNumberWidth();
-    if (!viewSettings_.keepTrailingBlanks && (key == Qt::Key_Return || key == Qt::Key_Enter) && !isReadOnly())
-        trimTrailingBlanks(lineBefore);
-    if (afterCommand) afterCommand(*this, key, modifiers, text);
+    const std::optional<EditCommand> keyCommand = commandOfKey(*event);
+    if (!keyCommand) {
+        QsciScintilla::keyPressEvent(event);
+        return;
+    }
+    EditCommand command = *keyCommand;
+    if (beforeCommand) beforeCommand(*this, command);
+    const std::u16string argument = command == EditCommand::TypedChar ? event->text().toStdU16String()
+                                                                      : std::u16string();
+    if (command != *keyCommand) {
+        executeCommand(command, argument);
+        event->accept();
+    } else {
+        const long lineBefore =
+            SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+        QsciScintilla::keyPressEvent(event);
+        fitLineNumberWidth();
+        if (!viewSettings_.keepTrailingBlanks && command == EditCommand::NewLine && !isReadOnly())
+            trimTrailingBlanks(lineBefore);
+    }
+    if (afterCommand) afterCommand(*this, command, argument);
 }
 
 bool EditView::findPlainForward(std::u16string_view text, std::int32_t offset) {

@@ -24,6 +24,7 @@
 class EditDocument;
 class QMenu;
 class QMimeData;
+class QKeyEvent;
 class QsciLexer;
 
 /// The gutter bars a view shows. The paddings (pixels) widen the line-number bar; the editor right-aligns
@@ -59,6 +60,22 @@ struct EditViewSettings {
 };
 
 class EditView;
+
+/// The editor commands that a view's command hooks see, and that the before-command hook may change. Keys
+/// bound to none of these pass as Other.
+enum class EditCommand {
+    Other,
+    TypedChar,             ///< a character typed at the caret (the argument: its text)
+    BackspaceOrUnindent,
+    Tab,                   ///< the Tab key (Shift+Tab too: the hook tells them apart by the Shift key)
+    TabOrIndent,
+    Indent,                ///< the selected lines by one indentation width
+    Unindent,
+    IndentToPrevious,      ///< the selected lines to the next indentation column of the lines above
+    UnindentToPrevious,
+    NewLine,
+    TypeText,              ///< text typed by the program (the argument: the text)
+};
 
 /// Switches keep-blanks and backspace-unindents on for its scope, so that generated text and the commands run
 /// for it are not changed by those options; the view's own settings come back on every way out.
@@ -111,16 +128,19 @@ public:
     void makePlainSelection();
 
     // ---- editor commands at the caret ----
+    /// Runs command through the command hooks: beforeCommand may change it, then it runs, then afterCommand sees
+    /// what ran. argument: the text of TypedChar and TypeText.
+    void runCommand(EditCommand command, std::u16string_view argument = {});
     /// The new-line command: a line break at the caret, indented by auto-indent when it is on; with keep-blanks
     /// off the blanks at the end of the line it leaves go, as with the Enter key.
-    void newLine();
+    void newLine() { runCommand(EditCommand::NewLine); }
     /// The tab command: indents the selected lines, else a tab (or spaces) at the caret.
-    void tab();
+    void tab() { runCommand(EditCommand::Tab); }
     /// Backspace; with backspace-unindents on and the caret in a line's indentation, one indentation step.
-    void backspaceOrUnindent();
+    void backspaceOrUnindent() { runCommand(EditCommand::BackspaceOrUnindent); }
     /// Inserts text at the caret in insert mode whatever the overtype mode and puts the caret behind it; a
     /// selection is not replaced (callers delete it first).
-    void typeText(std::u16string_view text);
+    void typeText(std::u16string_view text) { runCommand(EditCommand::TypeText, text); }
     /// The line break the new-line command inserts (the document's line-end mode): CR LF, CR or LF.
     std::u16string_view lineBreak() const;
     /// Whether the new-line command gives the new line the indentation column of the nearest line above it that is
@@ -258,10 +278,11 @@ public:
     const std::u16string& lastSearchText() const noexcept { return lastSearchText_; }
 
     // ---- hooks ----
-    /// Called before a key command runs; true means it was handled and the editor does not run it.
-    std::function<bool(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> beforeCommand;
-    /// Called after a key command ran (not for one that beforeCommand handled).
-    std::function<void(EditView&, int key, Qt::KeyboardModifiers modifiers, const QString& text)> afterCommand;
+    /// Called before a command runs, from a key or from runCommand; it may change the command (a changed key
+    /// command runs as the new command instead of the key).
+    std::function<void(EditView&, EditCommand& command)> beforeCommand;
+    /// Called after a command ran, with the command that ran and its argument.
+    std::function<void(EditView&, EditCommand command, std::u16string_view argument)> afterCommand;
     /// Called after each paint of the text area; the line-attribute handlers (flashes) hang here.
     std::function<void(EditView&)> linesPainted;
     /// Called when the view receives the focus.
@@ -298,6 +319,11 @@ private:
     EditViewSettings viewSettings_;
     std::u16string lastSearchText_;
     void applyRulerWrap();
+    /// The hooks' command of a key press: a key bound to an editor command maps by that command, an unbound key
+    /// with printable text is a typed character; nothing for a key that runs no command.
+    std::optional<EditCommand> commandOfKey(const QKeyEvent& event) const;
+    /// Runs command itself (the command's own behaviour, without the hooks).
+    void executeCommand(EditCommand command, std::u16string_view argument);
     /// Draws the caret line as a band, or as a frame while the caret's line has a background colour of its own
     /// (a line class, a flash), so that line's text keeps its contrast.
     void fitCaretLineToLineColors();

@@ -210,7 +210,7 @@ TEST(EditorFunctions, SetupEditViewGivesEachRoleItsSettingsAndTheWindowsHooks) {
     hooks.genericPopup = &generic;
     hooks.editorPopup = &editorMenu;
     hooks.editEnter = [](EditView&) {};
-    hooks.beforeCommand = [](EditView&, int, Qt::KeyboardModifiers, const QString&) { return false; };
+    hooks.beforeCommand = [](EditView&, EditCommand&) {};
     hooks.scratchPadDocument = [&](int role) { return role == kRoleScratchPad1 ? &pad : nullptr; };
 
     struct Case { int role; bool readOnly, takesTab, wraps, hScroll; QMenu* menu; bool enterHook; };

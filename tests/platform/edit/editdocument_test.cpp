@@ -273,21 +273,37 @@ TEST(EditDocument, DocumentGoingAwayDetachesItsViewsAndUpdatesNest) {
     EXPECT_TRUE(view.text().isEmpty());
 }
 
-TEST(EditView, CommandHooksRunAroundKeysAndCanTakeThem) {
+TEST(EditView, CommandHooksSeeKeysAsCommandsAndCanChangeThem) {
     EditDocument document;
     EditView view;
     view.setEditDocument(&document);
-    int before = 0, after = 0;
-    view.beforeCommand = [&](EditView&, int key, Qt::KeyboardModifiers, const QString&) {
-        ++before;
-        return key == Qt::Key_B;  // B is taken by the hook
+    view.setIndentationsUseTabs(false);
+    std::vector<std::pair<EditCommand, std::u16string>> seen;
+    view.beforeCommand = [&](EditView&, EditCommand& command) {
+        if (command == EditCommand::Tab) command = EditCommand::Indent;  // Tab becomes Indent
     };
-    view.afterCommand = [&](EditView&, int, Qt::KeyboardModifiers, const QString&) { ++after; };
-    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    QApplication::sendEvent(&view, &a);
-    QApplication::sendEvent(&view, &b);
-    EXPECT_EQ(document.text(), u"a");
-    EXPECT_EQ(before, 2);
-    EXPECT_EQ(after, 1);
+    view.afterCommand = [&](EditView&, EditCommand command, std::u16string_view argument) {
+        seen.emplace_back(command, std::u16string(argument));
+    };
+    const struct { int key; Qt::KeyboardModifiers modifiers; const char* text; } keys[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier, ""},   // a modifier alone is no command
+        {Qt::Key_A, Qt::NoModifier, "a"},
+        {Qt::Key_Return, Qt::NoModifier, "\r"},
+        {Qt::Key_Backspace, Qt::NoModifier, ""},
+        {Qt::Key_Tab, Qt::NoModifier, "\t"},
+        {Qt::Key_Left, Qt::NoModifier, ""},
+    };
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+        QApplication::sendEvent(&view, &press);
+    }
+    view.typeText(u"xy");
+    view.backspaceOrUnindent();
+    const std::vector<std::pair<EditCommand, std::u16string>> expected = {
+        {EditCommand::TypedChar, u"a"}, {EditCommand::NewLine, u""}, {EditCommand::Other, u""},   // plain backspace
+        {EditCommand::Indent, u""},     {EditCommand::Other, u""},   {EditCommand::TypeText, u"xy"},
+        {EditCommand::BackspaceOrUnindent, u""}};
+    EXPECT_EQ(seen, expected);
+    // The Tab the hook changed indented the line instead of inserting a tab.
+    EXPECT_EQ(document.text().find(u'\t'), std::u16string::npos);
 }
