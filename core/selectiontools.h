@@ -52,8 +52,13 @@ SelectionToolResult removeTagsText(std::u16string_view text);
 
 // ---- lines and white space ----
 
-/// Joins lines: the break taken is CR LF when the text holds one anywhere, else LF, else CR; one such break at the
-/// very end is kept, every other one becomes a space (other CR or LF characters stay). count = breaks replaced.
+/// The line break a text uses: CR LF when it holds one anywhere, else LF when it holds one, else CR when it holds
+/// one, else fallback. The line tools write their lines with the break of the text they were given, so a file keeps
+/// its own breaks whatever the editor's line-end setting.
+std::u16string_view lineBreakOf(std::u16string_view text, std::u16string_view fallback) noexcept;
+
+/// Joins lines: the break taken is lineBreakOf the text; one such break at the very end is kept, every other one
+/// becomes a space (other CR or LF characters stay). count = breaks replaced.
 SelectionToolResult joinLinesText(std::u16string_view text);
 /// Every run of three or more lineBreaks shrinks to two (runs of blank lines to one blank line); count =
 /// lineBreaks removed.

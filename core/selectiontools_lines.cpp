@@ -115,10 +115,15 @@ bool lessNoCase(View a, View b) noexcept {
 
 }  // namespace
 
+std::u16string_view lineBreakOf(std::u16string_view text, std::u16string_view fallback) noexcept {
+    if (text.find(u"\r\n") != View::npos) return u"\r\n";
+    if (text.find(u'\n') != View::npos) return u"\n";
+    if (text.find(u'\r') != View::npos) return u"\r";
+    return fallback;
+}
+
 SelectionToolResult joinLinesText(std::u16string_view text) {
-    const View lineBreak = text.find(u"\r\n") != View::npos ? View(u"\r\n")
-                           : text.find(u'\n') != View::npos ? View(u"\n")
-                                                            : View(u"\r");
+    const View lineBreak = lineBreakOf(text, u"\r\n");
     const bool finalBreak = text.ends_with(lineBreak);
     const View body = finalBreak ? text.substr(0, text.size() - lineBreak.size()) : text;
     SelectionToolResult result = replaceEvery(body, lineBreak, u" ");

@@ -53,7 +53,7 @@ void sortSelectedLines(EditView* view, std::uint32_t flags) {
     const SelectionToolResult sorted = guardAllocation(
         [&] { return joinText({u"sortSelectedLines(): can't allocate memory, characters: ",
                                decimalText(selected.size())}); },
-        [&] { return sortLinesText(selected, flags, view->lineBreak()); });
+        [&] { return sortLinesText(selected, flags, lineBreakOf(selected, view->lineBreak())); });
     MainWindowServices* window = mainWindowServices();
     if (sorted.text != selected && !replaceSelectedText(*view, sorted.text)) {
         if (window) window->showStatusMessage(kSelectionReadOnlyText,

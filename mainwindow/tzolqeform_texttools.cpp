@@ -60,7 +60,7 @@ void TZOLQEForm::runTextTool(QObject* sender, TextTool tool) {
     if (selected.empty()) return;
     recordRepeatLast(sender, kRepeatMenuItem);
     const bool endsLine = selectionEndsLine(*view);
-    const std::u16string_view lineBreak = view->lineBreak();
+    const std::u16string_view lineBreak = lineBreakOf(selected, view->lineBreak());
     const auto transform = [&]() -> SelectionToolResult {
         switch (tool) {
         case TextTool::Lowercase: return lowerCaseText(selected);
@@ -216,7 +216,7 @@ void TZOLQEForm::EncloseSelectedLines(std::u16string_view tagName, std::uint32_t
     const SelectionToolResult result = guardAllocation(
         [&] { return joinText({u"TZOLQEForm::EncloseSelectedLines(): can't allocate memory, characters: ",
                                decimalText(selected.size())}); },
-        [&] { return encloseLinesText(selected, tagName, flags, view->lineBreak()); });
+        [&] { return encloseLinesText(selected, tagName, flags, lineBreakOf(selected, view->lineBreak())); });
     if (result.text != selected && !replaceSelectedText(*view, result.text)) {
         showStatusMessage(kSelectionReadOnlyText, kStatusError | kStatusBeep);
         return;

@@ -140,6 +140,10 @@ TEST(SelectionTools, JoinLinesKeepsOneFinalBreak) {
         {joinLinesText, u"\r\n", u"\r\n", 0},
     };
     expectCases(cases);
+    EXPECT_EQ(lineBreakOf(u"a\nb\r\n", u"\r"), u"\r\n");
+    EXPECT_EQ(lineBreakOf(u"a\rb\n", u"\r\n"), u"\n");
+    EXPECT_EQ(lineBreakOf(u"a\rb", u"\n"), u"\r");
+    EXPECT_EQ(lineBreakOf(u"ab", u"\n"), u"\n");
 }
 
 TEST(SelectionTools, BlankLineToolsShrinkRunsOfBreaks) {
