@@ -1,9 +1,12 @@
 // selectiontools.cpp - the case and character tools of the editor's Selection menu.
 #include "core/selectiontools.h"
+#include "core/selectiontools_p.h"
 
 #include "core/char16.h"
 #include "core/entities.h"
 #include "platform/base/charclass.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +37,45 @@ char16_t raised(char16_t c) noexcept {
     if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
     return charToUpper(c);
 }
-bool isLetter(char16_t c) noexcept { return c < 0x80 ? isAsciiLetter(c) : isCharAlpha(c); }
+
+/// Units of "&#" + decimal value + ";" for unit c.
+constexpr std::size_t referenceLength(char16_t c) noexcept {
+    return 3 + (c >= 10000 ? 5 : c >= 1000 ? 4 : c >= 100 ? 3 : c >= 10 ? 2 : 1);
+}
+
+/// The width every reference is written with: the longest, "&#65535;".
+constexpr std::size_t kReferenceWidth = 8;
+
+/// The references of the ASCII units, each kReferenceWidth units wide with its length: almost every unit of a
+/// text converted whole is one of them.
+struct AsciiReferences {
+    char16_t text[128][kReferenceWidth] = {};
+    constexpr AsciiReferences() {
+        for (unsigned c = 0; c < 128; ++c) {
+            char16_t* out = text[c];
+            *out++ = u'&';
+            *out++ = u'#';
+            if (c >= 100) *out++ = static_cast<char16_t>(u'0' + c / 100);
+            if (c >= 10) *out++ = static_cast<char16_t>(u'0' + c / 10 % 10);
+            *out++ = static_cast<char16_t>(u'0' + c % 10);
+            *out = u';';
+        }
+    }
+};
+constexpr AsciiReferences kAsciiReferences;
+
+/// Writes the reference of c at out, which has kReferenceWidth units of room; returns the end of the reference.
+char16_t* writeReference(char16_t* out, char16_t c) noexcept {
+    if (c < 0x80) {
+        std::copy_n(kAsciiReferences.text[c], kReferenceWidth, out);
+        return out + referenceLength(c);
+    }
+    *out++ = u'&';
+    *out++ = u'#';
+    out = writeDecimal(out, static_cast<unsigned>(c));
+    *out++ = u';';
+    return out;
+}
 
 /// Whether text holds a surrogate half without its partner.
 bool hasLoneSurrogate(std::u16string_view text) noexcept {
@@ -116,73 +157,66 @@ SelectionToolResult capitalizeWordsText(std::u16string_view text) {
     bool wordStart = true;
     bool letterWord = false;  // the current word began with a letter
     return mapUnits(text, [&](char16_t c) {
-        if (isSpaceChar(c)) {
+        if (isSpaceUnit(c)) {
             wordStart = true;
             return c;
         }
         if (wordStart) {
             wordStart = false;
-            letterWord = isLetter(c);
+            letterWord = isLetterUnit(c);
             return letterWord ? raised(c) : c;
         }
-        return letterWord && isLetter(c) ? lowered(c) : c;
+        return letterWord && isLetterUnit(c) ? lowered(c) : c;
     });
 }
 
 SelectionToolResult markupToEntitiesText(std::u16string_view text) {
     SelectionToolResult result;
-    std::size_t specials = 0;
+    // Sized first, without branches: "&" grows by four units, "<" and ">" by three.
     std::size_t extra = 0;
-    for (const char16_t c : text) {
-        if (c == u'&') extra += 4;
-        else if (c == u'<' || c == u'>') extra += 3;
-        else continue;
-        ++specials;
-    }
-    result.count = specials;
-    if (!specials) {
+    for (const char16_t c : text) extra += (c == u'&') * 4 + (c == u'<' || c == u'>') * 3;
+    if (!extra) {
         result.text.assign(text);
         return result;
     }
     result.text.resize(text.size() + extra);
     char16_t* out = result.text.data();
     for (const char16_t c : text) {
-        const std::u16string_view entity = c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : u"";
-        if (entity.empty()) {
+        // Letters and most other units lie above ">" or between "&" and "<": one or two comparisons each.
+        if (c > u'>' || (c != u'&' && c < u'<') || c == u'=') {
             *out++ = c;
             continue;
         }
-        for (const char16_t e : entity) *out++ = e;
+        const std::u16string_view entity = c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : u"&gt;";
+        out = std::copy(entity.begin(), entity.end(), out);
+        ++result.count;
     }
     return result;
 }
 
 SelectionToolResult toNumericReferencesText(std::u16string_view text, bool nonAsciiOnly) {
-    // Sized first: "&#" + up to five digits + ";" for each unit converted.
+    // Sized first: "&#" + one to five digits + ";" for each unit converted.
     std::size_t size = 0;
     std::size_t converted = 0;
     for (const char16_t c : text) {
-        if (nonAsciiOnly && c < 0x80) {
-            ++size;
-            continue;
-        }
-        ++converted;
-        size += 3 + (c >= 10000 ? 5 : c >= 1000 ? 4 : c >= 100 ? 3 : c >= 10 ? 2 : 1);
+        const bool convert = !nonAsciiOnly || c >= 0x80;
+        converted += convert;
+        size += convert ? referenceLength(c) : 1;
     }
     SelectionToolResult result;
     result.count = converted;
-    result.text.resize(size);
+    // Every reference is written eight units wide and the next one starts after its own length, so the block
+    // has room for the last one's spare units.
+    result.text.resize(size + kReferenceWidth);
     char16_t* out = result.text.data();
     for (const char16_t c : text) {
         if (nonAsciiOnly && c < 0x80) {
             *out++ = c;
             continue;
         }
-        *out++ = u'&';
-        *out++ = u'#';
-        out = writeDecimal(out, static_cast<unsigned>(c));
-        *out++ = u';';
+        out = writeReference(out, c);
     }
+    result.text.resize(size);
     return result;
 }
 

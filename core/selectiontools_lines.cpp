@@ -1,5 +1,6 @@
 // selectiontools_lines.cpp - the line and white-space tools of the editor's Selection menu.
 #include "core/selectiontools.h"
+#include "core/selectiontools_p.h"
 
 #include "core/char16.h"
 #include "platform/base/charclass.h"
@@ -183,7 +184,7 @@ SelectionToolResult removeWhiteSpaceText(std::u16string_view text) {
     result.text.resize(text.size());
     char16_t* out = result.text.data();
     for (const char16_t c : text) {
-        if (isSpaceChar(c)) continue;
+        if (isSpaceUnit(c)) continue;
         *out++ = c;
     }
     result.text.resize(static_cast<std::size_t>(out - result.text.data()));

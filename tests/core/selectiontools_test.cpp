@@ -1,6 +1,7 @@
 // selectiontools_test.cpp - the Selection menu's text tools: for each tool a table of input against output and
 // count, then the inputs that break naive versions (zero characters, lone surrogates, long references, many lines).
 #include "core/selectiontools.h"
+#include "core/selectiontools_p.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,14 @@ TEST(SelectionTools, BigAndOddInputsStayWhole) {
     EXPECT_EQ(upperCaseText(u"\xD800x\xDC00").text, u"\xD800X\xDC00");
     EXPECT_EQ(nonAsciiRefs(u"\xDC00").text, u"&#56320;");
     EXPECT_EQ(referencesToCharsText(u"&#56320;").count, 0u);
+}
+
+TEST(SelectionTools, AsciiAnswersAreTheTablesOwn) {
+    for (char16_t c = 0; c < 0x80; ++c) {
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(isSpaceUnit(c), isSpaceChar(c));
+        EXPECT_EQ(isLetterUnit(c), isCharAlpha(c));
+    }
 }
 
 }  // namespace
