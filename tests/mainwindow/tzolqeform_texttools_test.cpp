@@ -13,11 +13,14 @@
 #include "platform/ui/taskdialog.h"
 #include "program/interfaceclass.h"
 #include "program/toolsclass.h"
+#include "tests/testsupport/menushot.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -359,6 +362,19 @@ TEST_F(TextToolsTest, ConvertTextFileFormatAsksForOneFile) {
     EXPECT_EQ(prg->toolSettings->LastToolFile.toU16String(), u16(chosen));  // the conversion ran in file mode
     EXPECT_EQ(dialog.fileMode(), mode);
     EXPECT_NE(status().find("Convert"), std::string::npos) << status();
+}
+
+TEST_F(TextToolsTest, ScreenshotOfTheSelectionMenu) {
+    setMarked(u"^a\nb|");
+    const QDir shots{QStringLiteral(ZOL_SCREENSHOT_FOLDER)};
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    for (QMenu* submenu : {form().ui->EditorPopupRemove, form().ui->EditorPopupChangeCase}) {
+        const QImage both = grabMenuWithSubmenu(*form().ui->EditorPopupSelection, *submenu);
+        const QString path = shots.filePath(QStringLiteral("selection-menu-%1.png")
+                                                .arg(submenu == form().ui->EditorPopupRemove ? "remove" : "case"));
+        ASSERT_TRUE(both.save(path));
+        std::printf("saving screenshot: %s\n", path.toUtf8().constData());
+    }
 }
 
 }  // namespace
