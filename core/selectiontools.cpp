@@ -46,8 +46,8 @@ constexpr std::size_t referenceLength(char16_t c) noexcept {
 /// The width every reference is written with: the longest, "&#65535;".
 constexpr std::size_t kReferenceWidth = 8;
 
-/// The references of the ASCII units, each kReferenceWidth units wide with its length: almost every unit of a
-/// text converted whole is one of them.
+/// The references of the ASCII units, each padded to kReferenceWidth units so that it is copied in one fixed-size
+/// move (referenceLength says how much of it counts): almost every unit of a text converted whole is ASCII.
 struct AsciiReferences {
     char16_t text[128][kReferenceWidth] = {};
     constexpr AsciiReferences() {
