@@ -142,6 +142,9 @@ TEST_F(TextToolsTest, CaseAndCharacterTools) {
         {&U::EditorPopupRemoveTags, u"^a<b title='x>y'>c</b>|", u"^ac|", "2 tags removed."},
         {&U::EditorPopupRemoveTags, u"^a<|", u"^a|", "1 tag removed."},
         {&U::EditorPopupRemoveTags, u"^abc|", u"^abc|", "No tags removed."},
+        // A zero character is text like any other.
+        {&U::EditorPopupLowercase, std::u16string_view(u"^A\0B|", 5), std::u16string_view(u"^a\0b|", 5),
+         "2 characters changed to lowercase."},
     };
     runCases(cases);
 }
@@ -256,6 +259,22 @@ TEST_F(TextToolsTest, OneUndoStepAndNeverAPartialEdit) {
     form().ui->EditPopupSortLinesNoCaseAscending->trigger();
     EXPECT_EQ(state(), shown(u"AB|C"));
     EXPECT_EQ(status(), "before");
+}
+
+TEST_F(TextToolsTest, ATenMegabyteSelectionIsOneStep) {
+    std::u16string big;
+    while (big.size() < 10'000'000) big += u"<P CLASS=X>Line</P>  \n";
+    doc->editDocument->setText(big);
+    doc->editDocument->clearUndo();
+    view->setSelectionOffsets(0, doc->editDocument->charCount());
+    form().ui->EditorPopupLowercase->trigger();
+    EXPECT_EQ(status(), std::to_string(big.size() / 22 * 9) + " characters changed to lowercase.");
+    form().ui->EditorPopupWhitespaceAtLineEnds->trigger();
+    EXPECT_EQ(doc->editDocument->charCount(), static_cast<std::int32_t>(big.size() / 22 * 20));
+    doc->editDocument->undo();
+    doc->editDocument->undo();
+    EXPECT_TRUE(doc->editDocument->text() == big);
+    EXPECT_FALSE(doc->editDocument->canUndo());
 }
 
 TEST_F(TextToolsTest, SelectionsEndingInsideALineBreakOrASurrogatePairStayWhole) {
