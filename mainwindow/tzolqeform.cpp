@@ -320,6 +320,7 @@ void TZOLQEForm::constructFromSettings() {
 
     configureSpellChecker();
     buildSpellItems();
+    buildTextToolItems();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);

@@ -73,6 +73,7 @@ class Splitter;
 class StatusLabel;
 class StringArrayStoreW;
 class StrStoreExW;
+struct SelectionToolResult;
 class TabControl;
 class TFileEncodingDlg;
 struct TZOLQEFormUi;
@@ -751,6 +752,8 @@ public:
     /// previewed. Returns the number of files chosen, 0 when cancelled or before start-up has finished.
     std::int32_t openFileDialog(QObject* sender, const char16_t* folder, const char16_t* fileName,
                                 std::int32_t* codePage, std::uint32_t flags);
+    /// The main window's open dialog, made on first use (the open commands and Convert Text File Format share it).
+    QFileDialog& mainOpenDialog();
     /// Open File of the editor popup: the selected text up to its first line break, resolved against the
     /// current document's file when it has one, opens through AddNewFileTab.
     void EditorPopupOpenFileClick();
@@ -1244,6 +1247,69 @@ public:
     bool recognizeHelpWordAt(std::u16string_view line, std::int32_t position, std::uint32_t flags);
     /// The status text and the item's caption for HelpWord, from the engine's descriptions (plain text).
     void showDynamicHelp();
+
+    // ---- text tools of the Selection menu and quick engine tools (tzolqeform_texttools.cpp) ----
+    /// The character and line tools of the editor popup's Selection submenu.
+    enum class TextTool {
+        Lowercase, Uppercase, InvertCase, Capitalize, Entities, NonAsciiReferences, AllReferences, ReferencesToChars,
+        RemoveTags, JoinLines, ExtraBlankLines, AllBlankLines, DoubleLineBreaks, DuplicateLines, WhiteSpaceAtLineEnds,
+        WhiteSpaceChars
+    };
+    /// One tool on the selection of ActiveEditView. Nothing without a view or a selection; otherwise sender is
+    /// recorded for Repeat Last, the tool runs on the whole selection and, when it changed the text, the result
+    /// replaces the selection as one undo step and stays selected. The tool's message goes to the status bar in
+    /// green. A read-only document keeps its text and gets a red note instead.
+    void runTextTool(QObject* sender, TextTool tool);
+    /// The status text of tool for result; changed: the result differs from the selection.
+    static std::u16string textToolMessage(TextTool tool, const SelectionToolResult& result, bool changed);
+    void EditorPopupLowercaseClick(QObject* sender);
+    void EditorPopupUppercaseClick(QObject* sender);
+    void EditorPopupInvertCaseClick(QObject* sender);
+    void EditorPopupCapitalizeClick(QObject* sender);
+    void EditorPopupConvertToEntitiesClick(QObject* sender);
+    /// The two reference items share this handler: ConvertNonASCIIToReferences converts the units from 128 up,
+    /// any other sender every unit.
+    void ConvertToReferencesClick(QObject* sender);
+    void EditorPopupChangeReferencesToCharsClick(QObject* sender);
+    void EditorPopupRemoveTagsClick(QObject* sender);
+    void EditorPopupRemoveLineBreaksClick(QObject* sender);
+    void EditorPopupRemoveExtraBlankLinesClick(QObject* sender);
+    void EditorPopupRemoveAllBlankLinesClick(QObject* sender);
+    void EditorPopupRemoveEveryOtherLineBreakClick(QObject* sender);
+    void EditorPopupRemoveDuplicateLinesClick(QObject* sender);
+    void EditorPopupWhitespaceAtLineEndsClick(QObject* sender);
+    void EditorPopupWhitespaceCharsClick(QObject* sender);
+    /// The sort items: recorded for Repeat Last, then sortSelectedLines on ActiveEditView.
+    void EditPopupSortLinesCaseAscendingClick(QObject* sender);
+    void EditPopupSortLinesCaseDescendingClick(QObject* sender);
+    void EditPopupSortLinesNoCaseAscendingClick(QObject* sender);
+    void EditPopupSortLinesNoCaseDescendingClick(QObject* sender);
+    /// Every selected line of ActiveEditView wrapped in tagName's start and end tags, or with kEncloseAtLineEnd
+    /// (core/selectiontools.h) followed by "<tagName>", "<tagName />" in an XHTML document; one undo step, and
+    /// "<n> out of <total> line(s) enclosed." (" affected." at line ends) in the status bar. Nothing without a
+    /// view or a selection.
+    void EncloseSelectedLines(std::u16string_view tagName, std::uint32_t flags);
+    void EditorPopupEncloseInLIClick(QObject* sender);
+    void EditorPopupEncloseInPClick(QObject* sender);
+    /// Recorded for Repeat Last, then asks for the element name (the last one entered is offered): OK encloses
+    /// the lines in it as entered, anything else shows "Canceled.".
+    void EditorPopupEncloseInCustomElementClick(QObject* sender);
+    /// Not recorded for Repeat Last.
+    void EditorPopupEndInBRClick();
+    /// The custom element name entered last in this run.
+    std::u16string LastCustomElementName;
+    /// The quick tools: runToolOnDocument with the engine tool and kToolReplaceText, then the title refreshed.
+    void ToolsLowercaseClick();
+    void ToolsUppercaseClick();
+    void ToolsStripClick();
+    void ToolsTemplateClick();
+    void ToolsQuoteClick();
+    /// After start-up: the open dialog for one file ("Select File to Convert", starting at the last converted
+    /// file); OK makes it the tool input file, keeps the filter index and runs the conversion tool in file mode.
+    void ToolsConvertClick();
+    void runQuickTool(std::int32_t toolKind);
+    /// The items above in the Selection submenu and the Tools menu.
+    void buildTextToolItems();
 
     // ---- date and time insertion (tzolqeform_datetime.cpp) ----
     /// The texts the date and time items insert now, by item; the pictures of the engine's options for the

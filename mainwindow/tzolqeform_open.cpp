@@ -148,6 +148,15 @@ void TZOLQEForm::FileOpenClick(QObject* sender) {
     openFileDialog(sender, nullptr, nullptr, &codePage, 0);
 }
 
+QFileDialog& TZOLQEForm::mainOpenDialog() {
+    if (!ui->OpenDialog) {
+        ui->OpenDialog = new OpenFileDialog(this);
+        ui->OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+        ui->OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return *ui->OpenDialog;
+}
+
 std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder, const char16_t* fileName,
                                         std::int32_t* codePage, std::uint32_t flags) {
     if (!startupFinished() || programClosing()) return 0;
@@ -174,12 +183,7 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
     }
     if (settings) settings->LastOpenFileFolder.setString(lastFolder.c_str());
 
-    if (!ui->OpenDialog) {
-        ui->OpenDialog = new OpenFileDialog(this);
-        ui->OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-        ui->OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    }
-    QFileDialog& dialog = *ui->OpenDialog;
+    QFileDialog& dialog = mainOpenDialog();
     dialog.setDefaultSuffix(QString());
     setFileDialogFilter(&dialog, settings ? settings->fileFilterText.c_str() : u"",
                         settings ? settings->OpenFileFilterIndex : 1);

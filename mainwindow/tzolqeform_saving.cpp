@@ -56,8 +56,6 @@ private:
     bool wasEnabled_;
 };
 
-constexpr std::uint32_t kMbButtonsOkCancel = 0x1;
-
 std::u16string inQuotes(std::u16string_view text) {
     std::u16string out = u"\"";
     out += text;

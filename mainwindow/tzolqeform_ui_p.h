@@ -462,10 +462,48 @@ class ZolTimer;
     X(QAction, FilePageSetup)                                                                                      \
     X(QAction, FilePrinterSetup)
 
+/// The Selection submenu's text tools and the Tools menu's quick engine tools.
+#define ZOL_FORM_TEXT_TOOLS(X)                                                                                     \
+    X(QMenu, EditorPopupChangeCase)                                                                                \
+    X(QAction, EditorPopupLowercase)                                                                               \
+    X(QAction, EditorPopupUppercase)                                                                               \
+    X(QAction, EditorPopupInvertCase)                                                                              \
+    X(QAction, EditorPopupCapitalize)                                                                              \
+    X(QAction, EditorPopupConvertToEntities)                                                                       \
+    X(QAction, ConvertNonASCIIToReferences)                                                                        \
+    X(QAction, ConvertToReferences)                                                                                \
+    X(QAction, EditorPopupChangeReferencesToChars)                                                                 \
+    X(QMenu, EditorPopupEncloseLines)                                                                              \
+    X(QAction, EditorPopupEncloseInLI)                                                                             \
+    X(QAction, EditorPopupEncloseInP)                                                                              \
+    X(QAction, EditorPopupEncloseInCustomElement)                                                                  \
+    X(QAction, EditorPopupEndInBR)                                                                                 \
+    X(QMenu, EditorPopupRemove)                                                                                    \
+    X(QAction, EditorPopupRemoveTags)                                                                              \
+    X(QAction, EditorPopupRemoveAllBlankLines)                                                                     \
+    X(QAction, EditorPopupRemoveEveryOtherLineBreak)                                                               \
+    X(QAction, EditorPopupRemoveDuplicateLines)                                                                    \
+    X(QAction, EditorPopupRemoveExtraBlankLines)                                                                   \
+    X(QAction, EditorPopupRemoveLineBreaks)                                                                        \
+    X(QAction, EditorPopupWhitespaceAtLineEnds)                                                                    \
+    X(QAction, EditorPopupWhitespaceChars)                                                                         \
+    X(QMenu, EditorPopupSortLines)                                                                                 \
+    X(QAction, EditPopupSortLinesCaseAscending)                                                                    \
+    X(QAction, EditPopupSortLinesCaseDescending)                                                                   \
+    X(QAction, EditPopupSortLinesNoCaseAscending)                                                                  \
+    X(QAction, EditPopupSortLinesNoCaseDescending)                                                                 \
+    X(QAction, ToolsLowercase)                                                                                     \
+    X(QAction, ToolsUppercase)                                                                                     \
+    X(QAction, ToolsStrip)                                                                                         \
+    X(QAction, ToolsTemplate)                                                                                      \
+    X(QAction, ToolsQuote)                                                                                         \
+    X(QAction, ToolsConvert)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
     ZOL_FORM_SPELLING(X)                                                                                           \
     ZOL_FORM_PRINTING(X)                                                                                           \
+    ZOL_FORM_TEXT_TOOLS(X)                                                                                         \
     ZOL_FORM_TAGS_MENU(X)                                                                                          \
     ZOL_FORM_STATUS_BAR(X)                                                                                         \
     ZOL_FORM_EDITOR_AREA(X)                                                                                        \

@@ -155,8 +155,13 @@ std::int64_t EditDocument::bytePosition(std::int32_t offset) const {
     const auto lineUnit = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(line),
                                QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
     if (offset == lineUnit) return lineByte;
-    const auto byte = send(QsciScintillaBase::SCI_POSITIONRELATIVECODEUNITS, static_cast<std::uintptr_t>(lineByte),
-                           offset - lineUnit);
+    auto byte = send(QsciScintillaBase::SCI_POSITIONRELATIVECODEUNITS, static_cast<std::uintptr_t>(lineByte),
+                     offset - lineUnit);
+    // An offset between the halves of a surrogate pair has no byte position (the editor answers 0 for it): it
+    // stands for the start of the pair, so a selection ending there never takes or splits half a character.
+    if (byte == 0 && offset > lineUnit)
+        byte = send(QsciScintillaBase::SCI_POSITIONRELATIVECODEUNITS, static_cast<std::uintptr_t>(lineByte),
+                    offset - lineUnit - 1);
     assert(byte >= 0 && byte <= send(QsciScintillaBase::SCI_GETLENGTH) && "byte position inside the document");
     return byte;
 }

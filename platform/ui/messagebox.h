@@ -29,6 +29,7 @@ enum DialogResult : int {
 
 /// Bits of the type word.
 inline constexpr std::uint32_t kMbButtonsMask = 0x0000F;
+inline constexpr std::uint32_t kMbButtonsOkCancel = 0x00001;  ///< the OK and Cancel buttons
 inline constexpr std::uint32_t kMbButtonsYesNo = 0x00004;  ///< the Yes and No buttons
 inline constexpr std::uint32_t kMbIconMask = 0x000F0;
 inline constexpr std::uint32_t kMbIconError = 0x00010;

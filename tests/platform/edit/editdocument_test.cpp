@@ -58,6 +58,8 @@ TEST(EditDocument, OffsetsCountUtf16UnitsPastNonBmpCharacters) {
     EXPECT_EQ(document.lineStart(2), EditDocument::kNotValid);
     EXPECT_EQ(document.lineFromOffset(6), 1);
     EXPECT_EQ(document.bytePosition(3), 5);
+    EXPECT_EQ(document.bytePosition(2), 1);  // between the emoji's halves: its start
+    EXPECT_EQ(document.textRange(0, 2), u"a");
     EXPECT_EQ(document.utf16Offset(5), 3);
     EditView view;
     view.setEditDocument(&document);
