@@ -1,0 +1,69 @@
+// menubartoolbar.cpp - MenuBarToolBar, a toolbar in menu-bar style: a label, a row of drop-down menus and a close
+// button of its own.
+#include "platform/ui/menubartoolbar.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolButton>
+
+MenuBarToolBar::MenuBarToolBar(const QString& caption, QWidget* parent) : QToolBar(caption, parent) {
+    setMovable(true);
+    setFloatable(true);
+    label_ = new QLabel(this);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setContentsMargins(4, 0, 6, 0);
+    addWidget(label_);
+    menus_ = new QMenuBar(this);
+    // Inside a toolbar: never handed to a global menu of the desktop.
+    menus_->setNativeMenuBar(false);
+    addWidget(menus_);
+    close_ = new QToolButton(this);
+    close_->setAutoRaise(true);
+    close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close_->setToolTip(QStringLiteral("Close"));
+    addWidget(close_);
+    connect(close_, &QToolButton::clicked, this, &MenuBarToolBar::closeRequested);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MenuBarToolBar::applicationStateChanged);
+    setCaption(caption);
+}
+
+MenuBarToolBar::~MenuBarToolBar() = default;
+
+void MenuBarToolBar::setCaption(const QString& caption) {
+    caption_ = caption;
+    setWindowTitle(caption);
+    showText(caption);
+}
+
+void MenuBarToolBar::showText(const QString& text) {
+    shown_ = text;
+    QString cut = text.size() > kLabelMaxCharacters ? text.left(kLabelMaxCharacters - 1) + QChar(0x2026) : text;
+    // One line: a hint's line breaks would make the whole row of bars taller.
+    cut.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    cut.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    label_->setText(cut);
+}
+
+void MenuBarToolBar::clearMenus() {
+    // Menus made with the bar as their parent die with it; the actions of the bar only point to them.
+    const QList<QAction*> entries = menus_->actions();
+    menus_->clear();
+    for (QAction* entry : entries)
+        if (QMenu* menu = entry->menu(); menu && menu->parent() == menus_) delete menu;
+}
+
+void MenuBarToolBar::applicationStateChanged(Qt::ApplicationState state) {
+    if (!hideWhenInactive_) return;
+    if (state != Qt::ApplicationActive) {
+        if (isFloating() && isVisible()) {
+            hiddenWhileInactive_ = true;
+            hide();
+        }
+    } else if (hiddenWhileInactive_) {
+        hiddenWhileInactive_ = false;
+        show();
+    }
+}
