@@ -64,6 +64,17 @@ int itemsFromTree(inserterclass& inserter, int parsed, KXNodeClassW& document, E
     return inserterclass::kLoaded;
 }
 
+/// An empty path or "\\" (ignoring case) stands for the default file in the data folder.
+void useDefaultFileWhenNone(inserterclass& inserter) {
+    if (!inserter.configFile.isEmpty() && inserter.configFile.equalsNoCase(u"\\") == 0) return;
+    const char16_t* name = inserterclass::defaultFileName(inserter.kind);
+    if (!name) return;
+    StrStoreW path(prg ? prg->globalConfig.dataFolder : StrStoreW(u""));
+    path.append(u"/");
+    path.append(name);
+    inserter.configFile = std::move(path);
+}
+
 }  // namespace
 
 InserterHost* inserterHost() noexcept { return registeredHost; }
@@ -97,16 +108,17 @@ void inserterclass::Update2(std::uint32_t flags) {
     if (flags & kUpdateFollowBit) {
         if (bitSet(*this)) {
             if (!toolbar && !buildToolbar(flags)) return;
-            if (toolbar && !toolbar->isVisible() && !toolbar->hiddenWhileInactive()) toolbar->show();
+            if (toolbar && toolbar->isHidden() && !toolbar->hiddenWhileInactive()) toolbar->show();
             return;
         }
         flags |= kUpdateHide;
     }
-    if ((flags & kUpdateHide) && toolbar && toolbar->isVisible()) toolbar->hide();
+    if ((flags & kUpdateHide) && toolbar && !toolbar->isHidden()) toolbar->hide();
 }
 
 bool inserterclass::buildToolbar(std::uint32_t flags) {
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
+    useDefaultFileWhenNone(*this);
     installDefaultInserterFile(*this);
     ErrorStoreW errors;
     if (loadInserterFile(*this, errors) != kLoaded) {
@@ -201,17 +213,8 @@ inserterclass* findInserter(PointerArrayManagerT<inserterclass>* inserters, std:
 void loadInserters(PointerArrayManagerT<inserterclass>* inserters, std::uint32_t flags) {
     if (!inserters) return;
     if (flags & kLoadInsertersDefaultFiles) {
-        const StrStoreW* dataFolder = prg ? &prg->globalConfig.dataFolder : nullptr;
-        for (inserterclass* inserter : *inserters) {
-            if (!inserter) continue;
-            if (!inserter->configFile.isEmpty() && inserter->configFile.equalsNoCase(u"\\") == 0) continue;
-            const char16_t* name = inserterclass::defaultFileName(inserter->kind);
-            if (!name) continue;
-            StrStoreW path(dataFolder ? *dataFolder : StrStoreW(u""));
-            path.append(u"/");
-            path.append(name);
-            inserter->configFile = std::move(path);
-        }
+        for (inserterclass* inserter : *inserters)
+            if (inserter) useDefaultFileWhenNone(*inserter);
     }
     if (flags & kLoadInsertersNoToolbars) return;
     std::uint32_t update = 0;

@@ -47,12 +47,12 @@ bool toolbarHolds(const QObject* toolbar, const QAction* entry) {
     return false;
 }
 
-/// The first inserter whose toolbar is shown and holds entry; null when none.
+/// The first inserter whose toolbar is shown (in its window, shown or not) and holds entry; null when none.
 inserterclass* visibleInserterOf(const QAction* entry) {
     PointerArrayManagerT<inserterclass>* inserters = inserterList();
     if (!inserters || !entry) return nullptr;
     for (inserterclass* inserter : *inserters)
-        if (inserter && inserter->toolbar && inserter->toolbar->isVisible() && toolbarHolds(inserter->toolbar, entry))
+        if (inserter && inserter->toolbar && !inserter->toolbar->isHidden() && toolbarHolds(inserter->toolbar, entry))
             return inserter;
     return nullptr;
 }
