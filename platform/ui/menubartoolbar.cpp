@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 MenuBarToolBar::MenuBarToolBar(const QString& caption, QWidget* parent) : QToolBar(caption, parent) {
     setMovable(true);
     setFloatable(true);
@@ -35,16 +37,24 @@ MenuBarToolBar::~MenuBarToolBar() = default;
 void MenuBarToolBar::setCaption(const QString& caption) {
     caption_ = caption;
     setWindowTitle(caption);
+    // The label keeps one width, so the drop-downs beside it stay where they are while hints come and go: the
+    // caption's width, at least kLabelMinCharacters average characters.
+    const QFontMetrics metrics = label_->fontMetrics();
+    const QMargins margins = label_->contentsMargins();
+    label_->setFixedWidth(std::max(metrics.horizontalAdvance(caption), metrics.averageCharWidth() * kLabelMinCharacters) +
+                          margins.left() + margins.right() + 2);
     showText(caption);
 }
 
 void MenuBarToolBar::showText(const QString& text) {
     shown_ = text;
-    QString cut = text.size() > kLabelMaxCharacters ? text.left(kLabelMaxCharacters - 1) + QChar(0x2026) : text;
+    QString line = text.left(kLabelMaxCharacters);
     // One line: a hint's line breaks would make the whole row of bars taller.
-    cut.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    cut.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    label_->setText(cut);
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QMargins margins = label_->contentsMargins();
+    const int room = label_->width() - margins.left() - margins.right() - 2;
+    label_->setText(label_->fontMetrics().elidedText(line, Qt::ElideRight, room));
 }
 
 void MenuBarToolBar::clearMenus() {

@@ -17,8 +17,10 @@ class MenuBarToolBar : public QToolBar {
     Q_OBJECT
 
 public:
-    /// Longest text the label shows; a longer one is cut with an ellipsis.
-    static constexpr int kLabelMaxCharacters = 64;
+    /// Longest text the label lays out; what does not fit its width is cut with an ellipsis.
+    static constexpr int kLabelMaxCharacters = 256;
+    /// The label is at least this many average characters wide.
+    static constexpr int kLabelMinCharacters = 28;
 
     explicit MenuBarToolBar(const QString& caption, QWidget* parent = nullptr);
     ~MenuBarToolBar() override;
@@ -30,7 +32,7 @@ public:
     /// The caption: the window title while floating and what the label shows by default.
     void setCaption(const QString& caption);
     const QString& caption() const noexcept { return caption_; }
-    /// The label shows text (plain text; cut to kLabelMaxCharacters) until showCaption.
+    /// The label shows text (plain text on one line, cut to its width) until showCaption.
     void showText(const QString& text);
     void showCaption() { showText(caption_); }
     /// The text the label was last given, uncut.
