@@ -107,7 +107,15 @@ void inserterclass::Update2(std::uint32_t flags) {
     }
     if (flags & kUpdateFollowBit) {
         if (bitSet(*this)) {
-            if (!toolbar && !buildToolbar(flags)) return;
+            if (!toolbar) {
+                try {
+                    if (!buildToolbar(flags)) return;
+                } catch (...) {
+                    // Reported once: without its bit the next refresh leaves the inserter alone.
+                    clearBit(*this);
+                    throw;
+                }
+            }
             if (toolbar && toolbar->isHidden() && !toolbar->hiddenWhileInactive()) toolbar->show();
             return;
         }
@@ -227,8 +235,6 @@ void loadInserters(PointerArrayManagerT<inserterclass>* inserters, std::uint32_t
         try {
             inserter->Update2(update);
         } catch (...) {
-            // Reported once: without its bit the next refresh leaves the inserter alone.
-            clearBit(*inserter);
             ZolApplication::showException(std::current_exception());
         }
     }

@@ -69,7 +69,8 @@ public:
 
     /// Shows, hides, builds or destroys the toolbar (kUpdate... flags). A file that fails to load, once the
     /// engine configuration exists, clears the inserter's bit and says so in a dialog; before that nothing is
-    /// shown and the bit stays, so the next call tries again. Building raises what making the toolbar raises.
+    /// shown and the bit stays, so the next call tries again. Building raises what making the toolbar raises,
+    /// after clearing the bit, so that the failure is reported once.
     void Update2(std::uint32_t flags);
 
 private:
@@ -97,8 +98,8 @@ inline constexpr std::uint32_t kLoadInsertersNoLayout = 0x20;      ///< built to
 
 /// With kLoadInsertersDefaultFiles, every inserter whose configuration file is empty or "\" (ignoring case)
 /// gets the program's data folder, "/" and its default file name; then the toolbars follow their bits or hide.
-/// What building a toolbar raises clears that inserter's bit (so it is reported once) and goes on to the
-/// application's exception handler; the other inserters are still brought in line. A null list does nothing.
+/// What building a toolbar raises goes to the application's exception handler (the inserter's bit is cleared
+/// by then), and the other inserters are still brought in line. A null list does nothing.
 void loadInserters(PointerArrayManagerT<inserterclass>* inserters, std::uint32_t flags);
 
 /// The first run's configuration file of inserter: when its file is its default one in the data folder and does

@@ -5,12 +5,16 @@
 #include "editor/inserterclass.h"
 
 #include "core/exception.h"
+#include "editor/inserterhost.h"
 #include "editor/ticlass.h"
+#include "platform/ui/modalreply.h"
+#include "program/interfaceclass.h"
 #include "platform/ui/menubartoolbar.h"
 #include "program/prgclass.h"
 #include "tests/testsupport/programtest.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -300,4 +304,43 @@ TEST_F(InserterDefaultsTest, DefaultFilesAreWrittenOnFirstUseAndNeverOverAUsersF
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dataFolder)) ++files;
     EXPECT_EQ(files, 5u);
+}
+
+namespace {
+
+/// A window that cannot be had: building a toolbar raises.
+class FailingHost : public InserterHost {
+public:
+    QMainWindow* inserterWindow() override { throw Exception(u"inserterclass::Update2(): 2010011800: can't create toolbar"); }
+    std::int32_t inserterCommand(std::int32_t, std::uint32_t) override { return 0; }
+    void InserterItemClick(QAction*) override {}
+    void InserterToolbarClose(QObject*) override {}
+    void showInserterItemHint(QAction*, bool) override {}
+    void loadToolbarLayout(std::uint32_t) override {}
+    void saveToolbarLayout(std::uint32_t) override {}
+    void updateToolbarButtons() override {}
+    QIcon inserterImage(std::int32_t) override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(InserterDefaultsTest, WhatBuildingRaisesReachesTheApplicationsHandlerOnce) {
+    FailingHost host;
+    setInserterHost(&host);
+    PointerArrayManagerT<inserterclass> inserters;
+    for (const std::int32_t kind : {inserterclass::kHtml, inserterclass::kCss}) {
+        auto inserter = std::make_unique<inserterclass>();
+        inserter->kind = kind;
+        inserters.push(inserter.release());
+    }
+    prg->interfaceSettings->TextInserterFlags = inserterclass::kHtml | inserterclass::kCss;
+    ModalReplyScript script;
+    script.reply(0);
+    script.reply(0);
+    loadInserters(&inserters, kLoadInsertersFollowBits);
+    loadInserters(&inserters, kLoadInsertersFollowBits);  // nothing more: the bits are cleared
+    setInserterHost(nullptr);
+    ASSERT_EQ(script.shown().size(), 2u);  // one for each inserter, and the second was still tried
+    EXPECT_NE(script.shown()[0].text.find(u"2010011800: can't create toolbar"), std::u16string::npos);
+    EXPECT_EQ(prg->interfaceSettings->TextInserterFlags & inserterclass::kAllInserters, 0u);
 }
