@@ -15,6 +15,8 @@
 #include <QMenuBar>
 
 #include <map>
+#include <memory>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -80,7 +82,29 @@ QString menuCaption(std::u16string_view raw, std::u16string_view prefix = {}) {
 
 void setItemOf(QAction* entry, ticlass* item) { entry->setData(QVariant::fromValue(static_cast<void*>(item))); }
 
+/// What a menu holds, in file order, until it first opens: an item (a menu item or a separator) or a submenu.
+struct Slot {
+    ticlass* item = nullptr;
+    QMenu* submenu = nullptr;
+};
+using Slots = std::vector<Slot>;
+
+void addEntry(QMenu& menu, ticlass& item, MenuBarToolBar& toolbar, InserterHost* host) {
+    if (item.flags & ticlass::kSeparator) {
+        menu.addSeparator();
+        return;
+    }
+    // Text, item and image are set before the entry joins its menu: each change after that is announced again.
+    auto* entry = new QAction(menuCaption(item.caption->view(), item.shiftPrependText ? u"\u2022 " : u""), &menu);
+    setItemOf(entry, &item);
+    if (host && item.image) entry->setIcon(host->inserterImage(item.image));
+    menu.addAction(entry);
+    if (host) QObject::connect(entry, &QAction::triggered, &toolbar, [host, entry] { host->InserterItemClick(entry); });
+}
+
 /// Builds the drop-downs and submenus of one toolbar: each container found by its caption once, then by a map.
+/// A drop-down or submenu gets its entries when it first opens, so a file of thousands of items costs little
+/// until its menus are used.
 class MenuBuilder {
 public:
     MenuBuilder(MenuBarToolBar& toolbar, InserterHost* host) : toolbar_(toolbar), host_(host) {}
@@ -108,6 +132,9 @@ public:
         return container;
     }
 
+    /// item goes into menu when the menu first opens.
+    void add(QMenu* menu, ticlass* item) { slotsOf(menu).push_back(Slot{item, nullptr}); }
+
 private:
     QMenu* topLevel(std::u16string_view caption) {
         auto [place, added] = containers_.try_emplace({nullptr, std::u16string(caption)}, nullptr);
@@ -121,10 +148,29 @@ private:
     QMenu* submenu(QMenu* container, std::u16string_view caption) {
         auto [place, added] = containers_.try_emplace({container, std::u16string(caption)}, nullptr);
         if (added) {
-            place->second = container->addMenu(menuCaption(caption));
+            place->second = new QMenu(menuCaption(caption), container);
+            slotsOf(container).push_back(Slot{nullptr, place->second});
             watch(place->second, false);
         }
         return place->second;
+    }
+
+    /// The slots of menu, filled into it (once) when it is about to show.
+    Slots& slotsOf(QMenu* menu) {
+        auto [place, added] = slots_.try_emplace(menu);
+        if (added) {
+            place->second = std::make_shared<Slots>();
+            QObject::connect(menu, &QMenu::aboutToShow, menu,
+                             [menu, held = place->second, &toolbar = toolbar_, host = host_] {
+                                 for (const Slot& slot : *held) {
+                                     if (slot.submenu) menu->addAction(slot.submenu->menuAction());
+                                     else addEntry(*menu, *slot.item, toolbar, host);
+                                 }
+                                 held->clear();
+                             },
+                             Qt::SingleShotConnection);
+        }
+        return *place->second;
     }
 
     /// Hovers in a menu show the hint of the entry; a drop-down that closes gives the caption back.
@@ -143,6 +189,7 @@ private:
     MenuBarToolBar& toolbar_;
     InserterHost* host_;
     std::map<std::pair<const QMenu*, std::u16string>, QMenu*> containers_;
+    std::map<const QMenu*, std::shared_ptr<Slots>> slots_;
     QMenu* previous_ = nullptr;
     std::u16string previousMenu_;
     std::u16string previousPath_;
@@ -173,38 +220,33 @@ void decodeInserterEscapes(std::u16string& text) {
 std::unique_ptr<ticlass> ticlass::fromNode(const KXNodeClassW& tag) {
     auto item = std::make_unique<ticlass>();
     bool imageGiven = false;
-    if (const auto* attributes = tag.attributes()) {
-        for (std::uint32_t i = 1; i < attributes->inarray; ++i) {
-            const KXNodeAttributeStoreW* attribute = (*attributes)[i];
-            if (!attribute || attribute->hasNoValue()) continue;
-            const Attribute which = attributeOf(attribute->view());
-            if (which == Attribute::Unknown) continue;
-            const StrStoreW* value = attribute->getValue();
-            if (!value) continue;
-            const std::u16string_view text = value->view();
-            const auto number = [value] { return getIntAndEnd(value->c_str(), nullptr); };
-            switch (which) {
-            case Attribute::Caption: item->caption = textOf(text); break;
-            case Attribute::Command: item->command = number(); break;
-            case Attribute::Flags: item->flags = static_cast<std::uint32_t>(number()); break;
-            case Attribute::Hint: item->hint = textOf(text); break;
-            case Attribute::Image:
-                item->image = number();
-                imageGiven = true;
-                break;
-            case Attribute::InsertText: item->insertText = textOf(text); break;
-            case Attribute::Menu: item->menu = textOf(text); break;
-            case Attribute::Submenu: item->submenuPath = textOf(text); break;
-            case Attribute::Prepend: extraOf(*item).prependEachLine = StrStoreW(text); break;
-            case Attribute::Append: extraOf(*item).appendEachLine = StrStoreW(text); break;
-            case Attribute::ShiftPrepend: item->shiftPrependText = text.empty() ? nullptr : textOf(text); break;
-            case Attribute::ShellExecute: extraOf(*item).shellExecute = textOf(text); break;
-            case Attribute::ShellParams: extraOf(*item).shellParams = textOf(text); break;
-            case Attribute::ShellFlags: extraOf(*item).shellFlags = static_cast<std::uint32_t>(number()); break;
-            case Attribute::Unknown: break;
-            }
+    // Read in place, in order, so the last of a repeated attribute wins.
+    tag.peekAttributes([&](std::u16string_view name, const StrStoreW* value) {
+        if (!value) return;
+        const Attribute which = attributeOf(name);
+        const std::u16string_view text = value->view();
+        const auto number = [value] { return getIntAndEnd(value->c_str(), nullptr); };
+        switch (which) {
+        case Attribute::Caption: item->caption = textOf(text); break;
+        case Attribute::Command: item->command = number(); break;
+        case Attribute::Flags: item->flags = static_cast<std::uint32_t>(number()); break;
+        case Attribute::Hint: item->hint = textOf(text); break;
+        case Attribute::Image:
+            item->image = number();
+            imageGiven = true;
+            break;
+        case Attribute::InsertText: item->insertText = textOf(text); break;
+        case Attribute::Menu: item->menu = textOf(text); break;
+        case Attribute::Submenu: item->submenuPath = textOf(text); break;
+        case Attribute::Prepend: extraOf(*item).prependEachLine = StrStoreW(text); break;
+        case Attribute::Append: extraOf(*item).appendEachLine = StrStoreW(text); break;
+        case Attribute::ShiftPrepend: item->shiftPrependText = text.empty() ? nullptr : textOf(text); break;
+        case Attribute::ShellExecute: extraOf(*item).shellExecute = textOf(text); break;
+        case Attribute::ShellParams: extraOf(*item).shellParams = textOf(text); break;
+        case Attribute::ShellFlags: extraOf(*item).shellFlags = static_cast<std::uint32_t>(number()); break;
+        case Attribute::Unknown: break;
         }
-    }
+    });
     if (!imageGiven) item->image = item->command == kCommandReload ? kImageReload : 0;
     item->finish();
     return item;
@@ -263,22 +305,14 @@ void ticlass::ConstructMenu2(MenuBarToolBar* toolbar, PointerArrayManagerT<ticla
         ticlass* item = (*items)[i];
         if (!item) continue;
         QMenu* target = builder.target(*item);
-        if (item->flags & kSeparator) {
-            target->addSeparator();
+        if ((item->flags & kSeparator) || (item->caption && !item->caption->isEmpty())) {
+            builder.add(target, item);
             continue;
         }
-        const std::u16string_view caption = item->caption ? item->caption->view() : std::u16string_view();
-        QAction* entry = nullptr;
-        if (!caption.empty()) {
-            entry = target->addAction(menuCaption(caption, item->shiftPrependText ? u"\u2022 " : u""));
-            if (host)
-                QObject::connect(entry, &QAction::triggered, toolbar, [host, entry] { host->InserterItemClick(entry); });
-        } else {
-            // The container takes the item: its hint and image can be set from the file.
-            entry = target->menuAction();
-        }
-        setItemOf(entry, item);
-        if (host && item->image) entry->setIcon(host->inserterImage(item->image));
+        // An item without a caption gives itself to its container: its hint and image can be set from the file.
+        QAction* container = target->menuAction();
+        setItemOf(container, item);
+        if (host && item->image) container->setIcon(host->inserterImage(item->image));
     }
 }
 

@@ -82,8 +82,9 @@ public:
     const StrStoreW* shellCommand() const noexcept;
 
     /// Empties toolbar and fills it from items, in order: each item goes into the drop-down named by its menu
-    /// and the submenus of its path, made when missing. Clicks and hovers go to host (null: none). Raises
-    /// Exception "ticlass::ConstructMenu2(): array is NULL" or "... toolbar is NULL".
+    /// and the submenus of its path, made when missing; a drop-down or submenu gets its entries when it first
+    /// opens. Clicks and hovers go to host (null: none). Raises Exception "ticlass::ConstructMenu2(): array is
+    /// NULL" or "... toolbar is NULL".
     static void ConstructMenu2(MenuBarToolBar* toolbar, PointerArrayManagerT<ticlass>* items, InserterHost* host);
 
 private:

@@ -52,6 +52,12 @@ std::unique_ptr<inserterclass> loaded(const std::string& tags) {
 
 std::string captionOf(const QAction* action) { return action->text().toStdString(); }
 
+/// The entries of menu, which gets them when it is about to show.
+QList<QAction*> entriesOf(QMenu* menu) {
+    emit menu->aboutToShow();
+    return menu->actions();
+}
+
 /// The tree of a toolbar's menus as text: "menu[entry,sub[entry],-]".
 std::string treeOf(const QList<QAction*>& actions) {
     std::string out;
@@ -59,7 +65,7 @@ std::string treeOf(const QList<QAction*>& actions) {
         if (!out.empty()) out += ",";
         if (action->isSeparator()) out += "-";
         else out += captionOf(action);
-        if (action->menu()) out += "[" + treeOf(action->menu()->actions()) + "]";
+        if (action->menu()) out += "[" + treeOf(entriesOf(action->menu())) + "]";
     }
     return out;
 }
@@ -197,19 +203,22 @@ TEST(InserterFileTest, HugeFilesCaptionsAndDeepPathsLoadAndBuild) {
     ticlass::ConstructMenu2(&toolbar, inserter->items.get(), nullptr);
     const QList<QAction*> top = toolbar.menus()->actions();
     ASSERT_EQ(top.size(), 9);
-    EXPECT_EQ(top[0]->menu()->actions().size(), 1429);  // 10000 items over seven menus, the first gets one more
+    EXPECT_TRUE(top[0]->menu()->actions().isEmpty());  // filled when it first opens
+    EXPECT_EQ(entriesOf(top[0]->menu()).size(), 1429);  // 10000 items over seven menus, the first gets one more
+    EXPECT_EQ(entriesOf(top[0]->menu()).size(), 1429);  // once
     QMenu* level = top[7]->menu();
     int depth = 0;
-    while (level->actions().size() == 1 && level->actions()[0]->menu()) {
+    while (entriesOf(level).size() == 1 && level->actions()[0]->menu()) {
         level = level->actions()[0]->menu();
         ++depth;
     }
     EXPECT_EQ(depth, 100);
     EXPECT_EQ(captionOf(level->actions()[0]), "bottom");
-    const std::string big = captionOf(top[8]->menu()->actions()[0]);
+    const QAction* bigEntry = entriesOf(top[8]->menu())[0];
+    const std::string big = captionOf(bigEntry);
     EXPECT_TRUE(big.starts_with("&&<b>ccc"));
     EXPECT_LT(big.size(), 200u);
-    EXPECT_EQ(inserterItemOf(top[8]->menu()->actions()[0]), (*inserter->items)[10001]);
+    EXPECT_EQ(inserterItemOf(bigEntry), (*inserter->items)[10001]);
 }
 
 TEST(InserterFileTest, MenusFollowMenuAndSubmenuPaths) {
@@ -227,7 +236,7 @@ TEST(InserterFileTest, MenusFollowMenuAndSubmenuPaths) {
     EXPECT_EQ(treeOf(toolbar.menus()->actions()), "A[1,S[T[2,3,5],-],\u2022 Q && A],B[4]");
     // Captions are escaped for the menu; the item keeps its text.
     QMenu* a = toolbar.menus()->actions()[0]->menu();
-    QAction* s = a->actions()[1];
+    QAction* s = entriesOf(a)[1];
     EXPECT_EQ(inserterItemOf(s), (*inserter->items)[6]);
     EXPECT_EQ(inserterItemOf(a->actions()[2]), (*inserter->items)[7]);
     // Building again replaces the entries.

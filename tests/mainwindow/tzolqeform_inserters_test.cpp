@@ -58,8 +58,10 @@ std::string narrow(std::u16string_view text) {
 QAction* findEntry(const QList<QAction*>& actions, const QString& caption) {
     for (QAction* action : actions) {
         if (action->text() == caption) return action;
-        if (action->menu())
-            if (QAction* found = findEntry(action->menu()->actions(), caption)) return found;
+        if (QMenu* menu = action->menu()) {
+            emit menu->aboutToShow();  // a menu gets its entries when it first opens
+            if (QAction* found = findEntry(menu->actions(), caption)) return found;
+        }
     }
     return nullptr;
 }
