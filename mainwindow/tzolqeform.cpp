@@ -31,6 +31,7 @@
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
 #include "editor/flashlineclass.h"
+#include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
@@ -193,6 +194,7 @@ constexpr std::uint32_t kMenusAtConstruction = TZOLQEForm::kMenusToolbarsUnlocke
 TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique<TZOLQEFormUi>()) {
     ZOLQEForm = this;
     setMainWindowServices(this);
+    setInserterHost(this);
     setOpenFromWebDone(&TZOLQEForm::webFetchDone);  // without a main window it only cleans up
     // A raise leaves no window behind (the destructor does not run): nothing global may still name it.
     struct Unpublish {
@@ -206,6 +208,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique
             }
             if (ZOLQEForm == form) ZOLQEForm = nullptr;
             if (mainWindowServices() == form) setMainWindowServices(nullptr);
+            if (inserterHost() == form) setInserterHost(nullptr);
         }
     } unpublish{this};
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
@@ -334,7 +337,10 @@ void TZOLQEForm::constructFromSettings() {
     showStartupStatus(u"Initializing other properties...", 0);
     if (settings) readSearchDialogOptions(settings->EditorSearchDlgOptions);
     updateMenus(kMenusAtConstruction);
-    // TODO(inserters, toolbar layout): the inserters (flags 0x22) and the stored toolbar and panel layout.
+    buildInserterItems();
+    // The visible inserters' toolbars at their default places, then every toolbar and panel at its stored one.
+    loadInserters(state.inserters.get(), kLoadInsertersFollowBits | kLoadInsertersNoLayout);
+    loadToolbarLayout(kLayoutKeepUnlocked);
 
     showStartupStatus(u"Updating menus...", 0);
     loadRecentLists();
@@ -457,6 +463,7 @@ TZOLQEForm::~TZOLQEForm() {
     freePendingEditDocuments();
     if (ZOLQEForm == this) ZOLQEForm = nullptr;
     if (mainWindowServices() == this) setMainWindowServices(nullptr);
+    if (inserterHost() == this) setInserterHost(nullptr);
 }
 
 QIcon TZOLQEForm::programIcon() {

@@ -11,6 +11,7 @@
 #include "core/intstorew.h"
 #include "core/pointerarraymanagert.h"
 #include "core/strstorew.h"
+#include "editor/inserterhost.h"
 #include "platform/base/datetimeformat.h"
 #include "platform/edit/editsearch.h"
 #include "program/mainwindowservices.h"
@@ -81,11 +82,12 @@ class tabinfoclass;
 class ZolTimer;
 class fileinfoclass;
 class fileinfoextraclass;
+class ticlass;
 class msginfoclass;
 
 /// The kind bits of showMessageDialog, the options of showStatusMessage and the bits of showNoticeByCode,
 /// documentModifiedChange, NextResultMessage and jumpToSelectedMessage are MainWindowServices'.
-class TZOLQEForm : public QMainWindow, public MainWindowServices, public ResultsWindowServices {
+class TZOLQEForm : public QMainWindow, public MainWindowServices, public ResultsWindowServices, public InserterHost {
     Q_OBJECT
 
 public:
@@ -1028,7 +1030,7 @@ public:
     /// its stored place (negative coordinates as 0) without taking the focus, or hidden with its place stored.
     void showDragDropWindow();
     /// The view toggle buttons take their checked and enabled states from the settings.
-    void updateToolbarButtons();
+    void updateToolbarButtons() override;
     /// Browser preview mode gives Back and Forward the hints of the document steps and enables them.
     void updateWBNavigationHints();
     /// Opens the current document with the desktop's program for it, saving it first (asked, or automatic by
@@ -1111,9 +1113,8 @@ public:
     void saveFindReplaceHistory(std::uint32_t which);
     /// Reads the find and replace histories from the registry (no count limit) and marks them read.
     void loadFindReplaceHistory();
-    /// Stores the toolbar and panel positions under the Interface key. Least form: nothing is stored.
-    /// TODO(toolbar layout): the layout record comes with the toolbars and docks.
-    void saveToolbarLayout(std::uint32_t flags);
+    /// Stores the toolbar and panel places under the Interface key (tzolqeform_inserters.cpp).
+    void saveToolbarLayout(std::uint32_t flags) override;
     /// Stores the results panel's height while it is shown and the structure and scratch pad splitters' positions.
     void saveSplitPositions(interfaceclass& settings) const;
     /// The edit views' font; none before the first edit view exists.
@@ -1126,6 +1127,42 @@ public:
     void resumeDynamicHelp(bool wasRunning);
     /// Takes the main menu out of use while the program exits.
     void disableMainMenu();
+
+    // ---- text inserters and the toolbar layout (tzolqeform_inserters.cpp) ----
+    /// Bit of loadToolbarLayout and saveToolbarLayout: the toolbars are not locked again afterwards.
+    static constexpr std::uint32_t kLayoutKeepUnlocked = 0x01;
+    /// The registry key and values of the layout record.
+    static constexpr const char16_t* kToolbarLayoutKey = u"\\Software\\Brackenfold\\Zolvane v4\\Editor\\Interface";
+    static constexpr const char16_t* kToolbarLayoutValue = u"ToolbarLayout";
+    static constexpr const char16_t* kToolbarLayoutStateValue = u"ToolbarLayoutState";
+    QMainWindow* inserterWindow() override { return this; }
+    /// Edits, reloads or hides (InserterHost::k... bits) the inserter of kind id; 0.
+    std::int32_t inserterCommand(std::int32_t id, std::uint32_t what) override;
+    /// An inserter item: inserts its snippet, runs its program, or acts on its inserter. Items of hidden toolbars
+    /// do nothing.
+    void InserterItemClick(QAction* item) override;
+    /// The label of the item's toolbar shows the item's hint while it is highlighted, else the caption.
+    void showInserterItemHint(QAction* item, bool entering) override;
+    /// The close button of an inserter toolbar: the inserter hides.
+    void InserterToolbarClose(QObject* sender) override;
+    /// Restores the toolbar and panel places from the Interface key; names no longer there are passed over.
+    void loadToolbarLayout(std::uint32_t flags) override;
+    QIcon inserterImage(std::int32_t code) override;
+    /// Runs an inserter item's program through the external tools. Least form: runs nothing and says so in the
+    /// status bar.
+    /// TODO(external tools): expanding the parameter template and starting the program.
+    void RunUserTool(const ticlass& item);
+    /// View > Inserters: the items take their checks from the bits.
+    void ViewInsertersPopup();
+    /// View > Inserters > a kind, All or None: sets (on), clears (off) or toggles (neither) bits, and the toolbars
+    /// follow at once.
+    void viewInsertersClick(std::uint32_t bits, bool on, bool off);
+    /// The View > Inserters and Options > Inserters items.
+    void buildInserterItems();
+    /// The dockable panels the layout record keeps, each named by its control's name (the record's key).
+    std::vector<DockablePanel*> layoutPanels();
+    /// The layout was read once: only then is it stored (a start-up that stopped early keeps the stored one).
+    bool ToolbarLayoutLoaded = false;
 
     // ---- tag insertion and Repeat Last (tzolqeform_tags.cpp) ----
     /// Bits of insertTextAtCaret and InsertTagItem.

@@ -280,7 +280,8 @@ void TZOLQEForm::updateCommandStates() {
             ResultsListRefreshClick();
         }
     }
-    // TODO(inserters): refreshing the inserter menus (mode 2) comes with the inserters.
+    // Only compares bits and shows or hides built toolbars, unless a visible inserter has none yet.
+    if (prg && prg->runtimeState) loadInserters(prg->runtimeState->inserters.get(), kLoadInsertersFollowBits);
     if (document && getCurrentFileInfo() == document) showLongLineNotice(*document);
 }
 

@@ -1,5 +1,5 @@
 // tzolqeform_layout.cpp - TZOLQEForm: what the exit sequence stores of the window: its normal placement, the Links
-// list's columns, the search histories and the toolbar layout.
+// list's columns and the search histories (the toolbar layout is in tzolqeform_inserters.cpp).
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "mainwindow/mainwindowstate_p.h"
@@ -44,8 +44,6 @@ void TZOLQEForm::saveLinksColumns() {
         word = shown ? (word | column.bit) : (word & ~column.bit);
     }
 }
-
-void TZOLQEForm::saveToolbarLayout(std::uint32_t /*flags*/) {}
 
 void TZOLQEForm::saveSplitPositions(interfaceclass& settings) const {
     // Stored at 96 dpi, as the start-up reads it back.

@@ -411,7 +411,7 @@ void TZOLQEForm::buildLinkItems() {
             QAction* columnItem = item(ui->LinksColumns, caption);
             columnItem->setCheckable(true);
             ui->LinksColumnItems[static_cast<std::size_t>(column)] = columnItem;
-            connect(columnItem, &QAction::triggered, this, [this, column] { LinksColumnsClick(column); });
+            connect(columnItem, &QAction::triggered, this, [this, column = column] { LinksColumnsClick(column); });
         }
         ui->LinksColumns->addSeparator();
         connect(item(ui->LinksColumns, "&All"), &QAction::triggered, this, [this] { LinksColumnsAllClick(); });

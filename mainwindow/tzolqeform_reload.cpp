@@ -33,9 +33,6 @@
 
 namespace {
 
-/// Flag of loadInserters: the inserter toolbars follow their visibility bits.
-constexpr std::uint32_t kInsertersFollowVisibility = 0x2;
-
 /// Values of the editor configuration's DocChangeAction.
 constexpr std::int32_t kDocChangeAsk = 1;
 constexpr std::int32_t kDocChangeReload = 2;
@@ -264,7 +261,7 @@ void TZOLQEForm::FormShow() {
 
 void TZOLQEForm::FormActivate() {
     if (programClosing() || !prg || !prg->runtimeState) return;
-    loadInserters(prg->runtimeState->inserters.get(), kInsertersFollowVisibility);
+    loadInserters(prg->runtimeState->inserters.get(), kLoadInsertersFollowBits);
     prg->runtimeState->addCommand(u"-CheckForFileTimeChange", volatileclass::kCommandOnce);
 }
 

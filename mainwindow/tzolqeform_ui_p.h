@@ -499,8 +499,21 @@ class ZolTimer;
     X(QAction, ToolsQuote)                                                                                         \
     X(QAction, ToolsConvert)
 
+/// The View and Options items of the text inserters.
+#define ZOL_FORM_INSERTERS(X)                                                                                      \
+    X(QMenu, ViewInserters)                                                                                        \
+    X(QAction, ViewCSSInserter)                                                                                    \
+    X(QAction, ViewTagInserter)                                                                                    \
+    X(QAction, ViewJavaScriptInserter)                                                                             \
+    X(QAction, ViewPHPInserter)                                                                                    \
+    X(QAction, ViewUserInserter)                                                                                   \
+    X(QAction, ViewInsertersAll)                                                                                   \
+    X(QAction, ViewInsertersNone)                                                                                  \
+    X(QMenu, OptionsInserters)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_INSERTERS(X)                                                                                          \
     ZOL_FORM_SPELLING(X)                                                                                           \
     ZOL_FORM_PRINTING(X)                                                                                           \
     ZOL_FORM_TEXT_TOOLS(X)                                                                                         \

@@ -635,6 +635,49 @@ int KXNodeClassW::peekAttribute(const char16_t* name, StrStoreW* value) const {
     return kPeekMissing;
 }
 
+void KXNodeClassW::peekAttributes(
+    const std::function<void(std::u16string_view name, const StrStoreW* value)>& visit) const {
+    const KXNodeStuff_Tag* t = tagStuff();
+    if (!t) return;
+    const PackedAttributes& record = kxnode::recordOf(*t);
+    if (!record.live) {
+        const PointerArrayManagerT<KXNodeAttributeStoreW>& entries = t->attributes;
+        for (std::uint32_t i = 1; i < entries.inarray; ++i)
+            if (const KXNodeAttributeStoreW* a = entries[i]) visit(a->view(), a->hasNoValue() ? nullptr : a->getValue());
+        return;
+    }
+    if (record.count == 0) return;
+    const std::uint32_t* lengths = record.lengths();
+    const std::size_t unit = record.narrow ? 1 : sizeof(char16_t);
+    const char* at = reinterpret_cast<const char*>(record.texts() + lengths[0] + 1);
+    std::u16string name;
+    StrStoreW value;
+    for (std::uint32_t i = 1; i < record.count; ++i) {
+        const std::uint32_t nameUnits = lengths[2 * i];
+        const std::uint32_t valueUnits = lengths[2 * i + 1];
+        const char* valueText = at + (std::size_t{nameUnits} + 1) * unit;
+        // Widened as they stand when the record keeps one byte a unit (no code page).
+        name.resize(nameUnits);
+        for (std::uint32_t k = 0; k < nameUnits; ++k)
+            name[k] = record.narrow ? static_cast<unsigned char>(at[k]) : reinterpret_cast<const char16_t*>(at)[k];
+        if (valueUnits == kxnode::kPackedNoValue) {
+            visit(name, nullptr);
+            at = valueText;
+            continue;
+        }
+        if (record.narrow) {
+            value.setStringLength(valueUnits + 1, nullptr);
+            for (std::uint32_t k = 0; k < valueUnits; ++k) value.buffer[k] = static_cast<unsigned char>(valueText[k]);
+        } else {
+            value.setStringAndStringLength(reinterpret_cast<const char16_t*>(valueText), static_cast<int>(valueUnits));
+        }
+        // Decoded as getValue decodes an entry's raw value.
+        if (value.containsChar(u'&')) value.decodeEntities();
+        visit(name, &value);
+        at = valueText + (std::size_t{valueUnits} + 1) * unit;
+    }
+}
+
 std::int32_t KXNodeClassW::getAttributeInt(const char16_t* name, std::uint32_t flags) const {
     const StrStoreW* v = getAttributeValueObject(name, flags);
     return v ? getIntAndEnd(v->c_str(), nullptr) : -1;

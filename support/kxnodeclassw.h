@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -273,6 +274,9 @@ public:
     /// (when not null), kPeekNoValue when it has no value, kPeekMissing when there is none, the name is null or
     /// the node is not a tag. value is left alone unless the answer is kPeekValue.
     int peekAttribute(const char16_t* name, StrStoreW* value) const;
+    /// Calls visit for every attribute but the tag name, in order, with its decoded value (null when it has no
+    /// value), read as peekAttribute reads: a tag only read keeps its record. The value is valid during the call.
+    void peekAttributes(const std::function<void(std::u16string_view name, const StrStoreW* value)>& visit) const;
     /// getAttributeValueObject read as a decimal number (leading white space, a sign, the leading digits);
     /// -1 when there is no value.
     std::int32_t getAttributeInt(const char16_t* name, std::uint32_t flags) const;

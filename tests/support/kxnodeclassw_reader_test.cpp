@@ -137,8 +137,9 @@ TEST(KXNodeClassWReader, PackedTreesActAsBuiltOnes) {
     }
 }
 
-// peekAttribute reads a packed tag in place: it answers as the lookups of the built tag do (narrow and wide
-// records, references, no value, an empty value, a repeated name, the tag name), and a built tag the same.
+// peekAttribute and peekAttributes read a packed tag in place: they answer as the lookups of the built tag do
+// (narrow and wide records, references, no value, an empty value, a repeated name, the tag name), and a built tag
+// the same.
 TEST(KXNodeClassWReader, PeekAttributeAnswersAsTheBuiltTag) {
     const char16_t* const texts[] = {
         u"<t a=\"1\" bb='x &amp; y' c e=\"\" a=\"2\" t=\"n\"/>",
@@ -170,6 +171,15 @@ TEST(KXNodeClassWReader, PeekAttributeAnswersAsTheBuiltTag) {
                           expected == KXNodeClassW::kPeekValue ? entry->getValue()->toU16String() : u"unchanged");
             }
         }
+        // peekAttributes visits every attribute in order, packed or built alike.
+        const auto visited = [](const KXNodeClassW& node) {
+            std::vector<std::u16string> seen;
+            node.peekAttributes([&](std::u16string_view name, const StrStoreW* value) {
+                seen.push_back(std::u16string(name) + u"=" + (value ? value->toU16String() : u"(none)"));
+            });
+            return seen;
+        };
+        EXPECT_EQ(visited(*packed), visited(*built));
         EXPECT_EQ(kxnodetest::printed(*packed, 0), before);
         EXPECT_EQ(shown(*packed), shown(*built));
     }

@@ -1,0 +1,124 @@
+// docklayout.cpp - DockLayoutRecord, the places of a window's toolbars and dockable panels kept between runs.
+#include "platform/ui/docklayout.h"
+
+#include "platform/ui/dockpanels.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QToolBar>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<Qt::ToolBarArea, const char*>, 4> kAreas{{{Qt::TopToolBarArea, "top"},
+                                                                        {Qt::BottomToolBarArea, "bottom"},
+                                                                        {Qt::LeftToolBarArea, "left"},
+                                                                        {Qt::RightToolBarArea, "right"}}};
+
+QString areaName(Qt::ToolBarArea area) {
+    for (const auto& [value, name] : kAreas)
+        if (value == area) return QString::fromLatin1(name);
+    return {};
+}
+
+/// Names and sites are written between tabs: a tab or line break in one would break the line.
+QString field(QString text) {
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+}  // namespace
+
+QString DockLayoutRecord::text() const {
+    QString out;
+    for (const DockLayoutEntry& entry : entries) {
+        const QRect& g = entry.geometry;
+        out += QStringList{entry.panel ? QStringLiteral("panel") : QStringLiteral("toolbar"), field(entry.name),
+                           field(entry.site), entry.floating ? QStringLiteral("1") : QStringLiteral("0"),
+                           QString::number(g.x()), QString::number(g.y()), QString::number(g.width()),
+                           QString::number(g.height())}
+                   .join(QLatin1Char('\t'));
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+std::vector<DockLayoutEntry> DockLayoutRecord::parseEntries(const QString& text) {
+    std::vector<DockLayoutEntry> read;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() != 8) continue;
+        DockLayoutEntry entry;
+        if (fields[0] == QLatin1String("panel")) entry.panel = true;
+        else if (fields[0] != QLatin1String("toolbar")) continue;
+        entry.name = fields[1];
+        entry.site = fields[2];
+        entry.floating = fields[3] == QLatin1String("1");
+        std::array<int, 4> numbers{};
+        bool allRead = !entry.name.isEmpty();
+        for (std::size_t i = 0; i < numbers.size() && allRead; ++i)
+            numbers[i] = fields[static_cast<qsizetype>(4 + i)].toInt(&allRead);
+        if (!allRead || numbers[2] < 0 || numbers[3] < 0) continue;
+        entry.geometry = QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+        read.push_back(std::move(entry));
+    }
+    return read;
+}
+
+const DockLayoutEntry* DockLayoutRecord::find(bool panel, const QString& name) const {
+    for (const DockLayoutEntry& entry : entries)
+        if (entry.panel == panel && entry.name == name) return &entry;
+    return nullptr;
+}
+
+DockLayoutRecord captureDockLayout(QMainWindow& window, const std::vector<DockablePanel*>& panels) {
+    DockLayoutRecord record;
+    for (QToolBar* toolbar : window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        if (toolbar->objectName().isEmpty()) continue;
+        DockLayoutEntry entry;
+        entry.name = toolbar->objectName();
+        entry.site = areaName(window.toolBarArea(toolbar));
+        entry.floating = toolbar->isFloating();
+        if (entry.floating) entry.geometry = toolbar->geometry();
+        record.entries.push_back(std::move(entry));
+    }
+    for (DockablePanel* panel : panels) {
+        if (!panel || panel->objectName().isEmpty()) continue;
+        DockLayoutEntry entry;
+        entry.panel = true;
+        entry.name = panel->objectName();
+        if (DockSite* site = panel->site()) entry.site = site->name();
+        entry.floating = panel->isFloatingPanel();
+        if (entry.floating) entry.geometry = panel->geometry();
+        record.entries.push_back(std::move(entry));
+    }
+    record.windowState = window.saveState();
+    return record;
+}
+
+void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const std::vector<DockSite*>& sites,
+                     const std::vector<DockablePanel*>& panels) {
+    std::vector<std::pair<QWidget*, bool>> shown;
+    for (QToolBar* toolbar : window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        shown.emplace_back(toolbar, toolbar->isVisibleTo(&window));
+    for (DockablePanel* panel : panels) {
+        if (!panel) continue;
+        shown.emplace_back(panel, panel->isVisibleTo(&window));
+        const DockLayoutEntry* entry = record.find(true, panel->objectName());
+        if (!entry) continue;
+        if (entry->floating) {
+            panel->setFloatingPanel();
+            if (!entry->geometry.isEmpty()) panel->setGeometry(entry->geometry);
+            continue;
+        }
+        for (DockSite* site : sites)
+            if (site && site->name() == entry->site) panel->moveToSite(site);
+    }
+    if (!record.windowState.isEmpty()) window.restoreState(record.windowState);
+    for (const auto& [widget, visible] : shown)
+        if (widget->isVisibleTo(&window) != visible) widget->setVisible(visible);
+}

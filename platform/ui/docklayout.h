@@ -1,0 +1,49 @@
+// docklayout.h - DockLayoutRecord, the places of a window's toolbars and dockable panels kept between runs: per
+// toolbar or panel (by object name) its site or area, whether it floats and its floating geometry, with the
+// window's own saveState for the order and sizes within each area.
+//
+// Restoring moves each panel to its recorded site and gives the window its state back; names that are no longer
+// there are passed over, and components the record does not name keep their places. Visibility is not restored:
+// which toolbars and panels show follows the settings.
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class DockSite;
+class DockablePanel;
+class QMainWindow;
+class QToolBar;
+
+struct DockLayoutEntry {
+    bool panel = false;  ///< a dockable panel; else a toolbar
+    QString name;        ///< the component's object name
+    QString site;        ///< a panel's site name, a toolbar's area ("top", "bottom", "left", "right")
+    bool floating = false;
+    QRect geometry;      ///< while floating
+
+    bool operator==(const DockLayoutEntry&) const = default;
+};
+
+class DockLayoutRecord {
+public:
+    std::vector<DockLayoutEntry> entries;
+    QByteArray windowState;  ///< the window's saveState
+
+    /// The entries as text, one line each (the window state is kept apart).
+    QString text() const;
+    /// Entries read from text; lines that do not read are left out.
+    static std::vector<DockLayoutEntry> parseEntries(const QString& text);
+    /// The entry of a panel or toolbar; null when none.
+    const DockLayoutEntry* find(bool panel, const QString& name) const;
+};
+
+/// The record of window's toolbars (its direct children with an object name) and of panels.
+DockLayoutRecord captureDockLayout(QMainWindow& window, const std::vector<DockablePanel*>& panels);
+/// Moves the panels to their recorded sites (among sites) or lets them float, then gives window its recorded
+/// state. Every toolbar and panel keeps its visibility.
+void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const std::vector<DockSite*>& sites,
+                     const std::vector<DockablePanel*>& panels);
