@@ -509,7 +509,9 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     if (result == kBackgroundCheckCancelled) {
         // The old results describe a text the user asked to check again: they go with the cancelled check.
         if (document) {
-            document->freeResults();
+            auto old = std::make_shared<CheckResults>();
+            document->detachResults(*old);
+            freeOffMainThread(std::move(old));
             document->clearResults(fileinfoclass::kClearRefreshWindow);
         }
         if (!quiet) showStatus(u"Validation cancelled.", MainWindowServices::kStatusError);
