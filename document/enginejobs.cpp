@@ -399,7 +399,7 @@ private:
 /// Lines marked between two looks at the clock.
 constexpr std::size_t kLinesPerStep = 2048;
 /// Units of the structure text appended between two looks at the clock.
-constexpr std::size_t kStructureUnitsPerStep = 1 << 18;
+constexpr std::size_t kStructureUnitsPerStep = 1 << 16;
 
 /// Takes a finished background check's result into document: the old results go to be freed elsewhere, what the
 /// worker read is adopted, then the line colours and the structure document follow in slices. False when the
