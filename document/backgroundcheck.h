@@ -1,10 +1,11 @@
 // backgroundcheck.h - one check's engine run on a worker thread while the main thread's events go on.
 //
 // The engine runs one job per thread safely, and a job holds its own copy of the text it checks: the worker
-// touches nothing but the engine. The main thread waits in a nested event loop (under a NestedWaitGuard, so the
-// command queue, the idle handler and a close of the main window hold back) until the run ends or is cancelled.
-// A cancelled run is abandoned, not stopped: the worker takes the job handle over and frees it, and the result the
-// engine still answers, when the engine returns. One run at a time; main thread only, except where noted.
+// touches nothing but the engine and what its preparation fills for the main thread to take over. The main
+// thread waits in a nested event loop (under a NestedWaitGuard, so the command queue, the idle handler and a close
+// of the main window hold back) until the run ends or is cancelled. A cancelled run is abandoned, not stopped:
+// the worker takes the job handle over and frees it, and the result the engine still answers, when the engine
+// returns. One run at a time; main thread only, except where noted.
 #pragma once
 
 #include <atomic>
