@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -267,6 +268,14 @@ std::int32_t PointerArrayBase::findFreeSlot(std::uint32_t flags) const noexcept 
         if (!items[i]) return 1;
     }
     return 0;
+}
+
+void PointerArrayBase::swapSlots(PointerArrayBase& other) noexcept {
+    assert(deleteItem_ == other.deleteItem_ && owns == other.owns && "arrays of another kind");
+    std::swap(items, other.items);
+    std::swap(allocated, other.allocated);
+    std::swap(sparse, other.sparse);
+    std::swap(inarray, other.inarray);
 }
 
 std::int32_t PointerArrayBase::compact(std::uint32_t flags) noexcept {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 #include "core/intstorew.h"
 
@@ -80,6 +81,9 @@ public:
     /// Moves the items of all allocated slots to the front in their order and nulls the rest. With kMakeDense
     /// the array becomes dense with inarray set to the number of items. Returns the number of items.
     std::int32_t compact(std::uint32_t flags) noexcept;
+    /// Exchanges the slots (block, counts and the sparse flag) with other, an array of the same item type and
+    /// ownership: each takes over the other's items without touching them.
+    void swapSlots(PointerArrayBase& other) noexcept;
 
 protected:
     using DeleteFn = void (*)(void* item);
@@ -297,6 +301,13 @@ public:
 
     explicit PointerArrayManagerExT(bool owning = true) noexcept : PointerArrayManagerT<T>(owning) {}
     ~PointerArrayManagerExT() { delete numbers; }
+
+    /// swapSlots, with the state flag and the integers.
+    void swapContents(PointerArrayManagerExT& other) noexcept {
+        this->swapSlots(other);
+        std::swap(clean, other.clean);
+        std::swap(numbers, other.numbers);
+    }
 
     /// As the base's deleteAllItems, and deletes numbers (set to null).
     void deleteAllItems() {

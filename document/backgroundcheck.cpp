@@ -34,6 +34,7 @@ struct SharedRun {
     std::int32_t result = -1;  ///< the engine's answer, once finished
     bool finished = false;
     bool abandoned = false;         ///< the wait gave up: the worker frees the job and the result
+    std::atomic<bool> stop{false};  ///< abandoned, seen by the worker's preparation without the lock
     QEventLoop* waiter = nullptr;   ///< the wait's loop, woken when the run ends; null once the wait is over
     std::atomic<bool> exited{false};  ///< the worker has nothing left to do
 };
@@ -54,12 +55,18 @@ void freeHandles(const EngineCalls& calls, std::int32_t result, std::int32_t job
 /// The worker's whole life. Nothing escapes: the engine's exports throw nothing, and a failure of ours counts as
 /// a failed run.
 void work(const std::shared_ptr<SharedRun>& shared, EngineCalls calls, std::intptr_t owner, std::int32_t configuration,
-          std::int32_t job) noexcept {
+          std::int32_t job, BackgroundCheckPrepare prepare) noexcept {
     std::int32_t result = -1;
     try {
         result = calls.run(owner, configuration, job, 0);
     } catch (...) {
         result = -1;
+    }
+    try {
+        if (result >= 0 && prepare && !shared->stop.load()) prepare(result, shared->stop);
+        prepare = nullptr;  // what it holds goes here, on the worker, when the wait no longer wants it
+    } catch (...) {
+        prepare = nullptr;  // a failed preparation leaves the reading to the main thread
     }
     bool abandoned = false;
     {
@@ -140,6 +147,8 @@ struct RunningCheck {
     bool cancelled = false;
 };
 RunningCheck* runningCheck = nullptr;
+/// Hand-overs of a finished run under way (main thread only).
+int handOvers = 0;
 
 /// Ends a wait on every way out of it, an exception from the nested loop included: the worker either hands its
 /// answer over (and is joined) or is abandoned with the job.
@@ -166,7 +175,10 @@ public:
             shared_->waiter = nullptr;
             finished = shared_->finished;
             result = shared_->result;
-            if (!finished) shared_->abandoned = true;
+            if (!finished) {
+                shared_->abandoned = true;
+                shared_->stop.store(true);
+            }
         }
         if (finished) {
             thread_.join();
@@ -188,16 +200,17 @@ private:
 
 }  // namespace
 
-std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuration, std::int32_t job) {
+std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuration, std::int32_t job,
+                                  BackgroundCheckPrepare prepare) {
     const EngineEntryPoints& engine = engineEntryPoints();
-    if (runningCheck || !engine.ZOLRunJob) return -1;
+    if (runningCheck || handOvers > 0 || !engine.ZOLRunJob) return -1;
     const EngineCalls calls{engine.ZOLRunJob, engine.ZOLFreeHandle};
     auto shared = std::make_shared<SharedRun>();
     QEventLoop loop;
     shared->waiter = &loop;
     std::thread thread;
     try {
-        thread = std::thread(work, shared, calls, owner, configuration, job);
+        thread = std::thread(work, shared, calls, owner, configuration, job, std::move(prepare));
     } catch (const std::system_error&) {
         throw Exception(u"runCheckInBackground(): the check's thread could not be made");
     }
@@ -216,7 +229,30 @@ std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuratio
     return wait.finish(cancelled);
 }
 
-bool backgroundCheckRunning() noexcept { return runningCheck != nullptr; }
+bool backgroundCheckRunning() noexcept { return runningCheck != nullptr || handOvers > 0; }
+
+CheckHandOver::CheckHandOver() noexcept { ++handOvers; }
+CheckHandOver::~CheckHandOver() { --handOvers; }
+
+void runOffMainThread(std::function<void()> work) {
+    if (!work) return;
+    auto shared = std::make_shared<SharedRun>();
+    // Held by both until the thread has it: a thread that cannot be made leaves the work here.
+    auto task = std::make_shared<std::function<void()>>(std::move(work));
+    std::thread thread;
+    try {
+        thread = std::thread([shared, task]() mutable noexcept {
+            (*task)();
+            task.reset();  // what the work held goes on this thread too
+            shared->exited.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        (*task)();  // no thread to be had: the work is done here
+        return;
+    }
+    task.reset();
+    abandonedWorkers().adopt(std::move(thread), std::move(shared));
+}
 
 void cancelBackgroundCheck() noexcept {
     if (!runningCheck) return;

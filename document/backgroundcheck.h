@@ -1,26 +1,50 @@
 // backgroundcheck.h - one check's engine run on a worker thread while the main thread's events go on.
 //
 // The engine runs one job per thread safely, and a job holds its own copy of the text it checks: the worker
-// touches nothing but the engine. The main thread waits in a nested event loop (under a NestedWaitGuard, so the
-// command queue, the idle handler and a close of the main window hold back) until the run ends or is cancelled.
-// A cancelled run is abandoned, not stopped: the worker takes the job handle over and frees it, and the result the
-// engine still answers, when the engine returns. One run at a time; main thread only, except where noted.
+// touches nothing but the engine and what its preparation fills for the main thread to take over. The main
+// thread waits in a nested event loop (under a NestedWaitGuard, so the command queue, the idle handler and a close
+// of the main window hold back) until the run ends or is cancelled. A cancelled run is abandoned, not stopped:
+// the worker takes the job handle over and frees it, and the result the engine still answers, when the engine
+// returns. One run at a time; main thread only, except where noted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 /// The answer of runCheckInBackground for a run that was cancelled (never an engine result).
 constexpr std::int32_t kBackgroundCheckCancelled = -100;
 
-/// Runs ZOLRunJob(owner, configuration, job, 0) on a worker thread and waits for it while events go on. Answers
-/// the run's result: a result handle (the caller's to free), the engine's negative answer (unchecked: the caller
-/// reports it), or kBackgroundCheckCancelled after cancelRunningCheck, when the job handle is no longer the
-/// caller's (the worker frees it). -1 without a bound engine, or when a run is already going on (nothing runs).
-/// Raises Exception when the system cannot make a thread (the job is still the caller's).
-std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuration, std::int32_t job);
+/// Work on the worker thread after a run that gave a result handle, before the wait ends: reading what the main
+/// thread needs from the result, which is the worker's until the wait hands it over. stop turns true when the wait
+/// was given up meanwhile: the work should end soon (the handle is freed after it). Must not throw.
+using BackgroundCheckPrepare = std::function<void(std::int32_t result, const std::atomic<bool>& stop)>;
 
-/// Whether a background run is being waited for.
+/// Runs ZOLRunJob(owner, configuration, job, 0) on a worker thread and waits for it while events go on; a result
+/// handle is given to prepare (when set) on the worker before the wait ends. Answers the run's result: a result
+/// handle (the caller's to free), the engine's negative answer (unchecked: the caller reports it), or
+/// kBackgroundCheckCancelled after cancelRunningCheck, when the job handle is no longer the caller's (the worker
+/// frees it). -1 without a bound engine, or when a run is already going on (nothing runs). Raises Exception when
+/// the system cannot make a thread (the job is still the caller's).
+std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuration, std::int32_t job,
+                                  BackgroundCheckPrepare prepare = {});
+
+/// Whether a background run is being waited for, or its result is still being taken over (CheckHandOver).
 bool backgroundCheckRunning() noexcept;
+
+/// Marks the main thread's taking over of a background check's result, which lets events run between its slices:
+/// meanwhile backgroundCheckRunning() stays true, so no other check starts. Main thread only.
+class CheckHandOver {
+public:
+    CheckHandOver() noexcept;
+    ~CheckHandOver();
+    CheckHandOver(const CheckHandOver&) = delete;
+    CheckHandOver& operator=(const CheckHandOver&) = delete;
+};
+
+/// Runs work on a thread of its own (the freeing of a big result the main thread has no more use for), or at once
+/// when no thread can be made. The thread is joined by waitForAbandonedChecks. work must not throw.
+void runOffMainThread(std::function<void()> work);
 
 /// Ends the wait of the running background check at once (it answers kBackgroundCheckCancelled); nothing when
 /// none runs.

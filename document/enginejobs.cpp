@@ -8,17 +8,21 @@
 #include "core/strstoreexw.h"
 #include "core/strstorew.h"
 #include "document/backgroundcheck.h"
+#include "document/checkresults.h"
 #include "document/editorlinkstore.h"
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
 #include "document/tabinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/codepage.h"
+#include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/net/core/bytestream.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/windowcontrol.h"
@@ -37,8 +41,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,11 +315,56 @@ private:
     EditDocument* edit_;
 };
 
+std::atomic<HandOverClock> handOverClock{nullptr};
+std::atomic<std::uint64_t> handOverBudget{ReportListView::kSliceBudgetMs};
+
+std::uint64_t handOverNow() noexcept {
+    const HandOverClock clock = handOverClock.load();
+    return clock ? clock() : getTickCount64();
+}
+std::uint64_t handOverBudgetMs() noexcept { return handOverBudget.load(); }
+
+/// What the worker reads of a document's result, taken before the run: the document's own state stays on the main
+/// thread. A document with a web request has its links read later on the main thread, where its request lives.
+CheckResultsSource resultsSourceOf(fileinfoclass* document) {
+    CheckResultsSource source;
+    source.owner = document;
+    const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+    source.mainOptions = options ? options->Flags2V45 : 0;
+    source.readLinks = document && !document->webRequest;
+    if (document && document->isBrowserSource()) {
+        source.browserSource = true;
+        source.browserAddress = document->webAddress;
+    } else if (document && document->hasFile) {
+        source.fallbackBase = document->path;
+    }
+    return source;
+}
+
+/// Frees a bundle of results (and the engine handle it carries) on a thread of its own: the main thread has
+/// no more use for it, and freeing hundreds of thousands of messages and links takes a while.
+void freeOffMainThread(std::shared_ptr<CheckResults> results) {
+    if (!results) return;
+    const auto freeHandle = engine().ZOLFreeHandle;
+    runOffMainThread([results, freeHandle]() mutable {
+        if (results->handle >= 0 && freeHandle) freeHandle(results->handle, 0);
+        results.reset();  // the last holder frees here, on this thread
+    });
+}
+
 /// A check's run on the worker thread, reported as checkedRunJob reports one; a cancelled run's job is the
-/// worker's from here.
-std::int32_t runInBackground(fileinfoclass* document, std::int32_t configuration, JobGuard& job) {
-    const ReadOnlyWhileChecked readOnly(document);
-    const std::int32_t result = runCheckInBackground(ownerHandle(nullptr), configuration, job.get());
+/// worker's from here. The worker reads the result into read before it hands the result over.
+std::int32_t runInBackground(fileinfoclass* document, std::int32_t configuration, JobGuard& job,
+                             const std::shared_ptr<CheckResults>& read) {
+    const CheckResultsSource source = resultsSourceOf(document);
+    BackgroundCheckPrepare prepare;
+    if (document) {
+        prepare = [read, source](std::int32_t result, const std::atomic<bool>& stop) {
+            readCheckResults(result, source, *read, &stop);
+        };
+    }
+    const std::int32_t result =
+        runCheckInBackground(ownerHandle(nullptr), configuration, job.get(), std::move(prepare));
     if (result == kBackgroundCheckCancelled) {
         job.release();
         return result;
@@ -321,7 +372,70 @@ std::int32_t runInBackground(fileinfoclass* document, std::int32_t configuration
     return checkedRunResult(result, job.get());
 }
 
+/// The main thread's side of a background check's hand-over, in slices: when a slice's time is up, the events
+/// waiting run (under a NestedWaitGuard: no command, idle call or window close meanwhile). The document may be
+/// closed by those events, or the program start closing: then the hand-over stops.
+class HandOverSlices {
+public:
+    explicit HandOverSlices(const fileinfoclass* document) : document_(document), start_(handOverNow()) {}
+
+    /// True to go on: at once while the slice has time, else after the events ran and the document is still open.
+    bool next() {
+        if (handOverNow() - start_ < handOverBudgetMs()) return true;
+        {
+            const NestedWaitGuard guard;
+            pumpMessages();
+        }
+        start_ = handOverNow();
+        const volatileclass* state = runtimeState();
+        return isOpenDocument(document_) && !(state && state->closing);
+    }
+
+private:
+    const fileinfoclass* document_;
+    std::uint64_t start_;
+};
+
+/// Lines marked between two looks at the clock.
+constexpr std::size_t kLinesPerStep = 2048;
+/// Units of the structure text appended between two looks at the clock.
+constexpr std::size_t kStructureUnitsPerStep = 1 << 16;
+
+/// Takes a finished background check's result into document: the old results go to be freed elsewhere, what the
+/// worker read is adopted, then the line colours and the structure document follow in slices. False when the
+/// document was closed (or the program began closing) between slices: nothing of it may be touched then.
+bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_ptr<CheckResults> read) {
+    HandOverSlices slices(document);
+    auto old = std::make_shared<CheckResults>();
+    document->detachResults(*old);
+    freeOffMainThread(std::move(old));
+    document->adoptResults(result, *read);
+    std::u16string structure = std::move(read->structureText);
+    const bool structureRead = read->structureRead;
+    freeOffMainThread(std::move(read));  // what was not adopted
+    if (!slices.next()) return false;
+
+    const std::vector<std::uint8_t> classes = document->messageLineClasses();
+    for (std::size_t line = 0; line < classes.size();) {
+        const std::size_t end = std::min(classes.size(), line + kLinesPerStep);
+        document->setLineClasses(classes, line, end);
+        line = end;
+        if (!slices.next()) return false;
+    }
+    if (!classes.empty()) {
+        for (EditView* view : document->editDocument->views())
+            if (view && view->viewport()) view->viewport()->update();
+    }
+    const auto between = [&slices] { return slices.next(); };
+    return !structureRead || document->setStructureText(structure, kStructureUnitsPerStep, between);
+}
+
 }  // namespace
+
+void setHandOverTiming(HandOverClock clock, std::uint64_t budgetMs) noexcept {
+    handOverClock.store(clock);
+    handOverBudget.store(budgetMs);
+}
 
 bool checkLogFileExists(const char16_t* path) {
     struct stat info {};
@@ -376,7 +490,15 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         checkedSetFlag(job.get(), ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_MANY_DOCUMENTS, 1) < 0)
         return kJobParameterRefused;
 
-    const std::int32_t result = background ? runInBackground(document, configurationHandle, job)
+    // What the worker reads from the result; whatever is left of it at the end is freed off the main thread.
+    std::shared_ptr<CheckResults> read = background ? std::make_shared<CheckResults>() : nullptr;
+    struct FreeLeftOver {
+        std::shared_ptr<CheckResults>& read;
+        ~FreeLeftOver() { freeOffMainThread(std::move(read)); }
+    } freeLeftOver{read};
+    std::optional<ReadOnlyWhileChecked> readOnly;
+    if (background) readOnly.emplace(document);  // through the hand-over's slices as well
+    const std::int32_t result = background ? runInBackground(document, configurationHandle, job, read)
                                            : checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
     // The run can reach code that closes the document (events, the engine's callbacks): the pointer is only
     // compared from here until it is found among the open documents again.
@@ -387,7 +509,9 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
     if (result == kBackgroundCheckCancelled) {
         // The old results describe a text the user asked to check again: they go with the cancelled check.
         if (document) {
-            document->freeResults();
+            auto old = std::make_shared<CheckResults>();
+            document->detachResults(*old);
+            freeOffMainThread(std::move(old));
             document->clearResults(fileinfoclass::kClearRefreshWindow);
         }
         if (!quiet) showStatus(u"Validation cancelled.", MainWindowServices::kStatusError);
@@ -404,17 +528,21 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
             tools->LastValidateToolFile = document->path;
         }
     }
+    job.free();
     if (fileMode) {
         checkedFreeHandle(result, 0);
+    } else if (background) {
+        const CheckHandOver handOver;  // no other check starts while events run between the slices
+        if (!handOverResult(document, result, std::move(read))) return kJobNoDocument;
     } else {
         // What was imported from the old result goes with it, before the new result is read in.
         document->freeResults();
         document->setResultHandle(result, 0);
     }
-    job.free();
     MainWindowServices* window = mainWindowServices();
     if (!(options & (kValidateQuiet | kValidateNoCounts)) && window) window->showResultCounts();
-    if (document) document->applyScheme();
+    // A background check's hand-over applied the scheme when it adopted the result, and coloured the lines after.
+    if (document && !background) document->applyScheme();
     return kJobDone;
 }
 

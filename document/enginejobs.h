@@ -72,6 +72,15 @@ bool checkLogFileExists(const char16_t* path);
 /// kJobNoDocument (also when the document was closed during the run), kJobCancelled, kJobBusy.
 int validateDocument(fileinfoclass* document, std::int32_t configuration, std::uint32_t options);
 
+/// A background check's result is taken into its document in slices once the worker has read it: the old results
+/// are handed to a thread of their own to be freed, the new messages and links adopted, then the line colours and
+/// the structure document are made, and whenever a slice has used up its time the events waiting run (no command,
+/// idle call or window close among them) before the next. The document stays read-only, and a document closed
+/// meanwhile is left alone. The clock (milliseconds; null: the system's tick count) and the budget of a slice are
+/// set here for tests.
+using HandOverClock = std::uint64_t (*)() noexcept;
+void setHandOverTiming(HandOverClock clock, std::uint64_t budgetMs) noexcept;
+
 /// Runs processing tool toolKind (engine tool number) on the main window's current document, or with
 /// kToolFileMode on the file named by the tool input file (a current document is still needed). Tidy kinds 12
 /// and 13 on a document type the tools do not run on first ask the engine to confirm. With kToolReplaceText a

@@ -2,6 +2,7 @@
 #include "document/fileinfoclass.h"
 
 #include "core/char16.h"
+#include "document/checkresults.h"
 #include "document/fileinfoextraclass.h"
 #include "document/tabinfoclass.h"
 #include "editor/editorfunctions.h"
@@ -494,6 +495,23 @@ void fileinfoclass::freeResults() {
     links.reset();    // imported afresh from the next result, as at the first import
 }
 
+void fileinfoclass::detachResults(CheckResults& out) {
+    out.handle = resultHandle;
+    clearResults(kClearDropResult | kClearKeepHandle);  // the views let go of the messages and links first
+    // As deleteMessages, with the items moved out instead of deleted: the markers go here, where their document is.
+    if (editDocument) editDocument->clearMarkers();
+    currentMessage = nullptr;
+    if (MainWindowServices* window = mainWindowServices()) window->messagesReplaced();
+    out.messages.swapContents(messages);
+    out.categories.swapSlots(categories);
+    messages.deleteAllItems();
+    categories.deleteAllItems();
+    messages.clean = 0;
+    out.links = std::move(links);
+    out.linkSupport = std::move(linkSupport);
+}
+
+
 // ---- markers ---------------------------------------------------------------------------------------------------
 
 int fileinfoclass::getMarkLine(EditDocument* document, int k, std::uint32_t options) {
@@ -689,20 +707,7 @@ const char16_t* fileinfoclass::getString(std::uint32_t options) {
 
 const char16_t* fileinfoclass::baseAddress() {
     if (isBrowserSource()) return webAddress.c_str();
-    const EngineEntryPoints& engine = engineEntryPoints();
-    const std::int32_t array = isChecked() && engine.ZOLGetInteger4EZW
-                                   ? engine.ZOLGetInteger4EZW(resultHandle, ZOLENGINE_RESULT_ARRAY_BY_NAME, u"basehref")
-                                   : -1;
-    // The engine names the array for every page; a page without a base element leaves it empty, which counts as
-    // having none.
-    const char16_t* base = array >= 0 && engine.ZOLGetString4W
-                               ? engine.ZOLGetString4W(resultHandle, ZOLENGINE_RESULT_ARRAY_TEXT, array, 0)
-                               : nullptr;
-    if (base) {
-        stringResult.setString(base);
-        stringResult.decodeEntities(nullptr, nullptr, 1);
-        return stringResult.c_str();
-    }
+    if (isChecked() && resultBaseAddress(resultHandle, stringResult)) return stringResult.c_str();
     if (webRequest) {
         if ((webRequest->flags & fileinfoextraclass::kRedirected) && webRequest->location.length > 0)
             return webRequest->location.c_str();

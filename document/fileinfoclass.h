@@ -13,10 +13,13 @@
 #include "document/resultrow.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class BatchLinkJob;
+struct CheckResults;
 class EditDocument;
 class FileStoreW;
 class HtmlTreeView;
@@ -205,6 +208,15 @@ public:
     /// with their markers, the links), which clearResults keeps until the next import. Called when a new
     /// check's result replaces the old one, so the new results take the old ones' memory instead of adding to it.
     void freeResults();
+    /// As freeResults, but the old result handle, messages, categories and links are moved into out (handle,
+    /// messages, categories, links, linkSupport) instead of being freed here: a big result can be freed on
+    /// another thread. The views showing them are emptied first; nothing left here points into out.
+    void detachResults(CheckResults& out);
+    /// Adopts a new result handle as setResultHandle does, with what read holds from it (readCheckResults): the
+    /// messages and categories (when read), and the links with their text tables (when read); what was not read
+    /// is imported from the handle later as before. The message markers are placed; the line colours are left
+    /// to the caller (messageLineClasses, setLineClasses). read's taken parts are left empty.
+    void adoptResults(std::int32_t handle, CheckResults& read);
 
     /// The 1-based line of the message marker k, -1 when there is none; option 1 removes it.
     static int getMarkLine(EditDocument* document, int k, std::uint32_t options);
@@ -321,6 +333,11 @@ public:
     /// Puts the result's text into the editor document (in the save encoding when one is set) and, with
     /// kEngineTextStructure, builds the structure document from the result's structure lines.
     void setTextFromEngine(std::int32_t result, std::uint32_t options);
+    /// Builds the structure document of the current result from text (its structure lines, as setTextFromEngine
+    /// reads them) in pieces of about pieceUnits, calling between after each piece but the last: when it answers
+    /// false (this document may be gone meanwhile) the unfinished document is dropped and false is answered
+    /// without touching this document. True once the structure document is in place.
+    bool setStructureText(std::u16string_view text, std::size_t pieceUnits, const std::function<bool()>& between);
 
     // ---- results window (fileinfoclass_results.cpp) ----
     /// Images of the results lists, trees and tabs.
@@ -499,6 +516,14 @@ public:
     /// Rebuilds the line colour classes from the messages (an error beats a warning beats a message; comments
     /// never colour) under the editor options; 3 while the message list is not clean, else 0.
     int applyMessageLineColors();
+    /// Places the message markers as setLineMarkers does, without the line colours; kNoMarkerSet without an
+    /// editor document, else 0.
+    int placeMessageMarkers();
+    /// The line colour class of every line (0: none) as applyMessageLineColors sets them; empty when there is
+    /// nothing to colour (colouring off, the messages not clean, no editor document).
+    std::vector<std::uint8_t> messageLineClasses() const;
+    /// Marks the lines from .. end - 1 (at most the size of classes) with their classes from messageLineClasses.
+    void setLineClasses(const std::vector<std::uint8_t>& classes, std::size_t from, std::size_t end);
     /// Takes the messages' lines from their markers after edits, tells the engine the changed ones and colours
     /// the lines again when any changed. Nothing without a result handle.
     void refreshMessageLines();

@@ -6,6 +6,7 @@
 #include "core/datetime.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "document/checkresults.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoextraclass.h"
 #include "document/webrequestfetch.h"
@@ -48,21 +49,6 @@ namespace {
 constexpr std::uint32_t kTextStructureBuilt = 0x2;
 /// A declared charset is looked for in this many UTF-8 bytes of the text.
 constexpr std::size_t kDeclaredCharsetBytes = 2048;
-
-/// The structure lines of a result joined with LF; stops at a negative count or the first missing line.
-std::u16string structureTextOf(std::int32_t result) {
-    std::u16string text;
-    const EngineEntryPoints& e = engineEntryPoints();
-    if (result < 0 || !e.ZOLGetIntegerEZ || !e.ZOLGetString2W) return text;
-    const std::int32_t count = e.ZOLGetIntegerEZ(result, ZOLENGINE_RESULT_STRUCTURE_LINE_COUNT);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const char16_t* line = e.ZOLGetString2W(result, ZOLENGINE_RESULT_STRUCTURE_TEXT, i);
-        if (!line) break;
-        if (i > 0) text += u'\n';
-        text += line;
-    }
-    return text;
-}
 
 std::string utf8Path(const StrStoreW& path) { return utf16ToUtf8(path.view()); }
 
@@ -353,6 +339,34 @@ void fileinfoclass::setTextFromEngine(std::int32_t result, std::uint32_t options
     }
     structureDocument = structure.release();  // retired like editDocument, never deleted here
     textFlags |= kTextStructureBuilt;
+}
+
+bool fileinfoclass::setStructureText(std::u16string_view text, std::size_t pieceUnits,
+                                     const std::function<bool()>& between) {
+    auto structure = std::make_unique<EditDocument>();
+    setupEditDocument(structure.get(), kSetupToolResult);
+    {
+        UndoGroup group(*structure);
+        for (std::size_t at = 0; at < text.size();) {
+            // A piece ends at a line's end, so no piece splits a surrogate pair.
+            std::size_t end = std::min(text.size(), at + std::max<std::size_t>(pieceUnits, 1));
+            if (end < text.size()) {
+                const std::size_t lineEnd = text.find(u'\n', end);
+                end = lineEnd == std::u16string_view::npos ? text.size() : lineEnd + 1;
+            }
+            structure->insertText(structure->charCount(), text.substr(at, end - at));
+            at = end;
+            if (at < text.size() && between && !between()) {
+                EditDocument* unfinished = structure.release();
+                retireEditDocument(unfinished);  // static: this document may be gone by now
+                return false;
+            }
+        }
+    }
+    retireEditDocument(structureDocument);
+    structureDocument = structure.release();  // retired like editDocument, never deleted here
+    textFlags |= kTextStructureBuilt;
+    return true;
 }
 
 // ---- loading and reloading ---------------------------------------------------------------------------------------

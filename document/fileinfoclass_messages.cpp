@@ -9,6 +9,7 @@
 #include "core/char16.h"
 #include "core/exception.h"
 #include "core/intstorew.h"
+#include "document/checkresults.h"
 #include "document/filetypes.h"
 #include "editor/editorfunctions.h"
 #include "engine/include/zolengine_ids.h"
@@ -42,10 +43,6 @@ constexpr std::uint32_t kRefreshMenusLineColors = 0x4000000;
 constexpr int kLineError = 1;
 constexpr int kLineWarning = 2;
 constexpr int kLineMessage = 3;
-
-/// Category entries: numbers[kCategoryTreeMask] holds the tree mask of the category's messages.
-constexpr std::uint32_t kCategoryNumbers = 5;
-constexpr std::uint32_t kCategoryTreeMask = 3;
 
 const interfaceclass* interfaceOptions() { return prg ? prg->interfaceSettings : nullptr; }
 
@@ -95,56 +92,19 @@ void setMarkerName(std::u16string& name, std::int32_t number) {
     name.append(digits.data() + at, digits.size() - at);
 }
 
-/// The category entry's tree label: the category in bold, with "&", "<" and ">" as references.
-std::unique_ptr<StrStoreExW> newCategoryEntry(const StrStoreW& category, std::int32_t treeMask) {
-    auto entry = std::make_unique<StrStoreExW>();
-    entry->setString(category.c_str());
-    auto label = std::make_unique<StrStoreW>(u"<b>");
-    StrStoreW escaped(u"");
-    StrStoreW::escapeHtml(escaped, category, nullptr, StrStoreW::kHtmlKeepQuotes);
-    label->append(escaped);
-    label->append(u"</b>");
-    entry->extraLines = std::make_unique<PointerArrayManagerT<StrStoreW>>();
-    entry->extraLines->addPointer(label.get());
-    label.release();
-    entry->numbers = std::make_unique<IntStoreW>(static_cast<int>(kCategoryNumbers), 0);
-    (*entry->numbers)[kCategoryTreeMask] = treeMask;
-    return entry;
-}
-
-/// Categories sort and match ignoring case.
-int compareCategoryKey(const char16_t* key, const StrStoreExW* item) { return -compareCategoryName(item, key); }
-int compareCategories(const StrStoreExW* a, const StrStoreExW* b) { return compareCategoryKey(a->c_str(), b); }
-
-/// Files the message's category: a new entry in sorted place, or the tree mask added to the entry met first.
-void fileCategory(PointerArrayManagerT<StrStoreExW>& categories, const msginfoclass& message) {
-    const std::int32_t mask = message.getTreeMask();
-    const std::int32_t slot = categories.findSorted(message.category.c_str(), &compareCategoryKey);
-    if (slot != PointerArrayBase::kNotFound) {
-        IntStoreW& numbers = *categories.getPointer(static_cast<std::uint32_t>(slot))->numbers;
-        if (numbers[kCategoryTreeMask] != mask) numbers[kCategoryTreeMask] |= mask;
-        return;
-    }
-    std::unique_ptr<StrStoreExW> entry = newCategoryEntry(StrStoreW(message.category.c_str()), mask);
-    categories.addPointer(entry.get(), &compareCategories);
-    entry.release();
-}
-
-/// The type's column among the four counts of a group (error, warning, message, comment); -1 for other types.
-int countColumn(std::int32_t type) {
-    switch (type) {
-    case ZOLENGINE_MESSAGE_ERROR: return 0;
-    case ZOLENGINE_MESSAGE_WARNING: return 1;
-    case ZOLENGINE_MESSAGE_MESSAGE: return 2;
-    case ZOLENGINE_MESSAGE_COMMENT: return 3;
-    default: return -1;
-    }
-}
-
 /// Repaints the views that show document.
 void repaintViews(const EditDocument& document) {
     for (EditView* view : document.views())
         if (view && view->viewport()) view->viewport()->update();
+}
+
+/// Once per run: a result that suggests the PHP syntax check queues its tip.
+void considerPhpTip(std::uint32_t resultFlags) {
+    if (!(resultFlags & ZOLENGINE_DOCUMENT_PHP_TIP) || phpTipConsidered()) return;
+    phpTipConsidered() = true;
+    const interfaceclass* options = interfaceOptions();
+    if (options && (options->TipFlags & interfaceclass::kTipPhpSyntaxCheck) && prg->runtimeState)
+        prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", volatileclass::kCommandOnce);
 }
 
 /// The message import of importResults (bit 8).
@@ -155,98 +115,13 @@ int importMessages(fileinfoclass& document) {
         document.messages.clean = 1;
         return fileinfoclass::kImportNoResult;
     }
-
-    const EngineEntryPoints& engine = engineEntryPoints();
-    document.resultFlags =
-        engine.ZOLGetFlag
-            ? static_cast<std::uint32_t>(engine.ZOLGetFlag(document.resultHandle, ZOLENGINE_RESULT_DOCUMENT_FLAGS, 0))
-            : 0;
-    if ((document.resultFlags & ZOLENGINE_DOCUMENT_PHP_TIP) && !phpTipConsidered()) {
-        phpTipConsidered() = true;
-        const interfaceclass* options = interfaceOptions();
-        if (options && (options->TipFlags & interfaceclass::kTipPhpSyntaxCheck) && prg->runtimeState)
-            prg->runtimeState->addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", volatileclass::kCommandOnce);
-    }
-
-    const std::int32_t count =
-        engine.ZOLGetIntegerEZ ? engine.ZOLGetIntegerEZ(document.resultHandle, ZOLENGINE_RESULT_MESSAGES) : -1;
-    document.messages.numbers = new IntStoreW(static_cast<int>(fileinfoclass::kCountEntries), 0);
-    IntStoreW& counts = *document.messages.numbers;
-    counts[fileinfoclass::kCountMessages] = count;
+    CheckResults read;
     const std::uint32_t mainOptions = interfaceOptions() ? interfaceOptions()->Flags2V45 : 0;
-    const auto integer = [&engine, &document](std::int32_t id, std::int32_t i) {
-        return engine.ZOLGetInteger2EZ ? engine.ZOLGetInteger2EZ(document.resultHandle, id, i) : -1;
-    };
-    const auto text = [&engine, &document](std::int32_t id, std::int32_t i) -> const char16_t* {
-        return engine.ZOLGetString2W ? engine.ZOLGetString2W(document.resultHandle, id, i) : nullptr;
-    };
-
-    // Messages repeat their texts and categories: each distinct one is stored once.
-    SharedTextPool texts;
-    int result = 0;
-    for (std::int32_t i = 1; i <= count; ++i) {
-        msginfoclass* message = nullptr;
-        try {
-            auto made = std::make_unique<msginfoclass>();
-            document.messages.clean = 0;
-            document.messages.addPointer(made.get());
-            message = made.release();
-        } catch (const Exception&) {
-            result = -1;  // what was read stays; counts and markers are still made
-            break;
-        }
-        message->number = i;
-        message->owner = &document;
-        // Types and images are small numbers; anything outside a byte is no known type.
-        const std::int32_t type = integer(ZOLENGINE_RESULT_MESSAGE_TYPE, i);
-        message->type = static_cast<std::int8_t>(type >= -1 && type <= 127 ? type : -1);
-        message->line = integer(ZOLENGINE_RESULT_MESSAGE_LINE, i);
-        message->character = integer(ZOLENGINE_RESULT_MESSAGE_CHARACTER, i);
-        message->spanLength = integer(ZOLENGINE_RESULT_MESSAGE_SPAN, i);
-        message->groupFlags = integer(ZOLENGINE_RESULT_MESSAGE_GROUP, i);
-        message->text = texts.get(text(ZOLENGINE_RESULT_MESSAGE_TEXT, i));
-        if (const char16_t* match = text(ZOLENGINE_RESULT_MATCH_TEXT, i))
-            message->matchText = std::make_unique<StrStoreW>(match);
-        message->canDisable = integer(ZOLENGINE_RESULT_MAY_DISABLE, i) != 0;
-        message->category = texts.get(text(ZOLENGINE_RESULT_CATEGORY, i));
-        message->programFlag = integer(ZOLENGINE_RESULT_PROGRAM_FLAG, i);
-        message->secondProgramFlag = integer(ZOLENGINE_RESULT_SECOND_PROGRAM_FLAG, i);
-        message->messageId = integer(ZOLENGINE_RESULT_MESSAGE_ID, i);
-
-        const bool style = (message->groupFlags & ZOLENGINE_GROUP_STYLE) != 0;
-        const bool accessibility = (message->groupFlags & ZOLENGINE_GROUP_ACCESSIBILITY) != 0;
-        bool hasCategory = !message->category.isEmpty();
-        if (!hasCategory && (style || accessibility)) {
-            message->category = texts.get(u"No Category");
-            hasCategory = true;
-        }
-        const bool listedInMain =
-            (style && (mainOptions & interfaceclass::kFlags2V45MainIncludesStyles)) ||
-            (accessibility && (mainOptions & interfaceclass::kFlags2V45MainIncludesAccessibility)) ||
-            (!style && !accessibility && (mainOptions & interfaceclass::kFlags2V45MainIncludesGrouped));
-        message->inMainTab = !hasCategory || listedInMain ? 1 : 0;
-        if (hasCategory) fileCategory(document.categories, *message);
-
-        const int column = countColumn(message->type);
-        if (column >= 0) {
-            // Images: 0 error, 1 warning, 2 message, 3 comment; the same order as the count columns.
-            message->imageIndex = static_cast<std::int8_t>(column);
-            if (message->type == ZOLENGINE_MESSAGE_ERROR) ++counts[fileinfoclass::kCountAllErrors];
-            if (message->type == ZOLENGINE_MESSAGE_WARNING) ++counts[fileinfoclass::kCountAllWarnings];
-            const auto c = static_cast<std::uint32_t>(column);
-            if (message->inMainTab) ++counts[fileinfoclass::kCountMain + c];
-            if (style) ++counts[fileinfoclass::kCountStyles + c];
-            else if (accessibility) ++counts[fileinfoclass::kCountAccessibility + c];
-            else if (hasCategory) ++counts[fileinfoclass::kCountGrouped + c];
-        }
-        document.setMessageLineText(message, 1);
-    }
-
-    for (std::uint32_t group = 0; group < 4; ++group) {
-        std::int32_t sum = 0;
-        for (std::uint32_t c = 0; c < 4; ++c) sum += counts[fileinfoclass::kCountMain + 4 * group + c];
-        counts[fileinfoclass::kCountMainTotal + group] = sum;
-    }
+    const int result = readResultMessages(document.resultHandle, &document, mainOptions, read, nullptr);
+    document.messages.swapContents(read.messages);
+    document.categories.swapSlots(read.categories);
+    document.resultFlags = read.resultFlags;
+    considerPhpTip(document.resultFlags);
     document.messages.clean = 1;
     document.setLineMarkers();
     return result;
@@ -255,6 +130,25 @@ int importMessages(fileinfoclass& document) {
 }  // namespace
 
 // ---- import ----------------------------------------------------------------------------------------------------
+
+void fileinfoclass::adoptResults(std::int32_t handle, CheckResults& read) {
+    setResultHandle(handle, 0);
+    if (resultHandle != handle) return;
+    if (read.messagesRead) {
+        deleteMessages();
+        messages.swapContents(read.messages);
+        categories.swapSlots(read.categories);
+        resultFlags = read.resultFlags;
+        messages.clean = 1;
+        considerPhpTip(resultFlags);
+        placeMessageMarkers();
+    }
+    if (read.linksRead) {
+        links = std::move(read.links);
+        linkSupport = std::move(read.linkSupport);
+        linkCount = read.linkCount;
+    }
+}
 
 int fileinfoclass::setMessageLineText(msginfoclass* message, std::uint32_t /*flags*/) {
     // The line text is made from the line when it is read (msginfoclass::lineText): nothing is kept.
@@ -299,6 +193,13 @@ int fileinfoclass::importResults(std::uint32_t flags) {
 // ---- markers and line colours ------------------------------------------------------------------------------------
 
 int fileinfoclass::setLineMarkers() {
+    const int placed = placeMessageMarkers();
+    if (placed == kNoMarkerSet) return placed;
+    applyMessageLineColors();
+    return 0;
+}
+
+int fileinfoclass::placeMessageMarkers() {
     if (!editDocument) return kNoMarkerSet;
     EditDocument& document = *editDocument;
     document.clearMarkers();
@@ -343,41 +244,51 @@ int fileinfoclass::setLineMarkers() {
         if (!document.setMarker(name, offset)) continue;
         message->markerIndex = next++;
     }
-    applyMessageLineColors();
     return 0;
 }
 
 int fileinfoclass::applyMessageLineColors() {
     clearLineClasses(0);
     if (!messages.clean) return 3;
-    const std::uint32_t options = lineColorOptions();
-    if (!(options & prgconfigclass::kFlags40HighlightMessageLines)) return 0;
-    if (messages.numbers && editDocument) {
-        // The classes are worked out per line first (an O(1) lookup by line index), so each coloured line is
-        // marked once, whatever the number and order of its messages.
-        const std::int32_t lines = editDocument->lineCount();
-        std::vector<std::uint8_t> classes;
-        for (const msginfoclass* message : messages) {
-            if (message->line < 1 || message->line > lines) continue;
-            const auto line = static_cast<std::size_t>(message->line - 1);
-            if (classes.empty()) classes.assign(static_cast<std::size_t>(lines), 0);
-            std::uint8_t& current = classes[line];
-            if (message->type == ZOLENGINE_MESSAGE_ERROR && (options & prgconfigclass::kFlags40ColorErrorLines)) {
-                current = kLineError;
-            } else if (message->type == ZOLENGINE_MESSAGE_WARNING &&
-                       (options & prgconfigclass::kFlags40ColorWarningLines) && current != kLineError) {
-                current = kLineWarning;
-            } else if (message->type == ZOLENGINE_MESSAGE_MESSAGE &&
-                       (options & prgconfigclass::kFlags40ColorMessageLines) && current != kLineError &&
-                       current != kLineWarning) {
-                current = kLineMessage;
-            }
-        }
-        for (std::size_t line = 0; line < classes.size(); ++line)
-            if (classes[line]) setLineClass(static_cast<std::int32_t>(line), classes[line]);
-    }
+    if (!(lineColorOptions() & prgconfigclass::kFlags40HighlightMessageLines)) return 0;
+    const std::vector<std::uint8_t> classes = messageLineClasses();
+    setLineClasses(classes, 0, classes.size());
     if (editDocument) repaintViews(*editDocument);
     return 0;
+}
+
+std::vector<std::uint8_t> fileinfoclass::messageLineClasses() const {
+    std::vector<std::uint8_t> classes;
+    const std::uint32_t options = lineColorOptions();
+    if (!messages.clean || !(options & prgconfigclass::kFlags40HighlightMessageLines) || !messages.numbers ||
+        !editDocument)
+        return classes;
+    // The classes are worked out per line first (an O(1) lookup by line index), so each coloured line is marked
+    // once, whatever the number and order of its messages.
+    const std::int32_t lines = editDocument->lineCount();
+    for (const msginfoclass* message : messages) {
+        if (message->line < 1 || message->line > lines) continue;
+        const auto line = static_cast<std::size_t>(message->line - 1);
+        if (classes.empty()) classes.assign(static_cast<std::size_t>(lines), 0);
+        std::uint8_t& current = classes[line];
+        if (message->type == ZOLENGINE_MESSAGE_ERROR && (options & prgconfigclass::kFlags40ColorErrorLines)) {
+            current = kLineError;
+        } else if (message->type == ZOLENGINE_MESSAGE_WARNING &&
+                   (options & prgconfigclass::kFlags40ColorWarningLines) && current != kLineError) {
+            current = kLineWarning;
+        } else if (message->type == ZOLENGINE_MESSAGE_MESSAGE &&
+                   (options & prgconfigclass::kFlags40ColorMessageLines) && current != kLineError &&
+                   current != kLineWarning) {
+            current = kLineMessage;
+        }
+    }
+    return classes;
+}
+
+void fileinfoclass::setLineClasses(const std::vector<std::uint8_t>& classes, std::size_t from, std::size_t end) {
+    end = std::min(end, classes.size());
+    for (std::size_t line = from; line < end; ++line)
+        if (classes[line]) setLineClass(static_cast<std::int32_t>(line), classes[line]);
 }
 
 void fileinfoclass::refreshMessageLines() {

@@ -888,6 +888,9 @@ public:
     /// While the results window shows: refreshes it for document (null: the current one) with the mode's
     /// fill bits (0x27), then goes to the first error or warning of fresh results when the option asks for it.
     void refreshResultsView(fileinfoclass* document, std::uint32_t mode, std::uint32_t jump);
+    /// refreshResultsView after F6 (mode 4), with the waiting events run between the refresh and the jump, which
+    /// each take a while on a big result; false when document was closed meanwhile.
+    bool refreshAfterCheck(fileinfoclass& document, std::uint32_t jump);
     /// Results (F9): once start-up has finished, flips the results window's setting, applies the settings and
     /// refreshes the results views for the current document.
     void ViewResultsClick();

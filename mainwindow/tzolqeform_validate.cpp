@@ -11,6 +11,7 @@
 #include "document/filetypes.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tabcontrol.h"
@@ -139,7 +140,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
         } else {
             interfaceclass* options = settings();
             if (options && !(options->Flags40 & interfaceclass::kFlags40ResultsShown)) ViewResultsClick();
-            refreshResultsView(current, 4, flags & kValidateKeepFocus);
+            if (!refreshAfterCheck(*current, flags & kValidateKeepFocus)) return 0;
             keepResultsPageWithMessages(*current);
         }
     }
@@ -185,6 +186,31 @@ void TZOLQEForm::refreshResultsView(fileinfoclass* document, std::uint32_t mode,
     if (options && (options->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) &&
         (document->flags & fileinfoclass::kFreshResults))
         document->selectResultsPage(nullptr, jump);
+}
+
+bool TZOLQEForm::refreshAfterCheck(fileinfoclass& document, std::uint32_t jump) {
+    // The check's hand-over, the refresh and the jump each take a while on a big result: the events waiting run
+    // between them (no command, idle call, window close or other check among them), and the document may be gone
+    // after.
+    const CheckHandOver handOver;
+    const auto letEventsRun = [this, &document] {
+        {
+            const NestedWaitGuard guard;
+            pumpMessages();
+        }
+        return !programClosing() && isOpenDocument(&document);
+    };
+    if (!letEventsRun()) return false;
+    if (programClosing() || !ui->ResultsPanel || ui->ResultsPanel->isHidden()) return true;
+    updateResultsOf(document, 4);
+    const interfaceclass* options = settings();
+    if (!options || !(options->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) ||
+        !(document.flags & fileinfoclass::kFreshResults))
+        return true;
+    if (!letEventsRun()) return false;
+    // Another document chosen meanwhile shows its own results: there is nothing of this one to jump to.
+    if (getCurrentFileInfo() == &document) document.selectResultsPage(nullptr, jump);
+    return true;
 }
 
 void TZOLQEForm::ViewResultsClick() {

@@ -4,9 +4,13 @@
 // closing the document or the window during the run is clean; the Main list's rows make their texts when shown, and
 // a big list is shown in slices that a new check, closing the document or switching documents cut short cleanly.
 // Validate All checks the other documents the same way, and Stop ends the whole run; a reload's check leaves a
-// document closed meanwhile alone.
+// document closed meanwhile alone. The result is read on the worker and taken over in slices with events between:
+// what the worker read matches the main thread's own import, no other check starts meanwhile, a document closed
+// between two slices is left alone, and the old results are freed on a thread of their own.
 #include "core/char16.h"
 #include "document/backgroundcheck.h"
+#include "document/editorlinkstore.h"
+#include "document/enginejobs.h"
 #include "document/msginfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
@@ -383,6 +387,125 @@ TEST_F(SlicedResultsTest, ANewCheckClosingOrSwitchingDocumentsMidFillCutsTheRest
     if (list()->tag() == reinterpret_cast<std::intptr_t>(document_)) {
         EXPECT_TRUE(rowsBelongTo(*document_));
     }
+}
+
+/// The hand-over of a check's result in slices: a clock one millisecond further at every look and a budget of 1 ms
+/// let the events run at every step, and a zero-timer then sees the document between two slices.
+class HandOverTest : public SlicedResultsTest {
+protected:
+    void SetUp() override {
+        SlicedResultsTest::SetUp();
+        setHandOverTiming(&steppingClock, 1);
+    }
+    void TearDown() override {
+        setHandOverTiming(nullptr, ReportListView::kSliceBudgetMs);
+        SlicedResultsTest::TearDown();
+    }
+    /// F6 on the checked big document with between called from the events that run between two slices of the
+    /// hand-over (the new result adopted, the check still marked running), at most once; answers whether it ran.
+    bool checkWithBetween(const std::function<void()>& between) {
+        const std::int32_t before = many_->resultHandle;
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ran || !backgroundCheckRunning() || !form().isOpenDocument(many_) || !many_->isChecked() ||
+                many_->resultHandle == before)
+                return;
+            ran = true;
+            between();
+        });
+        poll.start();
+        form().ToolsValidateClick();
+        return ran;
+    }
+};
+
+TEST_F(HandOverTest, WhatTheWorkerReadIsWhatTheMainThreadWouldImport) {
+    form().ToolsValidateClick();
+    ASSERT_TRUE(many_->isChecked());
+    ASSERT_TRUE(many_->messages.clean);
+    ASSERT_NE(many_->messages.numbers, nullptr);
+    std::vector<std::int32_t> counts;
+    for (std::uint32_t i = 0; i < fileinfoclass::kCountEntries; ++i)
+        counts.push_back((*many_->messages.numbers)[static_cast<int>(i)]);
+    std::vector<std::u16string> texts;
+    for (const msginfoclass* message : many_->messages) texts.push_back(message->text.toU16String());
+    const std::uint32_t categories = many_->categories.inarray;
+    ASSERT_NE(many_->links, nullptr);
+    const std::uint32_t links = many_->links->extent();
+    const std::uint32_t linkCount = many_->linkCount;
+    ASSERT_NE(many_->structureDocument, nullptr);
+    const std::u16string structure = many_->structureDocument->text();
+    // Error and warning lines are coloured, and the markers placed.
+    const msginfoclass* first = many_->messages.getPointer(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(many_->getLineClass(first->line - 1), 0);
+    EXPECT_GE(first->markerIndex, 0);
+
+    // The same result imported on the main thread, as before the worker read it.
+    many_->messages.clean = 0;
+    ASSERT_EQ(many_->importResults(fileinfoclass::kImportMessages), 0);
+    many_->links.reset();
+    ASSERT_EQ(many_->importLinks(), 0);
+    for (std::uint32_t i = 0; i < fileinfoclass::kCountEntries; ++i)
+        EXPECT_EQ((*many_->messages.numbers)[static_cast<int>(i)], counts[i]) << i;
+    ASSERT_EQ(many_->messages.inarray, texts.size());
+    for (std::uint32_t i = 0; i < many_->messages.inarray; ++i)
+        EXPECT_EQ(many_->messages.getPointer(i)->text.toU16String(), texts[i]) << i;
+    EXPECT_EQ(many_->categories.inarray, categories);
+    EXPECT_EQ(many_->links->extent(), links);
+    EXPECT_EQ(many_->linkCount, linkCount);
+    EXPECT_GT(links, 0u);
+    many_->textFlags &= ~0x2u;  // the structure built once per result: built again from the engine
+    many_->setTextFromEngine(many_->resultHandle, fileinfoclass::kEngineTextKeep | fileinfoclass::kEngineTextStructure);
+    EXPECT_EQ(many_->structureDocument->text(), structure);
+}
+
+TEST_F(HandOverTest, NoOtherCheckStartsBetweenSlicesAndTheOldResultsAreFreedElsewhere) {
+    form().ToolsValidateClick();
+    ASSERT_TRUE(many_->isChecked());
+    const std::int32_t old = many_->resultHandle;
+    const int runs = engine().runs;
+    const bool between = checkWithBetween([&] {
+        EXPECT_TRUE(many_->editDocument->isReadOnly());
+        form().ToolsValidateClick();
+        form().ToolsValidateAllClick();
+        EXPECT_EQ(engine().runs, runs + 1);  // neither started a check
+    });
+    ASSERT_TRUE(between);
+    EXPECT_FALSE(backgroundCheckRunning());
+    EXPECT_FALSE(many_->editDocument->isReadOnly());
+    ASSERT_TRUE(many_->isChecked());
+    EXPECT_NE(many_->resultHandle, old);
+    EXPECT_TRUE(rowsBelongTo(*many_));
+    waitForAbandonedChecks();  // the thread freeing the old results
+    EXPECT_EQ(engine().freed.count(old), 1u);
+    EXPECT_EQ(engine().freed.count(many_->resultHandle), 0u);
+    finishAndPaint();
+    EXPECT_TRUE(rowsBelongTo(*many_));
+}
+
+TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
+    form().ToolsValidateClick();
+    const std::int32_t old = many_->resultHandle;
+    std::int32_t adopted = -1;
+    const bool between = checkWithBetween([&] {
+        adopted = many_->resultHandle;
+        const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
+        ASSERT_GE(tab, 0);
+        EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+    });
+    ASSERT_TRUE(between);
+    EXPECT_FALSE(form().isOpenDocument(many_));
+    EXPECT_FALSE(backgroundCheckRunning());
+    EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
+    waitForAbandonedChecks();
+    EXPECT_EQ(engine().freed.count(old), 1u);
+    EXPECT_EQ(engine().freed.count(adopted), 1u);  // with the closed document
+    finishAndPaint();  // under the address checker: nothing reaches the freed document
+    form().ToolsValidateClick();  // the next check runs as usual
+    EXPECT_TRUE(document_->isChecked());
 }
 
 }  // namespace
