@@ -694,7 +694,7 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     if (duplicateAt(at)) return kAddDuplicate;
     if (addFlags & kAddShowProperties) {
         // The user sees the new target first; Cancel drops it. A changed text may move it or make it a duplicate.
-        if (!showTargetProperties(*target, 0)) return kAddCancelled;
+        if (showNewTargetProperties(*target) == 1) return kAddCancelled;
         at = placeFor(target.get());
         if (duplicateAt(at)) return kAddDuplicate;
     }

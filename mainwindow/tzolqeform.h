@@ -761,12 +761,10 @@ public:
     /// Open from the Web: after start-up has finished, the dialog in its open mode; on OK its request is
     /// fetched through startOpenFromWeb.
     void FileOpenFromTheWebClick();
-    /// Bit of startOpenFromWeb: fetch a copy; the caller keeps request.
-    static constexpr std::uint32_t kWebFetchCopy = 0x2;
-    /// Fetches request (owned from here unless kWebFetchCopy) into a file of its own in the private temporary
-    /// folder, made from fileName ("name.ext" becomes "name-XXXXXX.ext"), to open as a new document through
-    /// openFromWebDone. -1 no request, -2 the fetch could not be made (the request is freed), else 0.
-    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName, std::uint32_t flags);
+    /// The fetch completes through openFromWebDone.
+    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName,
+                                  std::uint32_t flags) override;
+    QFileDialog* sharedOpenDialog() override;
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;
