@@ -387,6 +387,12 @@ TEST_F(TargetCommandsTest, OpenInEditorOpensFilesAndFetchesUrlsButNotFolders) {
     // The URL target keeps its request; the download went to a file of its own, removed once opened.
     ASSERT_NE(url->request, nullptr);
     EXPECT_TRUE(url->request->localPath.isEmpty());
+    const fileinfoclass* fetched = document(0)->webRequest ? document(0) : document(1);
+    ASSERT_NE(fetched->webRequest, nullptr);
+    const std::string download =
+        std::filesystem::path(utf16ToUtf8(fetched->webRequest->localPath.view())).filename().string();
+    EXPECT_EQ(download.rfind("ZOLBatchWizardOpenURL-", 0), 0u) << download;
+    EXPECT_TRUE(download.ends_with(".txt")) << download;
     const std::filesystem::path temp(utf16ToUtf8(state().tempFolder.view()));
     for (const auto& entry : std::filesystem::directory_iterator(temp))
         EXPECT_NE(entry.path().filename().string().rfind("ZOLBatchWizardOpenURL", 0), 0u) << entry.path();
