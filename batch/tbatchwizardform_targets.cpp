@@ -450,18 +450,16 @@ int TBatchWizardForm::addFileTargets(const QStringList& files) {
     BatchTargetList* list = targetList();
     if (!list || files.isEmpty()) return 0;
     const WaitCursor busy;
-    int added = 0;
+    std::vector<std::u16string> texts;
+    texts.reserve(static_cast<std::size_t>(files.size()));
+    for (const QString& file : files) texts.push_back(fromQString(file));
+    std::int32_t added = 0;
     {
         const RowUpdate update(*this);
-        for (const QString& file : files) {
-            const std::u16string text = fromQString(file);
-            if (addTargetToList(nullptr, list, text.c_str(), T::kCreateFile | kAddDuplicateMessage | kAddNoResort) ==
-                kAddAdded)
-                ++added;
-        }
+        added = addTargetsToList(nullptr, list, texts, T::kCreateFile | kAddDuplicateMessage | kAddNoResort);
     }
     sortTargetList(-1, 0);
-    return added;
+    return std::max(added, 0);
 }
 
 void TBatchWizardForm::TargetAddFolderClick() {

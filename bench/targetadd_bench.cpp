@@ -1,6 +1,7 @@
 // targetadd_bench.cpp - adding 10,000 file targets at once to a Target List of 100,000, as Add File(s) does: each
-// one checked for an equal target and inserted in order with its row, then the view sorted once. Beside it, in the
-// same run, the plainest way to the same order: std::stable_sort of the 110,000 combined targets by compareTargets.
+// one checked for an equal target, merged into the list in order with its row, then the view sorted once. Beside
+// it, in the same run, the plainest way to the same order: std::stable_sort of the 110,000 combined targets by
+// compareTargets.
 #include "batch/batchwiztargetclass.h"
 #include "batch/targetlistrows.h"
 #include "platform/ui/reportlistview.h"
@@ -55,8 +56,7 @@ struct Listed {
     BatchTargetList list;
     Listed() {
         view.beginUpdate();
-        for (const std::u16string& path : paths(kListed, 11, u"/srv/www"))
-            addTargetToList(nullptr, &list, path.c_str(), T::kCreateFile | kAddNoResort);
+        addTargetsToList(nullptr, &list, paths(kListed, 11, u"/srv/www"), T::kCreateFile | kAddNoResort);
         view.endUpdate();
         view.rows.sortTargetList(-1, 0);
     }
@@ -73,8 +73,7 @@ void BM_AddTenThousandFilesToAHundredThousandTargets(benchmark::State& state) {
         auto fixture = std::make_unique<Listed>();
         state.ResumeTiming();
         fixture->view.beginUpdate();
-        for (const std::u16string& path : added)
-            addTargetToList(nullptr, &fixture->list, path.c_str(), T::kCreateFile | kAddNoResort);
+        addTargetsToList(nullptr, &fixture->list, added, T::kCreateFile | kAddNoResort);
         fixture->view.endUpdate();
         fixture->view.rows.sortTargetList(-1, 0);
         state.PauseTiming();

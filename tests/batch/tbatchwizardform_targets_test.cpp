@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -250,16 +251,27 @@ TEST_F(TargetCommandsTest, AddFilesThroughTheSharedOpenDialogAndTenThousandAtOnc
     window->TargetAddFileClick();
     EXPECT_EQ(list().inarray, 2u);
 
-    // Ten thousand files in one update: every one a row, sorted once.
+    // Ten thousand files in one update: every one a row, sorted once. As when they are added one by one, the first
+    // of two equal names (letter case aside) is kept, and the later one and a listed one are refused in order.
     QStringList many;
     for (int i = 0; i < 10000; ++i)
         many.push_back(QStringLiteral("/many/f%1.htm").arg(9999 - i, 5, 10, QLatin1Char('0')));
+    many.insert(5000, QStringLiteral("/MANY/f00001.htm"));
+    many.push_back(QString::fromStdString(a));
+    script.reply(kIdOk);
+    script.reply(kIdOk);
     EXPECT_EQ(window->addFileTargets(many), 10000);
     EXPECT_EQ(list().inarray, 10002u);
     EXPECT_EQ(view().count(), 10002);
     for (std::uint32_t i = 1; i < list().inarray; ++i)
         ASSERT_LT(compareTargetsCallback(list()[i - 1], list()[i]), 0);
-    EXPECT_EQ(script.shown().size(), 3u);
+    for (int row = 1; row < view().count(); ++row)
+        ASSERT_LT(compareTargetsCallback(window->rows().targetAt(row - 1), window->rows().targetAt(row)), 0);
+    ASSERT_EQ(script.shown().size(), 5u);
+    EXPECT_EQ(script.shown()[3].text, u"Can't add the target \"/many/f00001.htm\" because it already exists.");
+    EXPECT_EQ(script.shown()[4].text, u"Can't add the target \"" + utf8ToUtf16(a) + u"\" because it already exists.");
+    const std::vector<std::u16string> added = texts();
+    EXPECT_NE(std::find(added.begin(), added.end(), u"/MANY/f00001.htm"), added.end());
 }
 
 TEST_F(TargetCommandsTest, AddFolderWithTheSubfolderOptionAndAFolderThatVanishes) {
