@@ -737,8 +737,9 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     target.release();
     markTargetListModified(&list);
     if (view) {
-        view->updateListItem(*placed, (addFlags & kAddNoResort) ? TargetListView::kRowCreate
-                                                                : TargetListView::kRowCreate | TargetListView::kRowResort);
+        std::uint16_t rowFlags = TargetListView::kRowCreate;
+        if (!(addFlags & kAddNoResort)) rowFlags |= TargetListView::kRowResort;
+        view->updateListItem(*placed, rowFlags);
     }
     applyNewTargetOptions(*placed, addFlags, view);
     if (added) *added = placed;
