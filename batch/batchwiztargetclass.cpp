@@ -666,12 +666,52 @@ std::int32_t findTargetUnsorted(const BatchTargetList* list, const BatchWizTarge
 
 namespace {
 
+/// The already-exists message for a target that is not added.
+void sayAlreadyExists(const BatchWizTargetClass& target) {
+    StrStoreW message(u"Can't add the target \"");
+    message.append(target.text);
+    message.append(u"\" because it already exists.");
+    showTaskDialogText(nullptr, std::move(message), u"Zolvane: Target Already Exists", 0x10,
+                       u"Target already exists.", nullptr);
+}
+
+/// Steps 3 and 4 of adding a target: the I flag by the option (with kAddSubfoldersByOption), the L flag by the
+/// option; the Flags cell refreshed when one changed and rows are made.
+void applyNewTargetOptions(BatchWizTargetClass& placed, std::uint16_t addFlags, TargetListView* view) {
+    const std::uint32_t optionFlags = prg && prg->batchSettings ? prg->batchSettings->optionFlags : 0;
+    bool flagsChanged = false;
+    if ((addFlags & kAddSubfoldersByOption) && (placed.flags & BatchWizTargetClass::kFolder) &&
+        (optionFlags & 0x400000)) {
+        placed.flags |= BatchWizTargetClass::kSubfolders;
+        flagsChanged = true;
+    }
+    if (optionFlags & 0x400) {
+        placed.changeFlag(BatchWizTargetClass::kFollowLinks, true, 1);
+        flagsChanged = true;
+    }
+    if (flagsChanged && view) view->updateListItem(placed, TargetListView::kRowFlagsCell);
+}
+
+/// The view a new target's row goes to: its companion's, unless kAddNoRow; null for none.
+TargetListView* rowViewOf(const BatchWizTargetClass& target, std::uint16_t addFlags) {
+    return !(addFlags & kAddNoRow) && target.extra ? target.extra->listView : nullptr;
+}
+
+/// The type flag createTarget is given: the first of the type flags in addFlags; 0 for none.
+std::uint16_t createTypeOf(std::uint16_t addFlags) {
+    static constexpr std::uint16_t kTypes[] = {BatchWizTargetClass::kCreateFileOrFolder,
+                                               BatchWizTargetClass::kCreateFile, BatchWizTargetClass::kCreateFolder,
+                                               BatchWizTargetClass::kCreateUrl};
+    for (const std::uint16_t t : kTypes) {
+        if (addFlags & t) return t;
+    }
+    return 0;
+}
+
 /// Steps 2 to 5 of adding a made target to a list.
 std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target,
                            std::uint16_t addFlags, BatchWizTargetClass** added) {
-    const std::uint32_t optionFlags = prg && prg->batchSettings ? prg->batchSettings->optionFlags : 0;
-    TargetListView* view = target->extra ? target->extra->listView : nullptr;
-    const bool rows = !(addFlags & kAddNoRow) && view;
+    TargetListView* view = rowViewOf(*target, addFlags);
     // A target after the last one has no equal in the list; for the others one bisection both looks for an
     // equal target and gives the place insertTarget would insert at (the one addPointer finds).
     const auto placeFor = [&list](BatchWizTargetClass* candidate) {
@@ -681,20 +721,14 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     };
     const auto duplicateAt = [&](std::uint32_t at) {
         if (at >= list.inarray || compareTargetsCallback(target.get(), list[at]) != 0) return false;
-        if (addFlags & kAddDuplicateMessage) {
-            StrStoreW message(u"Can't add the target \"");
-            message.append(target->text);
-            message.append(u"\" because it already exists.");
-            showTaskDialogText(nullptr, std::move(message), u"Zolvane: Target Already Exists", 0x10,
-                               u"Target already exists.", nullptr);
-        }
+        if (addFlags & kAddDuplicateMessage) sayAlreadyExists(*target);
         return true;
     };
     std::uint32_t at = placeFor(target.get());
     if (duplicateAt(at)) return kAddDuplicate;
     if (addFlags & kAddShowProperties) {
         // The user sees the new target first; Cancel drops it. A changed text may move it or make it a duplicate.
-        if (!showTargetProperties(*target, 0)) return kAddCancelled;
+        if (showNewTargetProperties(*target) == 1) return kAddCancelled;
         at = placeFor(target.get());
         if (duplicateAt(at)) return kAddDuplicate;
     }
@@ -702,21 +736,12 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     list.insertAt(placed, at);   // may throw: target is still ours
     target.release();
     markTargetListModified(&list);
-    if (rows) {
-        view->updateListItem(*placed, (addFlags & kAddNoResort) ? TargetListView::kRowCreate
-                                                                : TargetListView::kRowCreate | TargetListView::kRowResort);
+    if (view) {
+        std::uint16_t rowFlags = TargetListView::kRowCreate;
+        if (!(addFlags & kAddNoResort)) rowFlags |= TargetListView::kRowResort;
+        view->updateListItem(*placed, rowFlags);
     }
-    bool flagsChanged = false;
-    if ((addFlags & kAddSubfoldersByOption) && (placed->flags & BatchWizTargetClass::kFolder) &&
-        (optionFlags & 0x400000)) {
-        placed->flags |= BatchWizTargetClass::kSubfolders;
-        flagsChanged = true;
-    }
-    if (optionFlags & 0x400) {
-        placed->changeFlag(BatchWizTargetClass::kFollowLinks, true, 1);
-        flagsChanged = true;
-    }
-    if (flagsChanged && rows) view->updateListItem(*placed, TargetListView::kRowFlagsCell);
+    applyNewTargetOptions(*placed, addFlags, view);
     if (added) *added = placed;
     return kAddAdded;
 }
@@ -742,16 +767,7 @@ std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list, co
     if (added) *added = nullptr;
     if (!list) return kAddNoList;
     if (!text) return kAddNoSource;
-    static constexpr std::uint16_t kTypes[] = {BatchWizTargetClass::kCreateFileOrFolder,
-                                               BatchWizTargetClass::kCreateFile, BatchWizTargetClass::kCreateFolder,
-                                               BatchWizTargetClass::kCreateUrl};
-    std::uint16_t type = 0;
-    for (const std::uint16_t t : kTypes) {
-        if (addFlags & t) {
-            type = t;
-            break;
-        }
-    }
+    const std::uint16_t type = createTypeOf(addFlags);
     if (!type) return kAddCreateFailed;
     auto target = BatchWizTargetClass::createTarget(job, text, nullptr,
                                                     type | (addFlags & BatchWizTargetClass::kCreateWithSubfolders));
@@ -768,6 +784,76 @@ std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list,
     auto target = BatchWizTargetClass::createTarget(job, std::move(request), BatchWizTargetClass::kCreateFromRequest);
     if (!target) return kAddCreateFailed;
     return addMadeTarget(*list, std::move(target), addFlags, added);
+}
+
+std::int32_t addTargetsToList(BatchWizardJobClass* job, BatchTargetList* list,
+                              const std::vector<std::u16string>& texts, std::uint16_t addFlags) {
+    if (!list) return kAddNoList;
+    const std::uint16_t type = createTypeOf(addFlags);
+    if (!type) return kAddCreateFailed;
+    std::vector<std::unique_ptr<BatchWizTargetClass>> made;
+    made.reserve(texts.size());
+    for (const std::u16string& text : texts) {
+        made.push_back(BatchWizTargetClass::createTarget(
+            job, text.c_str(), nullptr, type | (addFlags & BatchWizTargetClass::kCreateWithSubfolders)));
+    }
+    // The new targets in list order; equal ones keep the order of texts, so the first of them leads its run.
+    const auto before = [&made](std::size_t a, std::size_t b) {
+        return compareTargetsCallback(made[a].get(), made[b].get()) < 0;
+    };
+    std::vector<std::size_t> order;
+    order.reserve(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i]) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), before);
+    // Refused as added one by one would refuse it: an equal target in the list, or an equal text before it.
+    std::vector<std::uint8_t> refused(made.size(), 0);
+    const BatchWizTargetClass* kept = nullptr;
+    for (const std::size_t i : order) {
+        BatchWizTargetClass* candidate = made[i].get();
+        if (kept && compareTargetsCallback(kept, candidate) == 0) {
+            refused[i] = 1;
+            continue;
+        }
+        kept = candidate;
+        if (list->findSorted(candidate, &compareTargetsCallback) >= 0) refused[i] = 1;
+    }
+    if (addFlags & kAddDuplicateMessage) {
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (refused[i]) sayAlreadyExists(*made[i]);
+        }
+    }
+    // The list's entries move once: the new ones are appended in order and the two runs merged.
+    const std::uint32_t listed = list->inarray;
+    std::vector<BatchWizTargetClass*> placed;
+    placed.reserve(order.size());
+    const auto merge = [list, listed] {
+        const auto less = [](void* a, void* b) {
+            const auto* x = static_cast<BatchWizTargetClass*>(a);
+            return compareTargetsCallback(x, static_cast<BatchWizTargetClass*>(b)) < 0;
+        };
+        std::inplace_merge(list->items, list->items + listed, list->items + list->inarray, less);
+    };
+    try {
+        for (const std::size_t i : order) {
+            if (refused[i]) continue;
+            list->push(made[i].get());  // may throw: the target is still ours
+            placed.push_back(made[i].release());
+        }
+    } catch (...) {
+        merge();  // what was appended stays, in order
+        throw;
+    }
+    merge();
+    if (placed.empty()) return 0;
+    markTargetListModified(list);
+    for (BatchWizTargetClass* target : placed) {
+        TargetListView* view = rowViewOf(*target, addFlags);
+        if (view) view->updateListItem(*target, TargetListView::kRowCreate);
+        applyNewTargetOptions(*target, addFlags, view);
+    }
+    return static_cast<std::int32_t>(placed.size());
 }
 
 std::int32_t findTargetIndex(const BatchTargetList& list, const BatchWizTargetClass* target) {

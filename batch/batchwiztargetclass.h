@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/targetlistview.h"
 #include "core/pointerarraymanagert.h"
@@ -394,6 +395,12 @@ std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list, co
 std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list,
                              std::unique_ptr<fileinfoextraclass> request, std::uint16_t addFlags,
                              BatchWizTargetClass** added = nullptr);
+/// addTargetToList for each text in turn (kAddNoResort assumed, kAddShowProperties and kAddReturnTarget not
+/// taken), in one pass over the list: the targets not refused are merged in at once, their rows made in list
+/// order, and with kAddDuplicateMessage each refused text is reported in the order of texts. Returns the number
+/// added, kAddNoList or kAddCreateFailed (no type flag). A text for which no target can be made is skipped.
+std::int32_t addTargetsToList(BatchWizardJobClass* job, BatchTargetList* list,
+                              const std::vector<std::u16string>& texts, std::uint16_t addFlags);
 /// The index of the target pointer, or -1.
 std::int32_t findTargetIndex(const BatchTargetList& list, const BatchWizTargetClass* target);
 /// Takes the target at index out of the list without deleting it; false when index is not below the count.

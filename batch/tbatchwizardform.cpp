@@ -110,6 +110,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner)
     buildToolbar();
     buildStatusBar();
     buildPopups();
+    connectTargetCommands();
 
     if (prg && prg->runtimeState && !prg->runtimeState->batchTargets) {
         prg->runtimeState->batchTargets = std::make_unique<PointerArrayManagerExT<BatchWizTargetClass>>();
@@ -492,19 +493,11 @@ void TBatchWizardForm::buildPopups() {
     QMenu* fileCopy = popup->addMenu(QStringLiteral("File"));
     fileCopy->addActions(ui->FileMenu->actions());
     connect(popup, &QMenu::aboutToShow, this, [this, properties, openInEditor, selection] {
-        bool anyTarget = false;
-        bool anyFileOrUrl = false;
-        const QModelIndexList chosen = ui->TargetListView->selectionModel()->selectedRows();
-        for (const QModelIndex& index : chosen) {
-            if (BatchWizTargetClass* target = ui->rows->targetAt(index.row())) {
-                anyTarget = true;
-                if (target->flags & (BatchWizTargetClass::kFile | BatchWizTargetClass::kUrl)) anyFileOrUrl = true;
-            }
-        }
-        properties->setEnabled(anyTarget);
-        openInEditor->setEnabled(anyFileOrUrl);
-        selection->menuAction()->setEnabled(!chosen.isEmpty());
-        command("WizardPopupDeleteTarget")->setEnabled(!chosen.isEmpty());
+        const bool chosen = ui->TargetListView->selectionModel()->hasSelection();
+        properties->setEnabled(ApplyToSelectedTargets(nullptr, kAskAnyTarget));
+        openInEditor->setEnabled(ApplyToSelectedTargets(nullptr, kAskFileOrUrl));
+        selection->menuAction()->setEnabled(chosen);
+        command("WizardPopupDeleteTarget")->setEnabled(chosen);
     });
     ui->TargetListView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->TargetListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -668,8 +661,6 @@ void TBatchWizardForm::HelpWizardClick() {
     if (const auto show = engineEntryPoints().ZOLDisplayHelpW)
         show(engineWindowHandle(this), ZOLENGINE_SHOW_HELP_TOPIC, helpTopic(), 0);
 }
-
-void TBatchWizardForm::TargetAddBtnClick() { ++addTargetChooserShown; }
 
 // ---- enabling ----------------------------------------------------------------------------------------------------
 

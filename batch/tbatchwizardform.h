@@ -36,8 +36,8 @@ class QMimeData;
 class ReportListView;
 class TargetListRows;
 
-/// TODO(batch wizard): the target commands come with the next step of the window; Offline Mode, About and the
-/// Options menu's pop-up handler run the main window's commands once it has them.
+/// TODO(batch wizard): Offline Mode, About and the Options menu's pop-up handler run the main window's commands
+/// once it has them.
 class TBatchWizardForm : public QMainWindow,
                          public BatchWindowServices,
                          public TargetListView,
@@ -152,10 +152,70 @@ public:
     const char16_t* helpTopic() const;
     /// The help topic of the active page through the engine's help (F1, Help, the toolbar's Help Contents).
     void HelpWizardClick();
-    /// The Add Target chooser, opened by the first idle update of an empty list. Least form: counted only.
-    /// TODO(batch wizard): the chooser comes with the target commands.
+    /// The Add Target chooser (the toolbar's Add Target, and the first idle update of an empty list): a task
+    /// dialog whose command links run Add File(s), Add Folder, Add URL, Open List or the help.
     void TargetAddBtnClick();
     int addTargetChooserShown = 0;
+
+    // ---- the Target List page and its commands (tbatchwizardform_targets.cpp) ----
+    /// Commands and questions of ApplyToSelectedTargets.
+    static constexpr std::uint16_t kApplyProcessYes = 0x0001;
+    static constexpr std::uint16_t kApplyProcessNo = 0x0002;
+    static constexpr std::uint16_t kApplySetSubfolders = 0x0004;    ///< folder targets only
+    static constexpr std::uint16_t kApplyClearSubfolders = 0x0008;  ///< folder targets only
+    static constexpr std::uint16_t kApplyOpenInEditor = 0x0010;     ///< file and URL targets
+    static constexpr std::uint16_t kApplySetNeverValidate = 0x0020;
+    static constexpr std::uint16_t kApplyClearNeverValidate = 0x0040;
+    static constexpr std::uint16_t kAskFileOrUrl = 0x0080;          ///< is a selected target a file or URL?
+    static constexpr std::uint16_t kAskAnyTarget = 0x0100;          ///< does a selected row carry a target?
+    /// The file a URL target opened in the editor is fetched into (with a unique suffix).
+    static constexpr const char16_t* kOpenUrlFileName = u"ZOLBatchWizardOpenURL.txt";
+    /// Applies command to the selected targets in view order, or answers a question about them; false without
+    /// a selected row. A changed flag marks the list modified and re-sorts when the sort key's column shows it.
+    bool ApplyToSelectedTargets(QObject* sender, std::uint16_t command);
+    /// 1 sets and 2 clears the Process flag of every target.
+    void SetAllProcessFlags(std::uint8_t command);
+    /// With flag 1 the target of the first selected row; else (or without one) null.
+    BatchWizTargetClass* GetSelectedTarget(QObject* sender, std::uint32_t flags);
+    /// Flags of EditTargetProperties.
+    static constexpr std::uint32_t kEditNewTarget = 0x1;       ///< open on the Follow Links page
+    static constexpr std::uint32_t kEditAskToFollow = 0x2;     ///< with kEditNewTarget: ask first about crawling
+    /// The properties dialog for target: 1 cancelled, 0 otherwise, -2 when the dialog cannot be made. A changed
+    /// target of the list moves to its sorted place.
+    std::int32_t EditTargetProperties(QObject* sender, BatchWizTargetClass* target, std::uint32_t flags);
+    /// Flags of StoreColumnWidths.
+    static constexpr std::uint32_t kWidthsFit = 0x1;       ///< remember, then size each column to its contents
+    static constexpr std::uint32_t kWidthsBySetting = 0x2; ///< kWidthsFit or kWidthsRestore by the settings
+    static constexpr std::uint32_t kWidthsRemember = 0x4;  ///< remember every column's current width
+    static constexpr std::uint32_t kWidthsRestore = 0x8;   ///< remember, then give hidden columns their width
+    void StoreColumnWidths(QObject* sender, std::uint32_t flags);
+    /// The remembered width of each Target List column, in pixels.
+    std::vector<int> columnWidths;
+    /// Takes target out of list (found by comparator's sorted search, or by pointer without one); true when the
+    /// caller may delete it (taken out, or not in the list).
+    static bool removeTarget(BatchTargetList& list, BatchWizTargetClass* target,
+                             int (*comparator)(const BatchWizTargetClass*, const BatchWizTargetClass*));
+    /// Double-click and Enter: open the selected targets in the editor when the option says so, else Properties.
+    void TargetListViewDblClick();
+    /// Enter acts as a double-click; the Delete character (Ctrl+Backspace) deletes.
+    void TargetListViewKeyPress(char16_t key);
+    /// Select All: the progress text on the Batch Progress page (or from its pop-up), else every target row.
+    void TargetSelectAllClick(QObject* sender);
+    /// Delete: asks, then deletes the selected targets and selects the row at the first one's place.
+    void TargetDeleteClick();
+    /// Add File(s): the main window's shared open dialog, several files, each added as a file target.
+    void TargetAddFileClick();
+    /// Adds each file as a file target (a duplicate says so) in one update of the view, sorted once; the number
+    /// added.
+    int addFileTargets(const QStringList& files);
+    /// Add Folder: the folder dialog; the folder added as a folder target.
+    void TargetAddFolderClick();
+    /// Add URL: the open-from-web dialog in target mode; its request added as a URL target.
+    void TargetAddURLClick();
+    /// Properties: the selected target's properties, or a notice that none is selected.
+    void WizardPopupPropertiesClick();
+    /// The filter of Add File(s), from the file types' extension lists.
+    static std::u16string addFilesFilter();
 
     // ---- drops ----
     /// A drop of local files: one ".lst" file opens as the target list; otherwise every path is added as a file
@@ -299,6 +359,8 @@ private:
     int saveListFile(std::uint8_t flags);
     void buildStatusBar();
     void buildPopups();
+    /// Wires the target commands, the list's double-click and keys (tbatchwizardform_targets.cpp).
+    void connectTargetCommands();
     void onPageChanged();
     void onTargetMenuAboutToShow();
     void onHeaderClicked(int column);

@@ -99,7 +99,7 @@ void TBatchWizardForm::rememberRecentList(const StrStoreW& file) {
     UpdateReopenMenu();
 }
 
-std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* /*sender*/, const char16_t* file, std::uint32_t flags) {
+std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* sender, const char16_t* file, std::uint32_t flags) {
     if (jobRunning()) return kOpenJobRuns;
     batchwizclass* settings = batchSettings();
     BatchTargetList* list = targetList();
@@ -139,6 +139,7 @@ std::int32_t TBatchWizardForm::OpenTargetListFile(QObject* /*sender*/, const cha
     if (loaded) {
         rememberRecentList(settings->currentListFile);
         updateTargetListItems(list, TargetListRows::kRefreshAll);
+        StoreColumnWidths(sender, kWidthsBySetting);
     }
     UpdateCaption(1);
     UpdateStatusText(1);

@@ -576,12 +576,8 @@ void TWizardPropertiesForm::HelpBtnClick() {
         show(engineWindowHandle(this), ZOLENGINE_SHOW_HELP_TOPIC, helpTopic(), 0);
 }
 
-bool showTargetProperties(BatchWizTargetClass& target, std::uint32_t showFlags) {
-    if (!BatchWizardForm) return true;
-    TWizardPropertiesForm& dialog = wizardPropertiesForm(BatchWizardForm);
-    dialog.target = &target;
-    dialog.showFlags = showFlags;
-    const bool ok = dialog.execute();
-    dialog.target = nullptr;
-    return ok;
+std::int32_t showNewTargetProperties(BatchWizTargetClass& target) {
+    if (!BatchWizardForm) return 0;
+    return BatchWizardForm->EditTargetProperties(
+        nullptr, &target, TBatchWizardForm::kEditNewTarget | TBatchWizardForm::kEditAskToFollow);
 }

@@ -96,6 +96,7 @@ private:
 extern TWizardPropertiesForm* WizardPropertiesForm;
 /// The one properties dialog, made on first use with owner (the batch window) as its owner.
 TWizardPropertiesForm& wizardPropertiesForm(QWidget* owner);
-/// Shows the properties dialog for target with the batch window as owner (showFlags: the kShow bits); true
-/// for OK, and true without a batch window, where nothing is shown.
-bool showTargetProperties(BatchWizTargetClass& target, std::uint32_t showFlags);
+/// The batch window's properties of a new target that is not in the list yet (its EditTargetProperties for a new
+/// target, asking first whether to follow its links): 1 cancelled, 0 otherwise, -2 when the dialog cannot be
+/// made; 0 without a batch window, where nothing is shown.
+std::int32_t showNewTargetProperties(BatchWizTargetClass& target);

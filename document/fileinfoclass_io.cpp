@@ -14,6 +14,7 @@
 #include "editor/flashlineclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/codepage.h"
+#include "platform/base/downloadfile.h"
 #include "platform/base/folders.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editencodings.h"
@@ -495,14 +496,13 @@ int fileinfoclass::reloadFromWeb() {
             return -2;
         }
         // Each reload gets a file of its own, made exclusively, so two reloads never share or follow one name.
-        std::string name = utf16ToUtf8(folder) + "/ZOLReloadFromWeb-XXXXXX.txt";
-        const int fd = ::mkstemps(name.data(), 4);
-        if (fd < 0) {
-            lastError.setString((u"Cannot create a file to download into: " + utf8ToUtf16(std::strerror(errno))).c_str());
+        int error = 0;
+        const std::u16string name = createDownloadFile(folder, u"ZOLReloadFromWeb.txt", &error);
+        if (name.empty()) {
+            lastError.setString((u"Cannot create a file to download into: " + utf8ToUtf16(std::strerror(error))).c_str());
             return -2;
         }
-        ::close(fd);
-        const StrStoreW download(utf8ToUtf16(name).c_str());
+        const StrStoreW download(name.c_str());
         webRequest->localPath = download;
         webRequest->transferMode = fileinfoextraclass::kTransferToFile;
         webRequest->state = fileinfoextraclass::kStateModalWait;

@@ -32,6 +32,6 @@ tabinfoclass* stripOf(const TabControl* control);
 /// Screen pixels as pixels at 96 dpi, the unit sizes are stored in.
 int toPixelsAt96(int pixels);
 
-/// A new empty file in the private temporary folder named after fileName ("name.ext" becomes
-/// "name-XXXXXX.ext"), made exclusively, for one fetch to download into; empty when none can be made.
+/// createDownloadFile in the run-time state's private temporary folder: a new file of its own, named after
+/// fileName, for one fetch to download into; empty when none can be made.
 std::u16string privateDownloadFile(std::u16string_view fileName);

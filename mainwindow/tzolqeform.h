@@ -754,8 +754,6 @@ public:
     /// previewed. Returns the number of files chosen, 0 when cancelled or before start-up has finished.
     std::int32_t openFileDialog(QObject* sender, const char16_t* folder, const char16_t* fileName,
                                 std::int32_t* codePage, std::uint32_t flags);
-    /// The main window's open dialog, made on first use (the open commands and Convert Text File Format share it).
-    QFileDialog& mainOpenDialog();
     /// Open File of the editor popup: the selected text up to its first line break, resolved against the
     /// current document's file when it has one, opens through AddNewFileTab.
     void EditorPopupOpenFileClick();
@@ -768,12 +766,10 @@ public:
     /// Open from the Web: after start-up has finished, the dialog in its open mode; on OK its request is
     /// fetched through startOpenFromWeb.
     void FileOpenFromTheWebClick();
-    /// Bit of startOpenFromWeb: fetch a copy; the caller keeps request.
-    static constexpr std::uint32_t kWebFetchCopy = 0x2;
-    /// Fetches request (owned from here unless kWebFetchCopy) into a file of its own in the private temporary
-    /// folder, made from fileName ("name.ext" becomes "name-XXXXXX.ext"), to open as a new document through
-    /// openFromWebDone. -1 no request, -2 the fetch could not be made (the request is freed), else 0.
-    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName, std::uint32_t flags);
+    /// The fetch completes through openFromWebDone.
+    std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName,
+                                  std::uint32_t flags) override;
+    QFileDialog* sharedOpenDialog() override;
     /// Reasons of openFailedText besides errno values: a pipe, a device or a socket; a file that opens but could
     /// not be read or decoded.
     static constexpr int kOpenErrorNotRegularFile = -1;

@@ -9,6 +9,7 @@
 #include "document/fileinfoclass.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/tfileencodingdlg.h"
+#include "platform/base/downloadfile.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/messagebox.h"
@@ -96,19 +97,16 @@ bool createEmptyFile(const std::u16string& path) {
 
 std::u16string privateDownloadFile(std::u16string_view fileName) {
     if (!prg || !prg->runtimeState) return {};
-    const StrStoreW& folder = prg->runtimeState->tempFolder;
-    if (folder.isEmpty()) return {};
-    // "name.ext" becomes "name-XXXXXX.ext", made exclusively: two fetches never share or delete one file.
-    std::u16string stem(fileName), extension;
-    if (const std::size_t dot = stem.find_last_of(u'.'); dot != std::u16string::npos && dot > 0) {
-        extension = stem.substr(dot);
-        stem.resize(dot);
+    return createDownloadFile(prg->runtimeState->tempFolder.view(), fileName);
+}
+
+QFileDialog* TZOLQEForm::sharedOpenDialog() {
+    if (!ui->OpenDialog) {
+        ui->OpenDialog = new OpenFileDialog(this);
+        ui->OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+        ui->OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     }
-    std::string name = utf16ToUtf8(folder.view()) + "/" + utf16ToUtf8(stem) + "-XXXXXX" + utf16ToUtf8(extension);
-    const int fd = ::mkstemps(name.data(), static_cast<int>(utf16ToUtf8(extension).size()));
-    if (fd < 0) return {};
-    ::close(fd);
-    return utf8ToUtf16(name);
+    return ui->OpenDialog;
 }
 
 void TZOLQEForm::buildOpenItems(QMenu& fileMenu) {
@@ -148,15 +146,6 @@ void TZOLQEForm::FileOpenClick(QObject* sender) {
     openFileDialog(sender, nullptr, nullptr, &codePage, 0);
 }
 
-QFileDialog& TZOLQEForm::mainOpenDialog() {
-    if (!ui->OpenDialog) {
-        ui->OpenDialog = new OpenFileDialog(this);
-        ui->OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-        ui->OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    }
-    return *ui->OpenDialog;
-}
-
 std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder, const char16_t* fileName,
                                         std::int32_t* codePage, std::uint32_t flags) {
     if (!startupFinished() || programClosing()) return 0;
@@ -183,7 +172,7 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
     }
     if (settings) settings->LastOpenFileFolder.setString(lastFolder.c_str());
 
-    QFileDialog& dialog = mainOpenDialog();
+    QFileDialog& dialog = *sharedOpenDialog();
     dialog.setDefaultSuffix(QString());
     setFileDialogFilter(&dialog, settings ? settings->fileFilterText.c_str() : u"",
                         settings ? settings->OpenFileFilterIndex : 1);

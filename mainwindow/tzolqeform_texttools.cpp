@@ -278,7 +278,7 @@ void TZOLQEForm::ToolsQuoteClick() { runQuickTool(ZOLENGINE_JOBKIND_QUOTE); }
 void TZOLQEForm::ToolsConvertClick() {
     if (!startupFinished() || programClosing()) return;
     interfaceclass* settings = prg->interfaceSettings;
-    QFileDialog& dialog = mainOpenDialog();
+    QFileDialog& dialog = *sharedOpenDialog();
     const QFileDialog::FileMode mode = dialog.fileMode();
     const QString suffix = dialog.defaultSuffix();
     const char16_t* extension = prg->editorConfig && !prg->editorConfig->DefaultFileExtension.isEmpty()

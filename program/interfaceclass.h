@@ -205,6 +205,7 @@ public:
     static constexpr std::uint32_t kTipBrowserDocking = 0x100;
     static constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
+    static constexpr std::uint32_t kTipBatchHttps = 0x8000;  ///< a batch URL target is https without TLS
     static constexpr std::uint32_t kTipLinkList = 0x10000;  ///< the two tips of a long Links list
     static constexpr std::uint32_t kTipLongLines = 0x400000;
     static constexpr std::uint32_t kTipHtml5Template = 0x800000;

@@ -13,6 +13,7 @@ class AddNewFileTabParmClass;
 class EditDocument;
 class EditView;
 class KXTDInfo;
+class QFileDialog;
 class QFont;
 class QObject;
 class QWidget;
@@ -20,6 +21,7 @@ class ReportListView;
 class ResultsWindowServices;
 class TabControl;
 class fileinfoclass;
+class fileinfoextraclass;
 class msginfoclass;
 
 class MainWindowServices {
@@ -56,6 +58,9 @@ public:
 
     /// Bits of documentModifiedChange's changes.
     static constexpr std::uint32_t kChangeModifiedState = 0x1;
+
+    /// Bit of startOpenFromWeb: fetch a copy; the caller keeps request.
+    static constexpr std::uint32_t kWebFetchCopy = 0x2;
 
     /// Bits of NextResultMessage.
     static constexpr std::uint32_t kNextFromCommand = 0x1;
@@ -146,6 +151,14 @@ public:
     /// Opens the document a request describes into a new tab, or selects it when it is open already; 0 done,
     /// else the codes of TZOLQEForm::AddNewFileTab.
     virtual std::int32_t AddNewFileTab(AddNewFileTabParmClass& request) = 0;
+    /// Fetches request (owned from here unless kWebFetchCopy) into a new file of its own in the private temporary
+    /// folder, named after fileName ("name.ext" becomes "name-XXXXXX.ext"), to open as a new document when the
+    /// fetch ends. -1 no request, -2 the fetch could not be made (the request is freed), else 0.
+    virtual std::int32_t startOpenFromWeb(fileinfoextraclass* request, const char16_t* fileName,
+                                          std::uint32_t flags) = 0;
+    /// The window's open dialog, shared with the other windows (made on first use). A caller that changes its
+    /// mode or options gives them back afterwards.
+    virtual QFileDialog* sharedOpenDialog() = 0;
     /// The engine's configuration editor over the main window.
     virtual void OptionsHTMLConfigurationEditorClick(QObject* sender) = 0;
     /// The editor options dialog at its first page.

@@ -17,6 +17,7 @@
 #include "program/prgclass.h"
 #include "program/tsplashform.h"
 #include "program/taskdialogs.h"
+#include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
 #include "web/httpclientsetup.h"
 
@@ -287,7 +288,17 @@ std::u16string addressToRemember(std::u16string_view address) {
     return kept;
 }
 
-TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner) {
+namespace {
+
+/// The window's owner: the one given, else the run-time state's owner of the dialog made next.
+QWidget* ownerOrStateOwner(QWidget* owner) {
+    if (owner) return owner;
+    return prg && prg->runtimeState ? prg->runtimeState->dialogOwner : nullptr;
+}
+
+}  // namespace
+
+TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(ownerOrStateOwner(owner)) {
     OpenFromWebForm = this;
     setMinimumWidth(599);
 

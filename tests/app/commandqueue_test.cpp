@@ -4,6 +4,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "editor/tkxtipform.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
@@ -156,11 +157,12 @@ TEST_F(CommandQueueTest, BatchWordsChooseTheJobAndWhetherToStart) {
         std::u16string listFile;  ///< the window's list file afterwards
         bool started;             ///< a started run ends the call: the following -Quit stays queued
         bool missing;             ///< the file is not there: a message says so
+        bool chooser = false;     ///< no list given: the empty window offers the Add Target chooser (Cancel)
     };
     const BatchCase cases[] = {
         {u"-b2x \"" + base + u"my list.txt\"", 2, base + u"my list.txt", false, false},
         {u"-b0 \"" + base + u"list.txt\"", 5, base + u"list.txt", true, false},
-        {u"-B7", 7, u"", false, false},
+        {u"-B7", 7, u"", false, false, true},
         {u"-bq \"" + base + u"list.txt\"", 1, base + u"list.txt", true, false},
         // A list that cannot be loaded starts no run.
         {u"-b3 \"" + base + u"gone.txt\"", 3, u"", false, true},
@@ -173,6 +175,7 @@ TEST_F(CommandQueueTest, BatchWordsChooseTheJobAndWhetherToStart) {
         prg->batchSettings->jobType = 5;
         prg->batchSettings->currentListFile.setString(u"");
         if (cases[i].missing) script.reply(1);
+        if (cases[i].chooser) script.reply(kIdCancel);
         queue({cases[i].word.c_str(), u"-Quit"});
         processCommandQueue();
         ASSERT_NE(BatchWizardForm, nullptr);

@@ -6,6 +6,7 @@
 #include "batch/batchwiztargetclass.h"
 #include "core/exception.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "program/batchwizclass.h"
@@ -109,10 +110,14 @@ TEST_F(BatchWizardFormTest, HelpTopicsFollowThePage) {
 }
 
 TEST_F(BatchWizardFormTest, FirstIdleOffersTheAddTargetChooserOnce) {
+    ModalReplyScript script;
+    script.reply(kIdCancel);
     window->show();
     window->UpdateControls();
     window->UpdateControls();
     EXPECT_EQ(window->addTargetChooserShown, 1);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Ruzoz Adurod");
 
     // Not with automatic offers suppressed, and not for a list that has targets.
     window.reset();

@@ -7,6 +7,7 @@
 #include "batch/batchwiztargetclass.h"
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
@@ -236,6 +237,8 @@ TEST_F(PropertiesTest, FollowLinksDepthAndAge) {
 
 TEST_F(PropertiesTest, NewTargetDialogCancelledOrRenamedOntoAnother) {
     add(u"https://example.org/a.htm", T::kCreateUrl);
+    // Each new target is first asked about: "No" goes on to the dialog without following links.
+    script.reply(kIdNo);
     script.reply(QDialog::Rejected);
     T* added = nullptr;
     EXPECT_EQ(addTargetToList(nullptr, &list(), u"https://example.org/b.htm", T::kCreateUrl | kAddShowProperties,
@@ -252,9 +255,11 @@ TEST_F(PropertiesTest, NewTargetDialogCancelledOrRenamedOntoAnother) {
         form.controls().TargetEdit->setText(QStringLiteral("https://example.org/a.htm"));
         form.storeProperties();
     };
+    script.reply(kIdNo);
     script.reply(std::move(rename));
     EXPECT_EQ(addTargetToList(nullptr, &list(), u"https://example.org/c.htm", T::kCreateUrl | kAddShowProperties),
               kAddDuplicate);
+    script.reply(kIdNo);
     script.reply(QDialog::Accepted);
     EXPECT_EQ(addTargetToList(nullptr, &list(), u"https://example.org/d.htm", T::kCreateUrl | kAddShowProperties),
               kAddAdded);

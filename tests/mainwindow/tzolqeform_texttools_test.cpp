@@ -349,7 +349,7 @@ TEST_F(TextToolsTest, ConvertTextFileFormatAsksForOneFile) {
 
     // Cancel leaves the tool input file and the stored filter as they were, and the dialog as the open commands
     // left it.
-    QFileDialog& dialog = form().mainOpenDialog();
+    QFileDialog& dialog = *form().sharedOpenDialog();
     const QFileDialog::FileMode mode = dialog.fileMode();
     QString folder, title;
     QFileDialog::FileMode asked = mode;

@@ -168,6 +168,23 @@ TEST_F(OpenFromWebFormTest, AnEmptyRegistrySeedsEveryBoxAndAFullOneLoadsWhole) {
     EXPECT_EQ(form.URLCombo->currentText(), QStringLiteral("http://h0/"));
 }
 
+TEST_F(OpenFromWebFormTest, WithoutAnOwnerTheWindowBelongsToTheRunTimeStatesDialogOwner) {
+    QWidget owner;
+    QWidget given;
+    state().dialogOwner = &owner;
+    {
+        TOpenFromWebForm form;
+        EXPECT_EQ(form.parentWidget(), &owner);
+    }
+    {
+        TOpenFromWebForm form(&given);
+        EXPECT_EQ(form.parentWidget(), &given);
+    }
+    state().dialogOwner = nullptr;
+    TOpenFromWebForm form;
+    EXPECT_EQ(form.parentWidget(), nullptr);
+}
+
 TEST_F(OpenFromWebFormTest, OkNormalisesTheAddressAndStoresTheHistoriesButRefusesAnEmptyOne) {
     TOpenFromWebForm empty;
     ModalReplyScript script;
