@@ -26,7 +26,10 @@ std::u16string createDownloadFile(std::u16string_view folder, std::u16string_vie
     const std::string suffix = utf16ToUtf8(extension);
     std::string name = utf16ToUtf8(folder);
     while (name.size() > 1 && name.back() == '/') name.pop_back();
-    name += "/" + utf16ToUtf8(stem) + "-XXXXXX" + suffix;
+    name += '/';
+    name += utf16ToUtf8(stem);
+    name += "-XXXXXX";
+    name += suffix;
     // mkstemps opens with O_CREAT | O_EXCL and mode 0600 and tries new names until one is free.
     const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
     if (fd < 0) return fail(errno);

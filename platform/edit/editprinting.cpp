@@ -166,12 +166,15 @@ std::u16string EditPrinter::settingsText() const {
     text += units_ == Units::Millimeters ? u"\nunits=millimeters" : u"\nunits=inches";
     text += u"\nmargins=";
     const std::vector<double> four = margins();
-    for (std::size_t i = 0; i < four.size(); ++i) text += (i ? u"," : u"") + numberText(four[i]);
-    for (const std::u16string& line : footer) text += u"\nfooter=" + line;
+    for (std::size_t i = 0; i < four.size(); ++i) {
+        if (i) text += u',';
+        text += numberText(four[i]);
+    }
+    for (const std::u16string& line : footer) text += joinText({u"\nfooter=", line});
     if (outputFormat() == QPrinter::NativeFormat && !printerName().isEmpty())
-        text += u"\nprinter=" + fromQString(printerName());
+        text += joinText({u"\nprinter=", fromQString(printerName())});
     const QPageSize size = pageLayout().pageSize();
-    if (size.id() != QPageSize::Custom) text += u"\npagesize=" + utf8ToUtf16(std::to_string(int(size.id())));
+    if (size.id() != QPageSize::Custom) text += joinText({u"\npagesize=", utf8ToUtf16(std::to_string(int(size.id())))});
     text += pageLayout().orientation() == QPageLayout::Landscape ? u"\norientation=landscape"
                                                                  : u"\norientation=portrait";
     return text;
