@@ -4,8 +4,10 @@
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/fileurl.h"
+#include "platform/base/uniquefd.h"
 #include "support/kxurl.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -111,6 +113,40 @@ bool isPlainRelativePath(std::u16string_view link) {
     return true;
 }
 
+/// Whether local files exist, each path looked at once. A path inside the base folder is looked up from the
+/// folder's descriptor, so the kernel walks only the link's own segments rather than the whole absolute path for
+/// every file; the answer is the same, since such a path has no "." or ".." segment and the folder is opened by
+/// the lookup the joined path would take.
+class LocalFileLookup {
+public:
+    explicit LocalFileLookup(const std::u16string& folder) : folderPath_(folder) {}
+
+    /// path: the absolute path; inFolder: the same path relative to the folder, or empty when it is not inside.
+    bool exists(const std::u16string& path, std::u16string_view inFolder) {
+        const auto [it, added] = known_.try_emplace(path, false);
+        if (added) it->second = look(path, inFolder);
+        return it->second;
+    }
+
+private:
+    bool look(const std::u16string& path, std::u16string_view inFolder) {
+        struct stat info{};
+        if (!inFolder.empty() && !folderOpened_) {
+            folderOpened_ = true;
+            folder_.reset(::open(utf16ToUtf8(folderPath_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        if (!inFolder.empty() && folder_.valid()) {
+            return ::fstatat(folder_.get(), utf16ToUtf8(inFolder).c_str(), &info, 0) == 0;
+        }
+        return ::stat(utf16ToUtf8(path).c_str(), &info) == 0;
+    }
+
+    const std::u16string& folderPath_;
+    UniqueFd folder_;
+    bool folderOpened_ = false;
+    std::unordered_map<std::u16string, bool> known_;
+};
+
 /// The document location as a URL: an address as it is, a POSIX path as its file URL.
 bool locationUrl(KXURL& url, const std::u16string& location) {
     if (location.empty()) return false;
@@ -166,18 +202,14 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
     const bool haveBase = baseUrl(base, why);
     const bool fileBase = haveBase && std::u16string_view(base.scheme.c_str()) == u"file";
     std::u16string baseFolder;
-    if (fileBase && pathFromFileUrl(baseFolder, serialized(base, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment))) {
+    if (fileBase &&
+        pathFromFileUrl(baseFolder, serialized(base, KXURL::kSerializeNoQuery | KXURL::kSerializeNoFragment))) {
         baseFolder.resize(baseFolder.rfind(u'/') + 1);
     }
-    std::unordered_map<std::u16string, bool> exists;
-    const auto fileExists = [&exists](const std::u16string& path) {
-        return exists.try_emplace(path, [&path] {
-                          struct stat info{};
-                          return ::stat(utf16ToUtf8(path).c_str(), &info) == 0;
-                      }()).first->second;
-    };
+    LocalFileLookup lookup(baseFolder);
     for (LinkEntry& link : report_.links) {
         std::u16string path;
+        std::u16string_view inFolder;  // the path relative to baseFolder, when it was joined to it
         const std::u16string_view scheme = schemeOf(link.link);
         if (!scheme.empty() && !isSpecialSchemeName(scheme)) {
             link.flags |= ZOLENGINE_LINK_NO_ABSOLUTE_ADDRESS;  // mailto:, javascript:, data: ... have no address
@@ -195,6 +227,7 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         if (scheme.empty() && !baseFolder.empty() && isPlainRelativePath(filePart)) {
             path = baseFolder;
             path += filePart;
+            inFolder = filePart;
         } else {
             KXURL url;
             if (!parseUrl(url, link.link, haveBase ? &base : nullptr) ||
@@ -206,7 +239,7 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
             }
         }
         link.flags |= ZOLENGINE_LINK_LOCAL;
-        const bool found = !path.empty() && fileExists(path);
+        const bool found = !path.empty() && lookup.exists(path, inFolder);
         link.localStatus = found ? ZOLENGINE_LINK_GOOD : ZOLENGINE_LINK_BAD;
         link.localStatusText = found ? u"OK" : u"File not found";
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -242,6 +243,8 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
     std::ofstream(folder.file("page.htm")) << "<p>";
+    std::filesystem::create_directory(folder.file("sub"));
+    std::ofstream(folder.file("sub/in.htm")) << "<p>";
     const std::u16string document = utf8ToUtf16(folder.file("links.htm").string());
     const std::int32_t result = check(
         {u"<!DOCTYPE html>", u"<html><head><title>Links &amp; more</title>",
@@ -249,7 +252,8 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
          u"<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">",
          u"<script src=\"app.js\"></script></head>",
          u"<body><a href=\"page.htm\">p</a> <a href=\"mailto:x@example.com\">m</a> <a href=\"page.htm?q#part\">s</a>",
-         u"<img src=\"pic.png\" alt=\"x\"><a href=\"https://example.com/a?b#c\">e</a>", u"</body></html>"},
+         u"<img src=\"pic.png\" alt=\"x\"><a href=\"https://example.com/a?b#c\">e</a>",
+         u"<a href=\"sub/in.htm\">i</a> <a href=\"sub/out.htm\">o</a> <a href=\"page.htm/x\">x</a>", u"</body></html>"},
         0, document.c_str());
     const auto array = [&](const char16_t* name) { return e.ZOLGetInteger4EZW(result, 23000, name); };
     const std::int32_t links = array(u"links");
@@ -268,6 +272,9 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
         {u"page.htm?q#part", u"a href", 6, 1, 2, u""},  // the same file
         {u"pic.png", u"img src", 7, 0x200 | 1, 3, u""},
         {u"https://example.com/a?b#c", u"a href", 7, 0, 0, u""},
+        {u"sub/in.htm", u"a href", 8, 1, 2, u""},  // looked up below the page's folder
+        {u"sub/out.htm", u"a href", 8, 1, 3, u""},
+        {u"page.htm/x", u"a href", 8, 1, 3, u""},  // a file is no folder
     };
     ASSERT_EQ(e.ZOLGetInteger2EZ(result, 15008, links), static_cast<std::int32_t>(std::size(expected)));
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
@@ -283,7 +290,7 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
         EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_expmediatype"), i)), x.mediaType);
     }
     EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_statusstring_loc"), 2)), u"OK");
-    EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 7), nullptr);
+    EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 10), nullptr);
     EXPECT_EQ(e.ZOLGetString4W(result, 20000, array(u"links_flags"), 0), nullptr);  // an array of integers
 
     EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"documenttitletext"), 0)), u"Links & more");
