@@ -36,6 +36,12 @@ int char16CompareNoCase(const char16_t* a, const char16_t* b) noexcept {
     if (!a) a = u"";
     if (!b) b = u"";
     for (;; ++a, ++b) {
+        // Equal units need no folding: names that share a long start (a folder's files) compare at the speed
+        // of a plain comparison up to where they differ.
+        if (*a == *b) {
+            if (!*a) return 0;
+            continue;
+        }
         const char16_t la = charToLower(*a);
         const char16_t lb = charToLower(*b);
         if (la != lb || !la) return static_cast<int>(la) - static_cast<int>(lb);
@@ -46,6 +52,10 @@ int char16CompareNoCaseN(const char16_t* a, const char16_t* b, std::size_t n) no
     if (!a) a = u"";
     if (!b) b = u"";
     for (; n > 0; --n, ++a, ++b) {
+        if (*a == *b) {
+            if (!*a) return 0;
+            continue;
+        }
         const char16_t la = charToLower(*a);
         const char16_t lb = charToLower(*b);
         if (la != lb || !la) return static_cast<int>(la) - static_cast<int>(lb);

@@ -15,6 +15,7 @@
 #include "support/kxnodeclassw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -87,17 +88,22 @@ std::u16string scrambled(const StrStoreW& text) {
 }
 
 /// Appends one "KEY=value" line; a line break in the value becomes a space, so that a value can neither end the
-/// block nor add a key of its own. The line is built in the string the store keeps (capacity checked by the
-/// string), and pushed as it is: it holds no break to split at. Only an open last line, which the text would
-/// continue, takes the store's general way.
+/// block nor add a key of its own. The line is put together on the stack (a long one in a string of its own),
+/// made in one block with its text (one allocation a line, not a string and its buffer) and pushed as it is: it
+/// holds no break to split at. Only an open last line, which the text would continue, takes the store's general
+/// way.
 void addLine(FileStoreW& lines, std::u16string_view key, std::u16string_view value) {
     const std::size_t n = key.size() + value.size();
-    auto line = std::make_unique<StrStoreW>(0, n + 1);
-    char16_t* out = std::copy(key.begin(), key.end(), line->buffer);
-    out = std::transform(value.begin(), value.end(), out,
-                         [](char16_t c) { return c == u'\r' || c == u'\n' ? u' ' : c; });
-    *out = 0;
-    line->length = static_cast<std::uint32_t>(n);
+    char16_t small[256];
+    std::u16string large;
+    char16_t* text = small;
+    if (n > std::size(small)) {
+        large.resize(n);
+        text = large.data();
+    }
+    char16_t* out = std::copy(key.begin(), key.end(), text);
+    std::transform(value.begin(), value.end(), out, [](char16_t c) { return c == u'\r' || c == u'\n' ? u' ' : c; });
+    std::unique_ptr<StrStoreW> line(StrStoreW::newWithInlineText(std::u16string_view(text, n)));
     if (lines.numbers[FileStoreW::kLastLineOpen] == 1) {
         StrStoreW* owned = line.release();  // addText owns it from here on
         lines.addText(owned, 0);
@@ -130,7 +136,12 @@ void storeAttribute(KXNodeClassW& node, const char16_t* name, bool store, const 
 const StrStoreW* RequestStringList::find(std::u16string_view text) noexcept {
     const std::lock_guard guard(lock_);
     for (const StringArrayStoreObject* entry : list_) {
-        if (entry->text.view() == text) return &entry->text;
+        // memcmp: the character traits' compare goes unit by unit, and every request read looks its agent up.
+        const std::u16string_view stored = entry->text.view();
+        if (stored.size() == text.size() &&
+            (text.empty() || std::memcmp(stored.data(), text.data(), text.size() * sizeof(char16_t)) == 0)) {
+            return &entry->text;
+        }
     }
     try {
         auto entry = std::make_unique<StringArrayStoreObject>(StrStoreW(text));
