@@ -1,7 +1,8 @@
 // editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent (also on
 // 10,000), each one compound edit, and the Undo of an indent, beside the same change made as one text replacement
 // through the edit layer; Go To Line on the generated 30 MB page (the line's start comes from the editor's line
-// index, no scan of the text); and folding that page.
+// index, no scan of the text); a jump to the end of that page in a shown, wrapping view with the HTML scheme, paint
+// included; and folding that page.
 #include "bench/benchsupport.h"
 #include "editor/editorfunctions.h"
 #include "editor/tgotolineform.h"
@@ -147,6 +148,39 @@ void BM_GoToLineByScan30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_GoToLineByScan30MB)->Unit(benchmark::kMicrosecond);
 
+std::string thePageText;
+
+/// A jump from the top to the last line of the 30 MB page in a shown view with the HTML scheme, as a jump to a
+/// message at the end makes it, and the paint that follows: the main thread's work before the line shows. A fresh
+/// document each time, painted at its top first, so nothing of the page is styled or wrapped beforehand.
+/// Argument: 1 the view wraps long lines, 0 not.
+void BM_JumpToEnd30MB(benchmark::State& state) {
+    const QString pageText = QString::fromUtf8(thePageText.data(), static_cast<qsizetype>(thePageText.size()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<Editor>(fromQString(pageText));
+        editor->document.setActiveSyntaxScheme(u"HTML");
+        editor->view.applySyntaxScheme();
+        EditViewSettings settings;
+        settings.wrap = state.range(0) ? EditWrap::Window : EditWrap::None;
+        editor->view.setViewSettings(settings);
+        editor->view.resize(800, 600);
+        editor->view.show();
+        (void)editor->view.grab();
+        const std::int32_t end = editor->document.lineStart(editor->document.lineCount() - 1);
+        state.ResumeTiming();
+        goToOffset(&editor->view, end, kGoCancelSelection);
+        editor->view.scrollCaretIntoView();
+        editor->view.repaint();
+        state.PauseTiming();
+        const std::int32_t last = editor->view.visibleDocumentLines().second;
+        if (last < editor->document.lineCount() - 1) state.SkipWithError("the last line is not shown");
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_JumpToEnd30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 std::unique_ptr<Editor> foldPage;
 
 /// Folding the 30 MB page with the HTML scheme and the fold bar: the fold levels come from styling the whole text,
@@ -180,6 +214,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const std::string page = bigBenchPageText();
+    thePageText = page;
     const QString pageText = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
     bigPage = std::make_unique<Editor>(fromQString(pageText));
     bigPage->view.resize(800, 600);
