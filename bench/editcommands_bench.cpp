@@ -158,24 +158,33 @@ void BM_JumpToEnd30MB(benchmark::State& state) {
     const QString pageText = QString::fromUtf8(thePageText.data(), static_cast<qsizetype>(thePageText.size()));
     for (auto _ : state) {
         state.PauseTiming();
-        auto editor = std::make_unique<Editor>(fromQString(pageText));
-        editor->document.setActiveSyntaxScheme(u"HTML");
-        editor->view.applySyntaxScheme();
+        // The scheme before the view, as a page opened into a tab has it: nothing is styled on attaching.
+        auto document = std::make_unique<EditDocument>();
+        document->setActiveSyntaxScheme(u"HTML");
+        document->setText(fromQString(pageText));
+        auto view = std::make_unique<EditView>();
         EditViewSettings settings;
         settings.wrap = state.range(0) ? EditWrap::Window : EditWrap::None;
-        editor->view.setViewSettings(settings);
-        editor->view.resize(800, 600);
-        editor->view.show();
-        (void)editor->view.grab();
-        const std::int32_t end = editor->document.lineStart(editor->document.lineCount() - 1);
+        view->setViewSettings(settings);
+        view->resize(800, 600);
+        view->setEditDocument(document.get());
+        view->show();
+        (void)view->grab();
+        const std::int32_t end = document->lineStart(document->lineCount() - 1);
         state.ResumeTiming();
-        goToOffset(&editor->view, end, kGoCancelSelection);
-        editor->view.scrollCaretIntoView();
-        editor->view.repaint();
+        goToOffset(view.get(), end, kGoCancelSelection);
+        view->scrollCaretIntoView();
+        (void)view->grab();   // the paint that follows, drawn at once (the offscreen window is never exposed)
         state.PauseTiming();
-        const std::int32_t last = editor->view.visibleDocumentLines().second;
-        if (last < editor->document.lineCount() - 1) state.SkipWithError("the last line is not shown");
-        editor.reset();
+        const std::int32_t last = view->visibleDocumentLines().second;
+        if (last < document->lineCount() - 1) state.SkipWithError("the last line is not shown");
+        // How much of the page the editor counts as styled, and whether the shown line was.
+        state.counters["styledMB"] =
+            static_cast<double>(view->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)) / (1024 * 1024);
+        state.counters["lastLineStyled"] = static_cast<double>(view->SendScintilla(
+            QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(document->bytePosition(end))));
+        view.reset();
+        document.reset();
         state.ResumeTiming();
     }
 }

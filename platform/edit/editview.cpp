@@ -130,6 +130,8 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     EditViewAccessibility::install();
     setUtf8(true);
     SendScintilla(SCI_SETMODEVENTMASK, EditViewAccessibility::viewModEventMask());
+    // Notes below lines are not used; shown, a wrapping view lays out every inserted line at once to fit them.
+    SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
     SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
     SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));
     SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kBookmarkMarker), QColor(0x80, 0xA0, 0xFF));

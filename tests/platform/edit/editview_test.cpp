@@ -649,3 +649,15 @@ TEST(EditView, LazyStylingStaysRightThroughEditsJumpsBackAndAWrapToggle) {
     EXPECT_FALSE(shown.document.stylingPending());
     EXPECT_EQ(firstDifference(styles(shown.view), stylesStyledInOrder(text)), std::string::npos);
 }
+
+TEST(EditView, LinesInsertedIntoAWrappingViewAreWrappedWhenShownNotWhenInserted) {
+    // The editor component laid out every inserted line at once to fit its notes below it (a feature unused
+    // here): an export of 10,000 lines into a new tab took a second.
+    WrappingView shown(u"<p>top</p>\n");
+    std::u16string lines;
+    for (int line = 0; line < 3000; ++line) lines += u"<p>" + std::u16string(60, u'w') + u" " + std::u16string(60, u'x') + u"</p>\n";
+    shown.document.insertText(shown.document.charCount(), lines);
+    EXPECT_EQ(shown.screenLines(1500), 1);
+    shown.jumpTo(shown.document.lineStart(1500));
+    EXPECT_GT(shown.screenLines(1500), 1);
+}
