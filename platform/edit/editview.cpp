@@ -237,7 +237,8 @@ void EditView::scrollCaretIntoView() {
 bool EditView::caretShown() const {
     const auto caret = static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS));
     const long y = SendScintilla(SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(caret));
-    const long height = SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, caret)));
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long height = SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line));
     return y >= 0 && y + height <= viewport()->height();
 }
 

@@ -18,10 +18,15 @@ LazyStyling::~LazyStyling() = default;
 
 long LazyStyling::endStyled() const { return editor_.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED); }
 
-long LazyStyling::lineStartAt(long position) const {
-    const long line = editor_.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+long LazyStyling::lineOf(long position) const {
+    return editor_.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+}
+
+long LazyStyling::lineStart(long line) const {
     return editor_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
+
+long LazyStyling::lineStartAt(long position) const { return lineStart(lineOf(position)); }
 
 bool LazyStyling::lexes() const {
     // Without a lexer of the editor component's own (none, or one of ours styling on request) nothing is styled in
@@ -93,8 +98,7 @@ bool LazyStyling::styleSlice() {
     long stop = std::min(end, start + sliceBytes_);
     if (stop < end) {
         // To the start of the next line, so the next slice starts where the lexer can pick up.
-        const long line = editor_.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(stop));
-        const long next = editor_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        const long next = lineStart(lineOf(stop) + 1);
         stop = next < 0 ? end : std::min(end, std::max(next, stop));
     }
     const auto began = std::chrono::steady_clock::now();

@@ -54,6 +54,9 @@ private:
     static constexpr std::size_t kMaxAheadRanges = 32;
 
     long endStyled() const;
+    long lineOf(long position) const;
+    /// -1 for a line past the last.
+    long lineStart(long line) const;
     long lineStartAt(long position) const;
     bool lexes() const;
     /// Takes in what the editor's mark says: an edit below it lowered it, closing or shortening the gap.

@@ -655,7 +655,8 @@ TEST(EditView, LinesInsertedIntoAWrappingViewAreWrappedWhenShownNotWhenInserted)
     // here): an export of 10,000 lines into a new tab took a second.
     WrappingView shown(u"<p>top</p>\n");
     std::u16string lines;
-    for (int line = 0; line < 3000; ++line) lines += u"<p>" + std::u16string(60, u'w') + u" " + std::u16string(60, u'x') + u"</p>\n";
+    for (int line = 0; line < 3000; ++line)
+        lines += u"<p>" + std::u16string(60, u'w') + u" " + std::u16string(60, u'x') + u"</p>\n";
     shown.document.insertText(shown.document.charCount(), lines);
     EXPECT_EQ(shown.screenLines(1500), 1);
     shown.jumpTo(shown.document.lineStart(1500));
