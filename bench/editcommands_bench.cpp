@@ -1,7 +1,8 @@
 // editcommands_bench.cpp - the editing commands on 100,000 selected lines: Duplicate Line and Indent (also on
 // 10,000), each one compound edit, and the Undo of an indent, beside the same change made as one text replacement
 // through the edit layer; Go To Line on the generated 30 MB page (the line's start comes from the editor's line
-// index, no scan of the text); and folding that page.
+// index, no scan of the text); a jump to the end of that page in a shown, wrapping view with the HTML scheme, paint
+// included; and folding that page.
 #include "bench/benchsupport.h"
 #include "editor/editorfunctions.h"
 #include "editor/tgotolineform.h"
@@ -147,6 +148,48 @@ void BM_GoToLineByScan30MB(benchmark::State& state) {
 }
 BENCHMARK(BM_GoToLineByScan30MB)->Unit(benchmark::kMicrosecond);
 
+std::string thePageText;
+
+/// A jump from the top to the last line of the 30 MB page in a shown view with the HTML scheme, as a jump to a
+/// message at the end makes it, and the paint that follows: the main thread's work before the line shows. A fresh
+/// document each time, painted at its top first, so nothing of the page is styled or wrapped beforehand.
+/// Argument: 1 the view wraps long lines, 0 not.
+void BM_JumpToEnd30MB(benchmark::State& state) {
+    const QString pageText = QString::fromUtf8(thePageText.data(), static_cast<qsizetype>(thePageText.size()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The scheme before the view, as a page opened into a tab has it: nothing is styled on attaching.
+        auto document = std::make_unique<EditDocument>();
+        document->setActiveSyntaxScheme(u"HTML");
+        document->setText(fromQString(pageText));
+        auto view = std::make_unique<EditView>();
+        EditViewSettings settings;
+        settings.wrap = state.range(0) ? EditWrap::Window : EditWrap::None;
+        view->setViewSettings(settings);
+        view->resize(800, 600);
+        view->setEditDocument(document.get());
+        view->show();
+        (void)view->grab();
+        const std::int32_t end = document->lineStart(document->lineCount() - 1);
+        state.ResumeTiming();
+        goToOffset(view.get(), end, kGoCancelSelection);
+        view->scrollCaretIntoView();
+        (void)view->grab();   // the paint that follows, drawn at once (the offscreen window is never exposed)
+        state.PauseTiming();
+        const std::int32_t last = view->visibleDocumentLines().second;
+        if (last < document->lineCount() - 1) state.SkipWithError("the last line is not shown");
+        // How much of the page the editor counts as styled, and whether the shown line was.
+        state.counters["styledMB"] =
+            static_cast<double>(view->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)) / (1024 * 1024);
+        state.counters["lastLineStyled"] = static_cast<double>(view->SendScintilla(
+            QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(document->bytePosition(end))));
+        view.reset();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_JumpToEnd30MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 std::unique_ptr<Editor> foldPage;
 
 /// Folding the 30 MB page with the HTML scheme and the fold bar: the fold levels come from styling the whole text,
@@ -180,6 +223,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const std::string page = bigBenchPageText();
+    thePageText = page;
     const QString pageText = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
     bigPage = std::make_unique<Editor>(fromQString(pageText));
     bigPage->view.resize(800, 600);

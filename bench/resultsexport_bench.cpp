@@ -4,7 +4,9 @@
 //
 // The result comes from the engine's test build (ZOLTestScriptedResult), which the window loads as its engine.
 // Warm: the window, the document and its result exist before timing; each tab the command opens is closed again
-// outside the timed region, and the Save As dialog is answered by a scripted Cancel.
+// outside the timed region, and the Save As dialog is answered by a scripted Cancel. The dialog opens in a private,
+// empty folder with Qt's own settings of a fresh user: the folder the machine's file dialogs visited last (often
+// the crowded temporary folder, each of whose entries the dialog's folder watch walks) is no part of the export.
 #include "bench/benchwindow.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/modalreply.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -115,6 +118,9 @@ BENCHMARK(BM_ExportToTabNoWrap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchFolder dialogFolder("zolexportdialog");
+    setenv("XDG_CONFIG_HOME", dialogFolder.path.c_str(), 1);
+    std::filesystem::current_path(dialogFolder.path);   // the exported tab's relative name lies here
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     auto window = std::make_unique<Window>();

@@ -6,6 +6,7 @@
 #include "platform/base/codepage.h"
 #include "platform/edit/editmarkers_p.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/lazystyling.h"
 #include "support/filestorew.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -115,7 +116,7 @@ struct StreamCloser {
 
 EditDocument::EditDocument()
     : worker_(std::make_unique<QsciScintilla>()), lineMarks_(std::make_unique<LineMarkSet>(*worker_)),
-      bookmarks_(std::make_unique<NamedBookmarks>(*worker_)),
+      bookmarks_(std::make_unique<NamedBookmarks>(*worker_)), styling_(std::make_unique<LazyStyling>(*worker_)),
       textRevision_(nextTextRevision()) {
     worker_->setUtf8(true);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
@@ -732,6 +733,12 @@ void EditDocument::setWordSeparators(std::u16string_view separators) {
     wordSeparators_ = separators;
     for (EditView* view : views_) view->applyWordSeparators();
 }
+
+bool EditDocument::stylingPending() const { return styling_->pending(); }
+
+bool EditDocument::styleNextSlice() { return styling_->styleSlice(); }
+
+void EditDocument::finishStyling() { styling_->finish(); }
 
 void EditDocument::linesMayHaveChanged() {
     for (EditView* view : views_) view->fitLineNumberWidth();

@@ -23,6 +23,7 @@
 #include "platform/edit/namedbookmarks.h"
 
 class EditView;
+class LazyStyling;
 class QsciScintilla;
 
 /// A named scheme of a document's scheme collections: the name ("default", a file type's key) and the file
@@ -188,6 +189,12 @@ public:
     void setActiveSyntaxScheme(std::u16string_view name);
     const std::u16string& activeSyntaxScheme() const noexcept { return activeSyntaxScheme_; }
     std::int32_t maxLineLengthToParse = 2000;
+    /// Lines a view shows are styled before the text above them when that text is not styled yet (a jump far
+    /// down a large page); the text in between is styled in short slices from the event loop. Whether such text
+    /// is left, and the next slice of it (false once none is left); finishStyling styles all of it now.
+    bool stylingPending() const;
+    bool styleNextSlice();
+    void finishStyling();
     /// The characters that end a word in the document's file type (its record's delimiters): the views' word
     /// moves, double-click selection and word deletions stop at them. Empty: the lexer's own word characters.
     void setWordSeparators(std::u16string_view separators);
@@ -206,6 +213,7 @@ private:
     std::unique_ptr<QsciScintilla> worker_;
     std::unique_ptr<LineMarkSet> lineMarks_;   ///< on worker_, so declared after it
     std::unique_ptr<NamedBookmarks> bookmarks_;  ///< on worker_ too
+    std::unique_ptr<LazyStyling> styling_;         ///< on worker_ too
     std::vector<EditView*> views_;
     // The markers and the highlight range follow the edits as the worker reports them, one insertion late (see
     // pendingInsertion_): every read settles that insertion first, hence mutable.

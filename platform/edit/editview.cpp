@@ -3,6 +3,7 @@
 
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editmarkers_p.h"
+#include "platform/edit/lazystyling.h"
 #include "platform/edit/schemelexers.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPointer>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -128,6 +130,8 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     EditViewAccessibility::install();
     setUtf8(true);
     SendScintilla(SCI_SETMODEVENTMASK, EditViewAccessibility::viewModEventMask());
+    // Notes below lines are not used; shown, a wrapping view lays out every inserted line at once to fit them.
+    SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
     SendScintilla(SCI_MARKERDEFINE, static_cast<unsigned long>(kBookmarkMarker), static_cast<long>(SC_MARK_BOOKMARK));
     SendScintilla(SCI_MARKERSETFORE, static_cast<unsigned long>(kBookmarkMarker), QColor(0x00, 0x00, 0x80));
     SendScintilla(SCI_MARKERSETBACK, static_cast<unsigned long>(kBookmarkMarker), QColor(0x80, 0xA0, 0xFF));
@@ -223,7 +227,20 @@ void EditView::setSelectionOffsets(std::int32_t anchor, std::int32_t caret) {
                   static_cast<long>(document_->bytePosition(caret)));
 }
 
-void EditView::scrollCaretIntoView() { SendScintilla(SCI_SCROLLCARET); }
+void EditView::scrollCaretIntoView() {
+    SendScintilla(SCI_SCROLLCARET);
+    // A wrapping view wraps lines when it shows them: the scroll counted each line not wrapped yet as one screen
+    // line, so once the paint has wrapped the lines above the caret it may lie below the window.
+    caretToShow_ = wrapsToWindow();
+}
+
+bool EditView::caretShown() const {
+    const auto caret = static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS));
+    const long y = SendScintilla(SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(caret));
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long height = SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line));
+    return y >= 0 && y + height <= viewport()->height();
+}
 
 bool EditView::hasSelection() const { return SendScintilla(SCI_GETCURRENTPOS) != SendScintilla(SCI_GETANCHOR); }
 
@@ -329,7 +346,11 @@ InsertionSettingsScope::~InsertionSettingsScope() {
 
 void EditView::ensureOffsetVisible(std::int32_t offset) {
     if (!document_) return;
-    SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(document_->lineFromOffset(offset)));
+    const auto line = static_cast<unsigned long>(document_->lineFromOffset(offset));
+    // Only a folded line needs the editor's call: a wrapping view also wraps (and styles) every line up to the
+    // one asked for before it looks at the folds, seconds for a jump far down a large page.
+    if (SendScintilla(SCI_GETLINEVISIBLE, line)) return;
+    SendScintilla(SCI_ENSUREVISIBLE, line);
 }
 
 std::pair<std::int32_t, std::int32_t> EditView::visibleDocumentLines() const {
@@ -794,8 +815,36 @@ void EditView::recolor(int start, int end) {
     QsciScintilla::recolor(start, end);
 }
 
+void EditView::styleShownLines() {
+    if (!document_) return;
+    // The editor wraps (and so styles) from a few lines above the top to a screen of document lines below it.
+    constexpr long kWrappedAbove = 6;
+    const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = SendScintilla(SCI_LINESONSCREEN);
+    const long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top));
+    const long last = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top + onScreen));
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const long fromLine = std::max(0L, first - kWrappedAbove);
+    const long toLine = std::max(last, first + onScreen + 1) + 1;
+    const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(fromLine));
+    const long to = toLine >= lines ? SendScintilla(SCI_GETLENGTH)
+                                    : SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(toLine));
+    document_->styling_->styleShown(from, to);
+}
+
 void EditView::paintEvent(QPaintEvent* event) {
+    styleShownLines();
     QsciScintilla::paintEvent(event);
+    if (caretToShow_) {
+        caretToShow_ = false;
+        if (!caretShown()) {
+            // The lines around the caret are wrapped now: the scroll comes out right, and the window is painted again.
+            SendScintilla(SCI_SCROLLCARET);
+            styleShownLines();
+            QPaintEvent whole(viewport()->rect());
+            QsciScintilla::paintEvent(&whole);
+        }
+    }
     if (linesPainted) linesPainted(*this);
 }
 

@@ -319,6 +319,11 @@ private:
     EditViewSettings viewSettings_;
     std::u16string lastSearchText_;
     void applyRulerWrap();
+    /// Has the lines the next paint shows (and wraps) styled before the text above them, when that is not styled.
+    void styleShownLines();
+    /// Whether the caret's line lies wholly inside the window.
+    bool caretShown() const;
+    bool caretToShow_ = false;   ///< a wrapping view scrolled to the caret: the next paint checks it is shown
     /// The hooks' command of a key press: a key bound to an editor command maps by that command, an unbound key
     /// with printable text is a typed character; nothing for a key that runs no command.
     std::optional<EditCommand> commandOfKey(const QKeyEvent& event) const;

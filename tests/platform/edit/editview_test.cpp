@@ -518,3 +518,147 @@ TEST(EditView, ACaretOnAColouredLineLeavesItsTextReadable) {
         }
     }
 }
+
+namespace {
+
+// A page whose last lines lie inside a comment opened near its top: their true style depends on text far above.
+std::u16string commentedPage(int lines) {
+    std::u16string text;
+    for (int line = 0; line < lines; ++line) {
+        if (line == 100) text += u"<!-- open\n";
+        if (line == lines - 50) text += u"close -->\n";
+        text += u"<p class=\"a\">" + std::u16string(30, u'w') + u' ' + std::u16string(30, u'x') + u"</p>\n";
+    }
+    return text;
+}
+
+// The style byte of every character the view's editor counts as styled.
+std::string styles(EditView& view) {
+    const long length = view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    std::string styled(static_cast<std::size_t>(length) * 2 + 2, '\0');
+    view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, 0L, length, styled.data());
+    std::string result;
+    for (long i = 0; i < length; ++i) result += styled[static_cast<std::size_t>(i) * 2 + 1];
+    return result;
+}
+
+// Where two style runs first differ (npos: nowhere), so a failure names a place instead of printing megabytes.
+// b may run on past a.
+std::size_t firstDifference(const std::string& a, const std::string& b) {
+    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return left == a.end() ? std::string::npos : static_cast<std::size_t>(left - a.begin());
+}
+
+// The styles the whole text gets when styled from its start in one go.
+std::string stylesStyledInOrder(std::u16string_view text) {
+    EditDocument document;
+    document.setActiveSyntaxScheme(u"HTML");
+    document.setText(text);
+    EditView view;
+    view.setEditDocument(&document);
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    return styles(view);
+}
+
+struct WrappingView {
+    EditDocument document;
+    EditView view;
+    explicit WrappingView(std::u16string_view text) {
+        document.setActiveSyntaxScheme(u"HTML");
+        document.setText(text);
+        view.resize(300, 200);
+        view.show();
+        EditViewSettings settings;
+        settings.wrap = EditWrap::Window;
+        view.setViewSettings(settings);
+        view.setEditDocument(&document);
+        (void)view.grab();
+    }
+    void jumpTo(std::int32_t offset) {
+        view.ensureOffsetVisible(offset);
+        view.setCaretOffset(offset, /*cancelSelection=*/true);
+        view.scrollCaretIntoView();
+        (void)view.grab();
+    }
+    // Runs the slices the event loop would, with a bound so a slice that never ends fails instead of hanging.
+    int styleTheRest() {
+        int slices = 0;
+        while (document.styleNextSlice() && slices < 10000) ++slices;
+        return slices;
+    }
+    // Screen lines the line takes as the view has wrapped it so far (1 before it is wrapped).
+    long screenLines(std::int32_t line) {
+        return view.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line + 1)) -
+               view.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    }
+    long styleAtLine(std::int32_t line) {
+        return view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                  static_cast<unsigned long>(document.bytePosition(document.lineStart(line))));
+    }
+};
+
+}  // namespace
+
+TEST(EditView, AJumpFarDownStylesAndWrapsTheShownLinesFirstAndTheTextAboveThemLater) {
+    const std::u16string text = commentedPage(20000);
+    WrappingView shown(text);
+    const std::int32_t target = shown.document.lineStart(19990) + 3;
+    shown.jumpTo(target);
+    EXPECT_EQ(shown.view.caretOffset(), target);
+    const auto [first, last] = shown.view.visibleDocumentLines();
+    EXPECT_LE(first, 19990);
+    EXPECT_GE(last, 19990);
+    // The shown lines are styled and wrapped; the middle of the page is neither yet.
+    EXPECT_NE(shown.styleAtLine(19990), 0);
+    EXPECT_GT(shown.screenLines(19990), 1);
+    EXPECT_EQ(shown.styleAtLine(10000), 0);
+    EXPECT_EQ(shown.screenLines(10000), 1);
+    EXPECT_TRUE(shown.document.stylingPending());
+
+    // The slices give every line, the ones styled ahead included, the styles of styling in order.
+    EXPECT_GT(shown.styleTheRest(), 0);
+    EXPECT_FALSE(shown.document.stylingPending());
+    EXPECT_EQ(firstDifference(styles(shown.view), stylesStyledInOrder(text)), std::string::npos);
+    EXPECT_GE(shown.view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED),
+              shown.document.bytePosition(shown.document.lineStart(19991)));
+}
+
+TEST(EditView, LazyStylingStaysRightThroughEditsJumpsBackAndAWrapToggle) {
+    std::u16string text = commentedPage(20000);
+    WrappingView shown(text);
+    shown.jumpTo(shown.document.lineStart(19980));
+    ASSERT_TRUE(shown.document.stylingPending());
+    // Back into the middle: not styled yet, though the editor counts it as styled.
+    shown.jumpTo(shown.document.lineStart(12000));
+    EXPECT_NE(shown.styleAtLine(12000), 0);
+    // Wrap off and on again midway, and an edit in the text not styled yet.
+    EditViewSettings settings = shown.view.viewSettings();
+    settings.wrap = EditWrap::None;
+    shown.view.setViewSettings(settings);
+    (void)shown.view.grab();
+    shown.document.styleNextSlice();
+    const std::u16string inserted = u"<b>new</b>\n";
+    const std::int32_t at = shown.document.lineStart(5000);
+    shown.document.insertText(at, inserted);
+    text.insert(static_cast<std::size_t>(at), inserted);
+    settings.wrap = EditWrap::Window;
+    shown.view.setViewSettings(settings);
+    shown.jumpTo(shown.document.lineStart(15000));
+    EXPECT_GT(shown.screenLines(15000), 1);
+    shown.styleTheRest();
+    EXPECT_FALSE(shown.document.stylingPending());
+    EXPECT_EQ(firstDifference(styles(shown.view), stylesStyledInOrder(text)), std::string::npos);
+}
+
+TEST(EditView, LinesInsertedIntoAWrappingViewAreWrappedWhenShownNotWhenInserted) {
+    // The editor component laid out every inserted line at once to fit its notes below it (a feature unused
+    // here): an export of 10,000 lines into a new tab took a second.
+    WrappingView shown(u"<p>top</p>\n");
+    std::u16string lines;
+    for (int line = 0; line < 3000; ++line)
+        lines += u"<p>" + std::u16string(60, u'w') + u" " + std::u16string(60, u'x') + u"</p>\n";
+    shown.document.insertText(shown.document.charCount(), lines);
+    EXPECT_EQ(shown.screenLines(1500), 1);
+    shown.jumpTo(shown.document.lineStart(1500));
+    EXPECT_GT(shown.screenLines(1500), 1);
+}
