@@ -40,6 +40,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include <cerrno>
 #include <string>
@@ -114,8 +115,8 @@ void findErrorsAndWarningsOnly() {
 void TZOLQEForm::buildHelpItems() {
     if (!ui->EditorMainMenuSPX) return;
     if (ui->ViewMenu) {
-        ui->ViewLog = addCommandItem(ui->ViewMenu, "&View Validation Log", QKeySequence(Qt::ALT | Qt::Key_F6),
-                                     [this] { OptionsLoggingViewClick(); });
+        // No key of its own: Alt+F6 validates all open documents, and a key on two commands runs neither.
+        ui->ViewLog = addCommandItem(ui->ViewMenu, "&View Validation Log", {}, [this] { OptionsLoggingViewClick(); });
     }
     if (ui->OptionsMenu) {
         ui->OptionsHTMLConfigurationEditor = ui->OptionsMenu->addMenu(QStringLiteral("C&onfiguration Editor"));
@@ -202,12 +203,14 @@ void TZOLQEForm::buildHelpItems() {
     help->addSeparator();
     ui->HelpAboutZOL = addCommandItem(help, "&About Zolvane", {}, [this] { HelpAboutZOLClick(ui->HelpAboutZOL); });
 
-    // The same commands from the toolbars' help buttons.
-    ui->TBItem2 = addCommandItem(nullptr, "&Help Contents", {}, [this] { HelpContentsClick(); });
-    ui->HelpContentsBtn = addCommandItem(nullptr, "Help", {}, [this] { HelpContentsClick(); });
+    // The main toolbar's Help button, with the help contents and the update check in its drop-down.
+    ui->HelpContentsBtn = addCommandItem(ui->MainToolbarSPX, "Help", {}, [this] { HelpContentsClick(); });
+    auto* helpButtonMenu = new QMenu(this);
+    ui->TBItem2 = addCommandItem(helpButtonMenu, "&Help Contents", {}, [this] { HelpContentsClick(); });
     ui->HelpContentsBtnCheckForNewVersion =
-        addCommandItem(nullptr, "Check for &Updates", {},
+        addCommandItem(helpButtonMenu, "Check for &Updates", {},
                        [this] { HelpCheckVersionClick(ui->HelpContentsBtnCheckForNewVersion); });
+    ui->HelpContentsBtn->setMenu(helpButtonMenu);
 }
 
 // ---- help topics, pages and the about box --------------------------------------------------------------------------

@@ -409,3 +409,21 @@ TEST_F(HelpCommandsTest, TheHelpMenuIsTheLastMenuAndHoldsItsItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HelpCommandsTest, TheNewItemsKeysBelongToNoOtherCommand) {
+    TZOLQEFormUi& ui = *form().ui;
+    for (QAction* item : {ui.HelpContents, ui.OptionsLoggingEnable, ui.TBXItem3, ui.SettingsHTMLConfigLoad1,
+                          ui.DragDropUseValidator}) {
+        SCOPED_TRACE(item->text().toStdString());
+        ASSERT_FALSE(item->shortcut().isEmpty());
+        int holders = 0;
+        for (QAction* other : form().findChildren<QAction*>())
+            if (other->shortcut() == item->shortcut()) ++holders;
+        EXPECT_EQ(holders, 1);
+    }
+    EXPECT_TRUE(ui.ViewLog->shortcut().isEmpty());  // Alt+F6 is Validate All's
+}
+
+}  // namespace
