@@ -11,6 +11,7 @@
 #include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
 #include "mainwindow/tzolqeform.h"
+#include "platform/base/folders.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zolapplication.h"
 #include "program/interfaceclass.h"
@@ -84,8 +85,9 @@ int runProgram(const std::u16string& commandLine, const std::function<void()>& m
         program->runtimeState->commandLine.setString(commandLine.c_str());
         parseStartupSwitches();
         QCoreApplication::setApplicationName(QStringLiteral("Zolvane"));
-        // TODO(help): the help file, "Documentation/zolvane.chm" below the program's folder, is set here once
-        // the help viewer exists.
+        // The help topics are pages of the Documentation folder beside the program; the engine opens them.
+        if (ZolApplication* app = ZolApplication::instance())
+            app->setHelpFile(programFolder() + u"/Documentation/getting_started.htm");
         initCharacterTables();
         readEarlyInterfaceFlags();
         exitCode = runStartupChecks(refuse);

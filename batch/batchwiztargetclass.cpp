@@ -37,6 +37,12 @@
 
 namespace {
 
+/// " through the support form at " and its address, or nothing while the maker's host is not set.
+std::u16string supportFormClause() {
+    const std::u16string address = supportFormAddress();
+    return address.empty() ? std::u16string() : u" through the support form at " + address;
+}
+
 TargetListView*& viewSlot() noexcept {
     static TargetListView* view = nullptr;
     return view;
@@ -502,8 +508,7 @@ StrStoreW& BatchWizTargetClass::getStringAux(StrStoreW& out, std::uint16_t what)
             std::u16string line = u"2011032407 in getStringAux(): jobconfig: ptr:" +
                                   decimalText(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(job))) +
                                   u". " + std::u16string(e.className()) + u": " + std::u16string(e.message()) +
-                                  u" Please report this problem through the support form at " +
-                                  supportFormAddress() + u".";
+                                  u" Please report this problem" + supportFormClause() + u".";
             job->addProgressLine(1, line.c_str(), 0x83);
         }
         throw;

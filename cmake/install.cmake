@@ -18,6 +18,8 @@ if(ZOL_GUI_TYPE STREQUAL "SHARED_LIBRARY")
     install(TARGETS zolgui LIBRARY DESTINATION ${ZOL_PROGRAM_FOLDER})
 endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/editor/ParserSchemes DESTINATION ${ZOL_PROGRAM_FOLDER})
+# The help topics the engine opens from the Documentation folder beside the program.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/app/Documentation DESTINATION ${ZOL_PROGRAM_FOLDER})
 
 # bin/zolvane links to the program in its folder (relative, so the whole tree can move).
 file(RELATIVE_PATH ZOL_PROGRAM_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${ZOL_PROGRAM_FOLDER}/zolvane)

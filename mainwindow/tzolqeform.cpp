@@ -324,6 +324,7 @@ void TZOLQEForm::constructFromSettings() {
     configureSpellChecker();
     buildSpellItems();
     buildTextToolItems();
+    buildHelpItems();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
@@ -706,7 +707,7 @@ void TZOLQEForm::buildViewItems() {
         });
 
     buildTagsMenu();
-    // TODO(drag and drop): the Drag and Drop menu's items come with the drag-and-drop windows.
+    // Its items come with the Help menu (buildHelpItems).
     ui->DragAndDropMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Drag and Drop"));
 }
 

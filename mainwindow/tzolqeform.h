@@ -44,6 +44,7 @@ class HtmlTreeView;
 class ImageList;
 class interfaceclass;
 class AddNewFileTabParmClass;
+struct ProgramInfoRecord;
 class BrowserControl;
 class KXTDInfo;
 class PageControl;
@@ -974,6 +975,60 @@ public:
     /// started. Tests replace it.
     std::function<bool(const std::u16string& target)> ExternalOpener;
 
+    // ---- help, web links, logging, configuration and drag and drop (tzolqeform_help.cpp) ----
+    /// Builds the Help menu (at the end of the menu bar), the Options menu's Logging and Configuration Editor
+    /// items, View Validation Log and the Drag and Drop menu's items.
+    void buildHelpItems();
+    /// Help topics of the documentation folder, through the engine (35002) over the main window.
+    void HelpContentsClick();
+    void HelpGettingStartedClick();
+    void ToolsHelpClick();
+    /// The maker's online help and the online edition's home page; without the maker's host, a status note.
+    void HelpOnlineClick();
+    void HelpPellucineItemClick();
+    /// Help > Check for Updates: the full update check.
+    void HelpCheckVersionClick(QObject* sender);
+    /// The engine's about box; its answer 1 runs the update check.
+    void HelpAboutZOLClick(QObject* sender);
+    /// The Dynamic Help item: the help page of the recognised word, or a status note without one.
+    virtual void openDynamicHelpPage();
+    /// The Ask Question item: the maker's question form with the program's version.
+    virtual void openAskQuestionPage();
+    /// Opens the maker's page (a MakerPage value): false, with a status note, while no host is set.
+    bool openMakerPage(int page);
+    /// Opens a public standards page.
+    void openPublicPage(const char16_t* address);
+    /// The status note of a maker's page that cannot open for want of a host.
+    static constexpr const char16_t* kNoMakerHostText =
+        u"No web site is set for the maker's pages, so the page was not opened.";
+    /// Options > Logging: flips the engine's logging flag.
+    void OptionsLoggingEnableClick();
+    /// Options > Logging > View Log: the log file in a new tab when it is a file that exists.
+    void OptionsLoggingViewClick();
+    /// Options > Logging > Delete Log: asks, closes the log's tab when it is open, and deletes the engine's log.
+    void OptionsLoggingDeleteClick();
+    /// The Logging submenu's check mark from the engine's flag.
+    void OptionsLoggingPopup();
+    /// Configuration commands of the engine (load, save, save as, clean, reset).
+    void SettingsHTMLConfigLoad1Click();
+    void SettingsHTMLConfigSave1Click();
+    void SettingsHTMLConfigSaveAs1Click();
+    void SettingsHTMLConfigClean1Click();
+    void SettingsHTMLConfigReset1Click();
+    /// The Drag and Drop menu.
+    void DragDropViewDragDropWindowClick();
+    void HideDragDropWindowClick();
+    void DragDropUseToolClick();
+    void DragDropUseValidatorClick();
+    void DragDropOptionsClick(QObject* sender);
+    void DragAndDropMenuPopup();
+    /// Help > Copy Program Info to Clipboard: the program-information block on the clipboard, then a note.
+    void CopyProgramInfoToClipboardClick();
+    /// The program-information block of this run.
+    std::u16string programInformation();
+    /// Fills the system part of the program information; tests put a fake system here.
+    std::function<void(ProgramInfoRecord&)> SystemInformationReader;
+
     // Commands the command queue runs (tzolqeform_commands.cpp).
     /// After start-up has finished: the engine's configuration editor over the main window.
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
@@ -1426,9 +1481,6 @@ protected:
     virtual void setupShellPanes() {}
     virtual bool hasShellTree(int pane) const { (void)pane; return false; }
     virtual void shellTreeUp(int pane) { (void)pane; }
-    /// TODO(dynamic help): the help pages, which the help commands open.
-    virtual void openDynamicHelpPage() {}
-    virtual void openAskQuestionPage() {}
     /// TODO(update check): the quick update check and whether an automatic one may run.
     virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
     virtual bool CanAutoCheckForUpdates() const { return false; }

@@ -34,7 +34,6 @@
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
-#include "program/programlinks.h"
 #include "program/taskdialogs.h"
 #include "program/tsplashform.h"
 #include "program/volatileclass.h"
@@ -565,7 +564,7 @@ void TZOLQEForm::showWelcomeDialog() {
         settings->Flags5 &= ~interfaceclass::kFlags5WelcomeAtStartup;
     switch (answer) {
     case 101:
-        openHelpTopic(ZOLENGINE_SHOW_HELP_TOPIC, u"getting_started.htm");
+        HelpGettingStartedClick();
         break;
     case 102: {
         KXTDInfo how(this);

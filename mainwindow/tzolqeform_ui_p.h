@@ -511,9 +511,44 @@ class ZolTimer;
     X(QAction, ViewInsertersNone)                                                                                  \
     X(QMenu, OptionsInserters)
 
+/// The Help menu, the Options menu's Logging and Configuration Editor items and the Drag and Drop menu's items.
+#define ZOL_FORM_HELP(X)                                                                                           \
+    X(QMenu, HelpMenu)                                                                                             \
+    X(QAction, HelpContents)                                                                                       \
+    X(QAction, TBItem2)                                                                                            \
+    X(QAction, HelpContentsBtn)                                                                                    \
+    X(QAction, HelpGettingStarted)                                                                                 \
+    X(QAction, ToolsHelp)                                                                                          \
+    X(QAction, HelpOnline)                                                                                         \
+    X(QAction, HelpPellucineItem)                                                                                  \
+    X(QMenu, Links)                                                                                                \
+    X(QAction, LinksReference)                                                                                     \
+    X(QAction, HelpCheckVersion)                                                                                   \
+    X(QAction, HelpContentsBtnCheckForNewVersion)                                                                  \
+    X(QAction, HelpStartupTips)                                                                                    \
+    X(QAction, CopyProgramInfoToClipboard)                                                                         \
+    X(QAction, HelpAboutZOL)                                                                                       \
+    X(QMenu, OptionsLogging)                                                                                       \
+    X(QAction, OptionsLoggingEnable)                                                                               \
+    X(QAction, OptionsLoggingView)                                                                                 \
+    X(QAction, OptionsLoggingDelete)                                                                               \
+    X(QAction, ViewLog)                                                                                            \
+    X(QMenu, OptionsHTMLConfigurationEditor)                                                                       \
+    X(QAction, TBXItem3)                                                                                           \
+    X(QAction, SettingsHTMLConfigLoad1)                                                                            \
+    X(QAction, SettingsHTMLConfigSave1)                                                                            \
+    X(QAction, SettingsHTMLConfigSaveAs1)                                                                          \
+    X(QAction, SettingsHTMLConfigClean1)                                                                           \
+    X(QAction, SettingsHTMLConfigReset1)                                                                           \
+    X(QAction, DragDropViewDragDropWindow)                                                                         \
+    X(QAction, DragDropUseTool)                                                                                    \
+    X(QAction, DragDropUseValidator)                                                                               \
+    X(QAction, DragDropOptions)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
     ZOL_FORM_INSERTERS(X)                                                                                          \
+    ZOL_FORM_HELP(X)                                                                                               \
     ZOL_FORM_SPELLING(X)                                                                                           \
     ZOL_FORM_PRINTING(X)                                                                                           \
     ZOL_FORM_TEXT_TOOLS(X)                                                                                         \

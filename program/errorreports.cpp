@@ -44,8 +44,12 @@ constexpr EngineErrorRow kEngineErrors[] = {
 
 /// The footer of the engine reports: the system's own link to the support form, the only markup in it.
 std::u16string engineErrorFooter() {
+    const std::u16string form = supportFormAddress();
+    // Without the maker's host there is no form to link to: the same words without the link.
+    if (form.empty())
+        return u"Please contact Brackenfold LLC if you believe that you've found a bug or need assistance.";
     StrStoreW address;
-    StrStoreW::escapeHtml(address, StrStoreW(supportFormAddress()), nullptr, 0);
+    StrStoreW::escapeHtml(address, StrStoreW(form), nullptr, 0);
     return u"Please <a href=\"" + address.toU16String() +
            u"\">contact Brackenfold LLC</a> if you believe that you've found a bug or need assistance.";
 }

@@ -202,6 +202,7 @@ public:
     static constexpr std::uint32_t kTipBeginnerMode = 0x10;
     static constexpr std::uint32_t kTipFullScreen = 0x20;
     static constexpr std::uint32_t kTipBrowserModes = 0x40;
+    static constexpr std::uint32_t kTipLogging = 0x80;  ///< how logging is switched on, before the log is viewed
     static constexpr std::uint32_t kTipBrowserDocking = 0x100;
     static constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;

@@ -28,6 +28,8 @@ void setFontStyles(QFont& font, FontStyles styles);
 class prgconfigclass {
 public:
     std::uint32_t Flags40 = 0x3FF003FD;  ///< editor option word ("Flags40" under the Options key)
+    static constexpr std::uint32_t kFlags40DropValidates = 0x1;  ///< dropped files are validated
+    static constexpr std::uint32_t kFlags40DropUsesTool = 0x2;   ///< dropped files go through the selected tool
     static constexpr std::uint32_t kFlags40InsertHtmlUppercase = 0x400;  ///< inserted tags in upper case
     static constexpr std::uint32_t kFlags40AutoSaveBeforeViewing = 0x800;  ///< save unasked before an external view
     static constexpr std::uint32_t kFlags40WatchClipboard = 0x1000;

@@ -25,6 +25,9 @@ missing() { echo "check-install: $1" >&2; failed=1; }
 [ -f "$folder/zolvaneV160.so" ] || missing "the engine library is missing"
 [ -f "$folder/zolengineui.so" ] || missing "the engine's window library is missing"
 [ -n "$(find "$folder/ParserSchemes" -type f 2>/dev/null | head -n 1)" ] || missing "the scheme files are missing"
+for topic in getting_started.htm tools.htm; do
+    [ -f "$folder/Documentation/$topic" ] || missing "the help topic $topic is missing"
+done
 [ -f "$prefix/share/icons/hicolor/scalable/apps/zolvane.svg" ] || missing "the icon is missing"
 entry="$prefix/share/applications/zolvane.desktop"
 if [ ! -f "$entry" ]; then

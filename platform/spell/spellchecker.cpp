@@ -444,3 +444,5 @@ bool SpellChecker::showSetupDialog(QWidget* owner) {
     setConfiguration(dialog.chosenConfiguration());
     return true;
 }
+
+std::u16string SpellChecker::libraryVersion() { return u"" ZOL_SPELL_LIBRARY_VERSION; }

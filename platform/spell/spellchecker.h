@@ -61,6 +61,8 @@ public:
     static std::vector<std::u16string> defaultDictionaryFolders();
     /// Main dictionary "en_US", the default ignore options and "userwords.txt" in the user's data folder.
     static Configuration defaultConfiguration();
+    /// The spelling library's version ("1.7.2"), as the build found it.
+    static std::u16string libraryVersion();
 
     // Configuration.
     Configuration configuration() const;

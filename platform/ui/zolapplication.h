@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 class ZolApplication : public QApplication {
     Q_OBJECT
@@ -45,6 +46,11 @@ public:
     /// The handler of the hint event (may be empty); it reads hint().
     void setHintHandler(HintHandler handler);
 
+    /// The program's help file: the first topic of the documentation folder beside the program. Empty until
+    /// start-up sets it.
+    const std::u16string& helpFile() const noexcept { return helpFile_; }
+    void setHelpFile(std::u16string path) { helpFile_ = std::move(path); }
+
     /// True once quitting was asked for (quit(), exit()), the main event loop has ended or the object is being
     /// destroyed. Any thread may ask.
     bool isTerminating() const noexcept;
@@ -69,6 +75,7 @@ private:
     IdleHandler idleHandler_;
     HintHandler hintHandler_;
     std::u16string hint_;
+    std::u16string helpFile_;
     std::uint64_t idleCalls_ = 0;
     bool idleArmed_ = true;     ///< a real event arrived since the last idle call
     bool idlePending_ = false;  ///< an idle call is posted and not yet run

@@ -10,6 +10,7 @@
 #include "program/kxtdinfo.h"
 #include "program/programlinks.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/makerhost.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ protected:
 }  // namespace
 
 TEST_F(ErrorReportTest, EachBitNamesItsCallWithTheSupportFooter) {
+    const MakerHostGuard host(u"maker.example");
     struct Case {
         std::uint32_t bit;
         const char16_t* text;

@@ -9,6 +9,7 @@
 #include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/processguards.h"
 
 #include <gtest/gtest.h>
@@ -107,14 +108,16 @@ TEST_F(HttpClientSetupTest, NoProxyStarAndUnsetVariablesGiveADirectConnection) {
     EXPECT_EQ(systemProxyServer(u"https://a.example/"), u"");
 }
 
-TEST(HttpClientSetup, DefaultAgentsNameTheProductAndItsMaker) {
+TEST(HttpClientSetup, DefaultAgentsNameTheProductAndTheMakersSiteWhenOneIsSet) {
     StrStoreW agent(u"previous");
     EXPECT_EQ(std::u16string(getDefaultAgent(agent, 0).c_str()), u"");
     EXPECT_EQ(std::u16string(getDefaultAgent(agent, kDefaultAgentWithoutVersion).c_str()), u"");
-    EXPECT_EQ(std::u16string(getDefaultAgent(agent, kDefaultAgent).c_str()),
-              u"Zolvane/16.03 (https://www.brackenfold.com/)");
+    EXPECT_EQ(std::u16string(getDefaultAgent(agent, kDefaultAgent).c_str()), u"Zolvane/16.03");
+    EXPECT_EQ(std::u16string(getDefaultAgent(agent, kDefaultAgent | kDefaultAgentWithoutVersion).c_str()), u"Zolvane");
+    const MakerHostGuard host(u"maker.example");
+    EXPECT_EQ(std::u16string(getDefaultAgent(agent, kDefaultAgent).c_str()), u"Zolvane/16.03 (https://maker.example/)");
     EXPECT_EQ(std::u16string(getDefaultAgent(agent, kDefaultAgent | kDefaultAgentWithoutVersion).c_str()),
-              u"Zolvane (https://www.brackenfold.com/)");
+              u"Zolvane (https://maker.example/)");
 }
 
 TEST(HttpClientSetup, PostDataIsTheAnsiTextWithTheFormType) {
