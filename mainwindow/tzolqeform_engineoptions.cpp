@@ -53,10 +53,14 @@ constexpr std::array<EngineToggleItem, 8> kEngineToggles{{
      {ZOLENGINE_OPTION_HTML_CHECKER_MESSAGES, ZOLENGINE_CHECKER_ON}},
     {&TZOLQEFormUi::OptionsEnableJavaScript, "Enable Ja&vaScript Lint Messages",
      {ZOLENGINE_OPTION_JAVASCRIPT_LINT_OPTIONS, ZOLENGINE_JAVASCRIPT_LINT_ON}},
-    {&TZOLQEFormUi::OptionsEnableJSHint, "Enable JSHint Messages", {ZOLENGINE_OPTION_JSHINT_MESSAGES, ZOLENGINE_CHECKER_ON}},
-    {&TZOLQEFormUi::OptionsEnableJSLint, "Enable &JSLint Messages", {ZOLENGINE_OPTION_JSLINT_MESSAGES, ZOLENGINE_CHECKER_ON}},
-    {&TZOLQEFormUi::OptionsEnableNsgmls, "Enable &Nsgmls Messages", {ZOLENGINE_OPTION_NSGMLS_MESSAGES, ZOLENGINE_CHECKER_ON}},
-    {&TZOLQEFormUi::OptionsEnablePHP, "Enable &PHP Syntax Messages", {ZOLENGINE_OPTION_PHP_MESSAGES, ZOLENGINE_CHECKER_ON}},
+    {&TZOLQEFormUi::OptionsEnableJSHint, "Enable JSHint Messages",
+     {ZOLENGINE_OPTION_JSHINT_MESSAGES, ZOLENGINE_CHECKER_ON}},
+    {&TZOLQEFormUi::OptionsEnableJSLint, "Enable &JSLint Messages",
+     {ZOLENGINE_OPTION_JSLINT_MESSAGES, ZOLENGINE_CHECKER_ON}},
+    {&TZOLQEFormUi::OptionsEnableNsgmls, "Enable &Nsgmls Messages",
+     {ZOLENGINE_OPTION_NSGMLS_MESSAGES, ZOLENGINE_CHECKER_ON}},
+    {&TZOLQEFormUi::OptionsEnablePHP, "Enable &PHP Syntax Messages",
+     {ZOLENGINE_OPTION_PHP_MESSAGES, ZOLENGINE_CHECKER_ON}},
 }};
 
 constexpr const char16_t* kMessageIdTip =
@@ -147,9 +151,9 @@ void TZOLQEForm::buildEngineOptionItems() {
         ui->OptionsValidatorEngineOptionsEditLinkCheckerConfig = addCommandItem(files, "&Link Checker", {}, [this] {
             editEngineConfigurationFile(ZOLENGINE_OPTION_LINK_CHECKER_CONFIG_FILE);
         });
-        ui->OptionsValidatorEngineOptionsEditHTMLTidyProfiles = addCommandItem(files, "&HTML Tidy Profiles", {}, [this] {
-            editEngineConfigurationFile(ZOLENGINE_OPTION_TIDY_PROFILES_FILE);
-        });
+        ui->OptionsValidatorEngineOptionsEditHTMLTidyProfiles =
+            addCommandItem(files, "&HTML Tidy Profiles", {},
+                           [this] { editEngineConfigurationFile(ZOLENGINE_OPTION_TIDY_PROFILES_FILE); });
         ui->OptionsValidatorEngineOptionsEditMessageIDConfig = addCommandItem(files, "&Message ID", {}, [this] {
             editEngineConfigurationFile(ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE);
         });
@@ -225,7 +229,8 @@ void TZOLQEForm::OptionsPopup() {
     if (settings) {
         if (ui->OptionsBeginnerMode)
             ui->OptionsBeginnerMode->setChecked(settings->Flags3 & interfaceclass::kFlags3BeginnerMode);
-        if (ui->OptionsLiveSpell) ui->OptionsLiveSpell->setChecked(settings->Flags3 & interfaceclass::kFlags3LiveSpelling);
+        if (ui->OptionsLiveSpell)
+            ui->OptionsLiveSpell->setChecked(settings->Flags3 & interfaceclass::kFlags3LiveSpelling);
         if (ui->OptionsWordWrap) ui->OptionsWordWrap->setChecked(settings->Flags40 & interfaceclass::kFlags40WordWrap);
     }
     if (ui->OptionsSyntaxHighlighting && prg && prg->editorConfig)

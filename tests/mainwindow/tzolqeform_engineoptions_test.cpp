@@ -191,7 +191,8 @@ TEST_F(EngineOptionsTest, ConfigurationFilesOpenOnlyWhenTheEngineNamesOne) {
     prg->interfaceSettings->TipFlags |= interfaceclass::kTipMessageIdReload;
     form().ui->OptionsValidatorEngineOptionsEditMessageIDConfig->trigger();
     ASSERT_EQ(documents().inarray, before + 1);
-    EXPECT_EQ(form().getCurrentFileInfo()->path.view(), RecordingEngine::strings[ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE]);
+    EXPECT_EQ(form().getCurrentFileInfo()->path.view(),
+              RecordingEngine::strings[ZOLENGINE_OPTION_MESSAGE_ID_CONFIG_FILE]);
     TKXTipForm* tip = openOneTimeTip();
     ASSERT_NE(tip, nullptr);  // the reload tip comes first
     tip->close();
@@ -406,6 +407,32 @@ TEST_F(EngineOptionsTest, ScreenshotOfTheOptionsMenuWithTheEngineOptionsAndProfi
     const QString path = QDir(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER)).filePath("options-menu.png");
     ASSERT_TRUE(shot.save(path));
     std::printf("Options menu: %s\n", path.toUtf8().constData());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::int32_t> toolKinds;
+decltype(EngineEntryPoints::ZOLSetInteger) realSetInteger = nullptr;
+std::int32_t recordKind(std::int32_t handle, std::int32_t id, std::int32_t value) {
+    if (id == ZOLENGINE_JOB_KIND) toolKinds.push_back(value);
+    return realSetInteger(handle, id, value);
+}
+
+TEST_F(EngineOptionsTest, PrettyPrintWithoutTheDialogTidiesTheCurrentDocumentWithTheEngine) {
+    engineEntryPoints() = real_;
+    toolKinds.clear();
+    realSetInteger = real_.ZOLSetInteger;
+    engineEntryPoints().ZOLSetInteger = &recordKind;
+    fileinfoclass* document = openWith(u"<title>t</title><p>one<p>two");
+    form().ui->TidyNoDialogBtn->trigger();
+    EXPECT_EQ(toolKinds, std::vector<std::int32_t>{ZOLENGINE_JOBKIND_TIDY_QUIETLY});
+    fileinfoclass* now = form().getCurrentFileInfo();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now->editDocument->text(), u"<title>t</title><p>one<p>two");  // the result replaced the text
+    EXPECT_TRUE(status().endsWith(QStringLiteral(" processing completed successfully."))) << status().toStdString();
+    (void)document;
 }
 
 }  // namespace
