@@ -291,7 +291,9 @@ void TZOLQEForm::OptionsBeginnerModeClick() {
 bool TZOLQEForm::canCloseMessageWindow() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     const bool visible = ui->MessagePanelSPX && ui->MessagePanelSPX->isVisible();
-    if (!visible || !settings || !(settings->Flags3 & interfaceclass::kFlags3BeginnerMode)) return true;
+    if (Destroying || programClosing() || !visible || !settings ||
+        !(settings->Flags3 & interfaceclass::kFlags3BeginnerMode))
+        return true;
     showMessageDialog(this,
                       u"The Message Window is important and cannot be closed in beginner mode.\n\nThe Message Window "
                       u"displays the full text of the currently selected validator message. Note that it can also be "

@@ -436,3 +436,32 @@ TEST_F(EngineOptionsTest, PrettyPrintWithoutTheDialogTidiesTheCurrentDocumentWit
 }
 
 }  // namespace
+
+namespace {
+
+/// Only going online with the background link check on checks the links again (an automatic check marks the
+/// current document's results outdated first).
+TEST_F(EngineOptionsTest, OnlyGoingOnlineWithTheBackgroundCheckOnChecksTheLinks) {
+    struct Case {
+        bool offlineBefore;
+        bool backgroundCheck;
+        bool checks;
+    };
+    const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    fileinfoclass* document = openWith(u"<p><a href=\"http://a.example/\">a</a>");
+    interfaceclass& settings = *prg->interfaceSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offlineBefore) + std::to_string(c.backgroundCheck));
+        RecordingEngine::flags[std::make_pair(1004, 0x20000u)] = c.offlineBefore;
+        if (c.backgroundCheck)
+            settings.Flags2V45 |= interfaceclass::kFlags2V45AutoLinkCheck;
+        else
+            settings.Flags2V45 &= ~interfaceclass::kFlags2V45AutoLinkCheck;
+        document->resultsOutdated = 0;
+        form().ui->OptionsOfflineMode->trigger();
+        EXPECT_EQ(RecordingEngine::flags[std::make_pair(1004, 0x20000u)], !c.offlineBefore);
+        EXPECT_EQ(document->resultsOutdated != 0, c.checks);
+    }
+}
+
+}  // namespace
