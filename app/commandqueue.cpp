@@ -62,24 +62,6 @@ void bringFormForward(QWidget* form, std::uint32_t flags) {
     if (flags & kBringActivate) form->activateWindow();
 }
 
-void showBatchWizard(QObject* sender, std::uint32_t flags) {
-    const bool created = !BatchWizardForm;
-    if (created) new TBatchWizardForm(mainWindowWidget());  // owned by the main window; BatchWizardForm points at it
-    TBatchWizardForm* wizard = BatchWizardForm;
-    if (!wizard) return;
-    if (flags & (kWizardGivenFile | kWizardNoAutoAdd)) wizard->state.fetch_or(TBatchWizardForm::kStateNoAutoAddTargets);
-    wizard->RestoreWindow(1);
-    const bool minimisedStart =
-        prg && prg->runtimeState && (prg->runtimeState->runFlags.load() & volatileclass::kRunMinimised);
-    if (created && minimisedStart) {
-        wizard->showMinimized();
-    } else {
-        wizard->show();
-    }
-    if (created && !(flags & kWizardGivenFile))
-        wizard->OpenTargetListFile(sender, nullptr, TBatchWizardForm::kOpenLastList);
-}
-
 namespace {
 
 /// The Links tab's image from the link statuses, refreshed first.

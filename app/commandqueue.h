@@ -15,6 +15,8 @@
 // dispatcher is the application layer's; the main window runs it through ApplicationHooks.
 #pragma once
 
+#include "batch/showbatchwizard.h"
+
 #include <cstdint>
 
 class QObject;
@@ -41,14 +43,6 @@ inline constexpr std::uint32_t kBringKeepApp = 0x80;       ///< with kBringUsual
 /// Brings form forward as the bits say; nothing for a null form.
 void bringFormForward(QWidget* form, std::uint32_t flags);
 
-/// Bits of showBatchWizard.
-inline constexpr std::uint32_t kWizardGivenFile = 0x1;  ///< a target list is coming: do not reopen the last one
-inline constexpr std::uint32_t kWizardNoAutoAdd = 0x2;
-/// Shows the batch wizard window, creating it (owned by the main window) when missing. Flags 1 or 2 keep it
-/// from opening its add-target dialog by itself while its list is empty. A minimised window is restored; a new
-/// one starts minimised under run flag 0x200 and shown otherwise. A new window without flag 1 reopens the batch
-/// settings' last target list.
-void showBatchWizard(QObject* sender, std::uint32_t flags);
 
 /// The "-LinkCheckMessage" progress for which the Links tab image was last refreshed; 0 at start and after
 /// the progress 101 (done).

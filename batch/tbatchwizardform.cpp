@@ -23,6 +23,7 @@
 #include "program/enginebinding.h"
 #include "program/formplacement.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
 
@@ -358,9 +359,14 @@ void TBatchWizardForm::buildMenus() {
     QAction* editor = addCommand(this, options, "OptionsHTMLConfigurationEditor", "C&onfiguration Editor...",
                                  QKeySequence(Qt::CTRL | Qt::Key_F5));
     connect(editor, &QAction::triggered, this, [editor] { openConfigurationEditor(editor, 4, 1); });
-    // TODO(batch wizard): opening the menu runs the main window's Options pop-up handler, which checks Offline
-    // Mode from the engine configuration, and the item runs the main window's Offline Mode command; the main
-    // window has neither yet.
+    // Offline mode is the engine's one flag, shared with the main window: its Options pop-up handler checks the
+    // item, and its command flips the flag.
+    connect(options, &QMenu::aboutToShow, this, [] {
+        if (MainWindowServices* window = mainWindowServices()) window->OptionsPopup();
+    });
+    connect(offline, &QAction::triggered, this, [] {
+        if (MainWindowServices* window = mainWindowServices()) window->OptionsOfflineModeClick();
+    });
 
     ui->HelpMenu = bar->addMenu(QStringLiteral("&Help"));
     QAction* help = addCommand(this, ui->HelpMenu, "HelpWizard", "&Ruzoz Adurod Help", QKeySequence(Qt::Key_F1),

@@ -36,8 +36,7 @@ class QMimeData;
 class ReportListView;
 class TargetListRows;
 
-/// TODO(batch wizard): Offline Mode, About and the Options menu's pop-up handler run the main window's commands
-/// once it has them.
+/// TODO(batch wizard): About runs the main window's command once it has it.
 class TBatchWizardForm : public QMainWindow,
                          public BatchWindowServices,
                          public TargetListView,

@@ -325,6 +325,8 @@ void TZOLQEForm::constructFromSettings() {
     buildSpellItems();
     buildTextToolItems();
     buildHelpItems();
+    buildEngineOptionItems();
+    buildBatchWizardItems();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
@@ -639,7 +641,7 @@ void TZOLQEForm::buildViewItems() {
     ui->ViewSplitView->setShortcut(QKeySequence(Qt::Key_F10));
     ui->ViewHorzSplit =
         checkable(ui->ViewMenu, "H&orizontal Split View", "Toggle horizontal or vertical split when in split view.");
-    // TODO(options menu): the item moves to the Options menu when that menu is built.
+    // Made here with the other view toggles; the Options menu takes it when it is built.
     ui->OptionsSyntaxHighlighting =
         checkable(ui->ViewMenu, "&Syntax Highlighting", "Toggles syntax highlighting for all file types.");
     ui->ViewExternalViewer = ui->ViewMenu->addAction(QStringLiteral("View with Browser/Extern&al Viewer"));

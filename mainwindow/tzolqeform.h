@@ -1029,6 +1029,65 @@ public:
     /// Fills the system part of the program information; tests put a fake system here.
     std::function<void(ProgramInfoRecord&)> SystemInformationReader;
 
+    // ---- engine options, beginner mode and Pretty Print (tzolqeform_engineoptions.cpp) ----
+    /// Engine flags a toggle of the engine options submenu switches.
+    struct EngineToggle {
+        std::int32_t id;
+        std::uint32_t mask;
+    };
+    /// The Options menu's engine options submenu (shared with the Validate menu), Offline Mode, Beginner Mode,
+    /// Syntax Highlighting and Word Wrap; the Tools menu's and the toolbar's Pretty Print items.
+    void buildEngineOptionItems();
+    void buildTidyItems();
+    /// Checks the Options menu's items from their settings and Offline Mode, in this window and in the batch
+    /// wizard window, from the engine.
+    void OptionsPopup() override;
+    /// Checks each toggle of the engine options submenu by the engine's flag.
+    void OptionsValidatorEngineOptionsPopup();
+    /// Writes a toggle's new check state to the engine.
+    void engineToggleClick(QAction* item, EngineToggle toggle);
+    /// Flips the engine's offline flag; going online with the background link check on checks the links again.
+    void OptionsOfflineModeClick() override;
+    /// Flips beginner mode; turning it on shows a hidden Message Window.
+    void OptionsBeginnerModeClick();
+    /// Opens the engine's configuration file named by the engine string id in a new tab; nothing when the engine
+    /// names none. The message-ID file comes with a one-time tip first.
+    void editEngineConfigurationFile(std::int32_t stringId);
+    /// Runs one of the engine's configuration operations over the main window; after an import the "errors and
+    /// warnings only" configuration is looked up again. A refusal is told in the status bar.
+    void runEngineConfigurationOperation(std::int32_t operation);
+    /// Pretty Print/Fix on the current document: quietly (tool 13) with withDialog false, else with the dialog.
+    void ToolsTidyClick(bool withDialog);
+    void TidyHelpBtnClick();
+    /// False (after an information box) while beginner mode keeps the visible Message Window open.
+    bool canCloseMessageWindow();
+    /// The profile menus: rebuilt when the engine's profile names differ from TidyProfileNames, then the current
+    /// profile checked.
+    void ToolsTidyProfilesSubmenuPopup();
+    /// Checks, in both profile menus, the item of the engine's current profile.
+    void updateTidyProfileChecks();
+    /// Makes the profile of the item's index (its data) the engine's current one.
+    void selectTidyProfile(QAction* item);
+    /// Asks the engine to read its profiles again; the next popup rebuilds the menus.
+    void reloadTidyProfiles();
+    /// The profile names as last listed (entry k is profile k); made on first use and dropped by a reload, so
+    /// that the next popup builds the menus whatever the engine lists.
+    std::unique_ptr<StringArrayStoreW> TidyProfileNames;
+    /// The data of the separator and "Reload Profiles" put into the toolbar button's menu.
+    static constexpr int kTidyButtonItemTag = 2010021804;
+
+    // ---- batch wizard commands (tzolqeform_batchcommands.cpp) ----
+    /// Tools > "&Ruzoz Adurod", the editor popup's "Validate with Wi&zard" and the Validate menu's two batch items.
+    void buildBatchWizardItems();
+    /// Bits of validateWithBatchWizard.
+    static constexpr std::uint32_t kWizardCurrentDocument = 0x1;
+    static constexpr std::uint32_t kWizardAllDocuments = 0x2;
+    /// After start-up: hands the current document, or every open checkable document, that is not blank to the
+    /// batch wizard and starts its run over them; says why when there is none.
+    void validateWithBatchWizard(QObject* sender, std::uint32_t flags);
+    /// The beginner-mode note of the "Full" type was shown in this run.
+    static inline bool BeginnerFullNoteShown = false;
+
     // Commands the command queue runs (tzolqeform_commands.cpp).
     /// After start-up has finished: the engine's configuration editor over the main window.
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
@@ -1484,8 +1543,8 @@ protected:
     /// TODO(update check): the quick update check and whether an automatic one may run.
     virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
     virtual bool CanAutoCheckForUpdates() const { return false; }
-    /// TODO(batch wizard): opens the batch wizard.
-    virtual void ToolsBatchWizardClick() {}
+    /// After start-up: shows the batch wizard window, making it first when it does not exist yet.
+    virtual void ToolsBatchWizardClick();
 
     // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
     // virtual so that tests can see that it runs.
@@ -1709,8 +1768,9 @@ private:
     void ValidateAll(QObject* sender, std::uint32_t flags);
     /// Flips the option that shows the Validate All summary.
     void toggleValidateAllMessage();
-    /// A validation-type item's command: checks the current document with the type.
-    /// TODO(validation types): the rest of the command comes with the validation-type commands.
+    /// A validation-type item's command (after start-up): checks the current document with the type; "Full" in
+    /// beginner mode first notes once a run that beginner mode is on, and the link-check type (-2) also starts
+    /// the link check on the Links tab.
     void validateTypeItemClick(std::int32_t type);
     /// The tab strip that holds document (the current strip when none does).
     TabControl* tabControlOf(const fileinfoclass* document) const;

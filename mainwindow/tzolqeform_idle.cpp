@@ -219,7 +219,6 @@ void TZOLQEForm::updateCommandStates() {
     facts.browserBusy = facts.browserExists && browserBusy();
     const CommandEnabling on = computeCommandEnabling(facts);
 
-    // TODO(tidy): Tidy takes on.print when it is built.
     for (QAction* print :
          {ui->FilePrint, ui->FilePrintBtn, ui->FilePrintSubmenuBtn, ui->FilePrintPreview, ui->TBItem10})
         enable(print, on.print);
@@ -252,6 +251,7 @@ void TZOLQEForm::updateCommandStates() {
     enable(ui->FileSaveAllBtn, on.saveAll);
     enable(ui->TagsMenu, on.writableItems);
     enable(ui->ValidateBigBtn, on.validate);
+    enable(ui->TidyBtn, on.validate);
     enable(ui->ValidateMenuItems[0], on.validate);
     if (on.viewExternal) {
         enable(ui->ViewExternalViewer, *on.viewExternal);

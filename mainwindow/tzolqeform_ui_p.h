@@ -545,8 +545,43 @@ class ZolTimer;
     X(QAction, DragDropUseValidator)                                                                               \
     X(QAction, DragDropOptions)
 
+/// The Options menu's engine options and beginner mode, Pretty Print/Fix with its profile menus, and the batch
+/// wizard commands.
+#define ZOL_FORM_ENGINE_OPTIONS(X)                                                                                 \
+    X(QMenu, OptionsValidatorEngineOptions)                                                                        \
+    X(QAction, OptionsEnableAccessibilityChecking)                                                                 \
+    X(QAction, OptionsEnableCSSChecking)                                                                           \
+    X(QAction, OptionsEnableHTMLTidy)                                                                              \
+    X(QAction, OptionsEnableJavaScript)                                                                            \
+    X(QAction, OptionsEnableJSHint)                                                                                \
+    X(QAction, OptionsEnableJSLint)                                                                                \
+    X(QAction, OptionsEnableNsgmls)                                                                                \
+    X(QAction, OptionsEnablePHP)                                                                                   \
+    X(QMenu, OptionsValidatorEngineOptionsEditConfigFiles)                                                         \
+    X(QAction, OptionsValidatorEngineOptionsEditLinkCheckerConfig)                                                 \
+    X(QAction, OptionsValidatorEngineOptionsEditHTMLTidyProfiles)                                                  \
+    X(QAction, OptionsValidatorEngineOptionsEditMessageIDConfig)                                                   \
+    X(QAction, OptionsValidatorEngineOptionsReloadMessageIDConfig)                                                 \
+    X(QAction, OptionsHTMLConfigExportPrograms)                                                                    \
+    X(QAction, OptionsHTMLConfigImportPrograms)                                                                    \
+    X(QAction, OptionsOfflineMode)                                                                                 \
+    X(QAction, OptionsBeginnerMode)                                                                                \
+    X(QAction, OptionsWordWrap)                                                                                    \
+    X(QAction, ToolsTidy)                                                                                          \
+    X(QAction, ToolsTidyNoDialog)                                                                                  \
+    X(QMenu, ToolsTidyProfilesSubmenu)                                                                             \
+    X(QAction, TidyBtn)                                                                                            \
+    X(QMenu, TidyBtnMenu)                                                                                          \
+    X(QAction, TidyToolbarSeparator)                                                                               \
+    X(QAction, TidyWithDialogBtn)                                                                                  \
+    X(QAction, TidyNoDialogBtn)                                                                                    \
+    X(QAction, TidyHelpBtn)                                                                                        \
+    X(QAction, ToolsBatchWizard)                                                                                   \
+    X(QAction, EditorPopupValidateWithWizard)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_ENGINE_OPTIONS(X)                                                                                     \
     ZOL_FORM_INSERTERS(X)                                                                                          \
     ZOL_FORM_HELP(X)                                                                                               \
     ZOL_FORM_SPELLING(X)                                                                                           \

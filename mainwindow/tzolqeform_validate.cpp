@@ -400,7 +400,7 @@ void TZOLQEForm::buildValidateMenu() {
                         QStringLiteral("Validate (check syntax) all open documents."));
     connect(validateAll, &QAction::triggered, this, [this] { ToolsValidateAllClick(); });
     ui->ValidateMenuItems[1] = validateAll;
-    // TODO(batch wizard): the two batch wizard items get their commands with the batch wizard.
+    // The two batch wizard items get their commands with the batch wizard's items (buildBatchWizardItems).
     ui->ValidateMenuItems[2] = addValidateItem(
         *menu, QStringLiteral("Validate with Batch &Wizard"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) the current document using the Ruzoz Adurod. (Shift+F2)"));
@@ -418,7 +418,7 @@ void TZOLQEForm::buildValidateMenu() {
     ui->ValidateMenuItems[4] = message;
     if (const interfaceclass* options = settings())
         message->setChecked(options->Flags4 & interfaceclass::kFlags4ValidateAllMessage);
-    // TODO(validator engine options): the copy of the validator engine options submenu.
+    // The validator engine options submenu follows, shared with the Options menu (buildEngineOptionItems).
 }
 
 QMenu* TZOLQEForm::validateMenu() {
@@ -426,7 +426,6 @@ QMenu* TZOLQEForm::validateMenu() {
     return ui->ValidateBigBtn->menu();
 }
 
-void TZOLQEForm::validateTypeItemClick(std::int32_t type) { ValidateIt(nullptr, nullptr, kValidateCurrent, type); }
 
 void TZOLQEForm::updateValidationTypeItems() {
     if (!ui->ValidateBigBtn) return;

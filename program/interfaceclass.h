@@ -208,6 +208,8 @@ public:
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
     static constexpr std::uint32_t kTipBatchHttps = 0x8000;  ///< a batch URL target is https without TLS
     static constexpr std::uint32_t kTipLinkList = 0x10000;  ///< the two tips of a long Links list
+    static constexpr std::uint32_t kTipMessageIdReload = 0x20000;  ///< reload the message-ID file after editing it
+    static constexpr std::uint32_t kTipBeginnerFull = 0x200000;  ///< "Full" chosen while beginner mode is on
     static constexpr std::uint32_t kTipLongLines = 0x400000;
     static constexpr std::uint32_t kTipHtml5Template = 0x800000;
     static constexpr std::uint32_t kTipMultiPageReport = 0x1000000;  ///< single page reports are for small jobs

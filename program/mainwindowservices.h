@@ -175,6 +175,11 @@ public:
     virtual void deleteWebBrowser() = 0;
     /// Enables Check Links or Stop Checking Links from the current document and the running link checks.
     virtual void updateLinkCheckItems() = 0;
+    /// The Options menu's check marks from the settings and the engine; the batch wizard window's Offline Mode
+    /// item too. The batch wizard window's Options menu runs it when it opens.
+    virtual void OptionsPopup() = 0;
+    /// Flips the engine's offline mode, shared by the main window and the batch wizard window.
+    virtual void OptionsOfflineModeClick() = 0;
 
     // ---- moving between messages ----
     /// Selects the next message of the active results tab (flags kNext...) and jumps to it.

@@ -334,7 +334,8 @@ TEST_F(ValidateAllTest, TheValidateMenuHoldsTheFixedItemsOnce) {
                                               "Validate &All Open Documents|Alt+F6",
                                               "Validate with Batch &Wizard|Shift+F2",
                                               "Validate All with Batch Wi&zard|Alt+F2", "-",
-                                              "Display 'Validate All' Results Message|"}));
+                                              "Display 'Validate All' Results Message|",
+                                              "&Validator Engine Options|"}));
 }
 
 TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithTheirType) {
