@@ -422,7 +422,7 @@ std::uint64_t steppingClock() noexcept {
     return ++now;
 }
 
-/// A page with count relative links, "p<i>.htm" with the text "l<i>".
+/// A page with count relative links, "p<i>.htm".
 std::u16string manyLinksPage(int count) {
     std::u16string page;
     for (int i = 0; i < count; ++i) {
@@ -473,7 +473,7 @@ TEST_F(SlicedLinksTest, TheRoundsEndRefillsTheListInSlicesAndAnOvertakingFillWin
     EXPECT_TRUE(links().isFilling());  // the check's own fill, in slices too
     ASSERT_TRUE(filled());
     expectRowsOf(*many, kLinks);
-    EXPECT_EQ(links().itemText(kLinks - 1, 1), "l1299");
+    EXPECT_EQ(links().itemText(kLinks - 1, 1), "p1299.htm");
 
     roundEnds();
     EXPECT_TRUE(links().isFilling());

@@ -277,7 +277,7 @@ struct CountingSource {
         list.fillInSlices(
             [this, &list](int most) {
                 ++steps;
-                for (int end = std::min(count, next + most); next < end; ++next) list.addItem(row("f", next));
+                for (int end = next + std::min(most, count - next); next < end; ++next) list.addItem(row("f", next));
                 return next < count;
             },
             [this] { ++done; });
