@@ -64,10 +64,6 @@ void bringFormForward(QWidget* form, std::uint32_t flags) {
 
 namespace {
 
-/// The Links tab's image from the link statuses, refreshed first.
-constexpr std::uint32_t kLinksTabIconFromStatuses =
-    fileinfoclass::kLinksIconSet | fileinfoclass::kLinksIconRefreshFirst;
-
 /// What one command asks of the dispatcher's loop.
 enum class After { Next, Stop };
 
@@ -110,7 +106,10 @@ void linkCheckMessage(StrStoreW& rest) {
     } else {
         LastLinkCheckProgress = 0;
         if (document) {
-            document->updateLinksTabIcon(kLinksTabIconFromStatuses);
+            // The answers not read at a notice are read once here; the image comes from the counts kept with them,
+            // and the list is made again in slices.
+            document->readLinkAnswersAtRoundEnd();
+            document->updateLinksTabIcon(fileinfoclass::kLinksIconSet);
             document->updateLinksResults(fileinfoclass::kFillForce | fileinfoclass::kResultsFillLinks |
                                           fileinfoclass::kResultsRefreshLinks);
         }

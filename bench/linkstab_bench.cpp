@@ -6,8 +6,10 @@
 // with a scripted result added, so its link checker checks the 10,000 loopback links for real. The checked refresh
 // is the one the command queue runs at the end of a round ("-LinkCheckMessage 101": the tab image, the list and
 // the link commands), timed while a round runs; the plain one is fileinfoclass::updateLinksResults alone. The
-// longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that. The rows'
-// in-place refresh at a progress notice of the round is timed too.
+// longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that. Both
+// refreshes make the list's rows in slices from the event loop: each slice is timed as the loop would run it, and
+// the time of a refresh is its call and all its slices. The rows' in-place refresh at a progress notice of the
+// round is timed too.
 #include "app/commandqueue.h"
 #include "bench/benchwindow.h"
 #include "engine/include/zolengine_ids.h"
@@ -103,6 +105,17 @@ struct Window : BenchWindow {
 
 Window* theWindow = nullptr;
 
+/// Runs the slices of the Links list's fill one by one, as the event loop would, each timed: the longest in
+/// longestMs.
+void runSlices(double& longestMs) {
+    ReportListView& list = *theWindow->form->ui->LinksListView;
+    while (list.isFilling() || list.pendingRows() > 0) {
+        const auto start = Clock::now();
+        list.showPendingSlice();
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+}
+
 void report(benchmark::State& state, double longestMs) {
     state.counters["longest ms"] = longestMs;
     if (theWindow->form->ui->LinksListView->count() != kLinks) state.SkipWithError("the list is not complete");
@@ -123,6 +136,7 @@ void BM_LinksRefreshWithoutCheck(benchmark::State& state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(w.document->updateLinksResults(fileinfoclass::kFillForce));
         longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        runSlices(longest);
     }
     report(state, longest);
 }
@@ -133,7 +147,10 @@ void startRoundWithStatuses(Window& w, bool listShown) {
     w.finishRound();
     if (auto reset = engineEntryPoints().ZOLSetInteger3) reset(ZOLENGINE_LINKS_TO_CHECK, 0);  // check again
     w.newResult();
-    if (listShown) w.document->updateLinksResults(fileinfoclass::kFillForce);
+    if (listShown) {
+        w.document->updateLinksResults(fileinfoclass::kFillForce);
+        w.form->ui->LinksListView->finishFill();
+    }
     w.form->checkLinks(nullptr, TZOLQEForm::kCheckLinksByUser);
     waitForEvents(5);
 }
@@ -152,6 +169,7 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
         prg->runtimeState->addCommand(u"-LinkCheckMessage 101", 0);
         processCommandQueue();
         longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        runSlices(longest);
     }
     w.finishRound();  // after the timed loop: not measured
     report(state, longest);

@@ -376,8 +376,9 @@ public:
     /// The rows of the Links list: of the first linkCount imported links those with a link text (with onlyBad
     /// only the bad and warning ones), each its number (1-based position), link text, address,
     /// status ("[error]" without one), type ("[error]"), bytes ("-" for 0), content type and comment, the
-    /// status's image and the link's place. Throws Exception when a place or its link is missing.
-    std::vector<ResultRow> linkRows(bool onlyBad);
+    /// status's image and the link's place. Looks at most links from link next (0-based) on and moves next past
+    /// them. Throws Exception when a place or its link is missing.
+    std::vector<ResultRow> linkRows(bool onlyBad, std::uint32_t& next, std::uint32_t most);
     /// The rows of the Structure tab's element counts from the result: per element its name, uses, start tags,
     /// end tags and the end tags as a percentage of the start tags with two decimals ("-" without start tags).
     std::vector<ResultRow> tagCountRows() const;
@@ -388,23 +389,27 @@ public:
     /// Sets the results tabs' images and the Errors and Warnings captions from the message counts.
     void updateResultsTabs();
     /// Fills the Links list with linkRows (only the bad and warning ones above 500 links when the interface
-    /// option says so), sorted by the document's link sort, then shows the link summary. Flag 2 refills a list
-    /// that already shows this document. 0 filled, 1 no result, 2 already current, -1 no list, -3 the links
-    /// could not be imported.
+    /// option says so), sorted by the document's link sort, then shows the link summary. The rows come in the
+    /// list's slices (ReportListView::fillInSlices): the first at once, the rest from the event loop; the sort
+    /// and the summary follow the last. Flag 2 refills a list that already shows this document, or is being
+    /// filled with it. 0 filled (or filling), 1 no result, 2 already current, -1 no list, -3 the links could not
+    /// be imported.
     std::int32_t updateLinksResults(std::uint32_t flags);
     /// Reads the answers of the links still waiting for the link checker and keeps the counts current; while the
     /// Links list shows this document and is not being filled, brings the rows of the links answered up to date
     /// in place (status, bytes, content type, comment, image), keeping the rows, their order and the selection.
     /// Links answered before are not read again (the round's end refills the list).
     void refreshLinkRows();
+    /// At the end of a link-check round: reads the answers not read yet, those of the links handed over again
+    /// while they showed an older answer too, and recounts, so the tab image and the list can come from the
+    /// records as they are.
+    void readLinkAnswersAtRoundEnd();
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.
     void showLinkSummary(std::uint32_t flags);
     /// Bits of updateLinksTabIcon.
     static constexpr std::uint32_t kLinksIconSet = 0x1;
-    static constexpr std::uint32_t kLinksIconRefreshFirst = 0x2;
-    /// kLinksIconSet sets the Links tab's image from the link counts; with kLinksIconRefreshFirst the statuses are
-    /// refreshed first.
+    /// kLinksIconSet sets the Links tab's image from the link counts kept with the links.
     void updateLinksTabIcon(std::uint32_t flags);
     /// After a check, while the editor page shows: goes to the first error or warning of the active Errors or
     /// Warnings tab, else of the first of Main, Grouped, Styles and Accessibility that has one (a hidden tab is

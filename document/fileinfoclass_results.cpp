@@ -595,7 +595,6 @@ void fileinfoclass::showLinkSummary(std::uint32_t flags) {
 void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     ResultsWindowServices* results = resultsWindowServices();
     if (!(flags & kLinksIconSet) || !results) return;
-    if (flags & kLinksIconRefreshFirst) updateLinkArray(links.get(), 5);
     int image = kImageNothing;
     if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
@@ -623,35 +622,63 @@ std::vector<std::u16string> linkColumns(const EditorLinkStore_Main& link, StrSto
 
 }  // namespace
 
-std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad) {
+std::vector<ResultRow> fileinfoclass::linkRows(bool onlyBad, std::uint32_t& next, std::uint32_t most) {
     std::vector<ResultRow> rows;
     StrStoreW comment(u"");
     const std::uint32_t shown = links ? std::min<std::uint32_t>(links->extent(), linkCount) : 0;
-    for (std::uint32_t i = 0; i < shown; ++i) {
-        EditorLinkStore_Loc* place = links->getPointer(i);
+    const std::uint32_t end = next + std::min(most, shown - std::min(next, shown));
+    for (; next < end; ++next) {
+        EditorLinkStore_Loc* place = links->getPointer(next);
         // The error names the fill that reports it.
         if (!place || !place->link) throw Exception(u"fileinfoclass::updateLinksResults(): linkptr is NULL");
         const EditorLinkStore_Main& link = *place->link;
         if (!link.linkText) continue;
         if (onlyBad && (link.status == EditorLinkStore_Main::kNotChecked || link.status == EditorLinkStore_Main::kGood))
             continue;
-        rows.push_back({decimalText(i + 1), linkColumns(link, comment), linkImage(link.status), place});
+        rows.push_back({decimalText(next + 1), linkColumns(link, comment), linkImage(link.status), place});
     }
     return rows;
+}
+
+namespace {
+
+/// Reads the answers the link checker gave since the last look: one engine call for each link still waiting,
+/// the rest only for those answered. With roundEnd also the links handed over again that still show an older
+/// answer, which the notices leave alone. The records that got an answer.
+std::unordered_set<const EditorLinkStore_Main*> readLinkAnswers(EditorLinkList& links, bool roundEnd) {
+    std::unordered_set<const EditorLinkStore_Main*> answered;
+    for (EditorLinkStore_Loc* place : links) {
+        EditorLinkStore_Main* link = place ? place->link : nullptr;
+        if (!link) continue;
+        if (link->refreshWhenAnswered()) {
+            answered.insert(link);
+        } else if (roundEnd && link->status != EditorLinkStore_Main::kNotChecked) {
+            link->refreshStatus(nullptr);  // nothing for a local, final or already read record
+            answered.insert(link);
+        }
+    }
+    return answered;
+}
+
+}  // namespace
+
+void fileinfoclass::readLinkAnswersAtRoundEnd() {
+    if (!links) return;
+    readLinkAnswers(*links, /*roundEnd=*/true);
+    updateLinkArray(links.get(), kLinksForce | kLinksCountOnly);
 }
 
 void fileinfoclass::refreshLinkRows() {
     if (!links) return;
     // A notice comes with every few answers: only the links still waiting are asked about, one engine call each,
     // and only the rows of links that got their answer are made again. The round's end reads and fills all.
-    std::unordered_set<const EditorLinkStore_Main*> answered;
-    for (EditorLinkStore_Loc* place : *links)
-        if (place && place->link && place->link->refreshWhenAnswered()) answered.insert(place->link);
+    const std::unordered_set<const EditorLinkStore_Main*> answered = readLinkAnswers(*links, /*roundEnd=*/false);
     updateLinkArray(links.get(), answered.empty() ? kLinksCountOnly : kLinksForce | kLinksCountOnly);
     ResultsWindowServices* results = resultsWindowServices();
     ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
     if (answered.empty() || !view || view->tag() != tagOf(this) || view->isUpdating()) return;
-    // Rows change in place: a refill would lose the selection and the scroll position at every answer.
+    // Rows change in place: a refill would lose the selection and the scroll position at every answer. The rows
+    // of a fill still to come are made from the records as they are by then.
     StrStoreW comment(u"");
     for (int row = 0; row < view->count(); ++row) {
         ReportListItem& item = view->item(row);
@@ -719,15 +746,26 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
         window->showStatusMessage(text.c_str(), MainWindowServices::kStatusNotice | MainWindowServices::kStatusRemoveTags);
     }
 
-    const std::vector<ResultRow> rows = linkRows(onlyBad);
-    const bool anyComment =
-        std::any_of(rows.begin(), rows.end(), [](const ResultRow& row) { return !row.columns.back().empty(); });
-    addRows(*results, ResultsPage::Links, rows);
-    view->setColumnWidthAt96(7, anyComment ? 600 : 0);
+    // Making the rows of ten thousand links takes longer than the window may go without answering: they come in
+    // the list's slices. The tag says from here on that the list shows this document, so closing it or dropping
+    // its result clears the list, and the rest of the fill with it.
+    view->setColumnWidthAt96(7, 0);
     view->setTag(tagOf(this));
-    sortLinksColumn(view, kNoSortColumn, 0);
     view->endUpdate();
-    showLinkSummary(1);
+    const auto addSome = [this, results, view, onlyBad, next = std::uint32_t{0}, anyComment = false](int most) mutable {
+        const std::vector<ResultRow> rows = linkRows(onlyBad, next, static_cast<std::uint32_t>(most));
+        addRows(*results, ResultsPage::Links, rows);
+        if (!anyComment && std::any_of(rows.begin(), rows.end(),
+                                       [](const ResultRow& row) { return !row.columns.back().empty(); })) {
+            anyComment = true;
+            view->setColumnWidthAt96(7, 600);
+        }
+        return links && next < std::min<std::uint32_t>(links->extent(), linkCount);
+    };
+    view->fillInSlices(addSome, [this, view] {
+        sortLinksColumn(view, kNoSortColumn, 0);
+        showLinkSummary(1);
+    });
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -160,8 +161,8 @@ void ReportListView::fitColumns(bool whole, int first, int end) {
 
 int ReportListView::addItem(ReportListItem item) {
     const int row = count();
-    // A row added while a refill is still being shown comes with its slices.
-    if (isUpdating() || pendingRows() > 0) {
+    // A row added while a refill is still being shown, or by a fill's source, comes with the slices.
+    if (isUpdating() || pendingRows() > 0 || makingItems_) {
         model_->items_.push_back(std::move(item));
         return row;
     }
@@ -222,6 +223,9 @@ void ReportListView::deleteItem(int row) {
 
 void ReportListView::clear() {
     sliceTimer_.stop();
+    itemSource_ = nullptr;
+    fillDone_ = nullptr;
+    ++fillSerial_;
     if (!isUpdating()) model_->beginResetModel();
     model_->items_.clear();
     model_->shown_ = 0;
@@ -255,16 +259,56 @@ void ReportListView::setSliceTiming(SliceClock clock, std::uint64_t budgetMs) no
 void ReportListView::showPendingSlice() {
     if (isUpdating()) return;  // endUpdate starts the slices again
     const std::uint64_t start = sliceClock_();
-    while (pendingRows() > 0) {
-        showRowsUpTo(static_cast<int>(model_->shown_) + kRowsPerStep);
+    while (pendingRows() > 0 || isFilling()) {
+        // Rows made are shown before more are made, so the view follows the fill step by step.
+        if (pendingRows() > 0) showRowsUpTo(static_cast<int>(model_->shown_) + kRowsPerStep);
+        else makeItems(kRowsPerStep);
         if (sliceClock_() - start >= sliceBudgetMs_) break;
     }
-    if (pendingRows() > 0) sliceTimer_.start();
+    if (pendingRows() > 0 || isFilling()) sliceTimer_.start();
 }
 
 void ReportListView::showAllRows() {
     sliceTimer_.stop();
     if (!isUpdating()) showRowsUpTo(count());
+}
+
+void ReportListView::fillInSlices(ItemSource source, std::function<void()> done) {
+    if (!source) return;
+    ++fillSerial_;
+    itemSource_ = std::move(source);
+    fillDone_ = std::move(done);
+    showPendingSlice();  // during an update nothing yet: endUpdate starts the slices
+}
+
+void ReportListView::finishFill() {
+    while (isFilling()) makeItems(std::numeric_limits<int>::max());
+    showAllRows();
+}
+
+void ReportListView::makeItems(int rows) {
+    // The source and done are held here while the source runs: should it throw, the fill ends with them.
+    ItemSource source = std::move(itemSource_);
+    std::function<void()> done = std::move(fillDone_);
+    itemSource_ = nullptr;
+    fillDone_ = nullptr;
+    const std::uint64_t serial = fillSerial_;
+    bool more = false;
+    {
+        makingItems_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{makingItems_};
+        more = source(rows);
+    }
+    if (serial != fillSerial_) return;  // the source cleared the list or began another fill
+    if (more) {
+        itemSource_ = std::move(source);
+        fillDone_ = std::move(done);
+    } else if (done) {
+        done();
+    }
 }
 
 void ReportListView::showRowsUpTo(int end) {
@@ -286,9 +330,16 @@ void ReportListView::customSort(Compare compare, std::intptr_t key) {
 }
 
 void ReportListView::sortRows(const std::function<bool(int a, int b)>& less) {
-    if (!less || count() < 2) return;
-    // The rows still to come are shown first, so that the selection and the view move with the whole list.
-    if (!isUpdating()) showAllRows();
+    if (!less) return;
+    // The items still to come are made and the rows still to come shown first, so that the order covers the
+    // whole list and the selection and the view move with it.
+    finishFill();
+    if (count() < 2) return;
+    // A list already in order (a fill made in the order asked for) stays as it is: one pass instead of a sort,
+    // and the same rows as a stable sort would leave.
+    bool ordered = true;
+    for (int row = 1; row < count() && ordered; ++row) ordered = !less(row, row - 1);
+    if (ordered) return;
     std::vector<ReportListItem>& items = model_->items_;
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
@@ -323,6 +374,7 @@ int ReportListView::selectedIndex() const {
 }
 
 void ReportListView::setSelectedIndex(int row) {
+    while (row >= count() && isFilling()) makeItems(row + 1 - count());
     if (row < 0 || row >= count()) {
         selectionModel()->clearSelection();
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);

@@ -10,6 +10,10 @@
 // are all there from the start (count(), item() and the sort see every row); only the view's rows and the fitting
 // of the columns follow. clear() drops the rows still to come with the rest; a selection or a sort in code shows
 // what it needs first.
+//
+// A list whose items cost much to make (texts read from records) is filled from an item source the same way:
+// fillInSlices() makes a step of items at a time in the same slices, under the same clock and budget, and shows
+// them as they come; count() grows with them. clear() or a new fill drops the items still to come.
 #pragma once
 
 #include "platform/ui/imagelist.h"
@@ -147,6 +151,19 @@ public:
     /// Shows every row still pending at once.
     void showAllRows();
 
+    /// Adds the next items of a fill through addItem, at most rows of them; true while it has more to add. It
+    /// may throw: the fill ends there and the exception goes on.
+    using ItemSource = std::function<bool(int rows)>;
+    /// Fills the list from source in slices, as a big refill is shown: the first slice at once (or at the end of
+    /// the update around the call), the rest from the zero-timer; done runs once after the last item. The
+    /// list keeps what it holds; clear() or another fill drops the rest of this one, and done with it. A sort in
+    /// code makes every item first, a selection in code the items up to its row. Nothing for an empty source.
+    void fillInSlices(ItemSource source, std::function<void()> done = {});
+    /// True while a fill has items still to make.
+    bool isFilling() const noexcept { return static_cast<bool>(itemSource_); }
+    /// Makes every item still to come of a fill at once (its done runs) and shows every row.
+    void finishFill();
+
 signals:
     /// The current row changed, by code or by the user; -1 when none is current.
     void selectedIndexChanged(int row);
@@ -162,11 +179,19 @@ private:
     void fitColumns(bool whole, int first = 0, int end = 0);
     /// Shows the pending rows up to end - 1 (at most count()), fitting the columns to them.
     void showRowsUpTo(int end);
+    /// Has the fill's source add up to rows items; ends the fill (running its done) when the source is through.
+    void makeItems(int rows);
 
     ReportListModel* model_;
     QTimer sliceTimer_;
     SliceClock sliceClock_;
     std::uint64_t sliceBudgetMs_;
+    ItemSource itemSource_;
+    std::function<void()> fillDone_;
+    /// Counts clears and fills, so a step of a fill sees whether its source cleared or replaced the fill.
+    std::uint64_t fillSerial_ = 0;
+    /// Set while a fill's source adds items: they join the rows to show instead of being shown one by one.
+    bool makingItems_ = false;
     std::vector<FittedColumn> fittedColumns_;
     std::intptr_t tag_ = 0;
     bool hotTrack_ = true;

@@ -18,6 +18,7 @@
 #include "program/prgconfigclass.h"
 #include "program/tzoleditormessagewindow.h"
 #include "tests/mainwindow/documentwindowtest.h"
+#include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
 
 #include <QAction>
@@ -412,4 +413,97 @@ TEST_F(LinkCheckTest, TheExternalViewersSaveQuestionNamesTheDocument) {
         EXPECT_EQ(script.shown().back().text,
                   std::u16string(c.quoted) + u" must be saved before viewing.\n\nDo you want to save this document now?");
     }
+}
+
+namespace {
+
+std::uint64_t steppingClock() noexcept {
+    static std::uint64_t now = 0;
+    return ++now;
+}
+
+/// A page with count relative links, "p<i>.htm".
+std::u16string manyLinksPage(int count) {
+    std::u16string page;
+    for (int i = 0; i < count; ++i) {
+        const std::u16string n = u16(std::to_string(i));
+        page += u"<p><a href=\"p" + n + u".htm\">l" + n + u"</a>\n";
+    }
+    return page;
+}
+
+class SlicedLinksTest : public LinkCheckTest {
+protected:
+    void SetUp() override {
+        LinkCheckTest::SetUp();
+        // Every link is listed and no tip interrupts the long list.
+        prg->interfaceSettings->Flags4 &= ~interfaceclass::kFlags4OnlyBadLinks;
+        prg->interfaceSettings->TipFlags &= ~interfaceclass::kTipLinkList;
+        links().setSliceTiming(&steppingClock, 1);  // one step of rows a slice
+    }
+    void TearDown() override {
+        links().setSliceTiming(nullptr, ReportListView::kSliceBudgetMs);
+        LinkCheckTest::TearDown();
+    }
+    void roundEnds() {
+        prg->runtimeState->addCommand(u"-LinkCheckMessage 101", 0);
+        processCommandQueue();
+    }
+    bool filled() {
+        return waitUntil([this] { return !links().isFilling() && links().pendingRows() == 0; });
+    }
+    /// Every row is the link of its number in document, in the order of the page.
+    void expectRowsOf(fileinfoclass& document, int count) {
+        ASSERT_EQ(links().count(), count);
+        ASSERT_EQ(links().tag(), reinterpret_cast<std::intptr_t>(&document));
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(links().item(i).data, document.links->getPointer(static_cast<std::uint32_t>(i))) << i;
+            ASSERT_EQ(links().itemText(i, 0), QString::number(i + 1)) << i;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(SlicedLinksTest, TheRoundsEndRefillsTheListInSlicesAndAnOvertakingFillWins) {
+    constexpr int kLinks = 1300;
+    fileinfoclass* many = nullptr;
+    ASSERT_EQ(open({}, 0, &many), 0);
+    check(*many, manyLinksPage(kLinks));
+    EXPECT_TRUE(links().isFilling());  // the check's own fill, in slices too
+    ASSERT_TRUE(filled());
+    expectRowsOf(*many, kLinks);
+    EXPECT_EQ(links().itemText(kLinks - 1, 1), "p1299.htm");
+
+    roundEnds();
+    EXPECT_TRUE(links().isFilling());
+    EXPECT_LT(links().count(), kLinks);
+    roundEnds();  // a new round's end overtakes the fill: the list is made once, not twice
+    ASSERT_TRUE(filled());
+    expectRowsOf(*many, kLinks);
+    EXPECT_TRUE(status().contains(QString::number(kLinks) + " total links.")) << status().toStdString();
+
+    // A switch to another document mid-fill: its own rows only, none of the first document's.
+    fileinfoclass* few = nullptr;
+    ASSERT_EQ(open({}, 0, &few), 0);
+    check(*few, manyLinksPage(3));
+    ASSERT_TRUE(filled());
+    form().selectTab(form().ui->LMDTabControl1, many, nullptr, 0);
+    many->updateLinksResults(fileinfoclass::kFillForce);
+    ASSERT_TRUE(links().isFilling());
+    form().selectTab(form().ui->LMDTabControl1, few, nullptr, 0);
+    few->updateLinksResults(0);
+    ASSERT_TRUE(filled());
+    expectRowsOf(*few, 3);
+
+    // Closing the document mid-fill: its links are freed and no row or step of the fill reaches them.
+    form().selectTab(form().ui->LMDTabControl1, many, nullptr, 0);
+    many->updateLinksResults(fileinfoclass::kFillForce);
+    ASSERT_TRUE(links().isFilling());
+    const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many);
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+    EXPECT_NE(links().tag(), reinterpret_cast<std::intptr_t>(many));
+    ASSERT_TRUE(filled());
+    if (links().tag() == reinterpret_cast<std::intptr_t>(few)) expectRowsOf(*few, 3);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -261,4 +263,116 @@ TEST(ReportListView, SelectingSortingOrAddingDuringTheSlicesKeepsTheListWhole) {
     EXPECT_EQ(list.count(), 1998);
     ASSERT_TRUE(waitUntil([&list] { return list.pendingRows() == 0; }));
     EXPECT_EQ(sliced.shown(), 1998);
+}
+
+namespace {
+
+/// An item source of count rows numbered from 0, the steps it was asked for counted.
+struct CountingSource {
+    int count;
+    int next = 0;
+    int steps = 0;
+    int done = 0;
+    void start(ReportListView& list) {
+        list.fillInSlices(
+            [this, &list](int most) {
+                ++steps;
+                for (int end = next + std::min(most, count - next); next < end; ++next) list.addItem(row("f", next));
+                return next < count;
+            },
+            [this] { ++done; });
+    }
+};
+
+}  // namespace
+
+TEST(ReportListView, AFillMakesItsItemsInSlicesAndEndsOnce) {
+    ReportListView list;
+    list.setSliceTiming(&steppingClock, 1);  // one step of items, or of rows, a slice
+    list.addColumn("Type", 60);
+    list.addColumn("Line", 20);
+    CountingSource source{1500};
+    source.start(list);
+    EXPECT_TRUE(list.isFilling());
+    EXPECT_LT(list.count(), 1500);  // the first step at once, the rest from the loop
+    EXPECT_GT(list.count(), 0);
+    EXPECT_EQ(source.done, 0);
+    ASSERT_TRUE(waitUntil([&] { return !list.isFilling() && list.pendingRows() == 0; }));
+    EXPECT_EQ(source.done, 1);
+    EXPECT_GT(source.steps, 2);
+    ASSERT_EQ(list.count(), 1500);
+    EXPECT_EQ(list.model()->rowCount(), 1500);
+    for (int i = 0; i < 1500; i += 97) ASSERT_EQ(list.itemText(i, 1), QString::number(i)) << i;
+    list.showPendingSlice();  // nothing left: done does not run again
+    EXPECT_EQ(source.done, 1);
+
+    // Inside an update the fill waits for its end; an empty source is refused.
+    list.clear();
+    CountingSource held{10};
+    list.beginUpdate();
+    held.start(list);
+    EXPECT_EQ(list.count(), 0);
+    list.endUpdate();
+    EXPECT_EQ(list.count(), 10);
+    EXPECT_EQ(held.done, 1);
+    list.fillInSlices({});
+    EXPECT_FALSE(list.isFilling());
+}
+
+TEST(ReportListView, ClearOrANewFillOvertakingAFillDropsItsRest) {
+    ReportListView list;
+    list.setSliceTiming(&steppingClock, 1);
+    list.addColumn("Type", 60);
+    list.addColumn("Line", 20);
+    CountingSource first{2000};
+    first.start(list);
+    list.clear();
+    EXPECT_FALSE(list.isFilling());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.count(), 0);
+
+    CountingSource second{2000}, third{700};
+    second.start(list);
+    list.clear();
+    third.start(list);  // overtakes the second before its items are made
+    ASSERT_TRUE(waitUntil([&] { return !list.isFilling() && list.pendingRows() == 0; }));
+    EXPECT_EQ(list.count(), 700);
+    EXPECT_EQ(first.done + second.done, 0);
+    EXPECT_EQ(third.done, 1);
+}
+
+TEST(ReportListView, SortingOrSelectingDuringAFillMakesTheItemsItNeeds) {
+    ReportListView list;
+    list.setSliceTiming(&steppingClock, 1);
+    list.addColumn("Type", 60);
+    list.addColumn("Line", 20);
+    CountingSource source{2000};
+    source.start(list);
+    ASSERT_LT(list.count(), 1500);
+    list.setSelectedIndex(1500);  // made with the items before it
+    EXPECT_EQ(list.selectedIndex(), 1500);
+    EXPECT_EQ(list.itemText(1500, 1), "1500");
+    EXPECT_TRUE(list.isFilling());
+
+    list.customSort(&byColumn1, -1);  // every item first, then the order
+    EXPECT_FALSE(list.isFilling());
+    EXPECT_EQ(source.done, 1);
+    ASSERT_EQ(list.count(), 2000);
+    EXPECT_EQ(list.pendingRows(), 0);
+    EXPECT_EQ(list.itemText(0, 1), "1999");
+    EXPECT_EQ(list.itemText(list.selectedIndex(), 1), "1500");
+    list.customSort(&byColumn1, -1);  // already in order: nothing moves
+    EXPECT_EQ(list.itemText(0, 1), "1999");
+    EXPECT_EQ(list.itemText(list.selectedIndex(), 1), "1500");
+}
+
+TEST(ReportListView, ASourceThatThrowsEndsItsFill) {
+    ReportListView list;
+    list.addColumn("Type", 60);
+    int done = 0;
+    EXPECT_THROW(list.fillInSlices([](int) -> bool { throw std::runtime_error("broken record"); }, [&] { ++done; }),
+                 std::runtime_error);
+    EXPECT_FALSE(list.isFilling());
+    list.showPendingSlice();
+    EXPECT_EQ(done, 0);
 }
