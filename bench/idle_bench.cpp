@@ -8,6 +8,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/modalreply.h"
 #include "platform/ui/zolapplication.h"
 
 #include <benchmark/benchmark.h>
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ZolApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The welcome notice comes from a timer once the window settles: answered at once, never waited for.
+    ModalReplyScript noDialogs;
     auto window = std::make_unique<BenchWindow>("idle", ZOL_BENCH_ENGINE_LIBRARY);
     TZOLQEForm& form = *window->form;
     form.idleRandom = [](std::uint32_t) { return 1u; };
