@@ -34,6 +34,18 @@ protected:
     ~TargetListView() = default;
 };
 
+/// One update of a view's rows, ended on every way out.
+class TargetListRowUpdate {
+public:
+    explicit TargetListRowUpdate(TargetListView& view) : view_(view) { view_.beginUpdate(); }
+    ~TargetListRowUpdate() { view_.endUpdate(); }
+    TargetListRowUpdate(const TargetListRowUpdate&) = delete;
+    TargetListRowUpdate& operator=(const TargetListRowUpdate&) = delete;
+
+private:
+    TargetListView& view_;
+};
+
 /// The batch window's Target List view; null while there is none.
 TargetListView* targetListView() noexcept;
 /// Registers the view (null: none).

@@ -21,18 +21,6 @@
 
 namespace {
 
-/// One update of the view's rows, ended on every way out.
-class RowUpdate {
-public:
-    explicit RowUpdate(TargetListView& view) : view_(view) { view_.beginUpdate(); }
-    ~RowUpdate() { view_.endUpdate(); }
-    RowUpdate(const RowUpdate&) = delete;
-    RowUpdate& operator=(const RowUpdate&) = delete;
-
-private:
-    TargetListView& view_;
-};
-
 /// The local files of a drop, whole paths.
 QStringList droppedPaths(const QMimeData* data) {
     QStringList paths;
@@ -109,7 +97,7 @@ int TBatchWizardForm::dropFiles(const QStringList& paths) {
     SetStatusBarText(status.c_str());
     BatchTargetList* list = targetList();
     {
-        const RowUpdate update(*this);
+        const TargetListRowUpdate update(*this);
         for (const QString& path : paths) {
             const std::u16string text = fromQString(path);
             addTargetToList(nullptr, list, text.c_str(),

@@ -51,18 +51,6 @@ using T = BatchWizTargetClass;
 
 batchwizclass* batchSettings() { return prg ? prg->batchSettings : nullptr; }
 
-/// One update of the view's rows, ended on every way out.
-class RowUpdate {
-public:
-    explicit RowUpdate(TargetListView& view) : view_(view) { view_.beginUpdate(); }
-    ~RowUpdate() { view_.endUpdate(); }
-    RowUpdate(const RowUpdate&) = delete;
-    RowUpdate& operator=(const RowUpdate&) = delete;
-
-private:
-    TargetListView& view_;
-};
-
 /// The rows of the view's selection, in view order.
 std::vector<int> selectedRows(const ReportListView& view) {
     std::vector<int> rows;
@@ -384,7 +372,7 @@ void TBatchWizardForm::TargetDeleteClick() {
     const int first = chosen.front();
     {
         // Rows deleted inside the update are only marked, so the rows collected above stay valid.
-        const RowUpdate update(*this);
+        const TargetListRowUpdate update(*this);
         for (const int row : chosen) {
             T* target = ui->rows->targetAt(row);
             if (!target) return;
@@ -455,7 +443,7 @@ int TBatchWizardForm::addFileTargets(const QStringList& files) {
     for (const QString& file : files) texts.push_back(fromQString(file));
     std::int32_t added = 0;
     {
-        const RowUpdate update(*this);
+        const TargetListRowUpdate update(*this);
         added = addTargetsToList(nullptr, list, texts, T::kCreateFile | kAddDuplicateMessage | kAddNoResort);
     }
     sortTargetList(-1, 0);
