@@ -41,7 +41,7 @@ std::u16string writeFile(int number) {
     for (int i = 0; i < kItemsPerFile; ++i) {
         const std::string n = std::to_string(i);
         out << "  <tag menu=\"Menu " << (i / 250) << "\"";
-        if (i % 3) out << " submenu=\"Group " << (i / 50) % 5 << "->Part " << (i / 10) % 5 << "\"";
+        if (i % 3) out << " submenu=\"Group " << (i / 50) % 5 << "->Subgroup " << (i / 10) % 5 << "\"";
         out << " caption=\"Item " << n << "\" inserttext=\"&lt;el" << n << " class=&quot;c&quot;&gt;\\r\\t|\\r\\b&lt;/el"
             << n << "&gt;\" hint=\"Inserts element " << n << " &amp; its end tag\"";
         if (i % 7 == 0) out << " prependeachline=\"&lt;li&gt;\" appendeachline=\"&lt;/li&gt;\" flags=\"66\"";

@@ -70,7 +70,7 @@ constexpr PublicPage kStandardsPages[] = {
     {"Web Content Accessibility Guidelines 1.0 (WCAG)", u"https://www.w3.org/TR/WCAG10/"},
     {"Web Content Accessibility Guidelines 2.0 (WCAG)", u"https://www.w3.org/TR/WCAG20/"},
 };
-constexpr PublicPage kSpecificationPages[] = {
+constexpr PublicPage kLanguageStandardPages[] = {
     {"CSS", u"https://www.w3.org/Style/CSS/"},
     {"CSS1", u"https://www.w3.org/TR/CSS1/"},
     {"CSS2.1", u"https://www.w3.org/TR/CSS21/"},
@@ -189,9 +189,9 @@ void TZOLQEForm::buildHelpItems() {
     ui->Links->addSeparator();
     for (const PublicPage& page : kStandardsPages)
         addCommandItem(ui->Links, page.caption, {}, [this, address = page.address] { openPublicPage(address); });
-    QMenu* specifications = ui->Links->addMenu(QStringLiteral("&Specifications"));
-    for (const PublicPage& page : kSpecificationPages)
-        addCommandItem(specifications, page.caption, {}, [this, address = page.address] { openPublicPage(address); });
+    QMenu* languageStandards = ui->Links->addMenu(QStringLiteral("&Language Standards"));
+    for (const PublicPage& page : kLanguageStandardPages)
+        addCommandItem(languageStandards, page.caption, {}, [this, address = page.address] { openPublicPage(address); });
     help->addSeparator();
     ui->HelpCheckVersion = addCommandItem(help, "Check for &Updates", {},
                                           [this] { HelpCheckVersionClick(ui->HelpCheckVersion); });
