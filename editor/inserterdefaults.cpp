@@ -8,6 +8,7 @@
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/savefile.h"
 #include "program/prgclass.h"
 
 #include <cerrno>
@@ -118,25 +119,6 @@ const char kPhp[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </zoltaginserterconfiguration>
 )xml";
 
-/// Writes bytes to a new file at path, never over one that exists: a private temporary copy in the same folder
-/// is linked to the name, which fails when the name is taken. True when the file exists afterwards.
-bool createFileOnce(const std::string& path, std::string_view bytes) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    std::FILE* stream = fdopen(fd, "wb");
-    if (!stream) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-    const bool closed = std::fclose(stream) == 0;
-    const bool made = written && closed && (link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
-    unlink(temporary.c_str());
-    return made;
-}
-
 }  // namespace
 
 const char* defaultInserterConfiguration(std::int32_t kind) noexcept {
@@ -163,5 +145,5 @@ bool installDefaultInserterFile(const inserterclass& inserter) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) return true;
     if (!createFolderPath(std::u16string(prg->globalConfig.dataFolder.view()), 0700)) return false;
-    return createFileOnce(path, content);
+    return createFileOnce(path, content) == 0;
 }

@@ -339,3 +339,21 @@ void SaveFile::discard() noexcept {
     created_ = false;
     mode_ = Mode::Closed;
 }
+
+int createFileOnce(const std::string& path, std::string_view bytes) {
+    std::string temporary = path + ".XXXXXX";
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) return errno;
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : EIO;
+        else done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (const int closeError = fd.close(); closeError != 0 && error == 0) error = closeError;
+    if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
+    ::unlink(temporary.c_str());
+    return error;
+}

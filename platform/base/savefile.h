@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/base/uniquefd.h"
 
@@ -89,3 +90,8 @@ private:
     int closeStream() noexcept;
     int restoreOldBytes() noexcept;
 };
+
+/// Writes bytes to a new file at path, never over one that exists: a private copy (mode 0600) in the same folder
+/// is written, synced and then linked to the name, so no reader sees it half-written. Returns 0 when a file is at
+/// path afterwards (made here, or by another process first), else the errno value of the step that failed.
+int createFileOnce(const std::string& path, std::string_view bytes);

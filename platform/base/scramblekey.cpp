@@ -6,6 +6,7 @@
 
 #include "core/char16.h"
 #include "platform/base/folders.h"
+#include "platform/base/savefile.h"
 #include "platform/base/uniquefd.h"
 
 #include <fcntl.h>
@@ -65,18 +66,6 @@ bool readKeyFile(const std::string& path, ScrambleKey& key, std::u16string* erro
     return true;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Makes a new key file at path; true also when another process made it first (the caller then reads it).
 bool createKeyFile(const std::string& path, std::u16string* error) {
     const std::string::size_type slash = path.rfind('/');
@@ -89,25 +78,12 @@ bool createKeyFile(const std::string& path, std::u16string* error) {
         setError(error, path, "no random bytes for a new scramble key", errno);
         return false;
     }
-    std::string temp = path + ".XXXXXX";
-    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
-    if (!fd.valid()) {
-        setError(error, temp, "cannot create the scramble key", errno);
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.data()), fresh.size());
+    if (const int err = createFileOnce(path, bytes); err != 0) {
+        setError(error, path, "cannot write the scramble key", err);
         return false;
     }
-    bool ok = writeAll(fd.get(), fresh.data(), fresh.size()) && fsync(fd.get()) == 0;
-    int err = ok ? 0 : errno;
-    if (const int closeError = fd.close(); closeError != 0 && ok) {
-        ok = false;
-        err = closeError;
-    }
-    if (ok && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-        ok = false;
-        err = errno;
-    }
-    unlink(temp.c_str());
-    if (!ok) setError(error, path, "cannot write the scramble key", err);
-    return ok;
+    return true;
 }
 
 }  // namespace
