@@ -6,3 +6,5 @@ void addFileAssociations(QWidget* /*window*/, int /*ask*/, std::uint32_t /*flags
 bool removeFileAssociations(QWidget* /*window*/, std::uint32_t /*flags*/) { return true; }
 
 void restoreSourceViewer(QWidget* /*window*/, std::uint32_t /*flags*/) {}
+
+void setSourceViewer(QWidget* /*owner*/) {}

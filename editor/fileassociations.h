@@ -21,3 +21,7 @@ bool removeFileAssociations(QWidget* window, std::uint32_t flags);
 /// Restores the browser's previous view-source editor (flags 1: without asking). The browser's view-source
 /// hook has no counterpart on this platform, so there is never anything to restore.
 void restoreSourceViewer(QWidget* window, std::uint32_t flags);
+
+/// Asks which program the browser's "View Source" opens and records it, with owner as the question's parent.
+/// TODO(shell integration): comes with the shell integration; until then it asks nothing and changes nothing.
+void setSourceViewer(QWidget* owner);
