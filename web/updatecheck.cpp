@@ -272,7 +272,7 @@ void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, 
             const std::string digits = utf16ToUtf8(whole.substr(21));
             std::int32_t flags = 0;
             const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), flags);
-            if (parsed.ec == std::errc()) info->flags = flags;
+            if (parsed.ec == std::errc() && parsed.ptr == digits.data() + digits.size()) info->flags = flags;
         } else if (is(u"KXTDINFOSETFOOTERINFOONCE=")) {
             setReplyFooter(*info, valueOf(u"KXTDINFOSETFOOTERINFOONCE="), /*warning=*/false, /*once=*/true);
         } else if (is(u"KXTDINFOSETFOOTERINFO=")) {
@@ -297,7 +297,8 @@ void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, 
             const std::string digits = utf16ToUtf8(whole.substr(11));
             std::int32_t version = 0;
             const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), version);
-            updates.pendingUpdate->version = parsed.ec == std::errc() ? version : 0;
+            const bool whole = parsed.ec == std::errc() && parsed.ptr == digits.data() + digits.size();
+            updates.pendingUpdate->version = whole ? version : 0;
         } else if (describesUpdate && updates.pendingUpdate && is(u"AU_DESC=")) {
             updates.pendingUpdate->description.setString(valueOf(u"AU_DESC=").c_str());
         }
@@ -351,9 +352,9 @@ std::u16string updateDownloadProgressText(std::uint64_t received, std::int64_t a
 void onUpdateDownloadProgress(AccessControlW_Editor& updates) {
     if (!updates.isDownloading()) return;
     const AccessControlW_Editor::AutoUpdateClass& update = *updates.pendingUpdate;
-    const auto* client = static_cast<const HttpClient*>(update.client);
+    const auto* client = qobject_cast<const HttpClient*>(update.client);
     const std::uint64_t received = update.stream ? update.stream->size() : 0;
-    showStatus(updateDownloadProgressText(received, client->contentLength()).c_str(), 0);
+    showStatus(updateDownloadProgressText(received, client ? client->contentLength() : -1).c_str(), 0);
 }
 
 void onUpdateDownloadDone(AccessControlW_Editor& updates, HttpClient* client, std::uint16_t errorCode) {

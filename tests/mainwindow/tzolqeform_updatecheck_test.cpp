@@ -308,6 +308,29 @@ TEST_F(UpdateCheckTest, AFullReplyShowsItsDialogsAndOpensOnlyWebAddresses) {
     EXPECT_NE(requests[0].find("&flags=68224&force=0 HTTP/1.1\r\n"), std::string::npos);  // 0x10000 | 0xA80
 }
 
+TEST_F(UpdateCheckTest, AHugeOrJunkReplyIsReadWithoutHarm) {
+    // 1 MB of repeated and unknown keys, binary bytes and markup: the last value of a key counts, nothing shows.
+    std::string reply;
+    while (reply.size() < 1024 * 1024)
+        reply += "AU_DESC=<script>x</script>\nAU_VERSION=17x\nUNKNOWN=\x01\x02\xff\xfe\n\n";
+    reply += "au_desc=last\nAU_VERSION=99999999999999999999\n";
+    answerCheck(reply);
+    runCheck();
+    EXPECT_TRUE(script.shown().empty());
+    ASSERT_TRUE(updates().pendingUpdate);
+    EXPECT_EQ(updates().pendingUpdate->description.toU16String(), u"last");
+    EXPECT_EQ(updates().pendingUpdate->version, 0);  // out of range
+    EXPECT_TRUE(updates().pendingUpdate->downloadUrl.isEmpty());
+    updates().pendingUpdate.reset();
+
+    // Beyond the reply's cap the transfer fails: nothing is read, and the time-out reports it.
+    answerCheck(std::string(kFullReplyCap + 1, 'a'));
+    runCheck();
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_FALSE(updates().pendingUpdate);
+    EXPECT_TRUE(form().UpdateCheckTimer);
+}
+
 TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) {
     LoopbackRoute missing;
     missing.status = 404;
