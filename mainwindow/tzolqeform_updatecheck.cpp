@@ -33,7 +33,8 @@
 
 namespace {
 
-constexpr std::uint32_t kNoticeWithoutMarkup = MainWindowServices::kStatusNotice | MainWindowServices::kStatusRemoveTags;
+constexpr std::uint32_t kNoticeWithoutMarkup =
+    MainWindowServices::kStatusNotice | MainWindowServices::kStatusRemoveTags;
 /// The quick reply's notice: navy, without markup, kept as the last update notification.
 constexpr std::uint32_t kQuickNotice = kNoticeWithoutMarkup | MainWindowServices::kStatusUpdateNotice;
 /// The reminder's distance in days from the engine's day number.

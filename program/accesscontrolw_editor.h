@@ -85,8 +85,7 @@ public:
     void onIdle() noexcept {}
 };
 
-/// The running program's version in the installers' form, and the oldest an update record may name.
-inline constexpr std::int32_t kUpdateOwnVersion = 160304;
+/// The oldest version an update record may name (the running program's is zolversion::kEngineVersion).
 inline constexpr std::int32_t kUpdateOldestVersion = 149901;
 
 /// Registry value under "Software\Brackenfold\Zolvane v4" (the default user's when the current user has none)

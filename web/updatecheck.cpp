@@ -19,6 +19,8 @@
 #include "support/kxurl.h"
 #include "web/httpclientsetup.h"
 
+#include "zolvane_version.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -156,8 +158,8 @@ void releaseUpdateCheckClient(UpdateCheckSlot& slot) {
 
 std::u16string quickUpdateCheckUrl(const std::u16string& host) {
     if (host.empty()) return {};
-    return u"https://" + host + u"/php/quickupdatecheck.php?majorv=V160&minorv=" + decimal(kUpdateOwnVersion) +
-           u"&r=0&f=0";
+    return u"https://" + host + u"/php/quickupdatecheck.php?majorv=V160&minorv=" +
+           decimal(zolversion::kEngineVersion) + u"&r=0&f=0";
 }
 
 std::u16string updateCheckUrl(const std::u16string& host, const StrStoreW& configVersion, std::uint32_t flags) {
@@ -316,7 +318,7 @@ void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner) {
         update.downloadUrl.isEmpty()) {
         return;
     }
-    if (update.version <= kUpdateOwnVersion) {
+    if (update.version <= zolversion::kEngineVersion) {
         deletePendingUpdate(updates);
         if (settings) settings->Flags5 &= ~interfaceclass::kFlags5FreeUpdate;
         return;

@@ -9,6 +9,7 @@
 
 #include "core/strstorew.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

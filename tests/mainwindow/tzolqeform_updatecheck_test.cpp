@@ -288,9 +288,8 @@ TEST_F(UpdateCheckTest, AFullReplyShowsItsDialogsAndOpensOnlyWebAddresses) {
         script.reply(kIdOk);
         openedAddresses().clear();
         runCheck();
-        const std::vector<std::u16string> expected =
-            answer == kIdYes ? std::vector<std::u16string>{u"https://maker.example/first", u"http://maker.example/second"}
-                             : std::vector<std::u16string>{u"http://maker.example/second"};
+        std::vector<std::u16string> expected{u"http://maker.example/second"};
+        if (answer == kIdYes) expected.insert(expected.begin(), u"https://maker.example/first");
         EXPECT_EQ(openedAddresses(), expected);
     }
     const std::vector<ModalDialogRecord>& shown = script.shown();
