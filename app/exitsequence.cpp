@@ -56,9 +56,6 @@ constexpr std::uint32_t kCloseCheckQuietly = kCloseCheckEach | TZOLQEForm::kClos
 constexpr std::uint32_t kCloseAllQuietly = 0x0B;
 constexpr std::int32_t kCloseCancelled = 1;
 
-/// Update record: the download runs.
-constexpr std::uint32_t kUpdateDownloading = 0x1;
-
 constexpr const char16_t* kBatchRecentListsKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\BatchWizard\\Reopen";
 constexpr const char16_t* kRecentFilesKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Reopen";
 constexpr const char16_t* kRecentFoldersKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders";
@@ -107,8 +104,8 @@ bool batchRunAllowsExit(volatileclass& state, bool& interactive) {
 /// A running update download is cancelled only when the user agrees; its partly written file goes with it.
 bool updateDownloadAllowsExit() {
     AccessControlW_Editor* updates = prg->updateCheck;
-    AccessControlW_Editor::AutoUpdateClass* pending = updates ? updates->pendingUpdate.get() : nullptr;
-    if (!pending || !(pending->flags & kUpdateDownloading) || !pending->client) return true;
+    if (!updates || !updates->isDownloading()) return true;
+    AccessControlW_Editor::AutoUpdateClass* pending = updates->pendingUpdate.get();
     if (showTaskDialog(nullptr, nullptr, u"Zolvane: Exit?", kYesNoQuestion,
                        u"An update is currently being downloaded. Do you still want to exit?", nullptr) != kYes) {
         return false;
@@ -256,7 +253,7 @@ bool runExitSequence() {
     if (!prg || !prg->runtimeState || !prg->runtimeState->engineLibrary) return true;
     volatileclass& state = *prg->runtimeState;
     TZOLQEForm* form = ZOLQEForm;
-    // TODO(update check): the full and the quick update check's HTTP clients are freed here.
+    if (form) form->freeUpdateCheckClients();
     bool interactive = true;
     if (!batchRunAllowsExit(state, interactive)) return false;
     if (!updateDownloadAllowsExit()) return false;
@@ -274,7 +271,6 @@ bool runExitSequence() {
     WindowControl hourglass(WindowControl::kSaveScreenCursor, form);
     hourglass.setScreenCursor(kCursorHourGlass);
     interfaceclass* settings = prg->interfaceSettings;
-    // TODO(update check): the update check's time-out timer is deleted here.
     if (form) {
         form->stopDynamicHelp();
         storeWindowState(*form, settings);

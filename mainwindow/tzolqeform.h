@@ -17,6 +17,7 @@
 #include "program/mainwindowservices.h"
 #include "platform/ui/clipboard.h"
 #include "program/resultswindowservices.h"
+#include "web/updatecheck.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -547,6 +548,27 @@ public:
     static constexpr std::uint32_t kIdleCountLimit = 50;
     /// Five-minute ticks handled since start-up finished; never reset.
     std::uint32_t FiveMinuteTickCount = 0;
+
+    // ---- update checks (tzolqeform_updatecheck.cpp) ----
+    UpdateCheckSlot QuickUpdateSlot;     ///< the quick check's client and reply
+    UpdateCheckSlot UpdateCheckSlot1;    ///< the full check's client and reply
+    std::unique_ptr<ZolTimer> UpdateCheckTimer;  ///< the full check's time-out; null while none runs
+    bool UpdateCheckRunning = false;     ///< a full check runs
+    int UpdateCheckTimeoutMs = kUpdateCheckTimeoutMs;
+    /// Today's day number; tests set their own day.
+    std::function<std::int32_t()> updateCheckToday;
+    /// The quick check's request-done event.
+    void onQuickUpdateReply(std::uint16_t errorCode);
+    /// Acts on a quick reply: beep, notice, the free-update bit, the last date, and the quiet full check.
+    void ParseUpdateReply(const QuickUpdateReply& reply);
+    /// The full check's request-done event.
+    void UpdateCheckDone(std::uint16_t errorCode);
+    /// The full check's time-out: frees its client and says that the server could not be reached.
+    void onUpdateCheckTimeout();
+    /// Frees the quick check's client once its request is over (idle handler).
+    void freeFinishedQuickUpdateClient();
+    /// Frees both checks' clients and the time-out timer (exit sequence).
+    void freeUpdateCheckClients();
     /// The idle handler's pseudo-random draw: a number below limit (tests replace it).
     std::function<std::uint32_t(std::uint32_t limit)> idleRandom;
     /// Idle stage 3: the system image list and, on a first run, with the welcome option or Shift, the welcome
@@ -1124,8 +1146,7 @@ public:
     void FormShow();
     /// The window's activation: the inserter toolbars follow their bits and the check is queued once.
     void FormActivate();
-    /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).
-    /// TODO(update check): comes with the web access.
+    /// Starts the full update check (flags 0, 0x40, 0x43, 0x60, 0x8000 quiet; see tzolqeform_updatecheck.cpp).
     void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
     /// Maximises the docked browser panel within its dock.
     /// TODO(browser panel): comes with the browser preview.
@@ -1540,9 +1561,11 @@ protected:
     virtual void setupShellPanes() {}
     virtual bool hasShellTree(int pane) const { (void)pane; return false; }
     virtual void shellTreeUp(int pane) { (void)pane; }
-    /// TODO(update check): the quick update check and whether an automatic one may run.
-    virtual void QuickUpdateCheck(std::uint32_t flags) { (void)flags; }
-    virtual bool CanAutoCheckForUpdates() const { return false; }
+    /// The quick update check of start-up: asks the maker's server once in QuickUpdateCheckDays days (unless
+    /// started quietly or switched off), then sets the update reminder from the engine's day number.
+    virtual void QuickUpdateCheck(std::uint32_t flags);
+    /// False while the open-from-web window is visible.
+    virtual bool CanAutoCheckForUpdates() const;
     /// After start-up: shows the batch wizard window, making it first when it does not exist yet.
     virtual void ToolsBatchWizardClick();
 

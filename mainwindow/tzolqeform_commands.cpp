@@ -18,9 +18,4 @@ void TZOLQEForm::showEditorOptions(QObject* sender, int page) {
     (void)page;
 }
 
-void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
-    (void)sender;
-    (void)flags;
-}
-
 void TZOLQEForm::maximizeWebBrowserPanel() {}

@@ -435,9 +435,8 @@ std::u16string TZOLQEForm::programInformation() {
         record.messageWindowName = TZOLEditorMessageWindow::kDefaultCaption;
         if (state->messageWindowCaption) record.messageWindowName = state->messageWindowCaption->toU16String();
     }
-    // TODO(update check): the signature test of a downloaded update comes with the update check; until then no
-    // update counts as ready.
-    record.updateReady = false;
+    record.updateReady = prg && prg->updateCheck && prg->updateCheck->hasValidUpdate();
+    if (record.updateReady) record.updateFileName = prg->updateCheck->pendingUpdate->localFile.toU16String();
     return programInformationText(record);
 }
 

@@ -154,7 +154,7 @@ void TZOLQEForm::ApplicationEvents1Idle() {
     scheduleLiveSpelling();
     if (!idleRandom) idleRandom = defaultIdleRandom;
     if (idleRandom(100) == 0) {
-        // TODO(update check): a finished quick-update client is freed here with its receive stream.
+        freeFinishedQuickUpdateClient();
         freePendingEditDocuments();
         if (volatileclass* running = runningState()) running->freeClosedWindows();
         (void)idleRandom(10);

@@ -1,15 +1,25 @@
-// accesscontrolw_editor.cpp - AccessControlW_Editor, the update-check state of the program object.
+// accesscontrolw_editor.cpp - AccessControlW_Editor, the update-check state of the program object, and the offer
+// and start of a downloaded installer.
 #include "program/accesscontrolw_editor.h"
 
 #include "core/char16.h"
+#include "platform/base/filesignature.h"
+#include "platform/base/programstart.h"
 #include "platform/base/uniquefd.h"
+#include "platform/net/core/bytestream.h"
+#include "program/kxtdinfo.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
+#include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
 
+#include <QTimer>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,13 +39,117 @@ std::u16string_view nameInFolder(std::u16string_view file, std::u16string_view f
     return name;
 }
 
+/// Task dialog type bits: Yes and No with the question icon.
+constexpr std::uint32_t kYesNoQuestion = 0x24;
+constexpr int kYes = 6;
+constexpr int kNo = 7;
+
+/// What the installer is started with: its own options, as the Windows command line gave them.
+constexpr const char16_t* kInstallerParameters = u"/SILENT /SUPPRESSMSGBOXES /LAUNCH=\"TRUE\"";
+
+bool safeNameCharacter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+           c == u'-' || c == u'_' || c == u'+';
+}
+
+/// The installer's file name from an address's last segment, decoded; empty when it is refused.
+std::u16string installerName(const StrStoreW& url) {
+    StrStoreW segment;
+    segment.setFileNameFromUrl(url.c_str(), StrStoreW::kUrlNameWithoutFragment);
+    if (!segment.isEmpty()) segment.urlDecode(StrStoreW::kUrlDecodeKeepPlus);
+    std::u16string name = segment.toU16String();
+    if (name.empty() || name == u"." || name == u".." ||
+        name.size() > AccessControlW_Editor::AutoUpdateClass::kMaxFileName ||
+        name.find_first_of(std::u16string_view(u"/\\\0", 3)) != std::u16string::npos) {
+        return {};
+    }
+    for (char16_t& c : name)
+        if (!safeNameCharacter(c)) c = u'_';
+    return name;
+}
+
+QWidget* mainWindow() {
+    MainWindowServices* window = mainWindowServices();
+    return window ? window->widget() : nullptr;
+}
+
+/// Starts the verified installer; true when it runs.
+bool startInstaller(const StrStoreW& file) {
+    const std::string path = utf16ToUtf8(file.view());
+    std::vector<std::string> arguments{path};
+    for (const std::u16string& parameter : splitWindowsCommandLine(kInstallerParameters))
+        arguments.push_back(utf16ToUtf8(parameter));
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return startProgram(path, arguments, folder, ChildWait::kReapInBackground) == 0;
+}
+
 }  // namespace
 
+std::string updatePublicKey() {
+    KXRegistryExW registry(/*fallback=*/true);
+    StrStoreW value;
+    if (registry.openKey(GlobalConfigClass::kSettingsKey, /*canCreate=*/false))
+        registry.readString(kUpdatePublicKeyValue, value, 0);
+    registry.closeKey();
+    return utf16ToUtf8(value.view());
+}
+
 AccessControlW_Editor::AutoUpdateClass::AutoUpdateClass() : downloadUrl(u""), localFile(u""), description(u"") {}
+
+// The client belongs to the application (the download's own code frees it); the timer goes with the client.
+AccessControlW_Editor::AutoUpdateClass::~AutoUpdateClass() = default;
+
+bool AccessControlW_Editor::AutoUpdateClass::isValid() {
+    if (!(flags & kDownloaded)) return false;
+    if (!localFile.isEmpty() && verifyFileSignature(utf16ToUtf8(localFile.view()), updatePublicKey())) return true;
+    clear(/*deleteFile=*/true, /*deleteValues=*/true);
+    return false;
+}
+
+bool AccessControlW_Editor::AutoUpdateClass::makeLocalFileName() {
+    localFile.setString(u"");
+    const volatileclass* state = prg ? prg->runtimeState : nullptr;
+    if (!state || state->tempFolder.isEmpty()) return false;
+    const std::u16string name = installerName(downloadUrl);
+    if (name.empty()) return false;
+    localFile.setString((state->tempFolder.toU16String() + u"/" + name).c_str());
+    flags |= kDownloading;
+    return true;
+}
+
+void AccessControlW_Editor::AutoUpdateClass::startProgressTimer(std::function<void()> onTick) {
+    delete timer;
+    timer = nullptr;
+    if (!client) return;
+    timer = new QTimer(client);
+    timer->setInterval(1000);
+    QObject::connect(timer, &QTimer::timeout, timer, std::move(onTick));
+    timer->start();
+}
+
+void AccessControlW_Editor::AutoUpdateClass::clear(bool deleteFile, bool deleteValues) {
+    stream.reset();  // closes the file before it goes
+    if (deleteFile && deleteValues) deleteDownloadedUpdate(localFile.c_str(), 0);
+    else if (deleteFile) deleteOwnDownloadFile(localFile.c_str());
+    description.setString(u"");
+    localFile.setString(u"");
+    downloadUrl.setString(u"");
+    flags = 0;
+    version = 0;
+    delete timer;
+    timer = nullptr;
+}
 
 AccessControlW_Editor::AccessControlW_Editor() : configVersion(u"NA") {}
 
 AccessControlW_Editor::~AccessControlW_Editor() = default;
+
+bool AccessControlW_Editor::hasValidUpdate() { return pendingUpdate && pendingUpdate->isValid(); }
+
+bool AccessControlW_Editor::isDownloading() const noexcept {
+    return pendingUpdate && (pendingUpdate->flags & AutoUpdateClass::kDownloading) && pendingUpdate->client;
+}
 
 void AccessControlW_Editor::setPendingUpdate(const char16_t* file, std::int32_t version) {
     auto record = std::make_unique<AutoUpdateClass>();
@@ -73,4 +187,36 @@ void deleteDownloadedUpdate(const char16_t* file, std::uint32_t flags) {
     registry->deleteValue(u"AutoUpdateVersion");
     if (!(flags & kUpdateKeyOpen)) registry->closeKey();
 }
-bool offerDownloadedUpdate(int /*which*/) { return false; }
+bool offerDownloadedUpdate(int which) {
+    AccessControlW_Editor* updates = prg ? prg->updateCheck : nullptr;
+    if (!updates || !updates->hasValidUpdate()) return false;
+    if (which != kOfferAfterDownload && which != kOfferAtStartup && which != kOfferBeforeCheck) return false;
+    AccessControlW_Editor::AutoUpdateClass& update = *updates->pendingUpdate;
+    KXTDInfo info;
+    const char16_t* caption = u"Zolvane: Update Now?";
+    const char16_t* instruction = u"A previously downloaded update is waiting to be installed. Install it now?";
+    QWidget* owner = mainWindow();
+    if (which != kOfferAtStartup)
+        info.setFooterInformation(
+            u"IMPORTANT: Updating will require you to manually exit Zolvane so the update can install.", 0);
+    if (which == kOfferAfterDownload) {
+        caption = u"Zolvane: Download Complete";
+        instruction = u"The update has been downloaded. Update now?";
+    } else if (which == kOfferAtStartup) {
+        info.setFooterInformation(u"Updating will require the program to exit so the update can be installed.", 0);
+        owner = nullptr;
+    }
+    if (which != kOfferAfterDownload) {
+        info.addButton(u"Delete Update");
+        // Enter keeps the update: neither deleting it nor running it happens by a stray key.
+        info.defaultButton = kNo;
+    }
+    const int answer = showTaskDialog(owner, nullptr, caption, kYesNoQuestion, instruction, &info);
+    if (answer == kYes) {
+        // The file is tested again right before it runs: it may have changed while the question was open.
+        if (!update.isValid()) return false;
+        return startInstaller(update.localFile);
+    }
+    if (answer == kOfferDeleteUpdate) update.clear(/*deleteFile=*/true, /*deleteValues=*/true);
+    return false;
+}

@@ -126,6 +126,7 @@ public:
     static constexpr std::uint32_t kFlags4LinksColumns = kFlags4LinksOrder | kFlags4LinksLink | kFlags4LinksAbsoluteUrl |
                                                          kFlags4LinksType | kFlags4LinksBytes | kFlags4LinksComment;
     static constexpr std::uint32_t kFlags4OnlyBadLinks = 0x40000;      ///< a long Links list shows the bad links only
+    static constexpr std::uint32_t kFlags4QuickUpdateCheck = 0x80000;  ///< the quick update check at start-up
     static constexpr std::uint32_t kFlags4HighlightCaretLine = 0x100000;
     static constexpr std::uint32_t kFlags4KeepOnTop = 0x200000;        ///< the update download window stays on top
     static constexpr std::uint32_t kFlags4FocusLine = 0x400000;
@@ -138,6 +139,7 @@ public:
     static constexpr std::uint32_t kFlags4DefaultHttp11 = 0x20000000;  ///< open from web ticks HTTP/1.1 at first
     std::uint32_t Flags5 = 0x7FFFFF00;
     static constexpr std::uint32_t kFlags5BrowserSilent = 0x1;  ///< the browser shows no dialogs or error pages
+    static constexpr std::uint32_t kFlags5FreeUpdate = 0x2;     ///< the server says a free update is available
     static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
     static constexpr std::uint32_t kFlags5PathMapping = 0x400;
     static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;

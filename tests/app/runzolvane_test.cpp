@@ -487,7 +487,7 @@ TEST_F(ProgramRunTest, ADownloadedUpdateIsRecordedOnlyWhenNewerAndPresent) {
         putText(kProductKey, u"AutoUpdateFilename", utf8ToUtf16(c.file));
         putInteger(kProductKey, u"AutoUpdateVersion", c.version);
         bool recorded = false;
-        // The offer is declined (no installer can be verified yet), so start-up goes on.
+        // The installer is unsigned (no key is pinned either), so nothing is offered and start-up goes on.
         EXPECT_EQ(run(u"", [&] { recorded = prg->updateCheck->pendingUpdate != nullptr; }), kExitRun);
         EXPECT_EQ(recorded, c.recorded);
     }

@@ -23,11 +23,17 @@ bool MemoryStream::clear() {
     return true;
 }
 
-bool FileStream::open(const std::string& path) {
+bool FileStream::open(const std::string& path) { return openWith(path, O_CREAT | O_TRUNC, 0666); }
+
+bool FileStream::create(const std::string& path, int mode) {
+    return openWith(path, O_CREAT | O_EXCL | O_NOFOLLOW, static_cast<mode_t>(mode));
+}
+
+bool FileStream::openWith(const std::string& path, int flags, mode_t mode) {
     fd_.reset();
     size_ = 0;
     error_ = 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, mode);
     if (fd < 0) {
         error_ = errno;
         return false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 /// Where received bytes go. Bytes are only ever appended; clear() starts over at size 0.
 class ByteStream {
 public:
@@ -51,6 +53,9 @@ public:
     /// Creates or truncates path (mode 0666 less the umask). False with error() set to the errno when it cannot;
     /// a file already open is closed first.
     bool open(const std::string& path);
+    /// Creates path as a new file with mode (less the umask): fails with EEXIST when anything, a symbolic link
+    /// too, is already there, so the file written is always one of the caller's own.
+    bool create(const std::string& path, int mode);
     bool write(const void* data, std::size_t count) override;
     std::uint64_t size() const noexcept override { return size_; }
     bool clear() override;
@@ -59,6 +64,8 @@ public:
     bool isOpen() const noexcept { return fd_.get() >= 0; }
 
 private:
+    bool openWith(const std::string& path, int flags, mode_t mode);
+
     UniqueFd fd_;
     std::uint64_t size_ = 0;
     int error_ = 0;

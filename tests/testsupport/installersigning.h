@@ -1,0 +1,73 @@
+// installersigning.h - makes an Ed25519 key pair with the openssl command and signs files with it the way the
+// maker signs an installer (platform/base/filesignature.h), for the tests and the benchmark of the signature test.
+#pragma once
+
+#include "platform/base/filesignature.h"
+#include "platform/base/programstart.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+#include <string>
+
+/// A key pair in folder: the private key file and the public key's PEM text. ok() is false when openssl failed.
+class InstallerSigningKey {
+public:
+    InstallerSigningKey(const std::filesystem::path& folder, const std::string& name) {
+        privateKey_ = (folder / (name + "-key.pem")).string();
+        const std::string publicFile = (folder / (name + "-pub.pem")).string();
+        if (run({"openssl", "genpkey", "-algorithm", "ed25519", "-out", privateKey_}) &&
+            run({"openssl", "pkey", "-in", privateKey_, "-pubout", "-out", publicFile}))
+            publicPem_ = readAll(publicFile);
+    }
+    bool ok() const { return !publicPem_.empty(); }
+    const std::string& publicPem() const { return publicPem_; }
+
+    /// Writes content followed by its signature trailer to out; false when openssl failed.
+    bool sign(const std::string& content, const std::string& out) const {
+        writeAll(out, content);
+        return signInPlace(out);
+    }
+
+    /// Appends the signature trailer of the file's present bytes to it (the benchmark's large installer).
+    bool signInPlace(const std::string& file) const {
+        const std::string digestFile = file + ".digest", messageFile = file + ".message";
+        const std::string signatureFile = file + ".signature";
+        const auto size = std::filesystem::file_size(file);
+        if (!run({"openssl", "dgst", "-sha512", "-binary", "-out", digestFile, file})) return false;
+        const std::string digest = readAll(digestFile);
+        if (digest.size() != kSignatureDigestBytes) return false;
+        writeAll(messageFile, signedInstallerMessage(reinterpret_cast<const unsigned char*>(digest.data())));
+        if (!run({"openssl", "pkeyutl", "-sign", "-inkey", privateKey_, "-rawin", "-in", messageFile, "-out",
+                  signatureFile}))
+            return false;
+        std::ofstream(file, std::ios::binary | std::ios::app) << trailer(readAll(signatureFile), size);
+        std::filesystem::remove(digestFile);
+        std::filesystem::remove(messageFile);
+        std::filesystem::remove(signatureFile);
+        return true;
+    }
+
+    static std::string trailer(const std::string& signature, std::uint64_t length) {
+        std::string bytes = signature;
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+        bytes.append(kSignatureMagic);
+        return bytes;
+    }
+    static std::string readAll(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void writeAll(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+private:
+    static bool run(std::vector<std::string> arguments) {
+        return startProgram(arguments.front(), arguments, {}, ChildWait::kWaitForExit) == 0;
+    }
+    std::string privateKey_;
+    std::string publicPem_;
+};
