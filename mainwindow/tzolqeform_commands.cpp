@@ -13,11 +13,6 @@ void TZOLQEForm::OptionsHTMLConfigurationEditorClick(QObject* sender) {
 
 void TZOLQEForm::OptionsEditorOptionsClick(QObject* sender) { showEditorOptions(sender, 0); }
 
-void TZOLQEForm::showEditorOptions(QObject* sender, int page) {
-    (void)sender;
-    (void)page;
-}
-
 void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     (void)sender;
     (void)flags;
