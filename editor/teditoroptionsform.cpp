@@ -353,12 +353,16 @@ void TEditorOptionsForm::buildPages() {
     ui->ResultsFontComboBox->setMaximumWidth(scaleForDpi(260));
     fontLabel->setBuddy(ui->ResultsFontComboBox);
     results->addWidget(ui->ResultsFontComboBox);
-    // The three message kinds stand under their heading, the other options after them.
-    for (const char* name : {"SortByTypeCheckBox", "AutoJumpCheckBox", "UseLargerFontSizeCheckBox"}) {
+    // The three message kinds stand indented under their heading, the other options after them.
+    auto* kinds = new QVBoxLayout;
+    kinds->setContentsMargins(scaleForDpi(20), 0, 0, 0);
+    for (const char* name : {"IncludeGroupedMessagesCheckBox", "IncludeStyleMessagesCheckBox",
+                             "IncludeAccessibilityCheckBox"}) {
         auto* check = findChild<QCheckBox*>(QLatin1String(name));
         results->removeWidget(check);
-        results->insertWidget(results->indexOf(fontLabel), check);
+        kinds->addWidget(check);
     }
+    results->insertLayout(1, kinds);
 
     boxesOf(layoutOf(EditorOptionsPage::Startup), EditorOptionsPage::Startup);
 
@@ -606,7 +610,7 @@ void TEditorOptionsForm::SmartTabCheckBoxClick(bool on) {
     setBit(EditorOptionWord::Interface40, interfaceclass::kFlags40SmartTab, on);
 }
 
-// ---- spelling and the engine's windows -------------------------------------------------------------------------------
+// ---- spelling and the engine's windows ----------------------------------------------------------------------------
 
 void TEditorOptionsForm::spellingSyncOut() {
     const std::shared_ptr<SpellChecker> checker = engineSpellChecker();

@@ -518,9 +518,9 @@ TEST_F(EditorOptionsDialog, EveryPageIsPictured) {
         if (node.parent >= 0) path = std::u16string(editorOptionsNodes()[node.parent].text) + u" > " + path;
         ASSERT_TRUE(form().selectNode(path));
         waitForEvents(20);
-        const QString name = QStringLiteral("%1-%2.png")
-                                 .arg(index++, 2, 10, QLatin1Char('0'))
-                                 .arg(toQString(node.text).replace(QLatin1Char('/'), QLatin1Char('-')).replace(' ', '_'));
+        QString page = toQString(node.text);
+        page.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString name = QStringLiteral("%1-%2.png").arg(index++, 2, 10, QLatin1Char('0')).arg(page);
         ASSERT_TRUE(form().grab().save(shots.filePath(name)));
     }
     form().hide();
