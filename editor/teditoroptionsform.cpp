@@ -809,6 +809,10 @@ void TEditorOptionsForm::ColourButtonClick(ColourButton which) {
                     u"document text will be the font color. If syntax highlighting is being used, then only certain "
                     u"portions of the document text may be affected by the font color setting.",
                     &prg->interfaceSettings->TipFlags, interfaceclass::kTipFontColor, 0);
+        // The tip clears its bit in the program object; OK copies the dialog's TipFlags back, so the copy must
+        // not bring the bit back to life.
+        if (prg && prg->interfaceSettings && !(prg->interfaceSettings->TipFlags & interfaceclass::kTipFontColor))
+            words.tipFlags &= ~interfaceclass::kTipFontColor;
         break;
     case ColourButton::LineNumber:
         if (sampleReady) ui->Sample->setLineNumberColor(colourOf(config.EditorLineNumberColor));

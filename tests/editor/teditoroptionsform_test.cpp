@@ -6,8 +6,10 @@
 #include "core/strstoreexw.h"
 #include "editor/parserclass.h"
 #include "editor/teditparserform.h"
+#include "editor/tkxtipform.h"
 #include "platform/spell/spellchecker.h"
 #include "platform/ui/qtstrings.h"
+#include "program/enginebinding.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
@@ -29,6 +31,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,16 @@ const Row kRows[] = {
     {u"Web Browser", "WBAutoValidateCheckBox", W::Flags2V45, 0x100000, true},
     {u"Web Browser", "WBHideWBSourceTabCheckBox", W::Flags4, 0x20, false},
 };
+
+/// The help calls the dialog made: id and topic.
+std::vector<std::pair<std::int32_t, std::u16string>>& helpCalls() {
+    static std::vector<std::pair<std::int32_t, std::u16string>> calls;
+    return calls;
+}
+std::int32_t recordHelp(std::intptr_t, std::int32_t id, const char16_t* topic, std::int32_t) {
+    helpCalls().emplace_back(id, topic ? topic : u"");
+    return 0;
+}
 
 /// The program object's words, as the dialog copies them.
 EditorOptionWords programWords() {
@@ -298,8 +312,18 @@ TEST_F(EditorOptionsDialog, PageRequestsOpenTheirPageOnceAndTheBandShowsThePath)
     form().FormShow();
     EXPECT_EQ(form().bandText(), u"Results Window");
 
-    EXPECT_EQ(std::u16string(editorOptionsHelpTopic(EditorOptionsPage::InternetExplorer)), u"editor_ie_node.htm");
-    EXPECT_EQ(std::u16string(editorOptionsHelpTopic(EditorOptionsPage::Blank)), u"editor_options.htm");
+    // Help by page, through the engine's help call.
+    helpCalls().clear();
+    engineEntryPoints().ZOLDisplayHelpW = &recordHelp;
+    form().HelpBtnClick();
+    form().selectNode(u"Internet Explorer");
+    form().HelpBtnClick();
+    form().selectNode(u"Editor");
+    form().HelpBtnClick();
+    engineEntryPoints().ZOLDisplayHelpW = nullptr;
+    const std::vector<std::pair<std::int32_t, std::u16string>> expected = {
+        {35002, u"editor_results_window_node.htm"}, {35002, u"editor_ie_node.htm"}, {35002, u"editor_options.htm"}};
+    EXPECT_EQ(helpCalls(), expected);
 }
 
 TEST_F(EditorOptionsDialog, FileTypeRowsAreEditedInPlaceWhateverClosesTheDialog) {
@@ -397,6 +421,25 @@ TEST_F(EditorOptionsDialog, ColourQuestionsOfferToEnableTheirLineAndKeepTheColou
     form().ColourButtonClick(TEditorOptionsForm::ColourButton::Background);
     EXPECT_EQ(form().config.EditorBackgroundColor, 0xFFFFFF);
     EXPECT_EQ(prg->editorConfig->EditorFocusLineBgColor, 0x008000);  // the copy only, until OK
+}
+
+TEST_F(EditorOptionsDialog, TheFontColourTipDismissedInTheDialogStaysDismissedAfterOk) {
+    state().startupFinished = 1;
+    run(true, [this](TEditorOptionsForm& f) {
+        ModalReply colour;
+        colour.result = QDialog::Accepted;
+        colour.fill = [](QDialog& d) { static_cast<QColorDialog&>(d).setCurrentColor(QColor(0x80, 0, 0)); };
+        script.reply(std::move(colour));
+        ModalReply tip;
+        tip.result = 1;
+        tip.fill = [](QDialog& d) { static_cast<TKXTipForm&>(d).NotAgainCheckBox->setChecked(true); };
+        script.reply(std::move(tip));
+        f.ColourButtonClick(TEditorOptionsForm::ColourButton::Font);
+    });
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].text.substr(0, 25), u"Please note that the font");
+    EXPECT_EQ(prg->editorConfig->EditorFontColor, 0x000080);
+    EXPECT_FALSE(prg->interfaceSettings->TipFlags & interfaceclass::kTipFontColor);
 }
 
 TEST_F(EditorOptionsDialog, AFontThatDoesNotExistIsKeptByNameAndLabelled) {
