@@ -11,6 +11,7 @@
 #include "editor/flashlineclass.h"
 #include "editor/inserterclass.h"
 #include "editor/tdragdropform.h"
+#include "editor/teditoroptionsform.h"
 #include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform.h"
@@ -154,7 +155,7 @@ void disableWindows(TZOLQEForm* form) {
         // The edit views paint line colours from their documents' classes: there is no callback to take away.
     }
     if (BatchWizardForm) BatchWizardForm->setEnabled(false);
-    // TODO(editor options): the editor options window, when one exists, is deleted here.
+    delete EditorOptionsForm;  // clears the pointer; stores its placement first
 }
 
 /// The main window's normal placement goes into the interface settings: the recorded one for a maximised or

@@ -2,6 +2,7 @@
 #include "app/zolvanehooks.h"
 
 #include "app/commandqueue.h"
+#include "app/editorsettings.h"
 #include "app/exitsequence.h"
 #include "app/runtimestate.h"
 #include "program/applicationhooks.h"
@@ -13,6 +14,7 @@ public:
     void buildRuntimeState(volatileclass& state) override { ::buildRuntimeState(state); }
     int processCommandQueue() override { return ::processCommandQueue(); }
     bool runExitSequencePausingTimer() override { return ::runExitSequencePausingTimer(); }
+    bool writeEditorSettings() override { return ::writeEditorSettings(); }
 };
 
 }  // namespace

@@ -1115,8 +1115,9 @@ public:
     void OptionsHTMLConfigurationEditorClick(QObject* sender) override;
     /// The editor options dialog (showEditorOptions at page 0).
     void OptionsEditorOptionsClick(QObject* sender) override;
-    /// Opens the editor options dialog on a page; page 1 is the File Types page.
-    /// TODO(editor options): the dialog comes with the editor dialogs.
+    /// After start-up: the editor options dialog (made on first use, then kept; only brought forward while it
+    /// shows) on a page: 1 the File Types page, 2 the Results Window page. OK writes the settings and applies them
+    /// to the documents and the window (tzolqeform_editoroptions.cpp).
     void showEditorOptions(QObject* sender, int page) override;
 
     // ---- reload and the changed-on-disk check (tzolqeform_reload.cpp) ----

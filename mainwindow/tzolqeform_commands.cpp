@@ -13,9 +13,4 @@ void TZOLQEForm::OptionsHTMLConfigurationEditorClick(QObject* sender) {
 
 void TZOLQEForm::OptionsEditorOptionsClick(QObject* sender) { showEditorOptions(sender, 0); }
 
-void TZOLQEForm::showEditorOptions(QObject* sender, int page) {
-    (void)sender;
-    (void)page;
-}
-
 void TZOLQEForm::maximizeWebBrowserPanel() {}

@@ -22,3 +22,8 @@ bool mayCloseMainWindow() {
     ApplicationHooks* hooks = registered.load();
     return hooks ? hooks->runExitSequencePausingTimer() : true;
 }
+
+bool saveEditorSettings() {
+    ApplicationHooks* hooks = registered.load();
+    return hooks && hooks->writeEditorSettings();
+}

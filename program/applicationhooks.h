@@ -21,6 +21,8 @@ public:
     /// The main window's close query: true when the window may close (runExitSequencePausingTimer of
     /// app/exitsequence.h).
     virtual bool runExitSequencePausingTimer() = 0;
+    /// Writes every editor setting to the registry (writeEditorSettings of app/editorsettings.h); true on success.
+    virtual bool writeEditorSettings() = 0;
 
 protected:
     ApplicationHooks() = default;
@@ -38,3 +40,5 @@ void setApplicationHooks(ApplicationHooks* hooks) noexcept;
 int runQueuedCommands();
 /// The main window's close query through the application layer; true (the window may close) without one.
 bool mayCloseMainWindow();
+/// Writes the editor's settings through the application layer; false without one or when the write failed.
+bool saveEditorSettings();

@@ -56,6 +56,7 @@ public:
     static constexpr std::uint32_t kFlags40WrapAtRuler = 0x200000;
     static constexpr std::uint32_t kFlags40SplitStacked = 0x400000;    ///< split views one above the other
     static constexpr std::uint32_t kFlags40AutoIndent = 0x800000;
+    static constexpr std::uint32_t kFlags40SmartTab = 0x1000000;  ///< kept; no option box shows it
     static constexpr std::uint32_t kFlags40DragDropEditing = 0x4000000;
     static constexpr std::uint32_t kFlags40UseTabs = 0x20000000;
     std::uint32_t Flags2V45 = 0x3AB70000;
@@ -141,6 +142,7 @@ public:
     static constexpr std::uint32_t kFlags5BrowserSilent = 0x1;  ///< the browser shows no dialogs or error pages
     static constexpr std::uint32_t kFlags5FreeUpdate = 0x2;     ///< the server says a free update is available
     static constexpr std::uint32_t kFlags5ShowSplash = 0x100;
+    static constexpr std::uint32_t kFlags5OneClickStructure = 0x200;  ///< a structure-view click moves the editor
     static constexpr std::uint32_t kFlags5PathMapping = 0x400;
     static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
     static constexpr std::uint32_t kFlags5DynamicHelp = 0x1000;  ///< the Dynamic Help item follows the caret
@@ -206,6 +208,7 @@ public:
     static constexpr std::uint32_t kTipBrowserModes = 0x40;
     static constexpr std::uint32_t kTipLogging = 0x80;  ///< how logging is switched on, before the log is viewed
     static constexpr std::uint32_t kTipBrowserDocking = 0x100;
+    static constexpr std::uint32_t kTipFontColor = 0x80000;  ///< how the font colour acts with syntax colours
     static constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
     static constexpr std::uint32_t kTipBatchHttps = 0x8000;  ///< a batch URL target is https without TLS

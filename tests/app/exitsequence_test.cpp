@@ -5,6 +5,7 @@
 
 #include "batch/tbatchwizardform.h"
 #include "core/char16.h"
+#include "editor/teditoroptionsform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
@@ -243,9 +244,13 @@ TEST_F(ExitSequenceTest, ACompletedSequenceStoresTheListsAndSettings) {
     prg->interfaceSettings->Flags40 |= 0x4000;  // maximised at the last exit; not now
     form().resize(640, 480);
     form().show();
+    new TEditorOptionsForm(&form());
+    prg->interfaceSettings->EditorOptionsFormPosition.setString(u"");
     fake.threads = 1;
     fake.threadsStopAt = fake.now + 1200;  // the link check stops while the sequence waits
     EXPECT_TRUE(runExitSequence());
+    EXPECT_EQ(EditorOptionsForm, nullptr);  // deleted, its placement stored first
+    EXPECT_FALSE(prg->interfaceSettings->EditorOptionsFormPosition.isEmpty());
     EXPECT_EQ(fake.flagsSet, std::vector<std::uint32_t>{1});
     EXPECT_EQ(state().closing, 1);
     EXPECT_EQ(form().windowTitle(), "Zolvane - Exiting...");
