@@ -599,6 +599,7 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildSearchItems();
     buildMatchingTagItems();
     buildDynamicHelpItem();
+    buildExternalToolItems();
     buildResultsNavigationItems();
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));

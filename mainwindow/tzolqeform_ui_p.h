@@ -579,8 +579,17 @@ class ZolTimer;
     X(QAction, ToolsBatchWizard)                                                                                   \
     X(QAction, EditorPopupValidateWithWizard)
 
+/// The outside editors, Tools Options and the Drag and Drop menu's View item.
+#define ZOL_FORM_EXTERNAL_TOOLS(X)                                                                                 \
+    X(QAction, ToolsUltraEditSep)                                                                                  \
+    X(QAction, EditWithUltraEdit)                                                                                  \
+    X(QAction, ToolsToolsOptions)                                                                                  \
+    X(QAction, ValidateStyleSheetwithTopStyle1)                                                                    \
+    X(QAction, ViewMenusDragAndDrop)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_EXTERNAL_TOOLS(X)                                                                                     \
     ZOL_FORM_ENGINE_OPTIONS(X)                                                                                     \
     ZOL_FORM_INSERTERS(X)                                                                                          \
     ZOL_FORM_HELP(X)                                                                                               \

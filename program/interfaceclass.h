@@ -204,6 +204,7 @@ public:
     static constexpr std::uint32_t kTipBrowserModes = 0x40;
     static constexpr std::uint32_t kTipLogging = 0x80;  ///< how logging is switched on, before the log is viewed
     static constexpr std::uint32_t kTipBrowserDocking = 0x100;
+    static constexpr std::uint32_t kTipViewSource = 0x800;  ///< the shift key and the viewer of View Source
     static constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
     static constexpr std::uint32_t kTipBatchHttps = 0x8000;  ///< a batch URL target is https without TLS
