@@ -327,6 +327,7 @@ void TZOLQEForm::constructFromSettings() {
     buildHelpItems();
     buildEngineOptionItems();
     buildBatchWizardItems();
+    buildExternalToolItems();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);
@@ -599,7 +600,6 @@ void TZOLQEForm::buildMenusAndToolbars() {
     buildSearchItems();
     buildMatchingTagItems();
     buildDynamicHelpItem();
-    buildExternalToolItems();
     buildResultsNavigationItems();
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
