@@ -303,7 +303,14 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
     return file.commit() == 0;
 }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+/// Removes path; changed tells whether there was a file to remove.
+bool removeFile(const std::string& path, bool& changed) {
+    if (unlink(path.c_str()) == 0) {
+        changed = true;
+        return true;
+    }
+    return errno == ENOENT;
+}
 
 std::string joinedTypes(const std::vector<std::string>& types) {
     std::string out;
@@ -322,8 +329,9 @@ std::string desktopEntry(std::string_view name, const std::string& exec, const s
 }
 
 bool writeOrRemoveEntry(const std::string& path, std::string_view name, const std::string& exec,
-                        const std::vector<std::string>& types) {
-    if (types.empty() || exec.empty()) return removeFile(path);
+                        const std::vector<std::string>& types, bool& changed) {
+    if (types.empty() || exec.empty()) return removeFile(path, changed);
+    changed = true;
     return writeWholeFile(path, desktopEntry(name, exec, types));
 }
 
@@ -346,8 +354,11 @@ std::string mimePackage(const DesktopModel& model) {
     return out;
 }
 
-/// Starts a cache refresher on folder when it is installed; its outcome does not matter to the registration.
+/// Starts a cache refresher on folder when it is installed and the folder exists; its outcome does not matter to
+/// the registration.
 void refreshDesktopCache(const char* program, const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     const std::string path = findOnPath(program);
     if (!path.empty()) startProgram(path, {path, folder}, {}, ChildWait::kReapInBackground);
 }
@@ -540,17 +551,25 @@ bool writeDesktopAssociationFiles() {
     const std::string editArgument = desktopExecArgument(defaultProgramPath());
     const std::string editExec = editArgument.empty() ? std::string() : editArgument + " %f";
 
+    bool changed = false;
     bool ok = writeOrRemoveEntry(applications + "/zolvane-edit.desktop", "Edit with Zolvane", editExec,
-                                 model.editTypes);
+                                 model.editTypes, changed);
     ok = writeOrRemoveEntry(applications + "/zolvane-validate.desktop", "Validate with Zolvane", validateExec,
-                            model.validateTypes) && ok;
+                            model.validateTypes, changed) &&
+         ok;
     const std::string package = packages + "/zolvane-web-types.xml";
-    ok = (anything ? writeWholeFile(package, mimePackage(model)) : removeFile(package)) && ok;
-
-    struct stat st {};
-    if (stat(applications.c_str(), &st) == 0) refreshDesktopCache("update-desktop-database", applications);
-    const std::string mime = toUtf8(data + u"/mime");
-    if (stat(mime.c_str(), &st) == 0) refreshDesktopCache("update-mime-database", mime);
+    if (anything) {
+        changed = true;
+        ok = writeWholeFile(package, mimePackage(model)) && ok;
+    } else {
+        ok = removeFile(package, changed) && ok;
+    }
+    // The desktop's caches are refreshed only when a file of ours changed: a removal with nothing registered
+    // starts nothing.
+    if (changed) {
+        refreshDesktopCache("update-desktop-database", applications);
+        refreshDesktopCache("update-mime-database", toUtf8(data + u"/mime"));
+    }
     return ok;
 }
 

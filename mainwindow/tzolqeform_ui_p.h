@@ -584,7 +584,6 @@ class ZolTimer;
     X(QAction, ToolsUltraEditSep)                                                                                  \
     X(QAction, EditWithUltraEdit)                                                                                  \
     X(QAction, ToolsToolsOptions)                                                                                  \
-    X(QAction, ValidateStyleSheetwithTopStyle1)                                                                    \
     X(QAction, ViewMenusDragAndDrop)
 
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
@@ -682,6 +681,8 @@ struct TZOLQEFormUi {
     QAction* ViewExternalBtn = nullptr;
     /// The drag-and-drop tool window; null until made.
     QWidget* DragDropWindow = nullptr;
+    /// Validate > Validate Style Sheet with TopStyle; null unless TopStyle was found when the menu was built.
+    QAction* ValidateStyleSheetwithTopStyle1 = nullptr;
 
     // ---- a check running on the worker thread: its Stop (Escape too), shown only while it runs, and the timer
     // of its elapsed seconds in the status bar ----

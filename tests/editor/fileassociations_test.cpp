@@ -91,7 +91,8 @@ TEST_F(FileAssociationsTest, AddingOnACleanProfileWritesTheClassesAndTheDesktopF
     EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Success");
     EXPECT_EQ(script.shown()[1].text, u"The Zolvane file associations were successfully added to the registry.");
 
-    for (const char16_t* extension : {u".htm", u".html", u".xht", u".xhtml"}) EXPECT_EQ(classDefault(extension), u"htmlfile");
+    for (const char16_t* extension : {u".htm", u".html", u".xht", u".xhtml"})
+        EXPECT_EQ(classDefault(extension), u"htmlfile");
     EXPECT_EQ(classDefault(u"htmlfile"), u"Hypertext Document");
     EXPECT_EQ(classDefault(u"htmlfile\\shell\\ValidateZOL"), u"&Validate with Zolvane");
     EXPECT_EQ(classDefault(u"htmlfile\\shell\\EditZOL"), u"&Edit with Zolvane");
@@ -165,6 +166,7 @@ TEST_F(FileAssociationsTest, RemovingTakesTheVerbsAndTheDesktopFilesAway) {
     EXPECT_FALSE(removeFileAssociations(nullptr, kAssociationsShowResult));  // nothing registered: no classes
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].instruction, u"Not all associations removed.");
+    EXPECT_TRUE(started_.empty());  // nothing changed on the desktop: no cache refresh
 
     script.reply(kYes);
     addFileAssociations(nullptr, 0, 0);
