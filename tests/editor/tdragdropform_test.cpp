@@ -14,9 +14,12 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDropEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,30 @@ TEST_F(DragDropFormTest, AFailureAsksToGoOnAndTheLastOneOnlyTells) {
     ASSERT_EQ(script.shown().size(), 3u);
     EXPECT_EQ(script.shown()[2].instruction, u"Error validating document.");
     EXPECT_EQ(script.shown()[2].text, u"An error occurred attempting to validate the document \"/c\".");
+}
+
+TEST_F(DragDropFormTest, ADropTakesLocalFilesWholeAndLeavesAddressesOut) {
+    setActions(prgconfigclass::kFlags40DropValidates);
+    const QString longPath = QStringLiteral("/tmp/") + QString(300, QLatin1Char('n')) + QStringLiteral(" x.htm");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(longPath), QUrl(QStringLiteral("https://example.org/a.htm")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/folder"))});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the window's handler: offscreen there is no drag in progress for the application to route.
+    QObject& window = *form;
+    window.event(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitUntil([&] { return !host->calls.empty() && host->calls.back() == "done"; }));
+    EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "validate " + longPath.toStdString()), 1);
+    EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "validate /tmp/folder"), 1);
+    EXPECT_EQ(host->calls.size(), 5u);  // two progress lines, two checks, the end
+
+    QMimeData addressesOnly;
+    addressesOnly.setUrls({QUrl(QStringLiteral("https://example.org/a.htm"))});
+    QDropEvent refused(QPointF(5, 5), Qt::CopyAction, &addressesOnly, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    window.event(&refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(DragDropFormTest, TheToolDialogOnDropCanCancelTheDrop) {
