@@ -327,6 +327,7 @@ void TZOLQEForm::constructFromSettings() {
     buildHelpItems();
     buildEngineOptionItems();
     buildBatchWizardItems();
+    buildExternalToolItems();
 
     if (!state.endTagNames) state.endTagNames = std::make_unique<PointerArrayManagerT<etcclass>>();
     loadEndTagCompletionElements(*state.endTagNames);

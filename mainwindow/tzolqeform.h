@@ -1283,9 +1283,9 @@ public:
     /// Restores the toolbar and panel places from the Interface key; names no longer there are passed over.
     void loadToolbarLayout(std::uint32_t flags) override;
     QIcon inserterImage(std::int32_t code) override;
-    /// Runs an inserter item's program through the external tools. Least form: runs nothing and says so in the
-    /// status bar.
-    /// TODO(external tools): expanding the parameter template and starting the program.
+    /// Runs an inserter item's program: its parameter template expanded (expandToolParameters) with the current
+    /// document's location and the active editor's selection, then the program opened through the desktop with
+    /// that argument vector. A template error or a failed start is told in the status bar only.
     void RunUserTool(const ticlass& item);
     /// View > Inserters: the items take their checks from the bits.
     void ViewInsertersPopup();
@@ -1406,6 +1406,25 @@ public:
     StrStoreW HelpLineText;
     /// View > Menus with its Dynamic Help item.
     void buildDynamicHelpItem();
+
+    // ---- external tools (tzolqeform_externaltools.cpp) ----
+    /// The Tools menu's outside-editor items and Tools Options, View > Menus > Drag and Drop.
+    void buildExternalToolItems();
+    /// Makes sure document is saved before an outside program opens its file: saved at once by the editor option,
+    /// else asked ("&Save" saves). reason follows "must be saved" in the question.
+    void askSaveBeforeTool(QObject* sender, fileinfoclass* document, const char16_t* reason);
+    /// Look the outside editors up in the registry store when their paths are still empty; true when found.
+    bool findTopStyle();
+    bool findUltraEdit();
+    /// Validate > Validate Style Sheet with TopStyle, and Tools > Edit with UEStudio/UltraEdit.
+    void ValidateStyleSheetwithTopStyle1Click(QObject* sender);
+    void EditWithUltraEditClick(QObject* sender);
+    /// The Tools menu's enabling, and hiding the outside editor's item once when it is not found.
+    void Tools1Popup();
+    /// Tools > Tools Options: the engine's options window on its tools page.
+    void ToolsToolsOptionsClick();
+    /// View > Menus > Drag and Drop: shows or hides the Drag and Drop menu.
+    void ViewMenusDragAndDropClick();
     /// View > Menus > Dynamic Help: flips the option, then applyDynamicHelpSetting.
     void ViewMenusDynamicHelpClick();
     /// The item's visibility, and the timer on (made on first need) or off with the word forgotten.
@@ -1586,9 +1605,9 @@ protected:
     virtual void updateWebBrowser(std::uint32_t flags);
     /// The shell panes' trees and lists refresh themselves on changes or not. TODO(shell panes): comes with them.
     virtual void setShellPanesDynamicRefresh(bool on) { (void)on; }
-    /// Makes the drag-and-drop tool window (owned by the main window); null when it cannot be made.
-    /// TODO(drag-and-drop window): the window comes with the drag-and-drop windows.
-    virtual QWidget* createDragDropWindow() { return nullptr; }
+    /// Makes the drag-and-drop tool window (owned by the main window, reaching it through a DragDropHost); null
+    /// when it cannot be made.
+    virtual QWidget* createDragDropWindow();
     /// Switches the browser off (beginner mode).
     virtual void switchWebBrowserOff();
 

@@ -252,12 +252,6 @@ void TZOLQEForm::InserterItemClick(QAction* item) {
     focusControlWhenActive(ui->ActiveEditView);
 }
 
-void TZOLQEForm::RunUserTool(const ticlass& item) {
-    (void)item;
-    showStatusMessage(u"shellexecute failed; reason: running programs from inserter items is not available",
-                      kStatusError | kStatusBeep);
-}
-
 void TZOLQEForm::showInserterItemHint(QAction* item, bool entering) {
     if (Destroying || programClosing() || !inserterList()) return;
     inserterclass* inserter = visibleInserterOf(item);

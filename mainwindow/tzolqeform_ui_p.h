@@ -579,8 +579,16 @@ class ZolTimer;
     X(QAction, ToolsBatchWizard)                                                                                   \
     X(QAction, EditorPopupValidateWithWizard)
 
+/// The outside editors, Tools Options and the Drag and Drop menu's View item.
+#define ZOL_FORM_EXTERNAL_TOOLS(X)                                                                                 \
+    X(QAction, ToolsUltraEditSep)                                                                                  \
+    X(QAction, EditWithUltraEdit)                                                                                  \
+    X(QAction, ToolsToolsOptions)                                                                                  \
+    X(QAction, ViewMenusDragAndDrop)
+
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
+    ZOL_FORM_EXTERNAL_TOOLS(X)                                                                                     \
     ZOL_FORM_ENGINE_OPTIONS(X)                                                                                     \
     ZOL_FORM_INSERTERS(X)                                                                                          \
     ZOL_FORM_HELP(X)                                                                                               \
@@ -673,6 +681,8 @@ struct TZOLQEFormUi {
     QAction* ViewExternalBtn = nullptr;
     /// The drag-and-drop tool window; null until made.
     QWidget* DragDropWindow = nullptr;
+    /// Validate > Validate Style Sheet with TopStyle; null unless TopStyle was found when the menu was built.
+    QAction* ValidateStyleSheetwithTopStyle1 = nullptr;
 
     // ---- a check running on the worker thread: its Stop (Escape too), shown only while it runs, and the timer
     // of its elapsed seconds in the status bar ----

@@ -57,6 +57,7 @@ constexpr std::uint32_t kSelectDiskChanged = 0x40000;
 
 /// Images of the Validate menu's items in V11EditorIcons.
 constexpr int kImageBatchWizard = 67;
+constexpr int kImageTopStyle = 42;
 constexpr int kImageLinkCheck = 69;
 
 /// Checks started in this run.
@@ -408,7 +409,17 @@ void TZOLQEForm::buildValidateMenu() {
     ui->ValidateMenuItems[3] = addValidateItem(
         *menu, QStringLiteral("Validate All with Batch Wi&zard"), QKeySequence(Qt::ALT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) all open documents using the Ruzoz Adurod."));
-    // TODO(external tools): the TopStyle item, after a separator, once the Tools menu has found the program.
+    if (findTopStyle()) {
+        menu->addSeparator();
+        QAction* topStyle =
+            addValidateItem(*menu, QStringLiteral("Validate Style Sheet with TopStyle"), QKeySequence(),
+                            QStringLiteral("Validate (check syntax) the current style sheet using TopStyle Pro "
+                                           "(requires TopStyle Pro)."));
+        if (ui->V11EditorIcons) topStyle->setIcon(ui->V11EditorIcons->icon(kImageTopStyle));
+        connect(topStyle, &QAction::triggered, this,
+                [this, topStyle] { ValidateStyleSheetwithTopStyle1Click(topStyle); });
+        ui->ValidateStyleSheetwithTopStyle1 = topStyle;
+    }
     menu->addSeparator();
     QAction* message = addValidateItem(
         *menu, QStringLiteral("Display 'Validate All' Results Message"), QKeySequence(),

@@ -208,12 +208,13 @@ public:
     static constexpr std::uint32_t kTipBrowserModes = 0x40;
     static constexpr std::uint32_t kTipLogging = 0x80;  ///< how logging is switched on, before the log is viewed
     static constexpr std::uint32_t kTipBrowserDocking = 0x100;
-    static constexpr std::uint32_t kTipFontColor = 0x80000;  ///< how the font colour acts with syntax colours
+    static constexpr std::uint32_t kTipViewSource = 0x800;  ///< the shift key and the viewer of View Source
     static constexpr std::uint32_t kTipHtml5Recommended = 0x1000;
     static constexpr std::uint32_t kTipPhpSyntaxCheck = 0x4000;
     static constexpr std::uint32_t kTipBatchHttps = 0x8000;  ///< a batch URL target is https without TLS
     static constexpr std::uint32_t kTipLinkList = 0x10000;  ///< the two tips of a long Links list
     static constexpr std::uint32_t kTipMessageIdReload = 0x20000;  ///< reload the message-ID file after editing it
+    static constexpr std::uint32_t kTipFontColor = 0x80000;  ///< how the font colour acts with syntax colours
     static constexpr std::uint32_t kTipBeginnerFull = 0x200000;  ///< "Full" chosen while beginner mode is on
     static constexpr std::uint32_t kTipLongLines = 0x400000;
     static constexpr std::uint32_t kTipHtml5Template = 0x800000;

@@ -10,6 +10,8 @@ class toolsclass {
 public:
     std::int32_t DefaultDragAndDropTool = 1;  ///< tool kind used for dropped files
     std::uint32_t Flags40 = 0x3FFF0001;       ///< tool option word ("Flags40" under the Tools key)
+    /// Bit of Flags40: the default-tool dialog is shown whenever files are dropped for tool processing.
+    static constexpr std::uint32_t kFlags40ShowDialogOnDrop = 0x1;
     StrStoreW LastToolFile;                   ///< last converted file
     StrStoreW LastValidateToolFile;           ///< last validated file, checked again by "validate last"
 

@@ -35,6 +35,8 @@
 #define ZOLENGINE_OPTION_JSHINT_MESSAGES 1042
 
 // Bits of those flag words.
+#define ZOLENGINE_CLASSIC_OPEN_IN_EDITOR 0x8000000 // 1001: the browser's View Source opens the editor
+#define ZOLENGINE_DROP_NO_PAUSE 0x1           // 1003: dropped files follow one another without a pause
 #define ZOLENGINE_CHECKER_ON 0x1              // 1022, 1029-1031, 1037, 1042: the checker or its messages
 #define ZOLENGINE_ACCESSIBILITY_ON 0x100000   // 1021: accessibility checks
 #define ZOLENGINE_JAVASCRIPT_LINT_ON 0x10000  // 1032: JavaScript messages
@@ -410,8 +412,10 @@
 #define ZOLENGINE_OPTIONS_PAGE_PROGRAM_FLAGS 256
 #define ZOLENGINE_OPTIONS_PAGE_STYLE_FLAGS 512
 #define ZOLENGINE_OPTIONS_PAGE_SPELLING 1024
+#define ZOLENGINE_OPTIONS_PAGE_DROP_WINDOW 4 // asked for by the drag-and-drop window: the general page
 
 // Pages of ZOLOpenConfigurationEditor: the file it opens at.
 #define ZOLENGINE_EDITOR_PAGE_MESSAGE_IDS 0 // the message-ID file 7090
 #define ZOLENGINE_EDITOR_PAGE_TIDY_PROFILES 1 // the Pretty Print profiles 7080
 #define ZOLENGINE_EDITOR_PAGE_LINK_CHECKER 2 // the link-checker settings 7073
+#define ZOLENGINE_EDITOR_PAGE_DROP_WINDOW 4 // asked for by the drag-and-drop window

@@ -13,11 +13,28 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
 
 namespace {
+
+std::mutex& spawnerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ProgramSpawner& spawnerSlot() {
+    static ProgramSpawner spawner;
+    return spawner;
+}
+
+/// A copy of the spawner set for tests; empty when programs really start.
+ProgramSpawner currentSpawner() {
+    const std::lock_guard<std::mutex> lock(spawnerMutex());
+    return spawnerSlot();
+}
 
 /// Owner of posix_spawn's file actions, destroyed on every return.
 class SpawnActions {
@@ -100,13 +117,23 @@ int codeOfStartError(int error) {
 }
 
 int openWithDesktop(const std::string& target) {
+    if (const ProgramSpawner spawner = currentSpawner()) {
+        return spawner("xdg-open", {"xdg-open", target}, {}) == 0 ? ShellExecuteCode::kStarted
+                                                                 : ShellExecuteCode::kNoAssociation;
+    }
     return shellOpen(utf8ToUtf16(target)).opened ? ShellExecuteCode::kStarted : ShellExecuteCode::kNoAssociation;
 }
 
 }  // namespace
 
+void setProgramSpawner(ProgramSpawner spawner) {
+    const std::lock_guard<std::mutex> lock(spawnerMutex());
+    spawnerSlot() = std::move(spawner);
+}
+
 int startProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& directory, ChildWait wait) {
+    if (const ProgramSpawner spawner = currentSpawner()) return spawner(program, arguments, directory);
     SpawnActions actions;
     if (!actions.ok()) return ENOMEM;
     // Only the standard three descriptors reach the child, whatever the program has open without O_CLOEXEC.
@@ -177,8 +204,13 @@ std::vector<std::u16string> splitWindowsCommandLine(std::u16string_view text) {
     return arguments;
 }
 
-int shellExecuteOpen(const std::u16string& file16, const std::u16string& parameters,
-                     const std::u16string& directory16) {
+int shellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+                     const std::u16string& directory) {
+    return shellExecuteArguments(file, splitWindowsCommandLine(parameters), directory);
+}
+
+int shellExecuteArguments(const std::u16string& file16, const std::vector<std::u16string>& parameters,
+                          const std::u16string& directory16) {
     const std::string file = utf16ToUtf8(file16);
     const std::string directory = utf16ToUtf8(directory16);
     if (file.empty()) return ShellExecuteCode::kFileNotFound;
@@ -200,8 +232,6 @@ int shellExecuteOpen(const std::u16string& file16, const std::u16string& paramet
         return isFolder(folderOf(path)) ? ShellExecuteCode::kFileNotFound : ShellExecuteCode::kPathNotFound;
     }
     std::vector<std::string> arguments{program};
-    for (const std::u16string& argument : splitWindowsCommandLine(parameters)) {
-        arguments.push_back(utf16ToUtf8(argument));
-    }
+    for (const std::u16string& argument : parameters) arguments.push_back(utf16ToUtf8(argument));
     return codeOfStartError(startProgram(program, arguments, directory, ChildWait::kReapInBackground));
 }

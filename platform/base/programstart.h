@@ -2,6 +2,7 @@
 // a file, program or address with the original platform's small result codes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,16 @@ enum class ChildWait {
 /// another status gives ECHILD), else the errno of the failed start. The child is always reaped.
 int startProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& directory, ChildWait wait);
+
+/// What starts a child in place of posix_spawn: (program, argv with argv[0], directory) -> 0 or an errno value.
+using ProgramSpawner = std::function<int(const std::string& program, const std::vector<std::string>& arguments,
+                                         const std::string& directory)>;
+
+/// Test seam: with a spawner set, startProgram and shellExecuteArguments start nothing and hand what they would
+/// start to it (a document or address as the program "xdg-open" with the target as its one argument), and its
+/// answer stands for the start's (startProgram answers it as it is, with kWaitForExit too). An empty spawner
+/// restores real starts. Any thread may start programs meanwhile.
+void setProgramSpawner(ProgramSpawner spawner);
 
 /// The first executable regular file named name in the folders of PATH (an empty entry is the current
 /// folder); empty when there is none or name is empty.
@@ -46,3 +57,8 @@ inline constexpr int kStarted = 42;
 /// of file, does not exist; kAccessDenied when the program may not be run; kNoAssociation when nothing could
 /// open the file (xdg-open missing or failing).
 int shellExecuteOpen(const std::u16string& file, const std::u16string& parameters, const std::u16string& directory);
+
+/// shellExecuteOpen with the parameters already split: each argument reaches the program unchanged, whatever it
+/// holds (blanks, quotes, a leading "-"). A document or address still goes to xdg-open alone.
+int shellExecuteArguments(const std::u16string& file, const std::vector<std::u16string>& arguments,
+                          const std::u16string& directory);

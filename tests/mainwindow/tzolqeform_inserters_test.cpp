@@ -1,11 +1,12 @@
 // tzolqeform_inserters_test.cpp - the text inserters in the main window: items clicked on a real document
-// (wrapping, placeholders, Shift, XHTML, line texts, programs that are not run), hiding, showing and reloading
+// (wrapping, placeholders, Shift, XHTML, line texts, the programs they start), hiding, showing and reloading
 // through the toolbar, the View and Options commands and Repeat Last, the load-failure dialog shown once, hints in
 // the toolbar's label, the layout record's round trip through the registry, and a screenshot of the docked bars.
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "editor/inserterclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/base/programstart.h"
 #include "platform/base/registrystore.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/eventwaits.h"
@@ -156,12 +157,18 @@ TEST_F(InsertersTest, APlaceholderKeepsTheIndentedMiddleLineAndGoesAgain) {
     EXPECT_EQ(view->caretOffset(), 3);
 }
 
-TEST_F(InsertersTest, AnItemsProgramIsNotRunAndTheStatusBarSaysSo) {
-    const std::string touched = folder_ + "/touched";
+TEST_F(InsertersTest, AnItemsProgramStartsWithTheDocumentAndInsertsNothing) {
+    std::vector<std::vector<std::string>> started;
+    setProgramSpawner([&](const std::string&, const std::vector<std::string>& arguments, const std::string&) {
+        started.push_back(arguments);
+        return 0;
+    });
     doc->editDocument->setText(u"x");
     click("Tool");
+    setProgramSpawner({});
     EXPECT_EQ(text(), "x");
-    EXPECT_TRUE(form().ui->StatusTextStatusBarLabel->text().startsWith("shellexecute failed; reason: "));
+    // The untitled document's location is empty: still one argument, never a missing one.
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/bin/touch", ""}}));
 }
 
 TEST_F(InsertersTest, HiddenToolbarsItemsDoNothingAndViewShowsThemWithoutReadingAgain) {

@@ -98,4 +98,25 @@ TEST(ProgramStart, ShellExecuteOpenCodes) {
     EXPECT_EQ(shellExecuteOpen(u"doc.htm", u"", base), ShellExecuteCode::kNoAssociation);
 }
 
+TEST(ProgramStart, ASpawnerSeesEachArgumentWholeAndStartsNothing) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    std::ofstream(folder.file("tool")) << "#!/bin/sh\n";
+    chmod(folder.file("tool").c_str(), 0755);
+    std::ofstream(folder.file("doc.htm")) << "x";
+    std::vector<std::vector<std::string>> seen;
+    setProgramSpawner([&](const std::string&, const std::vector<std::string>& arguments, const std::string&) {
+        seen.push_back(arguments);
+        return 0;
+    });
+    const std::u16string base = utf8ToUtf16(folder.path().string());
+    EXPECT_EQ(shellExecuteArguments(base + u"/tool", {u"-a b", u"\"; rm -rf ~", u""}, u""), ShellExecuteCode::kStarted);
+    EXPECT_EQ(shellExecuteArguments(base + u"/doc.htm", {u"ignored"}, u""), ShellExecuteCode::kStarted);
+    setProgramSpawner({});
+    const std::string tool = folder.file("tool").string();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{tool, "-a b", "\"; rm -rf ~", ""}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"xdg-open", folder.file("doc.htm").string()}));
+}
+
 }  // namespace
