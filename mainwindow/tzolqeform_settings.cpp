@@ -437,8 +437,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
 
     if (bits & kMenusAll) {
         updateWebBrowserItems();
-        // TODO(docks): the Message Window's minimise button, unless it sits in the results window's right dock,
-        // comes with the dock sites of the results window.
+        updateMessageWindowMinimize();
         bits |= kMenusAllMask;
     }
     if (bits & kMenusValidate) {
@@ -485,6 +484,11 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     }
     if (bits & kMenusLineColours) updateToolbarButtons();
     if (bits & kMenusWindowPlacement) saveWindowPlacement();
+    if (bits & kMenusToolbarIcons) {
+        const int size = scaleForDpi((f3 & interfaceclass::kFlags3LargeToolbarIcons) ? 24 : 16);
+        for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX})
+            if (toolbar) toolbar->setIconSize(QSize(size, size));
+    }
     if (bits & kMenusResultsTabs) updateResultsTabs();
     if (bits & kMenusBoldItalicKeys) {
         const bool strongAndEm = (f3 & interfaceclass::kFlags3StrongAndEmKeys) != 0;
