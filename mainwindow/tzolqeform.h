@@ -1293,6 +1293,9 @@ public:
     void updateMessageWindowMinimize();
     /// The room the dock rules take their sizes from.
     DockRoom dockRoom() const;
+    /// The program became active or inactive: a floating browser panel with the hide-when-inactive option hides
+    /// and shows again.
+    void browserPanelFollowsActivation(bool active);
     /// The dock rules for a stored place: whether panel may sit at site.
     bool panelMayDockAt(const DockablePanel& panel, const DockSite& site) const;
     /// A panel the user docked at area of the main window gets that dock's default size.

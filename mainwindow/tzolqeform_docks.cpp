@@ -32,6 +32,7 @@
 #include "program/volatileclass.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -138,11 +139,6 @@ constexpr ResultsPageItem kResultsPageItems[] = {
      interfaceclass::kFlags3StructureTab},
     {&TZOLQEFormUi::ViewResultsPagesScratch, "S&cratch", &interfaceclass::Flags3, interfaceclass::kFlags3ScratchTab},
 };
-
-/// The optional results tabs All Tabs shows; Warnings stays as it is.
-constexpr std::uint32_t kAllTabsFlags3 = interfaceclass::kFlags3ScratchTab | interfaceclass::kFlags3StructureTab |
-                                         interfaceclass::kFlags3LinksTab | interfaceclass::kFlags3StylesTab |
-                                         interfaceclass::kFlags3AccessibilityTab | interfaceclass::kFlags3GroupedTab;
 
 /// The three toolbars' bits, each in its word.
 struct ToolbarBit {
@@ -467,7 +463,22 @@ void TZOLQEForm::buildDockItems() {
     for (EditView* view : {ui->LMDStructureEdit, ui->LMDStructureEdit2})
         if (view) view->viewport()->installEventFilter(structure);
 
+    // A floating browser panel may hide while the program is inactive (Qt's panels have no such option).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        browserPanelFollowsActivation(appState == Qt::ApplicationActive);
+    });
+
     updateMenus(kMenusToolbarIcons);
+}
+
+void TZOLQEForm::browserPanelFollowsActivation(bool active) {
+    const interfaceclass* settings = interfaceSettings();
+    DockablePanel* panel = ui->WebBrowserPanelSPX;
+    if (programClosing() || Destroying || !settings || !panel || !panel->isFloatingPanel()) return;
+    const std::uint32_t wanted = interfaceclass::kFlags40WebBrowser;
+    if (!(settings->Flags3 & interfaceclass::kFlags3BrowserHideInactive) || !(settings->Flags40 & wanted)) return;
+    // Hidden and shown in code: the setting stays as it is.
+    panel->setVisible(active);
 }
 
 // ---- toggles -----------------------------------------------------------------------------------------------------
@@ -585,7 +596,10 @@ void TZOLQEForm::ViewResultsPagesWarningsClick() {
 void TZOLQEForm::ViewResultsTabsAllClick() {
     interfaceclass* settings = interfaceSettings();
     if (!settings) return;
-    settings->Flags3 |= kAllTabsFlags3;
+    // Every optional tab but Warnings, which stays as it is.
+    settings->Flags3 |= interfaceclass::kFlags3ScratchTab | interfaceclass::kFlags3StructureTab |
+                        interfaceclass::kFlags3LinksTab | interfaceclass::kFlags3StylesTab |
+                        interfaceclass::kFlags3AccessibilityTab | interfaceclass::kFlags3GroupedTab;
     settings->Flags4 |= interfaceclass::kFlags4LineTab;
     updateMenus(kMenusResultsTabs);
 }

@@ -477,8 +477,9 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
             setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
                                           !ui->WebBrowserPanelSPX->isFloatingPanel() &&
                                           (f3 & interfaceclass::kFlags3BrowserStatusBar));
-        // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
-        // Preview docks that let the Browser page stay, come with the browser preview.
+        // Hiding the floating panel while the program is inactive is the application-state handler's
+        // (buildDockItems). TODO(browser panel): the Browser and Preview docks that let the Browser page stay
+        // come with the browser preview.
         if (ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet)
             ui->MainPageControl->setActivePage(ui->LastEditorSheet ? ui->LastEditorSheet : ui->LMDEditorsSheet);
     }

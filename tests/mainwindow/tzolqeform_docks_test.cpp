@@ -312,6 +312,25 @@ TEST_F(DocksTest, TheMessageWindowMinimisesExceptInTheResultsWindowsRightDock) {
     EXPECT_TRUE(ui->WebBrowserPanelSPX->isAreaAllowed(Qt::TopDockWidgetArea));
 }
 
+TEST_F(DocksTest, AFloatingBrowserPanelHidesWhileTheProgramIsInactiveIfAsked) {
+    DockablePanel* panel = form().ui->WebBrowserPanelSPX;
+    settings().Flags40 |= interfaceclass::kFlags40WebBrowser;
+    settings().Flags3 |= interfaceclass::kFlags3BrowserHideInactive;
+    panel->show();
+    form().browserPanelFollowsActivation(false);  // docked: stays
+    EXPECT_FALSE(panel->isHidden());
+    panel->setFloatingPanel();
+    panel->show();
+    form().browserPanelFollowsActivation(false);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(settings().Flags40 & interfaceclass::kFlags40WebBrowser);  // the setting stays
+    form().browserPanelFollowsActivation(true);
+    EXPECT_FALSE(panel->isHidden());
+    settings().Flags3 &= ~interfaceclass::kFlags3BrowserHideInactive;
+    form().browserPanelFollowsActivation(false);
+    EXPECT_FALSE(panel->isHidden());
+}
+
 TEST_F(DocksTest, AStoredLayoutThatDoesNotFitLeavesThePanelsAtTheirDefaults) {
     const auto ui = form().ui.get();
     KXRegistryExW& registry = *prg->globalConfig.registry;
