@@ -228,7 +228,12 @@ int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
         });
         // The middle button closes the clicked tab's document (through the main window); the change handler is
         // set where the strip's record is made.
-        tabs->installEventFilter(new TabMouseFilter(tabControl, tabs));
+        // Once per strip, however often it is set up.
+        if (!tabs->findChild<QObject*>(QStringLiteral("TabMouseFilter"), Qt::FindDirectChildrenOnly)) {
+            auto* filter = new TabMouseFilter(tabControl, tabs);
+            filter->setObjectName(QStringLiteral("TabMouseFilter"));
+            tabs->installEventFilter(filter);
+        }
         flags |= kTabsRefresh;
     }
     if (flags & kTabsRefresh) {

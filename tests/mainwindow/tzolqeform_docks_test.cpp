@@ -6,6 +6,7 @@
 
 #include "mainwindow/dockrules.h"
 #include "editor/editorfunctions.h"
+#include "editor/flashlineclass.h"
 #include "mainwindow/editoricons.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/ui/dockpanels.h"
@@ -402,6 +403,25 @@ TEST_F(DocksTest, StatusBarClicksAndTheCaretPositionAfterAJump) {
     goToLine(view, 2, 6, 0);
     waitForEvents(20);
     EXPECT_EQ(form().ui->DocLocationStatusBarLabel->text(), "3: 7");
+}
+
+TEST_F(DocksTest, AStructureClickWithoutAPlaceLeavesTheEditorWhereItIs) {
+    openWith(u"one\ntwo\nthree\n");
+    goToLine(form().ui->LMDEdit1, 1, 2, 0);
+    EditView* structure = form().ui->LMDStructureEdit2;
+    structure->setText(QStringLiteral("html\n  body\n"));
+    goToLine(structure, 1, 0, kGoNoFocus);
+    // The document is not checked: the entry names no line, so only the structure line flashes.
+    form().StructureEdit2MouseUp(structure, Qt::NoModifier);
+    EXPECT_EQ(getCaretLine(form().ui->LMDEdit1), 1);
+    EXPECT_EQ(getCaretPosition(form().ui->LMDEdit1).column, 2);
+    FlashLineList& flashes = *prg->runtimeState->lineFlashes;
+    EXPECT_NE(findForViewOffset(flashes, structure, structure->caretOffset()), nullptr);
+    // A left click released over the view runs the same handler.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), structure->viewport()->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(structure->viewport(), &release);
+    EXPECT_EQ(getCaretLine(form().ui->LMDEdit1), 1);
 }
 
 TEST_F(DocksTest, TheViewMenuEnablesTheDocumentStepsByTheTabs) {
