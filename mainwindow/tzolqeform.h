@@ -1296,6 +1296,9 @@ public:
     /// The program became active or inactive: a floating browser panel with the hide-when-inactive option hides
     /// and shows again.
     void browserPanelFollowsActivation(bool active);
+    /// The popup of a panel's title: the docks its rules allow (the one it sits in checked) and Float. Qt drags
+    /// a panel only within one host, so this is how it reaches the results window's sides.
+    void DockPopupPopup(DockablePanel* panel);
     /// The dock rules for a stored place: whether panel may sit at site.
     bool panelMayDockAt(const DockablePanel& panel, const DockSite& site) const;
     /// A panel the user docked at area of the main window gets that dock's default size.

@@ -37,6 +37,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -429,12 +430,23 @@ void TZOLQEForm::buildDockItems() {
                 [this, panel](bool visible) { dockShownChanged(panel, visible); });
         connect(panel, &QDockWidget::dockLocationChanged, this,
                 [this, panel](Qt::DockWidgetArea area) { panelDocked(panel, area); });
+        // Qt drags a panel only within one host: the popup of its title moves it to the other docks.
+        panel->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint& at) {
+            if (programClosing() || !ui->DockPopup) return;
+            DockPopupPopup(panel);
+            ui->DockPopup->popup(panel->mapToGlobal(at));
+        });
     }
     for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX}) {
         if (!toolbar) continue;
         connect(toolbar->toggleViewAction(), &QAction::triggered, this,
                 [this, toolbar](bool visible) { dockShownChanged(toolbar, visible); });
     }
+    if (ui->LinksPanel)
+        connect(ui->LinksPanel, &Panel::clicked, this, [this] {
+            if (startupFinished()) MessagesPanelClick();
+        });
     if (DockablePanel* message = ui->MessagePanelSPX) {
         message->addMinimizeButton();
         connect(message, &DockablePanel::siteChanged, this, [this] { updateMessageWindowMinimize(); });
@@ -781,6 +793,35 @@ DockRoom TZOLQEForm::dockRoom() const {
     if (ui->ResultsPanel) room.resultsWidth = ui->ResultsPanel->width();
     room.dpi = getScreenDpi();
     return room;
+}
+
+void TZOLQEForm::DockPopupPopup(DockablePanel* panel) {
+    QMenu* popup = ui->DockPopup;
+    if (!popup || !panel) return;
+    popup->clear();
+    const std::pair<DockSite*, const char*> sites[] = {{ui->LeftDockSite, "Dock &Left of the Editors"},
+                                                       {ui->RightDockSite, "Dock &Right of the Editors"},
+                                                       {ui->BottomDockSite, "Dock &Below the Editors"},
+                                                       {ui->ResultWindowLeftDock, "Dock Left of the Re&sults"},
+                                                       {ui->ResultWindowRightDock, "Dock Right of the Res&ults"}};
+    QPointer<DockablePanel> guarded(panel);
+    for (const auto& [site, caption] : sites) {
+        if (!site || !panelMayDockAt(*panel, *site)) continue;
+        QAction* item = popup->addAction(QString::fromLatin1(caption));
+        item->setCheckable(true);
+        item->setChecked(panel->site() == site);
+        connect(item, &QAction::triggered, this, [this, guarded, site = QPointer<DockSite>(site)] {
+            if (!guarded || !site || programClosing()) return;
+            guarded->moveToSite(site);
+            panelDocked(guarded, site->area());
+        });
+    }
+    popup->addSeparator();
+    QAction* floating = popup->addAction(QStringLiteral("&Float"));
+    floating->setEnabled(!panel->isFloatingPanel() && (panel->features() & QDockWidget::DockWidgetFloatable));
+    connect(floating, &QAction::triggered, this, [this, guarded] {
+        if (guarded && !programClosing()) guarded->setFloatingPanel();
+    });
 }
 
 bool TZOLQEForm::panelMayDockAt(const DockablePanel& panel, const DockSite& site) const {

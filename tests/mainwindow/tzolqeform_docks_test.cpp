@@ -305,6 +305,24 @@ TEST_F(DocksTest, TheMessageWindowMinimisesExceptInTheResultsWindowsRightDock) {
     EXPECT_FALSE(panel->isMinimizeEnabled());
     panel->moveToSite(ui->ResultWindowLeftDock);
     EXPECT_TRUE(panel->isMinimizeEnabled());
+    // The title's popup offers the docks the rules allow: the results window's sides for the Message Window
+    // only, and no dock above or below the editors for a Shell pane.
+    const auto offered = [&](DockablePanel* which) {
+        form().DockPopupPopup(which);
+        QStringList captions;
+        for (QAction* item : ui->DockPopup->actions())
+            if (!item->isSeparator()) captions << item->text();
+        return captions;
+    };
+    EXPECT_EQ(offered(panel), QStringList({"Dock &Left of the Editors", "Dock &Right of the Editors",
+                                           "Dock &Below the Editors", "Dock Left of the Re&sults",
+                                           "Dock Right of the Res&ults", "&Float"}));
+    EXPECT_EQ(offered(ui->Shell1DockablePanelSPX),
+              QStringList({"Dock &Left of the Editors", "Dock &Right of the Editors", "&Float"}));
+    form().DockPopupPopup(panel);
+    ui->DockPopup->actions()[4]->trigger();
+    EXPECT_EQ(panel->site(), ui->ResultWindowRightDock);
+    EXPECT_FALSE(panel->isMinimizeEnabled());
     // The results window's sides take the Message Window only.
     EXPECT_TRUE(form().panelMayDockAt(*panel, *ui->ResultWindowRightDock));
     EXPECT_FALSE(form().panelMayDockAt(*ui->Shell1DockablePanelSPX, *ui->ResultWindowRightDock));
