@@ -437,8 +437,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
 
     if (bits & kMenusAll) {
         updateWebBrowserItems();
-        // TODO(docks): the Message Window's minimise button, unless it sits in the results window's right dock,
-        // comes with the dock sites of the results window.
+        updateMessageWindowMinimize();
         bits |= kMenusAllMask;
     }
     if (bits & kMenusValidate) {
@@ -478,13 +477,19 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
             setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
                                           !ui->WebBrowserPanelSPX->isFloatingPanel() &&
                                           (f3 & interfaceclass::kFlags3BrowserStatusBar));
-        // TODO(browser panel): hiding the panel while it is inactive (Flags3 0x20000000), and the Browser and
-        // Preview docks that let the Browser page stay, come with the browser preview.
+        // Hiding the floating panel while the program is inactive is the application-state handler's
+        // (buildDockItems). TODO(browser panel): the Browser and Preview docks that let the Browser page stay
+        // come with the browser preview.
         if (ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet)
             ui->MainPageControl->setActivePage(ui->LastEditorSheet ? ui->LastEditorSheet : ui->LMDEditorsSheet);
     }
     if (bits & kMenusLineColours) updateToolbarButtons();
     if (bits & kMenusWindowPlacement) saveWindowPlacement();
+    if (bits & kMenusToolbarIcons) {
+        const int size = scaleForDpi((f3 & interfaceclass::kFlags3LargeToolbarIcons) ? 24 : 16);
+        for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX})
+            if (toolbar) toolbar->setIconSize(QSize(size, size));
+    }
     if (bits & kMenusResultsTabs) updateResultsTabs();
     if (bits & kMenusBoldItalicKeys) {
         const bool strongAndEm = (f3 & interfaceclass::kFlags3StrongAndEmKeys) != 0;
