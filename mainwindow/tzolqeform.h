@@ -1513,8 +1513,6 @@ public:
     void Tools1Popup();
     /// Tools > Tools Options: the engine's options window on its tools page.
     void ToolsToolsOptionsClick();
-    /// View > Menus > Drag and Drop: shows or hides the Drag and Drop menu.
-    void ViewMenusDragAndDropClick();
     /// View > Menus > Dynamic Help: flips the option, then applyDynamicHelpSetting.
     void ViewMenusDynamicHelpClick();
     /// The item's visibility, and the timer on (made on first need) or off with the word forgotten.

@@ -579,12 +579,11 @@ class ZolTimer;
     X(QAction, ToolsBatchWizard)                                                                                   \
     X(QAction, EditorPopupValidateWithWizard)
 
-/// The outside editors, Tools Options and the Drag and Drop menu's View item.
+/// The outside editors and Tools Options.
 #define ZOL_FORM_EXTERNAL_TOOLS(X)                                                                                 \
     X(QAction, ToolsUltraEditSep)                                                                                  \
     X(QAction, EditWithUltraEdit)                                                                                  \
-    X(QAction, ToolsToolsOptions)                                                                                  \
-    X(QAction, ViewMenusDragAndDrop)
+    X(QAction, ToolsToolsOptions)
 
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \

@@ -148,7 +148,6 @@ public:
     static constexpr std::uint32_t kFlags5OneClickStructure = 0x200;  ///< a structure-view click moves the editor
     static constexpr std::uint32_t kFlags5PathMapping = 0x400;
     static constexpr std::uint32_t kFlags5MapNavigatedUrlOnly = 0x800;
-    static constexpr std::uint32_t kFlags5OneClickStructure = 0x200;  ///< a structure click moves the focus
     static constexpr std::uint32_t kFlags5DynamicHelp = 0x1000;  ///< the Dynamic Help item follows the caret
     static constexpr std::uint32_t kFlags5Cookies = 0x100000;  ///< open from web sends and stores cookies
     static constexpr std::uint32_t kFlags5MessageWindowShowsAll = 0x2000;  ///< the pane shows every message of a line
