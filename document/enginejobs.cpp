@@ -396,24 +396,35 @@ private:
     std::uint64_t start_;
 };
 
-/// Lines marked between two looks at the clock.
+/// Lines marked, and messages given their markers, between two looks at the clock.
 constexpr std::size_t kLinesPerStep = 2048;
+constexpr std::uint32_t kMessagesPerStep = 2048;
 /// Units of the structure text appended between two looks at the clock.
 constexpr std::size_t kStructureUnitsPerStep = 1 << 16;
 
 /// Takes a finished background check's result into document: the old results go to be freed elsewhere, what the
-/// worker read is adopted, then the line colours and the structure document follow in slices. False when the
-/// document was closed (or the program began closing) between slices: nothing of it may be touched then.
+/// worker read is adopted, then the message markers, the line colours and the structure document follow in
+/// slices. False when the document was closed (or the program began closing) between slices: nothing of it may be
+/// touched then (a result not adopted yet is freed with what the worker read).
 bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_ptr<CheckResults> read) {
     HandOverSlices slices(document);
     auto old = std::make_shared<CheckResults>();
     document->detachResults(*old);
     freeOffMainThread(std::move(old));
+    if (!slices.next()) {
+        read->handle = result;  // never adopted: it goes with the bundle
+        freeOffMainThread(std::move(read));
+        return false;
+    }
     document->adoptResults(result, *read);
     std::u16string structure = std::move(read->structureText);
     const bool structureRead = read->structureRead;
     freeOffMainThread(std::move(read));  // what was not adopted
-    if (!slices.next()) return false;
+    for (fileinfoclass::MarkerPlacing markers;;) {
+        const bool more = document->placeMessageMarkers(markers, kMessagesPerStep);
+        if (!slices.next()) return false;
+        if (!more) break;
+    }
 
     const std::vector<std::uint8_t> classes = document->messageLineClasses();
     for (std::size_t line = 0; line < classes.size();) {
