@@ -508,6 +508,60 @@ TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
     EXPECT_TRUE(document_->isChecked());
 }
 
+/// A page of more lines than go to the engine's job in one step.
+std::string longPage() {
+    std::string page = "<!DOCTYPE html>\n<html><head><title>Long</title></head><body>\n";
+    for (int i = 0; i < 5000; ++i) page += "<p>line</p>\n";
+    return page + "</body></html>\n";
+}
+
+/// The text goes to the engine's job in slices with the events running between: the window answers meanwhile, a
+/// second F6 does nothing, and Stop or closing the document ends the check before the engine ever runs.
+TEST_F(HandOverTest, StopOrClosingWhileTheTextGoesToTheJobEndsTheCheckBeforeTheRun) {
+    enum class Action { Stop, Close };
+    for (const Action action : {Action::Stop, Action::Close}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        fileinfoclass* page = nullptr;
+        ASSERT_EQ(open(file(action == Action::Stop ? "stopped.html" : "closed.html", longPage()), 0, &page), 0);
+        ASSERT_NE(page, nullptr);
+        form().ToolsValidateClick();  // a first check leaves results
+        ASSERT_TRUE(page->isChecked());
+        const int runs = engine().runs;
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (acted || !backgroundCheckRunning()) return;
+            acted = true;
+            EXPECT_TRUE(page->editDocument->isReadOnly());
+            form().ToolsValidateClick();  // a second F6 meanwhile does nothing
+            if (action == Action::Stop) {
+                form().ui->StopValidationButton->click();
+                return;
+            }
+            const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, page);
+            ASSERT_GE(tab, 0);
+            EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+        });
+        poll.start();
+        form().ToolsValidateClick();
+        poll.stop();
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(engine().runs, runs);  // the engine never saw the check
+        EXPECT_FALSE(backgroundCheckRunning());
+        if (action == Action::Stop) {
+            EXPECT_FALSE(page->isChecked());  // the previous results went with the stopped check
+            EXPECT_EQ(status(), "Validation cancelled.");
+            EXPECT_FALSE(page->editDocument->isReadOnly());
+            form().ToolsValidateClick();  // the next check runs as usual
+            EXPECT_TRUE(page->isChecked());
+            EXPECT_EQ(engine().runs, runs + 1);
+        } else {
+            EXPECT_FALSE(form().isOpenDocument(page));
+        }
+    }
+}
+
 /// The document closed at every turn of the event loop in its turn, from the engine's end through the hand-over's
 /// slices (markers, line colours, structure) and the refresh's (links, lists, jump): each time it is let go of at
 /// once, nothing reaches it afterwards, and the next check runs as usual.
