@@ -562,53 +562,68 @@ TEST_F(HandOverTest, StopOrClosingWhileTheTextGoesToTheJobEndsTheCheckBeforeTheR
     }
 }
 
-/// The document closed at every turn of the event loop in its turn, from the engine's end through the hand-over's
-/// slices (markers, line colours, structure) and the refresh's (links, lists, jump): each time it is let go of at
-/// once, nothing reaches it afterwards, and the next check runs as usual.
-TEST_F(HandOverTest, ADocumentClosedAtAnyTurnAfterTheEngineIsLeftAlone) {
-    int turn = 1;
-    for (;; ++turn) {
-        SCOPED_TRACE(turn);
-        int seen = 0;
-        bool closed = false;
-        {
-            const std::lock_guard<std::mutex> guard(engine().lock);
-            engine().result = -1;
-        }
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            // The check clock moves on at every turn, so the wait for the worker tells its elapsed time apart
-            // from the turns after it (when no run is waited for, the elapsed time is 0).
-            ++clockMs;
-            if (closed || !backgroundCheckRunning() || backgroundCheckElapsedMs() > 0) return;
-            if (!form().isOpenDocument(many_)) return;
+/// At every turn of the event loop in its turn, from the engine's end through the hand-over's slices (markers,
+/// line colours, structure) and the refresh's (links, lists, jump): the document closed is let go of at once and
+/// nothing reaches it afterwards; another document chosen keeps the results window to itself. Each time the next
+/// check runs as usual.
+TEST_F(HandOverTest, ADocumentClosedOrLeftAtAnyTurnAfterTheEngineIsLeftAlone) {
+    enum class Action { Close, Switch };
+    for (const Action action : {Action::Close, Action::Switch}) {
+        int turn = 1;
+        for (;; ++turn) {
+            SCOPED_TRACE(static_cast<int>(action) * 1000 + turn);
+            int seen = 0;
+            bool acted = false;
             {
                 const std::lock_guard<std::mutex> guard(engine().lock);
-                if (engine().result < 0) return;  // the text not sent yet, or the engine still runs
+                engine().result = -1;
             }
-            if (++seen < turn) return;
-            closed = true;
-            const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
-            ASSERT_GE(tab, 0);
-            EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
-        });
-        poll.start();
-        form().ToolsValidateClick();
-        poll.stop();
-        if (!closed) break;  // past the last turn: the check ended with the document open
-        EXPECT_FALSE(form().isOpenDocument(many_));
-        EXPECT_FALSE(backgroundCheckRunning());
-        EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
-        finishAndPaint();  // under the address checker: nothing reaches the freed document
-        waitForAbandonedChecks();
-        EXPECT_EQ(engine().freed.count(engine().result), 1u);  // adopted or not, the result went with it
-        ASSERT_EQ(open(file("many.html", manyMessagesPage()), 0, &many_), 0);
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                // The check clock moves on at every turn, so the wait for the worker tells its elapsed time apart
+                // from the turns after it (when no run is waited for, the elapsed time is 0).
+                ++clockMs;
+                if (acted || !backgroundCheckRunning() || backgroundCheckElapsedMs() > 0) return;
+                if (!form().isOpenDocument(many_)) return;
+                {
+                    const std::lock_guard<std::mutex> guard(engine().lock);
+                    if (engine().result < 0) return;  // the text not sent yet, or the engine still runs
+                }
+                if (++seen < turn) return;
+                acted = true;
+                if (action == Action::Switch) {
+                    form().selectTab(form().ui->LMDTabControl1, document_, nullptr, 0);
+                    return;
+                }
+                const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
+                ASSERT_GE(tab, 0);
+                EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+            });
+            poll.start();
+            form().ToolsValidateClick();
+            poll.stop();
+            if (!acted) break;  // past the last turn: the check ended as usual
+            EXPECT_FALSE(backgroundCheckRunning());
+            EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
+            finishAndPaint();  // under the address checker: nothing reaches a freed document
+            if (action == Action::Switch) {
+                EXPECT_EQ(form().getCurrentFileInfo(), document_);
+                EXPECT_TRUE(many_->isChecked());
+                EXPECT_EQ(many_->resultHandle, engine().result);
+                form().selectTab(form().ui->LMDTabControl1, many_, nullptr, 0);
+                continue;
+            }
+            EXPECT_FALSE(form().isOpenDocument(many_));
+            waitForAbandonedChecks();
+            EXPECT_EQ(engine().freed.count(engine().result), 1u);  // adopted or not, the result went with it
+            ASSERT_EQ(open(file("many.html", manyMessagesPage()), 0, &many_), 0);
+        }
+        EXPECT_GT(turn, 8);  // the hand-over and the refresh went in many turns
+        ASSERT_TRUE(many_->isChecked());
+        EXPECT_EQ(many_->resultHandle, engine().result);
+        EXPECT_TRUE(rowsBelongTo(*many_));
     }
-    EXPECT_GT(turn, 8);  // the hand-over and the refresh went in many turns
-    ASSERT_TRUE(many_->isChecked());
-    EXPECT_EQ(many_->resultHandle, engine().result);
-    EXPECT_TRUE(rowsBelongTo(*many_));
 }
 
 }  // namespace
