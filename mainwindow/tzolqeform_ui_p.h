@@ -405,6 +405,12 @@ class ZolTimer;
     X(Panel, ShellList2Panel)                                                                                      \
     X(QComboBox, ShellListFileFilterCombo)                                                                         \
     X(QComboBox, ShellListFileFilterCombo2)                                                                        \
+    X(QMenu, ShellListPopupMenu)                                                                                   \
+    X(QAction, ShellListNewFolder)                                                                                 \
+    X(QAction, ShellListRefresh)                                                                                   \
+    X(QAction, ViewShell1)                                                                                         \
+    X(QAction, ViewShell2)                                                                                         \
+    X(QAction, ViewRefreshShellWindows)                                                                            \
     X(DockablePanel, OpenDockablePanelSPX)                                                                         \
     X(ReportListView, OpenedListView)                                                                              \
     X(DockablePanel, StructureDockablePanelSPX)                                                                    \
