@@ -43,7 +43,10 @@ bool filterPatterns(const QString& entry, QString& patterns) {
 void TZOLQEForm::buildShellItems() {
     auto item = [this](QWidget* owner, const char* caption, const char* hint) {
         auto* action = new QAction(QString::fromLatin1(caption), this);
-        if (hint) action->setToolTip(QString::fromLatin1(hint));
+        if (hint) {
+            action->setToolTip(QString::fromLatin1(hint));
+            action->setStatusTip(action->toolTip());
+        }
         if (owner) owner->addAction(action);
         return action;
     };
@@ -83,7 +86,9 @@ void TZOLQEForm::buildShellItems() {
         // The long entries must not widen the pane: the box takes the pane's width and the drop-down the rest.
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(12);
-        connect(box, &QComboBox::activated, this, [this, box] { if (!Destroying) ShellListFileFilterComboChange(box); });
+        connect(box, &QComboBox::activated, this, [this, box] {
+            if (!Destroying) ShellListFileFilterComboChange(box);
+        });
     }
     connect(ui->Shell1DockablePanelSPX, &DockablePanel::shownChanged, this,
             [this] { Shell1DockablePanelSPXVisibleChanged(); });
