@@ -229,8 +229,10 @@ void ShellList::showFolder() {
         setModel(nullptr);
         return;
     }
+    // A folder that went away gives way to its nearest remaining parent rather than to the model's top.
+    while (!QFileInfo(folder_).isDir() && !QDir(folder_).isRoot()) folder_ = QFileInfo(folder_).path();
     if (model() != model_) {
-        const QByteArray columns = header()->saveState();
+        const QByteArray columns = header()->count() > 0 ? header()->saveState() : QByteArray();
         setModel(model_);
         if (!columns.isEmpty()) header()->restoreState(columns);
     }

@@ -193,6 +193,14 @@ TEST_F(ShellViewsTest, RereadingShowsChangesAndKeepsColumnsSortAndFilter) {
     EXPECT_EQ(list.columnWidth(1), 77);
     EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Unwatched, a shown folder that went away is found out at the next reading: its parent is shown.
+    list.setFolder(root + QStringLiteral("/sub/deeper"));
+    ASSERT_TRUE(QDir(root + QStringLiteral("/sub")).removeRecursively());
+    list.refresh();
+    EXPECT_EQ(list.folder(), root);
+    ASSERT_TRUE(loaded(list));
+    EXPECT_TRUE(names(list).contains(QStringLiteral("new.css")));
 }
 
 TEST_F(ShellViewsTest, AShownFolderDeletedWhileWatchedGivesWayToItsParent) {
