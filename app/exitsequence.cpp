@@ -286,8 +286,7 @@ bool runExitSequence() {
 
     if (form) {
         form->saveLinksColumns();
-        // TODO(shell panes): the shell lists' column widths (ShellList1ColumnWidths, ShellList2ColumnWidths) are
-        // stored here once the shell panes hold their list views.
+        if (settings) form->saveShellListColumns(*settings);
     }
     state.lineFlashes.reset();
     if (form) form->deleteWebBrowser();
@@ -305,7 +304,7 @@ bool runExitSequence() {
             settings->DragDropWindowTop = DragDropForm->y();
             settings->DragDropWindowLeft = DragDropForm->x();
         }
-        // TODO(shell panes): the shell trees' selected folders (SelectedFolder, SelectedFolder2) are stored here.
+        if (form) form->saveShellFolders(*settings);
         storeRecentLists(*settings);
     }
     if (state.inserters) state.inserters->deleteAllItems();  // each takes its toolbar with it

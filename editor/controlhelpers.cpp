@@ -7,6 +7,7 @@
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/shellviews.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
@@ -294,20 +295,24 @@ int setupResultsTreeView(HtmlTreeView* tree, std::uint32_t flags, int itemHeight
     return 0;
 }
 
-void setupShellList(QTreeView* list) {
+void setupShellList(ShellList* list) {
     if (!list) return;
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setRootIsDecorated(false);
     list->setFocusPolicy(Qt::ClickFocus);
-    // TODO(shell panes): double-click opening, the pop-up menu and the shell options come with the panes.
+    list->setShowHidden(true);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Double-click opening and the pop-up menu are the main window's.
+    if (MainWindowServices* window = mainWindowServices()) window->attachShellListEvents(list);
 }
 
-void setupShellTree(QTreeView* tree) {
+void setupShellTree(ShellTree* tree) {
     if (!tree) return;
     tree->setFrameShape(QFrame::NoFrame);
     tree->setFocusPolicy(Qt::ClickFocus);
-    // TODO(shell panes): the change handler comes with the panes.
+    tree->setShowHidden(true);
+    if (MainWindowServices* window = mainWindowServices()) window->attachShellTreeEvents(tree);
 }
 
 void saveListViewColumns(QTreeView* list, StrStoreExW& text) {

@@ -19,6 +19,8 @@ class QToolBar;
 class QTreeView;
 class QWidget;
 class ReportListView;
+class ShellList;
+class ShellTree;
 class StrStoreW;
 class TabControl;
 struct ReportListItem;
@@ -77,10 +79,11 @@ void setupToolbar(QToolBar* toolbar, std::uint32_t flags);
 /// height (16 when not positive), both scaled from 96 dpi; single row selection kept visible when unfocused.
 /// -1 for no tree, else 0.
 int setupResultsTreeView(HtmlTreeView* tree, std::uint32_t flags, int itemHeight);
-/// A shell file list: no frame, several rows selectable, no focus by Tab key.
-void setupShellList(QTreeView* list);
-/// A shell folder tree: no frame, no focus by Tab key.
-void setupShellTree(QTreeView* tree);
+/// A shell file list: no frame, several rows selectable, no focus by Tab key, hidden files shown, the main
+/// window's double-click opening and pop-up menu.
+void setupShellList(ShellList* list);
+/// A shell folder tree: no frame, no focus by Tab key, hidden folders shown, the main window's change handler.
+void setupShellTree(ShellTree* tree);
 /// Writes the integer list: sort column (0 none, n column n - 1 ascending, -n descending), -1, -1, then each
 /// column's width in pixels in column order.
 void saveListViewColumns(QTreeView* list, StrStoreExW& text);

@@ -432,6 +432,7 @@ TZOLQEForm::~TZOLQEForm() {
     }
     editViewWindowHooks() = EditViewWindowHooks{};
     quietenForTeardown();
+    quietenShellPanes();
     if (AddictSpell) AddictSpell->setConfigurationChangedHandler({});
     if (AddictSpell && engineSpellChecker() == AddictSpell) setEngineSpellChecker(nullptr);
     clearEditorEncodings();
@@ -705,7 +706,7 @@ void TZOLQEForm::buildViewItems() {
     connect(ui->ViewHorzSplitBtn, &QAction::triggered, this, [this] { ViewHorzSplitBtnClick(); });
     connect(ui->ViewFullScreenBtn, &QAction::triggered, this, [this] { ViewFullScreenClick(); });
     // Until then a click changes no setting, so the button goes back to the state of its setting.
-    for (QAction* button : {ui->ViewSymbolsBtn, ui->LineHighlightButton, ui->ViewShell1Btn})
+    for (QAction* button : {ui->ViewSymbolsBtn, ui->LineHighlightButton})
         connect(button, &QAction::triggered, this, [this] { updateToolbarButtons(); });
     ui->ViewWebBrowser->setShortcut(QKeySequence(Qt::Key_F8));
     ui->ViewBrowserBtn->setToolTip(QStringLiteral("Show/Hide Web Browser (F8)"));
@@ -882,6 +883,7 @@ void TZOLQEForm::buildDockablePanels() {
               ui->ShellList1Panel, ui->ShellListFileFilterCombo);
     shellPane(QStringLiteral("Shell 2"), ui->Shell2DockablePanelSPX, ui->Shell2Splitter, ui->ShellTree2Panel,
               ui->ShellList2Panel, ui->ShellListFileFilterCombo2);
+    buildShellItems();
 
     ui->OpenDockablePanelSPX = new DockablePanel(QStringLiteral("Open Documents"), this);
     ui->OpenedListView = reportList({{"Name", 130}, {"Parser", 60}, {"Results", 60}, {"Full Name", 500}});

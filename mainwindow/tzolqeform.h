@@ -50,6 +50,8 @@ struct ProgramInfoRecord;
 class BrowserControl;
 class KXTDInfo;
 class PageControl;
+class ShellList;
+class ShellTree;
 class Panel;
 class QAbstractItemView;
 class QAction;
@@ -1254,6 +1256,39 @@ public:
     void saveToolbarLayout(std::uint32_t flags) override;
     /// Stores the results panel's height while it is shown and the structure and scratch pad splitters' positions.
     void saveSplitPositions(interfaceclass& settings) const;
+
+    // Shell panes (tzolqeform_shellpanes.cpp).
+    /// Alt+F9 and the Shell 1 button; the Shell 2 item: after start-up, flip the pane's bit of Flags4 and apply.
+    void ViewShell1Click();
+    void ViewShell2Click();
+    /// F5 and the lists' Refresh: each pane with a tree re-reads its list and then its tree.
+    void ViewRefreshShellWindowsClick();
+    /// The lists' New Folder: in the list of a visible pane that has the keyboard focus.
+    void ShellListNewFolderClick();
+    /// A double-click in a list opens its selected files through AddNewFileTab; folders are left to the list.
+    void ShellListDblClickOpen(ShellList* list, bool& handled);
+    /// A shell tree's selection changed: its folder goes to the status bar.
+    void ShellTreeChange(QObject* sender);
+    /// A filter box's entry chosen: its patterns become its list's filter and its index the pane's filter index.
+    void ShellListFileFilterComboChange(QObject* sender);
+    void Shell1DockablePanelSPXVisibleChanged();
+    void Shell2DockablePanelSPXVisibleChanged();
+    /// Creates the controls of each shell pane that is shown (at the end of start-up and when a pane is shown).
+    void createVisibleShellPanes();
+    void createShell1Pane();
+    void createShell2Pane();
+    /// The Shell 1 tree with flags bit 1 (null when it does not exist), else null.
+    ShellTree* getShell1Tree(std::uint32_t flags) const;
+    ShellList* shellList(int pane) const;
+    /// Fills both filter boxes from the file filter list once per run; without flag 1 the list is read again
+    /// from the registry first.
+    void loadShellFileFilters(std::uint32_t flags);
+    /// Stores the lists' sort and column widths in the interface settings (exit sequence).
+    void saveShellListColumns(interfaceclass& settings) const;
+    /// Stores the trees' selected folders in the interface settings (exit sequence).
+    void saveShellFolders(interfaceclass& settings) const;
+    void attachShellListEvents(ShellList* list) override;
+    void attachShellTreeEvents(ShellTree* tree) override;
     /// The edit views' font; none before the first edit view exists.
     std::optional<QFont> editorFont() const;
     /// Stops the dynamic help for good: its timer is deleted, so no help request starts while the window closes.
@@ -1298,8 +1333,6 @@ public:
     /// After start-up: the Document Structure and Open Documents panels.
     void ViewStructureClick();
     void ViewOpenDocumentsClick();
-    void ViewShell1Click();
-    void ViewShell2Click();
     void OptionsConfigurationShowAdvancedClick();
     /// The check marks and enabled states of the View menu and its submenus when they open.
     void MainViewSubmenuPopup();
@@ -1665,10 +1698,10 @@ public:
 
 protected:
     // Calls into later work; each least form does nothing or answers "none".
-    /// TODO(shell panes): the shell panes' set-up, trees and their "up one folder".
-    virtual void setupShellPanes() {}
-    virtual bool hasShellTree(int pane) const { (void)pane; return false; }
-    virtual void shellTreeUp(int pane) { (void)pane; }
+    /// True when the shell tree of pane 1 or 2 exists.
+    virtual bool hasShellTree(int pane) const;
+    /// The shell tree of pane 1 or 2 selects the parent of its folder; nothing without the tree.
+    virtual void shellTreeUp(int pane);
     /// The quick update check of start-up: asks the maker's server once in QuickUpdateCheckDays days (unless
     /// started quietly or switched off), then sets the update reminder from the engine's day number.
     virtual void QuickUpdateCheck(std::uint32_t flags);
@@ -1691,8 +1724,8 @@ protected:
     virtual void updateLiveSpelling();
     /// The browser pane follows the settings (kApplyViews: without navigating).
     virtual void updateWebBrowser(std::uint32_t flags);
-    /// The shell panes' trees and lists refresh themselves on changes or not. TODO(shell panes): comes with them.
-    virtual void setShellPanesDynamicRefresh(bool on) { (void)on; }
+    /// The shell panes' trees and lists that exist refresh themselves on changes in the file system or not.
+    virtual void setShellPanesDynamicRefresh(bool on);
     /// Makes the drag-and-drop tool window (owned by the main window, reaching it through a DragDropHost); null
     /// when it cannot be made.
     virtual QWidget* createDragDropWindow();
@@ -2101,6 +2134,17 @@ private:
     void buildEditorArea();
     void buildResultsWindow();
     void buildDockablePanels();
+    /// The shell items of the View menu, the lists' pop-up menu and the panes' handlers.
+    void buildShellItems();
+    /// The panes, their boxes, trees and lists call nothing of the window any more (teardown).
+    void quietenShellPanes();
+    void createShellPane(QPointer<ShellTree>& treeSlot, QPointer<ShellList>& listSlot, int pane,
+                         const char16_t* paneName, const StrStoreW& folder);
+    QPointer<ShellTree> ShellTree1;
+    QPointer<ShellTree> ShellTree2;
+    QPointer<ShellList> ShellList1;
+    QPointer<ShellList> ShellList2;
+    bool ShellFileFiltersLoaded = false;  ///< the filter boxes were filled in this run
     void buildTimersAndImages();
     void buildDocumentStrips();
     /// Column clicks of the Main, Errors, Warnings, Links, element-count and open-documents lists sort them.

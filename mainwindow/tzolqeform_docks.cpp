@@ -633,14 +633,6 @@ void TZOLQEForm::ViewOpenDocumentsClick() {
         updateOpenDocumentsPanel();
 }
 
-void TZOLQEForm::ViewShell1Click() {
-    if (startupFinished() && flipBit(&interfaceclass::Flags4, interfaceclass::kFlags4Shell1)) applySettings(0);
-}
-
-void TZOLQEForm::ViewShell2Click() {
-    if (startupFinished() && flipBit(&interfaceclass::Flags4, interfaceclass::kFlags4Shell2)) applySettings(0);
-}
-
 void TZOLQEForm::OptionsConfigurationShowAdvancedClick() {
     flipBit(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45ShowAdvancedConfig);
 }

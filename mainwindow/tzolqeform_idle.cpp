@@ -338,7 +338,7 @@ void TZOLQEForm::FinishStartup() {
     showStartupStatus(u"Finishing up...", 0);  // the splash's last text, before the status bar takes them
     addHelpMenuBarItems();
     showDynamicHelp();
-    setupShellPanes();
+    createVisibleShellPanes();
     if (prg->editorConfig && (prg->editorConfig->Flags40 & prgconfigclass::kFlags40OpenLast)) reopenLastDocuments();
     UpdateTabControls();
     setMenuHints();

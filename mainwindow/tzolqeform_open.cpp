@@ -15,6 +15,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/shellviews.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
@@ -159,7 +160,8 @@ std::int32_t TZOLQEForm::openFileDialog(QObject* sender, const char16_t* folder,
         lastFolder.setString(std::u16string(name.substr(0, slash == 0 ? 1 : slash)).c_str());
     else if (folder)
         lastFolder.setString(folder);
-    // TODO(shell panes): an empty last folder takes the folder selected in the Shell 1 tree.
+    if (lastFolder.isEmpty())
+        if (const ShellTree* tree = getShell1Tree(1)) lastFolder.setString(fromQString(tree->selectedPath()).c_str());
     // Without a last folder (a first open) or with one that is gone, the dialog starts beside the current
     // document, else in the home folder: never in whatever folder the program happened to start in.
     if (lastFolder.isEmpty() || !QFileInfo(toQString(lastFolder)).isDir()) {

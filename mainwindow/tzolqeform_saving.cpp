@@ -13,6 +13,7 @@
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/shellviews.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
@@ -101,6 +102,9 @@ std::int32_t TZOLQEForm::saveFileTab(TabControl* strip, fileinfoclass* document,
     }
     if (copy) flags |= kSaveAskName;
     if (folder && prg->interfaceSettings) prg->interfaceSettings->LastSaveFileFolder.setString(folder);
+    if (prg->interfaceSettings && prg->interfaceSettings->LastSaveFileFolder.isEmpty())
+        if (const ShellTree* tree = getShell1Tree(1))
+            prg->interfaceSettings->LastSaveFileFolder.setString(fromQString(tree->selectedPath()).c_str());
 
     WindowControl hourglass(WindowControl::kSaveScreenCursor, nullptr);
     setScreenCursor(kCursorHourGlass);

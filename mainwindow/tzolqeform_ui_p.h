@@ -405,6 +405,10 @@ class ZolTimer;
     X(Panel, ShellList2Panel)                                                                                      \
     X(QComboBox, ShellListFileFilterCombo)                                                                         \
     X(QComboBox, ShellListFileFilterCombo2)                                                                        \
+    X(QMenu, ShellListPopupMenu)                                                                                   \
+    X(QAction, ShellListNewFolder)                                                                                 \
+    X(QAction, ShellListRefresh)                                                                                   \
+    X(QAction, ViewRefreshShellWindows)                                                                            \
     X(DockablePanel, OpenDockablePanelSPX)                                                                         \
     X(ReportListView, OpenedListView)                                                                              \
     X(DockablePanel, StructureDockablePanelSPX)                                                                    \

@@ -21,6 +21,8 @@ class QObject;
 class QWidget;
 class ReportListView;
 class ResultsWindowServices;
+class ShellList;
+class ShellTree;
 class TabControl;
 class fileinfoclass;
 class fileinfoextraclass;
@@ -194,6 +196,12 @@ public:
     /// A document's messages are freed (a new check, or the results dropped): the window lets go of any it
     /// remembers.
     virtual void messagesReplaced() = 0;
+
+    // ---- shell panes ----
+    /// Gives a shell list the window's double-click opening and its pop-up menu; nothing for null.
+    virtual void attachShellListEvents(ShellList* list) = 0;
+    /// Gives a shell tree the window's change handler; nothing for null.
+    virtual void attachShellTreeEvents(ShellTree* tree) = 0;
 
 protected:
     MainWindowServices() = default;
