@@ -8,14 +8,16 @@
 // messages (their import and the Main list's rows). peak_MB is the high-water mark above the start: the second
 // check's should not pass the first's. longest_block_ms is the longest time the main thread went without handling
 // its events from F6 until the window is idle with every row shown, and longest_block_cpu_ms the most CPU time the
-// main thread used in one such gap (the same figure without the time it waited for a core); BM_RefreshPieces times
-// the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
+// main thread used in one such gap (the same figure without the time it waited for a core). BM_F6Untitled is the
+// first check of a new document without a file type, which chooses the type and its scheme first. BM_RefreshPieces
+// times the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
 // Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
 // 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the
 // editor (on by default).
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "core/strstorewcarver.h"
+#include "document/filetypes.h"
 #include "document/msginfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/tzolqeform_ui_p.h"
@@ -154,12 +156,24 @@ void BM_PlainMessageVector(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainMessageVector)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-/// F6 through the window; with again, on the checked page (the previous results are dropped first).
-void f6(benchmark::State& state, bool again) {
+enum class F6Case { First, Again, Untitled };
+
+/// F6 through the window; Again on the checked page, First after its results are dropped, Untitled as the first
+/// check of a new document that has no file type yet (its results dropped, its type and syntax scheme unset).
+void f6(benchmark::State& state, F6Case which) {
     BenchWindow& window = *theWindow;
     ModalReplyScript replies;  // the marker notice is answered, not waited for
+    const bool again = which == F6Case::Again;
     if (again && !window.document->isChecked()) window.form->ToolsValidateClick();
     if (!again && window.document->isChecked()) window.document->freeResults();
+    if (which == F6Case::Untitled) {
+        // The results window is shown first, as after any earlier check: showing it is timed by BM_F6First.
+        if (!(prg->interfaceSettings->Flags40 & interfaceclass::kFlags40ResultsShown)) window.form->ViewResultsClick();
+        window.document->fileType = kFileTypeAutomatic;
+        window.document->detectedFileType = 0;
+        window.document->editDocument->setActiveSyntaxScheme(u"");
+        QCoreApplication::processEvents();
+    }
     double peak = 0;
     double held = 0;
     double longestBlock = 0;
@@ -281,10 +295,12 @@ void BM_RefreshPieces(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_F6First(benchmark::State& state) { f6(state, false); }
+void BM_F6First(benchmark::State& state) { f6(state, F6Case::First); }
 BENCHMARK(BM_F6First)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-void BM_F6Again(benchmark::State& state) { f6(state, true); }
+void BM_F6Again(benchmark::State& state) { f6(state, F6Case::Again); }
 BENCHMARK(BM_F6Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_F6Untitled(benchmark::State& state) { f6(state, F6Case::Untitled); }
+BENCHMARK(BM_F6Untitled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -191,11 +191,15 @@ void EditView::detachEditDocument() { setEditDocument(nullptr); }
 void EditView::applySyntaxScheme() {
     const std::u16string name = document_ && syntaxHighlighting_ ? document_->activeSyntaxScheme() : std::u16string();
     std::unique_ptr<QsciLexer> lexer = createLexerForScheme(name);
+    settingLexer_ = true;
     setLexer(lexer.get());
+    settingLexer_ = false;
     lexer_ = std::move(lexer);
     applyWordSeparators();
     applyTextLook();
-    applyFolding();
+    // Setting a lexer cleared the document's styles and folds, so every line shows already; unfolding again
+    // would style the whole document first.
+    applyFolding(/*unfold=*/!lexer_);
 }
 
 void EditView::setSyntaxHighlighting(bool on) {
@@ -465,13 +469,14 @@ void EditView::setGutterBars(const GutterBars& bars) {
     updateLineNumberWidth();
 }
 
-void EditView::applyFolding() {
+void EditView::applyFolding(bool unfold) {
     setFolding(gutterBars_.fold ? BoxedTreeFoldStyle : NoFoldStyle, kFoldMargin);
     if (foldLineColor_) setFoldBarLineColor(*foldLineColor_);   // the fold style's markers came with defaults
     // The lexers fold only when asked to; without the bar every line is unfolded so nothing stays hidden.
     SendScintilla(SCI_SETPROPERTY, "fold", gutterBars_.fold ? "1" : "0");
     // A document just handed over has nothing folded in this view (and unfolding would style all of it).
-    if (!gutterBars_.fold && !attaching_) SendScintilla(SCI_FOLDALL, static_cast<unsigned long>(SC_FOLDACTION_EXPAND));
+    if (!gutterBars_.fold && unfold && !attaching_)
+        SendScintilla(SCI_FOLDALL, static_cast<unsigned long>(SC_FOLDACTION_EXPAND));
 }
 
 std::int32_t EditView::lineCountShown() const { return static_cast<std::int32_t>(SendScintilla(SCI_GETLINECOUNT)); }
@@ -806,9 +811,10 @@ void EditView::dropEvent(QDropEvent* event) {
 }
 
 void EditView::recolor(int start, int end) {
-    // Setting a lexer restyles the whole document at once, seconds for a large one. On handing a document over,
-    // the styling only restarts: the editor styles the lines it shows on demand, as after any edit.
-    if (attaching_) {
+    // Setting a lexer restyles the whole document at once, seconds for a large one. When a document is handed
+    // over or its scheme changes, the styling only restarts: the editor styles the lines it shows on demand, as
+    // after any edit, and the text above them in slices.
+    if (attaching_ || settingLexer_) {
         SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max(start, 0)), 0L);
         return;
     }

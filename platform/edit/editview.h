@@ -340,6 +340,7 @@ private:
     bool syntaxHighlighting_ = true;
     bool preciseScrollBars_ = false;
     bool attaching_ = false;   // a document is being handed to the view: styling waits for the painting
+    bool settingLexer_ = false;   // the lexer is being set: styling waits for the painting
     GutterBars gutterBars_;
     struct TextLook { QFont font; QColor text; QColor background; };
     std::optional<TextLook> look_;
@@ -347,7 +348,8 @@ private:
     std::optional<QColor> foldLineColor_;
 
     void applyTextLook();
-    void applyFolding();
+    /// unfold: without the fold bar, shows every folded line again.
+    void applyFolding(bool unfold = true);
     void updateLineNumberWidth();
     /// updateLineNumberWidth when the line count has another number of digits than the bar was made for.
     void fitLineNumberWidth();

@@ -385,6 +385,47 @@ TEST(EditView, AHandedDocumentIsStyledWhereItIsShownNotWholeAtOnce) {
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(length - 5)), 1);
 }
 
+TEST(EditView, AChangedSchemeIsStyledWhereItIsShownNotWholeAtOnce) {
+    std::u16string text;
+    for (int line = 0; line < 5000; ++line) text += u"<p class=\"a\">text</p>\n";
+    EditDocument document;
+    document.setText(text);
+    EditView view;
+    view.resize(400, 200);
+    view.setEditDocument(&document);
+    (void)view.grab();
+    ASSERT_EQ(view.lexer(), nullptr);
+    document.setActiveSyntaxScheme(u"HTML");   // an untitled page typed by its content
+    ASSERT_NE(view.lexer(), nullptr);
+    const long length = view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    EXPECT_LT(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length / 2);
+    (void)view.grab();
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0UL), 1);   // the tag
+    EXPECT_LT(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length / 2);
+    // Another scheme on a fully styled page restarts its styling too: no old lexer's styles are kept.
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    document.setActiveSyntaxScheme(u"CSS");
+    EXPECT_LT(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length / 2);
+}
+
+// Without the fold bar nothing may stay hidden once the scheme changes, whether the new one has a lexer or not.
+TEST(EditView, ASchemeChangeWithoutTheFoldBarShowsEveryLine) {
+    for (const char16_t* scheme : {u"CSS", u""}) {
+        SCOPED_TRACE(QString::fromStdU16String(scheme).toStdString());
+        EditDocument document;
+        document.setActiveSyntaxScheme(u"HTML");
+        document.setText(u"<div>\n<p>a</p>\n<p>b</p>\n</div>\n");
+        EditView view;
+        view.setGutterBars({.lineNumbers = true});
+        view.setEditDocument(&document);
+        view.SendScintilla(QsciScintillaBase::SCI_HIDELINES, 1UL, 2L);
+        ASSERT_FALSE(view.SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 1UL));
+        document.setActiveSyntaxScheme(scheme);
+        for (unsigned long line = 0; line < 4; ++line)
+            EXPECT_TRUE(view.SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, line)) << line;
+    }
+}
+
 // The editor component's accessibility interface scans the text from its start on every caret move; without
 // assistive technology a shown, focused view gets a plain interface instead, and the full one once one listens.
 TEST(EditView, AccessibilityInterfaceIsPlainUntilAssistiveTechnologyListens) {
