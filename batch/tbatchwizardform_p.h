@@ -5,8 +5,8 @@
 #include "batch/targetlistrows.h"
 #include "batch/twizoptform.h"
 #include "editor/tkxlisteditorform.h"
+#include "platform/ui/windowcontrol.h"
 
-#include <QApplication>
 #include <QPointer>
 
 #include <memory>
@@ -84,11 +84,3 @@ struct TBatchWizardForm::Ui {
     std::unique_ptr<TKXListEditorForm> listEditor;
 };
 
-/// The hourglass cursor for a scope; restored on every way out.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};

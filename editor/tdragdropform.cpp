@@ -7,6 +7,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/tickcount.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/windowcontrol.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
@@ -69,15 +70,6 @@ std::u16string lastPart(const std::u16string& name) {
     const std::size_t slash = name.rfind(u'/');
     return slash == std::u16string::npos ? name : name.substr(slash + 1);
 }
-
-/// The hourglass over the application until the drop ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::uint32_t dropActions() {
     if (!prg || !prg->editorConfig) return 0;

@@ -18,6 +18,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/windowcontrol.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
@@ -67,15 +68,6 @@ public:
 
 private:
     QPointer<QWidget> widget_;
-};
-
-/// The hourglass cursor for a step.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace
@@ -346,7 +338,7 @@ void TZOLQEForm::WBRefreshBtnClick() {
     if (!BrowserNavigated) return;
     const FocusKeeper focus(true);
     {
-        const BusyCursor cursor;
+        const WaitCursor cursor;
         bool refresh = true;
         fileinfoclass* document = getCurrentFileInfo();
         if (previewMode() && document && !document->isBrowserSource()) {

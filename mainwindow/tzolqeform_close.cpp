@@ -10,6 +10,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/windowcontrol.h"
 #include "platform/ui/zoltimer.h"
 #include "program/errorreports.h"
 #include "program/interfaceclass.h"
@@ -18,7 +19,6 @@
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QPointer>
 
@@ -39,14 +39,6 @@ std::u16string number(std::uint32_t value) {
     const std::string text = std::to_string(value);
     return std::u16string(text.begin(), text.end());
 }
-
-/// The hourglass for the lifetime of the guard.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 /// Bits of CloseAllTabFiles.
 constexpr std::uint32_t kCloseAllTabsNoPlaceholder = 0x1;

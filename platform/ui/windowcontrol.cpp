@@ -39,6 +39,10 @@ void setScreenCursor(std::int16_t cursor) {
     current = cursor;
 }
 
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
 WindowControl::WindowControl(std::uint32_t flags, QWidget* control) : WindowControl(flags, control, nullptr) {}
 
 WindowControl::WindowControl(std::uint32_t flags, QWidget* control, QObject* toolbarItem)

@@ -1,4 +1,4 @@
-// windowcontrol.h - the screen cursor, and WindowControl, which shows a busy state on a control for a scope
+// windowcontrol.h - the screen cursor, the hourglass for a scope (WaitCursor), and WindowControl, which shows a busy state on a control for a scope
 // and restores what it changed.
 #pragma once
 
@@ -21,6 +21,15 @@ inline constexpr std::int16_t kCursorHourGlass = -11;
 std::int16_t screenCursor();
 /// Sets the application's cursor (an override cursor; kCursorDefault removes it). Main thread only.
 void setScreenCursor(std::int16_t cursor);
+
+/// The hourglass over the whole application for a scope, restored on every way out (override cursors stack).
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 class WindowControl {
 public:
