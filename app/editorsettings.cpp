@@ -275,7 +275,7 @@ void writeKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
 /// Run flag 1 (first run after installation) on, Flags3 bit 0x2000 off.
 void markFirstRunAfterInstall(volatileclass& state, interfaceclass& ui) {
     state.runFlags.fetch_or(volatileclass::kRunFirstAfterInstall);
-    ui.Flags3 &= ~interfaceclass::kFlags3FirstRunCleared;
+    ui.Flags3 &= ~interfaceclass::kFlags3LargeToolbarIcons;
 }
 
 // ---- reading ----

@@ -7,10 +7,12 @@
 // back what it could, divided by the messages; BM_DocumentMessages counts what the document itself holds for its
 // messages (their import and the Main list's rows). peak_MB is the high-water mark above the start: the second
 // check's should not pass the first's. longest_block_ms is the longest time the main thread went without handling
-// its events from F6 until the window is idle with every row shown; BM_RefreshPieces times the pieces after the
-// engine returns one by one (the import, the Main list's fill, the first jump to an error). Dialogs are answered by
-// a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about 62,500 messages; 69,200
-// make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the editor (on by default).
+// its events from F6 until the window is idle with every row shown, and longest_block_cpu_ms the most CPU time the
+// main thread used in one such gap (the same figure without the time it waited for a core); BM_RefreshPieces times
+// the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
+// Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
+// 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the
+// editor (on by default).
 #include "bench/benchwindow.h"
 #include "core/char16.h"
 #include "core/strstorewcarver.h"
@@ -38,11 +40,20 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 
 namespace {
 
 BenchWindow* theWindow = nullptr;
 std::vector<std::u16string>* thePageLines = nullptr;
+
+/// The CPU time the calling thread has used, in milliseconds: on a shared machine the main thread's blocks are
+/// told apart from the time it waited for a core.
+double mainThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double heldSince(double start) {
     malloc_trim(0);
@@ -152,15 +163,21 @@ void f6(benchmark::State& state, bool again) {
     double peak = 0;
     double held = 0;
     double longestBlock = 0;
+    double longestBlockCpu = 0;
     for (auto _ : state) {
         const double start = startPeak();
         // The longest time the main thread went without handling its events: the gap between two ticks of a
         // timer that is due every millisecond, through the check and until the window is idle again.
         QTimer ticks;
         auto last = std::chrono::steady_clock::now();
+        double lastCpu = mainThreadCpuMs();
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             const auto now = std::chrono::steady_clock::now();
-            longestBlock = std::max(longestBlock, std::chrono::duration<double, std::milli>(now - last).count());
+            const double cpu = mainThreadCpuMs();
+            longestBlockCpu = std::max(longestBlockCpu, cpu - lastCpu);
+            lastCpu = cpu;
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            longestBlock = std::max(longestBlock, gap);
             last = now;
         });
         ticks.start(1);
@@ -174,6 +191,7 @@ void f6(benchmark::State& state, bool again) {
         held = heldSince(start);
     }
     state.counters["longest_block_ms"] = longestBlock;
+    state.counters["longest_block_cpu_ms"] = longestBlockCpu;
     const double messages = window.document->messages.inarray;
     state.counters["messages"] = messages;
     state.counters["listed"] = window.form->ui->ResultsListView->count();

@@ -16,6 +16,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <cassert>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -149,6 +150,8 @@ struct RunningCheck {
 RunningCheck* runningCheck = nullptr;
 /// Hand-overs of a finished run under way (main thread only).
 int handOvers = 0;
+/// The check being prepared (main thread only).
+CheckPreparation* preparing = nullptr;
 
 /// Ends a wait on every way out of it, an exception from the nested loop included: the worker either hands its
 /// answer over (and is joined) or is abandoned with the job.
@@ -203,7 +206,7 @@ private:
 std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuration, std::int32_t job,
                                   BackgroundCheckPrepare prepare) {
     const EngineEntryPoints& engine = engineEntryPoints();
-    if (runningCheck || handOvers > 0 || !engine.ZOLRunJob) return -1;
+    if (runningCheck || handOvers > 0 || preparing || !engine.ZOLRunJob) return -1;
     const EngineCalls calls{engine.ZOLRunJob, engine.ZOLFreeHandle};
     auto shared = std::make_shared<SharedRun>();
     QEventLoop loop;
@@ -229,10 +232,19 @@ std::int32_t runCheckInBackground(std::intptr_t owner, std::int32_t configuratio
     return wait.finish(cancelled);
 }
 
-bool backgroundCheckRunning() noexcept { return runningCheck != nullptr || handOvers > 0; }
+bool backgroundCheckRunning() noexcept { return runningCheck != nullptr || handOvers > 0 || preparing != nullptr; }
 
 CheckHandOver::CheckHandOver() noexcept { ++handOvers; }
 CheckHandOver::~CheckHandOver() { --handOvers; }
+
+CheckPreparation::CheckPreparation() noexcept {
+    assert(!preparing && "one check prepared at a time");
+    preparing = this;
+}
+
+CheckPreparation::~CheckPreparation() {
+    if (preparing == this) preparing = nullptr;
+}
 
 void runOffMainThread(std::function<void()> work) {
     if (!work) return;
@@ -255,6 +267,7 @@ void runOffMainThread(std::function<void()> work) {
 }
 
 void cancelBackgroundCheck() noexcept {
+    if (preparing) preparing->cancelled_ = true;
     if (!runningCheck) return;
     runningCheck->cancelled = true;
     runningCheck->loop->quit();

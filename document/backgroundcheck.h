@@ -42,12 +42,31 @@ public:
     CheckHandOver& operator=(const CheckHandOver&) = delete;
 };
 
+/// Marks the main thread's preparing of a background check (its text handed to the job in slices, with events
+/// between): meanwhile backgroundCheckRunning() stays true, so no other check starts, and cancelBackgroundCheck()
+/// marks the preparation cancelled instead. The run itself starts only after it ends. One at a time; main thread
+/// only.
+class CheckPreparation {
+public:
+    CheckPreparation() noexcept;
+    ~CheckPreparation();
+    CheckPreparation(const CheckPreparation&) = delete;
+    CheckPreparation& operator=(const CheckPreparation&) = delete;
+
+    /// Whether cancelBackgroundCheck was called during the preparation.
+    bool cancelled() const noexcept { return cancelled_; }
+
+private:
+    friend void cancelBackgroundCheck() noexcept;
+    bool cancelled_ = false;
+};
+
 /// Runs work on a thread of its own (the freeing of a big result the main thread has no more use for), or at once
 /// when no thread can be made. The thread is joined by waitForAbandonedChecks. work must not throw.
 void runOffMainThread(std::function<void()> work);
 
-/// Ends the wait of the running background check at once (it answers kBackgroundCheckCancelled); nothing when
-/// none runs.
+/// Ends the wait of the running background check at once (it answers kBackgroundCheckCancelled), or marks the
+/// check being prepared cancelled; nothing when none runs.
 void cancelBackgroundCheck() noexcept;
 
 /// Milliseconds since the running background check started, by the check clock; 0 when none runs.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -568,11 +569,24 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags) {
 // ---- documents into jobs -------------------------------------------------------------------------------------------
 
 void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner) {
+    sendDocumentToEngine(document, job, owner, std::numeric_limits<std::int32_t>::max(), {});
+}
+
+bool sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner,
+                          std::int32_t linesPerStep, const std::function<bool()>& between) {
     const EngineEntryPoints& e = engine();
-    if (!e.ZOLSetInteger || !e.ZOLSetStringW) return;
+    if (!e.ZOLSetInteger || !e.ZOLSetStringW) return true;
     e.ZOLSetInteger(job, ZOLENGINE_JOB_FRESH_INPUT, 0);
     if (owner) e.ZOLSetInteger(job, ZOLENGINE_JOB_LINE_BREAK, engineLineBreakCode());
-    if (!document) return;
-    const std::int32_t lines = document->lineCount();
-    for (std::int32_t line = 0; line < lines; ++line) appendJobLine(e, job, document->lineText(line));
+    if (!document) return true;
+    linesPerStep = std::max(linesPerStep, 1);
+    // The line count is read again after each step: the lines stay as they are only while the caller keeps the
+    // document read-only.
+    for (std::int32_t line = 0; line < document->lineCount();) {
+        const auto end =
+            static_cast<std::int32_t>(std::min<std::int64_t>(document->lineCount(), std::int64_t{line} + linesPerStep));
+        for (; line < end; ++line) appendJobLine(e, job, document->lineText(line));
+        if (line < document->lineCount() && between && !between()) return false;
+    }
+    return true;
 }

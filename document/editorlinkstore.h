@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -212,3 +213,8 @@ std::int32_t startLinkCheckJob(QWidget* window, std::uint32_t flags);
 /// input (5003); with owner (may be null) the line-break code goes first (5011). Nothing is checked; a null
 /// editor document sends no line.
 void sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner);
+/// As above, calling between after every linesPerStep lines but the last ones: when it answers false (the document
+/// may be gone meanwhile) the sending stops there and false is answered, with document no more touched. True
+/// once every line is sent.
+bool sendDocumentToEngine(const EditDocument* document, std::int32_t job, const fileinfoclass* owner,
+                          std::int32_t linesPerStep, const std::function<bool()>& between);

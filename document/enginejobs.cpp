@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -153,10 +154,15 @@ bool setFileMode(std::int32_t job) {
            checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, kFileMode, 1) >= 0;
 }
 
-/// The text of a check: a document's lines, or its file in file mode; false at the first refusal.
-bool setCheckText(std::int32_t job, fileinfoclass* document, bool fileMode) {
+/// Lines of a check's text handed to the job between two looks at the clock.
+constexpr std::int32_t kTextLinesPerStep = 2048;
+
+/// The text of a check: a document's lines, or its file in file mode; false at the first refusal. With between,
+/// the lines go in steps with between called after each: its false stops the sending (false answered).
+bool setCheckText(std::int32_t job, fileinfoclass* document, bool fileMode,
+                  const std::function<bool()>& between = {}) {
     if (fileMode) return setFileMode(job);
-    sendDocumentToEngine(document->editDocument, job, document);
+    if (!sendDocumentToEngine(document->editDocument, job, document, kTextLinesPerStep, between)) return false;
     if (checkedSetFlag(job, ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_LINES_GIVEN, 1) < 0) return false;
     StrStoreW name;
     document->getName(name, kCheckName);
@@ -396,24 +402,35 @@ private:
     std::uint64_t start_;
 };
 
-/// Lines marked between two looks at the clock.
+/// Lines marked, and messages given their markers, between two looks at the clock.
 constexpr std::size_t kLinesPerStep = 2048;
+constexpr std::uint32_t kMessagesPerStep = 2048;
 /// Units of the structure text appended between two looks at the clock.
 constexpr std::size_t kStructureUnitsPerStep = 1 << 16;
 
 /// Takes a finished background check's result into document: the old results go to be freed elsewhere, what the
-/// worker read is adopted, then the line colours and the structure document follow in slices. False when the
-/// document was closed (or the program began closing) between slices: nothing of it may be touched then.
+/// worker read is adopted, then the message markers, the line colours and the structure document follow in
+/// slices. False when the document was closed (or the program began closing) between slices: nothing of it may be
+/// touched then (a result not adopted yet is freed with what the worker read).
 bool handOverResult(fileinfoclass* document, std::int32_t result, std::shared_ptr<CheckResults> read) {
     HandOverSlices slices(document);
     auto old = std::make_shared<CheckResults>();
     document->detachResults(*old);
     freeOffMainThread(std::move(old));
+    if (!slices.next()) {
+        read->handle = result;  // never adopted: it goes with the bundle
+        freeOffMainThread(std::move(read));
+        return false;
+    }
     document->adoptResults(result, *read);
     std::u16string structure = std::move(read->structureText);
     const bool structureRead = read->structureRead;
     freeOffMainThread(std::move(read));  // what was not adopted
-    if (!slices.next()) return false;
+    for (fileinfoclass::MarkerPlacing markers;;) {
+        const bool more = document->placeMessageMarkers(markers, kMessagesPerStep);
+        if (!slices.next()) return false;
+        if (!more) break;
+    }
 
     const std::vector<std::uint8_t> classes = document->messageLineClasses();
     for (std::size_t line = 0; line < classes.size();) {
@@ -485,7 +502,23 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         if (checkedSetInteger(job.get(), ZOLENGINE_JOB_VALIDATION_TYPE, configuration) < 0) return kJobKindRefused;
         if (document) document->setInteger(configuration, 4);
     }
-    if (!setCheckFlags(job.get(), options) || !setCheckText(job.get(), document, fileMode)) return kJobParameterRefused;
+    if (!setCheckFlags(job.get(), options)) return kJobParameterRefused;
+    std::optional<ReadOnlyWhileChecked> readOnly;
+    if (background) readOnly.emplace(document);  // from the sending of the text through the hand-over's slices
+    bool cancelled = false;
+    if (background && document && !fileMode) {
+        // The lines go to the job in slices with events between: meanwhile the document may be closed, the check
+        // stopped or the program closed (the job is then freed by its guard).
+        const CheckPreparation preparing;
+        HandOverSlices slices(document);
+        const bool sent = setCheckText(job.get(), document, fileMode,
+                                       [&] { return slices.next() && !preparing.cancelled(); });
+        if (!isOpenDocument(document)) return kJobNoDocument;
+        cancelled = preparing.cancelled() || (state && state->closing);
+        if (!sent && !cancelled) return kJobParameterRefused;
+    } else if (!setCheckText(job.get(), document, fileMode)) {
+        return kJobParameterRefused;
+    }
     if ((options & kValidateManyDocuments) &&
         checkedSetFlag(job.get(), ZOLENGINE_JOB_FLAGS, ZOLENGINE_JOBFLAG_MANY_DOCUMENTS, 1) < 0)
         return kJobParameterRefused;
@@ -496,10 +529,9 @@ int validateDocument(fileinfoclass* document, std::int32_t configuration, std::u
         std::shared_ptr<CheckResults>& read;
         ~FreeLeftOver() { freeOffMainThread(std::move(read)); }
     } freeLeftOver{read};
-    std::optional<ReadOnlyWhileChecked> readOnly;
-    if (background) readOnly.emplace(document);  // through the hand-over's slices as well
-    const std::int32_t result = background ? runInBackground(document, configurationHandle, job, read)
-                                           : checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
+    const std::int32_t result = cancelled    ? kBackgroundCheckCancelled
+                                : background ? runInBackground(document, configurationHandle, job, read)
+                                             : checkedRunJob(ownerHandle(nullptr), configurationHandle, job.get(), 0);
     // The run can reach code that closes the document (events, the engine's callbacks): the pointer is only
     // compared from here until it is found among the open documents again.
     if (document && !isOpenDocument(document)) {

@@ -214,8 +214,8 @@ public:
     void detachResults(CheckResults& out);
     /// Adopts a new result handle as setResultHandle does, with what read holds from it (readCheckResults): the
     /// messages and categories (when read), and the links with their text tables (when read); what was not read
-    /// is imported from the handle later as before. The message markers are placed; the line colours are left
-    /// to the caller (messageLineClasses, setLineClasses). read's taken parts are left empty.
+    /// is imported from the handle later as before. The message markers and the line colours are left to the
+    /// caller (placeMessageMarkers, messageLineClasses, setLineClasses). read's taken parts are left empty.
     void adoptResults(std::int32_t handle, CheckResults& read);
 
     /// The 1-based line of the message marker k, -1 when there is none; option 1 removes it.
@@ -419,11 +419,17 @@ public:
     static constexpr std::uint32_t kResultsFillLinks = 0x8;    ///< fill the Links list even on another tab
     static constexpr std::uint32_t kResultsShowCounts = 0x10;  ///< then the counts in the status bar
     static constexpr std::uint32_t kResultsRefreshLinks = 0x20;
+    static constexpr std::uint32_t kResultsLinksCurrent = 0x40;  ///< submitAndCountLinks was called just before
     static constexpr std::uint32_t kResultsLineOnly = 0x80;    ///< only the Line tab, when it is active
     /// Refreshes the results window for this document: imports what is missing, fills the views of the active
     /// tab (and the structure dock, and the Links list when asked), the link summary or the result counts, and
     /// sets every tab's image and caption. 3 while the program closes; else the first fill's failure or 0.
     std::int32_t updateResultsWindow(std::uint32_t flags);
+    /// The links' part of updateResultsWindow: imports the links when they are missing, hands them to the link
+    /// checker and recounts their statuses (refreshed from the checker first with kResultsRefreshLinks in flags).
+    /// The refresh after a check calls it in a turn of the event loop of its own and then passes
+    /// kResultsLinksCurrent to updateResultsWindow.
+    void submitAndCountLinks(std::uint32_t flags);
     /// Without a result: hides view (ending an update in progress), shows the main window's not-validated
     /// panel in its place and empties the Message Window to "---". With a result: hides the panel, shows view.
     void showValidatePanel(ReportListView* view);
@@ -524,6 +530,15 @@ public:
     /// Places the message markers as setLineMarkers does, without the line colours; kNoMarkerSet without an
     /// editor document, else 0.
     int placeMessageMarkers();
+    /// Where a placing of the message markers in steps stands.
+    struct MarkerPlacing {
+        std::uint32_t message = 0;  ///< the slot of the next message
+        std::int32_t next = 0;      ///< the number of the next marker
+    };
+    /// Places the markers of the messages in up to most slots from where placing stands, as placeMessageMarkers
+    /// does (the first step removes the old markers); true while messages are left. False without an editor
+    /// document.
+    bool placeMessageMarkers(MarkerPlacing& placing, std::uint32_t most);
     /// The line colour class of every line (0: none) as applyMessageLineColors sets them; empty when there is
     /// nothing to colour (colouring off, the messages not clean, no editor document).
     std::vector<std::uint8_t> messageLineClasses() const;

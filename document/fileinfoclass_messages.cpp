@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -141,7 +142,6 @@ void fileinfoclass::adoptResults(std::int32_t handle, CheckResults& read) {
         resultFlags = read.resultFlags;
         messages.clean = 1;
         considerPhpTip(resultFlags);
-        placeMessageMarkers();
     }
     if (read.linksRead) {
         links = std::move(read.links);
@@ -201,13 +201,23 @@ int fileinfoclass::setLineMarkers() {
 
 int fileinfoclass::placeMessageMarkers() {
     if (!editDocument) return kNoMarkerSet;
+    MarkerPlacing placing;
+    placeMessageMarkers(placing, std::numeric_limits<std::uint32_t>::max());
+    return 0;
+}
+
+bool fileinfoclass::placeMessageMarkers(MarkerPlacing& placing, std::uint32_t most) {
+    if (!editDocument) return false;
     EditDocument& document = *editDocument;
-    document.clearMarkers();
+    if (placing.message == 0) document.clearMarkers();
     const std::int32_t lines = document.lineCount();
     const std::int32_t characters = document.charCount();
-    std::int32_t next = 0;
+    std::int32_t& next = placing.next;
     std::u16string name;
-    for (msginfoclass* message : messages) {
+    const std::uint32_t end = most < messages.extent() - placing.message ? placing.message + most : messages.extent();
+    for (; placing.message < end; ++placing.message) {
+        msginfoclass* message = messages.getPointer(placing.message);
+        if (!message) continue;
         if (next > kMaxMarkerIndex && !tooManyMarkersShown()) {
             tooManyMarkersShown() = true;
             if (MainWindowServices* window = mainWindowServices())
@@ -244,7 +254,7 @@ int fileinfoclass::placeMessageMarkers() {
         if (!document.setMarker(name, offset)) continue;
         message->markerIndex = next++;
     }
-    return 0;
+    return placing.message < messages.extent();
 }
 
 int fileinfoclass::applyMessageLineColors() {

@@ -106,6 +106,13 @@ void addRows(ResultsWindowServices& results, ResultsPage page, const std::vector
 /// The results image of a message row: the message's, -1 for none.
 int imageOf(const msginfoclass& message) { return message.imageIndex >= 0 ? message.imageIndex : -1; }
 
+/// Whether a message has a row in the list that the fill flags name.
+bool listedIn(const msginfoclass& message, std::uint32_t flags) {
+    if (flags & fileinfoclass::kFillErrorsOnly) return message.type == ZOLENGINE_MESSAGE_ERROR;
+    if (flags & fileinfoclass::kFillWarningsOnly) return message.type == ZOLENGINE_MESSAGE_WARNING;
+    return message.inMainTab != 0;
+}
+
 /// A message row: caption the type name, columns the line and text, image and data the message's.
 ResultRow messageRow(msginfoclass& message, std::u16string text) {
     return {message.typeName(), {message.lineText(), std::move(text)}, imageOf(message), &message};
@@ -287,11 +294,7 @@ std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
     // Room for every message at once: growing row by row moved hundreds of thousands of rows again and again.
     rows.reserve(static_cast<std::size_t>(messages.inarray) + 1);
     for (msginfoclass* message : messages) {
-        if (!message) continue;
-        const bool listed = (flags & kFillErrorsOnly)     ? message->type == ZOLENGINE_MESSAGE_ERROR
-                            : (flags & kFillWarningsOnly) ? message->type == ZOLENGINE_MESSAGE_WARNING
-                                                          : message->inMainTab != 0;
-        if (!listed) continue;
+        if (!message || !listedIn(*message, flags)) continue;
         if (flags & kFillTextsOnDemand) rows.push_back({{}, {}, imageOf(*message), message});
         else rows.push_back(messageRow(*message, message->text.toU16String()));
     }
@@ -332,7 +335,14 @@ std::int32_t fileinfoclass::fillMessageList(ResultsPage page, std::uint32_t flag
     importResults(kImportMessages);
     WindowControl busy(WindowControl::kSaveScreenCursor, nullptr);
     busy.setScreenCursor(kCursorHourGlass);
-    addRows(*results, page, messageRows(flags | kFillTextsOnDemand));
+    // The rows hold no texts (the list's text source makes them when shown) and go to the list in one piece:
+    // rows made one by one through the window cost more than the rest of the refill at hundreds of thousands.
+    std::vector<ReportListItem> items;
+    items.reserve(static_cast<std::size_t>(messages.inarray));
+    for (msginfoclass* message : messages)
+        if (message && listedIn(*message, flags)) items.push_back({{}, {}, imageOf(*message), true, message});
+    if (items.empty()) addRows(*results, page, messageRows(flags | kFillTextsOnDemand));  // the row saying so
+    else view->addItems(std::move(items));
     view->setTag(tagOf(this));
     sortMessagesColumn(view, kNoSortColumn, 0);
     view->endUpdate();
@@ -487,10 +497,8 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
                  active == ResultsPage::Styles || active == ResultsPage::Accessibility)
             views = kViewResultCounts;
     }
-    importResults(kImportLinks | kImportLinksWhenMissing);
+    if (!(flags & kResultsLinksCurrent)) submitAndCountLinks(flags);
     importResults(kImportMessages);
-    submitLinksForChecking(links.get(), nullptr);
-    updateLinkArray(links.get(), (flags & kResultsRefreshLinks) ? 3 : 5);
 
     if (results->structurePanelVisible()) views |= kViewStructure;
     if (active == ResultsPage::Links || (flags & kResultsFillLinks)) views |= kViewLinks;
@@ -541,6 +549,12 @@ std::int32_t fileinfoclass::updateResultsWindow(std::uint32_t flags) {
         if (selected) window->jumpToSelectedMessage(selected, MainWindowServices::kJumpActiveTab);
     }
     return result;
+}
+
+void fileinfoclass::submitAndCountLinks(std::uint32_t flags) {
+    importResults(kImportLinks | kImportLinksWhenMissing);
+    submitLinksForChecking(links.get(), nullptr);
+    updateLinkArray(links.get(), (flags & kResultsRefreshLinks) ? 3 : 5);
 }
 
 namespace {

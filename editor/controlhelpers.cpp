@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -180,6 +182,31 @@ static void addTabMenuButton(TabControl* tabControl) {
     tabControl->setCornerWidget(button);
 }
 
+namespace {
+
+/// Hands a mouse press on a document tab strip to the main window with the tab under the mouse (-1 beside the
+/// tabs); the middle button's press goes no further (it would select the tab it closes).
+class TabMouseFilter : public QObject {
+public:
+    TabMouseFilter(TabControl* control, QObject* parent) : QObject(parent), control_(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return QObject::eventFilter(watched, event);
+        auto* tabs = qobject_cast<TabStrip*>(watched);
+        MainWindowServices* window = mainWindowServices();
+        if (!tabs || !window || !control_) return QObject::eventFilter(watched, event);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        window->RzTabControl1MouseDown(control_, mouse->button(), tabs->tabAt(mouse->position().toPoint()));
+        return mouse->button() == Qt::MiddleButton;
+    }
+
+private:
+    QPointer<TabControl> control_;
+};
+
+}  // namespace
+
 int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
     if (!tabControl) return -1;
     TabStrip* tabs = tabControl->tabs();
@@ -199,8 +226,14 @@ int setupDocumentTabs(TabControl* tabControl, std::uint32_t flags) {
         QObject::connect(tabs, &QWidget::customContextMenuRequested, tabs, [tabs](const QPoint& at) {
             if (QMenu* menu = editViewWindowHooks().editorPopup) menu->popup(tabs->mapToGlobal(at));
         });
-        // TODO(closing documents): the middle button closes the clicked tab's document (CloseFileTab); the change
-        // handler is set where the strip's record is made.
+        // The middle button closes the clicked tab's document (through the main window); the change handler is
+        // set where the strip's record is made.
+        // Once per strip, however often it is set up.
+        if (!tabs->findChild<QObject*>(QStringLiteral("TabMouseFilter"), Qt::FindDirectChildrenOnly)) {
+            auto* filter = new TabMouseFilter(tabControl, tabs);
+            filter->setObjectName(QStringLiteral("TabMouseFilter"));
+            tabs->installEventFilter(filter);
+        }
         flags |= kTabsRefresh;
     }
     if (flags & kTabsRefresh) {

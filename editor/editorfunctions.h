@@ -64,8 +64,8 @@ inline constexpr std::uint32_t kSetupChangeHandler = 0x40;
 /// views without them (no popup menu: the editor's own; no line-attributes handler: the flash list is
 /// painted). Main thread only.
 /// The main window fills its popup menus, its getFlashLineColors and getLineColors handlers, its updateMenus, the
-/// scratch-pad documents, LMDEdit1, its EditEnter and command handlers and the typing-aid reset.
-/// TODO(docks): its LMDEditStatusChanged handler joins with the views' status handler of the docking work.
+/// scratch-pad documents, LMDEdit1, its EditEnter, LMDEditStatusChanged and command handlers and the typing-aid
+/// reset.
 struct EditViewWindowHooks {
     QPointer<QMenu> genericPopup;   ///< results, message and scratch-pad views
     QPointer<QMenu> editorPopup;    ///< the document editors

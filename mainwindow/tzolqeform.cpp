@@ -1,6 +1,7 @@
 // tzolqeform.cpp - TZOLQEForm, the main window: its controls, construction and teardown.
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "mainwindow/editoricons.h"
 
 #include "batch/batchwiztargetclass.h"
 #include "core/exception.h"
@@ -343,6 +344,7 @@ void TZOLQEForm::constructFromSettings() {
     if (settings) readSearchDialogOptions(settings->EditorSearchDlgOptions);
     updateMenus(kMenusAtConstruction);
     buildInserterItems();
+    buildDockItems();
     // The visible inserters' toolbars at their default places, then every toolbar and panel at its stored one.
     loadInserters(state.inserters.get(), kLoadInsertersFollowBits | kLoadInsertersNoLayout);
     loadToolbarLayout(kLayoutKeepUnlocked);
@@ -382,9 +384,11 @@ bool TZOLQEForm::loadEngine() {
 /// What the editor helpers take from this window when they set a view up: the popup menus, the scratch-pad
 /// documents and the first document editor, whose key bindings the other views share. Filled before any view
 /// is set up; the destructor empties it again.
-/// TODO(docks): the views' status handler joins with the docking work.
 void TZOLQEForm::installEditViewHooks() {
     EditViewWindowHooks& hooks = editViewWindowHooks();
+    hooks.editStatusChanged = [this](EditView& view) {
+        if (!Destroying) LMDEditStatusChanged(view);
+    };
     hooks.lineColors = [this](EditView& view) { getLineColors(view); };
     hooks.flashLineColors = [this](EditView& view) { getFlashLineColors(view); };
     hooks.editEnter = [this](EditView& view) {
@@ -516,6 +520,8 @@ void TZOLQEForm::buildTimersAndImages() {
     ui->ResultsWindowTabImages20x20 = new ImageList(20, 20, this);
     ui->ResultsWindowMessageImages24x24 = new ImageList(24, 24, this);
     ui->V11EditorIcons32x32 = new ImageList(32, 32, this);
+    fillEditorIcons(*ui->V11EditorIcons);
+    fillEditorIcons(*ui->V11EditorIcons32x32);
     // The results code takes the images by index: error, warning, message, comment, other (Main and Links).
     for (ImageList* list : {ui->ResultsWindowMessageImages, ui->ResultsWindowMessageImages24x24,
                             ui->ResultsWindowTabImages, ui->ResultsWindowTabImages20x20})
@@ -676,8 +682,8 @@ void TZOLQEForm::buildViewItems() {
     connect(ui->ViewStatusBar, &QAction::triggered, this, [this] { ViewStatusBarClick(); });
     connect(ui->HideStatusBar, &QAction::triggered, this, [this] { HideStatusBarClick(); });
 
-    // The view toggle buttons of the editor toolbar. TODO(docks and panes): the handlers of the symbols,
-    // highlight, shell and browser buttons come with the editor toggles, docks and panes.
+    // The view toggle buttons of the editor toolbar (buildDockItems gives the symbols, highlight and shell buttons
+    // their handlers).
     ui->ViewGutterBtn = checkable(ui->EditorToolbarSPX, "Gutter", "Show/Hide Gutter");
     ui->ViewLineNumbersBtn = checkable(ui->EditorToolbarSPX, "Line Numbers", "Show/Hide Line Numbers");
     ui->ViewSymbolsBtn = checkable(ui->EditorToolbarSPX, "Symbols", "Show/Hide Special Symbols");
@@ -921,7 +927,8 @@ void TZOLQEForm::buildDockablePanels() {
     connect(ui->WBOpenCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { WBGoButtonClick(); });
     ui->WebBrowserPanelSPX->setWidget(browser);
     ui->WebBrowserPanelSPX->moveToSite(ui->RightDockSite);
-    // TODO(docks): which panels show, and where, comes from the stored layout.
+    // These are the default places; loadToolbarLayout moves each panel to its stored one, and the settings say
+    // which show.
 }
 
 void TZOLQEForm::takeLargeImagesForDpi(int dpi) {

@@ -37,6 +37,7 @@
 
 class DockablePanel;
 class DockSite;
+struct DockRoom;
 class EditDocument;
 class EditView;
 enum class EditCommand;
@@ -116,6 +117,7 @@ public:
     static constexpr std::uint32_t kMenusLineColours = 0x80;
     static constexpr std::uint32_t kMenusBrowserPane = 0x100;
     static constexpr std::uint32_t kMenusWindowPlacement = 0x800;
+    static constexpr std::uint32_t kMenusToolbarIcons = 0x8000;  ///< the toolbars' image size (large icons)
     static constexpr std::uint32_t kMenusResultsTabs = 0x10000;
     static constexpr std::uint32_t kMenusBoldItalicKeys = 0x40000;
     static constexpr std::uint32_t kMenusOptionalMenus = 0x80000;
@@ -1329,6 +1331,94 @@ public:
     /// Takes the main menu out of use while the program exits.
     void disableMainMenu();
 
+    // ---- docks, toolbars, panels, view menus and small handlers (tzolqeform_docks.cpp) ----
+    /// The View menu's submenus and toggles, the toolbars' images and extra buttons, the Open Documents popup,
+    /// the dock rules, the panels' and toolbars' close events, the splitters and the small click handlers.
+    void buildDockItems();
+    /// View toggles: each flips its setting and applies it.
+    void ViewSymbolsButtonClick();
+    void ViewHorzRulerClick();
+    void ViewVertRulerClick();
+    /// Gutter Bars > All: the bookmark gutter, the fold bar and the line numbers on.
+    void ViewAllGutterBarsClick();
+    /// After start-up: wrap at the right margin; switching it on switches word wrap on too and says so.
+    void OptionsWrapAtMarginClick();
+    void ViewEditorMainTabsClick();
+    void ViewMultiLineTabsClick();
+    void LineHighlightButtonClick();
+    void ViewToolbarsEditorClick();
+    void ViewToolbarsFileClick();
+    void ViewToolbarsAllClick();
+    void ViewToolbarsNoneClick();
+    void ViewToolbarsLargeIconsClick();
+    void ViewToolbarsLockToolbarsClick();
+    void ViewMenusTagClick();
+    void ViewMenusDragAndDropClick();
+    /// A results-tab item of View > Windows > Results Window Tabs: flips bit of word.
+    void viewResultsPageClick(std::uint32_t interfaceclass::*word, std::uint32_t bit);
+    void ViewResultsPagesWarningsClick();
+    /// All Tabs: every optional results tab but Warnings.
+    void ViewResultsTabsAllClick();
+    /// After start-up: the Message Window, unless beginner mode keeps it open.
+    void ViewMessageClick();
+    /// After start-up: the Document Structure and Open Documents panels.
+    void ViewStructureClick();
+    void ViewOpenDocumentsClick();
+    void ViewShell1Click();
+    void ViewShell2Click();
+    void OptionsConfigurationShowAdvancedClick();
+    /// The check marks and enabled states of the View menu and its submenus when they open.
+    void MainViewSubmenuPopup();
+    void ViewEditorSubmenuPopup();
+    void ViewMenusPopup();
+    void ViewWindowsPopup();
+    void ViewWindowsResultsWindowTabsPopup();
+    void ViewToolbarsPopup();
+    void OptionsHTMLConfigurationEditorPopup();
+    /// The user closed or showed a panel or a toolbar: its setting follows, then the settings are applied.
+    void dockShownChanged(QWidget* component, bool visible);
+    /// The Message Window's minimise button works unless the panel sits in the results window's right dock.
+    void updateMessageWindowMinimize();
+    /// The room the dock rules take their sizes from.
+    DockRoom dockRoom() const;
+    /// The program became active or inactive: a floating browser panel with the hide-when-inactive option hides
+    /// and shows again.
+    void browserPanelFollowsActivation(bool active);
+    /// The popup of a panel's title: the docks its rules allow (the one it sits in checked) and Float. Qt drags
+    /// a panel only within one host, so this is how it reaches the results window's sides.
+    void DockPopupPopup(DockablePanel* panel);
+    /// The dock rules for a stored place: whether panel may sit at site.
+    bool panelMayDockAt(const DockablePanel& panel, const DockSite& site) const;
+    /// A panel the user docked at area of the main window gets that dock's default size.
+    void panelDocked(DockablePanel* panel, Qt::DockWidgetArea area);
+    /// The results splitter moved: the results window keeps at least 150 pixels and at most 85 % of the room.
+    void EditorResultsSplitterMoved();
+    /// The results window's height after a move to height in room (both in pixels, 150 not scaled).
+    static int movedResultsHeight(int height, int room);
+    /// After start-up: a splitter's position goes to its setting in percent.
+    void splitterPositionChanged(Splitter* splitter);
+    void ViewRefreshMainWindowClick();
+    void RevalidateLastDocument1Click();
+    /// The results popup's More Options: the editor options at the Results Window page.
+    void SpTBXItem9Click();
+    void OpenedAutoSizeClick();
+    /// A click in a structure view: the editor goes to the entry's place and both lines flash.
+    void StructureEdit2MouseUp(EditView* sender, Qt::KeyboardModifiers modifiers);
+    /// A click on the status bar's caret position (Go to Line) or INS/OVR (switches the mode).
+    void EditorStatusBarLabelClick(QObject* sender);
+    void RzTabControl1MouseDown(TabControl* sender, Qt::MouseButton button, int index) override;
+    /// An edit view's caret, selection or mode changed: the status bar's position and INS/OVR follow.
+    void LMDEditStatusChanged(EditView& view);
+    /// The Open Documents popup: its items enabled by the selected row.
+    void OpenDocsPopupPopup();
+    void OpenedCloseClick();
+    void OpenedCopyPathClick();
+    void OpenedRefreshClick();
+    /// A click on a row of the Open Documents list selects its document.
+    void OpenedListViewClick(int row);
+    /// The document of the list's selected row; null without one or when it is no longer open.
+    fileinfoclass* openedListDocument() const;
+
     // ---- text inserters and the toolbar layout (tzolqeform_inserters.cpp) ----
     /// Bit of loadToolbarLayout and saveToolbarLayout: the toolbars are not locked again afterwards.
     static constexpr std::uint32_t kLayoutKeepUnlocked = 0x01;
@@ -1489,8 +1579,6 @@ public:
     void Tools1Popup();
     /// Tools > Tools Options: the engine's options window on its tools page.
     void ToolsToolsOptionsClick();
-    /// View > Menus > Drag and Drop: shows or hides the Drag and Drop menu.
-    void ViewMenusDragAndDropClick();
     /// View > Menus > Dynamic Help: flips the option, then applyDynamicHelpSetting.
     void ViewMenusDynamicHelpClick();
     /// The item's visibility, and the timer on (made on first need) or off with the word forgotten.

@@ -353,7 +353,7 @@ void TZOLQEForm::quickDockWebBrowser(QuickDock where) {
     DockSite* site = where == QuickDock::Bottom ? ui->BottomDockSite
                      : where == QuickDock::Left ? ui->LeftDockSite
                                                 : ui->RightDockSite;
-    if (!site || !site->host()) return;
+    if (!site || !site->host() || !panelMayDockAt(*pane, *site)) return;
     pane->moveToSite(site);
     const QRect client = rect();
     const int results = ui->ResultsPanel && !ui->ResultsPanel->isHidden() ? ui->ResultsPanel->height() : 0;

@@ -79,16 +79,6 @@ void TZOLQEForm::buildExternalToolItems() {
         ui->ToolsToolsOptions->setStatusTip(QStringLiteral("Options of the tools of the validator engine."));
         connect(tools, &QMenu::aboutToShow, this, [this] { Tools1Popup(); });
     }
-    if (QMenu* menus = ui->ViewMenus) {
-        ui->ViewMenusDragAndDrop = addCommandItem(menus, "&Drag and Drop", {}, [this] { ViewMenusDragAndDropClick(); });
-        ui->ViewMenusDragAndDrop->setCheckable(true);
-        ui->ViewMenusDragAndDrop->setStatusTip(QStringLiteral("Toggle whether the Drag and Drop menu is shown."));
-        connect(menus, &QMenu::aboutToShow, this, [this] {
-            if (!Destroying && ui->ViewMenusDragAndDrop && prg && prg->interfaceSettings)
-                ui->ViewMenusDragAndDrop->setChecked(prg->interfaceSettings->Flags4 &
-                                                     interfaceclass::kFlags4DragAndDropMenu);
-        });
-    }
 }
 
 void TZOLQEForm::Tools1Popup() {
@@ -114,12 +104,6 @@ void TZOLQEForm::Tools1Popup() {
 
 void TZOLQEForm::ToolsToolsOptionsClick() {
     if (startupFinished()) openValidatorOptions(this, ZOLENGINE_OPTIONS_PAGE_TOOLS);
-}
-
-void TZOLQEForm::ViewMenusDragAndDropClick() {
-    if (!prg || !prg->interfaceSettings) return;
-    prg->interfaceSettings->Flags4 ^= interfaceclass::kFlags4DragAndDropMenu;
-    updateMenus(kMenusOptionalMenus);
 }
 
 // ---- an inserter item's program -----------------------------------------------------------------------------------

@@ -317,7 +317,11 @@ void TZOLQEForm::loadToolbarLayout(std::uint32_t flags) {
         }
         registry->close();
     }
-    applyDockLayout(*this, record, {ui->LeftDockSite, ui->RightDockSite, ui->BottomDockSite}, layoutPanels());
+    applyDockLayout(*this, record,
+                    {ui->LeftDockSite, ui->RightDockSite, ui->BottomDockSite, ui->ResultWindowLeftDock,
+                     ui->ResultWindowRightDock},
+                    layoutPanels(),
+                    [this](const DockablePanel& panel, const DockSite& site) { return panelMayDockAt(panel, site); });
     ToolbarLayoutLoaded = true;
     if (!(flags & kLayoutKeepUnlocked)) updateMenus(kMenusToolbarLock);
 }

@@ -429,10 +429,8 @@ void TZOLQEForm::SaveALLFiles() {
 
 void TZOLQEForm::FileSaveClick(QAction* sender) {
     if (sender && sender == ui->OpenedSave) {
-        const int row = ui->OpenedListView ? ui->OpenedListView->selectedIndex() : -1;
-        if (row < 0 || row >= ui->OpenedListView->count()) return;
-        auto* document = static_cast<fileinfoclass*>(ui->OpenedListView->item(row).data);
-        if (document) saveFileTab(getCurrentTabControl(), document, nullptr, 0);
+        // The row's document, when it is still open (the popup may have stayed open over a close).
+        if (fileinfoclass* document = openedListDocument()) saveFileTab(nullptr, document, nullptr, 0);
         return;
     }
     if (prg && prg->runtimeState && prg->runtimeState->startupFinished)
@@ -459,7 +457,7 @@ void TZOLQEForm::buildSaveItems() {
     ui->FileSaveBtn = new QAction(QStringLiteral("Save"), this);
     ui->FileSaveAllBtn = new QAction(QStringLiteral("Save All"), this);
     ui->EditorPopupSave = new QAction(QStringLiteral("&Save"), this);
-    // TODO(open documents popup): the item takes its place in the open-documents list's popup when that is built.
+    // Its place is the Open Documents popup (buildDockItems).
     ui->OpenedSave = new QAction(QStringLiteral("&Save"), this);
     for (QAction* item : {ui->FileSaveWithEncoding, ui->FileSaveBtn, ui->EditorPopupSave, ui->OpenedSave})
         connect(item, &QAction::triggered, this, [this, item] { FileSaveClick(item); });

@@ -441,8 +441,7 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
 
     if (bits & kMenusAll) {
         updateWebBrowserItems();
-        // TODO(docks): the Message Window's minimise button, unless it sits in the results window's right dock,
-        // comes with the dock sites of the results window.
+        updateMessageWindowMinimize();
         bits |= kMenusAllMask;
     }
     if (bits & kMenusValidate) {
@@ -483,8 +482,8 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
             setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
                                           (ui->WebBrowserPanelSPX->isFloatingPanel() ||
                                            (f3 & interfaceclass::kFlags3BrowserStatusBar)));
-        // TODO(browser panel): hiding the floating panel while the program is inactive (Flags3 0x20000000)
-        // comes with the docks' application-state handler.
+        // Hiding the floating panel while the program is inactive is the application-state handler's
+        // (buildDockItems).
         // The Browser page stays only while it holds the browser; a running page change decides for itself.
         const DockSite* site = ui->WebBrowserPanelSPX->site();
         const bool inPage = site && (site == ui->BrowserDock || site == ui->PreviewDock);
@@ -495,6 +494,11 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     }
     if (bits & kMenusLineColours) updateToolbarButtons();
     if (bits & kMenusWindowPlacement) saveWindowPlacement();
+    if (bits & kMenusToolbarIcons) {
+        const int size = scaleForDpi((f3 & interfaceclass::kFlags3LargeToolbarIcons) ? 24 : 16);
+        for (QToolBar* toolbar : {ui->MainToolbarSPX, ui->FileToolbarSPX, ui->EditorToolbarSPX})
+            if (toolbar) toolbar->setIconSize(QSize(size, size));
+    }
     if (bits & kMenusResultsTabs) updateResultsTabs();
     if (bits & kMenusBoldItalicKeys) {
         const bool strongAndEm = (f3 & interfaceclass::kFlags3StrongAndEmKeys) != 0;

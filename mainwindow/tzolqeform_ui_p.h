@@ -606,12 +606,11 @@ class ZolTimer;
     X(QAction, ToolsBatchWizard)                                                                                   \
     X(QAction, EditorPopupValidateWithWizard)
 
-/// The outside editors, Tools Options and the Drag and Drop menu's View item.
+/// The outside editors and Tools Options.
 #define ZOL_FORM_EXTERNAL_TOOLS(X)                                                                                 \
     X(QAction, ToolsUltraEditSep)                                                                                  \
     X(QAction, EditWithUltraEdit)                                                                                  \
-    X(QAction, ToolsToolsOptions)                                                                                  \
-    X(QAction, ViewMenusDragAndDrop)
+    X(QAction, ToolsToolsOptions)
 
 #define ZOL_FORM_ALL_CONTROLS(X)                                                                                   \
     ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                                 \
@@ -719,4 +718,60 @@ struct TZOLQEFormUi {
 
     /// The colour dialog of Insert Color (a child of the window): made on first use, kept for the window's life.
     QColorDialog* tagColorDialog = nullptr;
+
+    // ---- the View menu's submenus and toggles, the docks of the results window and the Open Documents popup,
+    // made by buildDockItems ----
+    QMenu* ViewEditorSubmenu = nullptr;
+    QMenu* ViewGutterBars = nullptr;
+    QAction* ViewAllGutterBars = nullptr;
+    QAction* ViewSpecialSymbols = nullptr;
+    QAction* ViewHorzRuler = nullptr;
+    QAction* ViewVertRuler = nullptr;
+    QAction* ViewWordWrapAtMargin = nullptr;
+    QAction* OptionsWrapAtMargin = nullptr;
+    QAction* ViewEditorMainTabs = nullptr;
+    QAction* ViewMultiLineTabs = nullptr;
+    QAction* ViewLineHighlighting = nullptr;
+    QMenu* ViewToolbars = nullptr;
+    QAction* ViewToolbarsEditor = nullptr;
+    QAction* ViewToolbarsFile = nullptr;
+    QAction* ViewToolbarsAll = nullptr;
+    QAction* ViewToolbarsNone = nullptr;
+    QAction* ViewToolbarsLargeIcons = nullptr;
+    QAction* ViewToolbarsLockToolbars = nullptr;
+    QAction* ViewMenusDragAndDrop = nullptr;
+    QAction* ViewMenusTag = nullptr;
+    QMenu* ViewWindows = nullptr;
+    QAction* ViewMessage = nullptr;
+    QAction* ViewStructure = nullptr;
+    QAction* ViewOpenDocuments = nullptr;
+    QAction* ViewShell1 = nullptr;
+    QAction* ViewShell2 = nullptr;
+    QMenu* ViewWindowsResultsWindowTabs = nullptr;
+    QAction* ViewResultsPagesWarnings = nullptr;
+    QAction* ViewResultsPagesLine = nullptr;
+    QAction* ViewResultsPagesGrouped = nullptr;
+    QAction* ViewResultsPagesAccessibility = nullptr;
+    QAction* ViewResultsPagesStyles = nullptr;
+    QAction* ViewResultsPagesLinks = nullptr;
+    QAction* ViewResultsPagesStructure = nullptr;
+    QAction* ViewResultsPagesScratch = nullptr;
+    QAction* ViewResultsTabsAll = nullptr;
+    QAction* ViewRefreshMainWindow = nullptr;
+    QAction* OptionsConfigurationShowAdvanced = nullptr;
+    QAction* ResultsPopupOptionsShowMessageWindow = nullptr;
+    QAction* SpTBXItem9 = nullptr;
+    QAction* RevalidateLastDocument1 = nullptr;
+    QAction* OpenedClose = nullptr;
+    QAction* OpenedCopyPath = nullptr;
+    QAction* OpenedRefresh = nullptr;
+    QAction* OpenedValidateAll = nullptr;
+    QAction* OpenedAutoSize = nullptr;
+    QAction* FileNewBtn = nullptr;
+    QAction* FileReloadBtn = nullptr;
+    QAction* FileReloadAllBtn = nullptr;
+    QAction* FileCloseBtn = nullptr;
+    /// The sides of the results window where the Message Window may dock (a host nested in ResultsPanel).
+    DockSite* ResultWindowLeftDock = nullptr;
+    DockSite* ResultWindowRightDock = nullptr;
 };

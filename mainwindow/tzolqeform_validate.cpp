@@ -201,9 +201,18 @@ bool TZOLQEForm::refreshAfterCheck(fileinfoclass& document, std::uint32_t jump) 
         }
         return !programClosing() && isOpenDocument(&document);
     };
+    // Hidden results have nothing to show; another document chosen meanwhile shows its own.
+    const auto shownElsewhere = [this, &document] {
+        return programClosing() || !ui->ResultsPanel || ui->ResultsPanel->isHidden() ||
+               getCurrentFileInfo() != &document;
+    };
     if (!letEventsRun()) return false;
-    if (programClosing() || !ui->ResultsPanel || ui->ResultsPanel->isHidden()) return true;
-    updateResultsOf(document, 4);
+    if (shownElsewhere()) return true;
+    // The links go to the link checker and are counted in a turn of their own, before the lists are filled.
+    document.submitAndCountLinks(0);
+    if (!letEventsRun()) return false;
+    if (shownElsewhere()) return true;
+    updateResultsOf(document, 4 | fileinfoclass::kResultsLinksCurrent);
     const interfaceclass* options = settings();
     if (!options || !(options->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) ||
         !(document.flags & fileinfoclass::kFreshResults))

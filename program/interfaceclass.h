@@ -70,6 +70,7 @@ public:
     static constexpr std::uint32_t kFlags2V45SingleClickFocus = 0x200;     ///< a click on a message moves the focus
     static constexpr std::uint32_t kFlags2V45MainIncludesAccessibility = 0x1000;
     static constexpr std::uint32_t kFlags2V45SelectText = 0x2000;          ///< a message jump selects its text
+    static constexpr std::uint32_t kFlags2V45ShowAdvancedConfig = 0x4000;  ///< the configuration editor's extra items
     static constexpr std::uint32_t kFlags2V45LinkInfoPanel = 0x10000;
     static constexpr std::uint32_t kFlags2V45BrowserPreviewMode = 0x40000;
     static constexpr std::uint32_t kFlags2V45BrowserAutoRefresh = 0x80000;    ///< the preview refreshes itself
@@ -83,13 +84,15 @@ public:
     std::uint32_t Flags3 = 0x35FFCBF1;
     static constexpr std::uint32_t kFlags3KeepBlanks = 0x1;             ///< trailing blanks are kept
     static constexpr std::uint32_t kFlags3LinksContentType = 0x8;       ///< the Links list's Content-Type column
+    static constexpr std::uint32_t kFlags3HorzRuler = 0x2;
+    static constexpr std::uint32_t kFlags3VertRuler = 0x4;
     static constexpr std::uint32_t kFlags3MessageWindow = 0x20;
     static constexpr std::uint32_t kFlags3ForgetPasswords = 0x40;       ///< the password list is not kept at exit
     static constexpr std::uint32_t kFlags3LiveSpelling = 0x80;          ///< misspellings underlined while typing
     static constexpr std::uint32_t kFlags3WrapSymbol = 0x100;
     static constexpr std::uint32_t kFlags3AutoTypeEndTags = 0x400;      ///< typing a start tag's ">" types its end tag
     static constexpr std::uint32_t kFlags3BeginnerMode = 0x800;         ///< errors and warnings only
-    static constexpr std::uint32_t kFlags3FirstRunCleared = 0x2000;
+    static constexpr std::uint32_t kFlags3LargeToolbarIcons = 0x2000;  ///< cleared on the first run after installing
     static constexpr std::uint32_t kFlags3FileToolbar = 0x4000;
     /// Replace in All Open Documents asks after each document.
     static constexpr std::uint32_t kFlags3ReplaceContinueMessage = 0x8000;

@@ -7,6 +7,8 @@
 // thread may read (to post a call to the main thread).
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <cstdint>
 
 class AddNewFileTabParmClass;
@@ -165,6 +167,9 @@ public:
     virtual void OptionsEditorOptionsClick(QObject* sender) = 0;
     /// The editor options dialog at page (1: File Types).
     virtual void showEditorOptions(QObject* sender, int page) = 0;
+    /// A mouse press on a document tab strip: the middle button closes the document of the tab at index (-1:
+    /// beside the tabs, nothing).
+    virtual void RzTabControl1MouseDown(TabControl* sender, Qt::MouseButton button, int index) = 0;
     /// Checks the open documents for changes on disk; 0 when there was nothing to do.
     virtual std::int32_t checkFileTimeChange(std::uint32_t flags, std::uint32_t* inOut) = 0;
     /// Starts the full update check (flags 0, 0x40, 0x43, 0x60).

@@ -51,16 +51,16 @@ void refusePlainRedirects(HttpClient* client) {
 
 /// Each two-character "\n" of a reply's text becomes a line break.
 std::u16string withLineBreaks(std::u16string_view text) {
-    std::u16string out(text);
-    for (std::size_t at = out.find(u"\\n"); at != std::u16string::npos; at = out.find(u"\\n", at + 1))
-        out.replace(at, 2, u"\n");
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(u"\\n"); at != std::u16string_view::npos; at = text.find(u"\\n", from)) {
+        out.append(text.substr(from, at - from));
+        out += u'\n';
+        from = at + 2;
+    }
+    out.append(text.substr(from));
     return out;
-}
-
-std::u16string decimal(std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return utf8ToUtf16(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 std::u16string kilobytes(std::uint64_t bytes) {
@@ -159,7 +159,7 @@ void releaseUpdateCheckClient(UpdateCheckSlot& slot) {
 std::u16string quickUpdateCheckUrl(const std::u16string& host) {
     if (host.empty()) return {};
     return u"https://" + host + u"/php/quickupdatecheck.php?majorv=V160&minorv=" +
-           decimal(zolversion::kEngineVersion) + u"&r=0&f=0";
+           decimalText(zolversion::kEngineVersion) + u"&r=0&f=0";
 }
 
 std::u16string updateCheckUrl(const std::u16string& host, const StrStoreW& configVersion, std::uint32_t flags) {
@@ -168,7 +168,7 @@ std::u16string updateCheckUrl(const std::u16string& host, const StrStoreW& confi
     version.urlEncode(programVersionText().c_str(), 0);
     config.urlEncode(configVersion.c_str(), 0);
     return u"https://" + host + u"/php/updatecheck.php3?version=" + version.toU16String() + u"&configversion=" +
-           config.toU16String() + u"&flags=" + decimal(flags) +
+           config.toU16String() + u"&flags=" + decimalText(flags) +
            ((flags & kUpdateCheckForce) ? u"&force=1" : u"&force=0");
 }
 
@@ -209,8 +209,8 @@ bool startUpdateCheck(AccessControlW_Editor& updates, QWidget* owner, UpdateChec
         slot.client->getASync();
         return true;
     } catch (const Exception& error) {
-        failure = slot.client ? decimal(static_cast<std::uint64_t>(std::max(0, slot.client->statusCode()))) + u" " +
-                                    slot.client->reasonPhrase()
+        failure = slot.client ? joinText({decimalText(std::max(0, slot.client->statusCode())), u" ",
+                                          slot.client->reasonPhrase()})
                               : std::u16string(error.message());
     }
     const std::u16string text = u"Failed: " + failure +
@@ -346,9 +346,14 @@ void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner) {
 }
 
 std::u16string updateDownloadProgressText(std::uint64_t received, std::int64_t announced) {
-    std::u16string text = u"Downloading software update (" + kilobytes(received);
-    if (announced > 0) text += u"/" + kilobytes(static_cast<std::uint64_t>(announced));
-    return text + u" kB).";
+    std::u16string text = u"Downloading software update (";
+    text += kilobytes(received);
+    if (announced > 0) {
+        text += u'/';
+        text += kilobytes(static_cast<std::uint64_t>(announced));
+    }
+    text += u" kB).";
+    return text;
 }
 
 void onUpdateDownloadProgress(AccessControlW_Editor& updates) {
@@ -377,7 +382,7 @@ void onUpdateDownloadDone(AccessControlW_Editor& updates, HttpClient* client, st
         const std::u16string text = errorCode != 0 && status >= 200 && status <= 299
                                         ? u"Update download failed (" + client->reasonPhrase() + u")."
                                         : u"Update download failed (HTTP status code " +
-                                              decimal(static_cast<std::uint64_t>(std::max(0, status))) + u").";
+                                              decimalText(static_cast<std::uint64_t>(std::max(0, status))) + u").";
         showStatus(text.c_str(), MainWindowServices::kStatusError | MainWindowServices::kStatusBeep);
         update->clear(/*deleteFile=*/true, /*deleteValues=*/false);
         return;

@@ -3,7 +3,9 @@
 
 #include "platform/ui/dockpanels.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStringList>
 #include <QToolBar>
 
@@ -100,8 +102,20 @@ DockLayoutRecord captureDockLayout(QMainWindow& window, const std::vector<Dockab
     return record;
 }
 
+namespace {
+
+/// A stored floating place that some screen shows at least in part (screens change between runs).
+bool onSomeScreen(const QRect& geometry) {
+    if (geometry.isEmpty()) return false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(geometry)) return true;
+    return false;
+}
+
+}  // namespace
+
 void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const std::vector<DockSite*>& sites,
-                     const std::vector<DockablePanel*>& panels) {
+                     const std::vector<DockablePanel*>& panels, const DockSiteAccepts& accepts) {
     std::vector<std::pair<QWidget*, bool>> shown;
     for (QToolBar* toolbar : window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         shown.emplace_back(toolbar, toolbar->isVisibleTo(&window));
@@ -111,12 +125,13 @@ void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const 
         const DockLayoutEntry* entry = record.find(true, panel->objectName());
         if (!entry) continue;
         if (entry->floating) {
+            if (!onSomeScreen(entry->geometry)) continue;
             panel->setFloatingPanel();
-            if (!entry->geometry.isEmpty()) panel->setGeometry(entry->geometry);
+            panel->setGeometry(entry->geometry);
             continue;
         }
         for (DockSite* site : sites)
-            if (site && site->name() == entry->site) panel->moveToSite(site);
+            if (site && site->name() == entry->site && (!accepts || accepts(*panel, *site))) panel->moveToSite(site);
     }
     if (!record.windowState.isEmpty()) window.restoreState(record.windowState);
     for (const auto& [widget, visible] : shown)

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class DockSite;
@@ -43,7 +44,11 @@ public:
 
 /// The record of window's toolbars (its direct children with an object name) and of panels.
 DockLayoutRecord captureDockLayout(QMainWindow& window, const std::vector<DockablePanel*>& panels);
+/// Whether a panel may sit at a site (the window's dock rules).
+using DockSiteAccepts = std::function<bool(const DockablePanel& panel, const DockSite& site)>;
+
 /// Moves the panels to their recorded sites (among sites) or lets them float, then gives window its recorded
-/// state. Every toolbar and panel keeps its visibility.
+/// state. Every toolbar and panel keeps its visibility. A site the rules refuse (accepts, when given) or that is
+/// not among sites leaves the panel where it is; a floating place off every screen leaves it docked.
 void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const std::vector<DockSite*>& sites,
-                     const std::vector<DockablePanel*>& panels);
+                     const std::vector<DockablePanel*>& panels, const DockSiteAccepts& accepts = {});

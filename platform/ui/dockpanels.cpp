@@ -1,6 +1,12 @@
 // dockpanels.cpp - DockSite and DockablePanel.
 #include "platform/ui/dockpanels.h"
 
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
 DockSite::DockSite(const QString& name, QMainWindow* host, Qt::DockWidgetArea area)
     : QObject(host), name_(name), host_(host), area_(area) {}
 
@@ -13,7 +19,11 @@ QMainWindow* DockSite::createNestedHost(QWidget* parent) {
 
 DockablePanel::DockablePanel(const QString& caption, QWidget* parent) : QDockWidget(caption, parent) {
     hide();
-    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) { emit shownChanged(visible); });
+    // visibilityChanged also fires for a panel tabbed behind another one: not the user's choice. The toggle item
+    // hides the panel through close() (reported by closeEvent, after the close query) and shows it directly.
+    connect(toggleViewAction(), &QAction::triggered, this, [this](bool checked) {
+        if (checked) emit shownChanged(true);
+    });
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool topLevel) {
         // The user tore the panel off its site or put it back.
         if (topLevel == floating_) return;
@@ -55,3 +65,67 @@ void DockablePanel::setTitleBarMaxHeight(int pixels) {
     // The title bar is the style's unless a widget replaces it; the limit goes on the panel's own title font.
     if (QWidget* bar = titleBarWidget()) bar->setMaximumHeight(pixels > 0 ? pixels : QWIDGETSIZE_MAX);
 }
+
+void DockablePanel::closeEvent(QCloseEvent* event) {
+    QDockWidget::closeEvent(event);
+    if (event->isAccepted()) emit shownChanged(false);
+}
+
+void DockablePanel::addMinimizeButton() {
+    if (minimizeButton_) return;
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 1, 1, 1);
+    layout->setSpacing(1);
+    auto* title = new QLabel(windowTitle(), bar);
+    title->setTextFormat(Qt::PlainText);
+    connect(this, &QWidget::windowTitleChanged, title, &QLabel::setText);
+    layout->addWidget(title, 1);
+    const auto button = [&](QStyle::StandardPixmap image, const QString& hint) {
+        auto* tool = new QToolButton(bar);
+        tool->setAutoRaise(true);
+        tool->setIcon(style()->standardIcon(image, nullptr, this));
+        tool->setToolTip(hint);
+        layout->addWidget(tool);
+        return tool;
+    };
+    QToolButton* minimize = button(QStyle::SP_TitleBarMinButton, QStringLiteral("Minimize"));
+    QToolButton* floatButton = button(QStyle::SP_TitleBarNormalButton, QStringLiteral("Float"));
+    QToolButton* closeButton = button(QStyle::SP_TitleBarCloseButton, QStringLiteral("Close"));
+    connect(minimize, &QToolButton::clicked, this, [this] { setMinimized(!minimized_); });
+    connect(floatButton, &QToolButton::clicked, this, [this] { setFloating(!isFloating()); });
+    // close() passes the close query (an event filter may refuse it) and reports the user's close.
+    connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    // The buttons follow the features: a locked panel neither floats nor closes.
+    const auto follow = [this, floatButton, closeButton](QDockWidget::DockWidgetFeatures features) {
+        floatButton->setVisible(features & QDockWidget::DockWidgetFloatable);
+        closeButton->setVisible(features & QDockWidget::DockWidgetClosable);
+    };
+    connect(this, &QDockWidget::featuresChanged, this, follow);
+    follow(features());
+    minimizeButton_ = minimize;
+    setTitleBarWidget(bar);
+    if (titleBarMaxHeight_ > 0) bar->setMaximumHeight(titleBarMaxHeight_);
+}
+
+void DockablePanel::setMinimized(bool minimized) {
+    if (!minimizeButton_ || minimized == minimized_) return;
+    if (minimized && !minimizeButton_->isEnabled()) return;
+    minimized_ = minimized;
+    if (QWidget* content = widget()) content->setVisible(!minimized);
+    if (minimized) {
+        heightBeforeMinimize_ = height();
+        if (QWidget* bar = titleBarWidget()) setMaximumHeight(bar->sizeHint().height());
+    } else {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        if (heightBeforeMinimize_ > 0 && isFloating()) resize(width(), heightBeforeMinimize_);
+    }
+}
+
+void DockablePanel::setMinimizeEnabled(bool enabled) {
+    if (!minimizeButton_) return;
+    minimizeButton_->setEnabled(enabled);
+    if (!enabled) setMinimized(false);
+}
+
+bool DockablePanel::isMinimizeEnabled() const noexcept { return minimizeButton_ && minimizeButton_->isEnabled(); }

@@ -57,13 +57,30 @@ public:
     void setTitleBarMaxHeight(int pixels);
     int titleBarMaxHeight() const noexcept { return titleBarMaxHeight_; }
 
+    /// Gives the panel a title bar of its own with a minimise button beside float and close (the standard
+    /// title bar has none). Minimised, the panel shows its title bar only.
+    void addMinimizeButton();
+    /// Collapses the panel to its title bar or opens it again; nothing without the minimise button.
+    void setMinimized(bool minimized);
+    bool isMinimized() const noexcept { return minimized_; }
+    /// The minimise button takes clicks or not; a panel that may not be minimised is opened again.
+    void setMinimizeEnabled(bool enabled);
+    bool isMinimizeEnabled() const noexcept;
+
 signals:
     /// The panel moved to site (null: it floats now).
     void siteChanged(DockSite* site);
-    /// The panel was shown or hidden.
+    /// The user closed the panel (false) or showed or hid it through its toggle item. Only the user's own
+    /// steps: a panel hidden because another is tabbed over it, or shown and hidden in code, reports nothing.
     void shownChanged(bool visible);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    QWidget* minimizeButton_ = nullptr;
+    bool minimized_ = false;
+    int heightBeforeMinimize_ = 0;
     QPointer<DockSite> site_;
     bool floating_ = false;
     bool locked_ = false;

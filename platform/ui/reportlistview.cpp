@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -174,6 +175,24 @@ int ReportListView::addItem(ReportListItem item) {
     return row;
 }
 
+void ReportListView::addItems(std::vector<ReportListItem> items) {
+    if (items.empty()) return;
+    std::vector<ReportListItem>& held = model_->items_;
+    const int first = count();
+    const bool notify = !(isUpdating() || pendingRows() > 0 || makingItems_);
+    if (notify) model_->beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
+    if (held.empty()) {
+        held = std::move(items);
+    } else {
+        held.reserve(held.size() + items.size());
+        std::move(items.begin(), items.end(), std::back_inserter(held));
+    }
+    if (!notify) return;
+    model_->shown_ = held.size();
+    model_->endInsertRows();
+    fitColumns(/*whole=*/false, first, count());
+}
+
 ReportListItem& ReportListView::item(int row) {
     assert(row >= 0 && row < count() && "row outside the list");
     return model_->items_[static_cast<std::size_t>(row)];
@@ -248,7 +267,7 @@ void ReportListView::endUpdate() {
     sliceTimer_.stop();
     model_->endResetModel();
     fitColumns(/*whole=*/true);
-    showPendingSlice();
+    showSlice(std::max<std::uint64_t>(1, sliceBudgetMs_ / kFirstSliceShare));
 }
 
 void ReportListView::setSliceTiming(SliceClock clock, std::uint64_t budgetMs) noexcept {
@@ -256,14 +275,16 @@ void ReportListView::setSliceTiming(SliceClock clock, std::uint64_t budgetMs) no
     sliceBudgetMs_ = budgetMs;
 }
 
-void ReportListView::showPendingSlice() {
+void ReportListView::showPendingSlice() { showSlice(sliceBudgetMs_); }
+
+void ReportListView::showSlice(std::uint64_t budgetMs) {
     if (isUpdating()) return;  // endUpdate starts the slices again
     const std::uint64_t start = sliceClock_();
     while (pendingRows() > 0 || isFilling()) {
         // Rows made are shown before more are made, so the view follows the fill step by step.
         if (pendingRows() > 0) showRowsUpTo(static_cast<int>(model_->shown_) + kRowsPerStep);
         else makeItems(kRowsPerStep);
-        if (sliceClock_() - start >= sliceBudgetMs_) break;
+        if (sliceClock_() - start >= budgetMs) break;
     }
     if (pendingRows() > 0 || isFilling()) sliceTimer_.start();
 }

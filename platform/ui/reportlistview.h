@@ -5,8 +5,9 @@
 // item() call itemChanged() afterwards. Between beginUpdate() and endUpdate() the view hears nothing of the
 // changes and is rebuilt once at the end (the selection is dropped then).
 //
-// A list rebuilt with many rows shows them in slices: endUpdate() shows the first rows at once and the rest from a
-// zero-timer, each slice bounded by a time budget, so the main thread never blocks for the whole list. The items
+// A list rebuilt with many rows shows them in slices: endUpdate() shows the first rows at once (within a share of
+// the budget) and the rest from a zero-timer, each slice bounded by a time budget, so the main thread never blocks
+// for the whole list. The items
 // are all there from the start (count(), item() and the sort see every row); only the view's rows and the fitting
 // of the columns follow. clear() drops the rows still to come with the rest; a selection or a sort in code shows
 // what it needs first.
@@ -93,6 +94,9 @@ public:
     int count() const noexcept { return static_cast<int>(model_->items_.size()); }
     /// Appends an item; returns its row.
     int addItem(ReportListItem item);
+    /// Appends items in their order at once, as addItem does one by one (hundreds of thousands of rows without a
+    /// call and a move of the list each).
+    void addItems(std::vector<ReportListItem> items);
     /// The item of a row (asserted inside 0 .. count() - 1). Call itemChanged after changing it.
     ReportListItem& item(int row);
     const ReportListItem& item(int row) const;
@@ -138,8 +142,12 @@ public:
     std::intptr_t tag() const noexcept { return tag_; }
     void setTag(std::intptr_t tag) noexcept { tag_ = tag; }
 
-    /// The time one slice of a big refill may take, well inside the 50 ms a window may go without answering.
-    static constexpr std::uint64_t kSliceBudgetMs = 20;
+    /// The time one slice of a big refill may take, well inside the 50 ms a window may go without answering: a
+    /// turn of the event loop may also hold the slices of other work and the editor's own wrapping (about 20 ms).
+    static constexpr std::uint64_t kSliceBudgetMs = 10;
+    /// The share of that budget for the first slice, which endUpdate shows at once: it runs at the end of the
+    /// caller's own work (the refill itself) in the same turn of the event loop.
+    static constexpr std::uint64_t kFirstSliceShare = 4;
     /// Milliseconds of a monotonic clock; the slices of a big refill are timed by it.
     using SliceClock = std::uint64_t (*)() noexcept;
     /// The clock and the time budget of one slice (tests pass their own; null: the system's tick count).
@@ -177,6 +185,8 @@ private:
     int contentWidth(int column, int first, int end) const;
     /// Fits the fitted columns to all rows shown (whole), or widens them for the rows first .. end - 1.
     void fitColumns(bool whole, int first = 0, int end = 0);
+    /// Shows rows (and makes the items of a fill) for up to budgetMs by the slice clock.
+    void showSlice(std::uint64_t budgetMs);
     /// Shows the pending rows up to end - 1 (at most count()), fitting the columns to them.
     void showRowsUpTo(int end);
     /// Has the fill's source add up to rows items; ends the fill (running its done) when the source is through.

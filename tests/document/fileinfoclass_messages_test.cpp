@@ -325,14 +325,24 @@ TEST_F(ScriptedResults, MarkersSitWhereTheMessagesPointAndFollowEdits) {
                                {2, text.lineStart(2) + 2, 40},
                                {-1, -1, 1},
                                {3, text.lineStart(3), 0}};
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(list[i]->markerIndex, expected[i].markerIndex);
-        EXPECT_EQ(list[i]->character, expected[i].character);
-        if (expected[i].markerIndex >= 0) {
-            EXPECT_EQ(text.markerOffset(u"mark" + decimalText(expected[i].markerIndex)), expected[i].offset);
+    const auto expectMarkers = [&] {
+        EXPECT_EQ(text.markerCount(), 4u);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list[i]->markerIndex, expected[i].markerIndex);
+            EXPECT_EQ(list[i]->character, expected[i].character);
+            if (expected[i].markerIndex >= 0) {
+                EXPECT_EQ(text.markerOffset(u"mark" + decimalText(expected[i].markerIndex)), expected[i].offset);
+            }
         }
-    }
+    };
+    expectMarkers();
+    // Placed again in steps of two messages (as a check's hand-over does between events): the same markers.
+    fileinfoclass::MarkerPlacing placing;
+    int steps = 1;
+    while (document.placeMessageMarkers(placing, 2)) ++steps;
+    EXPECT_EQ(steps, 3);
+    expectMarkers();
 
     // Two lines inserted above: the lines, their texts and the engine's lines grow by 2.
     document.editDocument->insertText(0, u"new\nnew\n");

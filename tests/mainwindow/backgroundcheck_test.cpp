@@ -508,4 +508,122 @@ TEST_F(HandOverTest, ADocumentClosedBetweenSlicesIsLeftAlone) {
     EXPECT_TRUE(document_->isChecked());
 }
 
+/// A page of more lines than go to the engine's job in one step.
+std::string longPage() {
+    std::string page = "<!DOCTYPE html>\n<html><head><title>Long</title></head><body>\n";
+    for (int i = 0; i < 5000; ++i) page += "<p>line</p>\n";
+    return page + "</body></html>\n";
+}
+
+/// The text goes to the engine's job in slices with the events running between: the window answers meanwhile, a
+/// second F6 does nothing, and Stop or closing the document ends the check before the engine ever runs.
+TEST_F(HandOverTest, StopOrClosingWhileTheTextGoesToTheJobEndsTheCheckBeforeTheRun) {
+    enum class Action { Stop, Close };
+    for (const Action action : {Action::Stop, Action::Close}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        fileinfoclass* page = nullptr;
+        ASSERT_EQ(open(file(action == Action::Stop ? "stopped.html" : "closed.html", longPage()), 0, &page), 0);
+        ASSERT_NE(page, nullptr);
+        form().ToolsValidateClick();  // a first check leaves results
+        ASSERT_TRUE(page->isChecked());
+        const int runs = engine().runs;
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (acted || !backgroundCheckRunning()) return;
+            acted = true;
+            EXPECT_TRUE(page->editDocument->isReadOnly());
+            form().ToolsValidateClick();  // a second F6 meanwhile does nothing
+            if (action == Action::Stop) {
+                form().ui->StopValidationButton->click();
+                return;
+            }
+            const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, page);
+            ASSERT_GE(tab, 0);
+            EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+        });
+        poll.start();
+        form().ToolsValidateClick();
+        poll.stop();
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(engine().runs, runs);  // the engine never saw the check
+        EXPECT_FALSE(backgroundCheckRunning());
+        if (action == Action::Stop) {
+            EXPECT_FALSE(page->isChecked());  // the previous results went with the stopped check
+            EXPECT_EQ(status(), "Validation cancelled.");
+            EXPECT_FALSE(page->editDocument->isReadOnly());
+            form().ToolsValidateClick();  // the next check runs as usual
+            EXPECT_TRUE(page->isChecked());
+            EXPECT_EQ(engine().runs, runs + 1);
+        } else {
+            EXPECT_FALSE(form().isOpenDocument(page));
+        }
+    }
+}
+
+/// At every turn of the event loop in its turn, from the engine's end through the hand-over's slices (markers,
+/// line colours, structure) and the refresh's (links, lists, jump): the document closed is let go of at once and
+/// nothing reaches it afterwards; another document chosen keeps the results window to itself. Each time the next
+/// check runs as usual.
+TEST_F(HandOverTest, ADocumentClosedOrLeftAtAnyTurnAfterTheEngineIsLeftAlone) {
+    enum class Action { Close, Switch };
+    for (const Action action : {Action::Close, Action::Switch}) {
+        int turn = 1;
+        for (;; ++turn) {
+            SCOPED_TRACE(static_cast<int>(action) * 1000 + turn);
+            int seen = 0;
+            bool acted = false;
+            {
+                const std::lock_guard<std::mutex> guard(engine().lock);
+                engine().result = -1;
+            }
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                // The check clock moves on at every turn, so the wait for the worker tells its elapsed time apart
+                // from the turns after it (when no run is waited for, the elapsed time is 0).
+                ++clockMs;
+                if (acted || !backgroundCheckRunning() || backgroundCheckElapsedMs() > 0) return;
+                if (!form().isOpenDocument(many_)) return;
+                {
+                    const std::lock_guard<std::mutex> guard(engine().lock);
+                    if (engine().result < 0) return;  // the text not sent yet, or the engine still runs
+                }
+                if (++seen < turn) return;
+                acted = true;
+                if (action == Action::Switch) {
+                    form().selectTab(form().ui->LMDTabControl1, document_, nullptr, 0);
+                    return;
+                }
+                const int tab = fileinfoclass::tabIndexOfDocument(form().ui->LMDTabControl1, many_);
+                ASSERT_GE(tab, 0);
+                EXPECT_EQ(form().closeTabAt(form().ui->LMDTabControl1, tab, TZOLQEForm::kCloseTabNoSave), 0);
+            });
+            poll.start();
+            form().ToolsValidateClick();
+            poll.stop();
+            if (!acted) break;  // past the last turn: the check ended as usual
+            EXPECT_FALSE(backgroundCheckRunning());
+            EXPECT_NE(list()->tag(), reinterpret_cast<std::intptr_t>(many_));
+            finishAndPaint();  // under the address checker: nothing reaches a freed document
+            if (action == Action::Switch) {
+                EXPECT_EQ(form().getCurrentFileInfo(), document_);
+                EXPECT_TRUE(many_->isChecked());
+                EXPECT_EQ(many_->resultHandle, engine().result);
+                form().selectTab(form().ui->LMDTabControl1, many_, nullptr, 0);
+                continue;
+            }
+            EXPECT_FALSE(form().isOpenDocument(many_));
+            waitForAbandonedChecks();
+            EXPECT_EQ(engine().freed.count(engine().result), 1u);  // adopted or not, the result went with it
+            ASSERT_EQ(open(file("many.html", manyMessagesPage()), 0, &many_), 0);
+        }
+        EXPECT_GT(turn, 8);  // the hand-over and the refresh went in many turns
+        ASSERT_TRUE(many_->isChecked());
+        EXPECT_EQ(many_->resultHandle, engine().result);
+        EXPECT_TRUE(rowsBelongTo(*many_));
+    }
+}
+
 }  // namespace

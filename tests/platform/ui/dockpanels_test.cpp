@@ -6,7 +6,9 @@
 
 #include "tests/testsupport/guitest.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +63,64 @@ TEST(StatusLabel, ShowsMarkupAsPlainText) {
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_EQ(label.text(), "<b>not bold</b>");
     EXPECT_EQ(label.captionColor(), QColor(Qt::red));
+}
+
+TEST(DockablePanel, ReportsOnlyTheUsersCloseAndToggleNotTabbing) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    DockSite left("Left", &window, Qt::LeftDockWidgetArea);
+    DockablePanel first("First");
+    DockablePanel second("Second");
+    std::vector<std::pair<QString, bool>> reports;
+    for (DockablePanel* panel : {&first, &second})
+        QObject::connect(panel, &DockablePanel::shownChanged,
+                         [&reports, panel](bool shown) { reports.emplace_back(panel->windowTitle(), shown); });
+    first.moveToSite(&left);
+    second.moveToSite(&left);
+    first.show();
+    second.show();
+    window.resize(600, 400);
+    window.show();
+    // Tabbing one over the other hides it: Qt's visibilityChanged fires, the setting must not follow.
+    window.tabifyDockWidget(&first, &second);
+    second.raise();
+    waitForEvents(10);
+    first.hide();  // in code: no report either
+    first.show();
+    EXPECT_TRUE(reports.empty());
+
+    second.close();  // the close button
+    first.toggleViewAction()->trigger();  // the toggle item hides it
+    first.toggleViewAction()->trigger();  // and shows it again
+    EXPECT_EQ(reports, (std::vector<std::pair<QString, bool>>{{"Second", false}, {"First", false}, {"First", true}}));
+}
+
+TEST(DockablePanel, TheMinimiseButtonCollapsesThePanelUnlessDisabled) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    DockSite bottom("Bottom", &window, Qt::BottomDockWidgetArea);
+    DockablePanel panel("Message Window");
+    panel.setWidget(new QLabel("text"));
+    panel.setMinimized(true);  // no button yet: nothing
+    EXPECT_FALSE(panel.isMinimized());
+    panel.addMinimizeButton();
+    panel.moveToSite(&bottom);
+    panel.show();
+    window.show();
+    EXPECT_TRUE(panel.isMinimizeEnabled());
+    panel.setMinimized(true);
+    EXPECT_TRUE(panel.isMinimized());
+    EXPECT_TRUE(panel.widget()->isHidden());
+    panel.setMinimizeEnabled(false);  // a panel that may not be minimised opens again
+    EXPECT_FALSE(panel.isMinimized());
+    EXPECT_FALSE(panel.widget()->isHidden());
+    panel.setMinimized(true);
+    EXPECT_FALSE(panel.isMinimized());
+    // The title bar of our own keeps the close and float buttons of the features.
+    panel.setLocked(true);
+    const auto buttons = panel.titleBarWidget()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_TRUE(buttons[2]->isHidden());
+    panel.setLocked(false);
+    EXPECT_FALSE(buttons[2]->isHidden());
 }

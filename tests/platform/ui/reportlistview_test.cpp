@@ -222,6 +222,42 @@ TEST(ReportListView, ABigRefillIsShownInSlicesWhileEveryItemIsThere) {
     EXPECT_EQ(sliced.shown(), 2000);
 }
 
+TEST(ReportListView, TheFirstSliceTakesAShareOfTheBudgetAndTheRestTheWhole) {
+    ReportListView list;
+    list.setSliceTiming(&steppingClock, ReportListView::kFirstSliceShare);  // one step of rows for the first
+    list.addColumn("Type", 60);
+    list.beginUpdate();
+    for (int i = 0; i < 20000; ++i) list.addItem(row("m", i));
+    list.endUpdate();
+    const int first = list.model()->rowCount();
+    ASSERT_GT(first, 0);
+    list.showPendingSlice();
+    EXPECT_EQ(list.model()->rowCount(), first + static_cast<int>(ReportListView::kFirstSliceShare) * first);
+}
+
+TEST(ReportListView, ItemsAddedAtOnceComeAsIfAddedOneByOne) {
+    ReportListView list;
+    list.setSliceTiming(&frozenClock, 20);
+    list.addColumn("Name", 100);
+    list.addColumn("Line", 40);
+    list.fitColumnToContents(1);
+    list.addItem(row("a", 1));
+    list.addItems({row("b", 2), row("c", 123456789)});  // shown at once, the fitted column widened
+    list.addItems({});
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.model()->rowCount(), 3);
+    EXPECT_EQ(list.itemText(1, 0), "b");
+    EXPECT_GE(list.columnWidth(1), list.sizeHintForIndex(list.model()->index(2, 1)).width());
+
+    list.beginUpdate();
+    list.clear();
+    list.addItems({row("d", 4), row("e", 5)});  // into an empty list during an update: shown at its end
+    EXPECT_EQ(list.count(), 2);
+    list.endUpdate();
+    EXPECT_EQ(list.model()->rowCount(), 2);
+    EXPECT_EQ(list.itemText(1, 0), "e");
+}
+
 TEST(ReportListView, ClearOrANewRefillDuringTheSlicesDropsTheRowsStillToCome) {
     SlicedList sliced;
     ReportListView& list = sliced.list;
