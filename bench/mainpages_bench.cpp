@@ -2,7 +2,8 @@
 // the browser pane on a control that only records its navigations: each Preview visit previews the document, each
 // split page docks the pane beside the editors, each return to the editors switches it off. The baseline switches
 // the same pages with the page control's handlers removed (the page shows, nothing follows it). Counters: widgets
-// and heap bytes in use before and after the measured switches, which must not grow.
+// and heap bytes in use before and after the measured switches (once the docks' animations have ended), which must
+// not grow.
 #include "bench/benchwindow.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/browser/browsercontrol.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <malloc.h>
@@ -53,13 +55,22 @@ std::uint64_t theClock = 1000000;
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
+/// Runs the event loop for milliseconds, timers included.
+void letTimePass(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // What the program's event loop deletes later (the docks' ended animations): processEvents leaves it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 /// 1,000 switches a run: Editor, Preview, vertical split, and round again.
 void switchPages(benchmark::State& state) {
     TZOLQEFormUi& ui = *theWindow->form->ui;
     QWidget* const cycle[] = {ui.PreviewSheet, ui.VertPreviewSheet, ui.LMDEditorsSheet};
     // One round first, so the pane, the docks and the copy exist before anything is counted.
     for (QWidget* page : cycle) ui.MainPageControl->setActivePage(page);
-    QCoreApplication::processEvents();
+    letTimePass(600);
     const auto widgetsBefore = static_cast<double>(QApplication::allWidgets().size());
     const auto heapBefore = static_cast<double>(heapInUse());
     for (auto _ : state) {
@@ -67,7 +78,11 @@ void switchPages(benchmark::State& state) {
             theClock += 2000;  // past the one-second gap of the preview's refresh
             if (!ui.MainPageControl->setActivePage(cycle[i % 3])) state.SkipWithError("switch refused");
         }
-        QCoreApplication::processEvents();
+        // The window animates its docks as the pane comes and goes: the animations end (and free their memory)
+        // once their time has passed, which the program's event loop lets happen between the user's clicks.
+        state.PauseTiming();
+        letTimePass(600);
+        state.ResumeTiming();
     }
     state.counters["widgets_before"] = widgetsBefore;
     state.counters["widgets_after"] = static_cast<double>(QApplication::allWidgets().size());
