@@ -494,4 +494,18 @@ TEST_F(BrowserDocksTest, ResetHistoryEmptiesTheAddressBoxAndSaysSo) {
     EXPECT_EQ(status(), "Cleared integrated web browser history.");
 }
 
+TEST_F(BrowserDocksTest, PageTitlesAndStatusTextsShowAsPlainText) {
+    switchOn(true);
+    const std::u16string text = u"<b>Fish & Chips</b> &amp; more";
+    browser->events().titleChange(text);
+    EXPECT_EQ(pane().windowTitle(), QString::fromStdU16String(text) + QStringLiteral(" - Zolvane"));
+    form().statusTicks = [this] { return now += 5000; };  // past the hold of the last coloured text
+    browser->events().statusTextChange(text);  // docked: the window's status bar
+    EXPECT_EQ(ui().StatusTextStatusBarLabel->text(), QString::fromStdU16String(text));
+    EXPECT_EQ(ui().StatusTextStatusBarLabel->textFormat(), Qt::PlainText);
+    pane().setFloatingPanel();
+    browser->events().statusTextChange(text);  // floating: the pane's own
+    EXPECT_EQ(ui().WBStatusBar->currentMessage(), QString::fromStdU16String(text));
+}
+
 }  // namespace
