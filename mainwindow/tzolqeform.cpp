@@ -237,6 +237,7 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique
     buildLinkItems();
     showMessagesPrompt();
     buildDockablePanels();
+    buildBrowserOptions();
     connectSortColumnClicks();
 
     StructureDocument = std::make_unique<EditDocument>();
@@ -1017,7 +1018,12 @@ void TZOLQEForm::quietenForTeardown() {
             strip->tabs()->blockSignals(true);
             strip->tabs()->setChangeHandler({});
         }
-    if (ui->MainPageControl) ui->MainPageControl->tabs()->setChangeHandler({});
+    // The browser pane reports its hiding while the window's children go.
+    if (ui->WebBrowserPanelSPX) ui->WebBrowserPanelSPX->disconnect(this);
+    if (ui->MainPageControl) {
+        ui->MainPageControl->tabs()->setChangingHandler({});
+        ui->MainPageControl->tabs()->setChangeHandler({});
+    }
 }
 
 TZOLQEForm::SpellSetup TZOLQEForm::spellCheckerSetup(std::u16string_view userDataFolder,

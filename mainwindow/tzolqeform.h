@@ -248,8 +248,74 @@ public:
     /// The exit sequence's step: the control goes before the window.
     void deleteWebBrowser() override;
 
+    // ---- the browser's options menu, path mapping and docking (tzolqeform_browserdocks.cpp) ----
+    /// The places the quick-dock commands put the browser pane.
+    enum class QuickDock { Bottom, Left, Right, Tab, Undock };
+    /// The pane's docked size for a quick dock at a side of the window: Left and Right 45 % of the client width,
+    /// Bottom half of the client height less the results window's height (each rounded); kept within 1 and the
+    /// room it is taken from. 0 for Tab and Undock and for a window without room.
+    static int quickDockSize(QuickDock where, int clientWidth, int clientHeight, int resultsHeight);
+    /// The options menu's check marks from the settings.
+    void WBOptionsPopup();
+    void WBOptionsAutoRefreshClick();
+    void WBOptionsAutoValidateClick();
+    void WBOptionsHideWhenInactiveClick();
+    void WBOptionsSilentModeClick();
+    void WBOptionsStatusBarClick();
+    /// After start-up, with a complete page: asks for a text and finds it on the page.
+    void WBOptionsFindClick();
+    /// Prints a complete page; otherwise (or when printing fails) says so in the status bar.
+    void WBOptionsPrintClick();
+    /// Empties the address history, in the registry too.
+    void WBOptionsClearHistoryClick();
+    void WBHelpBtnClick();
+    void WBOptionsQuickHelpClick();
+    void WBOptionsPathMappingSubmenuPopup();
+    void WBOptionsPathMappingEnableClick();
+    void WBOptionsPathMappingInternalLinksClick();
+    void WBOptionsPathMappingNavUrlClick();
+    void WBOptionsPathMappingOptionsClick();
+    void WBOptionsQuickDockSubmenuPopup();
+    /// Docks the pane at where (sized, made the whole of its dock, and once more from the command queue), in
+    /// the page of its mode (Tab), or lets it float on the screen.
+    void quickDockWebBrowser(QuickDock where);
+    void WBOptionsQuickDockBottomClick() { quickDockWebBrowser(QuickDock::Bottom); }
+    void WBOptionsQuickDockLeftClick() { quickDockWebBrowser(QuickDock::Left); }
+    void WBOptionsQuickDockRightClick() { quickDockWebBrowser(QuickDock::Right); }
+    void WBOptionsQuickDockTabClick() { quickDockWebBrowser(QuickDock::Tab); }
+    void WBOptionsQuickDockUndockClick() { quickDockWebBrowser(QuickDock::Undock); }
+    /// The pane was closed by the user (its show bit follows) or moved (the menus follow).
+    void WebBrowserPanelSPXVisibleChanged();
+    void WebBrowserPanelSPXDockChanged();
+
+    // ---- the main page control and the preview pages (tzolqeform_mainpages.cpp) ----
+    /// Before the main page changes to newIndex: refused while another change runs; else the pane moves into
+    /// the Preview or Browser page's dock when one of them is chosen.
+    bool MainPageControlChanging(int newIndex);
+    /// After the main page changed: the editors, the pane and the browser's mode follow the page.
+    void MainPageControlChange();
+    /// Switches the browser off when it is on; true when it did or the program is closing.
+    bool hideWebBrowser();
+    /// Flags of ensureWebBrowserShown.
+    static constexpr std::uint32_t kEnsurePreviewMode = 0x1;
+    static constexpr std::uint32_t kEnsureStatusText = 0x2;
+    /// Switches the browser on when it is off (kEnsure... flags); true when it did or the program is closing.
+    bool ensureWebBrowserShown(std::uint32_t flags);
+    /// The options menu's two modes: the page of the mode when the pane sits in the other's page, else the bit.
+    void WBOptionsPreviewClick();
+    void WBOptionsBrowseClick();
+    /// A main page change is running (its handlers may wait on the browser, so events run inside).
+    bool mainPageChangeRunning() const noexcept { return MainPageChangeRunning; }
+
 private:
     bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
+    bool MainPageChangeRunning = false;
+    /// The text last searched for on the browser's page.
+    std::u16string LastBrowserFindText;
+    /// The options menu, its submenus and the Preview and Browser pages' docks.
+    void buildBrowserOptions();
+    /// Moves the editors' panel onto page.
+    void moveEditorsTo(QWidget* page);
     /// The address history from the registry into the address box (the maker's home page when empty).
     void loadBrowserHistory();
     void fillBrowserAddressBox();
@@ -1153,8 +1219,8 @@ public:
     void FormActivate();
     /// Starts the full update check (flags 0, 0x40, 0x43, 0x60, 0x8000 quiet; see tzolqeform_updatecheck.cpp).
     void StartUpdateCheck(QObject* sender, std::uint32_t flags) override;
-    /// Maximises the docked browser panel within its dock.
-    /// TODO(browser panel): comes with the browser preview.
+    /// Makes the docked browser pane the whole of its dock across, as far as the dock's other panels allow
+    /// (tzolqeform_browserdocks.cpp); nothing while it floats, is hidden or sits in a page of its own.
     void maximizeWebBrowserPanel() override;
 
     // ---- window layout and view toggles (tzolqeform_settings.cpp) ----

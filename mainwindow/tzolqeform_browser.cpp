@@ -395,6 +395,16 @@ void TZOLQEForm::WBGoButtonClick() {
     NavigateBrowser(address, 0);
 }
 
+void TZOLQEForm::WBOptionsClearHistoryClick() {
+    interfaceclass* settings = browserSettings();
+    if (!settings) return;
+    settings->browserList.clear();
+    settings->browserList.saveToRegistry(prg->globalConfig.registry.get(), RegistryRoot::CurrentUser,
+                                         kBrowserHistoryKey, kBrowserHistoryMax, 3);
+    fillBrowserAddressBox();
+    showStatusMessage(u"Cleared integrated web browser history.", kStatusResult);
+}
+
 void TZOLQEForm::ViewWBSourceBtnClick() {
     if (startupFinished()) showWBSourceTab(0);
 }

@@ -13,4 +13,3 @@ void TZOLQEForm::OptionsHTMLConfigurationEditorClick(QObject* sender) {
 
 void TZOLQEForm::OptionsEditorOptionsClick(QObject* sender) { showEditorOptions(sender, 0); }
 
-void TZOLQEForm::maximizeWebBrowserPanel() {}

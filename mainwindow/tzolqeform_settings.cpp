@@ -333,9 +333,13 @@ void TZOLQEForm::updateWebBrowserItems() {
 void TZOLQEForm::updateWebBrowserButtons() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
-    // TODO(browser panel): docked on the Browser or Preview page, the items are checked only while that page
-    // shows; those docks come with the browser preview.
-    const bool shown = (settings->Flags40 & interfaceclass::kFlags40WebBrowser) != 0;
+    bool shown = (settings->Flags40 & interfaceclass::kFlags40WebBrowser) != 0;
+    // Docked in the Browser or Preview page, the browser shows only while that page does.
+    const DockSite* site = ui->WebBrowserPanelSPX ? ui->WebBrowserPanelSPX->site() : nullptr;
+    if (shown && site && (site == ui->BrowserDock || site == ui->PreviewDock) && ui->MainPageControl) {
+        const QWidget* page = ui->MainPageControl->activePage();
+        shown = page == ui->BrowserSheet || page == ui->PreviewSheet;
+    }
     setChecked(ui->ViewWebBrowser, shown);
     setChecked(ui->ViewBrowserBtn, shown);
 }
@@ -473,14 +477,19 @@ int TZOLQEForm::updateMenus(std::uint32_t bits) {
     }
     if (bits & kMenusLineColours) updateLineColoursFlag();
     if ((bits & kMenusBrowserPane) && ui->WebBrowserPanelSPX) {
+        // A floating pane's page texts go to its own status bar, so it shows there whatever the option says.
         if (ui->WBStatusBar)
             setShown(ui->WBStatusBar, !ui->WebBrowserPanelSPX->isHidden() &&
-                                          !ui->WebBrowserPanelSPX->isFloatingPanel() &&
-                                          (f3 & interfaceclass::kFlags3BrowserStatusBar));
+                                          (ui->WebBrowserPanelSPX->isFloatingPanel() ||
+                                           (f3 & interfaceclass::kFlags3BrowserStatusBar)));
         // Hiding the floating panel while the program is inactive is the application-state handler's
-        // (buildDockItems). TODO(browser panel): the Browser and Preview docks that let the Browser page stay
-        // come with the browser preview.
-        if (ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet)
+        // (buildDockItems).
+        // The Browser page stays only while it holds the browser; a running page change decides for itself.
+        const DockSite* site = ui->WebBrowserPanelSPX->site();
+        const bool inPage = site && (site == ui->BrowserDock || site == ui->PreviewDock);
+        const bool browserPage = ui->MainPageControl && ui->MainPageControl->activePage() == ui->BrowserSheet;
+        if (browserPage && !mainPageChangeRunning() &&
+            (!settings || !(settings->Flags40 & interfaceclass::kFlags40WebBrowser) || !inPage))
             ui->MainPageControl->setActivePage(ui->LastEditorSheet ? ui->LastEditorSheet : ui->LMDEditorsSheet);
     }
     if (bits & kMenusLineColours) updateToolbarButtons();

@@ -423,7 +423,34 @@ class ZolTimer;
     X(QAction, WBRefreshBtn)                                                                                       \
     X(QAction, ViewWBSourceBtn)                                                                                    \
     X(Panel, WBMainPanel)                                                                                          \
-    X(QStatusBar, WBStatusBar)
+    X(QStatusBar, WBStatusBar)                                                                                     \
+    X(QToolButton, WBOptionsBtn)                                                                                   \
+    X(QMenu, WBOptions)                                                                                            \
+    X(QAction, WBOptionsBrowse)                                                                                    \
+    X(QAction, WBOptionsPreview)                                                                                   \
+    X(QAction, WBOptionsAutoRefresh)                                                                               \
+    X(QAction, WBOptionsAutoValidate)                                                                              \
+    X(QMenu, WBOptionsPathMappingSubmenu)                                                                          \
+    X(QAction, WBOptionsPathMappingEnable)                                                                         \
+    X(QAction, WBOptionsPathMappingInternalLinks)                                                                  \
+    X(QAction, WBOptionsPathMappingNavUrl)                                                                         \
+    X(QAction, WBOptionsPathMappingOptions)                                                                        \
+    X(QMenu, WBOptionsQuickDockSubmenu)                                                                            \
+    X(QAction, WBOptionsQuickDockBottom)                                                                           \
+    X(QAction, WBOptionsQuickDockLeft)                                                                             \
+    X(QAction, WBOptionsQuickDockRight)                                                                            \
+    X(QAction, WBOptionsQuickDockTab)                                                                              \
+    X(QAction, WBOptionsQuickDockUndock)                                                                           \
+    X(QAction, WBOptionsHideWhenInactive)                                                                          \
+    X(QAction, WBOptionsSilentMode)                                                                                \
+    X(QAction, WBOptionsStatusBar)                                                                                 \
+    X(QAction, WBOptionsFind)                                                                                      \
+    X(QAction, WBOptionsPrint)                                                                                     \
+    X(QAction, WBOptionsClearHistory)                                                                              \
+    X(QAction, WBOptionsHelp)                                                                                      \
+    X(QAction, WBOptionsQuickHelp)                                                                                 \
+    X(DockSite, PreviewDock)                                                                                       \
+    X(DockSite, BrowserDock)
 
 /// Timers and image lists.
 #define ZOL_FORM_TIMERS_AND_IMAGES(X)                                                                              \

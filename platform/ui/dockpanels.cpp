@@ -42,7 +42,8 @@ void DockablePanel::setLocked(bool locked) {
 void DockablePanel::moveToSite(DockSite* site) {
     if (!site || !site->host()) return;
     const bool moved = floating_ || site != site_;
-    const bool wasVisible = isVisible();
+    // Hidden in its own right, not merely out of view (a page not showing, a window not yet shown).
+    const bool wasVisible = !isHidden();
     if (site_ && site_->host() && site_->host() != site->host()) site_->host()->removeDockWidget(this);
     site_ = site;
     floating_ = false;

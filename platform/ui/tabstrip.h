@@ -32,6 +32,9 @@ public:
     void setChangingHandler(ChangingHandler handler) { changing_ = std::move(handler); }
     void setChangeHandler(ChangeHandler handler) { change_ = std::move(handler); }
 
+    /// The index the last change event reported: while the changing handler is asked, the tab being left.
+    int reportedIndex() const noexcept { return lastIndex_; }
+
     /// Makes index the current tab through the changing handler; false when it refused or index is outside
     /// 0 .. count() - 1. True when index is already current (no event then).
     bool selectTab(int index);

@@ -10,8 +10,10 @@
 #include <QWidget>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ public:
     int readyState() const override { return busy ? 1 : kReadyComplete; }
     void navigate(const std::u16string& address) override {
         navigations.push_back(address);
+        if (onNavigate) onNavigate(address);
         if (holdLoads) {
             busy = true;
             return;
@@ -52,8 +55,11 @@ public:
         out << page->second;
         return out ? SaveResult::Saved : SaveResult::WriteFailed;
     }
-    void find(const std::u16string&, bool, bool) override {}
-    void print() override {}
+    void find(const std::u16string& text, bool, bool) override { finds.push_back(text); }
+    void print() override {
+        if (printFails) throw std::runtime_error("no printer");
+        ++prints;
+    }
 
     /// Ends a load: the location becomes address and the document-complete event runs.
     /// A local path shows as its file URL, as a real control reports it.
@@ -76,7 +82,11 @@ public:
     bool holdLoads = false;  ///< navigate starts a load that stays busy until finish
     bool silentMode = false;
     SaveResult saveResult = SaveResult::Saved;
-    int stops = 0, backs = 0, forwards = 0, refreshes = 0, saves = 0;
+    int stops = 0, backs = 0, forwards = 0, refreshes = 0, saves = 0, prints = 0;
+    std::vector<std::u16string> finds;
+    bool printFails = false;
+    /// Runs inside navigate, before the load completes (a test's stand-in for events arriving meanwhile).
+    std::function<void(const std::u16string&)> onNavigate;  ///< print throws, as a control without a printer does
 
 private:
     QPointer<QWidget> widget_;

@@ -124,3 +124,25 @@ TEST(DockablePanel, TheMinimiseButtonCollapsesThePanelUnlessDisabled) {
     panel.setLocked(false);
     EXPECT_FALSE(buttons[2]->isHidden());
 }
+
+TEST(DockablePanel, AShownPanelOutOfViewStaysShownWhenItMoves) {
+    // A panel on a page that is not showing (here: a window never shown) is out of view, not hidden: a move must
+    // not hide it for good, and a hidden one stays hidden.
+    QMainWindow window;
+    QWidget* centre = new QWidget;
+    window.setCentralWidget(centre);
+    QMainWindow* page = DockSite::createNestedHost(centre);
+    DockSite right("Right", &window, Qt::RightDockWidgetArea);
+    DockSite pageDock("Page", page, Qt::TopDockWidgetArea);
+    DockablePanel panel("Browser");
+    panel.moveToSite(&pageDock);
+    panel.show();
+    ASSERT_FALSE(panel.isVisible());
+    panel.moveToSite(&right);
+    EXPECT_FALSE(panel.isHidden());
+    panel.moveToSite(&pageDock);
+    EXPECT_FALSE(panel.isHidden());
+    panel.hide();
+    panel.moveToSite(&right);
+    EXPECT_TRUE(panel.isHidden());
+}

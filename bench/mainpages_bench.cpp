@@ -1,0 +1,142 @@
+// mainpages_bench.cpp - switching the main page control between Editor, Preview and the vertical split page with
+// the browser pane on a control that only records its navigations: each Preview visit previews the document, each
+// split page docks the pane beside the editors, each return to the editors switches it off. The baseline switches
+// the same pages with the page control's handlers removed (the page shows, nothing follows it). Counters: widgets
+// and heap bytes in use before and after the measured switches (once the docks' animations have ended), which must
+// not grow.
+#include "bench/benchwindow.h"
+#include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/browser/browsercontrol.h"
+#include "platform/edit/editdocument.h"
+#include "platform/ui/tabcontrol.h"
+#include "program/interfaceclass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <malloc.h>
+
+namespace {
+
+/// A control that only records how often it was asked to navigate; its pages never load.
+class RecordingBrowser : public BrowserControl {
+public:
+    RecordingBrowser() : widget_(new QWidget) {}
+    ~RecordingBrowser() override { delete widget_.data(); }
+    QWidget* widget() override { return widget_.data(); }
+    void setEvents(Events) override {}
+    bool isBusy() const override { return false; }
+    void stop() override {}
+    int readyState() const override { return kReadyComplete; }
+    void navigate(const std::u16string&) override { ++navigations; }
+    bool goBack() override { return false; }
+    bool goForward() override { return false; }
+    void refresh() override {}
+    std::u16string locationUrl() const override { return {}; }
+    bool hasDocument() const override { return false; }
+    void setSilent(bool) override {}
+    bool silent() const override { return false; }
+    SaveResult saveSource(const std::u16string&) override { return SaveResult::NoDocument; }
+    void find(const std::u16string&, bool, bool) override {}
+    void print() override {}
+
+    long navigations = 0;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+BenchWindow* theWindow = nullptr;
+RecordingBrowser* theBrowser = nullptr;
+std::uint64_t theClock = 1000000;
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+/// Runs the event loop for milliseconds, timers included.
+void letTimePass(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // What the program's event loop deletes later (the docks' ended animations): processEvents leaves it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// 1,000 switches a run: Editor, Preview, vertical split, and round again.
+void switchPages(benchmark::State& state) {
+    TZOLQEFormUi& ui = *theWindow->form->ui;
+    QWidget* const cycle[] = {ui.PreviewSheet, ui.VertPreviewSheet, ui.LMDEditorsSheet};
+    // One round first, so the pane, the docks and the copy exist before anything is counted.
+    for (QWidget* page : cycle) ui.MainPageControl->setActivePage(page);
+    letTimePass(600);
+    const auto widgetsBefore = static_cast<double>(QApplication::allWidgets().size());
+    const auto heapBefore = static_cast<double>(heapInUse());
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            theClock += 2000;  // past the one-second gap of the preview's refresh
+            if (!ui.MainPageControl->setActivePage(cycle[i % 3])) state.SkipWithError("switch refused");
+        }
+        // The window animates its docks as the pane comes and goes: the animations end (and free their memory)
+        // once their time has passed, which the program's event loop lets happen between the user's clicks.
+        state.PauseTiming();
+        letTimePass(600);
+        state.ResumeTiming();
+    }
+    state.counters["widgets_before"] = widgetsBefore;
+    state.counters["widgets_after"] = static_cast<double>(QApplication::allWidgets().size());
+    state.counters["heap_kb_before"] = heapBefore / 1024;
+    state.counters["heap_kb_after"] = static_cast<double>(heapInUse()) / 1024;
+    state.counters["ms_per_switch"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1000, benchmark::Counter::kIsRate |
+                                                                               benchmark::Counter::kInvert);
+}
+
+void BM_MainPageSwitches1000(benchmark::State& state) {
+    const long before = theBrowser ? theBrowser->navigations : 0;
+    switchPages(state);
+    if (!theBrowser || theBrowser->navigations == before) state.SkipWithError("the preview never navigated");
+}
+BENCHMARK(BM_MainPageSwitches1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// The baseline: the same switches with nothing following the page.
+void BM_PlainPageSwitches1000(benchmark::State& state) {
+    TabStrip* tabs = theWindow->form->ui->MainPageControl->tabs();
+    tabs->setChangingHandler({});
+    tabs->setChangeHandler({});
+    switchPages(state);
+    tabs->setChangingHandler([](int index) { return theWindow->form->MainPageControlChanging(index); });
+    tabs->setChangeHandler([](int) { theWindow->form->MainPageControlChange(); });
+}
+BENCHMARK(BM_PlainPageSwitches1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto window = std::make_unique<BenchWindow>("mainpages", ZOL_BENCH_ENGINE_LIBRARY);
+    window->document->editDocument->setText(u"<html><body><p>A small page to preview.</p></body></html>\n");
+    setBrowserControlFactory([] {
+        auto control = std::make_unique<RecordingBrowser>();
+        theBrowser = control.get();
+        return control;
+    });
+    prg->runtimeState->startupFinished = 1;
+    interfaceclass& settings = *prg->interfaceSettings;
+    settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;
+    TZOLQEForm& form = *window->form;
+    form.applicationIsActive = [] { return true; };
+    form.browserTickCount = [] { return theClock; };
+    form.resize(1000, 700);
+    form.show();
+    theWindow = window.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theWindow = nullptr;
+    window.reset();
+    setBrowserControlFactory({});
+    return 0;
+}
