@@ -9,7 +9,8 @@
 // check's should not pass the first's. longest_block_ms is the longest time the main thread went without handling
 // its events from F6 until the window is idle with every row shown, and longest_block_cpu_ms the most CPU time the
 // main thread used in one such gap (the same figure without the time it waited for a core). BM_F6Untitled is the
-// first check of a new document without a file type, which chooses the type and its scheme first. BM_RefreshPieces
+// first check of a new document without a file type, which chooses the type and its scheme first; BM_F6ResultsHidden
+// the first check of a session's page with the results window hidden, which the check shows. BM_RefreshPieces
 // times the pieces after the engine returns one by one (the import, the Main list's fill, the first jump to an error).
 // Dialogs are answered by a reply script. ZOL_BENCH_SECTIONS sets the page's sections (12,500 by default: about
 // 62,500 messages; 69,200 make the 20 MB page of about 345,000); ZOL_BENCH_WRAP=0 turns word wrap off in the
@@ -156,7 +157,7 @@ void BM_PlainMessageVector(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainMessageVector)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-enum class F6Case { First, Again, Untitled };
+enum class F6Case { First, Again, Untitled, Hidden };
 
 /// F6 through the window; Again on the checked page, First after its results are dropped, Untitled as the first
 /// check of a new document that has no file type yet (its results dropped, its type and syntax scheme unset).
@@ -172,6 +173,12 @@ void f6(benchmark::State& state, F6Case which) {
         window.document->fileType = kFileTypeAutomatic;
         window.document->detectedFileType = 0;
         window.document->editDocument->setActiveSyntaxScheme(u"");
+        QCoreApplication::processEvents();
+    }
+    if (which == F6Case::Hidden) {
+        // As at the start of a session: the results window hidden, so the message lines are not coloured.
+        window.form->HideResultsWindowClick();
+        window.form->updateLineColoursFlag();
         QCoreApplication::processEvents();
     }
     double peak = 0;
@@ -301,6 +308,8 @@ void BM_F6Again(benchmark::State& state) { f6(state, F6Case::Again); }
 BENCHMARK(BM_F6Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 void BM_F6Untitled(benchmark::State& state) { f6(state, F6Case::Untitled); }
 BENCHMARK(BM_F6Untitled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_F6ResultsHidden(benchmark::State& state) { f6(state, F6Case::Hidden); }
+BENCHMARK(BM_F6ResultsHidden)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

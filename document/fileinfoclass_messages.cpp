@@ -34,9 +34,7 @@
 namespace {
 
 /// Without an editor configuration every colouring option is at its default: on.
-constexpr std::uint32_t kDefaultLineColorOptions =
-    prgconfigclass::kFlags40HighlightMessageLines | prgconfigclass::kFlags40ColorErrorLines |
-    prgconfigclass::kFlags40ColorWarningLines | prgconfigclass::kFlags40ColorMessageLines;
+constexpr std::uint32_t kDefaultLineColorOptions = prgconfigclass::kFlags40LineColourOptions;
 /// Menu refresh after the line colour options changed.
 constexpr std::uint32_t kRefreshMenusLineColors = 0x4000000;
 

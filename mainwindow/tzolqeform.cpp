@@ -213,6 +213,8 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique
         }
     } unpublish{this};
     RetiredObjects = std::make_unique<PointerArrayManagerT<EditDocument>>(/*owning=*/true);
+    // Documents mark their message lines with the options of the time; none is open yet.
+    LineColourOptions = lineColourOptions();
     setObjectName(QStringLiteral("ZOLQEForm"));
     setWindowTitle(QStringLiteral("Zolvane"));
     // The program's icon on every window it opens (the installed theme icon, else the same one drawn).
@@ -1094,12 +1096,25 @@ bool TZOLQEForm::lineColoursWanted() const {
              !(settings->Flags40 & interfaceclass::kFlags40ResultsShown));
 }
 
+std::uint32_t TZOLQEForm::lineColourOptions() {
+    return prg && prg->editorConfig ? prg->editorConfig->Flags40 & prgconfigclass::kFlags40LineColourOptions : 0;
+}
+
 void TZOLQEForm::updateLineColoursFlag() {
     const bool wanted = lineColoursWanted();
-    if (wanted == ShowLineColours) return;
+    const std::uint32_t options = lineColourOptions();
+    if (wanted == ShowLineColours && options == LineColourOptions) return;
     ShowLineColours = wanted;
-    if (!programClosing()) fileinfoclass::applyToAllDocuments(prg->runtimeState->documents.get(),
-                                                              fileinfoclass::kApplyLineColors);
+    if (programClosing()) return;
+    if (options != LineColourOptions) {
+        LineColourOptions = options;
+        fileinfoclass::applyToAllDocuments(prg->runtimeState->documents.get(), fileinfoclass::kApplyLineColors);
+        return;
+    }
+    // The marked lines stay as they are (showing the results window, say): the editors paint them in their
+    // colours or without, which a repaint does; marking every line of a big page again would block the window.
+    updateMenus(kMenusRepaintEditors);
+    if (ui->LMDStructureEdit) ui->LMDStructureEdit->viewport()->update();
 }
 
 void TZOLQEForm::getLineColors(EditView& view) {

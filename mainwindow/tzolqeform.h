@@ -336,6 +336,9 @@ public:
     IntStoreW SearchDlgOptions;
     /// Whether document editors colour the lines that hold errors, warnings or messages.
     bool ShowLineColours = false;
+    /// The line colour options (prgconfigclass::kFlags40LineColourOptions) the documents' message lines were last
+    /// marked with by updateLineColoursFlag or since the window was made.
+    std::uint32_t LineColourOptions = 0;
     /// The window's geometry (saveGeometry) before full screen, given back when full screen ends.
     QByteArray GeometryBeforeFullScreen;
     /// The last application hint.
@@ -429,7 +432,8 @@ public:
     /// nothing while the program is closing, else 0. A font that cannot be applied ends only its own step.
     int updateMenus(std::uint32_t bits);
     /// ShowLineColours from the options (Options Flags40 0x20000000, not while closing, and not while the
-    /// results window is hidden when Interface Flags5 0x10000 asks for that); a change recolours every document.
+    /// results window is hidden when Interface Flags5 0x10000 asks for that). Changed line colour options mark
+    /// every document's message lines again; a change of ShowLineColours alone repaints the document editors.
     void updateLineColoursFlag();
     /// The document editors' paint callback: the view's flashing lines, then the colours of its message lines
     /// on screen (error white on dark red, warning black on yellow, other messages white on navy) while
@@ -2164,6 +2168,8 @@ private:
         bool operator==(const LiveSpellingView&) const = default;
     } LiveSpellingSeen;
     bool lineColoursWanted() const;
+    /// The editor options' bits of prgconfigclass::kFlags40LineColourOptions (0 without an editor configuration).
+    static std::uint32_t lineColourOptions();
     void colourMessageLines(EditView& view, EditDocument& document);
     std::uint64_t statusTickCount() const;
     std::int32_t statusDayNumber() const;

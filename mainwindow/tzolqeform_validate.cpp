@@ -226,7 +226,9 @@ bool TZOLQEForm::refreshAfterCheck(fileinfoclass& document, std::uint32_t jump) 
 void TZOLQEForm::ViewResultsClick() {
     if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
     if (interfaceclass* options = settings()) options->Flags40 ^= interfaceclass::kFlags40ResultsShown;
-    applySettings(0);
+    // The results window's visibility changes neither the document's file type nor its scheme: applying the
+    // scheme again would mark every message line of a big page once more.
+    applySettings(kApplyKeepScheme);
     refreshResultsView(nullptr, 0, 0);
     updateLineColoursFlag();
 }

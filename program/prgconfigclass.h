@@ -43,6 +43,10 @@ public:
     static constexpr std::uint32_t kFlags40ColorWarningLines = 0x2000000;
     static constexpr std::uint32_t kFlags40NewVersionCheck = 0x8000000;     ///< ask now and then to look for updates
     static constexpr std::uint32_t kFlags40HighlightMessageLines = 0x20000000;
+    /// The options that decide which lines a document marks as message lines.
+    static constexpr std::uint32_t kFlags40LineColourOptions = kFlags40HighlightMessageLines |
+                                                               kFlags40ColorErrorLines | kFlags40ColorWarningLines |
+                                                               kFlags40ColorMessageLines;
     std::uint32_t PrintFlags = 0x0000FFFF;  ///< print options, saved with the editor settings
     static constexpr std::uint32_t kPrintLineNumbers = 0x1;
     static constexpr std::uint32_t kPrintHiddenText = 0x2;  ///< folded lines are printed too

@@ -611,6 +611,34 @@ TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
     EXPECT_EQ(form().windowTitle(), "Zolvane v16.03 - [Untitled]");
 }
 
+TEST_F(DocumentTabsTest, ShowingTheResultsWindowKeepsTheSchemeAndTheMarkedLines) {
+    // Message lines coloured only while the results window shows; the window starts hidden.
+    state().startupFinished = 1;
+    ASSERT_EQ(open(file("a.html", "<p>one\n<p>two\n")), 0);
+    fileinfoclass* page = document(0);
+    prg->editorConfig->Flags40 |= prgconfigclass::kFlags40LineColourOptions;
+    prg->interfaceSettings->Flags5 |= interfaceclass::kFlags5LineColoursWithResultsOnly;
+    prg->interfaceSettings->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
+    form().updateLineColoursFlag();
+    ASSERT_FALSE(form().ShowLineColours);
+    // Marks and a scheme that applying the scheme again would replace (the page has no check to mark from).
+    page->setLineClass(0, 1);
+    page->editDocument->setActiveSyntaxScheme(u"");
+
+    // Shown and hidden: the lines take their colours and lose them, and nothing is worked out again.
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        form().ViewResultsClick();
+        EXPECT_EQ(form().ShowLineColours, shown);
+        EXPECT_EQ(page->getLineClass(0), 1);
+        EXPECT_EQ(page->editDocument->activeSyntaxScheme(), u"");
+    }
+    // A changed colour option marks the lines again: without a check, none.
+    prg->editorConfig->Flags40 &= ~prgconfigclass::kFlags40ColorErrorLines;
+    form().updateLineColoursFlag();
+    EXPECT_EQ(page->getLineClass(0), 0);
+}
+
 TEST_F(DocumentTabsTest, DestroyingTheWindowWithDocumentsOpenIsClean) {
     form().resize(800, 600);
     form().show();
