@@ -278,7 +278,7 @@ void TZOLQEForm::ResultsPopupOptionsMsgWindowShowsAllClick() {
 void TZOLQEForm::HideResultsWindowClick() {
     if (!startupFinished()) return;
     if (interfaceclass* settings = interfaceOptions()) settings->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
-    applySettings(0);
+    applySettings(kApplyKeepScheme);  // hiding the window changes no scheme
     if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 

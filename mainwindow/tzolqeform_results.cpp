@@ -163,7 +163,7 @@ void TZOLQEForm::ResultsPopupHideResultsWindowClick() {
     interfaceclass* options = settings();
     if (!options) return;
     options->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
-    applySettings(0);
+    applySettings(kApplyKeepScheme);  // hiding the window changes no scheme
     refreshResultsView(nullptr, 0, 0);
 }
 

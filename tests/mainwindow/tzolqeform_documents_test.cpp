@@ -633,6 +633,14 @@ TEST_F(DocumentTabsTest, ShowingTheResultsWindowKeepsTheSchemeAndTheMarkedLines)
         EXPECT_EQ(page->getLineClass(0), 1);
         EXPECT_EQ(page->editDocument->activeSyntaxScheme(), u"");
     }
+    // The two hide commands leave them alone too.
+    for (void (TZOLQEForm::*hide)() :
+         {&TZOLQEForm::HideResultsWindowClick, &TZOLQEForm::ResultsPopupHideResultsWindowClick}) {
+        form().ViewResultsClick();
+        (form().*hide)();
+        EXPECT_EQ(page->getLineClass(0), 1);
+        EXPECT_EQ(page->editDocument->activeSyntaxScheme(), u"");
+    }
     // A changed colour option marks the lines again: without a check, none.
     prg->editorConfig->Flags40 &= ~prgconfigclass::kFlags40ColorErrorLines;
     form().updateLineColoursFlag();
