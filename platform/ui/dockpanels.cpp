@@ -42,6 +42,10 @@ void DockablePanel::setLocked(bool locked) {
 void DockablePanel::moveToSite(DockSite* site) {
     if (!site || !site->host()) return;
     const bool moved = floating_ || site != site_;
+    // Already there: docking again would rebuild the title bar's buttons (new icons, new cached pixmaps) and
+    // lay the host out again for nothing.
+    if (!moved && !isFloating() && parentWidget() == site->host() && site->host()->dockWidgetArea(this) == site->area())
+        return;
     // Hidden in its own right, not merely out of view (a page not showing, a window not yet shown).
     const bool wasVisible = !isHidden();
     if (site_ && site_->host() && site_->host() != site->host()) site_->host()->removeDockWidget(this);

@@ -30,6 +30,9 @@ TEST(DockablePanel, MovesBetweenHostsAndReportsItsSite) {
     EXPECT_EQ(panel.site(), &left);
     EXPECT_EQ(panel.parentWidget(), &window);
     panel.moveToSite(&left);  // already there: no report
+    window.addDockWidget(Qt::RightDockWidgetArea, &panel);  // as the user's drag to another side does
+    panel.moveToSite(&left);
+    EXPECT_EQ(window.dockWidgetArea(&panel), Qt::LeftDockWidgetArea) << "the same site puts it back";
     panel.moveToSite(&inner);
     EXPECT_EQ(panel.site(), &inner);
     EXPECT_EQ(panel.parentWidget(), nested);
