@@ -5,8 +5,8 @@
 // and heap bytes in use before and after the measured switches (once the docks' animations have ended), which must
 // not grow.
 #include "bench/benchwindow.h"
+#include "bench/recordingbrowser.h"
 #include "mainwindow/tzolqeform_ui_p.h"
-#include "platform/browser/browsercontrol.h"
 #include "platform/edit/editdocument.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
@@ -20,34 +20,6 @@
 #include <malloc.h>
 
 namespace {
-
-/// A control that only records how often it was asked to navigate; its pages never load.
-class RecordingBrowser : public BrowserControl {
-public:
-    RecordingBrowser() : widget_(new QWidget) {}
-    ~RecordingBrowser() override { delete widget_.data(); }
-    QWidget* widget() override { return widget_.data(); }
-    void setEvents(Events) override {}
-    bool isBusy() const override { return false; }
-    void stop() override {}
-    int readyState() const override { return kReadyComplete; }
-    void navigate(const std::u16string&) override { ++navigations; }
-    bool goBack() override { return false; }
-    bool goForward() override { return false; }
-    void refresh() override {}
-    std::u16string locationUrl() const override { return {}; }
-    bool hasDocument() const override { return false; }
-    void setSilent(bool) override {}
-    bool silent() const override { return false; }
-    SaveResult saveSource(const std::u16string&) override { return SaveResult::NoDocument; }
-    void find(const std::u16string&, bool, bool) override {}
-    void print() override {}
-
-    long navigations = 0;
-
-private:
-    QPointer<QWidget> widget_;
-};
 
 BenchWindow* theWindow = nullptr;
 RecordingBrowser* theBrowser = nullptr;
