@@ -243,14 +243,7 @@ void TWizOptForm::buildPages() {
 
     auto* right = new QVBoxLayout;
     main->addLayout(right, 1);
-    ui->Header = new QLabel(this);
-    ui->Header->setTextFormat(Qt::PlainText);
-    ui->Header->setAutoFillBackground(true);
-    ui->Header->setBackgroundRole(QPalette::Highlight);
-    ui->Header->setForegroundRole(QPalette::HighlightedText);
-    QFont bold = ui->Header->font();
-    bold.setBold(true);
-    ui->Header->setFont(bold);
+    ui->Header = makePageBand(this);
     right->addWidget(ui->Header);
     ui->Pages = new QStackedWidget(this);
     right->addWidget(ui->Pages, 1);
@@ -513,15 +506,7 @@ void TWizOptForm::fillFromSettings() {
 // ---- pages ---------------------------------------------------------------------------------------------------------
 
 bool TWizOptForm::selectNode(const std::u16string& path) {
-    for (QTreeWidgetItem* item : ui->nodes) {
-        StrStoreW nodePath;
-        getTreeNodePath(nodePath, item);
-        if (nodePath.view() == path) {
-            ui->Tree->setCurrentItem(item);
-            return true;
-        }
-    }
-    return false;
+    return selectTreeNodeByPath(ui->Tree, path);
 }
 
 void TWizOptForm::onNodeChanged() {

@@ -63,11 +63,7 @@ int main(int argc, char** argv) {
     AddNewFileTabParmClass request(name.c_str(), AddNewFileTabParmClass::kNoValidation);
     request.outDocument = &thePage;
     if (window->form->AddNewFileTab(request) != 0 || !thePage) return 1;
-    setBrowserControlFactory([] {
-        auto control = std::make_unique<RecordingBrowser>();
-        theBrowser = control.get();
-        return control;
-    });
+    useRecordingBrowsers(theBrowser);
     prg->runtimeState->startupFinished = 1;
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 |= interfaceclass::kFlags2V45BrowserPreviewMode | interfaceclass::kFlags2V45BrowserAutoRefresh;

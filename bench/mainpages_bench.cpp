@@ -91,11 +91,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto window = std::make_unique<BenchWindow>("mainpages", ZOL_BENCH_ENGINE_LIBRARY);
     window->document->editDocument->setText(u"<html><body><p>A small page to preview.</p></body></html>\n");
-    setBrowserControlFactory([] {
-        auto control = std::make_unique<RecordingBrowser>();
-        theBrowser = control.get();
-        return control;
-    });
+    useRecordingBrowsers(theBrowser);
     prg->runtimeState->startupFinished = 1;
     interfaceclass& settings = *prg->interfaceSettings;
     settings.Flags2V45 &= ~interfaceclass::kFlags2V45BrowserAutoValidate;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 class RecordingBrowser : public BrowserControl {
@@ -35,3 +36,12 @@ public:
 private:
     QPointer<QWidget> widget_;
 };
+
+/// Makes every browser pane from now on use a recording control; newest is set to the latest one made.
+inline void useRecordingBrowsers(RecordingBrowser*& newest) {
+    setBrowserControlFactory([&newest] {
+        auto control = std::make_unique<RecordingBrowser>();
+        newest = control.get();
+        return control;
+    });
+}

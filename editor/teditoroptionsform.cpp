@@ -182,16 +182,9 @@ void TEditorOptionsForm::buildPages() {
 
     auto* right = new QVBoxLayout;
     main->addLayout(right, 1);
-    ui->Band = new QLabel(this);
+    ui->Band = makePageBand(this);
     ui->Band->setObjectName(QStringLiteral("Band"));
-    ui->Band->setTextFormat(Qt::PlainText);
-    ui->Band->setAutoFillBackground(true);
-    ui->Band->setBackgroundRole(QPalette::Highlight);
-    ui->Band->setForegroundRole(QPalette::HighlightedText);
     ui->Band->setMargin(4);
-    QFont bold = ui->Band->font();
-    bold.setBold(true);
-    ui->Band->setFont(bold);
     right->addWidget(ui->Band);
     ui->Pages = new QStackedWidget(this);
     right->addWidget(ui->Pages, 1);
@@ -537,15 +530,7 @@ std::u16string TEditorOptionsForm::bandText() const { return fromQString(ui->Ban
 QWidget* TEditorOptionsForm::currentPageWidget() const { return ui->Pages->currentWidget(); }
 
 bool TEditorOptionsForm::selectNode(const std::u16string& path) {
-    for (QTreeWidgetItemIterator it(ui->Tree); *it; ++it) {
-        StrStoreW nodePath;
-        getTreeNodePath(nodePath, *it);
-        if (nodePath.view() == path) {
-            ui->Tree->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
+    return selectTreeNodeByPath(ui->Tree, path);
 }
 
 void TEditorOptionsForm::onNodeChanged() {

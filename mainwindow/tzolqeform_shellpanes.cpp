@@ -41,27 +41,22 @@ bool filterPatterns(const QString& entry, QString& patterns) {
 }  // namespace
 
 void TZOLQEForm::buildShellItems() {
-    auto item = [this](QWidget* owner, const char* caption, const char* hint) {
-        auto* action = new QAction(QString::fromLatin1(caption), this);
-        if (hint) {
-            action->setToolTip(QString::fromLatin1(hint));
-            action->setStatusTip(action->toolTip());
-        }
-        if (owner) owner->addAction(action);
+    auto withHint = [](QAction* action, const char* hint) {
+        action->setToolTip(QString::fromLatin1(hint));
+        action->setStatusTip(action->toolTip());
         return action;
     };
-    ui->ViewRefreshShellWindows = item(ui->ViewMenu, "Refresh Shell Windows",
-                                       "Refresh and update the Shell Windows to reflect any changes. (F5)");
-    ui->ViewRefreshShellWindows->setShortcut(QKeySequence(Qt::Key_F5));
-    connect(ui->ViewRefreshShellWindows, &QAction::triggered, this,
-            [this] { if (!Destroying) ViewRefreshShellWindowsClick(); });
+    ui->ViewRefreshShellWindows =
+        withHint(addCommandItem(ui->ViewMenu, "Refresh Shell Windows", QKeySequence(Qt::Key_F5),
+                                [this] { ViewRefreshShellWindowsClick(); }),
+                 "Refresh and update the Shell Windows to reflect any changes. (F5)");
 
     ui->ShellListPopupMenu = new QMenu(this);
-    ui->ShellListNewFolder = item(ui->ShellListPopupMenu, "&New Folder", "Create a new folder in current folder.");
-    ui->ShellListRefresh = item(ui->ShellListPopupMenu, "&Refresh", nullptr);
-    connect(ui->ShellListNewFolder, &QAction::triggered, this, [this] { if (!Destroying) ShellListNewFolderClick(); });
-    connect(ui->ShellListRefresh, &QAction::triggered, this,
-            [this] { if (!Destroying) ViewRefreshShellWindowsClick(); });
+    ui->ShellListNewFolder = withHint(addCommandItem(ui->ShellListPopupMenu, "&New Folder", {},
+                                                     [this] { ShellListNewFolderClick(); }),
+                                      "Create a new folder in current folder.");
+    ui->ShellListRefresh =
+        addCommandItem(ui->ShellListPopupMenu, "&Refresh", {}, [this] { ViewRefreshShellWindowsClick(); });
 
     for (QComboBox* box : {ui->ShellListFileFilterCombo, ui->ShellListFileFilterCombo2}) {
         box->setEditable(false);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -219,6 +220,31 @@ void getTreeNodePath(StrStoreW& out, const QTreeWidgetItem* node) {
         out.append(text.c_str(), static_cast<int>(text.size()));
         if (*it != node) out.append(u" > ");
     }
+}
+
+bool selectTreeNodeByPath(QTreeWidget* tree, std::u16string_view path) {
+    if (!tree) return false;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        StrStoreW nodePath;
+        getTreeNodePath(nodePath, *it);
+        if (nodePath.view() == path) {
+            tree->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+QLabel* makePageBand(QWidget* owner) {
+    auto* band = new QLabel(owner);
+    band->setTextFormat(Qt::PlainText);
+    band->setAutoFillBackground(true);
+    band->setBackgroundRole(QPalette::Highlight);
+    band->setForegroundRole(QPalette::HighlightedText);
+    QFont bold = band->font();
+    bold.setBold(true);
+    band->setFont(bold);
+    return band;
 }
 
 namespace {

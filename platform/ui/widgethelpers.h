@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 class QAction;
+class QLabel;
 class QFileDialog;
 class QToolBar;
 class QTreeWidget;
@@ -85,3 +87,7 @@ void selectTreeNodeByText(QTreeWidget* tree, const char16_t* text);
 /// out = the texts of the item's parents, outermost first, each followed by " > ", then the item's own text.
 /// A null item empties out.
 void getTreeNodePath(StrStoreW& out, const QTreeWidgetItem* node);
+/// Makes the first item in tree order whose getTreeNodePath is path the current item; false when none is.
+bool selectTreeNodeByPath(QTreeWidget* tree, std::u16string_view path);
+/// The bold band in the selection colours that names an options page above it: plain text, owned by owner.
+QLabel* makePageBand(QWidget* owner);
