@@ -105,14 +105,9 @@ void linkCheckMessage(StrStoreW& rest) {
         text += u"%";
     } else {
         LastLinkCheckProgress = 0;
-        if (document) {
-            // The answers not read at a notice are read once here; the image comes from the counts kept with them,
-            // and the list is made again in slices.
-            document->readLinkAnswersAtRoundEnd();
-            document->updateLinksTabIcon(fileinfoclass::kLinksIconSet);
-            document->updateLinksResults(fileinfoclass::kFillForce | fileinfoclass::kResultsFillLinks |
-                                          fileinfoclass::kResultsRefreshLinks);
-        }
+        // The answers not read at a notice are read once here; the image comes from the counts kept with them,
+        // and the list is made again in slices.
+        if (document) document->refreshLinksAtRoundEnd();
         if (window) window->updateLinkCheckItems();
         text += u"completed.";
     }

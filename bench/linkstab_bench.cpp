@@ -8,8 +8,9 @@
 // the link commands), timed while a round runs; the plain one is fileinfoclass::updateLinksResults alone. The
 // longest single refresh is reported as "longest ms": the main thread is blocked for no longer than that. Both
 // refreshes make the list's rows in slices from the event loop: each slice is timed as the loop would run it, and
-// the time of a refresh is its call and all its slices. The rows' in-place refresh at a progress notice of the
-// round is timed too.
+// the time of a refresh is its call and all its slices. "longest cpu ms" is the same piece's main-thread CPU time,
+// without the time the thread waited for a core on a loaded machine. The rows' in-place refresh at a progress
+// notice of the round is timed too.
 #include "app/commandqueue.h"
 #include "bench/benchwindow.h"
 #include "engine/include/zolengine_ids.h"
@@ -33,6 +34,7 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <time.h>
 
 namespace {
 
@@ -105,19 +107,37 @@ struct Window : BenchWindow {
 
 Window* theWindow = nullptr;
 
-/// Runs the slices of the Links list's fill one by one, as the event loop would, each timed: the longest in
-/// longestMs.
-void runSlices(double& longestMs) {
-    ReportListView& list = *theWindow->form->ui->LinksListView;
-    while (list.isFilling() || list.pendingRows() > 0) {
-        const auto start = Clock::now();
-        list.showPendingSlice();
-        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
+/// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void report(benchmark::State& state, double longestMs) {
-    state.counters["longest ms"] = longestMs;
+/// The longest piece of main-thread work: its wall time and its CPU time.
+struct Longest {
+    double ms = 0;
+    double cpuMs = 0;
+    /// Runs piece, keeping its times when they are the longest yet.
+    template <typename Piece>
+    void time(Piece&& piece) {
+        const auto start = Clock::now();
+        const double cpu = threadCpuMs();
+        piece();
+        cpuMs = std::max(cpuMs, threadCpuMs() - cpu);
+        ms = std::max(ms, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+};
+
+/// Runs the slices of the Links list's fill one by one, as the event loop would, each timed.
+void runSlices(Longest& longest) {
+    ReportListView& list = *theWindow->form->ui->LinksListView;
+    while (list.isFilling() || list.pendingRows() > 0) longest.time([&list] { list.showPendingSlice(); });
+}
+
+void report(benchmark::State& state, const Longest& longest) {
+    state.counters["longest ms"] = longest.ms;
+    state.counters["longest cpu ms"] = longest.cpuMs;
     if (theWindow->form->ui->LinksListView->count() != kLinks) state.SkipWithError("the list is not complete");
     state.SetItemsProcessed(state.iterations() * kLinks);
 }
@@ -126,16 +146,14 @@ void report(benchmark::State& state, double longestMs) {
 void BM_LinksRefreshWithoutCheck(benchmark::State& state) {
     Window& w = *theWindow;
     w.finishRound();
-    double longest = 0;
+    Longest longest;
     for (auto _ : state) {
         // The same work as at a notice: a fresh result whose links are imported already.
         state.PauseTiming();
         w.newResult();
         w.document->importResults(fileinfoclass::kImportLinks);
         state.ResumeTiming();
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(w.document->updateLinksResults(fileinfoclass::kFillForce));
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        longest.time([&w] { benchmark::DoNotOptimize(w.document->updateLinksResults(fileinfoclass::kFillForce)); });
         runSlices(longest);
     }
     report(state, longest);
@@ -160,15 +178,15 @@ void startRoundWithStatuses(Window& w, bool listShown) {
 /// the progress notices before the end bring its rows up to date; 0: it does not.
 void BM_LinksRefreshWhileChecking(benchmark::State& state) {
     Window& w = *theWindow;
-    double longest = 0;
+    Longest longest;
     for (auto _ : state) {
         state.PauseTiming();
         startRoundWithStatuses(w, state.range(0) != 0);
         state.ResumeTiming();
-        const auto start = Clock::now();
-        prg->runtimeState->addCommand(u"-LinkCheckMessage 101", 0);
-        processCommandQueue();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        longest.time([] {
+            prg->runtimeState->addCommand(u"-LinkCheckMessage 101", 0);
+            processCommandQueue();
+        });
         runSlices(longest);
     }
     w.finishRound();  // after the timed loop: not measured
@@ -179,14 +197,12 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
 /// list filled before the round started: at most a hundred notices come in a round, each walks the links.
 void BM_LinkRowsAtNoticeWhileChecking(benchmark::State& state) {
     Window& w = *theWindow;
-    double longest = 0;
+    Longest longest;
     for (auto _ : state) {
         state.PauseTiming();
         startRoundWithStatuses(w, true);
         state.ResumeTiming();
-        const auto start = Clock::now();
-        w.document->refreshLinkRows();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        longest.time([&w] { w.document->refreshLinkRows(); });
     }
     w.finishRound();
     report(state, longest);

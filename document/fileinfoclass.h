@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -392,18 +393,20 @@ public:
     /// option says so), sorted by the document's link sort, then shows the link summary. The rows come in the
     /// list's slices (ReportListView::fillInSlices): the first at once, the rest from the event loop; the sort
     /// and the summary follow the last. Flag 2 refills a list that already shows this document, or is being
-    /// filled with it. 0 filled (or filling), 1 no result, 2 already current, -1 no list, -3 the links could not
-    /// be imported.
-    std::int32_t updateLinksResults(std::uint32_t flags);
+    /// filled with it. The work of the call (and with workSince, a reading of the list's sliceTicks, the caller's
+    /// work since then) counts against the first slice's budget. 0 filled (or filling), 1 no result, 2 already
+    /// current, -1 no list, -3 the links could not be imported.
+    std::int32_t updateLinksResults(std::uint32_t flags, std::optional<std::uint64_t> workSince = std::nullopt);
     /// Reads the answers of the links still waiting for the link checker and keeps the counts current; while the
     /// Links list shows this document and is not being filled, brings the rows of the links answered up to date
     /// in place (status, bytes, content type, comment, image), keeping the rows, their order and the selection.
     /// Links answered before are not read again (the round's end refills the list).
     void refreshLinkRows();
     /// At the end of a link-check round: reads the answers not read yet, those of the links handed over again
-    /// while they showed an older answer too, and recounts, so the tab image and the list can come from the
-    /// records as they are.
-    void readLinkAnswersAtRoundEnd();
+    /// while they showed an older answer too, and recounts; then the tab image and the Links list come from the
+    /// records as they are (updateLinksResults, refilled). The reads count against the budget of the list's first
+    /// slice, which shares their turn of the event loop.
+    void refreshLinksAtRoundEnd();
     /// Bit 1: the status bar reads "B bad links, W warning links, G good links, N links not checked, T total
     /// links." once the links are imported.
     void showLinkSummary(std::uint32_t flags);

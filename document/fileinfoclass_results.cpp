@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -676,10 +677,16 @@ std::unordered_set<const EditorLinkStore_Main*> readLinkAnswers(EditorLinkList& 
 
 }  // namespace
 
-void fileinfoclass::readLinkAnswersAtRoundEnd() {
-    if (!links) return;
-    readLinkAnswers(*links, /*roundEnd=*/true);
-    updateLinkArray(links.get(), kLinksForce | kLinksCountOnly);
+void fileinfoclass::refreshLinksAtRoundEnd() {
+    ResultsWindowServices* results = resultsWindowServices();
+    const ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
+    const std::optional<std::uint64_t> since = view ? std::make_optional(view->sliceTicks()) : std::nullopt;
+    if (links) {
+        readLinkAnswers(*links, /*roundEnd=*/true);
+        updateLinkArray(links.get(), kLinksForce | kLinksCountOnly);
+    }
+    updateLinksTabIcon(kLinksIconSet);
+    updateLinksResults(kFillForce | kResultsFillLinks | kResultsRefreshLinks, since);
 }
 
 void fileinfoclass::refreshLinkRows() {
@@ -708,11 +715,13 @@ void fileinfoclass::refreshLinkRows() {
     }
 }
 
-std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
+std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags, std::optional<std::uint64_t> workSince) {
     MainWindowServices* window = mainWindowServices();
     ResultsWindowServices* results = resultsWindowServices();
     ReportListView* view = results ? results->resultsList(ResultsPage::Links) : nullptr;
     if (!view) return -1;
+    // Clearing the old rows, importing and counting the links take part of the first slice's turn too.
+    const std::uint64_t since = workSince.value_or(view->sliceTicks());
     if (flags & kFillForce) view->setTag(0);
     if (view->tag() == tagOf(this)) return 2;
     if (window) window->updateLinkCheckItems();
@@ -776,10 +785,13 @@ std::int32_t fileinfoclass::updateLinksResults(std::uint32_t flags) {
         }
         return links && next < std::min<std::uint32_t>(links->extent(), linkCount);
     };
-    view->fillInSlices(addSome, [this, view] {
-        sortLinksColumn(view, kNoSortColumn, 0);
-        showLinkSummary(1);
-    });
+    view->fillInSlices(
+        addSome,
+        [this, view] {
+            sortLinksColumn(view, kNoSortColumn, 0);
+            showLinkSummary(1);
+        },
+        since);
     return 0;
 }
 

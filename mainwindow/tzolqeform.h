@@ -924,8 +924,8 @@ public:
     void ResultsWindowSelectBtnClick();
     void ResultsPopupOptionsJumpToFirstClick();
     void ResultsPopupOptionsMsgWindowShowsAllClick();
-    /// Hide Results Window: once start-up has finished, the results window goes and the edit view takes the
-    /// focus.
+    /// Hide Results Window: once start-up has finished, the results window goes (setResultsWindowShown) and the
+    /// edit view takes the focus.
     void HideResultsWindowClick();
     /// Bits of ExportResults.
     static constexpr std::uint32_t kExportLinksToTab = 0x1;
@@ -984,9 +984,19 @@ public:
     /// refreshResultsView after F6 (mode 4), with the waiting events run between the refresh and the jump, which
     /// each take a while on a big result; false when document was closed meanwhile.
     bool refreshAfterCheck(fileinfoclass& document, std::uint32_t jump);
-    /// Results (F9): once start-up has finished, flips the results window's setting, applies the settings and
-    /// refreshes the results views for the current document.
+    /// Results (F9): once start-up has finished, flips the results window's setting (setResultsWindowShown,
+    /// refreshing the results views for the current document).
     void ViewResultsClick();
+    /// Bits of setResultsWindowShown.
+    static constexpr std::uint32_t kResultsWindowRefresh = 0x1;  ///< the current document's results shown at once
+    /// Shows or hides the results window (Interface Flags40 0x400): the settings applied without the scheme, with
+    /// kResultsWindowRefresh the views refreshed for the current document, then the editors' line colours brought
+    /// in line (they may show only while the window does). The View item and both hide commands go through here.
+    void setResultsWindowShown(bool shown, std::uint32_t flags);
+    /// Shows the hidden results window after a check of document, once start-up has finished: without filling it
+    /// (the check's refresh follows in turns of its own), but with every view that holds another document's rows
+    /// emptied.
+    void showResultsWindowForCheck(const fileinfoclass& document);
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
     /// The "Validate All" commands: ValidateAll with no flags.
@@ -998,7 +1008,7 @@ public:
     /// the focus to the editor with Single Click Focus, and the tip on the third visit of the Links tab. Nothing
     /// while the window is being built.
     void ResultsPageControlChange();
-    /// "Hide Results Window": the window's setting off, the settings applied, the views refreshed.
+    /// "Hide Results Window": the window hidden (setResultsWindowShown, with the refresh).
     void ResultsPopupHideResultsWindowClick();
     /// "Clear Results": the current document's results dropped and the lists showing it emptied; focus to the
     /// editor.

@@ -277,8 +277,7 @@ void TZOLQEForm::ResultsPopupOptionsMsgWindowShowsAllClick() {
 
 void TZOLQEForm::HideResultsWindowClick() {
     if (!startupFinished()) return;
-    if (interfaceclass* settings = interfaceOptions()) settings->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
-    applySettings(kApplyKeepScheme);  // hiding the window changes no scheme
+    setResultsWindowShown(false, 0);
     if (ui->ActiveEditView) focusControlWhenActive(ui->ActiveEditView);
 }
 

@@ -159,13 +159,7 @@ void TZOLQEForm::ResultsPageControlClose() {
     if (ui->ResultsPanel && !ui->ResultsPanel->isHidden()) ResultsPopupHideResultsWindowClick();
 }
 
-void TZOLQEForm::ResultsPopupHideResultsWindowClick() {
-    interfaceclass* options = settings();
-    if (!options) return;
-    options->Flags40 &= ~interfaceclass::kFlags40ResultsShown;
-    applySettings(kApplyKeepScheme);  // hiding the window changes no scheme
-    refreshResultsView(nullptr, 0, 0);
-}
+void TZOLQEForm::ResultsPopupHideResultsWindowClick() { setResultsWindowShown(false, kResultsWindowRefresh); }
 
 void TZOLQEForm::ResultsListClearClick() {
     if (fileinfoclass* document = getCurrentFileInfo())

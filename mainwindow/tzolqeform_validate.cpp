@@ -140,7 +140,8 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
             showValidatingStatus(nullptr, kValidatingInMessagesPanel | kValidatingFailed);
         } else {
             interfaceclass* options = settings();
-            if (options && !(options->Flags40 & interfaceclass::kFlags40ResultsShown)) ViewResultsClick();
+            if (options && !(options->Flags40 & interfaceclass::kFlags40ResultsShown))
+                showResultsWindowForCheck(*current);
             if (!refreshAfterCheck(*current, flags & kValidateKeepFocus)) return 0;
             keepResultsPageWithMessages(*current);
         }
@@ -225,12 +226,9 @@ bool TZOLQEForm::refreshAfterCheck(fileinfoclass& document, std::uint32_t jump) 
 
 void TZOLQEForm::ViewResultsClick() {
     if (!prg || !prg->runtimeState || !prg->runtimeState->startupFinished) return;
-    if (interfaceclass* options = settings()) options->Flags40 ^= interfaceclass::kFlags40ResultsShown;
-    // The results window's visibility changes neither the document's file type nor its scheme: applying the
-    // scheme again would mark every message line of a big page once more.
-    applySettings(kApplyKeepScheme);
-    refreshResultsView(nullptr, 0, 0);
-    updateLineColoursFlag();
+    const interfaceclass* options = settings();
+    if (!options) return;
+    setResultsWindowShown(!(options->Flags40 & interfaceclass::kFlags40ResultsShown), kResultsWindowRefresh);
 }
 
 void TZOLQEForm::ToolsValidateAllClick() { ValidateAll(nullptr, 0); }

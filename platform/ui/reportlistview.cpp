@@ -294,12 +294,21 @@ void ReportListView::showAllRows() {
     if (!isUpdating()) showRowsUpTo(count());
 }
 
-void ReportListView::fillInSlices(ItemSource source, std::function<void()> done) {
+void ReportListView::fillInSlices(ItemSource source, std::function<void()> done,
+                                  std::optional<std::uint64_t> workSince) {
     if (!source) return;
     ++fillSerial_;
     itemSource_ = std::move(source);
     fillDone_ = std::move(done);
-    showPendingSlice();  // during an update nothing yet: endUpdate starts the slices
+    if (isUpdating()) return;  // endUpdate starts the slices
+    if (!workSince) {
+        showPendingSlice();
+        return;
+    }
+    // The caller's work shares this turn of the event loop with the first slice.
+    const std::uint64_t spent = sliceClock_() - *workSince;
+    if (spent >= sliceBudgetMs_) sliceTimer_.start();
+    else showSlice(sliceBudgetMs_ - spent);
 }
 
 void ReportListView::finishFill() {

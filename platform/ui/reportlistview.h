@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 /// One row: the caption (column 0), the texts of columns 1 onward, an image of the view's small images (-1:
@@ -162,11 +163,17 @@ public:
     /// Adds the next items of a fill through addItem, at most rows of them; true while it has more to add. It
     /// may throw: the fill ends there and the exception goes on.
     using ItemSource = std::function<bool(int rows)>;
+    /// The slice clock's reading now, in milliseconds: a caller whose own work comes before a fill in the same
+    /// turn of the event loop notes it first and passes it to fillInSlices as workSince.
+    std::uint64_t sliceTicks() const noexcept { return sliceClock_(); }
     /// Fills the list from source in slices, as a big refill is shown: the first slice at once (or at the end of
-    /// the update around the call), the rest from the zero-timer; done runs once after the last item. The
-    /// list keeps what it holds; clear() or another fill drops the rest of this one, and done with it. A sort in
-    /// code makes every item first, a selection in code the items up to its row. Nothing for an empty source.
-    void fillInSlices(ItemSource source, std::function<void()> done = {});
+    /// the update around the call), the rest from the zero-timer; done runs once after the last item. With
+    /// workSince (a sliceTicks reading) the caller's work since then counts against the first slice's budget:
+    /// the slice gets what is left, and comes from the zero-timer when nothing is. The list keeps what it holds;
+    /// clear() or another fill drops the rest of this one, and done with it. A sort in code makes every item
+    /// first, a selection in code the items up to its row. Nothing for an empty source.
+    void fillInSlices(ItemSource source, std::function<void()> done = {},
+                      std::optional<std::uint64_t> workSince = std::nullopt);
     /// True while a fill has items still to make.
     bool isFilling() const noexcept { return static_cast<bool>(itemSource_); }
     /// Makes every item still to come of a fill at once (its done runs) and shows every row.

@@ -14,6 +14,7 @@
 #include "document/msginfoclass.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "program/enginebinding.h"
@@ -387,6 +388,42 @@ TEST_F(SlicedResultsTest, ANewCheckClosingOrSwitchingDocumentsMidFillCutsTheRest
     if (list()->tag() == reinterpret_cast<std::intptr_t>(document_)) {
         EXPECT_TRUE(rowsBelongTo(*document_));
     }
+}
+
+/// F6 with the results window hidden shows the window at the check's end and fills it in the refresh's own turns,
+/// not in one piece with the showing; meanwhile the Main list never shows the rows the hidden window kept of another
+/// document.
+TEST_F(SlicedResultsTest, AHiddenResultsWindowShownByACheckFillsInTheRefreshsTurns) {
+    const auto tagOf = [](const fileinfoclass* document) { return reinterpret_cast<std::intptr_t>(document); };
+    form().selectTab(form().ui->LMDTabControl1, document_, nullptr, 0);
+    form().ToolsValidateClick();
+    finishAndPaint();
+    ASSERT_GT(list()->count(), 0);
+    form().HideResultsWindowClick();
+    form().selectTab(form().ui->LMDTabControl1, many_, nullptr, 0);
+    ASSERT_EQ(form().getCurrentFileInfo(), many_);
+    ASSERT_EQ(list()->tag(), tagOf(document_));  // a hidden window is not refreshed
+
+    bool emptyWhenShown = false;
+    bool otherRows = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (form().ui->ResultsPanel->isHidden()) return;
+        if (list()->count() == 0) emptyWhenShown = true;
+        if (list()->tag() == tagOf(document_) || !rowsBelongTo(*many_)) otherRows = true;
+    });
+    poll.start();
+    form().ToolsValidateClick();
+    poll.stop();
+    ASSERT_TRUE(many_->isChecked());
+    EXPECT_FALSE(form().ui->ResultsPanel->isHidden());
+    EXPECT_TRUE(emptyWhenShown);  // shown before its rows were made
+    EXPECT_FALSE(otherRows);
+    EXPECT_EQ(list()->tag(), tagOf(many_));
+    finishAndPaint();
+    EXPECT_GT(list()->count(), 0);
+    EXPECT_TRUE(rowsBelongTo(*many_));
 }
 
 /// The hand-over of a check's result in slices: a clock one millisecond further at every look and a budget of 1 ms

@@ -633,11 +633,13 @@ TEST_F(DocumentTabsTest, ShowingTheResultsWindowKeepsTheSchemeAndTheMarkedLines)
         EXPECT_EQ(page->getLineClass(0), 1);
         EXPECT_EQ(page->editDocument->activeSyntaxScheme(), u"");
     }
-    // The two hide commands leave them alone too.
+    // The two hide commands take the colours away as the View item does, and leave the marks alone too.
     for (void (TZOLQEForm::*hide)() :
          {&TZOLQEForm::HideResultsWindowClick, &TZOLQEForm::ResultsPopupHideResultsWindowClick}) {
         form().ViewResultsClick();
+        ASSERT_TRUE(form().ShowLineColours);
         (form().*hide)();
+        EXPECT_FALSE(form().ShowLineColours);
         EXPECT_EQ(page->getLineClass(0), 1);
         EXPECT_EQ(page->editDocument->activeSyntaxScheme(), u"");
     }

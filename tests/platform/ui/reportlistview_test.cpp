@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -309,14 +310,14 @@ struct CountingSource {
     int next = 0;
     int steps = 0;
     int done = 0;
-    void start(ReportListView& list) {
+    void start(ReportListView& list, std::optional<std::uint64_t> workSince = std::nullopt) {
         list.fillInSlices(
             [this, &list](int most) {
                 ++steps;
                 for (int end = next + std::min(most, count - next); next < end; ++next) list.addItem(row("f", next));
                 return next < count;
             },
-            [this] { ++done; });
+            [this] { ++done; }, workSince);
     }
 };
 
@@ -353,6 +354,44 @@ TEST(ReportListView, AFillMakesItsItemsInSlicesAndEndsOnce) {
     EXPECT_EQ(held.done, 1);
     list.fillInSlices({});
     EXPECT_FALSE(list.isFilling());
+}
+
+TEST(ReportListView, TheCallersWorkBeforeAFillCountsAgainstItsFirstSlice) {
+    // On the stepping clock every look is a millisecond later: the caller's work is a number of looks.
+    constexpr std::uint64_t kBudget = 8;
+    struct Case {
+        std::optional<std::uint64_t> spentMs;  // none: no work counted
+        bool firstAtOnce;
+    };
+    const Case cases[] = {{std::nullopt, true}, {kBudget / 2, true}, {kBudget, false}, {3 * kBudget, false}};
+    int whole = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spentMs.value_or(0));
+        ReportListView list;
+        list.setSliceTiming(&steppingClock, kBudget);
+        list.addColumn("Type", 60);
+        list.addColumn("Line", 20);
+        CountingSource source{20000};
+        std::optional<std::uint64_t> since;
+        if (c.spentMs) {
+            since = list.sliceTicks();
+            for (std::uint64_t look = 1; look < *c.spentMs; ++look) list.sliceTicks();
+        }
+        source.start(list, since);
+        if (!c.spentMs) whole = list.count();
+        if (c.firstAtOnce) {
+            EXPECT_GT(list.count(), 0);
+            if (c.spentMs) {
+                EXPECT_LT(list.count(), whole);  // what was left of the budget
+            }
+        } else {
+            EXPECT_EQ(list.count(), 0);  // the first slice waits for the next turn
+            EXPECT_TRUE(list.isFilling());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !list.isFilling() && list.pendingRows() == 0; }));
+        EXPECT_EQ(list.count(), 20000);
+        EXPECT_EQ(source.done, 1);
+    }
 }
 
 TEST(ReportListView, ClearOrANewFillOvertakingAFillDropsItsRest) {
