@@ -6,7 +6,8 @@
 // page, its control thread here and the engine work thread beside it, with the real clock. The baseline fetches
 // the 1,111 addresses through the HTTP layer with as many requests in flight as the job allows, then runs the
 // engine alone on each page (a job a page, as the work thread asks for it). Counters: the ratio of the crawl to
-// that sum (at most 1.3), each part, and whether every page was processed once.
+// that sum (at most 1.3), each part, and the same ratio of the process's CPU time (every thread, the server's too),
+// which other work on a loaded machine moves less. A page not processed exactly once fails the run.
 #include "app/zolvanehooks.h"
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -61,6 +63,14 @@ protected:
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+/// CPU seconds of the whole process (every thread, the loopback server's too): a figure that the other work on a
+/// loaded machine moves less than the wall time.
+double processCpuSeconds() {
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 /// One page of the site: its path on the server, its file (for the engine alone) and its length.
 struct SitePage {
@@ -261,18 +271,22 @@ void BM_CrawlBesideFetchAndEngine(benchmark::State& state) {
     BenchWorld& w = world();
     batchwizclass settings;
     setUp(settings);
-    double fetchTotal = 0, engineTotal = 0, crawlTotal = 0;
+    double fetchTotal = 0, engineTotal = 0, crawlTotal = 0, baselineCpu = 0, crawlCpu = 0;
     bool whole = true;
     bool once = true;
     for (auto _ : state) {
+        double cpu = processCpuSeconds();
         Clock::time_point start = Clock::now();
         whole = fetchSite(w, settings.maxHttpRequests) == w.pages.size() && whole;
         fetchTotal += secondsSince(start);
         start = Clock::now();
         checkSite(w);
         engineTotal += secondsSince(start);
+        baselineCpu += processCpuSeconds() - cpu;
         double seconds = 0;
+        cpu = processCpuSeconds();
         once = crawlSite(w, seconds) && once;
+        crawlCpu += processCpuSeconds() - cpu;
         crawlTotal += seconds;
     }
     if (!whole) state.SkipWithError("the HTTP layer did not fetch every page whole");
@@ -283,6 +297,7 @@ void BM_CrawlBesideFetchAndEngine(benchmark::State& state) {
     state.counters["engine_s"] = engineTotal / n;
     state.counters["crawl_s"] = crawlTotal / n;
     state.counters["ratio_to_fetch_and_engine"] = crawlTotal / (fetchTotal + engineTotal);
+    state.counters["cpu_ratio"] = crawlCpu / baselineCpu;
 }
 
 }  // namespace
