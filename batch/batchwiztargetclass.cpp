@@ -751,6 +751,82 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     return kAddAdded;
 }
 
+/// Where addPointer inserts a target into a sorted list of count targets whose equals hold slots [first, end)
+/// (first == end: none): its bisection meets items below first as smaller and from end on as greater, so the
+/// slot depends on nothing else. The bisection runs over stand-ins for the slots, one more after each place.
+class InsertPlaces {
+public:
+    explicit InsertPlaces(std::size_t capacity) : stands_(capacity) {}
+
+    std::uint32_t next(std::uint32_t first, std::uint32_t end) {
+        const Run run{first, end, stands_.data()};
+        const auto compare = [](const Run* key, const char* slot) {
+            const auto at = static_cast<std::uint32_t>(slot - key->base);
+            return at < key->first ? 1 : at >= key->end ? -1 : 0;
+        };
+        const std::int32_t at = slots_.findInsertPosition(&run, compare);
+        grow();
+        return static_cast<std::uint32_t>(at);
+    }
+    /// One more slot, taken by a target placed already.
+    void grow() { slots_.push(&stands_[slots_.inarray]); }
+
+private:
+    struct Run {
+        std::uint32_t first;
+        std::uint32_t end;
+        const char* base;
+    };
+    std::vector<char> stands_;
+    PointerArrayManagerT<char> slots_{/*owning=*/false};
+};
+
+/// The order one-by-one insertTarget calls leave targets in: the first listed are a sorted list's, the others
+/// inserted in turn; sorted is the targets' indexes sorted stably by compareTargets. Each run of equal targets
+/// comes in the order the bisection of each insert leaves it; order receives the targets' indexes.
+void placeEqualRuns(const std::vector<BatchWizTargetClass*>& targets, std::size_t listed,
+                    const std::vector<std::uint32_t>& sorted, std::vector<std::uint32_t>& order) {
+    // The run (class) of each target, and how many of each run are already placed, summed in a Fenwick tree so
+    // that the targets of the runs before a target's are counted in log time.
+    const std::size_t n = targets.size();
+    std::vector<std::uint32_t> runOf(n), runStart;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 0 || compareTargetsCallback(targets[sorted[k - 1]], targets[sorted[k]]) != 0)
+            runStart.push_back(static_cast<std::uint32_t>(k));
+        runOf[sorted[k]] = static_cast<std::uint32_t>(runStart.size() - 1);
+    }
+    const std::size_t runs = runStart.size();
+    std::vector<std::uint32_t> tree(runs + 1, 0);
+    const auto placedBefore = [&tree](std::size_t run) {
+        std::uint32_t sum = 0;
+        for (std::size_t i = run; i > 0; i -= i & (~i + 1)) sum += tree[i];
+        return sum;
+    };
+    const auto count = [&tree, runs](std::size_t run) {
+        for (std::size_t i = run + 1; i <= runs; i += i & (~i + 1)) ++tree[i];
+    };
+    std::vector<std::vector<std::uint32_t>> members(runs);
+    InsertPlaces places(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t run = runOf[i];
+        std::vector<std::uint32_t>& equal = members[run];
+        if (i < listed) {
+            equal.push_back(static_cast<std::uint32_t>(i));
+            places.grow();
+            count(run);
+            continue;
+        }
+        const std::uint32_t first = placedBefore(run);
+        const std::uint32_t end = first + static_cast<std::uint32_t>(equal.size());
+        const std::uint32_t at = places.next(first, end);
+        equal.insert(equal.begin() + (at - first), static_cast<std::uint32_t>(i));
+        count(run);
+    }
+    order.clear();
+    order.reserve(n);
+    for (const std::vector<std::uint32_t>& equal : members) order.insert(order.end(), equal.begin(), equal.end());
+}
+
 }  // namespace
 
 bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target) {
@@ -765,6 +841,40 @@ bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::uniq
     target.release();
     markTargetListModified(&list);
     return true;
+}
+
+void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTargetClass>> targets) {
+    std::vector<BatchWizTargetClass*> all;
+    all.reserve(list.inarray + targets.size());
+    for (std::uint32_t i = 0; i < list.inarray; ++i) all.push_back(list[i]);
+    std::size_t added = 0;
+    for (const std::unique_ptr<BatchWizTargetClass>& target : targets) {
+        if (target) {
+            all.push_back(target.get());
+            ++added;
+        }
+    }
+    if (added == 0) return;
+    // A list in order takes each target at its end, one comparison apiece, as insertTarget does.
+    bool ascending = true;
+    for (std::size_t i = 1; i < all.size() && ascending; ++i)
+        ascending = compareTargetsCallback(all[i], all[i - 1]) > 0;
+    std::vector<std::uint32_t> order(all.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    if (!ascending) {
+        std::vector<std::uint32_t> sorted = order;
+        std::stable_sort(sorted.begin(), sorted.end(), [&all](std::uint32_t a, std::uint32_t b) {
+            return compareTargetsCallback(all[a], all[b]) < 0;
+        });
+        placeEqualRuns(all, list.inarray, sorted, order);
+    }
+    const std::uint32_t listed = list.inarray;
+    list.reserveExactly(static_cast<std::uint32_t>(all.size()));   // may throw: the targets are still ours
+    for (std::unique_ptr<BatchWizTargetClass>& target : targets) {
+        if (target) list.push(target.release());   // cannot throw: the room is there
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) list.items[i] = all[order[i]];
+    if (list.inarray > listed) markTargetListModified(&list);
 }
 
 std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list, const char16_t* text,
@@ -802,6 +912,12 @@ std::int32_t addTargetsToList(BatchWizardJobClass* job, BatchTargetList* list,
         made.push_back(BatchWizTargetClass::createTarget(
             job, text.c_str(), nullptr, type | (addFlags & BatchWizTargetClass::kCreateWithSubfolders)));
     }
+    return addMadeTargetsToList(list, std::move(made), addFlags);
+}
+
+std::int32_t addMadeTargetsToList(BatchTargetList* list, std::vector<std::unique_ptr<BatchWizTargetClass>> made,
+                                  std::uint16_t addFlags) {
+    if (!list) return kAddNoList;
     // The new targets in list order; equal ones keep the order of texts, so the first of them leads its run.
     const auto before = [&made](std::size_t a, std::size_t b) {
         return compareTargetsCallback(made[a].get(), made[b].get()) < 0;
