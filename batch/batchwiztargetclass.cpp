@@ -88,6 +88,16 @@ int compareNoCase(std::u16string_view x, std::u16string_view y) noexcept {
     return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
 
+/// The order of two files or two folders by their normalized folders, then their texts.
+int compareLocalTargets(std::u16string_view folderA, std::u16string_view textA, std::u16string_view folderB,
+                        std::u16string_view textB) noexcept {
+    const int byFolder = compareNoCase(folderA, folderB);
+    if (byFolder != 0) return byFolder;
+    // Equal folders: when each text begins with its folder (nothing was trimmed), only the rest can differ.
+    const std::size_t skip = textA.starts_with(folderA) && textB.starts_with(folderB) ? folderA.size() : 0;
+    return compareNoCase(textA.substr(skip), textB.substr(skip));
+}
+
 bool usesCredentials(const fileinfoextraclass& request) noexcept {
     return (request.flags & fileinfoextraclass::kSendCredentials) != 0;
 }
@@ -615,13 +625,7 @@ std::int32_t BatchWizTargetClass::compareTargets(BatchWizTargetClass& a, BatchWi
     if (typeA == 2 || typeA == 3) {
         const std::u16string_view folderA = a.normalizedRef().view();
         const std::u16string_view folderB = b.normalizedRef().view();
-        const int byFolder = compareNoCase(folderA, folderB);
-        if (byFolder != 0) return byFolder;
-        // Equal folders: when each text begins with its folder (nothing was trimmed), only the rest can differ.
-        const std::u16string_view textA = a.text.view();
-        const std::u16string_view textB = b.text.view();
-        const std::size_t skip = textA.starts_with(folderA) && textB.starts_with(folderB) ? folderA.size() : 0;
-        return compareNoCase(textA.substr(skip), textB.substr(skip));
+        return compareLocalTargets(folderA, a.text.view(), folderB, b.text.view());
     }
     const bool withCase = typeA == 1 && !(options & 1);
     const int byText = withCase ? compareCase(a.text.view(), b.text.view()) : compareNoCase(a.text.view(), b.text.view());
@@ -784,14 +788,16 @@ private:
 /// The order one-by-one insertTarget calls leave targets in: the first listed are a sorted list's, the others
 /// inserted in turn; sorted is the targets' indexes sorted stably by compareTargets. Each run of equal targets
 /// comes in the order the bisection of each insert leaves it; order receives the targets' indexes.
-void placeEqualRuns(const std::vector<BatchWizTargetClass*>& targets, std::size_t listed,
-                    const std::vector<std::uint32_t>& sorted, std::vector<std::uint32_t>& order) {
+/// compare(a, b) orders the targets of indexes a and b as compareTargets does.
+template <class Compare>
+void placeEqualRuns(std::size_t listed, const std::vector<std::uint32_t>& sorted, Compare compare,
+                    std::vector<std::uint32_t>& order) {
     // The run (class) of each target, and how many of each run are already placed, summed in a Fenwick tree so
     // that the targets of the runs before a target's are counted in log time.
-    const std::size_t n = targets.size();
+    const std::size_t n = sorted.size();
     std::vector<std::uint32_t> runOf(n), runStart;
     for (std::size_t k = 0; k < n; ++k) {
-        if (k == 0 || compareTargetsCallback(targets[sorted[k - 1]], targets[sorted[k]]) != 0)
+        if (k == 0 || compare(sorted[k - 1], sorted[k]) != 0)
             runStart.push_back(static_cast<std::uint32_t>(k));
         runOf[sorted[k]] = static_cast<std::uint32_t>(runStart.size() - 1);
     }
@@ -855,18 +861,41 @@ void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTa
         }
     }
     if (added == 0) return;
+    // What compareTargets reads of files and folders, side by side: sorting then touches two texts a comparison
+    // instead of the targets scattered over the heap as well.
+    struct Key {
+        std::int32_t type;
+        std::u16string_view folder;
+        std::u16string_view text;
+    };
+    std::vector<Key> keys(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Key& key = keys[i];
+        key.type = all[i]->getTypeOrder();
+        if (key.type == 2 || key.type == 3) {
+            key.folder = all[i]->normalizedRef().view();
+            key.text = all[i]->text.view();
+        }
+    }
+    const auto compare = [&all, &keys](std::uint32_t a, std::uint32_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        if (x.type != y.type) return x.type - y.type;
+        if (x.type == 2 || x.type == 3) return compareLocalTargets(x.folder, x.text, y.folder, y.text);
+        return compareTargetsCallback(all[a], all[b]);
+    };
     // A list in order takes each target at its end, one comparison apiece, as insertTarget does.
     bool ascending = true;
-    for (std::size_t i = 1; i < all.size() && ascending; ++i)
-        ascending = compareTargetsCallback(all[i], all[i - 1]) > 0;
+    for (std::size_t i = 1; i < all.size() && ascending; ++i) {
+        ascending = compare(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i - 1)) > 0;
+    }
     std::vector<std::uint32_t> order(all.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     if (!ascending) {
         std::vector<std::uint32_t> sorted = order;
-        std::stable_sort(sorted.begin(), sorted.end(), [&all](std::uint32_t a, std::uint32_t b) {
-            return compareTargetsCallback(all[a], all[b]) < 0;
-        });
-        placeEqualRuns(all, list.inarray, sorted, order);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&compare](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+        placeEqualRuns(list.inarray, sorted, compare, order);
     }
     const std::uint32_t listed = list.inarray;
     list.reserveExactly(static_cast<std::uint32_t>(all.size()));   // may throw: the targets are still ours

@@ -338,6 +338,9 @@ public:
     void httpRequestHeaderBegin(HttpClient* sender);
 
 private:
+    // Sorts by what compareTargets reads, the cached normalised text included.
+    friend void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTargetClass>> targets);
+
     /// Appends the message table of count engine messages to reportLines (the option words of the job's settings).
     void appendMessageTable(std::int32_t count, std::uint32_t settingsFlags, std::uint32_t settingsFlags2);
     StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);

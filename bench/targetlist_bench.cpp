@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 #include <random>
 #include <string>
@@ -99,9 +100,13 @@ void BM_ListLoad(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const StrStoreW& in = listFileOf(n, state.range(1) != 0);
     for (auto _ : state) {
-        BatchTargetList list;
-        if (loadTargetList(list, in, nullptr, nullptr) != kListLoaded || list.inarray != static_cast<std::uint32_t>(n))
-            std::abort();
+        auto list = std::make_unique<BatchTargetList>();
+        const int loaded = loadTargetList(*list, in, nullptr, nullptr);
+        if (loaded != kListLoaded || list->inarray != static_cast<std::uint32_t>(n)) std::abort();
+        // Freeing the targets is not part of reading them (and frees a shuffled list's targets in a random order).
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
