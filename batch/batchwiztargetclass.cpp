@@ -802,6 +802,10 @@ void placeEqualRuns(std::size_t listed, const std::vector<std::uint32_t>& sorted
         runOf[sorted[k]] = static_cast<std::uint32_t>(runStart.size() - 1);
     }
     const std::size_t runs = runStart.size();
+    if (runs == n) {
+        order = sorted;   // no two equal: each insert finds the place the sort gives
+        return;
+    }
     std::vector<std::uint32_t> tree(runs + 1, 0);
     const auto placedBefore = [&tree](std::size_t run) {
         std::uint32_t sum = 0;
