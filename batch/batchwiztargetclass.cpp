@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -815,26 +816,25 @@ void placeEqualRuns(std::size_t listed, const std::vector<std::uint32_t>& sorted
     const auto count = [&tree, runs](std::size_t run) {
         for (std::size_t i = run + 1; i <= runs; i += i & (~i + 1)) ++tree[i];
     };
-    std::vector<std::vector<std::uint32_t>> members(runs);
+    // Each run fills the slots of order the sort gave it, its members in the order the inserts leave them.
+    std::vector<std::uint32_t> placed(runs, 0);
+    order.assign(n, 0);
     InsertPlaces places(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t run = runOf[i];
-        std::vector<std::uint32_t>& equal = members[run];
+        const auto runSlots = order.begin() + runStart[run];
+        std::uint32_t offset = placed[run];
         if (i < listed) {
-            equal.push_back(static_cast<std::uint32_t>(i));
             places.grow();
-            count(run);
-            continue;
+        } else {
+            const std::uint32_t first = placedBefore(run);
+            offset = places.next(first, first + placed[run]) - first;
+            std::copy_backward(runSlots + offset, runSlots + placed[run], runSlots + placed[run] + 1);
         }
-        const std::uint32_t first = placedBefore(run);
-        const std::uint32_t end = first + static_cast<std::uint32_t>(equal.size());
-        const std::uint32_t at = places.next(first, end);
-        equal.insert(equal.begin() + (at - first), static_cast<std::uint32_t>(i));
+        runSlots[offset] = static_cast<std::uint32_t>(i);
+        ++placed[run];
         count(run);
     }
-    order.clear();
-    order.reserve(n);
-    for (const std::vector<std::uint32_t>& equal : members) order.insert(order.end(), equal.begin(), equal.end());
 }
 
 }  // namespace
@@ -866,27 +866,46 @@ void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTa
     }
     if (added == 0) return;
     // What compareTargets reads of files and folders, side by side: sorting then touches two texts a comparison
-    // instead of the targets scattered over the heap as well.
+    // instead of the targets scattered over the heap as well. The head of a folder, four of its units past the
+    // part every folder shares, in lower case (as compareNoCase compares them) and zero after its end, orders
+    // two folders whose heads differ without reading them.
     struct Key {
+        std::uint64_t head;
         std::int32_t type;
+        std::uint32_t index;
         std::u16string_view folder;
         std::u16string_view text;
     };
     std::vector<Key> keys(all.size());
+    std::optional<std::u16string_view> shared;
     for (std::size_t i = 0; i < all.size(); ++i) {
         Key& key = keys[i];
+        key.index = static_cast<std::uint32_t>(i);
         key.type = all[i]->getTypeOrder();
-        if (key.type == 2 || key.type == 3) {
-            key.folder = all[i]->normalizedRef().view();
-            key.text = all[i]->text.view();
+        if (key.type != 2 && key.type != 3) continue;
+        key.folder = all[i]->normalizedRef().view();
+        key.text = all[i]->text.view();
+        if (!shared) shared = key.folder;
+        std::size_t same = 0;
+        while (same < shared->size() && same < key.folder.size() && (*shared)[same] == key.folder[same]) ++same;
+        shared = shared->substr(0, same);
+    }
+    const std::size_t skip = shared ? shared->size() : 0;
+    for (Key& key : keys) {
+        key.head = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char16_t c = skip + k < key.folder.size() ? char16ToLower(key.folder[skip + k]) : 0;
+            key.head = key.head << 16 | c;
         }
     }
-    const auto compare = [&all, &keys](std::uint32_t a, std::uint32_t b) {
-        const Key& x = keys[a];
-        const Key& y = keys[b];
+    const auto compareKeys = [&all](const Key& x, const Key& y) {
         if (x.type != y.type) return x.type - y.type;
-        if (x.type == 2 || x.type == 3) return compareLocalTargets(x.folder, x.text, y.folder, y.text);
-        return compareTargetsCallback(all[a], all[b]);
+        if (x.type != 2 && x.type != 3) return compareTargetsCallback(all[x.index], all[y.index]);
+        if (x.head != y.head) return x.head < y.head ? -1 : 1;
+        return compareLocalTargets(x.folder, x.text, y.folder, y.text);
+    };
+    const auto compare = [&keys, &compareKeys](std::uint32_t a, std::uint32_t b) {
+        return compareKeys(keys[a], keys[b]);
     };
     // A list in order takes each target at its end, one comparison apiece, as insertTarget does.
     bool ascending = true;
@@ -896,9 +915,13 @@ void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTa
     std::vector<std::uint32_t> order(all.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     if (!ascending) {
-        std::vector<std::uint32_t> sorted = order;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&compare](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+        // The keys themselves are sorted: merging reads and writes them in runs, where sorting indexes would
+        // read them at random.
+        std::vector<Key> sortedKeys = keys;
+        std::stable_sort(sortedKeys.begin(), sortedKeys.end(),
+                         [&compareKeys](const Key& x, const Key& y) { return compareKeys(x, y) < 0; });
+        std::vector<std::uint32_t> sorted(sortedKeys.size());
+        for (std::size_t k = 0; k < sorted.size(); ++k) sorted[k] = sortedKeys[k].index;
         placeEqualRuns(list.inarray, sorted, compare, order);
     }
     const std::uint32_t listed = list.inarray;
