@@ -68,19 +68,23 @@ void updateArrayFromArray(BatchWizardJobClass* job, BatchTargetList* temporary, 
                 target->resetResults(BatchWizTargetClass::kResetCounts);
         }
         // A followed link's target hangs below the copy it was found in, and the copy below its window target:
-        // passing again until nothing moves carries every count up whatever the order of the entries.
-        for (bool moved = true; moved;) {
-            moved = false;
+        // passing again until nothing moves carries every count up whatever the order of the entries. Only a
+        // parent with a parent of its own can pass on what it received, so a pass that moved counts only into
+        // targets without one (the window targets, in a run without followed links) is the last: the pass
+        // after it would touch every copy again to move nothing.
+        for (bool again = true; again;) {
+            again = false;
             for (std::uint32_t i = 0; i < temporary->extent(); ++i) {
                 BatchWizTargetClass* target = (*temporary)[i];
                 if (!target || !target->parent) continue;
                 BatchWizTargetClass& parent = *target->parent;
-                moved |= moveCount(target->errors, parent.errors);
+                bool moved = moveCount(target->errors, parent.errors);
                 moved |= moveCount(target->warnings, parent.warnings);
                 moved |= moveCount(target->repeatedWords, parent.repeatedWords);
                 moved |= moveCount(target->misspellings, parent.misspellings);
                 moved |= moveLinkCount(target->badLinks, parent.badLinks);
                 moved |= moveLinkCount(target->linkWarnings, parent.linkWarnings);
+                again |= moved && parent.parent;
             }
         }
         if (job && job->messageLevelEnabled(3)) {

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -87,6 +88,16 @@ int compareNoCase(std::u16string_view x, std::u16string_view y) noexcept {
         if (lx != ly) return static_cast<int>(lx) - static_cast<int>(ly);
     }
     return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+/// The order of two files or two folders by their normalized folders, then their texts.
+int compareLocalTargets(std::u16string_view folderA, std::u16string_view textA, std::u16string_view folderB,
+                        std::u16string_view textB) noexcept {
+    const int byFolder = compareNoCase(folderA, folderB);
+    if (byFolder != 0) return byFolder;
+    // Equal folders: when each text begins with its folder (nothing was trimmed), only the rest can differ.
+    const std::size_t skip = textA.starts_with(folderA) && textB.starts_with(folderB) ? folderA.size() : 0;
+    return compareNoCase(textA.substr(skip), textB.substr(skip));
 }
 
 bool usesCredentials(const fileinfoextraclass& request) noexcept {
@@ -616,13 +627,7 @@ std::int32_t BatchWizTargetClass::compareTargets(BatchWizTargetClass& a, BatchWi
     if (typeA == 2 || typeA == 3) {
         const std::u16string_view folderA = a.normalizedRef().view();
         const std::u16string_view folderB = b.normalizedRef().view();
-        const int byFolder = compareNoCase(folderA, folderB);
-        if (byFolder != 0) return byFolder;
-        // Equal folders: when each text begins with its folder (nothing was trimmed), only the rest can differ.
-        const std::u16string_view textA = a.text.view();
-        const std::u16string_view textB = b.text.view();
-        const std::size_t skip = textA.starts_with(folderA) && textB.starts_with(folderB) ? folderA.size() : 0;
-        return compareNoCase(textA.substr(skip), textB.substr(skip));
+        return compareLocalTargets(folderA, a.text.view(), folderB, b.text.view());
     }
     const bool withCase = typeA == 1 && !(options & 1);
     const int byText = withCase ? compareCase(a.text.view(), b.text.view()) : compareNoCase(a.text.view(), b.text.view());
@@ -752,6 +757,87 @@ std::int32_t addMadeTarget(BatchTargetList& list, std::unique_ptr<BatchWizTarget
     return kAddAdded;
 }
 
+/// Where addPointer inserts a target into a sorted list of count targets whose equals hold slots [first, end)
+/// (first == end: none): its bisection meets items below first as smaller and from end on as greater, so the
+/// slot depends on nothing else. The bisection runs over stand-ins for the slots, one more after each place.
+class InsertPlaces {
+public:
+    explicit InsertPlaces(std::size_t capacity) : stands_(capacity) {}
+
+    std::uint32_t next(std::uint32_t first, std::uint32_t end) {
+        const Run run{first, end, stands_.data()};
+        const auto compare = [](const Run* key, const char* slot) {
+            const auto at = static_cast<std::uint32_t>(slot - key->base);
+            return at < key->first ? 1 : at >= key->end ? -1 : 0;
+        };
+        const std::int32_t at = slots_.findInsertPosition(&run, compare);
+        grow();
+        return static_cast<std::uint32_t>(at);
+    }
+    /// One more slot, taken by a target placed already.
+    void grow() { slots_.push(&stands_[slots_.inarray]); }
+
+private:
+    struct Run {
+        std::uint32_t first;
+        std::uint32_t end;
+        const char* base;
+    };
+    std::vector<char> stands_;
+    PointerArrayManagerT<char> slots_{/*owning=*/false};
+};
+
+/// The order one-by-one insertTarget calls leave targets in: the first listed are a sorted list's, the others
+/// inserted in turn; sorted is the targets' indexes sorted stably by compareTargets. Each run of equal targets
+/// comes in the order the bisection of each insert leaves it; order receives the targets' indexes.
+/// compare(a, b) orders the targets of indexes a and b as compareTargets does.
+template <class Compare>
+void placeEqualRuns(std::size_t listed, const std::vector<std::uint32_t>& sorted, Compare compare,
+                    std::vector<std::uint32_t>& order) {
+    // The run (class) of each target, and how many of each run are already placed, summed in a Fenwick tree so
+    // that the targets of the runs before a target's are counted in log time.
+    const std::size_t n = sorted.size();
+    std::vector<std::uint32_t> runOf(n), runStart;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 0 || compare(sorted[k - 1], sorted[k]) != 0)
+            runStart.push_back(static_cast<std::uint32_t>(k));
+        runOf[sorted[k]] = static_cast<std::uint32_t>(runStart.size() - 1);
+    }
+    const std::size_t runs = runStart.size();
+    if (runs == n) {
+        order = sorted;   // no two equal: each insert finds the place the sort gives
+        return;
+    }
+    std::vector<std::uint32_t> tree(runs + 1, 0);
+    const auto placedBefore = [&tree](std::size_t run) {
+        std::uint32_t sum = 0;
+        for (std::size_t i = run; i > 0; i -= i & (~i + 1)) sum += tree[i];
+        return sum;
+    };
+    const auto count = [&tree, runs](std::size_t run) {
+        for (std::size_t i = run + 1; i <= runs; i += i & (~i + 1)) ++tree[i];
+    };
+    // Each run fills the slots of order the sort gave it, its members in the order the inserts leave them.
+    std::vector<std::uint32_t> placed(runs, 0);
+    order.assign(n, 0);
+    InsertPlaces places(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t run = runOf[i];
+        const auto runSlots = order.begin() + runStart[run];
+        std::uint32_t offset = placed[run];
+        if (i < listed) {
+            places.grow();
+        } else {
+            const std::uint32_t first = placedBefore(run);
+            offset = places.next(first, first + placed[run]) - first;
+            std::copy_backward(runSlots + offset, runSlots + placed[run], runSlots + placed[run] + 1);
+        }
+        runSlots[offset] = static_cast<std::uint32_t>(i);
+        ++placed[run];
+        count(run);
+    }
+}
+
 }  // namespace
 
 bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target) {
@@ -766,6 +852,86 @@ bool insertTarget(BatchWizardJobClass* /*job*/, BatchTargetList& list, std::uniq
     target.release();
     markTargetListModified(&list);
     return true;
+}
+
+void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTargetClass>> targets) {
+    std::vector<BatchWizTargetClass*> all;
+    all.reserve(list.inarray + targets.size());
+    for (std::uint32_t i = 0; i < list.inarray; ++i) all.push_back(list[i]);
+    std::size_t added = 0;
+    for (const std::unique_ptr<BatchWizTargetClass>& target : targets) {
+        if (target) {
+            all.push_back(target.get());
+            ++added;
+        }
+    }
+    if (added == 0) return;
+    // What compareTargets reads of files and folders, side by side: sorting then touches two texts a comparison
+    // instead of the targets scattered over the heap as well. The head of a folder, four of its units past the
+    // part every folder shares, in lower case (as compareNoCase compares them) and zero after its end, orders
+    // two folders whose heads differ without reading them.
+    struct Key {
+        std::uint64_t head;
+        std::int32_t type;
+        std::uint32_t index;
+        std::u16string_view folder;
+        std::u16string_view text;
+    };
+    std::vector<Key> keys(all.size());
+    std::optional<std::u16string_view> shared;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Key& key = keys[i];
+        key.index = static_cast<std::uint32_t>(i);
+        key.type = all[i]->getTypeOrder();
+        if (key.type != 2 && key.type != 3) continue;
+        key.folder = all[i]->normalizedRef().view();
+        key.text = all[i]->text.view();
+        if (!shared) shared = key.folder;
+        std::size_t same = 0;
+        while (same < shared->size() && same < key.folder.size() && (*shared)[same] == key.folder[same]) ++same;
+        shared = shared->substr(0, same);
+    }
+    const std::size_t skip = shared ? shared->size() : 0;
+    for (Key& key : keys) {
+        key.head = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char16_t c = skip + k < key.folder.size() ? char16ToLower(key.folder[skip + k]) : 0;
+            key.head = key.head << 16 | c;
+        }
+    }
+    const auto compareKeys = [&all](const Key& x, const Key& y) {
+        if (x.type != y.type) return x.type - y.type;
+        if (x.type != 2 && x.type != 3) return compareTargetsCallback(all[x.index], all[y.index]);
+        if (x.head != y.head) return x.head < y.head ? -1 : 1;
+        return compareLocalTargets(x.folder, x.text, y.folder, y.text);
+    };
+    const auto compare = [&keys, &compareKeys](std::uint32_t a, std::uint32_t b) {
+        return compareKeys(keys[a], keys[b]);
+    };
+    // A list in order takes each target at its end, one comparison apiece, as insertTarget does.
+    bool ascending = true;
+    for (std::size_t i = 1; i < all.size() && ascending; ++i) {
+        ascending = compare(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i - 1)) > 0;
+    }
+    std::vector<std::uint32_t> order(all.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    if (!ascending) {
+        // The keys themselves are sorted: merging reads and writes them in runs, where sorting indexes would
+        // read them at random.
+        std::vector<Key> sortedKeys = keys;
+        std::stable_sort(sortedKeys.begin(), sortedKeys.end(),
+                         [&compareKeys](const Key& x, const Key& y) { return compareKeys(x, y) < 0; });
+        std::vector<std::uint32_t> sorted(sortedKeys.size());
+        for (std::size_t k = 0; k < sorted.size(); ++k) sorted[k] = sortedKeys[k].index;
+        placeEqualRuns(list.inarray, sorted, compare, order);
+    }
+    const std::uint32_t listed = list.inarray;
+    list.reserveExactly(static_cast<std::uint32_t>(all.size()));   // may throw: the targets are still ours
+    for (std::unique_ptr<BatchWizTargetClass>& target : targets) {
+        if (target) list.push(target.release());   // cannot throw: the room is there
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) list.items[i] = all[order[i]];
+    if (list.inarray > listed) markTargetListModified(&list);
 }
 
 std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list, const char16_t* text,
@@ -803,6 +969,12 @@ std::int32_t addTargetsToList(BatchWizardJobClass* job, BatchTargetList* list,
         made.push_back(BatchWizTargetClass::createTarget(
             job, text.c_str(), nullptr, type | (addFlags & BatchWizTargetClass::kCreateWithSubfolders)));
     }
+    return addMadeTargetsToList(list, std::move(made), addFlags);
+}
+
+std::int32_t addMadeTargetsToList(BatchTargetList* list, std::vector<std::unique_ptr<BatchWizTargetClass>> made,
+                                  std::uint16_t addFlags) {
+    if (!list) return kAddNoList;
     // The new targets in list order; equal ones keep the order of texts, so the first of them leads its run.
     const auto before = [&made](std::size_t a, std::size_t b) {
         return compareTargetsCallback(made[a].get(), made[b].get()) < 0;

@@ -340,6 +340,9 @@ public:
     void httpRequestHeaderBegin(HttpClient* sender);
 
 private:
+    // Sorts by what compareTargets reads, the cached normalised text included.
+    friend void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTargetClass>> targets);
+
     /// Appends the message table of count engine messages to reportLines (the option words of the job's settings).
     void appendMessageTable(std::int32_t count, std::uint32_t settingsFlags, std::uint32_t settingsFlags2);
     StrStoreW& getStringAuxUnguarded(StrStoreW& out, std::uint16_t what);
@@ -370,6 +373,10 @@ std::int32_t findTargetUnsorted(const BatchTargetList* list, const BatchWizTarge
 /// Inserts target where compareTargets puts it (duplicates allowed) and clears the list's saved flag; the list
 /// owns the target afterwards. Returns true.
 bool insertTarget(BatchWizardJobClass* job, BatchTargetList& list, std::unique_ptr<BatchWizTargetClass> target);
+/// insertTarget for each target in turn (null ones skipped), with the same result, duplicates' order included,
+/// in one sort instead of moving half the list for each target that does not order after the last one. When
+/// memory runs out (EOutOfMemoryError from the list, std::bad_alloc) the list is unchanged and the targets freed.
+void insertTargets(BatchTargetList& list, std::vector<std::unique_ptr<BatchWizTargetClass>> targets);
 
 // Flags of addTargetToList beyond the type flags of createTarget.
 inline constexpr std::uint16_t kAddNoResort = 0x1;
@@ -403,6 +410,10 @@ std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list,
 /// added, kAddNoList or kAddCreateFailed (no type flag). A text for which no target can be made is skipped.
 std::int32_t addTargetsToList(BatchWizardJobClass* job, BatchTargetList* list,
                               const std::vector<std::u16string>& texts, std::uint16_t addFlags);
+/// addTargetsToList for targets made already, each of its own type (null entries skipped): kAddNoList or the
+/// number added; the targets not added are freed.
+std::int32_t addMadeTargetsToList(BatchTargetList* list, std::vector<std::unique_ptr<BatchWizTargetClass>> made,
+                                  std::uint16_t addFlags);
 /// The index of the target pointer, or -1.
 std::int32_t findTargetIndex(const BatchTargetList& list, const BatchWizTargetClass* target);
 /// Takes the target at index out of the list without deleting it; false when index is not below the count.

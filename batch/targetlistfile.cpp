@@ -151,6 +151,7 @@ struct TextRead {
     TargetListView* view;
     batchwizclass2& options;
     int version = -1;
+    std::vector<std::unique_ptr<BatchWizTargetClass>> targets{};  ///< read, in file order, for insertTargets
 };
 
 int readTextForm(TextRead& read, std::uint32_t head) {
@@ -195,7 +196,7 @@ int readTextForm(TextRead& read, std::uint32_t head) {
         } else {
             BatchWizTargetClass& t = *target;
             if (text.starts_with(u"</TARGET>")) {
-                insertTarget(nullptr, read.list, std::move(target));
+                read.targets.push_back(std::move(target));
                 block = Block::None;
             } else if (text.starts_with(u"FLAGS=")) {
                 t.flags = leadingFlags(value(u"FLAGS="));
@@ -232,10 +233,12 @@ int readTextForm(TextRead& read, std::uint32_t head) {
 int readVeryOldForm(BatchTargetList& list, FileStoreW& lines) {
     static constexpr struct {
         std::u16string_view prefix;
-        std::uint16_t flags;
-    } kPrefixes[] = {{u"File: ", BatchWizTargetClass::kCreateFile | kAddNoResort},
-                     {u"Dir : ", BatchWizTargetClass::kCreateFolder | kAddNoResort},
-                     {u"URL : ", BatchWizTargetClass::kCreateUrl | kAddNoResort}};
+        std::uint16_t type;
+    } kPrefixes[] = {{u"File: ", BatchWizTargetClass::kCreateFile},
+                     {u"Dir : ", BatchWizTargetClass::kCreateFolder},
+                     {u"URL : ", BatchWizTargetClass::kCreateUrl}};
+    // Made in file order and added at once: the first of equal targets stays, the others are dropped unsaid.
+    std::vector<std::unique_ptr<BatchWizTargetClass>> made;
     for (std::uint32_t i = 0; i < lines.inarray; ++i) {
         const StrStoreW* line = lines[i];
         const std::u16string_view text = line ? line->view() : std::u16string_view();
@@ -244,11 +247,13 @@ int readVeryOldForm(BatchTargetList& list, FileStoreW& lines) {
         if (colon == std::u16string_view::npos) return kListVeryOldBadLine;
         for (const auto& p : kPrefixes) {
             if (text.size() >= 6 && asciiEqualNoCase(text.substr(0, 6), p.prefix)) {
-                addTargetToList(nullptr, &list, std::u16string(text.substr(colon + 2)).c_str(), p.flags);
+                made.push_back(BatchWizTargetClass::createTarget(
+                    nullptr, std::u16string(text.substr(colon + 2)).c_str(), nullptr, p.type));
                 break;
             }
         }
     }
+    addMadeTargetsToList(&list, std::move(made), kAddNoResort);
     return kListLoaded;
 }
 
@@ -485,6 +490,8 @@ int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView
     }
     if (version) *version = root->getAttributeInt(u"version", 0);
     if (const KXNodeClassW* optionsNode = root->findChild(u"options", 1)) options.loadFromNode(*optionsNode);
+    std::vector<std::unique_ptr<BatchWizTargetClass>> targets;
+    targets.reserve(root->childCount());
     for (std::uint32_t i = 0; i < root->childCount(); ++i) {
         KXNodeClassW* child = root->child(i);
         if (!child || !child->isTag) continue;
@@ -494,8 +501,11 @@ int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView
         std::unique_ptr<KXNodeClassW> element(child);
         root->children->setPointer(nullptr, i, /*grow=*/false, PointerArrayBase::kKeepDense);
         target->loadFromOwnedNode(std::move(element));   // a request that cannot be read is left out
-        insertTarget(nullptr, list, std::move(target));
+        targets.push_back(std::move(target));
     }
+    // A list edited by hand may hold its targets in any order: they are sorted once, not moved into place one
+    // by one.
+    insertTargets(list, std::move(targets));
     return kNodesRead;
 }
 
@@ -517,6 +527,7 @@ int readTargetListLines(BatchTargetList& list, FileStoreW& lines, TargetListView
         TextRead text{read, lines, view, options};
         result = readTextForm(text, head);
         version = text.version;
+        insertTargets(read, std::move(text.targets));
         break;
     }
     case 3:

@@ -1,8 +1,11 @@
 // batchbegin_bench.cpp - the job's temporary list and target admission.
 //
 // Lists: copyTargets (the copies a run works on) and updateArrayFromArray (the results carried back) over 100,000
-// and 200,000 targets; per-target time should stay flat. Admission: canAddTarget with 1,000 exclude patterns over
-// 100,000 names that match none (every pattern is tried), beside fnmatch with the same patterns in a plain loop.
+// and 200,000 targets; per-target time should stay flat. updateArrayFromArray runs warm (the targets' counts were
+// just written, so 100,000 targets' lines may still be in the cache where 200,000 no longer fit) and cold (the
+// caches flushed first, as after a run): compare the cold figures for how the time grows. Admission: canAddTarget
+// with 1,000 exclude patterns over 100,000 names that match none (every pattern is tried), beside fnmatch with the
+// same patterns in a plain loop.
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
@@ -58,6 +61,14 @@ void BM_CopyTargets(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyTargets)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+/// Writes a block larger than the last-level cache, so what was touched before is no longer in any cache.
+void flushCaches() {
+    static std::vector<char> block(std::size_t{1} << 30, 1);
+    for (std::size_t k = 0; k < block.size(); k += 64) block[k] = static_cast<char>(block[k] + 1);
+    benchmark::DoNotOptimize(block.data());
+}
+
+/// range(1) 1: the caches flushed before each call.
 void BM_UpdateArrayFromArray(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     BatchTargetList& window = windowList(n);
@@ -69,12 +80,18 @@ void BM_UpdateArrayFromArray(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (std::uint32_t i = 0; i < job.tempTargets->inarray; ++i) (*job.tempTargets)[i]->errors = 1;
+        if (state.range(1)) flushCaches();
         state.ResumeTiming();
         updateArrayFromArray(&job, job.tempTargets.get(), &window);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_UpdateArrayFromArray)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateArrayFromArray)
+    ->Args({100000, 0})
+    ->Args({200000, 0})
+    ->Args({100000, 1})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int kPatterns = 1000;
 constexpr int kNames = 100000;

@@ -3,11 +3,15 @@
 // Spell job: a generated 1 MB page (paragraphs of en_US dictionary words in a Zipf-like mix, one in twelve
 // misspelled, with markup and references) through the exports with the editor's real callbacks over Hunspell's en_US, beside the floor in
 // the same run: the host's word parser walking the same words (the page's text without markup) and the same
-// Hunspell calls (word test, and the ignore test for words found wanting). Skipped without en_US.
+// Hunspell calls (word test, and the ignore test for words found wanting). Skipped without en_US. The same walk
+// over a copy of en_US declared ISO 8859-1 (its words are ASCII, so the answers are the same) gives the cost of
+// converting each word for a dictionary that is not in UTF-8.
 //
 // Tables: 1,000,000 lookups per iteration of each table, through the exports as the editor asks and directly on
 // the hashed table; items per second give the nanoseconds per lookup.
+#include "bench/benchsupport.h"
 #include "bench/enginelibrary.h"
+#include "core/char16.h"
 #include "engine/cssproperties.h"
 #include "engine/include/zolengine_abi.h"
 #include "platform/spell/spellchecker.h"
@@ -119,13 +123,32 @@ void SpellJobThroughTheEngine(benchmark::State& state) {
 }
 BENCHMARK(SpellJobThroughTheEngine)->Unit(benchmark::kMillisecond);
 
+/// en_US copied into a folder of its own with its SET line naming ISO 8859-1.
+std::shared_ptr<SpellChecker> latin1EnglishChecker() {
+    static BenchFolder folder("zolspellbench");
+    static const std::shared_ptr<SpellChecker> checker = [] {
+        std::ifstream aff("/usr/share/hunspell/en_US.aff", std::ios::binary);
+        std::ofstream copy(folder.path / "en_US.aff", std::ios::binary);
+        for (std::string line; std::getline(aff, line);) {
+            copy << (line.starts_with("SET ") ? "SET ISO8859-1" : line) << '\n';
+        }
+        std::filesystem::copy_file("/usr/share/hunspell/en_US.dic", folder.path / "en_US.dic");
+        auto c = std::make_shared<SpellChecker>(std::vector<std::u16string>{utf8ToUtf16(folder.path.string())});
+        c->setConfiguration({{u"en_US"}, SpellChecker::kDefaultIgnoreOptions, {}});
+        return c;
+    }();
+    return checker;
+}
+
+/// range(0) 1: the ISO 8859-1 copy of the dictionary.
 void WordWalkAndHunspellAlone(benchmark::State& state) {
     if (!haveEnglish()) {
         state.SkipWithError("no en_US dictionary");
         return;
     }
-    const std::shared_ptr<SpellChecker> checker = englishChecker();
+    const std::shared_ptr<SpellChecker> checker = state.range(0) ? latin1EnglishChecker() : englishChecker();
     std::int32_t misspellings = 0;
+    std::int64_t words = 0;
     for (auto _ : state) {
         SpellWordParser parser;
         parser.addNotAllowedInWord(u'&');
@@ -133,11 +156,13 @@ void WordWalkAndHunspellAlone(benchmark::State& state) {
         misspellings = 0;
         for (std::u16string_view word = parser.nextWord(); !word.empty(); word = parser.nextWord()) {
             if (!checker->isWordAcceptable(word) && !checker->isIgnoredAfterCheck(word)) ++misspellings;
+            ++words;
         }
     }
     state.counters["messages"] = misspellings;
+    state.SetItemsProcessed(words);
 }
-BENCHMARK(WordWalkAndHunspellAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(WordWalkAndHunspellAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 constexpr int kLookups = 1'000'000;
 

@@ -3,6 +3,8 @@
 //   print, save);
 // - adding targets one by one with the duplicate check, at 100,000 and 200,000 targets, in the order a saved list
 //   holds them and in a shuffled order;
+// - loading list files of 100,000 and 200,000 targets in the order a saved list holds them and in a shuffled order
+//   (a list edited by hand): time per target should stay flat;
 // - ordering targets with compareTargets under std::stable_sort, beside std::stable_sort of the same texts with
 //   a plain string comparison.
 #include "batch/targetlistfile.h"
@@ -17,6 +19,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +74,48 @@ void BM_ListLoadAndSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTargets);
 }
 BENCHMARK(BM_ListLoadAndSave)->Unit(benchmark::kMillisecond);
+
+/// A list file of count targets, in order or shuffled, written once for each.
+const StrStoreW& listFileOf(int count, bool shuffled) {
+    static std::map<std::pair<int, bool>, StrStoreW> files;
+    StrStoreW& path = files[{count, shuffled}];
+    if (path.isEmpty()) {
+        const std::string name = (shuffled ? "shuffled" : "ordered") + std::to_string(count) + ".lst";
+        path.setString(utf8ToUtf16((folder().path / name).string()).c_str());
+        BatchTargetList list;
+        for (const std::u16string& n : names(count, shuffled)) {
+            list.push(BatchWizTargetClass::createTarget(nullptr, n.c_str(), nullptr,
+                                                        BatchWizTargetClass::kCreateFile |
+                                                            BatchWizTargetClass::kCreateNoCompanion)
+                          .release());
+        }
+        setCurrentListOptions(std::make_unique<batchwizclass2>());
+        if (saveTargetListNodes(list, path) != 0) std::abort();
+    }
+    return path;
+}
+
+/// Loads a list file of range(0) targets; range(1) 1: shuffled.
+void BM_ListLoad(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const StrStoreW& in = listFileOf(n, state.range(1) != 0);
+    for (auto _ : state) {
+        auto list = std::make_unique<BatchTargetList>();
+        const int loaded = loadTargetList(*list, in, nullptr, nullptr);
+        if (loaded != kListLoaded || list->inarray != static_cast<std::uint32_t>(n)) std::abort();
+        // Freeing the targets is not part of reading them (and frees a shuffled list's targets in a random order).
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ListLoad)
+    ->Args({kTargets, 0})
+    ->Args({2 * kTargets, 0})
+    ->Args({kTargets, 1})
+    ->Args({2 * kTargets, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_XmlReadAndWriteAlone(benchmark::State& state) {
     const StrStoreW& in = listFile();

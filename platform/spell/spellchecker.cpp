@@ -49,48 +49,96 @@ std::string iconvEncodingName(const std::string& dictionaryEncoding) {
     return dictionaryEncoding;
 }
 
-// source converted by iconv from one encoding to another; nothing when iconv cannot, or, with exact, when a
-// character had no place in the target and was approximated.
-std::optional<std::string> iconvConvert(const std::string& to, const std::string& from, std::string source,
-                                        bool exact) {
-    iconv_t converter = iconv_open(to.c_str(), from.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out(source.size() * 4 + 4, '\0');
-    char* in = source.data();
-    std::size_t inLeft = source.size();
-    char* outPointer = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1) || (exact && result != 0)) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
+bool isUtf8Name(const std::string& encoding) { return encoding == "UTF-8" || encoding == "utf-8"; }
 
-// word in the dictionary's encoding; nothing when a character has no place in it (no such word there).
-std::optional<std::string> toDictionaryEncoding(std::u16string_view word, const std::string& encoding) {
-    if (encoding == "UTF-8" || encoding == "utf-8") return utf16ToUtf8(word);
-    std::string source;
-    source.reserve(word.size() * 2);
-    for (char16_t c : word) {
-        source.push_back(static_cast<char>(c & 0xFF));
-        source.push_back(static_cast<char>(c >> 8));
+// A converter between UTF-16LE and a dictionary's encoding, opened at its first word and kept until the
+// dictionary goes: opening one looks up iconv's conversion modules, which costs more than converting a word.
+// Its state is reset before each word, so a word that failed part-way leaves nothing behind for the next.
+class WordConverter {
+public:
+    WordConverter(std::string to, std::string from) : to_(std::move(to)), from_(std::move(from)) {}
+    ~WordConverter() {
+        if (isOpen()) iconv_close(converter_);
     }
-    return iconvConvert(iconvEncodingName(encoding), "UTF-16LE", std::move(source), true);
-}
+    WordConverter(const WordConverter&) = delete;
+    WordConverter& operator=(const WordConverter&) = delete;
 
-// text from the dictionary's encoding; empty when it cannot be converted.
-std::u16string fromDictionaryEncoding(const std::string& text, const std::string& encoding) {
-    if (encoding == "UTF-8" || encoding == "utf-8") return utf8ToUtf16(text);
-    const std::optional<std::string> out = iconvConvert("UTF-16LE", iconvEncodingName(encoding), text, false);
-    if (!out) return {};
-    std::u16string converted;
-    converted.reserve(out->size() / 2);
-    for (std::size_t i = 0; i + 1 < out->size(); i += 2)
-        converted.push_back(static_cast<char16_t>(static_cast<unsigned char>((*out)[i]) |
-                                                  (static_cast<unsigned char>((*out)[i + 1]) << 8)));
-    return converted;
-}
+    // source converted; nothing when iconv cannot, or, with exact, when a character had no place in the target
+    // and was approximated.
+    std::optional<std::string> convert(std::string_view source, bool exact) {
+        if (!isOpen()) {
+            if (openFailed_) return std::nullopt;
+            converter_ = iconv_open(to_.c_str(), from_.c_str());
+            openFailed_ = !isOpen();
+            if (openFailed_) return std::nullopt;
+        }
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(source.size() * 4 + 4, '\0');
+        char* in = const_cast<char*>(source.data());  // iconv reads its input only
+        std::size_t inLeft = source.size();
+        char* outPointer = out.data();
+        std::size_t outLeft = out.size();
+        const std::size_t result = iconv(converter_, &in, &inLeft, &outPointer, &outLeft);
+        if (result == static_cast<std::size_t>(-1) || (exact && result != 0)) return std::nullopt;
+        out.resize(out.size() - outLeft);
+        return out;
+    }
+
+private:
+    bool isOpen() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+
+    std::string to_;
+    std::string from_;
+    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+    bool openFailed_ = false;  // not tried again for every word
+};
+
+}  // namespace
+
+// A main dictionary with its encoding and, when that is not UTF-8, its two converters. Used under the checker's
+// mutex only, so one converter each is enough.
+class SpellChecker::LoadedDictionary {
+public:
+    LoadedDictionary(const std::string& aff, const std::string& dic)
+        : hunspell(aff.c_str(), dic.c_str()), encoding_(hunspell.get_dict_encoding()), utf8_(isUtf8Name(encoding_)),
+          toDictionary_(iconvEncodingName(encoding_), "UTF-16LE"),
+          fromDictionary_("UTF-16LE", iconvEncodingName(encoding_)) {}
+
+    // word in the dictionary's encoding; nothing when a character has no place in it (no such word there).
+    std::optional<std::string> encode(std::u16string_view word) {
+        if (utf8_) return utf16ToUtf8(word);
+        std::string source;
+        source.reserve(word.size() * 2);
+        for (char16_t c : word) {
+            source.push_back(static_cast<char>(c & 0xFF));
+            source.push_back(static_cast<char>(c >> 8));
+        }
+        return toDictionary_.convert(source, /*exact=*/true);
+    }
+
+    // text from the dictionary's encoding; empty when it cannot be converted.
+    std::u16string decode(const std::string& text) {
+        if (utf8_) return utf8ToUtf16(text);
+        const std::optional<std::string> out = fromDictionary_.convert(text, /*exact=*/false);
+        if (!out) return {};
+        std::u16string converted;
+        converted.reserve(out->size() / 2);
+        for (std::size_t i = 0; i + 1 < out->size(); i += 2)
+            converted.push_back(static_cast<char16_t>(static_cast<unsigned char>((*out)[i]) |
+                                                      (static_cast<unsigned char>((*out)[i + 1]) << 8)));
+        return converted;
+    }
+
+    Hunspell hunspell;
+
+private:
+    std::string encoding_;
+    bool utf8_;
+    WordConverter toDictionary_;
+    WordConverter fromDictionary_;
+};
+
+namespace {
 
 bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -292,7 +340,7 @@ void SpellChecker::loadDictionariesLocked() {
             const std::u16string aff = base + std::u16string(kAffExtension);
             const std::u16string dic = base + std::u16string(kDicExtension);
             if (!isRegularFile(aff) || !isRegularFile(dic)) continue;
-            dictionaries_.push_back(std::make_unique<Hunspell>(utf16ToUtf8(aff).c_str(), utf16ToUtf8(dic).c_str()));
+            dictionaries_.push_back(std::make_unique<LoadedDictionary>(utf16ToUtf8(aff), utf16ToUtf8(dic)));
             break;
         }
     }
@@ -304,9 +352,9 @@ bool SpellChecker::isWordAcceptable(std::u16string_view word) {
     std::lock_guard lock(mutex_);
     if (userWords_.find(word) != userWords_.end()) return true;
     if (!dictionariesCurrent_) loadDictionariesLocked();
-    for (const std::unique_ptr<Hunspell>& dictionary : dictionaries_) {
-        const std::optional<std::string> encoded = toDictionaryEncoding(word, dictionary->get_dict_encoding());
-        if (encoded && dictionary->spell(*encoded)) return true;
+    for (const std::unique_ptr<LoadedDictionary>& dictionary : dictionaries_) {
+        const std::optional<std::string> encoded = dictionary->encode(word);
+        if (encoded && dictionary->hunspell.spell(*encoded)) return true;
     }
     return false;
 }
@@ -329,12 +377,11 @@ std::vector<std::u16string> SpellChecker::suggestions(std::u16string_view word, 
     if (word.empty()) return found;
     std::lock_guard lock(mutex_);
     if (!dictionariesCurrent_) loadDictionariesLocked();
-    for (const std::unique_ptr<Hunspell>& dictionary : dictionaries_) {
-        const std::string encoding = dictionary->get_dict_encoding();
-        const std::optional<std::string> encoded = toDictionaryEncoding(word, encoding);
+    for (const std::unique_ptr<LoadedDictionary>& dictionary : dictionaries_) {
+        const std::optional<std::string> encoded = dictionary->encode(word);
         if (!encoded) continue;
-        for (const std::string& each : dictionary->suggest(*encoded)) {
-            std::u16string text = fromDictionaryEncoding(each, encoding);
+        for (const std::string& each : dictionary->hunspell.suggest(*encoded)) {
+            std::u16string text = dictionary->decode(each);
             if (text.empty() || std::find(found.begin(), found.end(), text) != found.end()) continue;
             found.push_back(std::move(text));
             if (found.size() >= limit) return found;
@@ -354,8 +401,8 @@ std::u16string SpellChecker::inWordCharacters() {
     std::u16string characters = u"'\u2019";
     std::lock_guard lock(mutex_);
     if (!dictionariesCurrent_) loadDictionariesLocked();
-    for (const std::unique_ptr<Hunspell>& dictionary : dictionaries_) {
-        for (char16_t c : fromDictionaryEncoding(dictionary->get_wordchars_cpp(), dictionary->get_dict_encoding())) {
+    for (const std::unique_ptr<LoadedDictionary>& dictionary : dictionaries_) {
+        for (char16_t c : dictionary->decode(dictionary->hunspell.get_wordchars_cpp())) {
             if (isCharAlpha(c) || charHasType(c, kCharTypeDigit) != 0 || isHtmlSpace(c)) continue;
             if (characters.find(c) == std::u16string::npos) characters.push_back(c);
         }

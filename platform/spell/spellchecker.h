@@ -6,8 +6,9 @@
 // dictionaries or the user's word list holds it. The user's word list is a plain UTF-8 file, one word a line.
 //
 // Threads: the main thread and batch threads use one checker at once. Every member takes one mutex, so the
-// configuration and the Hunspell objects (which are not thread-safe) are only ever touched under it; the
-// set-up dialog runs on the main thread without holding it.
+// configuration and the Hunspell objects (which are not thread-safe) are only ever touched under it, and so are
+// the character converters a dictionary that is not in UTF-8 keeps open; the set-up dialog runs on the main
+// thread without holding it.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-class Hunspell;
 class QWidget;
 
 class SpellChecker {
@@ -134,13 +134,15 @@ public:
     bool showSetupDialog(QWidget* owner);
 
 private:
+    class LoadedDictionary;
+
     void loadDictionariesLocked();
     void readUserWordsLocked();
 
     mutable std::mutex mutex_;
     std::vector<std::u16string> folders_;
     Configuration configuration_;
-    std::vector<std::unique_ptr<Hunspell>> dictionaries_;
+    std::vector<std::unique_ptr<LoadedDictionary>> dictionaries_;
     bool dictionariesCurrent_ = false;
     std::set<std::u16string, std::less<>> userWords_;
     std::function<void()> changedHandler_;

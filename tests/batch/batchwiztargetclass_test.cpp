@@ -346,6 +346,65 @@ TEST(BatchWizTarget, AddTargetToListKeepsOrderInAnyAddingOrder) {
     EXPECT_EQ(list.inarray, texts.size());
 }
 
+// insertTargets leaves the list as insertTarget for each target in turn would, the order of equal targets (file
+// paths that differ in case) included: into an empty list and one holding equals already, in order, shuffled,
+// with many equals, with null entries.
+TEST(BatchWizTarget, InsertTargetsOrdersAsOneByOne) {
+    struct Case {
+        const char* name;
+        int listed;    // targets in the list before
+        int added;
+        int distinct;  // texts the targets are drawn from (0: each its own, in order; -1: kPool)
+    };
+    // Folders that end within a few units of each other, differ in case, beyond ASCII too, or not at all.
+    static const char16_t* const kPool[] = {u"/a/x.htm",        u"/A/x.htm",        u"/ab/x.htm",
+                                            u"/a/b/x.htm",      u"/\u00C9t\u00E9/x.htm", u"/\u00E9T\u00C9/x.htm",
+                                            u"/abcdefgh/x.htm", u"/abcdefgi/x.htm", u"/x.htm",
+                                            u"/ABCDEFGH/y.htm", u"/abcdefgh/X.HTM"};
+    const Case cases[] = {{"nothing", 0, 0, 0},         {"in order", 0, 50, 0},       {"after a list", 30, 40, 0},
+                          {"shuffled", 0, 300, 100000}, {"many equals", 0, 300, 12},
+                          {"equals of the list", 40, 200, 9}, {"all equal", 5, 64, 1},
+                          {"folders alike", 3, 200, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t seed = 7;
+        const auto text = [&](int i) {
+            if (c.distinct == 0) return u"/d/p" + decimalText(100000 + i) + u".htm";
+            seed = seed * 1103515245u + 12345u;
+            if (c.distinct < 0) return std::u16string(kPool[(seed >> 8) % std::size(kPool)]);
+            std::u16string t = u"/d" + decimalText((seed >> 8) % c.distinct) + u"/p.htm";
+            if (seed & 0x10000) t[1] = u'D';   // another case, the same target
+            return t;
+        };
+        // Each target twice with the same text and number: one for each way of adding.
+        BatchTargetList oneByOne, atOnce;
+        std::vector<std::unique_ptr<T>> batch;
+        for (int i = 0; i < c.listed + c.added; ++i) {
+            const std::u16string t = text(i);
+            auto a = makeTarget(T::kFile, t.c_str());
+            auto b = makeTarget(T::kFile, t.c_str());
+            a->errors = b->errors = i;
+            insertTarget(nullptr, oneByOne, std::move(a));
+            if (i < c.listed) {
+                insertTarget(nullptr, atOnce, std::move(b));
+            } else {
+                batch.push_back(std::move(b));
+                if (i % 17 == 0) batch.push_back(nullptr);
+            }
+        }
+        atOnce.clean = 1;
+        insertTargets(atOnce, std::move(batch));
+        ASSERT_EQ(atOnce.inarray, oneByOne.inarray);
+        std::vector<int> expected, got;
+        for (std::uint32_t i = 0; i < oneByOne.inarray; ++i) {
+            expected.push_back(oneByOne[i]->errors);
+            got.push_back(atOnce[i]->errors);
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(atOnce.clean, c.added == 0 ? 1 : 0);
+    }
+}
+
 TEST(BatchWizTarget, SettersMarkTheListOnlyOnChange) {
     BatchTargetList list;
     T t;

@@ -216,6 +216,18 @@ TEST_F(TargetListFile, VeryOldSampleParses) {
     EXPECT_EQ(list[2]->flags & T::kTypeBits, T::kFile);
 }
 
+// Lines out of order, and equal targets: the first of them stays and the others go without a message.
+TEST_F(TargetListFile, VeryOldFormKeepsTheFirstOfEqualTargetsUnsaid) {
+    BatchTargetList list;
+    std::vector<std::u16string> captions;
+    ASSERT_EQ(load(list, "File: /site/b.htm\nFILE: /SITE/B.htm\nFile: /site/a.htm\nURL : http://h/x\n"
+                         "url : http://h/x\nDir : /site\n",
+                   &captions),
+              kListLoaded);
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"Zolvane: Old Format"}));
+    EXPECT_EQ(texts(list), (std::vector<std::u16string>{u"http://h/x", u"/site", u"/site/a.htm", u"/site/b.htm"}));
+}
+
 TEST_F(TargetListFile, VersionNotices) {
     struct Case {
         const char* version;

@@ -82,6 +82,25 @@ TEST_F(SpellCheckerTest, WordIsAcceptableInAnyMainDictionary) {
     }
 }
 
+TEST_F(SpellCheckerTest, DictionaryNotInUtf8ConvertsEveryWordAlike) {
+    auto checker = makeChecker({u"latin"});
+    // The converters stay open from word to word: one that fails part-way must not spoil the next.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(checker->isWordAcceptable(u"caf\u00e9"));
+        EXPECT_FALSE(checker->isWordAcceptable(u"caf\u00e9\u20ac"));
+        EXPECT_TRUE(checker->isWordAcceptable(u"\u00e9t\u00e9"));
+        EXPECT_FALSE(checker->isWordAcceptable(u"\u20ac"));
+        EXPECT_EQ(checker->suggestions(u"cafe"), std::vector<std::u16string>{u"caf\u00e9"});
+        EXPECT_TRUE(checker->suggestions(u"caf\u20ac").empty());
+        EXPECT_NE(checker->inWordCharacters().find(u'\u00b7'), std::u16string::npos);
+    }
+    // A changed list loads the dictionaries again, each with converters of its own.
+    EXPECT_EQ(checker->addMainDictionary(u"tiny"), 1);
+    EXPECT_TRUE(checker->isWordAcceptable(u"hello"));
+    EXPECT_TRUE(checker->isWordAcceptable(u"\u00e9t\u00e9"));
+}
+
 TEST_F(SpellCheckerTest, DictionariesFollowTheListOnTheNextWordTest) {
     auto checker = makeChecker({u"tiny"});
     EXPECT_TRUE(checker->isWordAcceptable(u"hello"));
