@@ -45,6 +45,7 @@
 class BatchJobHost;
 class BatchJobSettings;
 class EditorLinkStore_Main;
+class FileTypeMemo;
 class HttpClient;
 class KXHttpArrayClass;
 class fileinfoclass;
@@ -627,7 +628,8 @@ public:
     static constexpr std::int32_t kFollowUnfetchable = 0x2;
     /// One entry of a folder being expanded, as the folder listing gave it.
     struct FolderEntry {
-        std::u16string name;   ///< the name as text (valid UTF-8 on disk)
+        /// The name as text (valid UTF-8 on disk), followed by a zero in the listing that holds it.
+        std::u16string_view name;
         bool folder = false;   ///< a folder, or a link to one
     };
     /// The parameters of a folder expansion.
@@ -636,6 +638,8 @@ public:
         BatchTargetList* targets = nullptr;            ///< borrowed; receives the new targets (tempTargets)
         BatchWizTargetClass* folderTarget = nullptr;   ///< borrowed; the folder target being expanded
         StrStoreW folderPath;                          ///< the folder's path followed by "/"
+        StrStoreW fullPath;                            ///< folderPath and entry's name: one buffer for all
+        FileTypeMemo* fileTypes = nullptr;             ///< borrowed; the types of the entries' names
         FolderEntry entry;                             ///< the entry being looked at
         std::uint32_t added = 0;                       ///< file targets added by the whole expansion
         std::uint32_t excluded = 0;                    ///< entries that were files and were not added

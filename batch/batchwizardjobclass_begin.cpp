@@ -273,11 +273,14 @@ void BatchWizardJobClass::setStringList(int which, const char16_t* text) {
 }
 
 bool BatchWizardJobClass::canAddTarget(std::u16string_view text) {
-    StrStoreW target;
-    target.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
     bool result = true;
-    if (processOnlyStrings.count() > 0) result = matchesAny(processOnlyStrings, target);
-    if (result && matchesAny(excludeStrings, target)) result = false;
+    // The patterns match a string of ours; most runs have no pattern, and a folder's files then make no copy.
+    if (processOnlyStrings.count() > 0 || excludeStrings.extent() > 0) {
+        StrStoreW target;
+        target.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        if (processOnlyStrings.count() > 0) result = matchesAny(processOnlyStrings, target);
+        if (result && matchesAny(excludeStrings, target)) result = false;
+    }
     return hookTargetCanAdd(text, result);
 }
 

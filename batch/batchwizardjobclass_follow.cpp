@@ -21,10 +21,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -47,15 +51,95 @@ void appendQuotedLine(StrStoreW& line, const char16_t* start, std::u16string_vie
     line.append(end);
 }
 
-/// True when bytes, read as UTF-8, come back the same: a name that does not would become a path that names
-/// another file (or none).
-bool isValidUtf8Name(const std::string& bytes, std::u16string& text) {
-    text = utf8ToUtf16(bytes);
+/// The name's bytes as text into text; false when they are not valid UTF-8 (text then holds what they decode
+/// to), since such a name would become a path that names another file (or none).
+bool decodeName(std::string_view bytes, std::u16string& text) {
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // Widened in place: assign from a range of another type would build a temporary string first.
+        text.resize(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), text.begin());
         return true;
     }
+    text = utf8ToUtf16(bytes);
     return utf16ToUtf8(text) == bytes;
 }
+
+/// A folder's entries, read whole and then put in the order targets sort in (char16CompareNoCase of the
+/// names), so that the new targets go to the end of their run in the list instead of into its middle.
+///
+/// The names live in one block, each followed by a zero. Each name is folded (each unit lower-cased) once
+/// instead of at every comparison: folded forms compared unit by unit order as char16CompareNoCase orders
+/// the names. A name that folding changes has its folded form in a second block; the others (most names)
+/// are their own. A key of the first eight folded units settles most comparisons without reading the texts.
+class FolderListing {
+public:
+    void add(std::u16string_view name, bool folder) {
+        // Positions are 32-bit, which keeps an item small for the sort; no real folder comes near the limit.
+        if (names_.size() + name.size() + 1 > std::numeric_limits<std::uint32_t>::max()) {
+            throw EOutOfMemoryError(u"BatchWizardJobClass::expandFolderTargets(): too many names in one folder");
+        }
+        Item item;
+        item.offset = static_cast<std::uint32_t>(names_.size());
+        item.length = static_cast<std::uint32_t>(name.size());
+        item.folder = folder;
+        names_.append(name);
+        names_.push_back(u'\0');
+        const auto folds = [](char16_t c) { return char16ToLower(c) != c; };
+        if (std::any_of(name.begin(), name.end(), folds)) {
+            item.foldedAt = static_cast<std::uint32_t>(folded_.size());
+            item.ownFold = true;
+            folded_.resize(item.foldedAt + name.size());
+            std::transform(name.begin(), name.end(), folded_.begin() + static_cast<std::ptrdiff_t>(item.foldedAt),
+                           char16ToLower);
+        }
+        const std::u16string_view sortText = sortTextOf(item);
+        for (std::size_t k = 0; k < std::min<std::size_t>(sortText.size(), 8); ++k) {
+            item.prefix[k / 4] |= std::uint64_t{sortText[k]} << (48 - 16 * (k % 4));
+        }
+        items_.push_back(item);
+    }
+    void sort() {
+        std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
+            if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+            if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+            return sortTextOf(a) < sortTextOf(b);
+        });
+        // The names are read in this order next, each once: copied here, in one pass whose reads overlap, they
+        // lie one after another for that instead of scattered in the order the folder listed them.
+        std::u16string ordered;
+        ordered.reserve(names_.size());
+        for (Item& item : items_) {
+            const auto offset = static_cast<std::uint32_t>(ordered.size());
+            ordered.append(names_, item.offset, item.length + std::size_t{1});  // with its zero
+            item.offset = offset;
+        }
+        names_ = std::move(ordered);
+    }
+    std::size_t size() const { return items_.size(); }
+    /// Entry i; its name stays valid while the listing lives.
+    BatchWizardJobClass::FolderEntry operator[](std::size_t i) const {
+        const Item& item = items_[i];
+        return {std::u16string_view(names_).substr(item.offset, item.length), item.folder};
+    }
+
+private:
+    struct Item {
+        /// The first eight folded units, four a word, the first in the highest bits; zeros past the end.
+        std::uint64_t prefix[2] = {0, 0};
+        std::uint32_t offset = 0;    ///< of the name in names_
+        std::uint32_t foldedAt = 0;  ///< of the folded name in folded_, when ownFold
+        std::uint32_t length = 0;
+        bool ownFold = false;        ///< folding changes the name
+        bool folder = false;
+    };
+    std::u16string_view sortTextOf(const Item& item) const {
+        if (item.ownFold) return std::u16string_view(folded_).substr(item.foldedAt, item.length);
+        return std::u16string_view(names_).substr(item.offset, item.length);
+    }
+    std::u16string names_;
+    std::u16string folded_;
+    std::vector<Item> items_;
+};
 
 /// The age in days of a file's last-write time for the age limit: the time is taken as a calendar time without
 /// time-zone conversion and compared with the current local time; -1 when the time cannot be converted.
@@ -146,6 +230,8 @@ void BatchWizardJobClass::expandFolderTargets() {
     const std::uint64_t started = clock->ticks();
     EDAParmsClass parms;
     parms.targets = tempTargets.get();
+    FileTypeMemo fileTypes;
+    parms.fileTypes = &fileTypes;
     StrStoreW line;
     // Whether the expansion is to end now: the run was aborted, or the target limit was reached. The limit holds
     // for the tools that rewrite files as much as for the checks: a folder cannot make a run touch more files
@@ -208,16 +294,15 @@ void BatchWizardJobClass::expandFolderTargets() {
             parms.folderTarget = target;
             target->getBasePath(parms.folderPath, folder.c_str());
 
-            // The listing is read whole and sorted by name (the order targets sort in), so the new targets go to
-            // the end of their run in the list instead of being inserted one by one in the middle.
-            std::vector<FolderEntry> entries;
+            FolderListing entries;
+            std::u16string name;
             std::filesystem::directory_iterator it(path, error);
             const std::filesystem::directory_iterator end;
             for (; !error && it != end; it.increment(error)) {
-                FolderEntry entry;
-                const std::string name = it->path().filename().native();
-                if (!isValidUtf8Name(name, entry.name)) {
-                    appendQuotedLine(line, u"Skipping \"", entry.name, u"\" in folder \"");
+                // The entry's path is the folder's followed by "/" and the name.
+                const std::string_view bytes = it->path().native();
+                if (!decodeName(bytes.substr(bytes.rfind('/') + 1), name)) {
+                    appendQuotedLine(line, u"Skipping \"", name, u"\" in folder \"");
                     line.append(folder);
                     line.append(u"\": its name is not valid UTF-8.");
                     addProgressLine(1, line.c_str(), kLineError);
@@ -225,20 +310,17 @@ void BatchWizardJobClass::expandFolderTargets() {
                 }
                 // An entry that vanished since the listing named it counts as a file; it fails when processed.
                 std::error_code typeError;
-                if (it->is_symlink(typeError) && !linkStaysInside(it->path(), parms.root, entry.name, folder)) continue;
-                entry.folder = it->is_directory(typeError);
-                entries.push_back(std::move(entry));
+                if (it->is_symlink(typeError) && !linkStaysInside(it->path(), parms.root, name, folder)) continue;
+                entries.add(name, it->is_directory(typeError));
             }
             if (error) {
                 appendQuotedLine(line, u"Can't read folder target \"", folder.view(), u"\": ");
                 line.append(utf8ToUtf16(error.message()).c_str());
                 addProgressLine(1, line.c_str(), kLineError);
             }
-            std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-                return char16CompareNoCase(a.name.c_str(), b.name.c_str()) < 0;
-            });
-            for (FolderEntry& entry : entries) {
-                parms.entry = std::move(entry);
+            entries.sort();
+            for (std::size_t e = 0; e < entries.size(); ++e) {
+                parms.entry = entries[e];
                 expandFolder(parms);
                 if (mustEnd()) {
                     ended = true;
@@ -267,13 +349,22 @@ void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
     if (!parms.targets || !parms.folderTarget) return;
     T& folderTarget = *parms.folderTarget;
     const std::u16string_view name = parms.entry.name;
-    StrStoreW fullPath(parms.folderPath);
+    // One buffer for every entry: a folder of many files makes no path text of its own for each.
+    StrStoreW& fullPath = parms.fullPath;
+    fullPath = parms.folderPath;
     fullPath.append(name.data(), static_cast<int>(name.size()));
-    StrStoreW line;
     const bool verbose = messageLevelEnabled(2);
+    // The level-2 line "<start><name><end>"; a line is made only when one is written.
+    const auto say = [this, name](const char16_t* start, const char16_t* end) {
+        StrStoreW line;
+        appendQuotedLine(line, start, name, end);
+        addProgressLine(2, line.c_str(), kLinePlain);
+    };
 
     if (!parms.entry.folder) {
-        const int type = fileTypeForFileName(parms.entry.name.c_str(), nullptr, 0);
+        // The name is followed by a zero in its listing.
+        const int type =
+            parms.fileTypes ? parms.fileTypes->typeOf(name.data()) : fileTypeForFileName(name.data(), nullptr, 0);
         if (type != kFileTypeHtml && type != kFileTypeCss) {
             ++parms.excluded;
             return;
@@ -293,26 +384,21 @@ void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
                 added->parent = &folderTarget;
                 added->copySettings(folderTarget, T::kSettingsLimits | T::kSettingsFlags);
                 ++parms.added;
-                if (verbose) {
-                    appendQuotedLine(line, u"Added file target \"", name, u"\".");
-                    addProgressLine(2, line.c_str(), kLinePlain);
-                }
+                if (verbose) say(u"Added file target \"", u"\".");
             }
             return;
         }
         ++parms.excluded;
         if (!verbose) return;
         if (report) {
-            appendQuotedLine(line, u"Excluding file target \"", name,
-                             u"\" because it appears to be a report file from a previous Ruzoz Adurod run.");
-            addProgressLine(2, line.c_str(), kLinePlain);
+            say(u"Excluding file target \"",
+                u"\" because it appears to be a report file from a previous Ruzoz Adurod run.");
         }
         if (byString) {
-            appendQuotedLine(line, u"Excluding file target \"", name,
-                             u"\" because the full path and filename matches an exclude string.");
-            addProgressLine(2, line.c_str(), kLinePlain);
+            say(u"Excluding file target \"", u"\" because the full path and filename matches an exclude string.");
         }
         if (tooOld) {
+            StrStoreW line;
             appendQuotedLine(line, u"Excluding file target \"", name, u"\" because it's too old (");
             appendFixed2(line, age);
             line.append(u" days old). The limit is ");
@@ -327,28 +413,18 @@ void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
     if (name == u"." || name == u"..") return;
     if (folderTarget.flags & T::kSkipUnderscoreFolders) {
         if (name.starts_with(u'_')) {
-            if (verbose) {
-                appendQuotedLine(line, u"Excluding folder target \"", name,
-                                 u"\" due to underscore and option set to do so.");
-                addProgressLine(2, line.c_str(), kLinePlain);
-            }
+            if (verbose) say(u"Excluding folder target \"", u"\" due to underscore and option set to do so.");
             return;
         }
         if (name.size() == 3 && asciiEqualNoCase(name, u"cvs")) {
             if (verbose) {
-                appendQuotedLine(line, u"Excluding folder target \"", name,
-                                 u"\" because the option is set to exclude this folder name.");
-                addProgressLine(2, line.c_str(), kLinePlain);
+                say(u"Excluding folder target \"", u"\" because the option is set to exclude this folder name.");
             }
             return;
         }
     }
     if (!canAddTarget(fullPath.view())) {
-        if (verbose) {
-            appendQuotedLine(line, u"Excluding folder target \"", name,
-                             u"\" because the full path matches an exclude string.");
-            addProgressLine(2, line.c_str(), kLinePlain);
-        }
+        if (verbose) say(u"Excluding folder target \"", u"\" because the full path matches an exclude string.");
         return;
     }
     T* added = nullptr;
@@ -361,10 +437,7 @@ void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
     added->parent = &folderTarget;
     parms.roots[added] = parms.root;
     added->copySettings(folderTarget, T::kSettingsLimits | T::kSettingsFlags);
-    if (verbose) {
-        appendQuotedLine(line, u"Added folder target \"", name, u"\".");
-        addProgressLine(2, line.c_str(), kLinePlain);
-    }
+    if (verbose) say(u"Added folder target \"", u"\".");
 }
 
 // ---- link following ----------------------------------------------------------------------------------------------

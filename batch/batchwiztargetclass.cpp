@@ -11,6 +11,7 @@
 #include "core/errorstorew.h"
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
+#include "platform/base/charclass.h"
 #include "platform/ui/modalreply.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
@@ -160,7 +161,10 @@ std::int32_t batchwiztargetextraclass::getIconIndex() {
 
 // ---- construction ------------------------------------------------------------------------------------------------
 
-BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass* job) : text(u""), reportAnchor(u"p"), job(job) {
+BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass* job) : BatchWizTargetClass(job, nullptr) {}
+
+BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass* job, const char16_t* initialText)
+    : text(initialText), reportAnchor(u"p"), job(job) {
     appendDecimal(reportAnchor, static_cast<std::int64_t>(nextAnchorNumber.fetch_add(1)));
     resetResults(kResetCounts);
 }
@@ -197,7 +201,8 @@ std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::createTarget(BatchWiza
                                                                        std::uint16_t createFlags) {
     if (!source) return nullptr;
     if ((createFlags & kCreateFromLink) && !parent) return nullptr;
-    auto target = std::make_unique<BatchWizTargetClass>(job);
+    // A link's text is set below, without its fragment; any other source is the text as given.
+    auto target = std::make_unique<BatchWizTargetClass>(job, (createFlags & kCreateFromLink) ? nullptr : source);
     std::uint32_t type = 0;
     if (createFlags & kCreateFromLink) {
         std::u16string_view link(source);
@@ -219,21 +224,15 @@ std::unique_ptr<BatchWizTargetClass> BatchWizTargetClass::createTarget(BatchWiza
             type = folder ? kFolder : kFile;
         }
     } else if (createFlags & kCreateFileOrFolder) {
-        target->text.setString(source);
         type = isFolder(target->text) ? kFolder : kFile;
     } else if (createFlags & kCreateFile) {
-        target->text.setString(source);
         type = kFile;
     } else if (createFlags & kCreateFolder) {
-        target->text.setString(source);
         type = kFolder | ((createFlags & kCreateWithSubfolders) ? kSubfolders : 0);
     } else if (createFlags & kCreateUrl) {
-        target->text.setString(source);
         target->request = std::make_unique<fileinfoextraclass>();
         target->request->url = target->text;
         type = kUrl;
-    } else {
-        target->text.setString(source);
     }
     target->flags |= type;
     if (!(createFlags & kCreateNoCompanion)) target->companion().listView = targetListView();
@@ -455,13 +454,15 @@ const StrStoreW& BatchWizTargetClass::getEffectiveTarget() const {
 
 const StrStoreW& BatchWizTargetClass::normalizedRef() {
     if (normalizedText && !normalizedText->isEmpty()) return *normalizedText;
-    StrStoreW made(text);
-    made.trim();
-    std::u16string_view view = made.view();
+    // Trimmed as a view of the text: no copy of it is made.
+    std::u16string_view view = text.view();
+    while (!view.empty() && isSpaceChar(view.front())) view.remove_prefix(1);
+    while (!view.empty() && isSpaceChar(view.back())) view.remove_suffix(1);
     if (view.size() > 1 && view.back() == u'/') view.remove_suffix(1);
     const auto slash = view.rfind(u'/');
     if (slash != std::u16string_view::npos) {
-        const bool local = isAbsoluteLocalPath(made.c_str());
+        // The test reads two units: past a trimmed end there are only spaces, which it takes as the end.
+        const bool local = isAbsoluteLocalPath(view.data());
         if (local) {
             view = view.substr(0, slash == 0 ? 1 : slash);   // "/x" keeps the root "/"
         } else if (!(view.starts_with(u"//") && slash < 2)) {

@@ -195,6 +195,8 @@ public:
     double daysLimit = 0;            ///< process only when changed within this many days; 0: no limit
 
     explicit BatchWizTargetClass(BatchWizardJobClass* job = nullptr);
+    /// With initialText as its text (null: empty).
+    BatchWizTargetClass(BatchWizardJobClass* job, const char16_t* initialText);
     /// Deletes the companion (its row goes), report lines, links and request (its downloaded temporary file
     /// first), and frees the engine handles that are not negative.
     ~BatchWizTargetClass();

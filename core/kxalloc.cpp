@@ -13,14 +13,19 @@
 #include <sys/mman.h>
 
 namespace {
-thread_local std::uint32_t failCountdown = 0;
-thread_local std::uint64_t allocations = 0;
-thread_local KxMeter* meter = nullptr;
+// The seam's state of one thread, in one object: the library is position-independent, so each thread-local
+// variable costs a look-up of its address, and an allocation then looks up this one once.
+struct SeamState {
+    std::uint32_t failCountdown = 0;
+    std::uint64_t allocations = 0;
+    KxMeter* meter = nullptr;
+};
+thread_local SeamState seam;
 
-bool injectFailure() noexcept {
-    ++allocations;
-    if (failCountdown == 0) return false;
-    return --failCountdown == 0;
+bool injectFailure(SeamState& s) noexcept {
+    ++s.allocations;
+    if (s.failCountdown == 0) return false;
+    return --s.failCountdown == 0;
 }
 
 std::int64_t usableBytes(void* block) noexcept {
@@ -65,20 +70,22 @@ bool KxMeter::admit(std::size_t bytes) noexcept {
     return true;
 }
 
-KxMeterScope::KxMeterScope(KxMeter& installed) noexcept : previous_(meter) { meter = &installed; }
+KxMeterScope::KxMeterScope(KxMeter& installed) noexcept : previous_(seam.meter) { seam.meter = &installed; }
 
-KxMeterScope::~KxMeterScope() { meter = previous_; }
+KxMeterScope::~KxMeterScope() { seam.meter = previous_; }
 
-KxMeter* kxCurrentMeter() noexcept { return meter; }
+KxMeter* kxCurrentMeter() noexcept { return seam.meter; }
 
 void* kxMalloc(std::size_t bytes) noexcept {
-    if (injectFailure()) return nullptr;
-    return meteredBlock(meter, bytes, [&] { return std::malloc(bytes == 0 ? 1 : bytes); });
+    SeamState& s = seam;
+    if (injectFailure(s)) return nullptr;
+    return meteredBlock(s.meter, bytes, [&] { return std::malloc(bytes == 0 ? 1 : bytes); });
 }
 
 void* kxRealloc(void* block, std::size_t bytes) noexcept {
-    if (injectFailure()) return nullptr;
-    KxMeter* const m = meter;
+    SeamState& s = seam;
+    if (injectFailure(s)) return nullptr;
+    KxMeter* const m = s.meter;
     if (!m) return std::realloc(block, bytes == 0 ? 1 : bytes);
     const std::int64_t before = usableBytes(block);
     const std::size_t more = bytes > static_cast<std::size_t>(before) ? bytes - static_cast<std::size_t>(before) : 0;
@@ -89,17 +96,18 @@ void* kxRealloc(void* block, std::size_t bytes) noexcept {
 }
 
 void kxFree(void* block) noexcept {
-    if (meter) meter->count(-usableBytes(block));
+    if (KxMeter* const m = seam.meter) m->count(-usableBytes(block));
     std::free(block);
 }
 
 void* kxNewBlock(std::size_t bytes) noexcept {
-    if (injectFailure()) return nullptr;
-    return meteredBlock(meter, bytes, [&] { return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow); });
+    SeamState& s = seam;
+    if (injectFailure(s)) return nullptr;
+    return meteredBlock(s.meter, bytes, [&] { return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow); });
 }
 
 void* kxNewObject(std::size_t bytes) {
-    KxMeter* const m = meter;
+    KxMeter* const m = seam.meter;
     if (!m) return ::operator new(bytes);
     void* block = meteredBlock(m, bytes, [&] { return ::operator new(bytes, std::nothrow); });
     if (!block) throw std::bad_alloc();
@@ -107,21 +115,25 @@ void* kxNewObject(std::size_t bytes) {
 }
 
 void kxDeleteObject(void* block) noexcept {
-    if (meter) meter->count(-usableBytes(block));
+    if (KxMeter* const m = seam.meter) m->count(-usableBytes(block));
     ::operator delete(block);
 }
 
-bool kxMeterAllows(std::size_t bytes) noexcept { return !meter || meter->admit(bytes); }
+bool kxMeterAllows(std::size_t bytes) noexcept {
+    KxMeter* const m = seam.meter;
+    return !m || m->admit(bytes);
+}
 
 bool kxMeterTake(std::size_t bytes) noexcept {
-    if (!meter) return true;
-    if (!meter->admit(bytes)) return false;
-    meter->count(static_cast<std::int64_t>(bytes));
+    KxMeter* const m = seam.meter;
+    if (!m) return true;
+    if (!m->admit(bytes)) return false;
+    m->count(static_cast<std::int64_t>(bytes));
     return true;
 }
 
 void kxMeterGive(std::size_t bytes) noexcept {
-    if (meter) meter->count(-static_cast<std::int64_t>(bytes));
+    if (KxMeter* const m = seam.meter) m->count(-static_cast<std::int64_t>(bytes));
 }
 
 bool kxMeterTakeBlock(void* block) noexcept { return kxMeterTake(static_cast<std::size_t>(usableBytes(block))); }
@@ -140,8 +152,11 @@ void kxAdviseHugePages(void* block, std::size_t bytes) noexcept {
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-bool kxCarveAllowed() noexcept { return !injectFailure() && (!meter || meter->admit(0)); }
+bool kxCarveAllowed() noexcept {
+    SeamState& s = seam;
+    return !injectFailure(s) && (!s.meter || s.meter->admit(0));
+}
 
-void kxFailAllocationAfter(std::uint32_t n) noexcept { failCountdown = n; }
+void kxFailAllocationAfter(std::uint32_t n) noexcept { seam.failCountdown = n; }
 
-std::uint64_t kxAllocationCount() noexcept { return allocations; }
+std::uint64_t kxAllocationCount() noexcept { return seam.allocations; }

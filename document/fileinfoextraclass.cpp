@@ -289,7 +289,12 @@ int fileinfoextraclass::getDocumentKind() const {
 
 void fileinfoextraclass::onHeaderData(HttpClient* sender) {
     if (!sender) return;
-    headerLines.addTextCopy(sender->lastResponse(), 0);
+    addHeaderLine(sender->lastResponse());
+}
+
+void fileinfoextraclass::addHeaderLine(std::u16string_view line) {
+    if (!headerLines) headerLines = std::make_unique<FileStoreW>();
+    headerLines->addTextCopy(line, 0);
 }
 
 void fileinfoextraclass::onHeaderEnd(HttpClient* sender) {
@@ -306,7 +311,7 @@ void fileinfoextraclass::onRedirect(HttpClient* sender) {
     flags |= kRedirected;
     location.setString(sender->location().c_str());
     if (ByteStream* stream = sender->rcvdStream()) stream->clear();
-    headerLines.clear();
+    headerLines.reset();
 }
 
 void fileinfoextraclass::setEngineHttpInfo(std::int32_t jobHandle) const {
@@ -314,7 +319,8 @@ void fileinfoextraclass::setEngineHttpInfo(std::int32_t jobHandle) const {
     if (!setText || jobHandle < 0) return;
     if (!charset.isEmpty()) setText(jobHandle, ZOLENGINE_JOB_RESPONSE_CHARSET, charset.c_str());
     if (!contentType.isEmpty()) setText(jobHandle, ZOLENGINE_JOB_RESPONSE_CONTENT_TYPE, contentType.c_str());
-    for (const StrStoreW* line : headerLines) setText(jobHandle, ZOLENGINE_JOB_APPEND_HEADER_LINE, line->c_str());
+    if (!headerLines) return;
+    for (const StrStoreW* line : *headerLines) setText(jobHandle, ZOLENGINE_JOB_APPEND_HEADER_LINE, line->c_str());
 }
 
 // ---- the "fiec" element ----------------------------------------------------------------------------------------

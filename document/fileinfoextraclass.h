@@ -106,7 +106,9 @@ public:
     const StrStoreW* mediaType = nullptr;
     std::unique_ptr<StrStoreW> postData;   ///< null means GET; an empty text is a POST with an empty body
     std::uint32_t flags = 0;               ///< kSendCredentials ... kNoCookies
-    FileStoreW headerLines;                ///< the response's header lines in arrival order
+    /// The response's header lines in arrival order; null until the first arrives (most requests, such as
+    /// those of a list read from a file, never get one, and a list of lines costs several blocks to make).
+    std::unique_ptr<FileStoreW> headerLines;
     StrStoreW contentType;                 ///< the response's whole Content-Type value
     TUpdateCheckForm* progressWindow = nullptr;  ///< borrowed; null in batch runs
     /// The client of the current or last open-from-web fetch; it owns its send stream, while its receive stream
@@ -149,10 +151,12 @@ public:
     // open-from-web fetch's, web/openfromweb.cpp, which also logs the exchange, and the batch downloads').
     /// A response header line: added to headerLines. Nothing for a null sender.
     void onHeaderData(HttpClient* sender);
+    /// Adds line to headerLines, which it makes when there is none.
+    void addHeaderLine(std::u16string_view line);
     /// The end of a response's headers: contentType, mediaType and charset from the client's Content-Type. The
     /// batch's own header-end handler adds the media-type check of followed links. Nothing for a null sender.
     void onHeaderEnd(HttpClient* sender);
-    /// A redirect: kRedirected, location, and an empty receive stream and headerLines, so that only the final
+    /// A redirect: kRedirected, location, and an empty receive stream and no headerLines, so that only the final
     /// response remains. Raises Exception "2012120759" for a null sender.
     void onRedirect(HttpClient* sender);
 

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -260,30 +262,78 @@ int keyedOrder(ReportListView::Compare compare, const ReportListItem& a, const R
 
 // ---- file types ------------------------------------------------------------------------------------------------
 
-int fileTypeForFileName(const char16_t* name, parserclass** out, std::uint32_t options) {
-    if (!name || !*name) return kFileTypeAutomatic;
-    if (out) *out = nullptr;
-    StrStoreW extension(u"");
-    std::uint32_t flags = kExtStopAtSeparator | kExtSkipLanguage;
-    if (options & kFileNameWebAddress) flags |= kExtUrlSegment;
-    getFileExtension(extension, name, flags);
-    FileTypeList* types = fileTypeList();
-    if (extension.isEmpty()) {
-        if (!(options & kFileNameNoExtensionSetting)) return kFileTypeNoExtension;
-        const prgconfigclass* config = prg ? prg->editorConfig : nullptr;
-        if (!config || config->NoExtensionFileTypeID.isEmpty()) return -1;
-        const parserclass* record = findFileType(types, 1, 0, config->NoExtensionFileTypeID.c_str());
-        return record ? record->FileType : -1;
+namespace {
+
+/// Whether item stands in the comma-separated list ignoring case, as StrStoreW::findInCommaList finds it: a
+/// match starts at the list's start or after a comma and ends at a comma or the list's end, so only the starts
+/// of the list's items need a look (an item with a comma in it can still match two items of the list).
+bool isInCommaListNoCase(std::u16string_view item, std::u16string_view list) noexcept {
+    if (item.empty()) return false;
+    const char16_t first = char16ToLower(item[0]);
+    for (std::size_t q = 0; q + item.size() <= list.size();) {
+        const std::size_t end = q + item.size();
+        if ((end == list.size() || list[end] == u',') && char16ToLower(list[q]) == first) {
+            std::size_t k = 1;
+            while (k < item.size() && char16ToLower(list[q + k]) == char16ToLower(item[k])) ++k;
+            if (k == item.size()) return true;
+        }
+        q = list.find(u',', q);
+        if (q == std::u16string_view::npos) break;
+        ++q;
     }
+    return false;
+}
+
+/// How a name's extension is found for its file type.
+constexpr std::uint32_t kTypeExtensionFlags = kExtStopAtSeparator | kExtSkipLanguage;
+
+/// The type of extension (not empty) by the file-type list; out as for fileTypeForFileName.
+int fileTypeForExtension(std::u16string_view extension, parserclass** out) {
+    FileTypeList* types = fileTypeList();
     if (!types) return kFileTypeAutomatic;
     for (parserclass* record : *types) {
         if (record->ParserFlags & parserclass::kHidden) continue;
-        if (extension.findInCommaList(record->FileExtensions.c_str(), 1) < 0) continue;
+        if (!isInCommaListNoCase(extension, record->FileExtensions.view())) continue;
         if (out) *out = record;
-        if (record->FileType == kFileTypeTextFile && extension.equalsNoCase(u"json")) return kFileTypeJson;
+        if (record->FileType == kFileTypeTextFile && asciiEqualNoCase(extension, u"json")) return kFileTypeJson;
         return record->FileType;
     }
     return kFileTypeAutomatic;
+}
+
+}  // namespace
+
+int fileTypeForFileName(const char16_t* name, parserclass** out, std::uint32_t options) {
+    if (!name || !*name) return kFileTypeAutomatic;
+    if (out) *out = nullptr;
+    const std::uint32_t flags = kTypeExtensionFlags;
+    if (options & kFileNameWebAddress) {
+        // A web address is cut to its last segment first, which needs a copy.
+        StrStoreW extension;
+        getFileExtension(extension, name, flags | kExtUrlSegment);
+        if (!extension.isEmpty()) return fileTypeForExtension(extension.view(), out);
+    } else {
+        // A file name is looked at in place: a folder of many files asks once for each.
+        const std::u16string_view extension = fileExtensionView(char16View(name), flags);
+        if (!extension.empty()) return fileTypeForExtension(extension, out);
+    }
+    if (!(options & kFileNameNoExtensionSetting)) return kFileTypeNoExtension;
+    const prgconfigclass* config = prg ? prg->editorConfig : nullptr;
+    if (!config || config->NoExtensionFileTypeID.isEmpty()) return -1;
+    const parserclass* record = findFileType(fileTypeList(), 1, 0, config->NoExtensionFileTypeID.c_str());
+    return record ? record->FileType : -1;
+}
+
+int FileTypeMemo::typeOf(const char16_t* name) {
+    if (!name || !*name) return kFileTypeAutomatic;
+    const std::u16string_view extension = fileExtensionView(char16View(name), kTypeExtensionFlags);
+    if (extension.empty()) return kFileTypeNoExtension;
+    for (const Kept& kept : kept_) {
+        if (kept.extension == extension) return kept.type;
+    }
+    const int type = fileTypeForExtension(extension, nullptr);
+    if (kept_.size() < kMaxKept) kept_.push_back({std::u16string(extension), type});
+    return type;
 }
 
 // ---- sort keys and comparators ---------------------------------------------------------------------------------

@@ -8,8 +8,11 @@
 
 #include "platform/ui/reportlistview.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 class QCollator;
 class QString;
@@ -39,6 +42,22 @@ inline constexpr std::uint32_t kFileNameWebAddress = 0x2;          ///< the name
 /// with kFileNameNoExtensionSetting the identifier of the record keyed by the editor configuration's type for
 /// such files (-1 when there is no such record).
 int fileTypeForFileName(const char16_t* name, parserclass** out, std::uint32_t options);
+
+/// fileTypeForFileName(name, nullptr, 0) for many names in a row, such as the files of a folder: the answer for
+/// each extension is kept (for up to kMaxKept different ones; others are looked up each time), so a memo is
+/// for a stretch of work during which the file types do not change.
+class FileTypeMemo {
+public:
+    static constexpr std::size_t kMaxKept = 16;
+    int typeOf(const char16_t* name);
+
+private:
+    struct Kept {
+        std::u16string extension;  ///< as the name had it: a different case is kept apart
+        int type = 0;
+    };
+    std::vector<Kept> kept_;
+};
 
 /// "none" for a column argument of the sort functions: re-sort with the stored key.
 inline constexpr int kNoSortColumn = -1;

@@ -5,7 +5,9 @@
 #include "core/textsearch.h"
 #include "platform/base/charclass.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -151,32 +153,48 @@ int fileUrlToWindowsPath(StrStoreW& s) {
     return 1;
 }
 
+std::u16string_view fileExtensionView(std::u16string_view path, std::uint32_t flags) noexcept {
+    std::size_t i = path.size();
+    for (; i > 0; --i) {
+        const char16_t c = path[i - 1];
+        if (c == u'.') break;
+        if ((flags & kExtStopAtBackslash) && c == u'\\') return {};
+        if ((flags & kExtStopAtSeparator) && (c == u'/' || c == u'\\')) return {};
+    }
+    if (i == 0) return {};
+    const std::u16string_view extension = path.substr(i);
+
+    static constexpr std::u16string_view kLanguageSuffixes[] = {
+        u"dk", u"nl", u"en", u"ee", u"fr", u"de", u"el", u"he", u"it", u"ja", u"kr", u"nn",
+        u"no", u"po", u"pt", u"pt-br", u"lu", u"ca", u"es", u"se", u"cz", u"ru", u"tw",
+    };
+    // Compared as char16CompareNoCase compares: same length, each unit equal after folding. Most extensions
+    // differ in length from every suffix and cost one comparison each.
+    const auto isLanguage = [extension](std::u16string_view suffix) {
+        if (suffix.size() != extension.size()) return false;
+        for (std::size_t k = 0; k < suffix.size(); ++k) {
+            if (char16ToLower(extension[k]) != suffix[k]) return false;
+        }
+        return true;
+    };
+    if (!(flags & kExtSkipLanguage) || std::none_of(std::begin(kLanguageSuffixes), std::end(kLanguageSuffixes),
+                                                    isLanguage)) {
+        return extension;
+    }
+    // The shorter name is the path without ".suffix"; a URL is already reduced to its last segment, so the
+    // second look needs neither kExtSkipLanguage nor kExtUrlSegment.
+    const std::u16string_view inner =
+        fileExtensionView(path.substr(0, i - 1), flags & ~(kExtSkipLanguage | kExtUrlSegment));
+    return inner.empty() ? extension : inner;
+}
+
 void getFileExtension(StrStoreW& extension, const char16_t* path, std::uint32_t flags) {
     StrStoreW work(path);  // copied first: path may lie in extension's buffer
     extension.setString(nullptr);
     if (flags & kExtUrlSegment) work.setFileNameFromUrl(work.c_str(), StrStoreW::kUrlNameWithoutFragment);
-
-    std::uint32_t i = work.length;
-    for (; i > 0; --i) {
-        const char16_t c = work.buffer[i - 1];
-        if (c == u'.') break;
-        if ((flags & kExtStopAtBackslash) && c == u'\\') return;
-        if ((flags & kExtStopAtSeparator) && (c == u'/' || c == u'\\')) return;
-    }
-    if (i == 0) return;
-    extension.setString(work.buffer + i);
-
-    static constexpr const char16_t* kLanguageSuffixes[] = {
-        u"dk", u"nl", u"en", u"ee", u"fr", u"de", u"el", u"he", u"it", u"ja", u"kr", u"nn",
-        u"no", u"po", u"pt", u"pt-br", u"lu", u"ca", u"es", u"se", u"cz", u"ru", u"tw", u"",
-    };
-    if (!(flags & kExtSkipLanguage) || !isInTableNoCase(extension.c_str(), kLanguageSuffixes)) return;
-    // The shorter name is the work copy without ".suffix"; it is already reduced to the URL's last segment,
-    // so the second look needs neither flag 8 nor flag 4.
-    work.removeLastChars(static_cast<int>(extension.length) + 1);
-    StrStoreW inner;
-    getFileExtension(inner, work.c_str(), flags & ~(kExtSkipLanguage | kExtUrlSegment));
-    if (!inner.isEmpty()) extension = std::move(inner);
+    // The text up to its first zero, as a zero-terminated path reads.
+    const std::u16string_view found = fileExtensionView(char16View(work.c_str()), flags & ~kExtUrlSegment);
+    extension.append(found.data(), static_cast<int>(found.size()));
 }
 
 void addDefaultExtension(StrStoreW& result, const char16_t* path, const char16_t* defaultExtension,

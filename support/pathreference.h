@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/strstorew.h"
 
@@ -81,6 +82,9 @@ inline constexpr std::uint32_t kExtSkipLanguage = 0x08;      ///< look past a fi
 /// kExtSkipLanguage an extension from the language-suffix table ("dk", "nl", "en", ... "pt-br", compared
 /// ignoring case) is looked past: "index.html.en" gives "html", while "readme.en" keeps "en".
 void getFileExtension(StrStoreW& extension, const char16_t* path, std::uint32_t flags);
+/// The extension getFileExtension finds, as a part of path, without a copy; kExtUrlSegment is ignored (a URL
+/// must be reduced to its last segment first). Empty when there is none.
+std::u16string_view fileExtensionView(std::u16string_view path, std::uint32_t flags) noexcept;
 
 /// Flag of addDefaultExtension: add the extension only when no file of the path's name exists.
 inline constexpr std::uint32_t kExtOnlyWhenNoFile = 0x01;

@@ -356,7 +356,7 @@ int openFromWeb(fileinfoextraclass* request) {
     } else {
         logLine(*request, u"Proxy> Using proxy '" + client->proxy() + u":" + client->proxyPort() + u"'");
     }
-    request->headerLines.clear();
+    request->headerLines.reset();
 
     bool started = false;
     std::u16string startFailure;

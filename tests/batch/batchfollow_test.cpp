@@ -200,6 +200,35 @@ TEST_F(FollowTest, ExpansionAddsPagesAndStyleSheetsAndSkipsWhatTheRulesSay) {
     }
 }
 
+TEST_F(FollowTest, AFoldersEntriesAreAddedInTheOrderOfTheirNamesWithoutCase) {
+    // Case and non-ASCII letters, names shorter than the sort's eight-unit key, names that share it and differ
+    // after it, and one that is a prefix of another.
+    const char* const names[] = {"zeta.css",        "B.html",         "b2.html",
+                                 "a.html",          "\xC3\x84" "b.html", "\xC3\xA4" "a.html",
+                                 "\xC3\x89" "COLE.html", "x.css",          "abcdefgh1.html",
+                                 "ABCDEFGH2.html",  "abcdefgh.html",  "abcdefg.html",
+                                 "abcdefgh10.html", "Abcdefgh1.htm"};
+    const fs::path site = dir("ordered");
+    for (const char* name : names) writeFile(site / name, "<p>");
+    addFolder(site, 0);
+
+    job->expandFolderTargets();
+    const std::u16string added = u"Added file target \"";
+    std::vector<std::u16string> order;
+    for (const std::u16string& line : texts()) {
+        if (line.starts_with(added)) order.push_back(line.substr(added.size(), line.size() - added.size() - 2));
+    }
+    std::vector<std::u16string> expected;
+    for (const char* name : names) expected.push_back(utf8ToUtf16(name));
+    std::sort(expected.begin(), expected.end(), [](const std::u16string& a, const std::u16string& b) {
+        return char16CompareNoCase(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(order, expected);
+    for (std::uint32_t i = 1; i < job->tempTargets->inarray; ++i) {
+        EXPECT_LT(compareTargetsCallback((*job->tempTargets)[i - 1], (*job->tempTargets)[i]), 0) << i;
+    }
+}
+
 TEST_F(FollowTest, TheAgeLimitReadsFileTimesWithoutTimeZoneConversion) {
     // Five hours behind UTC: a file written a day ago reads as 19 hours old, one written an hour ago as 4
     // hours in the future.

@@ -705,8 +705,9 @@ TEST_F(DocumentIo, ReloadFromTheWebDownloadsIntoThePrivateFolder) {
     EXPECT_TRUE(download.filename().string().starts_with("ZOLReloadFromWeb-"));
     EXPECT_FALSE(fs::exists(download));
     EXPECT_TRUE(document.webRequest->state & fileinfoextraclass::kStateModalWait);
-    ASSERT_GE(document.webRequest->headerLines.getLineCount(), 2u);
-    EXPECT_EQ(std::u16string(document.webRequest->headerLines.getLine(0)), u"HTTP/1.1 200 OK");
+    ASSERT_NE(document.webRequest->headerLines, nullptr);
+    ASSERT_GE(document.webRequest->headerLines->getLineCount(), 2u);
+    EXPECT_EQ(std::u16string(document.webRequest->headerLines->getLine(0)), u"HTTP/1.1 200 OK");
     // A second reload makes another name: no fixed name another program could have taken.
     ASSERT_EQ(document.reloadFromWeb(), 2);
     EXPECT_NE(pathOf(document.webRequest->localPath), download);

@@ -121,7 +121,7 @@ TEST(FileInfoExtraClass, AssignmentCopiesTheRequestAndKeepsTheResponseDetails) {
     auto* parameters = reinterpret_cast<AddNewFileTabParmClass*>(&placeholder);  // never dereferenced
     target.tabParameters = parameters;
     target.charset.setString(u"iso-8859-1");
-    target.headerLines.addTextCopy(u"Server: kept", 0);
+    target.addHeaderLine(u"Server: kept");
     target.sslResponseMessage.setString(u"kept");
     target.progressWindow = reinterpret_cast<TUpdateCheckForm*>(&placeholder);
     target = source;
@@ -141,7 +141,8 @@ TEST(FileInfoExtraClass, AssignmentCopiesTheRequestAndKeepsTheResponseDetails) {
     EXPECT_EQ(target.mediaType, source.mediaType);
     EXPECT_EQ(target.contentType.toU16String(), u"text/html; charset=utf-8");
     EXPECT_EQ(target.charset.toU16String(), u"iso-8859-1");
-    EXPECT_EQ(target.headerLines.inarray, 1u);
+    ASSERT_NE(target.headerLines, nullptr);
+    EXPECT_EQ(target.headerLines->inarray, 1u);
     EXPECT_EQ(target.sslResponseMessage.toU16String(), u"kept");
     EXPECT_EQ(target.tabParameters, parameters);
     EXPECT_EQ(target.progressWindow, nullptr);
@@ -294,8 +295,10 @@ protected:
 
 TEST_F(RecordingEngine, TheResponseGoesToTheJobBeforeItRuns) {
     fileinfoextraclass request;
-    request.headerLines.addTextCopy(u"HTTP/1.1 200 OK", 0);
-    request.headerLines.addTextCopy(u"Server: x", 0);
+    request.setEngineHttpInfo(7);  // no response yet: nothing
+    EXPECT_TRUE(sentTexts().empty());
+    request.addHeaderLine(u"HTTP/1.1 200 OK");
+    request.addHeaderLine(u"Server: x");
     request.setEngineHttpInfo(7);  // no charset or content type: only the header lines
     EXPECT_EQ(sentTexts(), (std::vector<SentText>{{7, 8009, u"HTTP/1.1 200 OK"}, {7, 8009, u"Server: x"}}));
 

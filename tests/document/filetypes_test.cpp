@@ -75,6 +75,10 @@ TEST_F(FileTypeNames, ExtensionsChooseTheFirstRecordThatListsThem) {
         {u"notes.txt", 0, 8, u"TEXTFILE"},
         {u"theme.scss", 0, 11, u"CSS"},
         {u"main.hpp", 0, 34, u"CPP"},
+        {u"main.H", 0, 34, u"CPP"},         // an item between others, of another length
+        {u"page.XHTML", 0, 1, u"HTML"},     // the list's last item
+        {u"page.tm", 0, 7, nullptr},        // the end of an item ("vtm") is no item
+        {u"page.htmx", 0, 7, nullptr},      // nor is more than one
         {u"archive.zzz", 0, 7, nullptr},
         {u"README", 0, 10, nullptr},
         {u"/dir.html/README", 0, 10, nullptr},  // the scan stops at "/"
@@ -95,6 +99,20 @@ TEST_F(FileTypeNames, ExtensionsChooseTheFirstRecordThatListsThem) {
     }
     EXPECT_EQ(fileTypeForFileName(nullptr, nullptr, 0), 7);
     EXPECT_EQ(fileTypeForFileName(u"page.htm", nullptr, 0), 1);
+}
+
+TEST_F(FileTypeNames, AMemoAnswersAsTheLookUpAlsoPastTheExtensionsItKeeps) {
+    FileTypeMemo memo;
+    const char16_t* const names[] = {u"a.html", u"b.HTML", u"c.css", u"d.json", u"e", u"f.zzz", u"g.html.en",
+                                     u"", u"h.txt", u"i.c", u"j.pas", u"k.sql", u"l.tcl", u"m.xml", u"n.lua",
+                                     u"o.rex", u"p.pl", u"q.vb", u"r.js", u"s.dfm", u"t.cpp", u"u.pyw", u"a.html"};
+    for (int round = 0; round < 2; ++round) {
+        for (const char16_t* name : names) {
+            SCOPED_TRACE(QString::fromStdU16String(name).toStdString());
+            EXPECT_EQ(memo.typeOf(name), fileTypeForFileName(name, nullptr, 0));
+        }
+    }
+    EXPECT_EQ(memo.typeOf(nullptr), 7);
 }
 
 TEST_F(FileTypeNames, HiddenRecordsAreSkippedAndListOrderDecides) {

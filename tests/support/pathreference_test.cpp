@@ -246,6 +246,9 @@ TEST(PathReference, GetFileExtension) {
         {u"index.html.pt-br", 8, u"html"},
         {u"readme.en", 8, u"en"},
         {u"index.html.xx", 8, u"xx"},
+        {u"index.html.En", 8, u"html"},
+        {u"index.html.", 8, u""},
+        {u"dir.html/readme.en", 2 | 8, u"en"},
         {u"index.html.en", 0, u"en"},
         {u"dir.v\\name.en", 1 | 8, u"en"},
         {u"http://h/index.html.de?x=1", 4 | 8, u"html"},
@@ -257,6 +260,10 @@ TEST(PathReference, GetFileExtension) {
         StrStoreW extension(u"old");
         getFileExtension(extension, cases[i].path, cases[i].flags);
         EXPECT_EQ(text(extension), cases[i].extension);
+        // The in-place form finds the same part, for every path that need not be cut to a URL's last segment.
+        if (!(cases[i].flags & 4)) {
+            EXPECT_EQ(fileExtensionView(char16View(cases[i].path), cases[i].flags), cases[i].extension);
+        }
     }
     StrStoreW s(u"a/b.txt");
     getFileExtension(s, s.buffer, 0);

@@ -162,8 +162,9 @@ TEST_F(OpenFromWebTest, AModalFetchLogsTheExchangeFillsTheRequestAndClosesItsWin
     ASSERT_NE(fetch->mediaType, nullptr);
     EXPECT_EQ(fetch->mediaType->view(), u"text/html");
     EXPECT_EQ(fetch->charset.view(), u"iso-8859-2");
-    ASSERT_GE(fetch->headerLines.getLineCount(), 2u);
-    EXPECT_EQ(std::u16string(fetch->headerLines.getLine(0)), u"HTTP/1.1 200 OK");
+    ASSERT_NE(fetch->headerLines, nullptr);
+    ASSERT_GE(fetch->headerLines->getLineCount(), 2u);
+    EXPECT_EQ(std::u16string(fetch->headerLines->getLine(0)), u"HTTP/1.1 200 OK");
     EXPECT_EQ(contentOf(download().string()), "<p>page</p>\n");
     const std::string sent = lastRequestTo("/page.html");
     EXPECT_NE(sent.find("Accept-Language: de\r\n"), std::string::npos);
@@ -211,9 +212,10 @@ TEST_F(OpenFromWebTest, ARedirectKeepsOnlyTheLastResponseAndCarriesTheCookieItSe
     EXPECT_TRUE(fetch->flags & fileinfoextraclass::kRedirected);
     EXPECT_EQ(fetch->location.view(), utf8ToUtf16(server.url("/home")));
     EXPECT_EQ(contentOf(download().string()), "home");
-    EXPECT_EQ(std::u16string(fetch->headerLines.getLine(0)), u"HTTP/1.1 200 OK");
-    for (std::uint32_t i = 0; i < fetch->headerLines.getLineCount(); ++i)
-        EXPECT_EQ(std::u16string(fetch->headerLines.getLine(i)).find(u"Set-Cookie"), std::u16string::npos);
+    ASSERT_NE(fetch->headerLines, nullptr);
+    EXPECT_EQ(std::u16string(fetch->headerLines->getLine(0)), u"HTTP/1.1 200 OK");
+    for (std::uint32_t i = 0; i < fetch->headerLines->getLineCount(); ++i)
+        EXPECT_EQ(std::u16string(fetch->headerLines->getLine(i)).find(u"Set-Cookie"), std::u16string::npos);
     EXPECT_NE(lastRequestTo("/home").find("Cookie: sid=42\r\n"), std::string::npos);
     std::vector<std::u16string> log = logOf(*lastRetired());
     EXPECT_TRUE(hasLine(log, u"Cookie> sid=42; Path=/"));
@@ -730,7 +732,8 @@ TEST_F(OpenFromWebTest, AnAddressOpensThroughADownloadOfItsOwnThatIsGoneAfterwar
     EXPECT_EQ(opened->webRequest->url.view(), address);
     EXPECT_EQ(opened->webRequest->progressWindow, nullptr);
     EXPECT_EQ(opened->getFileType(), 1);
-    EXPECT_EQ(opened->webRequest->headerLines.getLineCount(), 4u);  // status, type, length, connection
+    ASSERT_NE(opened->webRequest->headerLines, nullptr);
+    EXPECT_EQ(opened->webRequest->headerLines->getLineCount(), 4u);  // status, type, length, connection
     EXPECT_EQ(state().pendingWebRequest, nullptr);
     EXPECT_EQ(downloads(), 0);
     EXPECT_EQ(contentOf(fixed.string()), "someone else's");
