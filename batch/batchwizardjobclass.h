@@ -569,6 +569,8 @@ public:
     static constexpr std::int32_t kQueueCountResume = 275;
     /// Slots of the ready queue above which the pass loop waits a second before its next pass.
     static constexpr std::size_t kQueueSlotsBusy = 20;
+    /// Longest the pass loop waits for the work thread's next step when it has nothing to hand over or download.
+    static constexpr std::uint32_t kProgressWaitMs = 250;
 
     /// Whether jobType is Validate, Link check or Spell check (the tools that make reports).
     bool isCheckingTool() const noexcept;
@@ -697,6 +699,9 @@ public:
     virtual void addFollowedTargets();
     /// Whether a followed target waits to be moved (under followLock).
     bool followedTargetsWaiting();
+    /// Parks the control thread until the work thread takes a target, follows links, finds the queue empty or
+    /// ends, at most kProgressWaitMs.
+    void waitForWorkThreadProgress();
     /// Last phase: reports, results back to the window list, the end lines and the engine's link-check flag.
     void process_Finalize(std::uint32_t mode);
     /// Parks the control thread while the pause bit is set, with its line.

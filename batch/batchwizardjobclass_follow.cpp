@@ -576,6 +576,7 @@ std::int32_t BatchWizardJobClass::addFLLinks(BatchWizTargetClass& target) {
         throw;
     }
     lock.unlock();
+    if (count > 0) signal->notify();  // a control thread waiting for something to hand over
     if (unfetchable > 0 && messageLevelEnabled(2)) {
         StrStoreW line(u"Not following ");
         line.append(decimalText(unfetchable).c_str());

@@ -264,6 +264,14 @@ bool BatchWizardJobClass::checkTargetReady(BatchWizTargetClass* target) {
     return true;
 }
 
+void BatchWizardJobClass::waitForWorkThreadProgress() {
+    const std::int32_t waiting = readyCount.load();
+    clock->waitFor(*signal, kProgressWaitMs, [this, waiting] {
+        return readyCount.load() < waiting || (jobFlags.load() & kJobQueueEmpty) || followedTargetsWaiting() ||
+               workEnded();
+    });
+}
+
 bool BatchWizardJobClass::followedTargetsWaiting() {
     std::lock_guard lock(followLock);
     return countTargets(followedTargets.get()) > 0;
@@ -379,6 +387,11 @@ void BatchWizardJobClass::jobMainProcessing() {
                         clock->waitFor(*signal, 1000, [this] {
                             return readyCount.load() <= static_cast<std::int32_t>(kQueueSlotsBusy) || workEnded();
                         });
+                    } else if (httpInFlight.load() == 0) {
+                        // No download to drive and nothing new to hand over until the work thread takes a target,
+                        // follows links or finds the queue empty: another pass before that would only scan the
+                        // whole list again, over and over, taking a core from the work thread.
+                        waitForWorkThreadProgress();
                     }
                     addFollowedTargets();
                     parkWhenPaused();

@@ -143,6 +143,7 @@ BatchWizTargetClass* BatchWizardJobClass::takeReadyTarget() {
             }
             jobFlags.fetch_or(kJobQueueEmpty);
         }
+        signal->notify();  // a control thread waiting for the queue to run dry
         if (workEnded()) return nullptr;
         clock->waitFor(*signal, 250, [this, &paused] { return readyCount.load() > 0 || workEnded() || paused(); });
         if (paused()) reportQueuePause();

@@ -189,8 +189,9 @@ void BM_LinksRefreshWhileChecking(benchmark::State& state) {
         });
         runSlices(longest);
     }
-    w.finishRound();  // after the timed loop: not measured
+    // The list is counted as the measured refresh left it: ending the round refills it in slices again.
     report(state, longest);
+    w.finishRound();  // after the timed loop: not measured
 }
 
 /// The in-place refresh of the rows at a progress notice (fileinfoclass::refreshLinkRows) while a round runs, the
@@ -204,8 +205,8 @@ void BM_LinkRowsAtNoticeWhileChecking(benchmark::State& state) {
         state.ResumeTiming();
         longest.time([&w] { w.document->refreshLinkRows(); });
     }
-    w.finishRound();
     report(state, longest);
+    w.finishRound();
 }
 
 BENCHMARK(BM_LinksRefreshWithoutCheck)->Unit(benchmark::kMillisecond)->Iterations(3);

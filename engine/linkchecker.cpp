@@ -533,10 +533,7 @@ void LinkChecker::joinEndedLocked() {
 }
 
 std::optional<LinkResult> LinkChecker::result(std::u16string_view address) {
-    std::lock_guard lock(mutex_);
-    const auto it = results_.find(std::u16string(address));
-    if (it == results_.end()) return std::nullopt;
-    return it->second;
+    return readResult(address, [](const LinkResult& found) { return found; });
 }
 
 void LinkChecker::resetResults() {

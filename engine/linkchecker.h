@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +116,17 @@ public:
 
     /// The result for address, or nothing when it was not checked (or the cache was reset since).
     std::optional<LinkResult> result(std::u16string_view address);
+    /// What read takes from the result for address, read under the lock; nothing when it was not checked. A
+    /// window reads one field per engine call for every link it shows: neither the key nor the rest of the
+    /// result is copied for it.
+    template <class Read>
+    auto readResult(std::u16string_view address, Read read)
+        -> std::optional<std::invoke_result_t<Read, const LinkResult&>> {
+        std::lock_guard lock(mutex_);
+        const auto it = results_.find(address);
+        if (it == results_.end()) return std::nullopt;
+        return read(it->second);
+    }
     /// 16001 set to 0: forgets every result.
     void resetResults();
 
@@ -154,7 +167,14 @@ private:
     std::deque<std::int32_t> queue_;
     std::unordered_map<std::int32_t, LinkInfo> links_;  ///< queued links by id
     std::set<std::u16string> queued_;                   ///< addresses queued or being checked
-    std::unordered_map<std::u16string, LinkResult> results_;
+    // Looked up by a text view, without making a key.
+    struct AddressHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view address) const noexcept {
+            return std::hash<std::u16string_view>()(address);
+        }
+    };
+    std::unordered_map<std::u16string, LinkResult, AddressHash, std::equal_to<>> results_;
     std::map<std::string, std::u16string> connectFailures_;  ///< this round's, by origin: the reason
     std::map<std::uint64_t, Worker> workers_;
     std::uint64_t nextWorker_ = 0;

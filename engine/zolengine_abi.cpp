@@ -77,11 +77,13 @@ std::optional<std::int32_t> linkInteger(std::int32_t id, std::u16string_view add
     if (id != ZOLENGINE_LINK_STATUS && id != ZOLENGINE_LINK_BYTES && id != ZOLENGINE_LINK_RESPONSE_TIME) {
         return std::nullopt;
     }
-    const auto result = engine::LinkChecker::instance().result(address);
-    if (id == ZOLENGINE_LINK_STATUS) return result ? result->status : ZOLENGINE_LINK_NOT_CHECKED;
-    if (!result) return kFailed;
-    if (id == ZOLENGINE_LINK_RESPONSE_TIME) return result->responseMs;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(result->bytes, 0x7FFFFFFF));
+    const auto value = engine::LinkChecker::instance().readResult(address, [id](const engine::LinkResult& result) {
+        if (id == ZOLENGINE_LINK_STATUS) return result.status;
+        if (id == ZOLENGINE_LINK_RESPONSE_TIME) return result.responseMs;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(result.bytes, 0x7FFFFFFF));
+    });
+    if (value) return *value;
+    return id == ZOLENGINE_LINK_STATUS ? ZOLENGINE_LINK_NOT_CHECKED : kFailed;
 }
 
 /// A kind-7 run: the job's first line names the window for progress notices, its second the message number.
@@ -374,15 +376,17 @@ ZOLENGINE_EXPORT const char16_t* ZOLGetString5W(int32_t id, const char16_t* text
         if (id != ZOLENGINE_LINK_STATUS_TEXT && id != ZOLENGINE_LINK_CHECK_INFO && id != ZOLENGINE_LINK_CONTENT_TYPE) {
             return kNoText;
         }
-        const auto result = engine::LinkChecker::instance().result(textArgument(text));
-        if (!result) return kNoText;
-        const std::u16string& value = id == ZOLENGINE_LINK_STATUS_TEXT ? result->statusText
-                                      : id == ZOLENGINE_LINK_CHECK_INFO ? result->checkInfo
-                                                                        : result->contentType;
-        if (value.empty()) return kNoText;
         std::u16string& buffer = engine::threadText(engine::TextSlot::String5);
-        buffer = value;
-        return buffer.c_str();
+        const auto copied = engine::LinkChecker::instance().readResult(
+            textArgument(text), [id, &buffer](const engine::LinkResult& result) {
+                const std::u16string& value = id == ZOLENGINE_LINK_STATUS_TEXT  ? result.statusText
+                                              : id == ZOLENGINE_LINK_CHECK_INFO ? result.checkInfo
+                                                                                : result.contentType;
+                if (value.empty()) return false;
+                buffer = value;
+                return true;
+            });
+        return copied.value_or(false) ? buffer.c_str() : kNoText;
     });
 }
 

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -278,6 +279,67 @@ TEST_F(BatchPasses, AFollowedTargetAddedAtTheLastMomentGetsAnotherPass) {
         EXPECT_EQ(job.documentsProcessed.load(), 2);
         EXPECT_EQ(job.tempTargets->inarray, 2u);
     }
+}
+
+/// A job whose work thread is held inside its only target until released; the control thread's passes counted.
+class HeldJob : public J {
+public:
+    using J::J;
+    std::atomic<bool> held{false}, released{false};
+    std::atomic<int> passes{0};
+
+    std::int32_t addFLLinks(BatchWizTargetClass&) override {
+        held = true;
+        while (!released.load()) std::this_thread::yield();
+        return kFollowDone;
+    }
+    void addFollowedTargets() override {
+        ++passes;
+        J::addFollowedTargets();
+    }
+};
+
+/// The real clock's waits (woken by the job's signal), except that a wait for the work thread's next step is
+/// counted and bounded far beyond any test: only a signal ends it.
+class SignalledClock : public BatchJobClock {
+public:
+    std::atomic<bool> parked{false};
+    bool waitFor(BatchJobSignal& signal, std::uint32_t ms, const std::function<bool()>& done) override {
+        if (ms != J::kProgressWaitMs) return signal.waitFor(ms, done);
+        parked = true;
+        const bool answer = signal.waitFor(60000, done);
+        parked = false;
+        return answer;
+    }
+};
+
+TEST_F(BatchPasses, WhileTheWorkThreadIsBusyThePassLoopWaitsForItsNextStepInsteadOfScanningAgain) {
+    writeFile(folder.file("a.html"), "<!DOCTYPE html><html><head><title>a</title></head><body></body></html>");
+    HeadlessJobHost host;
+    batchwizclass settings;
+    SignalledClock clock;
+    HeldJob job(host, &settings);
+    FunctionThread control([&] { job.jobMainProcessing(); });
+    job.controlThread = &control;
+    job.clock = &clock;
+    job.jobType = J::kToolValidate;
+    job.maxTargets = 100;
+    auto first = std::make_unique<T>(&job);
+    first->text.setString(utf8ToUtf16(folder.file("a.html").string()).c_str());
+    first->flags = T::kFile | T::kProcess | T::kFollowLinks;
+    insertTarget(&job, *job.tempTargets, std::move(first));
+    control.Start();
+    // Before, the loop scanned the list again and again while the work thread held its target.
+    ASSERT_TRUE(waitUntil([&] { return job.held.load() && clock.parked.load(); }, 20000));
+    const int passesWhileHeld = job.passes.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(job.passes.load(), passesWhileHeld);
+    EXPECT_TRUE(clock.parked.load());
+    // The work thread finds the queue empty after its target: that signal ends the wait, and the run.
+    job.released = true;
+    ASSERT_TRUE(waitUntil([&] { return control.finished(); }, 20000));
+    EXPECT_EQ(job.documentsProcessed.load(), 1);
+    EXPECT_LE(job.passes.load(), passesWhileHeld + 2);
 }
 
 // ---- end-of-run operations and whole runs ----
