@@ -4,6 +4,7 @@
 // places its caret; 0 means none.
 #pragma once
 
+#include "core/sharedtext.h"
 #include "engine/include/zolengine_ids.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 namespace engine {
 
 // Message types, group bits, link flags and link statuses are the ABI's: see zolengine_ids.h.
+// The texts are shared: a large page reports hundreds of thousands of messages, most of them with a text that
+// other messages of the page have too, and the HTML check stores each distinct text once.
 struct CheckMessage {
     std::int32_t type = ZOLENGINE_MESSAGE_ERROR;
     std::int32_t line = 0;
@@ -21,9 +24,9 @@ struct CheckMessage {
     std::int32_t span = 0;      ///< UTF-16 units marked from character; 0 marks nothing
     std::int32_t group = 0;     ///< the message code (15013): group bits, ZOLENGINE_CODE_NOTE
     std::int32_t id = 0;        ///< stable message ID (see messageids.h)
-    std::u16string text;
-    std::u16string category;    ///< empty for ordinary errors and warnings
-    std::u16string matchText;   ///< exact text for disabling (12006) when hasMatchText; else the text serves
+    SharedText text;
+    SharedText category;        ///< empty for ordinary errors and warnings
+    SharedText matchText;       ///< exact text for disabling (12006) when hasMatchText; else the text serves
     bool hasMatchText = false;
     bool mayDisable = true;     ///< 15017
     std::int32_t programFlag = 0;        ///< first tag-name program flag it relates to (15005), 0 none

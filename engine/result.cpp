@@ -346,12 +346,9 @@ std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
         std::vector<std::u16string>().swap(csvLines_);
         exportsCurrent_ = false;
         std::u16string().swap(scratch_);
-        // A deque of messages keeps blocks as it grew; the texts keep the slack of their making.
+        // A deque of messages keeps blocks as it grew.
         std::deque<CheckMessage> messages;
-        for (CheckMessage& m : report_.messages) {
-            messages.push_back(std::move(m));
-            messages.back().text.shrink_to_fit();
-        }
+        for (CheckMessage& m : report_.messages) messages.push_back(std::move(m));
         report_.messages.swap(messages);
     }
     return EngineObject::setIntegerLocked(id, value);
@@ -473,10 +470,10 @@ void Result::buildExportsLocked() {
     for (const CheckMessage& m : report_.messages) {
         xmlLines_.push_back(u"  <message type=\"" + std::u16string(typeName(m.type)) + u"\" line=\"" +
                             decimalText(m.line) + u"\" character=\"" + decimalText(m.character) + u"\" id=\"" +
-                            decimalText(m.id) + u"\" category=\"" + xmlEscaped(m.category) + u"\">" +
-                            xmlEscaped(m.text) + u"</message>");
+                            decimalText(m.id) + u"\" category=\"" + xmlEscaped(m.category.view()) + u"\">" +
+                            xmlEscaped(m.text.view()) + u"</message>");
         csvLines_.push_back(csvField(typeName(m.type)) + u',' + decimalText(m.line) + u',' + decimalText(m.character) +
-                            u',' + decimalText(m.id) + u',' + csvField(m.category) + u',' + csvField(m.text));
+                            u',' + decimalText(m.id) + u',' + csvField(m.category.view()) + u',' + csvField(m.text.view()));
     }
     xmlLines_.push_back(u"</messages>");
     exportsCurrent_ = true;

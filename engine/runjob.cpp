@@ -77,7 +77,7 @@ bool applyMessageSettings(CheckMessage& m, const RunSettings& settings) {
     }
     if (settings.hiddenIds.count(m.id)) return false;
     if (!settings.hiddenTexts.empty()) {
-        const std::u16string& exact = m.hasMatchText ? m.matchText : m.text;
+        const std::u16string_view exact = m.hasMatchText ? m.matchText.view() : m.text.view();
         if (settings.hiddenTexts.count(foldedText(exact))) return false;
     }
     if (const auto it = settings.typeOverrides.find(m.id); it != settings.typeOverrides.end()) {
@@ -125,12 +125,12 @@ void combineSimilar(std::deque<CheckMessage>& messages) {
     struct Key {
         std::int32_t type;
         std::int32_t id;
-        const std::u16string* text;
-        bool operator==(const Key& o) const { return type == o.type && id == o.id && *text == *o.text; }
+        std::u16string_view text;  // views the message's shared text, which the kept message holds
+        bool operator==(const Key& o) const { return type == o.type && id == o.id && text == o.text; }
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<std::u16string>()(*k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
+            return std::hash<std::u16string_view>()(k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
         }
     };
     std::deque<CheckMessage> combined;
@@ -138,7 +138,7 @@ void combineSimilar(std::deque<CheckMessage>& messages) {
     for (CheckMessage& m : messages) {
         combined.push_back(std::move(m));
         CheckMessage& added = combined.back();
-        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, &added.text}, combined.size() - 1);
+        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, added.text.view()}, combined.size() - 1);
         if (isNew) continue;
         CheckMessage& kept = combined[it->second];
         ++kept.combined;
