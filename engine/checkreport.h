@@ -6,6 +6,7 @@
 
 #include "core/sharedtext.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/textblocks.h"
 
 #include <cstdint>
 #include <deque>
@@ -34,13 +35,12 @@ struct CheckMessage {
     std::int32_t combined = 0;  ///< further occurrences folded into this one (15018)
 };
 
-// The fixed texts of a link point to static texts: a large page has hundreds of thousands of links.
+// A large page has hundreds of thousands of links: their texts are in the report's linkTexts and the fixed ones
+// are static texts. (The comment and the local status text follow from the rest.)
 struct LinkEntry {
-    std::u16string link;                 ///< as written in the attribute
-    std::u16string mediaType;            ///< the element's type attribute
-    const char16_t* type = u"";          ///< "<element> <attribute>", e.g. "a href"
-    const char16_t* comment = u"";
-    const char16_t* localStatusText = u"";
+    const char16_t* link = u"";       ///< as written in the attribute
+    const char16_t* mediaType = u"";  ///< the element's type attribute
+    const char16_t* type = u"";       ///< "<element> <attribute>", e.g. "a href"
     std::int32_t line = 0;
     std::int32_t character = 0;
     std::int32_t flags = 0;
@@ -70,6 +70,7 @@ struct TagCount {
 struct CheckReport {
     std::deque<CheckMessage> messages;
     std::deque<LinkEntry> links;
+    TextBlocks linkTexts;  ///< the texts the links point to
     std::deque<StructureLine> structure;
     std::vector<std::u16string> elementNames;  ///< the names the outline lines refer to
     std::vector<TagCount> tags;  ///< sorted by name

@@ -86,10 +86,14 @@ void* DocumentArena::allocateSmall(std::size_t sizeClass) noexcept {
     if (static_cast<std::size_t>(end_ - cursor_) < need) {
         // The rest of the old chunk is left unused: at most the largest small block.
         void* chunk = nullptr;
-        try {
-            chunks_.reserve(chunks_.size() + 1);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+        // Room for the chunk's entry first, so that keeping it cannot fail once it is taken; the list grows by
+        // doubling (growing it by one entry at a time copied it for every chunk and left a trail of freed blocks).
+        if (chunks_.size() == chunks_.capacity()) {
+            try {
+                chunks_.reserve(std::max<std::size_t>(64, 2 * chunks_.capacity()));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
         }
         chunk = keptChunks().take();
         if (!chunk) chunk = std::malloc(kChunk);

@@ -320,6 +320,16 @@ Bool TIDY_CALL onTidyMessage(TidyMessage message) {
     return no;  // nothing printed
 }
 
+/// The UTF-16 text of UTF-8 bytes into out, which keeps its capacity; invalid bytes become U+FFFD.
+void utf16FromUtf8Into(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    if (bytes.empty()) return;
+    const auto count = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, nullptr, 0);
+    out.resize(static_cast<std::size_t>(units));
+    kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, out.data(), units);
+}
+
 std::string_view attributeValue(TidyNode node, std::string_view name) {
     for (TidyAttr attr = tidyAttrFirst(node); attr; attr = tidyAttrNext(attr)) {
         const ctmbstr attrName = tidyAttrName(attr);
@@ -520,19 +530,27 @@ private:
     void addLink(TidyNode node, const std::string& element, std::string_view attribute, const char16_t* type,
                  std::string_view value, std::int32_t line, std::int32_t character) {
         LinkEntry entry;
-        entry.link = utf16FromUtf8(value);
+        entry.link = linkText(value);
         entry.type = type;
-        entry.mediaType = utf16FromUtf8(attributeValue(node, "type"));
+        entry.mediaType = linkText(attributeValue(node, "type"));
         entry.flags = linkKindFlags(node, element, attribute);
         entry.line = line;
         entry.character = character;
-        report_.links.push_back(std::move(entry));
+        report_.links.push_back(entry);
+    }
+
+    /// A copy of an attribute's UTF-8 bytes in the report's link texts.
+    const char16_t* linkText(std::string_view bytes) {
+        if (bytes.empty()) return u"";
+        utf16FromUtf8Into(bytes, scratch_);
+        return report_.linkTexts.add(scratch_);
     }
 
     TidyDoc doc_;
     const LineIndex& lines_;
     CheckReport& report_;
     std::unordered_map<std::string, std::int32_t> nameIndex_;
+    std::u16string scratch_;  // a link text on its way to the report
 };
 
 std::string decimalText(std::int32_t value) {
@@ -614,13 +632,8 @@ std::int32_t configuredAttributeLimit() {
 }
 
 std::u16string utf16FromUtf8(std::string_view bytes) {
-    if (bytes.empty()) {
-        return {};
-    }
-    const auto count = static_cast<std::int64_t>(bytes.size());
-    const std::int64_t units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, nullptr, 0);
-    std::u16string out(static_cast<std::size_t>(units), u'\0');
-    kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, out.data(), units);
+    std::u16string out;
+    utf16FromUtf8Into(bytes, out);
     return out;
 }
 
