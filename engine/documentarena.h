@@ -10,7 +10,7 @@
 //
 // Blocks are aligned for pointers and integers, all that libtidy's structures hold, rather than for every type as
 // malloc aligns: a page makes millions of nodes and short strings, and a header and size steps of 8 bytes rather
-// than 16 save a fifth of libtidy's memory on a large page.
+// than 16 save nearly a fifth of libtidy's memory on a large page.
 //
 // One document, one thread: the arena has no lock.
 #pragma once

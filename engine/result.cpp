@@ -475,7 +475,8 @@ void Result::buildExportsLocked() {
                             decimalText(m.id) + u"\" category=\"" + xmlEscaped(m.category.view()) + u"\">" +
                             xmlEscaped(m.text.view()) + u"</message>");
         csvLines_.push_back(csvField(typeName(m.type)) + u',' + decimalText(m.line) + u',' + decimalText(m.character) +
-                            u',' + decimalText(m.id) + u',' + csvField(m.category.view()) + u',' + csvField(m.text.view()));
+                            u',' + decimalText(m.id) + u',' + csvField(m.category.view()) + u',' +
+                            csvField(m.text.view()));
     }
     xmlLines_.push_back(u"</messages>");
     exportsCurrent_ = true;
