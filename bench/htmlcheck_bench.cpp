@@ -14,7 +14,9 @@
 // "Corpus/CssAddedCost" measures in turns, page by page, as css_added_percent.
 //
 // Peak memory: before the timings, one child process per case loads the same pages, resets its peak resident
-// size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table.
+// size (/proc/self/clear_refs), does the work once and reports its peak; the figures print before the table. The
+// exports' line also gives what a job and its result hold once the run is over (the allocator's bytes in use,
+// the most of any page), which the editor keeps as long as it shows the results.
 #include "bench/benchsupport.h"
 #include "bench/enginelibrary.h"
 #include "bench/htmlcorpus.h"
@@ -26,6 +28,7 @@
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,8 +64,17 @@ const std::vector<Page>& bigPage() {
     return page;
 }
 
-/// One page through the exports as the editor does it; answers the number of messages.
-std::int64_t checkThroughExports(const Exports& e, std::int32_t configuration, const Page& page) {
+/// The allocator's bytes in use now, freed memory it keeps not counted.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+/// One page through the exports as the editor does it; answers the number of messages. held, when given, is
+/// raised to the bytes the job and its result hold after the run, when that is more.
+std::int64_t checkThroughExports(const Exports& e, std::int32_t configuration, const Page& page,
+                                 std::size_t* held = nullptr) {
+    const std::size_t before = held ? heapInUse() : 0;
     const std::int32_t job = e.ZOLGetNewHandle(ZOLENGINE_KIND_JOB);
     e.ZOLSetInteger(job, 5001, 6);
     e.ZOLSetFlag(job, 2000, 0x4000, 1);
@@ -88,6 +101,7 @@ std::int64_t checkThroughExports(const Exports& e, std::int32_t configuration, c
         benchmark::DoNotOptimize(e.ZOLGetString4W(result, 20000, links, i));
         sum += e.ZOLGetInteger7EZ(result, 45000, flags, i);
     }
+    if (held) *held = std::max(*held, heapInUse() - before);
     e.ZOLFreeHandle(result, 0);
     e.ZOLFreeHandle(job, 0);
     benchmark::DoNotOptimize(sum);
@@ -199,12 +213,21 @@ void reportPeak(const char* label, const std::vector<Page>& (*pages)(), Way way)
         if (way == Way::Exports) engine();
         std::size_t bytes = 0;
         for (const Page& page : input) bytes += page.text.size();
+        const std::int32_t configuration =
+            way == Way::Exports ? engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION) : -1;
+        std::size_t held = 0;
         const long before = statusKilobytes("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-        checkAll(input, way, 1, way == Way::Exports ? engine().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION) : -1);
+        if (way == Way::Exports) {
+            for (const Page& page : input) checkThroughExports(engine(), configuration, page, &held);
+        } else {
+            checkAll(input, way, 1, configuration);
+        }
         const long peak = statusKilobytes("VmHWM:");
-        std::printf("peak memory %-16s pages %5.1f MB, resident before %7.1f MB, peak %7.1f MB, growth %7.1f MB\n",
+        std::printf("peak memory %-16s pages %5.1f MB, resident before %7.1f MB, peak %7.1f MB, growth %7.1f MB",
                     label, bytes / 1048576.0, before / 1024.0, peak / 1024.0, (peak - before) / 1024.0);
+        if (way == Way::Exports) std::printf(", held after the run %7.1f MB", static_cast<double>(held) / 1048576.0);
+        std::printf("\n");
         std::fflush(stdout);
         _exit(0);
     }

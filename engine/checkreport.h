@@ -4,7 +4,9 @@
 // places its caret; 0 means none.
 #pragma once
 
+#include "core/sharedtext.h"
 #include "engine/include/zolengine_ids.h"
+#include "engine/textblocks.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,6 +16,8 @@
 namespace engine {
 
 // Message types, group bits, link flags and link statuses are the ABI's: see zolengine_ids.h.
+// The texts are shared: a large page reports hundreds of thousands of messages, most of them with a text that
+// other messages of the page have too, and the HTML check stores each distinct text once.
 struct CheckMessage {
     std::int32_t type = ZOLENGINE_MESSAGE_ERROR;
     std::int32_t line = 0;
@@ -21,9 +25,9 @@ struct CheckMessage {
     std::int32_t span = 0;      ///< UTF-16 units marked from character; 0 marks nothing
     std::int32_t group = 0;     ///< the message code (15013): group bits, ZOLENGINE_CODE_NOTE
     std::int32_t id = 0;        ///< stable message ID (see messageids.h)
-    std::u16string text;
-    std::u16string category;    ///< empty for ordinary errors and warnings
-    std::u16string matchText;   ///< exact text for disabling (12006) when hasMatchText; else the text serves
+    SharedText text;
+    SharedText category;        ///< empty for ordinary errors and warnings
+    SharedText matchText;       ///< exact text for disabling (12006) when hasMatchText; else the text serves
     bool hasMatchText = false;
     bool mayDisable = true;     ///< 15017
     std::int32_t programFlag = 0;        ///< first tag-name program flag it relates to (15005), 0 none
@@ -31,13 +35,12 @@ struct CheckMessage {
     std::int32_t combined = 0;  ///< further occurrences folded into this one (15018)
 };
 
-// The fixed texts of a link point to static texts: a large page has hundreds of thousands of links.
+// A large page has hundreds of thousands of links: their texts are in the report's linkTexts and the fixed ones
+// are static texts. (The comment and the local status text follow from the rest.)
 struct LinkEntry {
-    std::u16string link;                 ///< as written in the attribute
-    std::u16string mediaType;            ///< the element's type attribute
-    const char16_t* type = u"";          ///< "<element> <attribute>", e.g. "a href"
-    const char16_t* comment = u"";
-    const char16_t* localStatusText = u"";
+    const char16_t* link = u"";       ///< as written in the attribute
+    const char16_t* mediaType = u"";  ///< the element's type attribute
+    const char16_t* type = u"";       ///< "<element> <attribute>", e.g. "a href"
     std::int32_t line = 0;
     std::int32_t character = 0;
     std::int32_t flags = 0;
@@ -67,6 +70,7 @@ struct TagCount {
 struct CheckReport {
     std::deque<CheckMessage> messages;
     std::deque<LinkEntry> links;
+    TextBlocks linkTexts;  ///< the texts the links point to
     std::deque<StructureLine> structure;
     std::vector<std::u16string> elementNames;  ///< the names the outline lines refer to
     std::vector<TagCount> tags;  ///< sorted by name

@@ -893,10 +893,10 @@ private:
             break;
         }
         for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-            const char16_t opener = text_[it->at];
-            error("CSS_UNCLOSED_BLOCK", it->at, it->type == CssTokenType::Function ? 0 : 1,
-                  u"\"" + std::u16string(1, it->type == CssTokenType::Function ? u'(' : opener) +
-                      u"\" is not closed");
+            std::u16string text = u"\"";
+            text += it->type == CssTokenType::Function ? u'(' : text_[it->at];
+            text += u"\" is not closed";
+            error("CSS_UNCLOSED_BLOCK", it->at, it->type == CssTokenType::Function ? 0 : 1, std::move(text));
         }
         for (std::size_t i = frames_.size(); i > 1; --i) {
             error("CSS_UNCLOSED_BLOCK", frames_[i - 1].open, 1, u"\"{\" is not closed");

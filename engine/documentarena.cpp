@@ -81,15 +81,19 @@ void* DocumentArena::allocateSmall(std::size_t sizeClass) noexcept {
         free_[sizeClass] = block->next;
         return block;
     }
-    const std::size_t size = (sizeClass + 1) * kGranule;
+    const std::size_t size = smallSize(sizeClass);
     const std::size_t need = sizeof(Header) + size;
     if (static_cast<std::size_t>(end_ - cursor_) < need) {
         // The rest of the old chunk is left unused: at most the largest small block.
         void* chunk = nullptr;
-        try {
-            chunks_.reserve(chunks_.size() + 1);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+        // Room for the chunk's entry first, so that keeping it cannot fail once it is taken; the list grows by
+        // doubling (growing it by one entry at a time copied it for every chunk and left a trail of freed blocks).
+        if (chunks_.size() == chunks_.capacity()) {
+            try {
+                chunks_.reserve(std::max<std::size_t>(64, 2 * chunks_.capacity()));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
         }
         chunk = keptChunks().take();
         if (!chunk) chunk = std::malloc(kChunk);
@@ -101,7 +105,6 @@ void* DocumentArena::allocateSmall(std::size_t sizeClass) noexcept {
     }
     auto* header = reinterpret_cast<Header*>(cursor_);
     header->sizeClass = sizeClass;
-    header->size = size;
     cursor_ += need;
     return header + 1;
 }
@@ -113,11 +116,11 @@ void* DocumentArena::allocateLarge(std::size_t bytes) noexcept {
     if (!links) return nullptr;
     links->prev = &large_;
     links->next = large_.next;
+    links->size = bytes;
     large_.next->prev = links;
     large_.next = links;
     auto* header = reinterpret_cast<Header*>(links + 1);
     header->sizeClass = kLarge;
-    header->size = bytes;
     systemBytes_ += kOverhead + bytes;
     return header + 1;
 }
@@ -126,34 +129,36 @@ void DocumentArena::releaseLarge(Header* header) noexcept {
     auto* links = reinterpret_cast<LargeHeader*>(header) - 1;
     links->prev->next = links->next;
     links->next->prev = links->prev;
-    systemBytes_ -= sizeof(LargeHeader) + sizeof(Header) + header->size;
+    systemBytes_ -= sizeof(LargeHeader) + sizeof(Header) + links->size;
     std::free(links);
 }
 
 void* DocumentArena::reallocate(void* block, std::size_t bytes) noexcept {
     if (!block) return allocate(bytes);
     Header* header = static_cast<Header*>(block) - 1;
-    if (header->sizeClass != kLarge && bytes <= header->size) return block;
+    if (header->sizeClass != kLarge && bytes <= smallSize(header->sizeClass)) return block;
     if (header->sizeClass == kLarge && bytes > kLargestSmall) {
         constexpr std::size_t kOverhead = sizeof(LargeHeader) + sizeof(Header);
         if (bytes > SIZE_MAX - kOverhead) return nullptr;
         auto* links = reinterpret_cast<LargeHeader*>(header) - 1;
         LargeHeader* const prev = links->prev;
         LargeHeader* const next = links->next;
-        const std::size_t oldSize = header->size;
+        const std::size_t oldSize = links->size;
         auto* moved = static_cast<LargeHeader*>(std::realloc(links, kOverhead + bytes));
         if (!moved) return nullptr;  // the old block stays linked where it was
         prev->next = moved;
         next->prev = moved;
+        moved->size = bytes;
         header = reinterpret_cast<Header*>(moved + 1);
-        header->size = bytes;
         systemBytes_ += bytes;
         systemBytes_ -= oldSize;
         return header + 1;
     }
     void* fresh = allocate(bytes);
     if (!fresh) return nullptr;
-    std::memcpy(fresh, block, std::min(header->size, bytes));
+    const std::size_t size = header->sizeClass == kLarge ? (reinterpret_cast<LargeHeader*>(header) - 1)->size
+                                                         : smallSize(header->sizeClass);
+    std::memcpy(fresh, block, std::min(size, bytes));
     release(block);
     return fresh;
 }

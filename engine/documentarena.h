@@ -8,6 +8,10 @@
 // blocks on some malformed documents (an unterminated XML declaration, for one), and a long-running editor or
 // batch would otherwise grow with every such check.
 //
+// Blocks are aligned for pointers and integers, all that libtidy's structures hold, rather than for every type as
+// malloc aligns: a page makes millions of nodes and short strings, and a header and size steps of 8 bytes rather
+// than 16 save nearly a fifth of libtidy's memory on a large page.
+//
 // One document, one thread: the arena has no lock.
 #pragma once
 
@@ -25,7 +29,10 @@ public:
     DocumentArena(const DocumentArena&) = delete;
     DocumentArena& operator=(const DocumentArena&) = delete;
 
-    /// A block of at least bytes, aligned as malloc aligns; null when memory runs out.
+    /// Alignment of every block.
+    static constexpr std::size_t kAlignment = alignof(void*);
+
+    /// A block of at least bytes, aligned to kAlignment; null when memory runs out.
     void* allocate(std::size_t bytes) noexcept;
     /// The block resized, its contents kept up to the smaller size; null (the old block kept) when memory runs out.
     void* reallocate(void* block, std::size_t bytes) noexcept;
@@ -36,21 +43,22 @@ public:
     std::size_t systemBytes() const noexcept { return systemBytes_; }
 
 private:
-    // Every block is preceded by its size class (kLarge for a large block) and its usable size. A large block
-    // also has its list links in front of that.
-    struct alignas(alignof(std::max_align_t)) Header {
+    // Every block is preceded by its size class (kLarge for a large block), which gives a small block's usable
+    // size. A large block also has its list links and its size in front of that.
+    struct Header {
         std::size_t sizeClass;
-        std::size_t size;
     };
-    struct alignas(alignof(std::max_align_t)) LargeHeader {
+    struct LargeHeader {
         LargeHeader* prev;
         LargeHeader* next;
+        std::size_t size;
     };
+    static_assert(sizeof(Header) % kAlignment == 0 && sizeof(LargeHeader) % kAlignment == 0);
     struct FreeBlock {
         FreeBlock* next;
     };
 
-    static constexpr std::size_t kGranule = alignof(std::max_align_t);
+    static constexpr std::size_t kGranule = kAlignment;
     static constexpr std::size_t kLargestSmall = 2048;
     static constexpr std::size_t kClasses = kLargestSmall / kGranule;
     static constexpr std::size_t kLarge = kClasses;
@@ -58,6 +66,7 @@ private:
     // for every page cost more in page faults than the whole allocation.
     static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
+    static constexpr std::size_t smallSize(std::size_t sizeClass) noexcept { return (sizeClass + 1) * kGranule; }
     void* allocateSmall(std::size_t sizeClass) noexcept;
     void* allocateLarge(std::size_t bytes) noexcept;
     void releaseLarge(Header* header) noexcept;
@@ -66,7 +75,7 @@ private:
     std::vector<void*> chunks_;
     char* cursor_ = nullptr;  // the unused rest of the newest chunk
     char* end_ = nullptr;
-    LargeHeader large_{&large_, &large_};
+    LargeHeader large_{&large_, &large_, 0};
     std::size_t systemBytes_ = 0;
 };
 

@@ -192,9 +192,44 @@ private:
     mutable Place lastPlace_;
 };
 
+/// The texts of one check's messages, each distinct text stored once: a page repeats a few texts (a missing
+/// "alt" attribute, an implicit end tag) hundreds of thousands of times. Up to kMaxDistinct texts are remembered;
+/// past that a new text is stored for its message alone, so a page whose every message differs keeps no second
+/// copy of them.
+class MessageTexts {
+public:
+    /// The text of libtidy's UTF-8 bytes (invalid bytes as U+FFFD).
+    SharedText fromUtf8(std::string_view bytes) {
+        if (const auto found = byBytes_.find(bytes); found != byBytes_.end()) return found->second;
+        SharedText text(utf16FromUtf8(bytes));
+        if (byBytes_.size() < kMaxDistinct) byBytes_.emplace(bytes, text);
+        return text;
+    }
+    /// The text itself, shared with the messages that had it before.
+    SharedText shared(std::u16string_view text) {
+        if (const auto found = byText_.find(text); found != byText_.end()) return found->second;
+        SharedText stored(text);
+        if (byText_.size() < kMaxDistinct) byText_.emplace(text, stored);
+        return stored;
+    }
+
+private:
+    static constexpr std::size_t kMaxDistinct = 4096;
+    template <typename Char>
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::basic_string_view<Char> text) const noexcept {
+            return std::hash<std::basic_string_view<Char>>()(text);
+        }
+    };
+    std::unordered_map<std::string, SharedText, Hash<char>, std::equal_to<>> byBytes_;
+    std::unordered_map<std::u16string, SharedText, Hash<char16_t>, std::equal_to<>> byText_;
+};
+
 /// What the message callback writes into; reached through the document's application data.
 struct CallbackContext {
     const LineIndex* lines = nullptr;
+    MessageTexts texts;
     std::deque<CheckMessage>* messages = nullptr;
     std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
     bool titleInserted = false;  // libtidy put in the title element the document lacks
@@ -215,7 +250,7 @@ std::u16string_view accessibilityCheckpoint(std::u16string_view text) {
     return code.substr(0, second);
 }
 
-CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
+CheckMessage messageFrom(TidyMessage message, const LineIndex& lines, MessageTexts& texts) {
     CheckMessage out;
     const ctmbstr key = tidyGetMessageKey(message);
     out.id = messageIdForKey(key ? key : "");
@@ -223,7 +258,7 @@ CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
     out.programFlag = flags.first;
     out.secondProgramFlag = flags.second;
     const ctmbstr text = tidyGetMessage(message);
-    out.text = utf16FromUtf8(text ? text : "");
+    out.text = texts.fromUtf8(text ? text : "");
     const int line = tidyGetMessageLine(message);
     const int column = tidyGetMessageColumn(message);
     if (line > 0) {
@@ -241,10 +276,10 @@ CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
         out.type = ZOLENGINE_MESSAGE_WARNING;
         break;
     case TidyAccess: {
-        const std::u16string_view checkpoint = accessibilityCheckpoint(out.text);
+        const std::u16string_view checkpoint = accessibilityCheckpoint(out.text.view());
         out.type = accessibilityMessageType(wcagPriority(checkpoint));
         out.group = ZOLENGINE_GROUP_ACCESSIBILITY;
-        if (!checkpoint.empty()) out.category = u"WCAG 1.0 checkpoint " + std::u16string(checkpoint);
+        if (!checkpoint.empty()) out.category = texts.shared(u"WCAG 1.0 checkpoint " + std::u16string(checkpoint));
         break;
     }
     default:  // TidyInfo: usage notes with a place; document information without one
@@ -252,7 +287,7 @@ CheckMessage messageFrom(TidyMessage message, const LineIndex& lines) {
             out.type = ZOLENGINE_MESSAGE_MESSAGE;
         } else {
             out.type = ZOLENGINE_MESSAGE_COMMENT;
-            out.category = u"Document information";
+            out.category = texts.shared(u"Document information");
         }
         break;
     }
@@ -278,11 +313,21 @@ Bool TIDY_CALL onTidyMessage(TidyMessage message) {
     }
     // No exception may unwind through libtidy's frames.
     try {
-        context->messages->push_back(messageFrom(message, *context->lines));
+        context->messages->push_back(messageFrom(message, *context->lines, context->texts));
     } catch (...) {
         context->failure = std::current_exception();
     }
     return no;  // nothing printed
+}
+
+/// The UTF-16 text of UTF-8 bytes into out, which keeps its capacity; invalid bytes become U+FFFD.
+void utf16FromUtf8Into(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    if (bytes.empty()) return;
+    const auto count = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, nullptr, 0);
+    out.resize(static_cast<std::size_t>(units));
+    kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, out.data(), units);
 }
 
 std::string_view attributeValue(TidyNode node, std::string_view name) {
@@ -485,19 +530,27 @@ private:
     void addLink(TidyNode node, const std::string& element, std::string_view attribute, const char16_t* type,
                  std::string_view value, std::int32_t line, std::int32_t character) {
         LinkEntry entry;
-        entry.link = utf16FromUtf8(value);
+        entry.link = linkText(value);
         entry.type = type;
-        entry.mediaType = utf16FromUtf8(attributeValue(node, "type"));
+        entry.mediaType = linkText(attributeValue(node, "type"));
         entry.flags = linkKindFlags(node, element, attribute);
         entry.line = line;
         entry.character = character;
-        report_.links.push_back(std::move(entry));
+        report_.links.push_back(entry);
+    }
+
+    /// A copy of an attribute's UTF-8 bytes in the report's link texts.
+    const char16_t* linkText(std::string_view bytes) {
+        if (bytes.empty()) return u"";
+        utf16FromUtf8Into(bytes, scratch_);
+        return report_.linkTexts.add(scratch_);
     }
 
     TidyDoc doc_;
     const LineIndex& lines_;
     CheckReport& report_;
     std::unordered_map<std::string, std::int32_t> nameIndex_;
+    std::u16string scratch_;  // a link text on its way to the report
 };
 
 std::string decimalText(std::int32_t value) {
@@ -514,18 +567,20 @@ CheckMessage nestingMessage(const NestingExcess& excess, const HtmlCheckSettings
     switch (excess.kind) {
     case ExcessKind::ReopenedFonts:
         m.id = messageIdForKey("FONTS_REOPENED_TOO_OFTEN");
-        m.text = utf16FromUtf8("<" + excess.name + "> and the blocks before it reopen too many <font> elements left "
-                               "open; the document was not checked");
+        m.text = SharedText(utf16FromUtf8("<" + excess.name + "> and the blocks before it reopen too many <font> "
+                                          "elements left open; the document was not checked"));
         break;
     case ExcessKind::Attributes:
         m.id = messageIdForKey("TOO_MANY_ATTRIBUTES");
-        m.text = utf16FromUtf8("<" + excess.name + "> has more than " + decimalText(settings.attributeLimit) +
-                               " attributes; the document was not checked");
+        m.text = SharedText(utf16FromUtf8("<" + excess.name + "> has more than " +
+                                          decimalText(settings.attributeLimit) +
+                                          " attributes; the document was not checked"));
         break;
     case ExcessKind::Depth:
         m.id = messageIdForKey("ELEMENTS_NESTED_TOO_DEEPLY");
-        m.text = utf16FromUtf8("<" + excess.name + "> is nested more than " + decimalText(settings.nestingLimit) +
-                               " levels deep; the document was not checked");
+        m.text = SharedText(utf16FromUtf8("<" + excess.name + "> is nested more than " +
+                                          decimalText(settings.nestingLimit) +
+                                          " levels deep; the document was not checked"));
         break;
     }
     const auto [line, column] = lines.lineAndColumn(excess.offset);
@@ -577,13 +632,8 @@ std::int32_t configuredAttributeLimit() {
 }
 
 std::u16string utf16FromUtf8(std::string_view bytes) {
-    if (bytes.empty()) {
-        return {};
-    }
-    const auto count = static_cast<std::int64_t>(bytes.size());
-    const std::int64_t units = kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, nullptr, 0);
-    std::u16string out(static_cast<std::size_t>(units), u'\0');
-    kxMultiByteToWide(kCodePageUtf8, 0, bytes.data(), count, out.data(), units);
+    std::u16string out;
+    utf16FromUtf8Into(bytes, out);
     return out;
 }
 

@@ -93,8 +93,8 @@ void addInvalidBytesWarnings(const std::vector<InvalidBytes>& places, std::deque
         m.id = id;
         m.line = place.line;
         m.character = place.character;
-        m.text = std::u16string(u"replacing invalid UTF-8 bytes (char. code U+00") + kHex[place.lead >> 4] +
-                 kHex[place.lead & 0xF] + u")";
+        m.text = SharedText(std::u16string(u"replacing invalid UTF-8 bytes (char. code U+00") +
+                            kHex[place.lead >> 4] + kHex[place.lead & 0xF] + u")");
         merged.push_back(std::move(m));
     }
     while (at < messages.size()) merged.push_back(std::move(messages[at++]));

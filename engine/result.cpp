@@ -241,7 +241,6 @@ void Result::adopt(CheckReport report, std::u16string documentLocation) {
         link.flags |= ZOLENGINE_LINK_LOCAL;
         const bool found = !path.empty() && lookup.exists(path, inFolder);
         link.localStatus = found ? ZOLENGINE_LINK_GOOD : ZOLENGINE_LINK_BAD;
-        link.localStatusText = found ? u"OK" : u"File not found";
     }
 }
 
@@ -342,16 +341,14 @@ std::int32_t Result::setIntegerLocked(std::int32_t id, std::int32_t value) {
         std::vector<std::u16string>().swap(report_.elementNames);
         std::vector<TagCount>().swap(report_.tags);
         std::deque<LinkEntry>().swap(report_.links);
+        report_.linkTexts = TextBlocks();
         std::vector<std::u16string>().swap(xmlLines_);
         std::vector<std::u16string>().swap(csvLines_);
         exportsCurrent_ = false;
         std::u16string().swap(scratch_);
-        // A deque of messages keeps blocks as it grew; the texts keep the slack of their making.
+        // A deque of messages keeps blocks as it grew.
         std::deque<CheckMessage> messages;
-        for (CheckMessage& m : report_.messages) {
-            messages.push_back(std::move(m));
-            messages.back().text.shrink_to_fit();
-        }
+        for (CheckMessage& m : report_.messages) messages.push_back(std::move(m));
         report_.messages.swap(messages);
     }
     return EngineObject::setIntegerLocked(id, value);
@@ -387,11 +384,13 @@ const char16_t* Result::arrayTextLocked(std::int32_t id, std::int32_t array, std
     if (e >= report_.links.size()) return nullptr;
     const LinkEntry& link = report_.links[e];
     switch (array) {
-    case kLinks: return link.link.c_str();
+    case kLinks: return link.link;
     case kLinkTypes: return link.type;
-    case kLinkComments: return link.comment;
-    case kLinkLocalStatusText: return link.localStatusText;
-    case kLinkMediaType: return link.mediaType.c_str();
+    case kLinkComments: return u"";
+    case kLinkLocalStatusText:
+        if (link.localStatus == ZOLENGINE_LINK_GOOD) return u"OK";
+        return link.localStatus == ZOLENGINE_LINK_BAD ? u"File not found" : u"";
+    case kLinkMediaType: return link.mediaType;
     default: return nullptr;  // an array of integers
     }
 }
@@ -473,10 +472,11 @@ void Result::buildExportsLocked() {
     for (const CheckMessage& m : report_.messages) {
         xmlLines_.push_back(u"  <message type=\"" + std::u16string(typeName(m.type)) + u"\" line=\"" +
                             decimalText(m.line) + u"\" character=\"" + decimalText(m.character) + u"\" id=\"" +
-                            decimalText(m.id) + u"\" category=\"" + xmlEscaped(m.category) + u"\">" +
-                            xmlEscaped(m.text) + u"</message>");
+                            decimalText(m.id) + u"\" category=\"" + xmlEscaped(m.category.view()) + u"\">" +
+                            xmlEscaped(m.text.view()) + u"</message>");
         csvLines_.push_back(csvField(typeName(m.type)) + u',' + decimalText(m.line) + u',' + decimalText(m.character) +
-                            u',' + decimalText(m.id) + u',' + csvField(m.category) + u',' + csvField(m.text));
+                            u',' + decimalText(m.id) + u',' + csvField(m.category.view()) + u',' +
+                            csvField(m.text.view()));
     }
     xmlLines_.push_back(u"</messages>");
     exportsCurrent_ = true;

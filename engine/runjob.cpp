@@ -77,7 +77,7 @@ bool applyMessageSettings(CheckMessage& m, const RunSettings& settings) {
     }
     if (settings.hiddenIds.count(m.id)) return false;
     if (!settings.hiddenTexts.empty()) {
-        const std::u16string& exact = m.hasMatchText ? m.matchText : m.text;
+        const std::u16string_view exact = m.hasMatchText ? m.matchText.view() : m.text.view();
         if (settings.hiddenTexts.count(foldedText(exact))) return false;
     }
     if (const auto it = settings.typeOverrides.find(m.id); it != settings.typeOverrides.end()) {
@@ -125,12 +125,12 @@ void combineSimilar(std::deque<CheckMessage>& messages) {
     struct Key {
         std::int32_t type;
         std::int32_t id;
-        const std::u16string* text;
-        bool operator==(const Key& o) const { return type == o.type && id == o.id && *text == *o.text; }
+        std::u16string_view text;  // views the message's shared text, which the kept message holds
+        bool operator==(const Key& o) const { return type == o.type && id == o.id && text == o.text; }
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<std::u16string>()(*k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
+            return std::hash<std::u16string_view>()(k.text) ^ (static_cast<std::size_t>(k.id) * 31u + k.type);
         }
     };
     std::deque<CheckMessage> combined;
@@ -138,7 +138,7 @@ void combineSimilar(std::deque<CheckMessage>& messages) {
     for (CheckMessage& m : messages) {
         combined.push_back(std::move(m));
         CheckMessage& added = combined.back();
-        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, &added.text}, combined.size() - 1);
+        const auto [it, isNew] = first.try_emplace(Key{added.type, added.id, added.text.view()}, combined.size() - 1);
         if (isNew) continue;
         CheckMessage& kept = combined[it->second];
         ++kept.combined;
@@ -232,15 +232,19 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
                                   (request.flags & ZOLENGINE_JOBFLAG_GATHER_DOCUMENT_DATA) != 0;
     settings.nestingLimit = configuredNestingLimit();
     settings.attributeLimit = configuredAttributeLimit();
-    CheckReport report = checkHtml(request.text, settings);
-    addInvalidBytesWarnings(request.invalidBytes, report.messages);
+    // The page's style sheets, style attributes and scripts, at their places in the page. They are checked before
+    // libtidy's: their UTF-16 copy of the page comes and goes before libtidy's document takes its memory, rather
+    // than adding to the most the check holds.
+    std::deque<CheckMessage> embedded;
     if (request.kind == ZOLENGINE_JOBKIND_CHECK_HTML && (runSettings.cssChecks || runSettings.javaScriptChecks)) {
-        // The page's style sheets, style attributes and scripts, at their places in the page.
         const EmbeddedChecks checks{runSettings.cssChecks, runSettings.javaScriptChecks};
-        std::deque<CheckMessage> embedded;
         checkEmbeddedCode(utf16FromUtf8(request.text), checks, embedded);
-        mergeByLine(report.messages, std::move(embedded));
     }
+    const bool phpTip = runSettings.phpChecker && request.text.find("<?php") != std::string::npos;
+    CheckReport report = checkHtml(request.text, settings);
+    std::string().swap(request.text);  // the UTF-8 copy is done with: freed before the messages are rearranged
+    addInvalidBytesWarnings(request.invalidBytes, report.messages);
+    mergeByLine(report.messages, std::move(embedded));
 
     if (request.kind == ZOLENGINE_JOBKIND_EXTRACT_LINKS) {
         report.messages.clear();
@@ -248,9 +252,7 @@ std::shared_ptr<Result> runJob(Configuration& configuration, Job& job) {
         filterMessages(report.messages, runSettings, request.validationType);
         finishMessages(report.messages, request);
     }
-    if (runSettings.phpChecker && request.text.find("<?php") != std::string::npos) {
-        report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;
-    }
+    if (phpTip) report.resultFlags |= ZOLENGINE_DOCUMENT_PHP_TIP;
     const std::u16string document = request.location;
     result->adopt(std::move(report), std::move(request.location));
     if (runSettings.logFile && request.kind == ZOLENGINE_JOBKIND_CHECK_HTML) {

@@ -78,10 +78,10 @@ bool ScriptedResult::build(std::u16string_view script) {
             m.programFlag = static_cast<std::int32_t>(n[6]);
             m.secondProgramFlag = static_cast<std::int32_t>(n[7]);
             m.mayDisable = n[8] != 0;
-            m.category = f[10];
+            m.category = SharedText(f[10]);
             m.hasMatchText = f[11] != u"-";
-            if (m.hasMatchText) m.matchText = f[11];
-            m.text = f[12];
+            if (m.hasMatchText) m.matchText = SharedText(f[11]);
+            m.text = SharedText(f[12]);
         } else if (command == u"flags") {
             const auto value = f.size() == 2 ? number(f[1]) : std::nullopt;
             if (!value) return false;

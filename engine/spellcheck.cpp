@@ -192,7 +192,7 @@ std::optional<SpellReport> spellCheckDocument(std::u16string_view document, ZOLS
         CheckMessage m;
         m.type = ZOLENGINE_MESSAGE_WARNING;
         m.id = id;
-        m.text = quoted(lead, word);
+        m.text = SharedText(quoted(lead, word));
         const std::size_t offset = parsed.documentOffset(at);
         const std::size_t line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
                                                           starts.begin());

@@ -42,7 +42,7 @@ bool SyntaxMessages::add(std::int32_t type, std::int32_t id, std::size_t offset,
             last.id = overflowId_;
             last.group = group_;
             last.category = category_;
-            last.text = u"Too many messages: the rest of this check is not reported.";
+            last.text = SharedText(u"Too many messages: the rest of this check is not reported.");
             const TextPlaces::Place place = places_.at(documentOffset(offset));
             last.line = place.line;
             last.character = place.character;
@@ -54,8 +54,8 @@ bool SyntaxMessages::add(std::int32_t type, std::int32_t id, std::size_t offset,
     m.type = type;
     m.id = id;
     m.group = group_;
-    m.category = categoryOverride_.empty() ? category_ : categoryOverride_;
-    m.text = std::move(text);
+    m.category = categoryOverride_.isEmpty() ? category_ : categoryOverride_;
+    m.text = SharedText(text);
     const std::size_t begin = documentOffset(offset);
     const TextPlaces::Place place = places_.at(begin);
     m.line = place.line;

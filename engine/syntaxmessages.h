@@ -56,7 +56,7 @@ public:
     /// The fields every message of the next checks gets, and the ID of the warning that ends a full list.
     void setKind(std::int32_t group, std::u16string_view category, std::int32_t overflowId) {
         group_ = group;
-        category_.assign(category);
+        category_ = SharedText(category);
         overflowId_ = overflowId;
     }
 
@@ -64,7 +64,7 @@ public:
     /// is reached, so a check can stop early.
     bool add(std::int32_t type, std::int32_t id, std::size_t offset, std::size_t length, std::u16string text);
     /// A category that differs from the kind's one for the next messages; empty restores the kind's.
-    void setCategory(std::u16string_view category) { categoryOverride_.assign(category); }
+    void setCategory(std::u16string_view category) { categoryOverride_ = SharedText(category); }
     /// True once a message was refused for the bound (and the last warning added): a check may stop then.
     bool full() const noexcept { return overflowReported_; }
     /// The document place of offset in the checked text (for texts that name another place).
@@ -82,8 +82,8 @@ private:
     std::span<const std::size_t> map_;
     std::int32_t group_ = 0;
     std::int32_t overflowId_ = 0;
-    std::u16string category_;
-    std::u16string categoryOverride_;
+    SharedText category_;  // shared by every message of the kind
+    SharedText categoryOverride_;
 };
 
 /// Text quoted for a message: at most 40 units of it, line breaks as spaces, "..." when cut.

@@ -27,7 +27,7 @@ void checkMessages(const std::deque<engine::CheckMessage>& messages, const std::
     for (const engine::CheckMessage& m : messages) {
         check(m.line >= 1 && m.line <= lines);
         check(m.character >= 1 && static_cast<std::size_t>(m.character) <= text.size() + 1);
-        check(m.span >= 0 && !m.text.empty() && m.group == ZOLENGINE_GROUP_STYLE);
+        check(m.span >= 0 && !m.text.isEmpty() && m.group == ZOLENGINE_GROUP_STYLE);
     }
 }
 

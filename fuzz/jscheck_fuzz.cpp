@@ -27,7 +27,7 @@ void checkPlaces(const std::deque<engine::CheckMessage>& messages, const std::u1
     for (const engine::CheckMessage& m : messages) {
         check(m.line >= 1 && m.line <= lines);
         check(m.character >= 1 && static_cast<std::size_t>(m.character) <= text.size() + 1);
-        check(m.span >= 0 && !m.text.empty());
+        check(m.span >= 0 && !m.text.isEmpty());
     }
 }
 

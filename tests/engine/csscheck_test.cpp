@@ -26,7 +26,7 @@ std::string describe(const std::deque<CheckMessage>& messages) {
     std::string out;
     for (const CheckMessage& m : messages) {
         out += std::to_string(m.line) + ":" + std::to_string(m.character) + " " + std::to_string(m.id) + " " +
-               utf16ToUtf8(m.text) + "\n";
+               utf16ToUtf8(m.text.view()) + "\n";
     }
     return out;
 }
@@ -107,15 +107,15 @@ TEST(CssCheck, PlacesCountUtf16UnitsAndEveryKindOfLineBreak) {
     EXPECT_EQ(found[0].line, 4);
     EXPECT_EQ(found[0].character, 12);
     EXPECT_EQ(found[0].span, 4);
-    EXPECT_EQ(found[0].text, u"Unknown property \"colr\"");
-    EXPECT_EQ(found[0].category, u"CSS properties");
+    EXPECT_EQ(found[0].text.view(), u"Unknown property \"colr\"");
+    EXPECT_EQ(found[0].category.view(), u"CSS properties");
 
     // @font-face and its kind hold descriptors, not properties.
     EXPECT_EQ(describe(check(u"@font-face { src: url(a.woff); unicode-range: U+0-7F }")), "");
 
     const std::deque<CheckMessage> syntax = check(u"a { color: red");
     ASSERT_EQ(syntax.size(), 1u);
-    EXPECT_EQ(syntax[0].category, u"CSS syntax");
+    EXPECT_EQ(syntax[0].category.view(), u"CSS syntax");
 }
 
 TEST(CssCheck, HostileInputEndsWithBoundedMessages) {

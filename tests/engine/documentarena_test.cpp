@@ -14,14 +14,15 @@
 
 namespace {
 
+// Pointers and integers: all that libtidy's structures hold.
 bool aligned(const void* block) {
-    return reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t) == 0;
+    return reinterpret_cast<std::uintptr_t>(block) % alignof(void*) == 0;
 }
 
 TEST(DocumentArena, BlocksKeepTheirContentsThroughEveryResize) {
     engine::DocumentArena arena;
     // Sizes around the class edges and across the line between small and large blocks, both ways.
-    const std::size_t sizes[] = {0, 1, 15, 16, 17, 100, 2047, 2048, 2049, 5000, 70000, 3000, 40, 1};
+    const std::size_t sizes[] = {0, 1, 7, 8, 9, 15, 16, 17, 100, 2047, 2048, 2049, 5000, 70000, 3000, 40, 1};
     void* block = arena.allocate(1);
     ASSERT_NE(block, nullptr);
     std::memset(block, 'a', 1);

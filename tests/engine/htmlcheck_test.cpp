@@ -262,19 +262,19 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
     struct Link {
         std::u16string link, type;
         std::int32_t line, flags, status;
-        std::u16string mediaType;
+        std::u16string statusText, mediaType;
     };
     const Link expected[] = {
-        {u"style.css", u"link href", 4, 0x80 | 1, 3, u"text/css"},
-        {u"app.js", u"script src", 5, 0x40 | 1, 3, u""},
-        {u"page.htm", u"a href", 6, 1, 2, u""},
-        {u"mailto:x@example.com", u"a href", 6, 0x100, 0, u""},
-        {u"page.htm?q#part", u"a href", 6, 1, 2, u""},  // the same file
-        {u"pic.png", u"img src", 7, 0x200 | 1, 3, u""},
-        {u"https://example.com/a?b#c", u"a href", 7, 0, 0, u""},
-        {u"sub/in.htm", u"a href", 8, 1, 2, u""},  // looked up below the page's folder
-        {u"sub/out.htm", u"a href", 8, 1, 3, u""},
-        {u"page.htm/x", u"a href", 8, 1, 3, u""},  // a file is no folder
+        {u"style.css", u"link href", 4, 0x80 | 1, 3, u"File not found", u"text/css"},
+        {u"app.js", u"script src", 5, 0x40 | 1, 3, u"File not found", u""},
+        {u"page.htm", u"a href", 6, 1, 2, u"OK", u""},
+        {u"mailto:x@example.com", u"a href", 6, 0x100, 0, u"", u""},
+        {u"page.htm?q#part", u"a href", 6, 1, 2, u"OK", u""},  // the same file
+        {u"pic.png", u"img src", 7, 0x200 | 1, 3, u"File not found", u""},
+        {u"https://example.com/a?b#c", u"a href", 7, 0, 0, u"", u""},
+        {u"sub/in.htm", u"a href", 8, 1, 2, u"OK", u""},  // looked up below the page's folder
+        {u"sub/out.htm", u"a href", 8, 1, 3, u"File not found", u""},
+        {u"page.htm/x", u"a href", 8, 1, 3, u"File not found", u""},  // a file is no folder
     };
     ASSERT_EQ(e.ZOLGetInteger2EZ(result, 15008, links), static_cast<std::int32_t>(std::size(expected)));
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
@@ -287,9 +287,10 @@ TEST_F(HtmlCheckTest, LinksTitleDescriptionAndLocalStatusComeFromTheTree) {
         EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_flags"), i), x.flags);
         EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_islocal"), i), x.flags & 1);
         EXPECT_EQ(e.ZOLGetInteger7EZ(result, 45000, array(u"links_statusint_loc"), i), x.status);
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_statusstring_loc"), i)), x.statusText);
         EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_expmediatype"), i)), x.mediaType);
+        EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"linkscomments"), i)), u"");
     }
-    EXPECT_EQ(textOf(e.ZOLGetString4W(result, 20000, array(u"links_statusstring_loc"), 2)), u"OK");
     EXPECT_EQ(e.ZOLGetString4W(result, 20000, links, 10), nullptr);
     EXPECT_EQ(e.ZOLGetString4W(result, 20000, array(u"links_flags"), 0), nullptr);  // an array of integers
 
@@ -506,6 +507,37 @@ TEST_F(HtmlCheckTest, PagesNestedPastTheLimitGetOneErrorInsteadOfACheck) {
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6000), 1);
         EXPECT_EQ(e.ZOLGetIntegerEZ(result, 6004), 0);
     }
+}
+
+// A large page repeats a few message texts hundreds of thousands of times: each is stored once, and every message
+// still reads its own text when the page has more distinct texts than the check keeps for sharing.
+TEST_F(HtmlCheckTest, RepeatedMessageTextsAreStoredOnceAndDistinctOnesStayTheirOwn) {
+    constexpr int kDistinct = 5000;
+    std::vector<std::u16string> lines = {u"<!DOCTYPE html>", u"<title>texts</title>"};
+    for (int i = 0; i < kDistinct; ++i) {
+        lines.push_back(u"<img src=\"a.png\"><p>p</p></x" + utf8ToUtf16(std::to_string(i)) + u">");
+    }
+    const std::int32_t result = check(lines);
+    const std::int32_t count = e.ZOLGetIntegerEZ(result, 6003);
+    ASSERT_GE(count, 2 * kDistinct);
+    const char16_t* missingAlt = nullptr;
+    int missingAlts = 0;
+    int endTags = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const char16_t* text = e.ZOLGetString2W(result, 12001, i);
+        ASSERT_NE(text, nullptr);
+        const std::u16string line = utf8ToUtf16(std::to_string(e.ZOLGetInteger2EZ(result, 15001, i) - 3));
+        if (std::u16string(text) == u"<img> lacks \"alt\" attribute") {
+            if (!missingAlt) missingAlt = text;
+            EXPECT_EQ(text, missingAlt) << "message " << i;  // the same stored text
+            ++missingAlts;
+        } else if (std::u16string(text).starts_with(u"discarding unexpected </x")) {
+            EXPECT_EQ(std::u16string(text), u"discarding unexpected </x" + line + u">") << "message " << i;
+            ++endTags;
+        }
+    }
+    EXPECT_EQ(missingAlts, kDistinct);
+    EXPECT_EQ(endTags, kDistinct);
 }
 
 // Blocks after many font elements left open would make libtidy's tree grow with the square of the page: one

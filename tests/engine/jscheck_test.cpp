@@ -26,7 +26,7 @@ std::string describe(const std::deque<CheckMessage>& messages) {
     std::string out;
     for (const CheckMessage& m : messages) {
         out += std::to_string(m.line) + ":" + std::to_string(m.character) + " " + std::to_string(m.id) + " " +
-               utf16ToUtf8(m.text) + "\n";
+               utf16ToUtf8(m.text.view()) + "\n";
     }
     return out;
 }
@@ -93,7 +93,7 @@ TEST(JsCheck, ReportsEachMistakeOnceAtItsPlace) {
         EXPECT_EQ(found[0].line, c.line);
         EXPECT_EQ(found[0].character, c.character);
         EXPECT_EQ(found[0].type, ZOLENGINE_MESSAGE_ERROR);
-        EXPECT_EQ(found[0].category, u"JavaScript syntax");
+        EXPECT_EQ(found[0].category.view(), u"JavaScript syntax");
         EXPECT_EQ(found[0].group, 0);
     }
 }
@@ -101,7 +101,7 @@ TEST(JsCheck, ReportsEachMistakeOnceAtItsPlace) {
 TEST(JsCheck, NamesTheLineOfTheBracketItMeans) {
     const std::deque<CheckMessage> found = check(u"function f() {\n  g(1,\n  2];\n}");
     ASSERT_EQ(found.size(), 1u) << describe(found);
-    EXPECT_EQ(found[0].text, u"Expected \")\" to close \"(\" from line 2 before \"]\"");
+    EXPECT_EQ(found[0].text.view(), u"Expected \")\" to close \"(\" from line 2 before \"]\"");
     EXPECT_EQ(found[0].line, 3);
 }
 
