@@ -392,6 +392,15 @@ void EditView::setWrapToWindow(bool wrap) { setWrapMode(wrap ? WrapWord : WrapNo
 
 bool EditView::wrapsToWindow() const { return wrapMode() != WrapNone; }
 
+void EditView::setWrapMode(WrapMode mode) {
+    QsciScintilla::setWrapMode(mode);
+    // The editor class keeps the layout of every line of a wrapping view: some kilobytes a line, hundreds of
+    // megabytes for a large page once its background wrapping has passed over it, and every styling step walks
+    // the whole cache to mark it stale. Wrapping needs the layout of the line being wrapped only; the shown lines'
+    // layouts are what painting and scrolling reuse.
+    if (mode != WrapNone) SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+}
+
 // ---- role settings ----
 
 void EditView::setTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }

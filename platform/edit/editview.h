@@ -168,6 +168,8 @@ public:
 
     void setWrapToWindow(bool wrap);
     bool wrapsToWindow() const;
+    /// The editor's wrap mode; a wrapping view keeps the layouts of the shown lines only (see the .cpp).
+    void setWrapMode(WrapMode mode) override;
     /// Takes every behaviour setting at once. Wrapping at the ruler is wrapping to the window with a right
     /// text margin that leaves rightMarginColumn average characters of room; it follows each resize.
     void setViewSettings(const EditViewSettings& settings);

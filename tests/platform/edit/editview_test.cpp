@@ -691,6 +691,23 @@ TEST(EditView, LazyStylingStaysRightThroughEditsJumpsBackAndAWrapToggle) {
     EXPECT_EQ(firstDifference(styles(shown.view), stylesStyledInOrder(text)), std::string::npos);
 }
 
+TEST(EditView, AWrappingViewKeepsOnlyTheShownLinesLaidOutAndTheWrapsOfLinesScrolledAway) {
+    // The editor class keeps a layout for every line of a wrapping view: hundreds of megabytes for a large page,
+    // and a walk over all of them at each styling step.
+    WrappingView shown(commentedPage(2000));
+    EXPECT_EQ(shown.view.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE), QsciScintillaBase::SC_CACHE_PAGE);
+    const long wrappedTop = shown.screenLines(5);
+    EXPECT_GT(wrappedTop, 1);
+    shown.jumpTo(shown.document.lineStart(1500));
+    EXPECT_GT(shown.screenLines(1500), 1);
+    EXPECT_EQ(shown.screenLines(5), wrappedTop);
+    shown.view.setWrapToWindow(false);
+    shown.view.setWrapToWindow(true);
+    EXPECT_EQ(shown.view.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE), QsciScintillaBase::SC_CACHE_PAGE);
+    shown.jumpTo(shown.document.lineStart(5));
+    EXPECT_EQ(shown.screenLines(5), wrappedTop);
+}
+
 TEST(EditView, LinesInsertedIntoAWrappingViewAreWrappedWhenShownNotWhenInserted) {
     // The editor component laid out every inserted line at once to fit its notes below it (a feature unused
     // here): an export of 10,000 lines into a new tab took a second.
