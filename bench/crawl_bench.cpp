@@ -12,6 +12,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/batchbenchworld.h"
 #include "bench/benchsupport.h"
 #include "core/char16.h"
 #include "engine/include/zolengine_ids.h"
@@ -56,13 +57,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using T = BatchWizTargetClass;
 
-/// Stands for the control thread (never started): hand-overs to the main thread go through the loop below.
-class IdleThread : public ZolThread {
-protected:
-    void Execute() override {}
-};
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using batchbench::IdleThread;
+using batchbench::runBesideMainLoop;
+using batchbench::secondsSince;
 
 /// CPU seconds of the whole process (every thread, the loopback server's too): a figure that the other work on a
 /// loaded machine moves less than the wall time.
@@ -83,101 +80,38 @@ struct SitePage {
 class BenchWorld {
 public:
     BenchWorld() {
-        setenv("ZOLVANE_REGISTRY_DB", (folder / "registry.sqlite").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        setenv("TMPDIR", folder.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        RegistryStore::reopenDatabase();
-        app = std::make_unique<QApplication>(argc, argv);
-        installApplicationHooks();  // the run-time state's lists, as at start-up
-        program = std::make_unique<prgclass>(prg);
-        static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
-        configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        prg->runtimeState->configurationHandle = configuration;
         makeSite();
         server.setRecording(false);
     }
-    ~BenchWorld() {
-        server.stop();
-        engineEntryPoints().ZOLFreeHandle(configuration, 0);
-        program.reset();
-        app.reset();
-        RegistryStore::reopenDatabase();
-    }
+    ~BenchWorld() { server.stop(); }
 
     BenchFolder privateFolder{"zolcrawlbench"};  // declared first: removed after everything that uses it
     fs::path folder = privateFolder.path;
+    batchbench::BenchProgram program{folder};
+    const std::int32_t configuration = program.configuration;
     LoopbackServer server;
-    std::int32_t configuration = -1;
     std::vector<SitePage> pages;
 
 private:
-    /// Page "p" links "p_0" ... "p_9" below depth 3 and the home page, each served at "/site/<name>.html".
+    /// The linked site as files (for the engine alone), each page served at "/site/<name>.html".
     void makeSite() {
         const fs::path site = folder / "site";
         fs::create_directories(site);
-        std::vector<std::string> level{"p"};
-        for (int depth = 0; depth <= 3; ++depth) {
-            std::vector<std::string> next;
-            for (const std::string& name : level) {
-                std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>" + name +
-                                   "</title></head><body>\n<h1>" + name + "</h1>\n";
-                for (int p = 0; p < 30; ++p) {
-                    body += "<p>Some text of paragraph " + std::to_string(p) +
-                            " with <b>bold</b>, <i>italic</i> and <span class=\"x\">spanned</span> words.</p>\n";
-                }
-                body += "<ul>\n<li><a href=\"p.html\">home</a></li>\n";
-                if (depth < 3) {
-                    for (int c = 0; c < 10; ++c) {
-                        const std::string child = name + "_" + std::to_string(c);
-                        body += "<li><a href=\"" + child + ".html\">" + child + "</a></li>\n";
-                        next.push_back(child);
-                    }
-                }
-                body += "</ul>\n</body></html>\n";
-                const fs::path file = site / (name + ".html");
-                std::ofstream(file, std::ios::binary) << body;
-                SitePage page{"/site/" + name + ".html", utf8ToUtf16(file.string()), body.size()};
-                LoopbackRoute route;
-                route.headers = {"Content-Type: text/html; charset=utf-8"};
-                route.body = std::move(body);
-                server.route(page.path, std::move(route));
-                pages.push_back(std::move(page));
-            }
-            level = std::move(next);
-        }
-    }
-
-    int argc = 1;
-    char arg0[8] = "bench";
-    char* argv[2] = {arg0, nullptr};
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<prgclass> program;
-};
+        batchbench::makeLinkedSite([&](const std::string& name, std::string body, int) {
+            const fs::path file = site / (name + ".html");
+            std::ofstream(file, std::ios::binary) << body;
+            SitePage page{"/site/" + name + ".html", utf8ToUtf16(file.string()), body.size()};
+            LoopbackRoute route;
+            route.headers = {"Content-Type: text/html; charset=utf-8"};
+            route.body = std::move(body);
+            server.route(page.path, std::move(route));
+            pages.push_back(std::move(page));
+        });
+    }};
 
 BenchWorld& world() {
     static BenchWorld w;
     return w;
-}
-
-/// Runs work on a thread of its own, as the job's control thread does in the program, while this (main) thread
-/// runs the event loop that the work thread's hand-overs are waiting for.
-void runBesideMainLoop(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::exception_ptr error;
-    std::thread control([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done.store(true);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    });
-    while (!done.load()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    control.join();
-    if (error) std::rethrow_exception(error);
 }
 
 /// The job's settings: no link checking, normal verbosity.

@@ -11,6 +11,7 @@
 #include "batch/batchjobhost.h"
 #include "batch/batchwizardjobclass.h"
 #include "bench/batchbenchhost.h"
+#include "bench/batchbenchworld.h"
 #include "bench/benchsupport.h"
 #include "bench/htmlcorpus.h"
 #include "core/char16.h"
@@ -57,82 +58,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using T = BatchWizTargetClass;
 
-/// Stands for the control thread (never started): without a running main loop the hand-overs run at once.
-class IdleThread : public ZolThread {
-protected:
-    void Execute() override {}
-};
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using batchbench::IdleThread;
+using batchbench::runBesideMainLoop;
+using batchbench::secondsSince;
 
 /// A private folder, the program object (with the built-in file types) and the engine, made once for the run.
 class BenchWorld {
 public:
     BenchWorld() {
-        setenv("ZOLVANE_REGISTRY_DB", (folder / "registry.sqlite").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        setenv("TMPDIR", folder.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        RegistryStore::reopenDatabase();
-        app = std::make_unique<QApplication>(argc, argv);
-        installApplicationHooks();  // the run-time state's lists, as at start-up
-        program = std::make_unique<prgclass>(prg);
         addDefaultFileTypes(prg->runtimeState->fileTypes.get());
-        static void* library = dlopen(ZOL_BENCH_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library || initDLLPointers(library) != 0) throw std::runtime_error("cannot load the engine");
-        configuration = engineEntryPoints().ZOLGetNewHandle(ZOLENGINE_KIND_EDITOR_CONFIGURATION);
-        // A new job reads the editor configuration; the program holds this one instead of loading the library.
-        prg->runtimeState->configurationHandle = configuration;
         makeSite();
         makeFolder();
     }
-    ~BenchWorld() {
-        engineEntryPoints().ZOLFreeHandle(configuration, 0);
-        program.reset();
-        app.reset();
-        RegistryStore::reopenDatabase();
-    }
-
     BenchFolder privateFolder{"zolfollowbench"};  // declared first: removed after everything that uses it
     fs::path folder = privateFolder.path;
-    std::int32_t configuration = -1;
+    batchbench::BenchProgram program{folder};
+    const std::int32_t configuration = program.configuration;
     std::vector<benchcorpus::Page> pages;  ///< the site's pages, for the floor
     std::size_t siteLinks = 0;             ///< links on all pages of the site
     fs::path bigFolder;
     static constexpr int kFiles = 100000;
 
 private:
-    /// Page "p" links "p_0" ... "p_9" below depth 3 and the home page; some text so that checking has work.
+    /// The linked site as files, and its pages for the floor.
     void makeSite() {
         const fs::path site = folder / "site";
         fs::create_directories(site);
-        std::vector<std::string> level{"p"};
-        for (int depth = 0; depth <= 3; ++depth) {
-            std::vector<std::string> next;
-            for (const std::string& name : level) {
-                std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>" + name +
-                                   "</title></head><body>\n<h1>" + name + "</h1>\n";
-                for (int p = 0; p < 30; ++p) {
-                    body += "<p>Some text of paragraph " + std::to_string(p) +
-                            " with <b>bold</b>, <i>italic</i> and <span class=\"x\">spanned</span> words.</p>\n";
-                }
-                body += "<ul>\n<li><a href=\"p.html\">home</a></li>\n";
-                ++siteLinks;
-                if (depth < 3) {
-                    for (int c = 0; c < 10; ++c) {
-                        const std::string child = name + "_" + std::to_string(c);
-                        body += "<li><a href=\"" + child + ".html\">" + child + "</a></li>\n";
-                        next.push_back(child);
-                        ++siteLinks;
-                    }
-                }
-                body += "</ul>\n</body></html>\n";
-                const fs::path file = site / (name + ".html");
-                std::ofstream(file, std::ios::binary) << body;
-                pages.push_back(benchcorpus::pageFromText(utf8ToUtf16(file.string()), body));
-            }
-            level = std::move(next);
-        }
+        batchbench::makeLinkedSite([&](const std::string& name, std::string body, int links) {
+            const fs::path file = site / (name + ".html");
+            std::ofstream(file, std::ios::binary) << body;
+            pages.push_back(benchcorpus::pageFromText(utf8ToUtf16(file.string()), body));
+            siteLinks += static_cast<std::size_t>(links);
+        });
     }
     void makeFolder() {
         bigFolder = folder / "big";
@@ -142,12 +99,6 @@ private:
             std::ofstream(bigFolder / joinText({"f", std::to_string(i), kExtensions[i % 4]}));
         }
     }
-
-    int argc = 1;
-    char arg0[8] = "bench";
-    char* argv[2] = {arg0, nullptr};
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<prgclass> program;
 };
 
 BenchWorld& world() {
@@ -161,26 +112,6 @@ void loadHook(BatchWizardJobClass& job) {
     source.setString(u"function onTargetCanAdd() { $otca_add = 1; }");
     tokenize(*job.interpreter.program, source, /*withFunctionList=*/true);
     job.functionsLoaded = 1;
-}
-
-/// Runs work on a thread of its own, as the job's control thread does in the program, while this (main) thread
-/// runs the event loop that the work thread's hand-overs (progress lines, boxes) are waiting for.
-void runBesideMainLoop(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::exception_ptr error;
-    std::thread control([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done.store(true);
-        // Wakes the loop below when no other event is on its way.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    });
-    while (!done.load()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    control.join();
-    if (error) std::rethrow_exception(error);
 }
 
 /// The main phase from the home page alone, following every link; false when a page was not processed once.
