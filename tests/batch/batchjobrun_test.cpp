@@ -251,6 +251,18 @@ protected:
         bindTestEngine();
     }
     void TearDown() override { engineEntryPoints() = EngineEntryPoints{}; }
+
+    /// Sets job up to check the page a.html of the folder, following its links, on control with clock.
+    void prepare(J& job, FunctionThread& control, BatchJobClock& clock) {
+        job.controlThread = &control;
+        job.clock = &clock;
+        job.jobType = J::kToolValidate;
+        job.maxTargets = 100;
+        auto first = std::make_unique<T>(&job);
+        first->text.setString(utf8ToUtf16(folder.file("a.html").string()).c_str());
+        first->flags = T::kFile | T::kProcess | T::kFollowLinks;
+        insertTarget(&job, *job.tempTargets, std::move(first));
+    }
 };
 
 TEST_F(BatchPasses, AFollowedTargetAddedAtTheLastMomentGetsAnotherPass) {
@@ -265,15 +277,8 @@ TEST_F(BatchPasses, AFollowedTargetAddedAtTheLastMomentGetsAnotherPass) {
         FastClock clock;
         RacingJob job(host, &settings);
         FunctionThread control([&] { job.jobMainProcessing(); });
-        job.controlThread = &control;
-        job.clock = &clock;
-        job.jobType = J::kToolValidate;
-        job.maxTargets = 100;
         job.followed = folder.file("b.html");
-        auto first = std::make_unique<T>(&job);
-        first->text.setString(utf8ToUtf16(folder.file("a.html").string()).c_str());
-        first->flags = T::kFile | T::kProcess | T::kFollowLinks;
-        insertTarget(&job, *job.tempTargets, std::move(first));
+        prepare(job, control, clock);
         control.Start();
         ASSERT_TRUE(waitUntil([&] { return control.finished(); }, 20000));
         EXPECT_EQ(job.documentsProcessed.load(), 2);
@@ -320,14 +325,7 @@ TEST_F(BatchPasses, WhileTheWorkThreadIsBusyThePassLoopWaitsForItsNextStepInstea
     SignalledClock clock;
     HeldJob job(host, &settings);
     FunctionThread control([&] { job.jobMainProcessing(); });
-    job.controlThread = &control;
-    job.clock = &clock;
-    job.jobType = J::kToolValidate;
-    job.maxTargets = 100;
-    auto first = std::make_unique<T>(&job);
-    first->text.setString(utf8ToUtf16(folder.file("a.html").string()).c_str());
-    first->flags = T::kFile | T::kProcess | T::kFollowLinks;
-    insertTarget(&job, *job.tempTargets, std::move(first));
+    prepare(job, control, clock);
     control.Start();
     // Before, the loop scanned the list again and again while the work thread held its target.
     ASSERT_TRUE(waitUntil([&] { return job.held.load() && clock.parked.load(); }, 20000));
