@@ -195,10 +195,16 @@ void EditorLinkStore_Main::refreshStatus(const BatchLinkJob* job) {
     const EngineEntryPoints& e = engine();
     if (!e.ZOLGetInteger5W || !e.ZOLGetString5W || !e.ZOLGetInteger5EZW) return;
     std::int32_t value = -1;
-    if (e.ZOLGetInteger5W(ZOLENGINE_LINK_BYTES, c_str(), &value) == 0 && value > 0) bytes = value;
-    value = -1;
     e.ZOLGetInteger5W(ZOLENGINE_LINK_STATUS, c_str(), &value);
-    status = value < 0 || value > 127 ? kNotChecked : static_cast<std::int8_t>(value);
+    readAnswer(value, job);
+}
+
+void EditorLinkStore_Main::readAnswer(std::int32_t statusValue, const BatchLinkJob* job) {
+    const EngineEntryPoints& e = engine();
+    if (!e.ZOLGetInteger5W || !e.ZOLGetString5W || !e.ZOLGetInteger5EZW) return;
+    std::int32_t value = -1;
+    if (e.ZOLGetInteger5W(ZOLENGINE_LINK_BYTES, c_str(), &value) == 0 && value > 0) bytes = value;
+    status = statusValue < 0 || statusValue > 127 ? kNotChecked : static_cast<std::int8_t>(statusValue);
     const std::u16string_view text = char16View(e.ZOLGetString5W(ZOLENGINE_LINK_STATUS_TEXT, c_str()));
     if (support)
         statusText = EditorLinkStoreSupport::intern(support->statusTexts, text.empty() ? kNotCheckedText : text);
@@ -218,7 +224,7 @@ bool EditorLinkStore_Main::refreshWhenAnswered() {
     std::int32_t value = -1;
     if (!readInteger || readInteger(ZOLENGINE_LINK_STATUS, c_str(), &value) != 0) return false;
     if (value < 0 || value > 127 || value == kNotChecked) return false;
-    refreshStatus(nullptr);
+    readAnswer(value, nullptr);  // the status just read is the answer's: not asked for again
     flags |= kAnswerRead;
     return true;
 }

@@ -125,6 +125,9 @@ public:
     bool checkMediaType(std::u16string_view contentType);
 
 private:
+    /// refreshStatus's reads and media-type check once the status is known (statusValue, as the engine gave it).
+    void readAnswer(std::int32_t statusValue, const BatchLinkJob* job);
+
     std::unique_ptr<StrStoreW> ownedDisplayUrl_;
 };
 

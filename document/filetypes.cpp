@@ -87,6 +87,34 @@ struct KeyedLocale {
     }
 };
 
+/// The locale comparison of a whole sort: both collators taken once, not looked up (with a QLocale made to see
+/// whether the locale changed) for every comparison.
+struct SortLocale {
+    const QCollator* sensitive;
+    const QCollator* insensitive;
+
+    int operator()(const ReportListItem& x, const ReportListItem& y, int column, bool caseSensitive) const {
+        QString spareA;
+        QString spareB;
+        const QString& a = textOf(x, column, spareA);
+        const QString& b = textOf(y, column, spareB);
+        if (a.isEmpty() != b.isEmpty()) return a.isEmpty() ? -1 : 1;
+        return (caseSensitive ? sensitive : insensitive)->compare(a, b);
+    }
+
+private:
+    /// The row's own text where it keeps one, else columnText's made into spare: a sort compares some
+    /// n log n pairs, and a copy of a kept text costs two atomic count changes.
+    static const QString& textOf(const ReportListItem& item, int column, QString& spare) {
+        if (!item.textsOnDemand) {
+            if (column == 0) return item.caption;
+            if (column - 1 < item.subItems.size()) return item.subItems[column - 1];
+        }
+        spare = columnText(item, column);
+        return spare;
+    }
+};
+
 // ---- numbers of rows -------------------------------------------------------------------------------------------
 
 /// A row text as a 32-bit integer ("C" rules, blanks around allowed); false when it is not one, value kept.
@@ -251,8 +279,9 @@ LocaleColumn localeColumnOf(ReportListView::Compare compare, std::int32_t key) {
     return {};
 }
 
+template <class Locale>
 int keyedOrder(ReportListView::Compare compare, const ReportListItem& a, const ReportListItem& b,
-               std::int32_t key, const KeyedLocale& locale) {
+               std::int32_t key, const Locale& locale) {
     if (compare == &compareMessageRows) return messageOrder(a, b, key, locale);
     if (compare == &compareLinkRows) return linkOrder(a, b, key, locale);
     return tagCountOrder(a, b, key, locale);
@@ -409,11 +438,20 @@ int compareCategoryName(const StrStoreExW* entry, const char16_t* text) {
 
 void sortResultsList(ReportListView* list, ReportListView::Compare compare, std::int32_t key) {
     if (!list || !compare) return;
+    // Every item of a fill still running is made first: the collation keys are made for the rows there are, and
+    // rows made during the sort would move the items the comparison finds by place.
+    list->finishFill();
     const LocaleColumn locale = localeColumnOf(compare, key);
     const QCollator& collator = localeCollator(locale.caseSensitive);
     // The "C" locale compares code units, cheaply; its collation keys would not fold case.
-    if (locale.column < 0 || list->count() < kSortKeyRowThreshold || collator.locale().language() == QLocale::C) {
+    if (compare != &compareMessageRows && compare != &compareLinkRows && compare != &compareTagCountRows) {
         list->customSort(compare, key);
+        return;
+    }
+    if (locale.column < 0 || list->count() < kSortKeyRowThreshold || collator.locale().language() == QLocale::C) {
+        // The collators stay put for the sort: nothing in it changes the locale.
+        const SortLocale direct{&localeCollator(true), &localeCollator(false)};
+        list->sortRows([&](int a, int b) { return keyedOrder(compare, list->item(a), list->item(b), key, direct) < 0; });
         return;
     }
     std::vector<QCollatorSortKey> keys;

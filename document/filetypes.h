@@ -145,7 +145,7 @@ int compareCategoryName(const StrStoreExW* entry, const char16_t* text);
 
 /// Sorts list stably by compare and key. When the list is large and the key compares one column's texts in
 /// locale order, each row's text of that column gets its collation key once instead of a comparison per
-/// pair. Nothing without a list or a comparator.
+/// pair. A list still filling makes its remaining items first. Nothing without a list or a comparator.
 void sortResultsList(ReportListView* list, ReportListView::Compare compare, std::int32_t key);
 
 /// Sorts the main window's open-documents list by the interface setting OpenedFilesSortBy; with option 1 a

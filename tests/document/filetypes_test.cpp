@@ -30,6 +30,12 @@ protected:
     }
 };
 
+/// A slice clock that moves one millisecond at each reading: a fill makes one step of items a slice.
+std::uint64_t steppingClock() noexcept {
+    static std::uint64_t now = 0;
+    return ++now;
+}
+
 ReportListItem row(const char* caption, std::initializer_list<const char*> subItems, int image = -1) {
     ReportListItem item;
     item.caption = QString::fromUtf8(caption);
@@ -286,23 +292,43 @@ TEST(ResultsComparators, LargeListsSortAsTheComparatorsDo) {
     const Case cases[] = {{&compareLinkRows, 0x21}, {&compareLinkRows, 0x20}, {&compareLinkRows, 0x11},
                           {&compareLinkRows, 0x101}, {&compareLinkRows, 0x40}, {&compareMessageRows, 0x15},
                           {&compareMessageRows, 0x14}, {&compareTagCountRows, 0x3}};
-    // A locale with real collation: the "C" locale compares code units and makes no keys.
+    // A locale with real collation sorts by collation keys; the "C" locale compares code units and makes none.
+    // A list still filling when the sort comes is made whole first: the order covers every row.
     struct DefaultLocale {
         QLocale before;
-        DefaultLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
         ~DefaultLocale() { QLocale::setDefault(before); }
-    } english;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        ReportListView list;
-        for (const ReportListItem& item : rows) list.addItem(item);
-        sortResultsList(&list, c.compare, c.key);
-        std::vector<ReportListItem> expected = rows;
-        std::stable_sort(expected.begin(), expected.end(), [&](const ReportListItem& a, const ReportListItem& b) {
-            return c.compare(a, b, c.key) < 0;
-        });
-        ASSERT_EQ(list.count(), static_cast<int>(expected.size()));
-        for (int i = 0; i < list.count(); ++i) ASSERT_EQ(list.item(i).caption, expected[i].caption) << "row " << i;
+    };
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        const DefaultLocale chosen(locale);
+        for (const bool filling : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(locale.name().toStdString() + (filling ? " filling, key " : " key ") +
+                             std::to_string(c.key));
+                ReportListView list;
+                list.setSliceTiming(&steppingClock, 1);  // one step of items a slice
+                std::size_t next = 0;
+                const auto addRows = [&list, &rows, &next](int most) {
+                    for (int n = 0; n < most && next < rows.size(); ++n) list.addItem(rows[next++]);
+                    return next < rows.size();
+                };
+                if (filling) {
+                    list.fillInSlices(addRows);
+                    ASSERT_LT(list.count(), static_cast<int>(rows.size()));
+                } else {
+                    addRows(static_cast<int>(rows.size()));
+                }
+                sortResultsList(&list, c.compare, c.key);
+                std::vector<ReportListItem> expected = rows;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](const ReportListItem& a, const ReportListItem& b) {
+                                     return c.compare(a, b, c.key) < 0;
+                                 });
+                ASSERT_EQ(list.count(), static_cast<int>(expected.size()));
+                for (int i = 0; i < list.count(); ++i)
+                    ASSERT_EQ(list.item(i).caption, expected[i].caption) << "row " << i;
+            }
+        }
     }
     sortResultsList(nullptr, &compareLinkRows, 0x21);  // nothing to sort
 }
