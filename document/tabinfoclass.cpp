@@ -31,7 +31,7 @@ TabTexts tabTextsOf(const fileinfoclass& document) {
 }
 
 void applyTab(TabStrip& tabs, int index, const fileinfoclass& document, const TabTexts& texts) {
-    tabs.setTabText(index, texts.caption);
+    if (tabs.tabText(index) != texts.caption) tabs.setTabText(index, texts.caption);   // each set lays out every tab
     tabs.setTabHint(index, texts.hint);
     tabs.setTabImage(index, document.isModified() ? tabinfoclass::kModifiedImage : -1);
     tabs.setTabBackground(index, colorFromRef(document.getTabColor()));

@@ -222,6 +222,7 @@ private:
     std::u16string lastError_;
     std::u16string saveLineBreak_;
     bool forcedModified_ = false;  ///< modified by setModified, whatever the editor's save point says
+    bool lexed_ = false;  ///< a view set a lexer on the document: its styles and fold levels may be in use
     std::u16string activeColorScheme_;
     std::u16string wordSeparators_;
     std::u16string activeSyntaxScheme_;

@@ -28,6 +28,9 @@
 
 namespace {
 
+/// The editor component's keyword lists, numbered 0 to 8; setting a lexer fills each one.
+constexpr int kKeywordSets = 9;
+
 // The changes the views hear of: marks (the caret line's look) and fold levels (the editor component's fold bar).
 // Not insertions and deletions: the editor component answers each report of one by counting the characters from
 // the start of the text to the change, so every edit far down a long text would cost time in proportion to the
@@ -192,14 +195,37 @@ void EditView::applySyntaxScheme() {
     const std::u16string name = document_ && syntaxHighlighting_ ? document_->activeSyntaxScheme() : std::u16string();
     std::unique_ptr<QsciLexer> lexer = createLexerForScheme(name);
     settingLexer_ = true;
-    setLexer(lexer.get());
+    if (lexer && attaching_ && document_ && !document_->lexed_) setLexerKeepingStyles(*lexer);
+    else setLexer(lexer.get());
     settingLexer_ = false;
+    if (lexer && document_) document_->lexed_ = true;
     lexer_ = std::move(lexer);
     applyWordSeparators();
     applyTextLook();
     // Setting a lexer cleared the document's styles and folds, so every line shows already; unfolding again
     // would style the whole document first.
     applyFolding(/*unfold=*/!lexer_);
+}
+
+void EditView::setLexerKeepingStyles(QsciLexer& lexer) {
+    // Setting a lexer first resets every style byte and fold level of the document shown: tens of milliseconds
+    // for a large one, and nothing to reset when no lexer ever styled it. So the view's styles are set up with an
+    // empty document shown, and the document's own share of the set-up is repeated once it is back: the lexer,
+    // its keyword lists and its properties, as setting the lexer sends them. Only for a document just handed
+    // over: showing another document loses the view's caret, selection and scroll position.
+    const QsciDocument shown = document();
+    setDocument(QsciDocument());
+    setLexer(&lexer);
+    setDocument(shown);
+    if (lexer.lexer()) SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, lexer.lexer());
+    else SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(lexer.lexerId()));
+    SendScintilla(SCI_SETPROPERTY, "fold", "1");
+    SendScintilla(SCI_SETPROPERTY, "fold.html", "1");
+    for (int set = 0; set < kKeywordSets; ++set) {
+        const char* words = lexer.keywords(set + 1);
+        SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), words ? words : "");
+    }
+    lexer.refreshProperties();
 }
 
 void EditView::setSyntaxHighlighting(bool on) {

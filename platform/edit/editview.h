@@ -107,6 +107,8 @@ public:
     /// Gives the view the lexer of its document's active syntax scheme (none for an empty name, or when
     /// highlighting is off).
     void applySyntaxScheme();
+    /// setLexer for a document just handed over that no lexer styled yet, without resetting its styles.
+    void setLexerKeepingStyles(QsciLexer& lexer);
     /// Off: the view shows plain text whatever its document's syntax scheme, now and after document changes.
     void setSyntaxHighlighting(bool on);
     bool syntaxHighlighting() const noexcept { return syntaxHighlighting_; }

@@ -38,7 +38,10 @@ void TabStrip::setImages(ImageList* images) {
 void TabStrip::setTabImage(int index, int image) {
     if (!validIndex(index)) return;
     extras_[static_cast<std::size_t>(index)].image = image;
-    setTabIcon(index, images_ ? images_->icon(image) : QIcon());
+    const QIcon icon = images_ ? images_->icon(image) : QIcon();
+    // Setting an icon lays out every tab again; a tab without one that gets none again keeps its look.
+    if (icon.isNull() && tabIcon(index).isNull()) return;
+    setTabIcon(index, icon);
 }
 
 int TabStrip::tabImage(int index) const { return validIndex(index) ? extras_[static_cast<std::size_t>(index)].image : -1; }
@@ -49,7 +52,9 @@ QString TabStrip::tabHint(int index) const { return tabToolTip(index); }
 
 void TabStrip::setTabBackground(int index, const QColor& color) {
     if (!validIndex(index)) return;
-    extras_[static_cast<std::size_t>(index)].background = color;
+    QColor& background = extras_[static_cast<std::size_t>(index)].background;
+    if (background == color) return;   // the repaint would first lay out every tab
+    background = color;
     update(tabRect(index));
 }
 

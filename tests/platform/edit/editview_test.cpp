@@ -2,6 +2,7 @@
 #include "platform/edit/editview.h"
 
 #include "platform/edit/editdocument.h"
+#include "platform/edit/schemelexers.h"
 #include "tests/testsupport/guitest.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +32,7 @@ long marginWidth(const EditView& view, int margin) {
 }
 
 // The view's document's lexer property as text ("" when not set).
-std::string property(const EditView& view, const char* name) {
+std::string property(const QsciScintilla& view, const char* name) {
     char value[16] = {};
     if (view.SendScintilla(QsciScintillaBase::SCI_GETPROPERTY, name, nullptr) >= static_cast<long>(sizeof value))
         return "?";
@@ -574,7 +576,7 @@ std::u16string commentedPage(int lines) {
 }
 
 // The style byte of every character the view's editor counts as styled.
-std::string styles(EditView& view) {
+std::string styles(QsciScintilla& view) {
     const long length = view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
     std::string styled(static_cast<std::size_t>(length) * 2 + 2, '\0');
     view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, 0L, length, styled.data());
@@ -639,6 +641,54 @@ struct WrappingView {
 };
 
 }  // namespace
+
+// A document no lexer styled yet gets its lexer without its styles being reset first: it must come out as the
+// editor component's own set-up of the same lexer leaves it, keyword lists and properties included.
+TEST(EditView, AHandedDocumentGetsTheSameLexerSetUpAsTheEditorComponentGivesIt) {
+    struct Case { const char16_t* scheme; const char16_t* text; };
+    const Case cases[] = {
+        {u"HTML", u"<div class=\"a\">\n<p>text <b>bold</b> <blink>x</blink></p>\n"
+                  u"<script>var a = 1;</script>\n</div>\n"},
+        {u"JavaScript", u"function f(a) {\n  if (a) return 1; // note\n  var s = 'x';\n}\n"},
+        {u"SQL", u"select a, b\nfrom t\nwhere a = 'x' -- note\n"},
+        {u"Python", u"def f(a):\n    return a  # note\nclass C:\n    pass\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.scheme).toStdString());
+        EditDocument document;
+        document.setActiveSyntaxScheme(c.scheme);
+        document.setText(c.text);
+        EditView view;
+        view.setGutterBars({.fold = true});   // the lexers fold only with the bar, as the reference does
+        view.setEditDocument(&document);
+        ASSERT_NE(view.lexer(), nullptr);
+
+        QsciScintilla reference;
+        reference.setUtf8(true);
+        reference.setText(QString::fromStdU16String(c.text));
+        const std::unique_ptr<QsciLexer> lexer = createLexerForScheme(c.scheme);
+        reference.setLexer(lexer.get());
+
+        ASSERT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH),
+                  reference.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETLEXER),
+                  reference.SendScintilla(QsciScintillaBase::SCI_GETLEXER));
+        char names[4096] = {};
+        ASSERT_LT(reference.SendScintilla(QsciScintillaBase::SCI_PROPERTYNAMES, 0UL, static_cast<char*>(nullptr)),
+                  long{sizeof names});
+        reference.SendScintilla(QsciScintillaBase::SCI_PROPERTYNAMES, 0UL, names);
+        for (const QString& name : QString::fromLatin1(names).split(u'\n', Qt::SkipEmptyParts)) {
+            const std::string key = name.toStdString();
+            EXPECT_EQ(property(view, key.c_str()), property(reference, key.c_str())) << key;
+        }
+        view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        reference.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        EXPECT_EQ(styles(view), styles(reference));
+        for (unsigned long line = 0; line < 5; ++line)
+            EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line),
+                      reference.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line)) << line;
+    }
+}
 
 TEST(EditView, AJumpFarDownStylesAndWrapsTheShownLinesFirstAndTheTextAboveThemLater) {
     const std::u16string text = commentedPage(20000);

@@ -1,5 +1,6 @@
 // tabstrip_test.cpp - tests of the tab strip, tab control and page control: one change event per real change for
 // code and user alike, refusal, per-tab data following moved tabs, and a tab row held while tabs go.
+#include "platform/ui/imagelist.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
 
@@ -102,6 +103,29 @@ TEST(TabStrip, TabDataFollowsAMovedTab) {
     EXPECT_EQ(strip.findTabWithTag(2), 0);
     EXPECT_EQ(strip.findTabWithTag(7), -1);
     EXPECT_EQ(strip.tabTag(5), 0);
+}
+
+// Setting what a tab already shows changes nothing; every other change still shows.
+TEST(TabStrip, ImagesAndBackgroundsComeAndGo) {
+    ImageList images(16, 16);
+    const int red = images.addColor(Qt::red);
+    TabStrip strip;
+    strip.setImages(&images);
+    strip.insertTabItem(-1, "a", 1);
+    const struct { int image; QColor background; bool icon; } steps[] = {
+        {-1, QColor(), false}, {red, Qt::blue, true}, {red, Qt::blue, true}, {7, Qt::blue, false},
+        {-1, QColor(), false}, {red, Qt::green, true},
+    };
+    for (const auto& step : steps) {
+        strip.setTabImage(0, step.image);
+        strip.setTabBackground(0, step.background);
+        EXPECT_EQ(strip.tabImage(0), step.image);
+        EXPECT_EQ(!strip.tabIcon(0).isNull(), step.icon) << step.image;
+        EXPECT_EQ(strip.tabBackground(0), step.background);
+    }
+    strip.setImages(nullptr);   // the list's icons go with it
+    EXPECT_TRUE(strip.tabIcon(0).isNull());
+    EXPECT_EQ(strip.tabImage(0), red);
 }
 
 TEST(PageControl, ShowsThePageBeforeTheHandlerAndKeepsItOnRefusal) {
