@@ -119,6 +119,24 @@ private:
 
 /// A row text as a 32-bit integer ("C" rules, blanks around allowed); false when it is not one, value kept.
 bool readInteger(const QString& text, std::int64_t& value) {
+    // Row numbers are short runs of digits, read at every comparison of a sort: read those directly (nine digits
+    // cannot overflow), anything else by the "C" rules.
+    if (const qsizetype length = text.size(); length > 0 && length <= 9) {
+        std::int64_t read = 0;
+        bool digits = true;
+        for (const QChar unit : text) {
+            const char16_t code = unit.unicode();
+            if (code < u'0' || code > u'9') {
+                digits = false;
+                break;
+            }
+            read = read * 10 + (code - u'0');
+        }
+        if (digits) {
+            value = read;
+            return true;
+        }
+    }
     bool ok = false;
     const int read = text.toInt(&ok, 10);
     if (ok) value = read;

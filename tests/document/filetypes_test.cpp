@@ -209,6 +209,11 @@ TEST(ResultsComparators, LinkRowsByEachColumn) {
         {row("2", {}), row("10", {}), 0x3, -1},
         {row("2", {}), row("10", {}), 0x2, 1},
         {row("x", {}), row("10", {}), 0x3, 0},
+        {row(" 7", {}), row("10", {}), 0x3, -1},                // blanks, signs and leading zeros as numbers
+        {row("-4", {}), row("2", {}), 0x3, -1},
+        {row("0012", {}), row("9", {}), 0x3, 1},
+        {row("999999999", {}), row("1000000000", {}), 0x3, -1},
+        {row("12345678901", {}), row("5", {}), 0x3, 0},         // past 32 bits: not a number
         {row("a", {"http://a"}), row("b", {"http://b"}), 0x9, -1},
         {row("a", {"", "http://b"}), row("b", {"", "http://a"}), 0x11, 1},
         {row("1", {"", "", "ok"}, 0), row("2", {"", "", "ok"}, 3), 0x21, -1},  // bad before good
