@@ -8,6 +8,7 @@
 // timing, and each timed import replaces the messages of the one before (as a new check's import does).
 #include "document/fileinfoclass.h"
 #include "platform/edit/editdocument.h"
+#include "platform/edit/editview.h"
 #include "program/enginebinding.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +130,24 @@ void BM_LineColoursAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_LineColoursAlone)->Unit(benchmark::kMillisecond);
+
+/// The same import with the document shown in a view, as in the window: each mark placed tells the view.
+/// Last, since the view leaves the editor component's document with state the cases above do not have.
+void BM_ImportIntoAShownDocument(benchmark::State& state) {
+    fileinfoclass& document = fixture().document;
+    EditView view;
+    view.setEditDocument(document.editDocument);
+    EditViewSettings settings;
+    settings.highlightCaretLine = true;
+    view.setViewSettings(settings);
+    for (auto _ : state) {
+        document.messages.clean = 0;
+        benchmark::DoNotOptimize(document.importResults(fileinfoclass::kImportMessages));
+    }
+    view.setEditDocument(nullptr);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_ImportIntoAShownDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -152,9 +152,13 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
         if (statusChanged) statusChanged(*this);
     });
     // Marks come and go on any view of the document (and on its worker): the caret's line may gain or lose one.
+    // Only a change on that line (or on many lines at once, given as line -1) can: a result marks thousands of
+    // lines one by one, and each would otherwise look over the caret line's marks in every view.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char*, int, int, int, int, int, int, int) {
-                if (type & SC_MOD_CHANGEMARKER) fitCaretLineToLineColors();
+            [this](int, int type, const char*, int, int, int line, int, int, int, int) {
+                if (!(type & SC_MOD_CHANGEMARKER)) return;
+                if (line < 0 || line == SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)))
+                    fitCaretLineToLineColors();
             });
 }
 

@@ -562,6 +562,32 @@ TEST(EditView, ACaretOnAColouredLineLeavesItsTextReadable) {
     }
 }
 
+// The caret line's frame follows the marks on the caret's own line, whether they are placed one line at a time
+// elsewhere (as a result's colours are), on the caret's line, or taken from every line at once.
+TEST(EditView, CaretLineFrameFollowsMarksOnTheCaretsLineOnly) {
+    EditDocument document;
+    document.setText(u"one\ntwo\nthree\nfour\n");
+    ASSERT_TRUE(document.defineLineClass(1, 0x000080, 0xFFFFFF));
+    EditView view;
+    view.setEditDocument(&document);
+    EditViewSettings settings;
+    settings.highlightCaretLine = true;
+    view.setViewSettings(settings);
+    view.setCaretOffset(document.lineStart(1), /*cancelSelection=*/true);
+    const auto framed = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEFRAME) != 0; };
+    ASSERT_FALSE(framed());
+    for (std::int32_t line : {0, 2, 3}) ASSERT_TRUE(document.setLineClass(line, 1));
+    EXPECT_FALSE(framed()) << "marks on other lines";
+    ASSERT_TRUE(document.setLineClass(1, 1));
+    EXPECT_TRUE(framed()) << "a mark on the caret's line";
+    ASSERT_TRUE(document.setLineClass(1, 0));
+    EXPECT_FALSE(framed()) << "that mark taken away";
+    ASSERT_TRUE(document.setLineClass(1, 1));
+    ASSERT_TRUE(framed());
+    view.SendScintilla(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
+    EXPECT_FALSE(framed()) << "every mark taken away at once";
+}
+
 namespace {
 
 // A page whose last lines lie inside a comment opened near its top: their true style depends on text far above.
