@@ -1,6 +1,8 @@
 // codepage.cpp - code-page converters: our own UTF-8 and Windows-1252 paths, iconv for the other pages.
 #include "platform/base/codepage.h"
 
+#include "platform/base/iconvhandle.h"
+
 #include <iconv.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -358,22 +360,6 @@ std::int64_t encode1252(const char16_t* t, std::size_t n, Sink<char>& sink) {
     }
     return sink.result();
 }
-
-// Owns an iconv descriptor.
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (valid()) iconv_close(cd_);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
 
 // Runs iconv over the input in chunks into a scratch buffer and hands each converted chunk to the sink.
 // On an invalid or incomplete input unit it emits `bad` and skips `badSkip(in, left)` bytes.

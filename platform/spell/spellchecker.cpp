@@ -6,6 +6,7 @@
 #include "core/strstorew.h"
 #include "platform/base/charclass.h"
 #include "platform/base/folders.h"
+#include "platform/base/iconvhandle.h"
 #include "platform/base/savefile.h"
 #include "platform/spell/spellsetupdialog.h"
 #include "platform/ui/modalreply.h"
@@ -57,40 +58,29 @@ bool isUtf8Name(const std::string& encoding) { return encoding == "UTF-8" || enc
 class WordConverter {
 public:
     WordConverter(std::string to, std::string from) : to_(std::move(to)), from_(std::move(from)) {}
-    ~WordConverter() {
-        if (isOpen()) iconv_close(converter_);
-    }
-    WordConverter(const WordConverter&) = delete;
-    WordConverter& operator=(const WordConverter&) = delete;
 
     // source converted; nothing when iconv cannot, or, with exact, when a character had no place in the target
     // and was approximated.
     std::optional<std::string> convert(std::string_view source, bool exact) {
-        if (!isOpen()) {
-            if (openFailed_) return std::nullopt;
-            converter_ = iconv_open(to_.c_str(), from_.c_str());
-            openFailed_ = !isOpen();
-            if (openFailed_) return std::nullopt;
-        }
-        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        // Opened once: a pair iconv does not know is not tried again for every word.
+        if (!handle_) handle_.emplace(to_.c_str(), from_.c_str());
+        if (!handle_->valid()) return std::nullopt;
+        iconv(handle_->get(), nullptr, nullptr, nullptr, nullptr);
         std::string out(source.size() * 4 + 4, '\0');
         char* in = const_cast<char*>(source.data());  // iconv reads its input only
         std::size_t inLeft = source.size();
         char* outPointer = out.data();
         std::size_t outLeft = out.size();
-        const std::size_t result = iconv(converter_, &in, &inLeft, &outPointer, &outLeft);
+        const std::size_t result = iconv(handle_->get(), &in, &inLeft, &outPointer, &outLeft);
         if (result == static_cast<std::size_t>(-1) || (exact && result != 0)) return std::nullopt;
         out.resize(out.size() - outLeft);
         return out;
     }
 
 private:
-    bool isOpen() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
-
     std::string to_;
     std::string from_;
-    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
-    bool openFailed_ = false;  // not tried again for every word
+    std::optional<IconvHandle> handle_;
 };
 
 }  // namespace
