@@ -16,6 +16,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/uniquefd.h"
 #include "platform/net/core/bytestream.h"
+#include "platform/net/core/httperrors.h"
 #include "platform/net/httpclient.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -182,18 +183,20 @@ std::u16string commandForLog(const std::u16string& line) {
     return line;
 }
 
-/// The failure message of a status (-1 for a cancel) and its footer for 404 and 410.
+/// The failure message of a status (-1 for a cancel, kHttpStatusNone for a transfer that failed before any status
+/// line: the reason alone) and its footer for a failed handshake, 404 and 410.
 std::u16string failureMessage(int status, const std::u16string& reason) {
     if (status == -1) return reason;
-    std::u16string message = u"Failed: " + utf8ToUtf16(std::to_string(status)) + u" " + reason;
+    std::u16string message = u"Failed: " + httpStatusText(status, reason);
     if (status != 401 && status != 403 && status != 404 && status != 410)
         message += u"; You may want to check your network connection and proxy settings.";
     return message;
 }
 
 std::u16string failureFooter(int status, const std::u16string& reason, const StrStoreW& sslMessage) {
+    if (status == kHttpStatusNone && asciiEqualNoCase(reason, kReasonSslHandshake))
+        return u"More info: " + std::u16string(sslMessage.view());
     if (status != 404 && status != 410) return {};
-    if (asciiEqualNoCase(reason, u"SSL handshake failed")) return u"More info: " + std::u16string(sslMessage.view());
     if (status == 404)
         return u"Check the URL to make sure it is correct. An HTTP 404 response code means that the client (in this "
                u"case Zolvane) was able to make a request to the server but the server was not able to find what "
@@ -425,8 +428,9 @@ int finishRequest(fileinfoextraclass* request) {
                    MainWindowServices::kStatusNotice);
     } else {
         const int status = client->statusCode();
-        std::u16string text = u"Status: " + utf8ToUtf16(std::to_string(status));
-        if (!client->reasonPhrase().empty()) text += u", Reason: " + client->reasonPhrase();
+        std::u16string text;
+        if (status != kHttpStatusNone) text = u"Status: " + utf8ToUtf16(std::to_string(status));
+        if (!client->reasonPhrase().empty()) text += (text.empty() ? u"Reason: " : u", Reason: ") + client->reasonPhrase();
         if (!request->charset.isEmpty()) text += u", Charset: " + std::u16string(request->charset.view());
         const bool failed = request->result < 0 || status <= 0 || (status >= 400 && status <= 599);
         showStatus(text, failed ? MainWindowServices::kStatusError : MainWindowServices::kStatusResult);

@@ -446,9 +446,18 @@ TEST_F(OpenFromWebTest, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
         EXPECT_EQ(openFromWeb(fetch.get()), kOpenFromWebFailed);
         EXPECT_TRUE(fetch->state & fileinfoextraclass::kStateEnded);
         EXPECT_LE(std::filesystem::file_size(download()), ShortFetchLimits::kCap);
-        EXPECT_TRUE(script.shown().back().instruction.starts_with(u"Failed: "));
-        // The status line ends the "Opening ..." text with the failure, in red.
-        EXPECT_TRUE(statusText().startsWith(QStringLiteral("Status: "))) << statusText().toStdString();
+        const std::u16string& instruction = script.shown().back().instruction;
+        EXPECT_TRUE(instruction.starts_with(u"Failed: "));
+        // The status line ends the "Opening ..." text with the failure, in red; a transfer that ended before any
+        // status line has no status to show, only its reason.
+        if (std::string_view(path) == "/silent") {
+            EXPECT_EQ(instruction, u"Failed: " + std::u16string(kReasonStalled) +
+                                       u"; You may want to check your network connection and proxy settings.");
+            EXPECT_EQ(statusText(), u"Reason: " + QString::fromStdU16String(kReasonStalled));
+        } else {
+            EXPECT_TRUE(statusText().startsWith(QStringLiteral("Status: ")) ||
+                        statusText().startsWith(QStringLiteral("Reason: "))) << statusText().toStdString();
+        }
         EXPECT_EQ(statusLabel().captionColor(), colorFromRef(0x0000FF)) << statusText().toStdString();
         if (TUpdateCheckForm* window = lastOpenWindow()) window->CloseBtnClick();
     }
@@ -548,12 +557,14 @@ TEST_F(OpenFromWebTest, TlsIsFetchedWithTheSharedContextAndAFailedHandshakeSaysW
     page.body = "secure";
     secure.route("/s.html", page);
 
-    // The run's context does not trust the test certificate yet: the handshake fails, as a 404 with its reason.
+    // The run's context does not trust the test certificate yet: the handshake fails before any status, so the
+    // message gives the reason alone (no made-up status number).
     script.reply(kIdOk);
     auto refused = request("/s.html", fileinfoextraclass::kStateModalWait, &secure);
     EXPECT_EQ(openFromWeb(refused.get()), kOpenFromWebFailed);
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].instruction, u"Failed: 404 SSL handshake failed");
+    EXPECT_EQ(script.shown()[0].instruction,
+              u"Failed: SSL handshake failed; You may want to check your network connection and proxy settings.");
     EXPECT_TRUE(script.shown()[0].footer.starts_with(u"More info: ")) << utf16ToUtf8(script.shown()[0].footer);
     EXPECT_FALSE(refused->sslResponseMessage.isEmpty());
     lastOpenWindow()->CloseBtnClick();

@@ -67,6 +67,17 @@ std::u16string asciiText(const char* text) {
 
 }  // namespace
 
+std::u16string httpStatusText(int status, std::u16string_view reason) {
+    if (status <= kHttpStatusNone) return std::u16string(reason);
+    std::u16string text;
+    for (; status > 0; status /= 10) text.insert(text.begin(), static_cast<char16_t>(u'0' + status % 10));
+    if (!reason.empty()) {
+        text += u' ';
+        text += reason;
+    }
+    return text;
+}
+
 HttpFailure mapTransferError(int curlCode, long osErrno) {
     HttpFailure failure;
     if (curlCode == CURLE_OK) return failure;

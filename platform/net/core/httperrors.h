@@ -4,13 +4,14 @@
 // reason phrase says what went wrong. The callers' rules depend on these values: the batch downloads retry
 // the socket codes 10048 (address in use) and 10053 (connection aborted) and any reason that mentions
 // "Connection timed out"; the open-from-web failure dialog adds the handshake message when the reason is
-// "SSL handshake failed" and the status 404. So transport failures keep the socket numbers those rules name,
-// and a failure before any status line arrived sets the status to 404, as the callers expect. A stalled transfer
-// is a time-out to them too.
+// "SSL handshake failed". So transport failures keep the socket numbers those rules name. A failure before any
+// status line arrived has no status (kHttpStatusNone): its reason says all there is. A stalled transfer is a
+// time-out to the callers too.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Error codes of a request-done event.
 enum HttpErrorCode : std::uint16_t {
@@ -44,6 +45,12 @@ inline constexpr char16_t kReasonHeaderTooLong[] = u"Header line too long";
 inline constexpr char16_t kReasonStalled[] = u"Connection timed out: the transfer stalled";
 /// The reason phrase of a request ended by its total time limit (HttpLimits::totalTimeMs).
 inline constexpr char16_t kReasonTotalTime[] = u"Connection timed out: the transfer took too long";
+
+/// The status of a transfer that ended before any status line arrived.
+inline constexpr int kHttpStatusNone = 0;
+
+/// "<status> <reason>" of a transfer, or the reason alone when it has no status (kHttpStatusNone or below).
+std::u16string httpStatusText(int status, std::u16string_view reason);
 
 /// What a failed transfer reports.
 struct HttpFailure {

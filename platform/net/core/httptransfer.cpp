@@ -369,7 +369,6 @@ void HttpTransfer::endHop() {
 }
 
 void HttpTransfer::fail(std::uint16_t errorCode, std::u16string reason) {
-    if (statusCode_ == 0) statusCode_ = 404;
     reasonPhrase_ = std::move(reason);
     finish(errorCode, /*fromDrive=*/true);
 }

@@ -140,7 +140,7 @@ public:
     const HttpLimits& limits() const noexcept { return limits_; }
 
     // Response properties of the response being reported (the final one once the request is done).
-    /// Status code of the status line; 0 before one arrived; 404 when the transfer failed before any.
+    /// Status code of the status line; kHttpStatusNone before one arrived, and after a failure before any.
     int statusCode() const noexcept { return statusCode_; }
     /// Reason phrase of the status line, or the failure's reason (httperrors.h).
     const std::u16string& reasonPhrase() const noexcept { return reasonPhrase_; }
@@ -207,7 +207,7 @@ private:
     /// Ends the request: the request-done event runs now when fromDrive (a drive step called us, no caller's
     /// call is running), else it is posted to the multi (abort).
     void finish(std::uint16_t errorCode, bool fromDrive);
-    /// finish from a drive step with a failure: reason, and status 404 when no status line arrived.
+    /// finish from a drive step with a failure and its reason.
     void fail(std::uint16_t errorCode, std::u16string reason);
     void record(Recorded::Kind kind, std::string line);
     void applyHeaderLine(const std::string& line);

@@ -361,7 +361,7 @@ TEST(HttpClient, MapsTransportFailuresToTheCodesTheCallersRetryOn) {
     }
     const Case cases[] = {
         {server.url("/cut"), kHttpErrorConnectionAborted, 200},
-        {refusedUrl, kHttpErrorConnectionRefused, 404},
+        {refusedUrl, kHttpErrorConnectionRefused, kHttpStatusNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -396,7 +396,7 @@ TEST(HttpClient, TheStallRuleEndsASilentServersTransferOnTheQtLoop) {
     ASSERT_TRUE(transcript.wait());
     EXPECT_EQ(transcript.errorCode, kHttpErrorTimedOut);
     EXPECT_EQ(client.reasonPhrase(), kReasonStalled);
-    EXPECT_EQ(client.statusCode(), 404);
+    EXPECT_EQ(client.statusCode(), kHttpStatusNone);
 }
 
 TEST(HttpClient, TlsIsAcceptedOnlyForATrustedCertificateOfTheRightHost) {
@@ -440,7 +440,7 @@ TEST(HttpClient, TlsIsAcceptedOnlyForATrustedCertificateOfTheRightHost) {
         client.getASync();
         ASSERT_TRUE(transcript.wait());
         EXPECT_EQ(transcript.errorCode, kHttpErrorSslHandshake);
-        EXPECT_EQ(client.statusCode(), 404);
+        EXPECT_EQ(client.statusCode(), kHttpStatusNone);
         EXPECT_EQ(client.reasonPhrase(), kReasonSslHandshake);
         EXPECT_FALSE(client.sslHandshakeRespMsg().empty());
         ASSERT_FALSE(transcript.events.empty());
