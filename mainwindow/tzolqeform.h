@@ -561,6 +561,9 @@ public:
     /// kStatusUpdateNotice the text is kept as the last update notification (kStatusUpdatePopup: shown in a
     /// dialog too, unless the same text was kept within the last 20 days).
     int showStatusMessage(const char16_t* text, std::uint32_t options) override;
+    /// Empties the status text when it still shows text (a "... in progress" text whose work has ended), whatever
+    /// the status gate holds; any other text stays.
+    void clearStatusText(const char16_t* text);
     /// The status text's one line: tags removed with removeTags, "\n\n" folded, each "\n" a space.
     static std::u16string statusLineText(const char16_t* text, bool removeTags);
     /// Opens the process-wide status gate and forgets the last status text's flags (a fresh run's state).
@@ -1107,6 +1110,11 @@ public:
     /// The status note of a maker's page that cannot open for want of a host.
     static constexpr const char16_t* kNoMakerHostText =
         u"No web site is set for the maker's pages, so the page was not opened.";
+    /// The status text while an update check the user asked for runs.
+    static constexpr const char16_t* kCheckingForUpdatesText = u"Checking for updates...";
+    /// The update check's failure text while no update host is set.
+    static constexpr const char16_t* kNoUpdateHostText =
+        u"No update host is set. Update checks need an update host in the settings, which is empty by default.";
     /// Options > Logging: flips the engine's logging flag.
     void OptionsLoggingEnableClick();
     /// Options > Logging > View Log: the log file in a new tab when it is a file that exists.

@@ -126,6 +126,13 @@ int TZOLQEForm::showStatusMessage(const char16_t* text, std::uint32_t options) {
     return 1;
 }
 
+void TZOLQEForm::clearStatusText(const char16_t* text) {
+    StatusLabel* label = ui->StatusTextStatusBarLabel;
+    if (!label || !text || label->text() != toQString(statusLineText(text, /*removeTags=*/false))) return;
+    label->setCaption(QString());
+    statusGate() = StatusGate{};
+}
+
 std::uint32_t TZOLQEForm::noteUpdateNotification(const char16_t* text, std::uint32_t options) {
     interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return options;

@@ -122,7 +122,7 @@ void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     }
     if (!quiet) {
         if (updates->hasValidUpdate() && offerDownloadedUpdate(kOfferBeforeCheck)) return;
-        showStatusMessage(u"Checking for updates...", kNoticeWithoutMarkup);
+        showStatusMessage(kCheckingForUpdatesText, kNoticeWithoutMarkup);
     }
     const EngineEntryPoints& engine = engineEntryPoints();
     const std::int32_t configuration = heldConfigurationHandle();
@@ -134,8 +134,12 @@ void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     updates->callerFlags = flags;
     if (sender && sender == ui->HelpCheckVersion) updates->callerFlags |= kUpdateCheckFromHelpItem;
     if (!makeUpdateCheckRequest(*updates, UpdateCheckSlot1)) {
-        // No server to ask: the user hears at once what a check that cannot reach it says.
-        if (!quiet) onUpdateCheckTimeout();
+        // No server to ask: the user hears at once that none is set, not a network fault.
+        if (!quiet) {
+            clearStatusText(kCheckingForUpdatesText);
+            showMessageDialog(this, kNoUpdateHostText, u"Zolvane: Update Check Failed", kMessageError | kMessageNoStatus,
+                              u"A problem occurred performing the update check.", nullptr);
+        }
         return;
     }
     UpdateCheckRunning = true;
@@ -145,6 +149,7 @@ void TZOLQEForm::StartUpdateCheck(QObject* sender, std::uint32_t flags) {
     UpdateCheckTimer->onTimer = [this] { onUpdateCheckTimeout(); };
     UpdateCheckTimer->setEnabled(true);
     if (!startUpdateCheck(*updates, owner, UpdateCheckSlot1)) {
+        clearStatusText(kCheckingForUpdatesText);
         UpdateCheckTimer.reset();
         freeUpdateCheckClient(UpdateCheckSlot1);
         UpdateCheckRunning = false;
@@ -185,6 +190,7 @@ void TZOLQEForm::onUpdateCheckTimeout() {
     }
     freeUpdateCheckClient(UpdateCheckSlot1);
     UpdateCheckRunning = false;
+    clearStatusText(kCheckingForUpdatesText);
     showMessageDialog(this,
                       u"Make sure Zolvane has Internet access (check your firewall).\n\nIt is also possible that the "
                       u"update check server may be down.",

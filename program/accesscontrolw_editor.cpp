@@ -193,14 +193,14 @@ bool offerDownloadedUpdate(int which) {
     if (which != kOfferAfterDownload && which != kOfferAtStartup && which != kOfferBeforeCheck) return false;
     AccessControlW_Editor::AutoUpdateClass& update = *updates->pendingUpdate;
     KXTDInfo info;
-    const char16_t* caption = u"Zolvane: Update Now?";
+    const char16_t* caption = u"Update Now?";
     const char16_t* instruction = u"A previously downloaded update is waiting to be installed. Install it now?";
     QWidget* owner = mainWindow();
     if (which != kOfferAtStartup)
         info.setFooterInformation(
             u"IMPORTANT: Updating will require you to manually exit Zolvane so the update can install.", 0);
     if (which == kOfferAfterDownload) {
-        caption = u"Zolvane: Download Complete";
+        caption = u"Download Complete";
         instruction = u"The update has been downloaded. Update now?";
     } else if (which == kOfferAtStartup) {
         info.setFooterInformation(u"Updating will require the program to exit so the update can be installed.", 0);

@@ -4,6 +4,7 @@
 #include "core/char16.h"
 #include "core/exception.h"
 #include "platform/net/core/bytestream.h"
+#include "platform/net/core/httperrors.h"
 #include "platform/net/httpclient.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/interfaceclass.h"
@@ -209,8 +210,7 @@ bool startUpdateCheck(AccessControlW_Editor& updates, QWidget* owner, UpdateChec
         slot.client->getASync();
         return true;
     } catch (const Exception& error) {
-        failure = slot.client ? joinText({decimalText(std::max(0, slot.client->statusCode())), u" ",
-                                          slot.client->reasonPhrase()})
+        failure = slot.client ? httpStatusText(slot.client->statusCode(), slot.client->reasonPhrase())
                               : std::u16string(error.message());
     }
     const std::u16string text = u"Failed: " + failure +
@@ -327,7 +327,7 @@ void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner) {
     KXTDInfo info(owner);
     info.setFooterInformation(u"You can continue to use Zolvane while the update is downloaded.", 0);
     info.verificationText = std::make_unique<StrStoreW>(u"Disable automatic updates");
-    const int answer = showTaskDialog(owner, update.description.c_str(), u"Zolvane: Update Available",
+    const int answer = showTaskDialog(owner, update.description.c_str(), u"Update Available",
                                       kYesNoQuestion, u"A free update is available. Download it now?", &info);
     if ((info.flags & KXTDInfo::kVerificationChecked) && settings)
         settings->Flags5 &= ~interfaceclass::kFlags5AutoUpdate;
@@ -379,7 +379,7 @@ void onUpdateDownloadDone(AccessControlW_Editor& updates, HttpClient* client, st
     const int status = client->statusCode();
     if (errorCode != 0 || status < 200 || status > 299) {
         // A transfer that broke off after a good status line is as failed as a bad status.
-        const std::u16string text = errorCode != 0 && status >= 200 && status <= 299
+        const std::u16string text = errorCode != 0 && (status == kHttpStatusNone || (status >= 200 && status <= 299))
                                         ? u"Update download failed (" + client->reasonPhrase() + u")."
                                         : u"Update download failed (HTTP status code " +
                                               decimalText(static_cast<std::uint64_t>(std::max(0, status))) + u").";

@@ -348,13 +348,17 @@ TEST_F(UpdateCheckTest, AFailedCheckIsReportedByItsTimeOutAndASecondStartWaits) 
     form().UpdateCheckTimer->fire();
     ASSERT_EQ(captions(), std::vector<std::u16string>{u"Zolvane: Update Check Failed"});
     EXPECT_EQ(script.shown()[0].instruction, u"A problem occurred performing the update check.");
+    EXPECT_EQ(script.shown()[0].text.find(u"No update host"), std::u16string::npos);
     EXPECT_FALSE(form().UpdateCheckSlot1.client);
 
-    // Without the maker's host a check the user asks for fails at once; a quiet one says nothing.
+    // Without the maker's host a check the user asks for fails at once, saying that no host is set (no network
+    // fault), and "Checking for updates..." does not stay; a quiet one says nothing.
     host.emplace(u"");
     script.reply(kIdOk);
     form().StartUpdateCheck(nullptr, 0);
-    EXPECT_EQ(captions().size(), 2u);
+    ASSERT_EQ(captions().size(), 2u);
+    EXPECT_EQ(script.shown()[1].text, TZOLQEForm::kNoUpdateHostText);
+    EXPECT_EQ(status(), QString());
     form().StartUpdateCheck(nullptr, kUpdateCheckQuiet);
     EXPECT_EQ(captions().size(), 2u);
     EXPECT_FALSE(form().UpdateCheckRunning);
@@ -371,7 +375,7 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
     script.reply(shot(kIdYes, "update-offer.png"));
     script.reply(kIdYes);  // the question after the download
     runCheck();
-    ASSERT_EQ(captions(), std::vector<std::u16string>{u"Zolvane: Update Available"});
+    ASSERT_EQ(captions(), std::vector<std::u16string>{u"Update Available"});
     const ModalDialogRecord& offer = script.shown()[0];
     EXPECT_EQ(offer.text, u"Faster checks and fixes.");
     EXPECT_EQ(offer.verificationText, u"Disable automatic updates");
@@ -401,7 +405,7 @@ TEST_F(UpdateCheckTest, AnOfferedInstallerIsDownloadedVerifiedAndRunOnlyAfterYes
 
     waitForDownload();
     ASSERT_EQ(captions().size(), 2u);
-    EXPECT_EQ(captions()[1], u"Zolvane: Download Complete");
+    EXPECT_EQ(captions()[1], u"Download Complete");
     EXPECT_EQ(script.shown()[1].instruction, u"The update has been downloaded. Update now?");
     EXPECT_TRUE(registryNamesUpdate());
     ASSERT_TRUE(waitUntil([&] { return fs::exists(folder_ + "/ran"); }, 10000));
@@ -444,7 +448,7 @@ TEST_F(UpdateCheckTest, ABadDownloadNeverRuns) {
         runCheck();
         waitForDownload();
         EXPECT_EQ(script.remaining(), 0u);
-        EXPECT_EQ(captions().back(), u"Zolvane: Update Available");  // no offer to run it
+        EXPECT_EQ(captions().back(), u"Update Available");  // no offer to run it
         if (c.statusText) {
             EXPECT_EQ(status(), QString::fromStdU16String(c.statusText));
         }
@@ -513,7 +517,7 @@ TEST_F(UpdateCheckTest, TheStartUpQuestionRunsDeletesOrDropsTheDownloadedInstall
     place(good);
     script.reply(shot(kOfferDeleteUpdate, "update-startup-question.png"));
     EXPECT_FALSE(offerDownloadedUpdate(kOfferAtStartup));
-    ASSERT_EQ(captions(), std::vector<std::u16string>{u"Zolvane: Update Now?"});
+    ASSERT_EQ(captions(), std::vector<std::u16string>{u"Update Now?"});
     const ModalDialogRecord& question = script.shown()[0];
     EXPECT_EQ(question.instruction, u"A previously downloaded update is waiting to be installed. Install it now?");
     ASSERT_FALSE(question.buttons.empty());
