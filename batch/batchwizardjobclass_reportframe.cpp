@@ -10,6 +10,7 @@
 #include "platform/base/uniquefd.h"
 #include "program/batchwizclass.h"
 #include "program/prgclass.h"
+#include "program/programlinks.h"
 
 #include "zolvane_version.h"
 
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr const char16_t* kMakerAddress = u"https://www.brackenfold.com/zolvane/";
 constexpr const char16_t* kRightsNotice = u"Copyright Brackenfold. All rights reserved.";
 constexpr const char16_t* kSeparator = u"&#x2009;&bull;&#x2009;";
 /// How every page begins: isReportPageFile knows report pages by it, so that deleting old pages and replacing a
@@ -293,9 +293,15 @@ void BatchWizardJobClass::reports_CompilePage() {
 
 void BatchWizardJobClass::reports_WriteHeader(StrStoreW& out) {
     out.setString(kPageStart);
-    out.append(u"" ZOLVANE_VERSION_SHORT " (" ZOLVANE_VERSION_RELEASE "). Visit ");
-    out.append(kMakerAddress);
-    out.append(u" for more information. -->\n<!-- ");
+    out.append(u"" ZOLVANE_VERSION_SHORT " (" ZOLVANE_VERSION_RELEASE ").");
+    // The maker's home page is named while a host is set (a plain host name: nothing in it needs escaping).
+    const std::u16string home = makerAddress(MakerPage::Home);
+    if (!home.empty()) {
+        out.append(u" Visit ");
+        out.append(home.c_str());
+        out.append(u" for more information.");
+    }
+    out.append(u" -->\n<!-- ");
     out.append(kRightsNotice);
     out.append(u" -->\n\n<html lang=\"en\">\n <head>\n  <meta charset=\"utf-8\">\n  <title>");
     out.append(reportPageTitle);
@@ -454,9 +460,15 @@ void BatchWizardJobClass::reports_WriteFooter() {
         addLines(reportFooterLines, text.view());
     } else {
         text.setString(u"\n<!-- Begin default footer (can be changed in the Ruzoz Adurod Options) -->\n"
-                       u"  <p class=\"footer\">Report created by <a href=\"");
-        text.append(kMakerAddress);
-        text.append(u"\">Zolvane v" ZOLVANE_VERSION_RELEASE "</a>.<br>\n");
+                       u"  <p class=\"footer\">Report created by ");
+        const std::u16string home = makerAddress(MakerPage::Home);
+        if (home.empty()) {
+            text.append(u"Zolvane v" ZOLVANE_VERSION_RELEASE ".<br>\n");
+        } else {
+            text.append(u"<a href=\"");
+            text.append(home.c_str());
+            text.append(u"\">Zolvane v" ZOLVANE_VERSION_RELEASE "</a>.<br>\n");
+        }
         if (!targetListNameHtml.isEmpty()) {
             text.append(u"  Target list: ");
             text.append(targetListNameHtml);

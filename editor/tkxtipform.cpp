@@ -8,6 +8,7 @@
 #include "program/formplacement.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
+#include "program/programlinks.h"
 #include "program/volatileclass.h"
 
 #include <QApplication>
@@ -24,8 +25,11 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -194,14 +198,28 @@ constexpr const char16_t* kStartupTips[] = {
     u"This is a great way to quickly check HTML documents - by simply copying them to the clipboard from another "
     u"application.\n\nThis feature can be turned on and customized in the 'Clipboard' page of the Editor Options.",
 
-    u"Visit the Zolvane website at https://www.brackenfold.com/zolvane/ for news, documentation, more tips and "
-    u"support.",
-
     u""};
 
 }  // namespace
 
-const char16_t* const* startupTips() { return kStartupTips; }
+const char16_t* const* startupTips() {
+    // The last tip names the maker's home page as the setting has it now; without a host it is left out. A form
+    // keeps the list it was given, so the list is refilled in place (its capacity is fixed) and every web site
+    // text made stays alive.
+    static std::vector<std::unique_ptr<std::u16string>> siteTips;
+    static std::vector<const char16_t*> tips;
+    tips.reserve(std::size(kStartupTips) + 1);
+    tips.assign(std::begin(kStartupTips), std::end(kStartupTips) - 1);
+    const std::u16string home = makerAddress(MakerPage::Home);
+    if (!home.empty()) {
+        const std::u16string text =
+            u"Visit the Zolvane website at " + home + u" for news, documentation, more tips and support.";
+        if (siteTips.empty() || *siteTips.back() != text) siteTips.push_back(std::make_unique<std::u16string>(text));
+        tips.push_back(siteTips.back()->c_str());
+    }
+    tips.push_back(u"");
+    return tips.data();
+}
 
 StrStoreExW& TipFormPosition() {
     static StrStoreExW position;

@@ -67,7 +67,8 @@ protected:
     void done(int result) override;
 };
 
-/// The 34 start-up tips, ended by an empty text.
+/// The 34 start-up tips, ended by an empty text; the last names the maker's home page and is left out while no
+/// host is set. The list stays valid for the program's life (main thread).
 const char16_t* const* startupTips();
 
 /// Offers a one-time tip: without a flag word nothing; shown when bit is set in *tipFlags and start-up has

@@ -25,6 +25,7 @@
 #include "program/prgconfigclass.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
+#include "program/programlinks.h"
 #include "program/volatileclass.h"
 #include "program/taskdialogs.h"
 #include "support/kxregistryexw.h"
@@ -39,7 +40,6 @@
 namespace {
 
 constexpr const char16_t* kBrowserHistoryKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\OpenInWebBrowser";
-constexpr const char16_t* kHomePage = u"https://www.brackenfold.com/";
 constexpr int kBrowserHistoryMax = 20;
 /// The automatic refresh runs at most this often, in milliseconds.
 constexpr std::uint64_t kAutoRefreshMinGapMs = 1000;
@@ -135,7 +135,8 @@ void TZOLQEForm::loadBrowserHistory() {
     KXRegistryExW* registry = prg->globalConfig.registry.get();
     settings->browserList.loadFromRegistry(registry, RegistryRoot::CurrentUser, kBrowserHistoryKey,
                                            kBrowserHistoryMax, 0);
-    if (settings->browserList.count() == 0) settings->browserList.addStringEx2(kHomePage, nullptr, 0);
+    const std::u16string home = makerAddress(MakerPage::Home);
+    if (settings->browserList.count() == 0 && !home.empty()) settings->browserList.addStringEx2(home.c_str(), nullptr, 0);
     fillBrowserAddressBox();
     if (const StrStoreW* first = settings->browserList.getString(0)) ui->WBOpenCombo->setEditText(toQString(*first));
 }

@@ -87,6 +87,9 @@ void TZOLQEForm::buildSpellItems() {
     ui->ToolsSpellCheckAll = addCommandItem(ui->ToolsMenu, "Spell Check All...", QKeySequence(Qt::SHIFT | Qt::Key_F7),
                                   [this] { ToolsSpellCheckAllClick(); });
     ui->OptionsMenu = ui->EditorMainMenuSPX->addMenu(QStringLiteral("&Options"));
+    // The menu opens with the editor's own options: the messages that name "Options->Editor Options" lead here.
+    ui->OptionsEditorOptions = addCommandItem(ui->OptionsMenu, "&Editor Options...", QKeySequence(Qt::CTRL | Qt::Key_F3),
+                                              [this] { OptionsEditorOptionsClick(ui->OptionsEditorOptions); });
     ui->OptionsSpellChecker =
         addCommandItem(ui->OptionsMenu, "S&pelling Options...", {}, [this] { OptionsSpellCheckerClick(); });
     ui->OptionsLiveSpell = addCommandItem(ui->OptionsMenu, "Live Spelling", {}, [this] { OptionsLiveSpellClick(); });

@@ -474,6 +474,7 @@ class ZolTimer;
     X(QAction, SpellCheckSmallBtn)                                                                                 \
     X(QAction, SpellCheckAllBtnItem)                                                                               \
     X(QAction, EditorPopupSpellCheck)                                                                              \
+    X(QAction, OptionsEditorOptions)                                                                               \
     X(QAction, OptionsSpellChecker)                                                                                \
     X(QAction, SpellingOptions)                                                                                    \
     X(QAction, OptionsLiveSpell)                                                                                   \

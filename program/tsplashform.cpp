@@ -77,7 +77,12 @@ TSplashForm::TSplashForm(QWidget* owner)
     ZOLHomeLinkLabel->setFont(linkFont);
     setTextColor(ZOLHomeLinkLabel, kNavy);
     ZOLHomeLinkLabel->setCursor(Qt::PointingHandCursor);
-    ZOLHomeLinkLabel->setText(QStringLiteral("www.brackenfold.com/zolvane"));
+    // The home page as the user reads it: without the scheme and the query.
+    std::u16string home = makerAddress(MakerPage::Home);
+    if (const std::size_t query = home.find(u'?'); query != std::u16string::npos) home.erase(query);
+    if (home.starts_with(u"https://")) home.erase(0, 8);
+    ZOLHomeLinkLabel->setText(toQString(home));
+    ZOLHomeLinkLabel->setVisible(!home.empty());
     ZOLHomeLinkLabel->installEventFilter(this);
 
     StatusLabel = plainLabel(BackPanel);
@@ -114,7 +119,8 @@ void TSplashForm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(event->butt
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ZOLHomeLinkLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        openDocument(this, kHomeAddress, 0);
+        const std::u16string home = makerAddress(MakerPage::Home);
+        if (!home.empty()) openDocument(this, home.c_str(), 0);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -15,13 +15,11 @@ class TSplashForm : public QWidget {
     Q_OBJECT
 
 public:
-    /// The address the link label opens: the maker's home page of the program.
-    static constexpr const char16_t* kHomeAddress = u"https://www.brackenfold.com/zolvane/";
-
     QWidget* BackPanel = nullptr;        ///< fills the form and holds the labels
     QLabel* LoadingLabel = nullptr;      ///< bold navy, 540 pixels wide
     QLabel* Copyright = nullptr;         ///< one line, cut with an ellipsis
-    QLabel* ZOLHomeLinkLabel = nullptr;  ///< navy and underlined; a click opens kHomeAddress
+    QLabel* ZOLHomeLinkLabel = nullptr;  ///< navy and underlined; a click opens the maker's home page
+                                         ///< (hidden while no host is set)
     QLabel* StatusLabel = nullptr;       ///< bold, centred, 361 by 25 pixels
 
     /// A window of 568 by 97 pixels of client area with a title and no border icons, centred on the screen;

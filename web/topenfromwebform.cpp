@@ -15,7 +15,7 @@
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
-#include "program/tsplashform.h"
+#include "program/programlinks.h"
 #include "program/taskdialogs.h"
 #include "program/volatileclass.h"
 #include "support/kxregistryexw.h"
@@ -458,7 +458,10 @@ void TOpenFromWebForm::showEvent(QShowEvent* event) {
 
 void TOpenFromWebForm::fillBoxes() {
     OpenFromWebHistories& histories = openFromWebHistories();
-    if (histories.urls.count() == 0) histories.urls.addStringEx2(TSplashForm::kHomeAddress, nullptr, kFront);
+    if (histories.urls.count() == 0) {
+        const std::u16string home = makerAddress(MakerPage::Home);
+        if (!home.empty()) histories.urls.addStringEx2(home.c_str(), nullptr, kFront);
+    }
     fillCombo(URLCombo, histories.urls);
     fillCombo(AgentCombo, histories.agents);
     fillCombo(PostDataCombo, histories.postData);

@@ -17,6 +17,7 @@
 #include "tests/script/scripttestsupport.h"
 #include "tests/testsupport/fakexdgopen.h"
 #include "tests/testsupport/guitest.h"
+#include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/processguards.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
@@ -600,6 +601,7 @@ TEST_F(Reports, FourPageSampleMatchesTheExpectedFiles) {
     // ZOL_WRITE_REPORT_SAMPLE set the files are written into the data folder instead (to review and keep).
     settings.reportsPerPage = 1;
     job->captureSettings();
+    const MakerHostGuard host(u"maker.example");  // the pages name the maker's home page
     job->targetListName.setString(u"site&co.lst");
     StrStoreW::escapeHtml(job->targetListNameHtml, job->targetListName, nullptr, 0);
     // Anchors are numbered for the program's life: fixed here, so the files do not depend on the tests run before.
@@ -626,6 +628,20 @@ TEST_F(Reports, FourPageSampleMatchesTheExpectedFiles) {
         }
     }
     EXPECT_FALSE(fs::exists(folder.file("report4.html")));
+}
+
+TEST_F(Reports, WithoutTheMakersHostThePagesNameNoAddress) {
+    addTarget(u"first");
+    job->reports_Create();
+    const auto lines = reportLines(folder.file("report.html"));
+    ASSERT_FALSE(lines.empty());
+    bool footer = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("Visit "), std::string::npos) << line;
+        EXPECT_EQ(line.find("maker"), std::string::npos) << line;
+        if (line.find("Report created by Zolvane v") != std::string::npos) footer = true;
+    }
+    EXPECT_TRUE(footer);
 }
 
 // ---- failures ----

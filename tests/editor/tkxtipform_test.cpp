@@ -2,11 +2,13 @@
 // stores, one-time tips and their flag bits, modal tips through the modal-reply layer, and stored places.
 #include "editor/tkxtipform.h"
 
+#include "core/char16.h"
 #include "core/strstoreexw.h"
 #include "platform/ui/modalreply.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
+#include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/programtest.h"
 
 #include <QCheckBox>
@@ -153,13 +155,22 @@ TEST_F(TipsTest, StoredPlacesOffEveryScreenComeBackOnScreen) {
     }
 }
 
-TEST(StartupTips, ThereAre34TipsThatNameNoOtherProduct) {
-    int count = 0;
-    for (const char16_t* const* tip = startupTips(); *tip && **tip; ++tip) {
-        const std::u16string text(*tip);
-        EXPECT_EQ(text.find(u"W3C"), std::u16string::npos) << count;
-        EXPECT_EQ(text.find(u"sgmls"), std::u16string::npos) << count;
-        ++count;
+TEST(StartupTips, ThereAre34TipsThatNameNoOtherProductAndTheWebSiteTipFollowsTheHost) {
+    // Without the maker's host no tip names an address; with one the last tip names its home page.
+    for (const char16_t* host : {u"", u"maker.example"}) {
+        SCOPED_TRACE(utf16ToUtf8(host));
+        const MakerHostGuard guard(host);
+        int count = 0;
+        std::u16string last;
+        for (const char16_t* const* tip = startupTips(); *tip && **tip; ++tip) {
+            const std::u16string text(*tip);
+            EXPECT_EQ(text.find(u"W3C"), std::u16string::npos) << count;
+            EXPECT_EQ(text.find(u"sgmls"), std::u16string::npos) << count;
+            if (!*host) EXPECT_EQ(text.find(u"https://"), std::u16string::npos) << count;
+            last = text;
+            ++count;
+        }
+        EXPECT_EQ(count, *host ? 34 : 33);
+        if (*host) EXPECT_NE(last.find(u" https://maker.example/zolvane/?source=Zolvane "), std::u16string::npos);
     }
-    EXPECT_EQ(count, 34);
 }

@@ -169,6 +169,8 @@ std::vector<KeyRow> KeysTest::rows() {
          true, true, {},
          [](KeysTest& test) { return test.form().ui->ResultsPageControl->activePageIndex() != test.keptPage; },
          {}},
+        {"Editor Options", [](TZOLQEFormUi& ui) { return ui.OptionsEditorOptions; }, Qt::CTRL | Qt::Key_F3, true, true,
+         cancelNextDialog, dialogShown("Editor Options"), {}},
         {"Validate", [](TZOLQEFormUi& ui) { return ui.ValidateMenuItems[0]; }, QKeyCombination(Qt::Key_F6), false, true,
          {}, [](KeysTest& test) { return test.a->isChecked() && !test.b->isChecked(); }, {}},
         {"Validate All", [](TZOLQEFormUi& ui) { return ui.ValidateMenuItems[1]; }, Qt::ALT | Qt::Key_F6, true, true, {},

@@ -4,6 +4,7 @@
 
 #include "core/char16.h"
 #include "program/enginebinding.h"
+#include "program/tsplashform.h"
 #include "support/kxregistryexw.h"
 #include "tests/testsupport/fakexdgopen.h"
 #include "tests/testsupport/guitest.h"
@@ -12,6 +13,8 @@
 #include "tests/testsupport/registrytest.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 #include <string>
 #include <vector>
@@ -89,6 +92,15 @@ TEST_F(ScriptedDialogTest, WithoutAHostNothingOfTheMakersOpens) {
     EXPECT_TRUE(displayHelpCalls().empty());
     EXPECT_FALSE(xdg.ran());
     EXPECT_EQ(std::u16string(defaultUserAgent(true)), u"Zolvane/16.03");
+    // The splash shows no link without a host, and the home page as the user reads it with one.
+    {
+        TSplashForm splash;
+        EXPECT_TRUE(splash.ZOLHomeLinkLabel->isHidden());
+    }
+    const MakerHostGuard host(u"maker.example");
+    TSplashForm splash;
+    EXPECT_FALSE(splash.ZOLHomeLinkLabel->isHidden());
+    EXPECT_EQ(splash.ZOLHomeLinkLabel->text(), QStringLiteral("maker.example/zolvane/"));
 }
 
 TEST(ProgramLinks, OnlyAPlainHostNameIsTaken) {

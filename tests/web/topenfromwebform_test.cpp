@@ -7,6 +7,7 @@
 #include "platform/ui/qtstrings.h"
 #include "program/interfaceclass.h"
 #include "support/kxregistryexw.h"
+#include "tests/testsupport/makerhost.h"
 #include "tests/testsupport/programtest.h"
 #include "web/httpclientsetup.h"
 
@@ -141,8 +142,15 @@ TEST(OpenFromWebAgents, TheUpgradeAppendsTheGroupsNewerThanTheStamp) {
 
 TEST_F(OpenFromWebFormTest, AnEmptyRegistrySeedsEveryBoxAndAFullOneLoadsWhole) {
     {
+        // Without the maker's host no address is offered; with one, its home page.
+        TOpenFromWebForm bare;
+        EXPECT_EQ(bare.URLCombo->currentText(), QString());
+        EXPECT_EQ(bare.URLCombo->count(), 0);
+    }
+    {
+        const MakerHostGuard host(u"maker.example");
         TOpenFromWebForm form;
-        EXPECT_EQ(form.URLCombo->currentText(), QStringLiteral("https://www.brackenfold.com/zolvane/"));
+        EXPECT_EQ(form.URLCombo->currentText(), QStringLiteral("https://maker.example/zolvane/?source=Zolvane"));
         StrStoreW second;
         getDefaultAgent(second, kDefaultAgent | kDefaultAgentWithoutVersion);
         EXPECT_EQ(form.AgentCombo->currentText(), toQString(second));
