@@ -11,6 +11,7 @@
 #include "core/datetime.h"
 #include "core/strstorew.h"
 #include "document/addnewfiletabparmclass.h"
+#include "document/filetypes.h"
 #include "document/enginejobs.h"
 #include "editor/controlhelpers.h"
 #include "editor/enginewindows.h"
@@ -312,8 +313,10 @@ void TZOLQEForm::OptionsLoggingViewClick() {
         showStatusMessage(u"The log file is not a regular file and was not opened.", kStatusError | kStatusBeep);
         return;
     }
-    AddNewFileTabParmClass request(path.c_str(), 0);
+    // ".log" is no document type the editor knows: the log opens as text without asking.
+    AddNewFileTabParmClass request(path.c_str(), AddNewFileTabParmClass::kSkipTypeChecks);
     request.codePage = -1;
+    request.fileType = kFileTypeTextFile;
     AddNewFileTab(request);
 }
 

@@ -3,6 +3,8 @@
 // commands, the Drag and Drop menu and the program information, over a recording engine; and pictures of the
 // about box, the log's tab and the information dialog for a look.
 #include "core/char16.h"
+#include "document/fileinfoclass.h"
+#include "document/filetypes.h"
 #include "mainwindow/programinformation.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/eventwaits.h"
@@ -253,9 +255,10 @@ TEST_F(HelpCommandsTest, ViewLogOpensTheEnginesLogAndNothingElse) {
     ::unlink(utf16ToUtf8(logPath()).c_str());
 
     file("engine.log", "2026-12-15 18:00 page.htm: 0 errors, 1 warning\n");
-    script.reply(kIdYes);  // "Open in Editor?": a log is no checkable document type
+    // The log opens as text: no "Open in Editor?" question (an unscripted dialog fails the test).
     form().OptionsLoggingViewClick();
     ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(document(0)->detectedFileType, kFileTypeTextFile);
     EXPECT_EQ(document(0)->editDocument->text(), u"2026-12-15 18:00 page.htm: 0 errors, 1 warning\n");
     form().resize(800, 600);
     form().show();
