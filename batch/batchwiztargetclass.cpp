@@ -540,9 +540,13 @@ StrStoreW& BatchWizTargetClass::getStringAuxUnguarded(StrStoreW& out, std::uint1
             out.setString(std::u16string(segment.empty() ? view : segment).c_str());
             out.shortenWithEllipsis(80);
         } else {
-            // ":" is a legal character of a local file name here: a local path is cut at "/" only.
-            const auto cut = isAbsoluteLocalPath(text.c_str()) ? view.rfind(u'/') : view.find_last_of(u"/:");
-            out.setString(std::u16string(cut == std::u16string_view::npos ? view : view.substr(cut + 1)).c_str());
+            // ":" is a legal character of a local file name here: a local path is cut at "/" only. A folder's
+            // closing "/" ends no name: "/a/b/" is "b", and the root stays "/".
+            std::u16string_view name = view;
+            while (name.size() > 1 && name.back() == u'/') name.remove_suffix(1);
+            const auto cut = isAbsoluteLocalPath(text.c_str()) ? name.rfind(u'/') : name.find_last_of(u"/:");
+            std::u16string_view last = cut == std::u16string_view::npos ? name : name.substr(cut + 1);
+            out.setString(std::u16string(last.empty() ? name : last).c_str());
         }
         return out;
     }

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,7 +127,7 @@ TEST(BatchWizTarget, ShortNamesAndNormalizedTexts) {
         {T::kUrl, u"http://h/", u"http://h/", u"http:/"},
         {T::kUrl, u"http://h/" + longSegment, longSegment.substr(0, 77) + u"...", u"http://h"},
         {T::kFile, u"  /a/b/c.htm  ", u"c.htm  ", u"/a/b"},
-        {T::kFolder, u"/a/b/", u"", u"/a"},
+        {T::kFolder, u"/a/b/", u"b", u"/a"},
         {T::kFile, u"/c.htm", u"c.htm", u"/"},
         {T::kFile, u"c.htm", u"c.htm", u"c.htm"},
         {T::kFile, u"/a/b:c.htm", u"b:c.htm", u"/a"},
@@ -138,6 +139,12 @@ TEST(BatchWizTarget, ShortNamesAndNormalizedTexts) {
         auto t = makeTarget(cases[i].type, cases[i].text.c_str());
         EXPECT_EQ(aux(*t, T::kAuxShortName), cases[i].shortName);
         EXPECT_EQ(aux(*t, T::kAuxNormalized), cases[i].normalized);
+    }
+    // A folder's closing slashes end no name; the root folder keeps its one.
+    for (const auto& [folder, shortName] : {std::pair<const char16_t*, const char16_t*>{u"/a/b//", u"b"},
+                                            std::pair<const char16_t*, const char16_t*>{u"/", u"/"}}) {
+        auto t = makeTarget(T::kFolder, folder);
+        EXPECT_EQ(aux(*t, T::kAuxShortName), shortName);
     }
 }
 
