@@ -878,6 +878,8 @@ public:
     /// "it does not exist" (ENOENT, ENOTDIR), "it is a folder" (EISDIR), "permission denied" (EACCES, EPERM),
     /// "it is not a regular file", "it cannot be read", or the system's text for another errno value.
     static std::u16string openFailedText(std::u16string_view path, int error);
+    /// The reason part of openFailedText, in lower case.
+    static std::u16string openFailureReason(int error);
     /// Writes the paths of the open documents that have a file to the last-open-files list in the registry
     /// and keeps them in LastOpenDocuments. Returns 0, or -1 when the list could not be written.
     std::int32_t saveLastOpenFiles(std::uint32_t flags);

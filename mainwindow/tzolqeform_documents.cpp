@@ -124,6 +124,10 @@ constexpr std::uint32_t kTabChangeByUser = 0x1;
 }  // namespace
 
 std::u16string TZOLQEForm::openFailedText(std::u16string_view path, int error) {
+    return u"Cannot open \"" + std::u16string(path) + u"\": " + openFailureReason(error) + u".";
+}
+
+std::u16string TZOLQEForm::openFailureReason(int error) {
     std::u16string reason;
     switch (error) {
     case ENOENT:
@@ -140,7 +144,7 @@ std::u16string TZOLQEForm::openFailedText(std::u16string_view path, int error) {
             reason[0] = static_cast<char16_t>(reason[0] - u'A' + u'a');
         break;
     }
-    return u"Cannot open \"" + std::u16string(path) + u"\": " + reason + u".";
+    return reason;
 }
 
 void TZOLQEForm::buildDocumentStrips() {
@@ -658,7 +662,8 @@ std::int32_t TZOLQEForm::loadWithRetry(fileinfoclass& document, const StrStoreW&
         if (loadDocumentFile(&document, path, document.editDocument, document.codePage) >= 0) return 0;
         // The document's last error becomes the one sentence that names what stands at the path now (a folder,
         // a pipe, nothing), which says more than the loader's own text.
-        document.lastError.setString(openFailedText(path.view(), openFailureError(path)).c_str());
+        const int error = openFailureError(path);
+        document.lastError.setString(openFailedText(path.view(), error).c_str());
         const bool fromRecent = (openFlags & P::kFromRecentList) && prg->interfaceSettings &&
                                 prg->interfaceSettings->recentFiles.isInArray(path.c_str(), 0) != 0;
         KXTDInfo info(this);
@@ -677,17 +682,21 @@ std::int32_t TZOLQEForm::loadWithRetry(fileinfoclass& document, const StrStoreW&
         } else {
             info.flags |= KXTDInfo::kCancel;
         }
-        info.setFooterInformation(u"The document may not exist or it may have been renamed, deleted, moved, or "
-                                  u"temporarily locked by another program.",
-                                  0);
+        // The footer's guesses fit only a file that is not there; a refused or unreadable one says its own reason
+        // alone.
+        if (error == ENOENT || error == ENOTDIR)
+            info.setFooterInformation(u"The document may not exist or it may have been renamed, deleted, moved, or "
+                                      u"temporarily locked by another program.",
+                                      0);
         std::u16string shownPath;
         for (char16_t c : path.view()) {
             if (c == u'\n') shownPath += u"\\n";
             else shownPath += c;
         }
-        std::u16string text = u"An error occurred trying to open \"" + shownPath + u"\".";
-        if (!document.lastError.isEmpty()) text += u"\n\nMore info: " + std::u16string(document.lastError.view());
-        const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Error Opening File", kMbIconQuestion,
+        // One sentence: the path once, then the system's reason.
+        const std::u16string text =
+            u"An error occurred trying to open \"" + shownPath + u"\": " + openFailureReason(error) + u".";
+        const int answer = showTaskDialog(this, text.c_str(), u"Zolvane: Error Opening File", kMbIconError,
                                           fromRecent ? u"Can't open document from the recent files list."
                                                      : u"Can't open document.",
                                           &info);

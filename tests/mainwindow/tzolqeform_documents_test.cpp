@@ -280,8 +280,7 @@ TEST_F(DocumentTabsTest, AFailedOpenSaysWhyInOneSentenceInADialogWideEnoughForTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::u16string sentence = u"Cannot open \"" + u16(c.path) + u"\": " + u16(c.reason) + u".";
-        const std::u16string text = u"An error occurred trying to open \"" + u16(c.path) + u"\".";
+        const std::u16string text = u"An error occurred trying to open \"" + u16(c.path) + u"\"";
         ModalReply reply;
         reply.result = kIdCancel;
         bool pathWhole = false;
@@ -303,7 +302,10 @@ TEST_F(DocumentTabsTest, AFailedOpenSaysWhyInOneSentenceInADialogWideEnoughForTh
         const ModalDialogRecord& shown = script.shown().back();
         EXPECT_EQ(shown.caption, u"Zolvane: Error Opening File");
         EXPECT_EQ(shown.instruction, u"Can't open document.");
-        EXPECT_EQ(shown.text, text + u"\n\nMore info: " + sentence);
+        // The path once, the reason, an error icon; the footer's guesses only for a file that is not there.
+        EXPECT_EQ(shown.text, text + u": " + u16(c.reason) + u".");
+        EXPECT_EQ(shown.icon, 0x10);
+        EXPECT_EQ(shown.footer.empty(), std::string_view(c.reason) != "it does not exist") << utf16ToUtf8(shown.footer);
         EXPECT_TRUE(pathWhole);
     }
 }
@@ -321,9 +323,9 @@ TEST_F(DocumentTabsTest, AFileTheUserMayNotReadIsRefusedWithPermissionDenied) {
         EXPECT_EQ(documents().inarray, 0u);
         ASSERT_FALSE(script.shown().empty());
         EXPECT_EQ(script.shown().back().instruction, u"Can't open document.");
-        EXPECT_NE(script.shown().back().text.find(u"Cannot open \"" + u16(path) + u"\": permission denied."),
-                  std::u16string::npos)
-            << utf16ToUtf8(script.shown().back().text);
+        EXPECT_EQ(script.shown().back().text, u"An error occurred trying to open \"" + u16(path) + u"\": permission denied.");
+        EXPECT_EQ(script.shown().back().icon, 0x10);
+        EXPECT_TRUE(script.shown().back().footer.empty()) << utf16ToUtf8(script.shown().back().footer);
     };
     if (asOther) {
         const ChildResult result = runInChild([&] {
