@@ -212,14 +212,17 @@ void TZOLQEForm::Shell2DockablePanelSPXVisibleChanged() {
 
 void TZOLQEForm::createVisibleShellPanes() {
     if (programClosing()) return;
+    constexpr const char16_t* kCreatingShell = u"Creating and initializing shell...";
     if (ui->Shell1DockablePanelSPX && !ui->Shell1DockablePanelSPX->isHidden() && !ShellTree1) {
-        showStartupStatus(u"Creating and initializing shell...", 0);
+        showStartupStatus(kCreatingShell, 0);
         createShell1Pane();
     }
     if (ui->Shell2DockablePanelSPX && !ui->Shell2DockablePanelSPX->isHidden() && !ShellTree2) {
-        showStartupStatus(u"Creating and initializing shell...", 0);
+        showStartupStatus(kCreatingShell, 0);
         createShell2Pane();
     }
+    // The panes are made: the text of the work in progress goes.
+    clearStatusText(kCreatingShell);
 }
 
 void TZOLQEForm::createShell1Pane() {

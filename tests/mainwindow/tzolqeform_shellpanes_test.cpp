@@ -116,6 +116,16 @@ TEST_F(ShellPanesTest, APaneIsMadeOnFirstShowWithItsStoredFolderFilterAndColumns
     EXPECT_EQ(form().shellList(2), first);
 }
 
+TEST_F(ShellPanesTest, TheStartUpTextGoesOnceThePaneIsMadeEvenWhileItsColourHoldsTheStatusLine) {
+    prg->runtimeState->startupFinished = 1;
+    // A stopped clock: the coloured start-up text keeps the plain texts that follow out.
+    form().statusTicks = [] { return std::uint64_t{10000}; };
+    TZOLQEForm::resetStatusGate();
+    form().ViewShell2Click();
+    ASSERT_NE(form().shellList(2), nullptr);
+    EXPECT_NE(status(), QStringLiteral("Creating and initializing shell..."));
+}
+
 TEST_F(ShellPanesTest, AFolderThatIsGoneIsPassedOverSilently) {
     prg->runtimeState->startupFinished = 1;
     settings().SelectedFolder.setString(u16(folder_ + "/gone").c_str());
