@@ -150,6 +150,9 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         // The commands' states are brought up to date on a later call: a burst of commands is not slowed here.
         if (queuedCommands(*state) < queued) return;
     }
+    // The state item follows the current document's editor whatever changed it (a check that gives the text
+    // back editable, a change made through another view); its tag writes only a real change.
+    if (getCurrentFileInfo()) updateStatusBar(kStatusBarFromCurrentDocument, false, false);
     updateCommandStates();
     scheduleLiveSpelling();
     if (!idleRandom) idleRandom = defaultIdleRandom;

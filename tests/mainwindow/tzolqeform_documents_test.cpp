@@ -611,6 +611,23 @@ TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
     ASSERT_EQ(open(), 0);  // a new document: unchanged again
     EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "UNCHANGED");
     EXPECT_EQ(form().windowTitle(), "Zolvane v16.03 - [Untitled]");
+
+    // The item catches up on the next idle call with what the editor says, whatever it showed before: an editor
+    // given back editable after a check, a change the item missed.
+    state().startupFinished = 1;
+    form().IdleCount = TZOLQEForm::kIdleCountLimit;  // past the start-up stages
+    EditDocument& edit = *form().getCurrentFileInfo()->editDocument;
+    edit.setReadOnly(true);
+    form().updateStatusBar(TZOLQEForm::kStatusBarFromArguments, true, true);
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "READ ONLY");
+    edit.setReadOnly(false);
+    form().ApplicationEvents1Idle();
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "UNCHANGED");
+    modify(form().getCurrentFileInfo());
+    form().updateStatusBar(TZOLQEForm::kStatusBarUnchanged, true, false);
+    form().ApplicationEvents1Idle();
+    EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "CHANGED");
+    EXPECT_TRUE(form().windowTitle().endsWith("**"));
 }
 
 TEST_F(DocumentTabsTest, ShowingTheResultsWindowKeepsTheSchemeAndTheMarkedLines) {
