@@ -404,9 +404,13 @@ void TZOLQEForm::installEditViewHooks() {
     };
     hooks.documentShown = [this](EditView&) {
         if (Destroying) return;
-        // Typing aids and dynamic help start afresh on another document.
+        // Typing aids and dynamic help start afresh on another document: the word of the last one is forgotten
+        // and the item's caption no longer names it.
         typedChars.removeLastChars(static_cast<int>(typedChars.length));
         HelpCaretColumn = HelpCaretLine = -1;
+        HelpWord.setString(u"");
+        HelpWordKind = kHelpNone;
+        showDynamicHelp();
     };
     hooks.genericPopup = ui->GenericEditViewPopup;
     hooks.editorPopup = ui->EditorPopupMenu;

@@ -236,6 +236,16 @@ TEST_F(DynamicHelpTest, WordAtTheCaretAndItsKind) {
     EXPECT_GT(status().size(), 8);
 }
 
+TEST_F(DynamicHelpTest, AnotherDocumentForgetsTheWordOfTheLastOne) {
+    tickAt(u"<tab|le>");
+    ASSERT_EQ(item->text(), QStringLiteral("table (F1)"));
+    openMarked(u"nothing he|re");  // no reset by hand: showing the document does it
+    EXPECT_TRUE(form().HelpWord.isEmpty());
+    EXPECT_EQ(item->text(), QStringLiteral("Dynamic Help"));
+    form().dynamicHelpTimerTick();
+    EXPECT_EQ(item->text(), QStringLiteral("Dynamic Help"));
+}
+
 TEST_F(DynamicHelpTest, UnchangedCaretAsksNothingAndTheSwitchHidesTheItem) {
     ASSERT_NE(form().ui->DynamicHelpTimer, nullptr);
     EXPECT_TRUE(form().ui->DynamicHelpTimer->isEnabled());
