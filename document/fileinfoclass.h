@@ -563,8 +563,8 @@ public:
     /// Writes the message's text and "---" into the message pane (with the option to show all messages of
     /// its line, the others of that line and "<n> message(s) for line <L>"). Nothing for null.
     void showMessageDetails(msginfoclass* message);
-    /// Replaces the message pane's text by text (when not empty) and a last line "---"; without option 1 the
-    /// pane's painting is held during the change.
+    /// Replaces the message pane's text by text and a last line "---"; an empty or null text empties the pane.
+    /// Without option 1 the pane's painting is held during the change.
     static void showResultsMessageText(const char16_t* text, std::uint32_t options);
     /// Deletes every message with the counts, and the categories; the message markers go with them.
     void deleteMessages();

@@ -444,12 +444,13 @@ void fileinfoclass::showResultsMessageText(const char16_t* text, std::uint32_t o
     ResultsWindowServices* results = resultsWindowServices();
     EditDocument* pane = results ? results->resultsMessageDocument() : nullptr;
     if (!pane) return;
+    // A text ends with the separator; no text (a document without results) leaves the pane empty, not a lone
+    // separator.
     std::u16string replacement;
     if (text && *text) {
         replacement = text;
-        replacement += u'\n';
+        replacement += u"\n---";
     }
-    replacement += u"---";
     const bool hold = !(options & 1);
     if (hold) pane->beginUpdate();
     {

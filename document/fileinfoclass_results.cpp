@@ -66,7 +66,7 @@ void showPanelOrView(QWidget* view, bool checked) {
     panel->setCaption(QString::fromUtf16(getResultsHintText(1)));
     panel->raise();
     panel->show();
-    if (EditDocument* pane = results->resultsMessageDocument()) pane->setText(u"---");
+    if (EditDocument* pane = results->resultsMessageDocument()) pane->setText(u"");
 }
 
 /// "%d" of value as a list text.

@@ -818,6 +818,7 @@ void TZOLQEForm::buildResultsWindow() {
     ui->LinksListView = reportList({{"Order", 50}, {"Link", 150}, {"Absolute URL", 200}, {"Status", 150}, {"Type", 100},
                                 {"Bytes", 60}, {"Content-Type", 150}, {"Comment", 600}});
     ui->LinksPanel = new Panel;
+    ui->LinksPanel->hide();  // until a link is selected (showLinkInfoPanel)
     ui->LinkLabel = new QLabel;
     ui->AbsoluteLabel = new QLabel;
     for (QLabel* label : {ui->LinkLabel, ui->AbsoluteLabel}) {

@@ -1785,6 +1785,8 @@ public:
     Splitter* structureSplitter() const override;
     bool structurePanelVisible() const override;
     void resetLinkLabels() override;
+    /// The link information panel shows while its option is on and a link of the Links list is selected.
+    void showLinkInfoPanel();
 
 protected:
     // Calls into later work; each least form does nothing or answers "none".

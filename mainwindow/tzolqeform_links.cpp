@@ -209,6 +209,7 @@ void TZOLQEForm::LinksListViewSelectItem(int row) {
         absolute.decodeEntities(0);
         absolute.urlDecode(StrStoreW::kUrlDecodeKeepPlus);
         if (ui->AbsoluteLabel) ui->AbsoluteLabel->setText(toQString(absolute));
+        showLinkInfoPanel();
     }
     if (item.subItems.size() > 6 && !item.subItems[6].isEmpty())
         fileinfoclass::showResultsMessageText(fromQString(item.subItems[6]).c_str(), 0);

@@ -9,6 +9,8 @@
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
+#include "program/interfaceclass.h"
+#include "program/prgclass.h"
 
 #include <QLabel>
 #include <QString>
@@ -126,4 +128,15 @@ bool TZOLQEForm::structurePanelVisible() const {
 void TZOLQEForm::resetLinkLabels() {
     if (ui->LinkLabel) ui->LinkLabel->setText(QStringLiteral("NA"));
     if (ui->AbsoluteLabel) ui->AbsoluteLabel->setText(QStringLiteral("NA"));
+    showLinkInfoPanel();
+}
+
+void TZOLQEForm::showLinkInfoPanel() {
+    if (!ui->LinksPanel) return;
+    const interfaceclass* options = prg ? prg->interfaceSettings : nullptr;
+    // The panel tells about the selected link: with none it would only say "NA".
+    const bool shown = options && (options->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel) && ui->LinksListView &&
+                       ui->LinksListView->selectedIndex() >= 0 && ui->LinkLabel &&
+                       ui->LinkLabel->text() != QStringLiteral("NA");
+    if (ui->LinksPanel->isHidden() == shown) ui->LinksPanel->setVisible(shown);
 }

@@ -201,7 +201,7 @@ void TZOLQEForm::applySettings(std::uint32_t flags) {
             GeometryBeforeFullScreen.clear();
             if (visible) show();
         }
-        setShown(ui->LinksPanel, settings->Flags2V45 & interfaceclass::kFlags2V45LinkInfoPanel);
+        showLinkInfoPanel();
         setShown(ui->TBXStatusBar, settings->Flags40 & interfaceclass::kFlags40StatusBar);
         showResultsPanel((settings->Flags40 & interfaceclass::kFlags40ResultsShown) ? 1 : 0, 0);
         state->fullScreenState = 0;

@@ -435,8 +435,8 @@ TEST_F(ScriptedResults, GotoMessageSelectsTheSpanAndFillsThePane) {
         EXPECT_EQ(document.editDocument->highlightLength(), expected[i].length);
         EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), list[i]->text.toU16String() + u"\n---");
     }
-    fileinfoclass::showResultsMessageText(nullptr, 0);
-    EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"---");
+    fileinfoclass::showResultsMessageText(nullptr, 0);  // nothing to show: an empty pane, no lone separator
+    EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"");
     fileinfoclass::showResultsMessageText(u"note", 1);
     EXPECT_EQ(form.LMDResultsMessageEditDoc->text(), u"note\n---");
     form.ui->ActiveEditView->setEditDocument(form.MasterEditDocument.get());

@@ -14,6 +14,7 @@
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabstrip.h"
 #include "program/checkedengine.h"
+#include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/scriptedengine.h"
@@ -131,7 +132,7 @@ TEST_F(ResultsWindowTest, AnUncheckedDocumentShowsThePanelInThePlaceOfTheStructu
     EXPECT_EQ(form().ui->MessagesPanel->parentWidget(), form().ui->StructureSplitter->parentWidget());
     EXPECT_EQ(form().ui->MessagesPanel->caption(),
               "You must first validate the document (F6 or click here) to see the messages.");
-    EXPECT_EQ(form().LMDResultsMessageEditDoc->text(), u"---");
+    EXPECT_EQ(form().LMDResultsMessageEditDoc->text(), u"");  // no "---" for a document without results
     EXPECT_EQ(form().ui->LMDStructureEdit->editDocument(), form().StructureDocument.get());
     EXPECT_TRUE(form().ui->LMDStructureEdit->wrapsToWindow());
     EXPECT_EQ(structureList().count(), 0);
@@ -294,6 +295,15 @@ TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {
     EXPECT_EQ(orderOf, (std::map<QString, QString>{{"http://example.invalid/a", "1"}, {"b.htm", "2"}}));
     EXPECT_EQ(list.columnWidth(7) > 0, anyComment);  // the Comment column shows only when a link has one
     EXPECT_EQ(form().ui->LinkLabel->text(), "NA");
+    // The link information panel shows (with its option on) only while a link is selected: never "NA / NA".
+    prg->interfaceSettings->Flags2V45 |= interfaceclass::kFlags2V45LinkInfoPanel;
+    form().showLinkInfoPanel();
+    EXPECT_TRUE(form().ui->LinksPanel->isHidden());
+    list.setSelectedIndex(0);
+    EXPECT_FALSE(form().ui->LinksPanel->isHidden());
+    EXPECT_NE(form().ui->LinkLabel->text(), "NA");
+    form().resetLinkLabels();  // as a refill of the list does
+    EXPECT_TRUE(form().ui->LinksPanel->isHidden());
     EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text().right(14), "2 total links.");
     EXPECT_EQ(image(form().ui->LinksSheet), list.item(0).imageIndex);
     EXPECT_EQ(document->updateLinksResults(0), 2);
