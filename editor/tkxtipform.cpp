@@ -73,6 +73,25 @@ std::vector<std::u16string_view> splitLines(std::u16string_view text) {
     return lines;
 }
 
+/// A menu path in quotes or parentheses ("'Options->Beginner Mode'", "(Help->Getting Started)") as the box shows
+/// it: a word joiner after the "-" of its "->" and no-break spaces for its blanks, so a line never wraps inside
+/// it. A path longer than kLongestJoinedPath keeps its blanks.
+std::u16string joinMenuPaths(std::u16string line) {
+    constexpr std::size_t kLongestJoinedPath = 48;
+    constexpr auto npos = std::u16string::npos;
+    for (std::size_t arrow = line.find(u"->"); arrow != npos; arrow = line.find(u"->", arrow + 3)) {
+        const std::size_t open = line.find_last_of(u"('", arrow);
+        const std::size_t close = line.find_first_of(u")'", arrow);
+        const bool enclosed = open != npos && close != npos && close - open <= kLongestJoinedPath &&
+                              line.find(u')', open) > arrow;
+        if (enclosed)
+            for (std::size_t i = open; i < close; ++i)
+                if (line[i] == u' ') line[i] = u'\u00A0';
+        line.insert(arrow + 1, 1, u'\u2060');
+    }
+    return line;
+}
+
 // The start-up tips, in order. Paragraphs are separated by two line feeds.
 constexpr const char16_t* kStartupTips[] = {
     u"Document tabs can be re-ordered. Just drag and drop them with the mouse.\n\n"
@@ -316,7 +335,7 @@ void TKXTipForm::loadTipText(const char16_t* text) {
     const std::u16string_view tip(text ? text : u"");
     QStringList lines;
     if (tip.empty() || tip.front() != u'\n') lines << QString();
-    for (std::u16string_view line : splitLines(tip)) lines << toQString(line);
+    for (std::u16string_view line : splitLines(tip)) lines << toQString(joinMenuPaths(std::u16string(line)));
     // Plain text: a tip never renders markup.
     TipTextBox->setPlainText(lines.join(QLatin1Char('\n')));
     TipTextBox->moveCursor(QTextCursor::Start);

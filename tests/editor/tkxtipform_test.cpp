@@ -5,6 +5,7 @@
 #include "core/char16.h"
 #include "core/strstoreexw.h"
 #include "platform/ui/modalreply.h"
+#include "platform/ui/eventwaits.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
@@ -14,6 +15,9 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScreen>
 
@@ -124,6 +128,38 @@ TEST_F(TipsTest, OneTimeTipsFollowTheirBitAndTheEndOfStartUp) {
     EXPECT_EQ(showTip(nullptr, note, &flags, 0x80, kShowTipAlways), 1);
     openOneTimeTip()->OKBtnClick();  // closed without the tick: the bit is set again
     EXPECT_EQ(flags & 0x80, 0x80u);
+}
+
+TEST_F(TipsTest, AMenuPathIsNeverBrokenAcrossLines) {
+    prg->runtimeState->startupFinished = 1;
+    std::uint32_t flags = 0x80;
+    const std::u16string tip = u"To toggle this mode, please choose 'Options->Beginner Mode'. See the 'Getting Started' "
+                               u"documentation (Help->Getting Started) for more information.";
+    ASSERT_EQ(showTip(nullptr, tip.c_str(), &flags, 0x80, kShowTipAlways), 1);
+    TKXTipForm* open = openOneTimeTip();
+    ASSERT_NE(open, nullptr);
+    const QString shown = open->TipTextBox->toPlainText();
+    // Joined for display only: the words read the same.
+    EXPECT_TRUE(shown.contains(QStringLiteral("(Help-\u2060>Getting\u00A0Started)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("'Options-\u2060>Beginner\u00A0Mode'"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("See the 'Getting Started' documentation")));
+    // Whatever the box's width, the path stays on one line.
+    const int at = static_cast<int>(shown.indexOf(QStringLiteral("(Help")));
+    for (int width = 300; width <= 700; width += 8) {
+        SCOPED_TRACE(width);
+        open->TipTextBox->setFixedWidth(width);
+        waitForEvents(5);
+        const QTextBlock block = open->TipTextBox->document()->findBlock(at);
+        ASSERT_TRUE(block.isValid());
+        const QTextLayout* layout = block.layout();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_GT(layout->lineCount(), 1);
+        const int inBlock = at - block.position();
+        const QTextLine first = layout->lineForTextPosition(inBlock);
+        ASSERT_TRUE(first.isValid());
+        EXPECT_EQ(first.lineNumber(), layout->lineForTextPosition(inBlock + 23).lineNumber());
+    }
+    open->OKBtnClick();
 }
 
 TEST_F(TipsTest, AnOwnedTipIsModalThroughTheReplyLayerAndFreedAfterwards) {
