@@ -379,8 +379,12 @@ void TBatchWizardForm::buildMenus() {
             show(engineWindowHandle(this), ZOLENGINE_SHOW_HELP_TOPIC, u"wizard_tips.htm", 0);
     });
     ui->HelpMenu->addSeparator();
-    // The About box is owned by this window when its command comes from here (getHelpOwnerWindow).
-    addCommand(this, ui->HelpMenu, "HelpAbout", "&About Zolvane...");
+    // The main window's About command; the box is owned by this window when its command comes from here
+    // (getHelpOwnerWindow).
+    QAction* about = addCommand(this, ui->HelpMenu, "HelpAbout", "&About Zolvane...");
+    connect(about, &QAction::triggered, this, [about] {
+        if (MainWindowServices* window = mainWindowServices()) window->HelpAboutZOLClick(about);
+    });
 }
 
 void TBatchWizardForm::buildToolbar() {

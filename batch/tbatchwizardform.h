@@ -36,7 +36,7 @@ class QMimeData;
 class ReportListView;
 class TargetListRows;
 
-/// TODO(batch wizard): About runs the main window's command once it has it.
+/// The batch wizard's window: its target list, the job's progress and its menus.
 class TBatchWizardForm : public QMainWindow,
                          public BatchWindowServices,
                          public TargetListView,

@@ -1100,7 +1100,7 @@ public:
     /// Help > Check for Updates: the full update check.
     void HelpCheckVersionClick(QObject* sender);
     /// The engine's about box; its answer 1 runs the update check.
-    void HelpAboutZOLClick(QObject* sender);
+    void HelpAboutZOLClick(QObject* sender) override;
     /// The Dynamic Help item: the help page of the recognised word, or a status note without one.
     virtual void openDynamicHelpPage();
     /// The Ask Question item: the maker's question form with the program's version.

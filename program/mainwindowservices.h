@@ -167,6 +167,9 @@ public:
     virtual void OptionsHTMLConfigurationEditorClick(QObject* sender) = 0;
     /// The editor options dialog at its first page.
     virtual void OptionsEditorOptionsClick(QObject* sender) = 0;
+    /// The about box, owned by the window of sender's item (getHelpOwnerWindow); its update-check answer runs the
+    /// update check.
+    virtual void HelpAboutZOLClick(QObject* sender) = 0;
     /// The editor options dialog at page (1: File Types).
     virtual void showEditorOptions(QObject* sender, int page) = 0;
     /// A mouse press on a document tab strip: the middle button closes the document of the tab at index (-1:

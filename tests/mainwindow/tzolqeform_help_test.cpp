@@ -2,6 +2,7 @@
 // host, dynamic help and the question page, logging (view and delete of the engine's log), the configuration
 // commands, the Drag and Drop menu and the program information, over a recording engine; and pictures of the
 // about box, the log's tab and the information dialog for a look.
+#include "batch/tbatchwizardform.h"
 #include "core/char16.h"
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
@@ -198,6 +199,18 @@ TEST_F(HelpCommandsTest, TheAboutBoxRunsTheUpdateCheckOnlyWhenAskedAndIsPictured
     EXPECT_EQ(counting.updateChecks, 1);
     counting.HelpCheckVersionClick(nullptr);
     EXPECT_EQ(counting.updateChecks, 2);
+
+    // The batch window's Help > About runs the same command: its update-check answer reaches the main window.
+    TBatchWizardForm wizard;
+    QAction* about = wizard.findChild<QAction*>(QStringLiteral("HelpAbout"));
+    ASSERT_NE(about, nullptr);
+    const std::size_t shown = script.shown().size();
+    ModalReply fromWizard;
+    fromWizard.result = 100;
+    script.reply(std::move(fromWizard));
+    about->trigger();
+    EXPECT_EQ(script.shown().size(), shown + 1);
+    EXPECT_EQ(counting.updateChecks, 3);
 }
 
 TEST_F(HelpCommandsTest, ConfigurationCommandsPassTheirOperationsAndResetReportsTheAnswer) {
