@@ -180,7 +180,8 @@ public:
     static constexpr std::uint32_t kEditNewTarget = 0x1;       ///< open on the Follow Links page
     static constexpr std::uint32_t kEditAskToFollow = 0x2;     ///< with kEditNewTarget: ask first about crawling
     /// The properties dialog for target: 1 cancelled, 0 otherwise, -2 when the dialog cannot be made. A changed
-    /// target of the list moves to its sorted place.
+    /// target of the list moves to its sorted place. With kEditAskToFollow the answer No takes the target as it
+    /// is (0) without opening the dialog.
     std::int32_t EditTargetProperties(QObject* sender, BatchWizTargetClass* target, std::uint32_t flags);
     /// Flags of StoreColumnWidths.
     static constexpr std::uint32_t kWidthsFit = 0x1;       ///< remember, then size each column to its contents

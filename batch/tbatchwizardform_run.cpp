@@ -303,7 +303,8 @@ void TBatchWizardForm::UpdateStatusText(std::uint32_t flags) {
     } else if (flags & 2) {
         SetStatusBarText(u"Processing targets... please wait...");
     } else if (flags & 4) {
-        ShowOverallProgress(0, 0x11);
+        // A finished run shows a full bar beside "Processing complete.", not an empty one.
+        ShowOverallProgress(0, 0x18);
         SetStatusBarText(u"Processing complete.");
     } else if (flags & 8) {
         SetStatusBarText(u"Target list saved.");

@@ -255,7 +255,9 @@ std::int32_t TBatchWizardForm::EditTargetProperties(QObject* /*sender*/, BatchWi
             u"Zolvane: Edit Properties?", 3 | kMbIconQuestion | kMbSetForeground,
             u"Do you want to spider (crawl) this target?", nullptr);
         if (answer != kIdYes && answer != kIdNo) return 1;
-        if (answer == kIdYes) show |= TWizardPropertiesForm::kShowCheckFollowLinks;
+        // No: the target is taken as it is, without the properties the question offered to open.
+        if (answer == kIdNo) return 0;
+        show |= TWizardPropertiesForm::kShowCheckFollowLinks;
     }
     if (flags & kEditNewTarget) show |= TWizardPropertiesForm::kShowFollowLinksPage;
     TWizardPropertiesForm* dialog = nullptr;

@@ -257,7 +257,7 @@ TEST_F(WindowRun, TheCaptionOfAPausedMainPhaseWithLinkChecking) {
     window->ShowJobProgress(j, progress);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zolvane Ruzoz Adurod"));
     EXPECT_EQ(window->statusBarText(TBatchWizardForm::kStatusText), u"Processing complete.");
-    EXPECT_EQ(window->progressPosition(), 0);
+    EXPECT_EQ(window->progressPosition(), 100);
 }
 
 TEST_F(WindowRun, ConfirmationComesBackWithShiftAndItsBoxTurnsTheOptionOn) {

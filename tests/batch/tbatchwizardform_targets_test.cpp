@@ -338,6 +338,16 @@ TEST_F(TargetCommandsTest, AddUrlAsksAboutCrawlingThenShowsThePropertiesAndCance
     EXPECT_TRUE(list()[0]->flags & T::kUrl);
     ASSERT_NE(list()[0]->request, nullptr);
     EXPECT_EQ(script.remaining(), 0u);
+    // No: the target is added as it is, and no properties dialog opens (an unscripted one fails the test).
+    const std::size_t shown = script.shown().size();
+    script.reply(urlReply("example.org/two.htm"));
+    script.reply(kIdNo);
+    window->TargetAddURLClick();
+    EXPECT_EQ(script.shown().size(), shown + 2);
+    ASSERT_EQ(list().inarray, 2u);
+    for (std::uint32_t i = 0; i < list().inarray; ++i)
+        if (list()[i]->text.toU16String() == u"http://example.org/two.htm")
+            EXPECT_FALSE(list()[i]->flags & T::kFollowLinks);
 }
 
 TEST_F(TargetCommandsTest, PropertiesDoubleClickAndEnter) {
