@@ -1114,6 +1114,9 @@ public:
         u"No web site is set for the maker's pages, so the page was not opened.";
     /// The status text while an update check the user asked for runs.
     static constexpr const char16_t* kCheckingForUpdatesText = u"Checking for updates...";
+    /// The notice of a refused close of the Message Window in beginner mode.
+    static constexpr const char16_t* kMessageWindowStaysText =
+        u"The Message Window cannot be closed in beginner mode (Options->Beginner Mode).";
     /// The update check's failure text while no update host is set.
     static constexpr const char16_t* kNoUpdateHostText =
         u"No update host is set. Update checks need an update host in the settings, which is empty by default.";

@@ -294,11 +294,8 @@ bool TZOLQEForm::canCloseMessageWindow() {
     if (Destroying || programClosing() || !visible || !settings ||
         !(settings->Flags3 & interfaceclass::kFlags3BeginnerMode))
         return true;
-    showMessageDialog(this,
-                      u"The Message Window is important and cannot be closed in beginner mode.\n\nThe Message Window "
-                      u"displays the full text of the currently selected validator message. Note that it can also be "
-                      u"docked, undocked, and moved.\n\nTo toggle beginner mode, select 'Options->Beginner Mode'.",
-                      u"Zolvane: Can't Close Window", kMessageInformation, u"Can't close in beginner mode.", nullptr);
+    // A short notice, not a dialog: the close button is refused and the user reads why in the status bar.
+    showStatusMessage(kMessageWindowStaysText, kStatusNotice | kStatusBeep);
     return false;
 }
 

@@ -13,6 +13,13 @@ public:
     void setCaption(const QString& text, const QColor& color = QColor());
     QColor captionColor() const noexcept { return color_; }
 
+    /// A text never widens the window: the label may shrink to nothing, and a text longer than its width is
+    /// shown cut with "..." (text() keeps it whole).
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QColor color_;
 };

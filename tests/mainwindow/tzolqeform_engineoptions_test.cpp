@@ -305,14 +305,16 @@ TEST_F(EngineOptionsTest, BeginnerModeKeepsTheMessageWindowOpen) {
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(status(), "Showing the Message Window because beginner mode is being turned on.");
 
-    ModalReply ok;
-    ok.result = kIdOk;
-    script.reply(ok);
-    panel->close();  // the panel's close button
+    // The panel's close button is refused with a short notice, no dialog (an unscripted one fails the test),
+    // and the notice never widens the window.
+    form().resize(800, 600);
+    const int width = form().width();
+    panel->close();
     EXPECT_TRUE(panel->isVisible());
-    ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Can't Close Window");
-    EXPECT_EQ(script.shown()[0].instruction, u"Can't close in beginner mode.");
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(status(), QString::fromStdU16String(TZOLQEForm::kMessageWindowStaysText));
+    EXPECT_EQ(form().width(), width);
+    EXPECT_LE(form().minimumSizeHint().width(), width);
 
     form().ui->OptionsBeginnerMode->trigger();
     EXPECT_TRUE(form().canCloseMessageWindow());

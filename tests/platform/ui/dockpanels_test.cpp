@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,23 @@ TEST(StatusLabel, ShowsMarkupAsPlainText) {
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_EQ(label.text(), "<b>not bold</b>");
     EXPECT_EQ(label.captionColor(), QColor(Qt::red));
+}
+
+TEST(StatusLabel, ALongTextIsCutAndNeverWidensTheWindow) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    auto* label = new StatusLabel;
+    window.statusBar()->addWidget(label, 1);
+    window.resize(600, 400);
+    window.show();
+    const int before = window.minimumSizeHint().width();
+    label->setCaption(QString(2000, QLatin1Char('x')), Qt::blue);
+    window.layout()->activate();
+    EXPECT_EQ(window.minimumSizeHint().width(), before);
+    EXPECT_LE(window.width(), 600);
+    EXPECT_EQ(label->text().size(), 2000);  // the text is kept whole; only its painting is cut
+    EXPECT_LE(label->width(), 600);
+    EXPECT_FALSE(label->grab().isNull());  // paints the cut text
 }
 
 TEST(DockablePanel, ReportsOnlyTheUsersCloseAndToggleNotTabbing) {
