@@ -26,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -261,10 +263,15 @@ void TWizOptForm::buildPages() {
         layout->addWidget(shown);
         return shown;
     };
-    const auto edit = [this, &label](QVBoxLayout* layout, const char* name, const char* caption, bool /*number*/) {
+    const auto edit = [this, &label](QVBoxLayout* layout, const char* name, const char* caption, bool number) {
         QLabel* shown = label(layout, caption);
         auto* field = new QLineEdit(this);
         field->setObjectName(QLatin1String(name));
+        // A number field takes a sign and digits only: what is not a number is refused as it is typed instead of
+        // being dropped silently at OK.
+        if (number)
+            field->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,18}")), field));
         shown->setBuddy(field);
         layout->addWidget(field);
         return field;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstdio>
@@ -73,6 +74,28 @@ TEST_F(OptionsDialog, OkClampsTheNumbersAndKeepsFieldsThatAreNoNumber) {
         prg->batchSettings->urlTimeout = 60;
         prg->batchSettings->reportsPerPage = 10;
     }
+}
+
+TEST_F(OptionsDialog, NumberFieldsRefuseWhatIsNoNumberAsItIsTyped) {
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"12", "12"}, {"-3", "-3"}, {"x7", "7"}, {"1.5", "15"}, {"4-", "4"}, {" 9", "9"}};
+    for (const char* field : {"MaximumTargetsEdit", "MaximumHTTPRequests", "URLTimeout", "PreRequestWait",
+                              "SourceSpreadEdit", "NavSpreadEdit", "ReportsPerPageEdit"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(field) + " " + c.typed);
+            QLineEdit* shown = edit(field);
+            ASSERT_NE(shown, nullptr);
+            shown->clear();
+            QTest::keyClicks(shown, QString::fromUtf8(c.typed));
+            EXPECT_EQ(shown->text(), QString::fromUtf8(c.kept));
+        }
+    }
+    // The extensions field is text.
+    edit("DefaultLinkFollowExtensionsEdit")->clear();
+    QTest::keyClicks(edit("DefaultLinkFollowExtensionsEdit"), QStringLiteral("htm,html"));
+    EXPECT_EQ(edit("DefaultLinkFollowExtensionsEdit")->text(), QStringLiteral("htm,html"));
 }
 
 TEST_F(OptionsDialog, MaximumTargetsNoticesOnlyWhenOverTheLimitOrNewlyAboveAThousand) {
