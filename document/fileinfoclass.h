@@ -346,7 +346,8 @@ public:
     static constexpr int kImageWarning = 1;
     static constexpr int kImageMessage = 2;
     static constexpr int kImageComment = 3;  ///< also a good link
-    static constexpr int kImageNothing = 4;  ///< clean or not checked
+    static constexpr int kImageNothing = 4;  ///< clean: checked, nothing to report
+    static constexpr int kImageNone = -1;    ///< a tab of a document not checked yet: no result icon
     /// Flag bits of the fill operations.
     static constexpr std::uint32_t kFillRefreshLines = 0x1;  ///< bring the message lines up to date first
     static constexpr std::uint32_t kFillForce = 0x2;         ///< refill a view that already shows the document

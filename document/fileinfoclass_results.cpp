@@ -83,6 +83,7 @@ constexpr int kImageWarning = fileinfoclass::kImageWarning;
 constexpr int kImageMessage = fileinfoclass::kImageMessage;
 constexpr int kImageComment = fileinfoclass::kImageComment;
 constexpr int kImageNothing = fileinfoclass::kImageNothing;
+constexpr int kImageNone = fileinfoclass::kImageNone;
 
 /// The views updateResultsWindow fills, in the order it fills them.
 constexpr std::uint32_t kViewStructure = 0x1;
@@ -457,10 +458,10 @@ void fileinfoclass::updateResultsTabs() {
         results->setResultsTab(page, image, caption);
     };
     setTab(ResultsPage::Line, -1, nullptr);
-    setTab(ResultsPage::Messages, isChecked() ? tabImageOf(counts, kCountMain) : kImageNothing, nullptr);
-    setTab(ResultsPage::Grouped, isChecked() ? tabImageOf(counts, kCountGrouped) : kImageNothing, nullptr);
-    setTab(ResultsPage::Styles, isChecked() ? tabImageOf(counts, kCountStyles) : kImageNothing, nullptr);
-    setTab(ResultsPage::Accessibility, isChecked() ? tabImageOf(counts, kCountAccessibility) : kImageNothing, nullptr);
+    setTab(ResultsPage::Messages, isChecked() ? tabImageOf(counts, kCountMain) : kImageNone, nullptr);
+    setTab(ResultsPage::Grouped, isChecked() ? tabImageOf(counts, kCountGrouped) : kImageNone, nullptr);
+    setTab(ResultsPage::Styles, isChecked() ? tabImageOf(counts, kCountStyles) : kImageNone, nullptr);
+    setTab(ResultsPage::Accessibility, isChecked() ? tabImageOf(counts, kCountAccessibility) : kImageNone, nullptr);
     const struct {
         ResultsPage sheet;
         const char* name;
@@ -470,7 +471,7 @@ void fileinfoclass::updateResultsTabs() {
                   {ResultsPage::Warnings, "Warnings", kCountAllWarnings, kImageWarning}};
     for (const auto& t : totals) {
         QString caption = QString::fromLatin1(t.name);
-        int image = kImageNothing;
+        int image = isChecked() ? kImageNothing : kImageNone;
         if (isChecked() && counts) {
             const std::int32_t n = (*counts)[static_cast<int>(t.count)];
             caption += QStringLiteral(" (") + decimal(n) + QStringLiteral(")");
@@ -610,7 +611,8 @@ void fileinfoclass::showLinkSummary(std::uint32_t flags) {
 void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     ResultsWindowServices* results = resultsWindowServices();
     if (!(flags & kLinksIconSet) || !results) return;
-    int image = kImageNothing;
+    // A document not checked yet shows no result icon; a checked one with nothing to say shows the tick.
+    int image = isChecked() ? kImageNothing : kImageNone;
     if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
         if (count(EditorLinkStore::kBadEntry) > 0) image = kImageError;

@@ -957,9 +957,10 @@ void TZOLQEForm::setupResultsImageLists() {
     if (ui->ResultsPageControl) {
         TabStrip* tabs = ui->ResultsPageControl->tabs();
         tabs->setImages(ui->ResultsWindowTabImages);
+        // Nothing is checked yet: no result icon.
         for (QWidget* sheet : {ui->MessagesSheet, ui->LinksSheet}) {
             const int index = ui->ResultsPageControl->indexOf(sheet);
-            if (index >= 0) tabs->setTabImage(index, 4);
+            if (index >= 0) tabs->setTabImage(index, fileinfoclass::kImageNone);
         }
     }
     // Each tree draws its markup images from its own list, a copy of the message images.

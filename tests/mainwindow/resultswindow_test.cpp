@@ -169,15 +169,19 @@ TEST_F(ResultsWindowTest, TheStructureListsEachElementOfARealCheckOnce) {
     EXPECT_EQ(structureList().count(), rows);
 }
 
-TEST_F(ScriptedResultsWindowTest, UncheckedTabsShowNoCountsAndTheNothingImage) {
+TEST_F(ScriptedResultsWindowTest, UncheckedTabsShowNoCountsAndNoResultIcon) {
     activate(form().ui->MessagesSheet);
     EXPECT_EQ(document_->updateResultsWindow(0), 1);
     EXPECT_FALSE(form().ui->MessagesPanel->isHidden());
     EXPECT_EQ(caption(form().ui->ErrorsSheet), "Errors");
     EXPECT_EQ(caption(form().ui->WarningsSheet), "Warnings");
     for (QWidget* sheet : {form().ui->MessagesSheet, form().ui->ErrorsSheet, form().ui->WarningsSheet,
-                           form().ui->GroupedSheet, form().ui->StylesSheet, form().ui->AccessibilitySheet})
-        EXPECT_EQ(image(sheet), fileinfoclass::kImageNothing);
+                           form().ui->GroupedSheet, form().ui->StylesSheet, form().ui->AccessibilitySheet,
+                           form().ui->LinksSheet}) {
+        EXPECT_EQ(image(sheet), fileinfoclass::kImageNone);
+        const int index = form().ui->ResultsPageControl->indexOf(sheet);
+        EXPECT_TRUE(form().ui->ResultsPageControl->tabs()->tabIcon(index).isNull());  // no green tick
+    }
     EXPECT_EQ(image(form().ui->LineSheet), -1);
 }
 
@@ -279,7 +283,7 @@ TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {
     ASSERT_EQ(open({}, 0, &document), 0);
     ReportListView& list = *form().ui->LinksListView;
     EXPECT_EQ(document->updateLinksResults(0), 1);  // not checked: the panel
-    EXPECT_EQ(image(form().ui->LinksSheet), fileinfoclass::kImageNothing);
+    EXPECT_EQ(image(form().ui->LinksSheet), fileinfoclass::kImageNone);
     check(*document, u"<!DOCTYPE html><html><head><title>t</title></head><body>"
                      u"<a href=\"http://example.invalid/a\">a</a><a href=\"b.htm\">b</a></body></html>");
     activate(form().ui->LinksSheet);
