@@ -124,7 +124,16 @@ void fileinfoclass::retireEditDocument(EditDocument*& document) {
 
 int fileinfoclass::copyFrom(fileinfoclass* source, std::uint32_t options) {
     if (!source) return -2;
-    // The links are imported again from the result this copy takes over.
+    // The links are imported again from the result this copy takes over. The Links list may show rows that
+    // point at them: it lets them go first, so no row outlives its link.
+    if (ResultsWindowServices* results = resultsWindowServices()) {
+        ReportListView* shown = results->resultsList(ResultsPage::Links);
+        if (shown && shown->tag() == reinterpret_cast<std::intptr_t>(this)) {
+            shown->clear();
+            shown->setTag(0);
+            results->resetLinkLabels();
+        }
+    }
     links.reset();
     linkSupport.reset();
     detectedFileType = source->detectedFileType;

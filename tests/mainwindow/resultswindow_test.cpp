@@ -311,6 +311,19 @@ TEST_F(ResultsWindowTest, TheLinksListShowsEachLinkWithItsStatusAndTheSummary) {
     EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text().right(14), "2 total links.");
     EXPECT_EQ(image(form().ui->LinksSheet), list.item(0).imageIndex);
     EXPECT_EQ(document->updateLinksResults(0), 2);
+
+    // Taking over a copy's state lets the document's links go: the list shown lets its rows go first, and the
+    // next fill makes rows of the new links (under ASan a row left behind would point at freed links).
+    ASSERT_EQ(document->copyFrom(document, 0), 0);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_NE(document->updateLinksResults(0), 2);
+    ASSERT_EQ(list.count(), 2);
+    for (int row = 0; row < list.count(); ++row) {
+        const auto* place = static_cast<const EditorLinkStore_Loc*>(list.item(row).data);
+        ASSERT_NE(place, nullptr);
+        ASSERT_NE(place->link, nullptr);
+        EXPECT_FALSE(place->link->toU16String().empty());
+    }
 }
 
 TEST_F(ResultsWindowTest, TheLinkSummaryCountsWithSingularAndPlural) {
