@@ -691,9 +691,17 @@ void sayAlreadyExists(const BatchWizTargetClass& target) {
 }
 
 /// Steps 3 and 4 of adding a target: the I flag by the option (with kAddSubfoldersByOption), the L flag by the
-/// option; the Flags cell refreshed when one changed and rows are made.
+/// option; the Flags cell refreshed when one changed and rows are made. A job's target (added on the job's
+/// control thread while following links) reads the job's copy of the options, never the live settings that the
+/// main thread may be writing.
 void applyNewTargetOptions(BatchWizTargetClass& placed, std::uint16_t addFlags, TargetListView* view) {
-    const std::uint32_t optionFlags = prg && prg->batchSettings ? prg->batchSettings->optionFlags : 0;
+    std::uint32_t optionFlags = 0;
+    if (placed.job) {
+        const batchwizclass* own = placed.job->settings();
+        optionFlags = own ? own->optionFlags : batchwizclass().optionFlags;
+    } else if (prg && prg->batchSettings) {
+        optionFlags = prg->batchSettings->optionFlags;
+    }
     bool flagsChanged = false;
     if ((addFlags & kAddSubfoldersByOption) && (placed.flags & BatchWizTargetClass::kFolder) &&
         (optionFlags & 0x400000)) {

@@ -396,8 +396,9 @@ inline constexpr std::int32_t kAddCreateFailed = -3;
 /// Makes a target from text and adds it unless an equal one (compareTargets) is there. Returns kAddNoList,
 /// kAddNoSource, kAddCreateFailed, kAddAdded, kAddDuplicate or kAddCancelled (the properties dialog of
 /// kAddShowProperties was cancelled). added (may be null) receives the target added, null when none was; with
-/// kAddReturnTarget that pointer is the answer callers read. The program-wide option bits 0x400000
-/// (subfolders, with kAddSubfoldersByOption) and 0x400 (follow links) are applied to a new target.
+/// kAddReturnTarget that pointer is the answer callers read. The option bits 0x400000 (subfolders, with
+/// kAddSubfoldersByOption) and 0x400 (follow links) are applied to a new target: the job's copy of the settings
+/// for a job's target, the program's settings otherwise.
 std::int32_t addTargetToList(BatchWizardJobClass* job, BatchTargetList* list, const char16_t* text,
                              std::uint16_t addFlags, BatchWizTargetClass** added = nullptr);
 /// The same with a request record taken over (kCreateFromRequest); kAddNoSource for a null request.

@@ -1,6 +1,7 @@
 // batchjobbegin_test.cpp - tests of what a job sets up before its first target: the report file checks and names,
 // the deletion of an older report's pages, the matching lists, admission of targets and links, and page names.
 #include "batch/batchwizardjobclass.h"
+#include "batch/batchwiztargetclass.h"
 
 #include "core/char16.h"
 #include "document/editorlinkstore.h"
@@ -112,6 +113,19 @@ TEST_F(JobBegin, ReportFileCheckCreatesWithoutTruncatingAndRefusesWhatItCannotOp
         EXPECT_NE(texts[0].find(c.reason), std::u16string::npos);
         EXPECT_TRUE(texts[0].ends_with(u" Aborting..."));
     }
+}
+
+TEST_F(JobBegin, ATargetTheJobAddsTakesTheJobsOptionsNotTheLiveSettings) {
+    // The job copied the settings without "follow links"; the window turns it on meanwhile.
+    ASSERT_FALSE(settings.optionFlags & 0x400u);
+    settings.optionFlags |= 0x400u;
+    BatchTargetList list;
+    BatchWizTargetClass* added = nullptr;
+    ASSERT_EQ(addTargetToList(job.get(), &list, path("found.htm").c_str(),
+                              BatchWizTargetClass::kCreateFile | kAddNoRow, &added),
+              kAddAdded);
+    ASSERT_NE(added, nullptr);
+    EXPECT_FALSE(added->flags & BatchWizTargetClass::kFollowLinks);
 }
 
 TEST_F(JobBegin, ReportFilenameSplitsBaseTitleAndExtension) {
