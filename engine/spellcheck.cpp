@@ -269,7 +269,10 @@ std::shared_ptr<Result> runSpellJob(Configuration& configuration, const JobReque
 std::int32_t showSpellingOptions() {
     const ZOLSpellCallback callback = EngineGlobal::instance().spellCallback();
     if (!callback) return -1;
-    std::lock_guard lock(spellCallbackMutex());
+    // A spell check running on another thread (a batch job's) holds the callback for its whole document: the
+    // window that asks never waits for it.
+    std::unique_lock lock(spellCallbackMutex(), std::try_to_lock);
+    if (!lock.owns_lock()) return ZOLENGINE_SPELLING_BUSY;
     callback(nullptr, ZOLENGINE_SPELL_SETUP_DIALOG);
     return 0;
 }

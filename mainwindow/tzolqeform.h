@@ -1114,6 +1114,9 @@ public:
         u"No web site is set for the maker's pages, so the page was not opened.";
     /// The status text while an update check the user asked for runs.
     static constexpr const char16_t* kCheckingForUpdatesText = u"Checking for updates...";
+    /// The notice of Spelling Options while a spell check holds the spelling checker.
+    static constexpr const char16_t* kSpellCheckerBusyText =
+        u"The spelling checker is busy with a spell check. Try Spelling Options again when it has finished.";
     /// The notice of a refused close of the Message Window in beginner mode.
     static constexpr const char16_t* kMessageWindowStaysText =
         u"The Message Window cannot be closed in beginner mode (Options->Beginner Mode).";

@@ -273,10 +273,14 @@ void TZOLQEForm::OptionsSpellCheckerClick() {
     AddictSpell->setSpellOptions(liveSpellingOn() ? options | SpellChecker::kSpellLiveSpelling
                                                   : options & ~SpellChecker::kSpellLiveSpelling);
     const EngineEntryPoints& engine = engineEntryPoints();
-    if (!engine.ZOLSpellCheckW || engine.ZOLSpellCheckW(ZOLENGINE_SPELLING_OPTIONS) != 0) {
-        // Without the engine the same set-up runs directly.
-        spellCallback(nullptr, ZOLENGINE_SPELL_SETUP_DIALOG);
+    const std::int32_t answer = engine.ZOLSpellCheckW ? engine.ZOLSpellCheckW(ZOLENGINE_SPELLING_OPTIONS) : -1;
+    if (answer == ZOLENGINE_SPELLING_BUSY) {
+        // A spell check (a batch job's) holds the checker: the window says so instead of waiting for it.
+        showStatusMessage(kSpellCheckerBusyText, kStatusNotice | kStatusBeep);
+        return;
     }
+    // Without the engine the same set-up runs directly.
+    if (answer != 0) spellCallback(nullptr, ZOLENGINE_SPELL_SETUP_DIALOG);
     interfaceclass* settings = spellSettings();
     if (!settings) return;
     const bool live = (AddictSpell->spellOptions() & SpellChecker::kSpellLiveSpelling) != 0;

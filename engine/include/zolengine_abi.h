@@ -438,7 +438,8 @@ ZOLENGINE_EXPORT int32_t ZOLSpellCheck(int32_t id);
 ZOLENGINE_EXPORT int32_t ZOLSpellCheck2(int32_t id, int32_t value);
 
 /// 31000 shows the engine's spelling options: the host's spelling set-up (spell callback request 2, which saves
-/// itself). 0 when asked, -1 without a spell callback or for any other id. Main thread only.
+/// itself). 0 when asked, ZOLENGINE_SPELLING_BUSY (-2) at once while a spell check on another thread holds the
+/// callback, -1 without a spell callback or for any other id. Main thread only.
 ZOLENGINE_EXPORT int32_t ZOLSpellCheckW(int32_t id);
 
 /// Not used by the editor. Always -1.

@@ -395,6 +395,7 @@
 
 // The engine's windows: ZOLSpellCheckW, ZOLDisplayMessage, ZOLDisplayHelp and ZOLDisplayHelpW.
 #define ZOLENGINE_SPELLING_OPTIONS 31000
+#define ZOLENGINE_SPELLING_BUSY -2 // ZOLSpellCheckW's answer while a spell check holds the spelling callback
 #define ZOLENGINE_MESSAGE_QUICK_HELP 34000
 #define ZOLENGINE_ABOUT_BOX 34001 // argument 1: answers 1 when the user asked for an update check
 #define ZOLENGINE_CONFIRM_TIDY 34003

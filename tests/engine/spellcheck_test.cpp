@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +35,9 @@ struct TestHost {
     int wordsBeforeNull = -1;  // >= 0: request 32 answers null after that many words
     std::atomic<int> parsesAtOnce{0};
     std::atomic<int> overlaps{0};
+    /// Set: the next parse says so through entered, then waits for release (a long check).
+    std::promise<void>* entered = nullptr;
+    std::shared_future<void> release;
 };
 
 TestHost* host = nullptr;
@@ -57,6 +62,10 @@ std::intptr_t testCallback(const char16_t* text, std::int32_t request) {
     case 8:
     case 72:
         if (host->startAnswer < 0) return host->startAnswer;
+        if (std::promise<void>* entered = std::exchange(host->entered, nullptr)) {
+            entered->set_value();
+            host->release.wait();
+        }
         if (!host->parser && host->parsesAtOnce.fetch_add(1) > 0) ++host->overlaps;
         host->parser = true;
         host->text = text ? text : u"";
@@ -293,6 +302,22 @@ TEST_F(SpellCheckTest, SpellingOptionsAskTheHostForItsSetUp) {
     EXPECT_EQ(e.ZOLSpellCheckW(31001), -1);
     e.ZOLSetPointer(ZOLENGINE_SPELL_CALLBACK, nullptr);
     EXPECT_EQ(e.ZOLSpellCheckW(ZOLENGINE_SPELLING_OPTIONS), -1);
+}
+
+TEST_F(SpellCheckTest, SpellingOptionsNeverWaitForACheckOnAnotherThread) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::future<void> checking = entered.get_future();
+    testHost.entered = &entered;
+    testHost.release = release.get_future().share();
+    std::thread job([this] { e.ZOLFreeHandle(run({u"teh cat"}), 0); });
+    checking.wait();  // the check holds the spelling callback now
+    EXPECT_EQ(e.ZOLSpellCheckW(ZOLENGINE_SPELLING_OPTIONS), ZOLENGINE_SPELLING_BUSY);
+    release.set_value();
+    job.join();
+    testHost.requests.clear();
+    EXPECT_EQ(e.ZOLSpellCheckW(ZOLENGINE_SPELLING_OPTIONS), 0);
+    EXPECT_EQ(testHost.requests, std::vector<std::int32_t>{ZOLENGINE_SPELL_SETUP_DIALOG});
 }
 
 }  // namespace

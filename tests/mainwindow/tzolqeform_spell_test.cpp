@@ -11,7 +11,11 @@
 #include "platform/spell/spellchecker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/zoltimer.h"
+#include "engine/include/zolengine_ids.h"
+#include "platform/ui/statuslabel.h"
+#include "program/enginebinding.h"
 #include "program/interfaceclass.h"
+#include "tests/testsupport/processguards.h"
 #include "tests/testsupport/spelldictionaries.h"
 #include "tests/testsupport/tempfolder.h"
 
@@ -233,4 +237,13 @@ TEST_F(SpellWindowTest, SpellingOptionsKeepLiveSpellingAndTheFlagEqual) {
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_FALSE(settings.Flags3 & interfaceclass::kFlags3LiveSpelling);
     EXPECT_FALSE(form().ui->OptionsLiveSpell->isChecked());
+
+    // While a spell check holds the checker the engine answers at once that it is busy: the window says so and
+    // opens no dialog (an unscripted one fails the test).
+    const ValueGuard busy(engineEntryPoints().ZOLSpellCheckW,
+                          +[](std::int32_t) -> std::int32_t { return ZOLENGINE_SPELLING_BUSY; });
+    TZOLQEForm::resetStatusGate();
+    form().OptionsSpellCheckerClick();
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text(), QString::fromStdU16String(TZOLQEForm::kSpellCheckerBusyText));
 }
