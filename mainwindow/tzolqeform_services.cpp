@@ -4,6 +4,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QPushButton>
@@ -151,6 +152,7 @@ TEST_F(TipsTest, AMenuPathIsNeverBrokenAcrossLines) {
         waitForEvents(5);
         const QTextBlock block = open->TipTextBox->document()->findBlock(at);
         ASSERT_TRUE(block.isValid());
+        (void)open->TipTextBox->document()->documentLayout()->blockBoundingRect(block);  // lays the block out
         const QTextLayout* layout = block.layout();
         ASSERT_NE(layout, nullptr);
         ASSERT_GT(layout->lineCount(), 1);

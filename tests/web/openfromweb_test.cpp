@@ -453,7 +453,7 @@ TEST_F(OpenFromWebTest, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
         if (std::string_view(path) == "/silent") {
             EXPECT_EQ(instruction, u"Failed: " + std::u16string(kReasonStalled) +
                                        u"; You may want to check your network connection and proxy settings.");
-            EXPECT_EQ(statusText(), u"Reason: " + QString::fromStdU16String(kReasonStalled));
+            EXPECT_EQ(statusText(), QStringLiteral("Reason: ") + QString::fromStdU16String(kReasonStalled));
         } else {
             EXPECT_TRUE(statusText().startsWith(QStringLiteral("Status: ")) ||
                         statusText().startsWith(QStringLiteral("Reason: "))) << statusText().toStdString();
