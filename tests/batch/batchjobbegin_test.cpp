@@ -119,6 +119,7 @@ TEST_F(JobBegin, ATargetTheJobAddsTakesTheJobsOptionsNotTheLiveSettings) {
     // The job copied the settings without "follow links"; the window turns it on meanwhile.
     ASSERT_FALSE(settings.optionFlags & 0x400u);
     settings.optionFlags |= 0x400u;
+    touch("found.htm");
     BatchTargetList list;
     BatchWizTargetClass* added = nullptr;
     ASSERT_EQ(addTargetToList(job.get(), &list, path("found.htm").c_str(),
