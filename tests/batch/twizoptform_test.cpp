@@ -87,6 +87,7 @@ TEST_F(OptionsDialog, NumberFieldsRefuseWhatIsNoNumberAsItIsTyped) {
             SCOPED_TRACE(std::string(field) + " " + c.typed);
             QLineEdit* shown = edit(field);
             ASSERT_NE(shown, nullptr);
+            shown->setEnabled(true);  // the page's other options may leave a field off; typing is what is tested
             shown->clear();
             QTest::keyClicks(shown, QString::fromUtf8(c.typed));
             EXPECT_EQ(shown->text(), QString::fromUtf8(c.kept));
