@@ -117,7 +117,6 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"OpenFromWebProgressFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebProgressFormPosition; }},
     {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }},
-    {kInterfaceKey, u"UpdateDownloadTimeLimit", 0, [](P& p) { return &p.ui.UpdateDownloadTimeLimit; }},
     {kInterfaceKey, u"Flags40", 0, {}, [](P& p) { return &p.ui.Flags40; }},
     {kInterfaceKey, u"Flags2V45", 0, {}, [](P& p) { return &p.ui.Flags2V45; }},
     {kInterfaceKey, u"Flags3", 0, {}, [](P& p) { return &p.ui.Flags3; }},
@@ -322,8 +321,6 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     clampPercent(p.ui.EditorSplitPositionV16, 5, 95, 50);
     if (p.ui.QuickUpdateCheckDays < 0) p.ui.QuickUpdateCheckDays = 0;
     if (p.ui.OpenFromWebTimeLimit < 1) p.ui.OpenFromWebTimeLimit = interfaceclass::kDefaultOpenFromWebTimeLimit;
-    if (p.ui.UpdateDownloadTimeLimit < 1)
-        p.ui.UpdateDownloadTimeLimit = interfaceclass::kDefaultUpdateDownloadTimeLimit;
     if (p.messageDays > 0) p.ui.QuickUpdateCheckLastMessage_kedV160.values[0] = p.messageDays;
     QFont& font = *p.editor.editorFont;
     if (!p.fontName.isEmpty()) font.setFamily(toQString(p.fontName));

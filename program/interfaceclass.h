@@ -235,9 +235,6 @@ public:
     /// byte or two a second passes; a stored value below 1 reads as the default.
     static constexpr std::int32_t kDefaultOpenFromWebTimeLimit = 600;
     std::int32_t OpenFromWebTimeLimit = kDefaultOpenFromWebTimeLimit;
-    /// Longest an installer download may take in all, in seconds; a stored value below 1 reads as the default.
-    static constexpr std::int32_t kDefaultUpdateDownloadTimeLimit = 1800;
-    std::int32_t UpdateDownloadTimeLimit = kDefaultUpdateDownloadTimeLimit;
     StrStoreExW OpenFromWebProgressFormPosition;
     StrStoreExW OpenFromWebFormPosition;
     StrStoreExW PrintPreviewFormPosition;

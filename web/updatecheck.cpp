@@ -108,13 +108,15 @@ void logIgnoredReplyLine(std::u16string_view what, std::u16string_view line) {
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
 }
 
-/// The total time an installer download may take, in milliseconds: the interface setting, or its default
-/// without settings or for a stored value below 1.
+/// The total time an installer download may take, in milliseconds: the setting kUpdateDownloadTimeLimitValue
+/// (seconds), or kDefaultUpdateDownloadTimeLimit when it is missing or below 1.
 std::uint64_t downloadTimeLimitMs() {
-    const std::int32_t seconds = prg && prg->interfaceSettings ? prg->interfaceSettings->UpdateDownloadTimeLimit
-                                                               : interfaceclass::kDefaultUpdateDownloadTimeLimit;
-    return static_cast<std::uint64_t>(seconds < 1 ? interfaceclass::kDefaultUpdateDownloadTimeLimit : seconds) *
-           1000;
+    std::int32_t seconds = 0;
+    KXRegistryExW registry(/*fallback=*/true);
+    if (registry.openKey(GlobalConfigClass::kSettingsKey, /*canCreate=*/false))
+        registry.readInteger(kUpdateDownloadTimeLimitValue, seconds, 0);
+    registry.closeKey();
+    return static_cast<std::uint64_t>(seconds < 1 ? kDefaultUpdateDownloadTimeLimit : seconds) * 1000;
 }
 
 /// Creates the installer's file as a new file of the program's own; a stale file of an earlier download in its

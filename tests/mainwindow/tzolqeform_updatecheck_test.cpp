@@ -614,7 +614,12 @@ TEST_F(UpdateCheckTest, ADownloadThatTricklesEndsAtItsTotalTimeLimit) {
     server.route("/dl/slow.run", slow);
     answerCheck("AU_DNLOADURL=" + server.url("/dl/slow.run") + "\nAU_VERSION=160400\nAU_DESC=d\n");
     settings().Flags5 |= interfaceclass::kFlags5AutoUpdate;
-    settings().UpdateDownloadTimeLimit = 60;
+    {
+        KXRegistryExW& registry = *prg->globalConfig.registry;
+        ASSERT_TRUE(registry.openKey((u"\\" + std::u16string(GlobalConfigClass::kSettingsKey)).c_str(), true));
+        ASSERT_TRUE(registry.writeInteger(kUpdateDownloadTimeLimitValue, 60));
+        registry.closeKey();
+    }
     const MovedHttpClock clock;
     script.reply(kIdYes);
     runCheck();
