@@ -61,23 +61,34 @@ void BatchJobHost::takeLastReportFile(const StrStoreW& name) {
     if (prg && prg->batchSettings) prg->batchSettings->setLastReportFile(name);
 }
 
-BatchJobHost::OverwriteAnswer BatchJobHost::confirmReportOverwrite(const StrStoreW& path) {
-    StrStoreW text(u"The report page \"");
+namespace {
+
+/// Asks whether to replace the file at path: before, the path in double quotes, after, under instruction.
+/// Yes (6) replaces; No, a closed dialog and a main loop that has ended keep the file.
+BatchJobHost::OverwriteAnswer askReplaceFile(const char16_t* before, const StrStoreW& path, const char16_t* after,
+                                             const char16_t* instruction) {
+    StrStoreW text(before);
+    text.append(u"\"");
     text.append(path);
-    text.append(u"\" would replace a file of that name that is not a report page. Replace the file?");
-    // Yes (6) replaces; No, a closed dialog and a main loop that has ended keep the file.
-    const int answer = showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30,
-                                          u"Replace a file that is not a report?", nullptr);
-    return answer == 6 ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
+    text.append(u"\"");
+    text.append(after);
+    const int answer =
+        showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30, instruction, nullptr);
+    return answer == 6 ? BatchJobHost::OverwriteAnswer::Replace : BatchJobHost::OverwriteAnswer::Keep;
+}
+
+}  // namespace
+
+BatchJobHost::OverwriteAnswer BatchJobHost::confirmReportOverwrite(const StrStoreW& path) {
+    return askReplaceFile(u"The report page ", path,
+                          u" would replace a file of that name that is not a report page. Replace the file?",
+                          u"Replace a file that is not a report?");
 }
 
 BatchJobHost::OverwriteAnswer BatchJobHost::confirmStyleSheetOverwrite(const StrStoreW& path) {
-    StrStoreW text(u"The copy of the report's style sheet \"");
-    text.append(path);
-    text.append(u"\" would replace a file of that name with other contents. Replace the file?");
-    const int answer = showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30,
-                                          u"Replace a file beside the report?", nullptr);
-    return answer == 6 ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
+    return askReplaceFile(u"The copy of the report's style sheet ", path,
+                          u" would replace a file of that name with other contents. Replace the file?",
+                          u"Replace a file beside the report?");
 }
 
 namespace {

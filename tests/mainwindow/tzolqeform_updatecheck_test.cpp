@@ -6,8 +6,6 @@
 #include "core/char16.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/base/programstart.h"
-#include "platform/base/tickcount.h"
-#include "platform/net/core/httptransfer.h"
 #include "platform/net/core/sslcontext.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/messagebox.h"
@@ -23,6 +21,7 @@
 #include "tests/testsupport/installersigning.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/makerhost.h"
+#include "tests/testsupport/movedhttpclock.h"
 #include "tests/testsupport/processguards.h"
 #include "web/httpclientsetup.h"
 #include "web/updatecheck.h"
@@ -31,7 +30,6 @@
 #include <QDir>
 #include <QStatusBar>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -63,23 +61,6 @@ std::string certificateFile() { return std::string(ZOL_NET_TEST_CERT_DIR) + "/lo
 std::string keyFile() { return std::string(ZOL_NET_TEST_CERT_DIR) + "/loopback-key.pem"; }
 
 constexpr std::int32_t kToday = 736419;
-
-/// Moves the transfers' clock on instead of waiting.
-class MovedHttpClock {
-public:
-    MovedHttpClock() { setHttpClock(&now); }
-    ~MovedHttpClock() { setHttpClock(nullptr); }
-    MovedHttpClock(const MovedHttpClock&) = delete;
-    MovedHttpClock& operator=(const MovedHttpClock&) = delete;
-    static void moveOn(std::uint64_t ms) { offsetMs().fetch_add(ms); }
-
-private:
-    static std::atomic<std::uint64_t>& offsetMs() {
-        static std::atomic<std::uint64_t> offset{0};
-        return offset;
-    }
-    static std::uint64_t now() noexcept { return getTickCount64() + offsetMs().load(); }
-};
 
 /// Reaches the window's quick check, which only the idle handler calls.
 struct QuickCheck : TZOLQEForm {
@@ -339,15 +320,13 @@ TEST_F(UpdateCheckTest, AFullReplyShowsOneDialogAndOpensOneWebAddress) {
     ASSERT_EQ(script.shown().size(), 3u);
     EXPECT_EQ(script.shown()[2].text, u"message 0");
     EXPECT_EQ(openedAddresses(), std::vector<std::u16string>{u"https://maker.example/0"});
-    std::size_t dialogs = 0, addresses = 0;
-    for (std::size_t at = log.find("ignored a second dialog"); at != std::string::npos;
-         at = log.find("ignored a second dialog", at + 1))
-        ++dialogs;
-    for (std::size_t at = log.find("ignored a second address"); at != std::string::npos;
-         at = log.find("ignored a second address", at + 1))
-        ++addresses;
-    EXPECT_EQ(dialogs, 299u);
-    EXPECT_EQ(addresses, 102u);
+    const auto count = [&log](const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("ignored a second dialog"), 299u);
+    EXPECT_EQ(count("ignored a second address"), 102u);
     EXPECT_EQ(status(), QStringLiteral("Update check complete."));
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
