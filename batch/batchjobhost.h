@@ -52,6 +52,9 @@ public:
     /// (shown on the main thread while the caller waits; Yes replaces, anything else keeps the file); a host
     /// with no user to ask answers NoUser, and the file is kept.
     virtual OverwriteAnswer confirmReportOverwrite(const StrStoreW& path);
+    /// Whether the copy of the report's style sheet may replace path, an existing file with other bytes than the
+    /// sheet. Asked and answered as confirmReportOverwrite.
+    virtual OverwriteAnswer confirmStyleSheetOverwrite(const StrStoreW& path);
 
 protected:
     BatchJobHost() = default;

@@ -261,6 +261,9 @@ public:
     /// Report writes that failed or were refused since reports_Begin: the end line then says the report is
     /// incomplete.
     std::int32_t reportWriteFailures = 0;
+    /// A write failed in a way every further write would repeat (a full disk, a read-only folder): the report phase
+    /// writes and compiles nothing more. Reset by reports_Begin.
+    bool reportWritingStopped = false;
     StrStoreW reportTitlePrefix, reportPageTitle, reportPageLinks, reportFooterLinks;
     std::uint8_t reportHeadWritten = 0;
     std::uint8_t reportExternalCss = 0;                 ///< runFlags kRunExternalCss, taken when a head starts
@@ -489,7 +492,9 @@ public:
     /// The same for name: nothing for a null buffer or an empty name; the buffer is emptied after a write and
     /// keeps its lines when the file cannot be opened. A link or a pipe at name is refused, never followed or
     /// waited for. A failure gives the error line with the system's reason (level 1, flags 2) and counts in
-    /// reportWriteFailures.
+    /// reportWriteFailures. A failure that every further write would meet (no space, a read-only file system or
+    /// folder, a file-size limit) says so on that same line and sets reportWritingStopped; from then on nothing
+    /// is written and the lines handed in are dropped.
     void writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode);
     /// Whether a page may be written over name: true when nothing (or an empty file, or something the write
     /// will refuse) is there, or a report page (isReportPageFile); for any other file the host is asked
@@ -499,7 +504,12 @@ public:
     /// optional byte-order mark: the doctype and the "Created by Zolvane" comment). A link is not followed, a
     /// pipe never waited for: they, and files that cannot be read, give false.
     static bool isReportPageFile(const std::string& path);
-    /// Runs "onBeforeReportOpen" and opens the report or writes why it is not opened.
+    /// The href of a report page's or style sheet's file name (name, without folder): percent-encoded as one path
+    /// segment, so a "#", "?" or "%" in the name stays part of it, then HTML-escaped for the attribute. A name
+    /// that is only an anchor ("#top") stays as it is. Sets out.
+    static void reportHref(StrStoreW& out, const StrStoreW& name);
+    /// Runs "onBeforeReportOpen" and opens the report or writes why it is not opened. An incomplete report (a
+    /// write failed or was refused) is never opened.
     void reports_Open();
     /// The page buffer, the job's own (made when missing).
     FileStoreW& reportBuffer();

@@ -7,6 +7,7 @@
 
 #include "batch/batchwizardjobclass.h"
 
+#include "batch/batchjobhost.h"
 #include "batch/batchjobsettings.h"
 #include "batch/batchreportstyle.h"
 #include "core/char16.h"
@@ -18,6 +19,7 @@
 #include "program/volatileclass.h"
 #include "core/datetime.h"
 #include "document/fileinfoclass.h"
+#include "platform/base/savefile.h"
 #include "platform/base/tickcount.h"
 #include "platform/base/uniquefd.h"
 #include "support/filestorew.h"
@@ -25,8 +27,12 @@
 
 #include "zolvane_version.h"
 
+#include <cstring>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -407,6 +413,53 @@ StrStoreW quoted(const char16_t* before, const StrStoreW& text, const char16_t* 
 
 bool sameFileName(const StrStoreW& a, const StrStoreW& b) { return equalNoCase(a.view(), b.view()); }
 
+/// Bytes copied or compared at a time.
+constexpr std::size_t kCopyBlockBytes = 256 * 1024;
+
+/// Whether the regular file at target (a link is not followed) holds exactly the bytes of the file at source.
+bool sameFileBytes(const std::string& source, const std::string& target) {
+    const UniqueFd a(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd b(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat infoA {}, infoB {};
+    if (!a.valid() || !b.valid() || ::fstat(a.get(), &infoA) != 0 || ::fstat(b.get(), &infoB) != 0 ||
+        !S_ISREG(infoA.st_mode) || !S_ISREG(infoB.st_mode) || infoA.st_size != infoB.st_size) {
+        return false;
+    }
+    std::vector<char> left(kCopyBlockBytes), right(kCopyBlockBytes);
+    for (off_t at = 0; at < infoA.st_size;) {
+        const ssize_t got = ::pread(a.get(), left.data(), left.size(), at);
+        if (got <= 0 || ::pread(b.get(), right.data(), static_cast<std::size_t>(got), at) != got ||
+            std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0) {
+            return false;
+        }
+        at += got;
+    }
+    return true;
+}
+
+/// Copies the file at source over target through the safe save: a link at target is refused (ELOOP), never
+/// followed, and a pipe never waited for. 0 or the errno value of the step that failed (SaveFile's codes).
+int copyStyleSheet(const std::string& source, const std::string& target) {
+    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!in.valid()) return errno;
+    SaveFile save;
+    if (const int opened = save.open(target, /*append=*/false, SaveFile::kNoFollow | SaveFile::kNoSync); opened != 0)
+        return opened;
+    std::vector<char> block(kCopyBlockBytes);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) break;
+        const int error = errno;
+        if (got < 0 || std::fwrite(block.data(), 1, static_cast<std::size_t>(got), save.stream()) !=
+                           static_cast<std::size_t>(got)) {
+            save.discard();
+            return got < 0 ? error : (errno != 0 ? errno : EIO);
+        }
+    }
+    return save.commit();
+}
+
 }
 
 void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents, std::uint32_t mode) {
@@ -564,16 +617,35 @@ void BatchWizardJobClass::prepareReportCss() {
         addProgressLine(3, quoted(u"Not copying external CSS file ", css,
                                   u" to itself but still using this external stylesheet.").c_str(), 0);
     } else {
-        // The report's own "<base>.css" is overwritten: it belongs to the report.
-        std::filesystem::copy_file(source, utf16ToUtf8(reportCssPath.view()),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        StrStoreW line = quoted(error ? u"Failed to copy external CSS file " : u"Successfully copied external CSS file ",
-                                css, u" to ");
-        line.append(quoted(u"", reportCssPath,
-                           error ? u". Falling back to using the internal default CSS instead."
-                                 : u". Using this external stylesheet."));
-        addProgressLine(error ? 1 : 3, line.c_str(), error ? kLineError : 0);
-        if (error) return;
+        const std::string target = utf16ToUtf8(reportCssPath.view());
+        struct stat existing {};
+        const bool present = ::lstat(target.c_str(), &existing) == 0;
+        if (present && sameFileBytes(source.native(), target)) {
+            // A copy of the same sheet is there already (an earlier run's): nothing to replace.
+            StrStoreW line = quoted(u"External CSS file ", css, u" is already copied to ");
+            line.append(quoted(u"", reportCssPath, u". Using this external stylesheet."));
+            addProgressLine(3, line.c_str(), 0);
+        } else {
+            // A file of that name is someone's: it is replaced only when the user says so.
+            if (present && S_ISREG(existing.st_mode) && existing.st_size > 0 &&
+                host_.confirmStyleSheetOverwrite(reportCssPath) != BatchJobHost::OverwriteAnswer::Replace) {
+                StrStoreW line = quoted(u"Not copying external CSS file ", css, u" to ");
+                line.append(quoted(u"", reportCssPath,
+                                   u": a file of that name is there and is kept. Falling back to using the "
+                                   u"internal default CSS instead."));
+                addProgressLine(1, line.c_str(), kLineError);
+                return;
+            }
+            const int failure = copyStyleSheet(source.native(), target);
+            StrStoreW line = quoted(failure ? u"Failed to copy external CSS file "
+                                            : u"Successfully copied external CSS file ",
+                                    css, u" to ");
+            line.append(quoted(u"", reportCssPath,
+                               failure ? u". Falling back to using the internal default CSS instead."
+                                       : u". Using this external stylesheet."));
+            addProgressLine(failure ? 1 : 3, line.c_str(), failure ? kLineError : 0);
+            if (failure) return;
+        }
     }
     const StrStoreW full = reportCssPath;
     reportCssPath.setFileNamePart(full.c_str(), /*slashMode=*/true);

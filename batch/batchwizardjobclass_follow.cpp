@@ -381,6 +381,14 @@ void BatchWizardJobClass::expandFolder(EDAParmsClass& parms) {
             T* added = nullptr;
             if (addTargetToList(this, parms.targets, fullPath.c_str(), T::kCreateFile | kAddNoRow, &added) ==
                     kAddAdded && added) {
+                // What was accepted here (a file, or a link that stays inside the folder) is what a tool may
+                // rewrite later: the file is known by its identity, not by its name, which may change meanwhile.
+                struct stat accepted {};
+                if (::stat(utf16ToUtf8(fullPath.view()).c_str(), &accepted) == 0 && S_ISREG(accepted.st_mode)) {
+                    added->expandedFile.device = static_cast<std::uint64_t>(accepted.st_dev);
+                    added->expandedFile.inode = static_cast<std::uint64_t>(accepted.st_ino);
+                    added->expandedFile.set = true;
+                }
                 added->parent = &folderTarget;
                 added->copySettings(folderTarget, T::kSettingsLimits | T::kSettingsFlags);
                 ++parms.added;

@@ -182,6 +182,16 @@ bool writeReportStyleSheet(const StrStoreW& path) {
     return lines.saveToFileOnce(path, u"\r\n", FileStoreW::kSaveUtf8 | FileStoreW::kSaveNoBom) == 0;
 }
 
+void BatchWizardJobClass::reportHref(StrStoreW& out, const StrStoreW& name) {
+    if (name.view().starts_with(u'#')) {
+        StrStoreW::escapeHtml(out, name, nullptr, 0);
+        return;
+    }
+    StrStoreW encoded;
+    encoded.urlEncode(name.c_str(), StrStoreW::kUrlEncodeSpaceAsPercent);
+    StrStoreW::escapeHtml(out, encoded, nullptr, 0);
+}
+
 bool BatchWizardJobClass::isReportPageFile(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
@@ -309,7 +319,7 @@ void BatchWizardJobClass::reports_WriteHeader(StrStoreW& out) {
     if (reportExternalCss) {
         // The name of the copy beside the report: escaped, since it comes from the report's file name.
         StrStoreW href;
-        StrStoreW::escapeHtml(href, reportCssPath, nullptr, 0);
+        reportHref(href, reportCssPath);
         out.append(u"  <link rel=\"stylesheet\" href=\"");
         out.append(href);
         out.append(u"\" type=\"text/css\">\n");
@@ -359,7 +369,7 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
     auto link = [&](std::int32_t target, std::u16string_view anchor, std::u16string_view caption) {
         // The report's file name is the user's: a quote or "&" in it must not end or change the attribute.
         reports_GetFilename(name, target, /*withExtension=*/true, kReportNameOnly);
-        StrStoreW::escapeHtml(href, name, nullptr, 0);
+        reportHref(href, name);
         out.append(u"<a href=\"");
         out.append(href);
         add(out, anchor);
@@ -429,7 +439,7 @@ void BatchWizardJobClass::reports_WriteNavigation(FileStoreW* lines, std::uint32
         StrStoreW name, href;
         reports_GetFilename(name, kPageSummary, /*withExtension=*/true, kReportNameOnly);
         // The report's file name is the user's (or a list's): markup or a quote in it stays text.
-        StrStoreW::escapeHtml(href, name, nullptr, 0);
+        reportHref(href, name);
         text.append(u"[ <a href=\"");
         text.append(href);
         text.append(u"#top\">Summary</a> ] ");

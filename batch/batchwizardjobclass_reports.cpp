@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,14 +61,34 @@ void BatchJobHost::takeLastReportFile(const StrStoreW& name) {
     if (prg && prg->batchSettings) prg->batchSettings->setLastReportFile(name);
 }
 
-BatchJobHost::OverwriteAnswer BatchJobHost::confirmReportOverwrite(const StrStoreW& path) {
-    StrStoreW text(u"The report page \"");
+namespace {
+
+/// Asks whether to replace the file at path: before, the path in double quotes, after, under instruction.
+/// Yes (6) replaces; No, a closed dialog and a main loop that has ended keep the file.
+BatchJobHost::OverwriteAnswer askReplaceFile(const char16_t* before, const StrStoreW& path, const char16_t* after,
+                                             const char16_t* instruction) {
+    StrStoreW text(before);
+    text.append(u"\"");
     text.append(path);
-    text.append(u"\" would replace a file of that name that is not a report page. Replace the file?");
-    // Yes (6) replaces; No, a closed dialog and a main loop that has ended keep the file.
-    const int answer = showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30,
-                                          u"Replace a file that is not a report?", nullptr);
-    return answer == 6 ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
+    text.append(u"\"");
+    text.append(after);
+    const int answer =
+        showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30, instruction, nullptr);
+    return answer == 6 ? BatchJobHost::OverwriteAnswer::Replace : BatchJobHost::OverwriteAnswer::Keep;
+}
+
+}  // namespace
+
+BatchJobHost::OverwriteAnswer BatchJobHost::confirmReportOverwrite(const StrStoreW& path) {
+    return askReplaceFile(u"The report page ", path,
+                          u" would replace a file of that name that is not a report page. Replace the file?",
+                          u"Replace a file that is not a report?");
+}
+
+BatchJobHost::OverwriteAnswer BatchJobHost::confirmStyleSheetOverwrite(const StrStoreW& path) {
+    return askReplaceFile(u"The copy of the report's style sheet ", path,
+                          u" would replace a file of that name with other contents. Replace the file?",
+                          u"Replace a file beside the report?");
 }
 
 namespace {
@@ -117,6 +138,7 @@ void BatchWizardJobClass::reports_Create() {
 void BatchWizardJobClass::reports_Begin() {
     reportTargetsCounted = 0;
     reportWriteFailures = 0;
+    reportWritingStopped = false;
     jobFlags.fetch_or(kJobWritingReport);
     addProgressLine(1, u"Creating report (this could take awhile for large jobs)...",
                     kLinePlain | kLineFlush | kLineStatusBar);
@@ -194,6 +216,7 @@ void BatchWizardJobClass::reports_Compile2() {
             for (BatchWizTargetClass* target : *tempTargets) all.push_back(target);
         }
         for (BatchWizTargetClass* target : *visit) {
+            if (reportWritingStopped) break;
             if (!target || (page > 0 && target->reportPage != page)) continue;
             if (target->flags & BatchWizTargetClass::kPassDone) {
                 ++reportTargetsCounted;
@@ -255,6 +278,7 @@ struct ExtraPage {
 
 void BatchWizardJobClass::reports_CompileExtraPage(std::int32_t page, const char16_t* identifier,
                                                    const char16_t* failure) {
+    if (reportWritingStopped) return;
     currentReportPage = page;
     reports_GetFilename(currentReportFile, page, /*withExtension=*/true, 0);
     try {
@@ -318,7 +342,7 @@ void BatchWizardJobClass::reports_CompilePages() {
                 reportPageTargets_[static_cast<std::size_t>(target->reportPage)].push_back(target);
         }
     }
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count && !reportWritingStopped; ++i) {
         if ((processingFlags->load() & kProcessingPause) && (!workThread.load() || (jobFlags.load() & kJobWorkParked)))
             waitWhilePaused();
         const bool last = i + 1 == count;
@@ -362,9 +386,35 @@ std::u16string writeFailureReason(int error) {
     return utf8ToUtf16(std::strerror(error));
 }
 
+/// Whether a write of the page file name that failed with error would fail again for every further page: the
+/// file system is full or read-only, the process may write no larger file, or the report's folder takes no new
+/// file. A failure of one file alone (a link, a pipe, a read-only page) lets the other pages be written.
+bool failureRepeats(int error, const StrStoreW& name) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EFBIG:
+        return true;
+    case EACCES:
+    case EPERM: {
+        std::string folder = utf16ToUtf8(name.view());
+        const std::size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, std::max<std::size_t>(slash, 1));
+        return ::access(folder.c_str(), W_OK | X_OK) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void BatchWizardJobClass::writeReport(FileStoreW* lines, int mode) {
+    if (reportWritingStopped) {
+        if (lines) lines->clear();
+        return;
+    }
     // A page head starts the page's file: a file of that name that is not a report page is replaced only when
     // the user says so. A page refused here writes nothing at all, its slices included.
     if (mode == 0 && lines && !currentReportFile.isEmpty() && !mayReplaceWithReportPage(currentReportFile)) {
@@ -404,6 +454,10 @@ bool BatchWizardJobClass::mayReplaceWithReportPage(const StrStoreW& name) {
 
 void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lines, int mode) {
     if (!lines || name.isEmpty()) return;
+    if (reportWritingStopped) {
+        lines->clear();
+        return;
+    }
     // Through the safe-save layer: the head replaces the file through a temporary copy, a slice is appended
     // and cut back when it fails. The page's own name is written, never what a link there names, and a pipe
     // there is refused instead of waited for. No sync: a page is written in many slices and the next run
@@ -431,8 +485,17 @@ void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lin
     line.append(name);
     line.append(u"\": ");
     line.append(writeFailureReason(error).c_str());
+    if (failureRepeats(error, name)) {
+        // Every further page would fail the same way: one line says so instead of one for each write.
+        reportWritingStopped = true;
+        line.append(u". Writing the report stops here: every further report file would fail the same way");
+    }
     line.append(u". ***");
     addProgressLine(1, line.c_str(), kLineError);
+    if (reportWritingStopped) {
+        lines->clear();
+        return;
+    }
     // Lines that reached no file are kept for the next slice only when the file could not be opened at all.
     if (!opened)
         lines->errors.reset();
@@ -444,16 +507,18 @@ void BatchWizardJobClass::reports_Open() {
     bool open = (settingsOptionFlags(settings()) & kOptionOpenReport) != 0;
     open = hookBeforeReportOpen(open);
     if (reportWriteFailures > 0) {
-        // Never "successfully written" after a failed write: the end line says what is missing.
+        // Never "successfully written" after a failed write, and never opened: the end line says what is missing.
         StrStoreW line(u"The report is incomplete: ");
         line.append(decimalText(reportWriteFailures).c_str());
         line.append(u" report file ");
         line.append(pluralString(u"write", reportWriteFailures));
         line.append(u" failed (see the errors above).");
-        if (!open) line.append(u" The option to automatically open the report is not enabled.");
+        line.append(open ? u" The incomplete report is not opened."
+                         : u" The option to automatically open the report is not enabled.");
         addProgressLine(1, line.c_str(), kLineError);
-        if (!open) return;
-    } else if (!open) {
+        return;
+    }
+    if (!open) {
         addProgressLine(1,
                         u"Report file(s) successfully written. The option to automatically open the report is "
                         u"not enabled.",

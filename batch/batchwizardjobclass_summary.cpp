@@ -106,7 +106,7 @@ void BatchWizardJobClass::reports_CompileSummary() {
         StrStoreW name, href, line;
         auto item = [&](std::int32_t extra, const char16_t* caption, std::int32_t count) {
             reports_GetFilename(name, extra, /*withExtension=*/true, kReportNameOnly | kReportAnchor);
-            StrStoreW::escapeHtml(href, name, nullptr, 0);
+            reportHref(href, name);
             line.setString(u"   <li><a href=\"");
             line.append(href);
             line.append(u"\">");
@@ -182,8 +182,7 @@ void BatchWizardJobClass::reports_CompileSummary() {
             // Targets of one page follow each other: its file name is made once for them.
             if (target->reportPage != filePage) {
                 reports_GetFilename(file, target->reportPage, /*withExtension=*/true, kReportNameOnly);
-                fileHref.setString(u"");
-                appendEscaped(fileHref, file, /*keepQuotes=*/false);
+                reportHref(fileHref, file);
                 filePage = target->reportPage;
             }
             link.append(fileHref);

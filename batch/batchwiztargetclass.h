@@ -193,6 +193,13 @@ public:
     std::int32_t resultHandle = -1;
     std::int32_t jobHandle = -1;
     double daysLimit = 0;            ///< process only when changed within this many days; 0: no limit
+    /// The file a folder expansion accepted for this target (device and inode, links followed), so a tool that
+    /// rewrites it can check that the file it opens is that one; unset for targets not made by an expansion.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool set = false;
+    } expandedFile;
 
     explicit BatchWizTargetClass(BatchWizardJobClass* job = nullptr);
     /// With initialText as its text (null: empty).
@@ -311,7 +318,9 @@ public:
     /// engine's error text then in errorStore). Failures leave the target's handles freed and kProcessingFailed.
     static std::int32_t go_Validate(BatchWizTargetClass* target);
     /// A text-tool run with the engine's tool number: 0, kRunNoJobHandle, kRunOptionRefused (tool refused),
-    /// kRunContentRefused, kRunFailed or kRunToolFailed; outFlags (may be null) gets kToolUnchanged.
+    /// kRunContentRefused, kRunFailed or kRunToolFailed; outFlags (may be null) gets kToolUnchanged. A target of a
+    /// folder expansion is opened once and the tool works on that open file; when it is no longer the file the
+    /// expansion accepted (expandedFile), an error line says so and the result is kRunContentRefused.
     static std::int32_t runToolJob(BatchWizTargetClass* target, std::int32_t tool, std::uint32_t* outFlags);
     /// Reads and releases the engine results of a run on the engine work thread: the hook "onTargetProcessed",
     /// the counts, the page title and meta description records, the level-3 line and the report section

@@ -20,10 +20,15 @@
 #include "support/filestorew.h"
 #include "support/pathreference.h"
 #include "platform/base/tickcount.h"
+#include "platform/base/uniquefd.h"
 
 #include <charconv>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -298,6 +303,32 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
     return 0;
 }
 
+namespace {
+
+/// Opens the file of a target that a folder expansion added and checks that what was opened is the regular file
+/// the expansion accepted (same device and inode); an invalid descriptor, with an error line, when it is not.
+UniqueFd openExpandedFile(BatchWizTargetClass& target) {
+    const std::string path = utf16ToUtf8(target.text.view());
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_dev) == target.expandedFile.device &&
+        static_cast<std::uint64_t>(info.st_ino) == target.expandedFile.inode) {
+        return fd;
+    }
+    if (target.job) {
+        StrStoreW line(u"*** Not changing \"");
+        line.append(target.text);
+        line.append(u"\": it is no longer the file found when its folder was expanded (it was replaced, or a link "
+                    u"was put in its place). ***");
+        target.job->addProgressLine(1, line.c_str(),
+                                    BatchWizardJobClass::kLinePlain | BatchWizardJobClass::kLineError);
+    }
+    return UniqueFd();
+}
+
+}  // namespace
+
 std::int32_t BatchWizTargetClass::runToolJob(BatchWizTargetClass* target, std::int32_t tool,
                                              std::uint32_t* outFlags) {
     if (outFlags) *outFlags = 0;
@@ -305,12 +336,27 @@ std::int32_t BatchWizTargetClass::runToolJob(BatchWizTargetClass* target, std::i
     const std::int32_t handle = checkedGetNewHandle(ZOLENGINE_KIND_JOB);
     if (handle < 0) return kRunNoJobHandle;
     target->jobHandle = handle;
+    // A target of a folder expansion is opened once here and checked to be the file the expansion accepted; the
+    // tool then reads and rewrites that open file, never what the name names by then (a link put in its place
+    // afterwards would lead it anywhere).
+    UniqueFd opened;
+    std::u16string documentName = target->getEffectiveTarget().toU16String();
+    if (target->expandedFile.set) {
+        opened = openExpandedFile(*target);
+        if (!opened.valid()) {
+            markDone(*target);
+            checkedFreeHandleAndReset(&target->jobHandle, 0);
+            target->flags2 |= kProcessingFailed;
+            return kRunContentRefused;
+        }
+        documentName = u"/proc/self/fd/" + decimalText(static_cast<std::uint64_t>(opened.get()));
+    }
     const EngineEntryPoints& e = engine();
     const bool toolAccepted = engineCall(e.ZOLSetInteger, handle, ZOLENGINE_JOB_KIND, tool) >= 0;
     bool settingsAccepted = toolAccepted;
     if (toolAccepted) {
         settingsAccepted =
-            engineCall(e.ZOLSetStringW, handle, ZOLENGINE_JOB_DOCUMENT_NAME, target->getEffectiveTarget().c_str()) >= 0 &&
+            engineCall(e.ZOLSetStringW, handle, ZOLENGINE_JOB_DOCUMENT_NAME, documentName.c_str()) >= 0 &&
             engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS, 16u, 1) >= 0 &&
             engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS, 0x10000u, 1) >= 0 &&
             engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS, 2u, 1) >= 0;

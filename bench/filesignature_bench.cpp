@@ -28,6 +28,8 @@
 namespace {
 
 constexpr std::size_t kInstallerBytes = 50u * 1024 * 1024;
+/// The version the benchmark's installer is signed as.
+constexpr std::uint32_t kBenchVersion = 160400;
 
 struct SignedInstaller {
     BenchFolder folder{"zolsigbench"};
@@ -56,7 +58,7 @@ void prepare(SignedInstaller* out) {
     unsigned int digestSize = 0;
     if (EVP_Digest(content.data(), content.size(), digest, &digestSize, EVP_sha512(), nullptr) != 1)
         fail("no digest");
-    const std::string message = signedInstallerMessage(digest);
+    const std::string message = signedInstallerMessage(kBenchVersion, digest);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::size_t signatureSize = kSignatureBytes;
     out->signature.resize(kSignatureBytes);
@@ -75,9 +77,10 @@ void prepare(SignedInstaller* out) {
 
     std::ofstream file(out->path, std::ios::binary);
     file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.write(reinterpret_cast<const char*>(out->signature.data()), kSignatureBytes);
-    for (int i = 0; i < 8; ++i) file.put(static_cast<char>((std::uint64_t{kInstallerBytes} >> (8 * i)) & 0xFF));
-    file.write(kSignatureMagic.data(), static_cast<std::streamsize>(kSignatureMagic.size()));
+    const std::string trailer = installerSignatureTrailer(
+        kBenchVersion, std::string_view(reinterpret_cast<const char*>(out->signature.data()), kSignatureBytes),
+        kInstallerBytes);
+    file.write(trailer.data(), static_cast<std::streamsize>(trailer.size()));
     if (!file) fail("cannot write the installer");
 }
 
@@ -132,7 +135,7 @@ void BM_BareSha512AndVerify_50MB(benchmark::State& state) {
         unsigned int size = 0;
         EVP_DigestFinal_ex(sha, digest, &size);
         EVP_MD_CTX_free(sha);
-        const std::string message = signedInstallerMessage(digest);
+        const std::string message = signedInstallerMessage(kBenchVersion, digest);
         EVP_MD_CTX* verify = EVP_MD_CTX_new();
         EVP_DigestVerifyInit(verify, nullptr, nullptr, nullptr, key);
         const int ok = EVP_DigestVerify(verify, file.signature.data(), kSignatureBytes,

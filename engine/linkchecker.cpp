@@ -201,10 +201,11 @@ bool servedAsExpected(std::u16string_view typeText, std::u16string_view contentT
 }
 
 /// Checks one link with the worker's transfer; nothing when a stop ended it (the link then stays unchecked). When
-/// a request could not connect, unreachable receives the origin it tried (after redirects, the last hop's).
+/// a request could not connect, or connected and then timed out without an answer, unreachable receives the origin
+/// it tried (after redirects, the last hop's) and silent whether it was the time-out.
 std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, const LinkChecker::LinkInfo& link,
                                     const LinkCheckSettings& settings, const std::atomic<bool>& stopping_,
-                                    std::string& unreachable) {
+                                    std::string& unreachable, bool& silent) {
     if (link.address.size() > LinkChecker::kMaxAddressLength) {
         return immediate(ZOLENGINE_LINK_BAD, u"Address too long",
                          u"The address has more than " + decimal(LinkChecker::kMaxAddressLength) + u" characters.");
@@ -285,6 +286,12 @@ std::optional<LinkResult> checkLink(LinkTransfer& transfer, HttpMulti& multi, co
     // its size is what was announced or at least what arrived.
     const bool answered = transfer.errorCode == kHttpErrorNone ||
                           (usedGet && (body.capped() || timedOut) && transfer.finalStatus > 0);
+    // A host that takes the connection and then says nothing would cost the whole time limit again for each of its
+    // links: it is remembered like one that refused.
+    if (unreachable.empty() && !answered && transfer.errorCode == kHttpErrorTimedOut) {
+        unreachable = connectOrigin(transfer.hopUrl());
+        silent = true;
+    }
     if (transfer.contentLength() >= 0) {
         result.bytes = transfer.contentLength();
     } else if (usedGet && answered) {
@@ -554,16 +561,16 @@ bool LinkChecker::nextLink(LinkInfo& link) {
     return true;
 }
 
-std::optional<std::u16string> LinkChecker::connectFailure(const std::string& origin) {
+std::optional<LinkChecker::ConnectFailure> LinkChecker::connectFailure(const std::string& origin) {
     std::lock_guard lock(mutex_);
     const auto it = connectFailures_.find(origin);
     if (it == connectFailures_.end()) return std::nullopt;
     return it->second;
 }
 
-void LinkChecker::noteConnectFailure(const std::string& origin, const std::u16string& reason) {
+void LinkChecker::noteConnectFailure(const std::string& origin, ConnectFailure failure) {
     std::lock_guard lock(mutex_);
-    connectFailures_.try_emplace(origin, reason);
+    connectFailures_.try_emplace(origin, std::move(failure));
 }
 
 void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
@@ -586,15 +593,20 @@ void LinkChecker::workerMain(std::uint64_t slot, LinkCheckSettings settings) {
         std::optional<LinkResult> outcome;
         try {
             const std::string origin = connectOrigin(link.address);
-            if (const std::optional<std::u16string> reason = origin.empty() ? std::nullopt : connectFailure(origin)) {
-                // Another connection to this host would cost the connect time-out again, for each of its links.
-                outcome = immediate(ZOLENGINE_LINK_BAD, *reason,
-                                    u"Error: " + *reason + u"; the host failed to connect earlier in this check, "
-                                                           u"so the link was not requested again.");
+            if (const std::optional<ConnectFailure> failure = origin.empty() ? std::nullopt : connectFailure(origin)) {
+                // Another connection to this host would cost the connect time-out (or the time limit) again, for
+                // each of its links.
+                outcome = immediate(ZOLENGINE_LINK_BAD, failure->reason,
+                                    u"Error: " + failure->reason +
+                                        (failure->silent ? u"; the host did not answer in time earlier in this check, "
+                                                           u"so the link was not requested again."
+                                                         : u"; the host failed to connect earlier in this check, "
+                                                           u"so the link was not requested again."));
             } else {
                 std::string unreachable;
-                outcome = checkLink(*transfer, *multi, link, settings, stopping_, unreachable);
-                if (outcome && !unreachable.empty()) noteConnectFailure(unreachable, outcome->statusText);
+                bool silent = false;
+                outcome = checkLink(*transfer, *multi, link, settings, stopping_, unreachable, silent);
+                if (outcome && !unreachable.empty()) noteConnectFailure(unreachable, {outcome->statusText, silent});
             }
         } catch (...) {
             outcome = immediate(ZOLENGINE_LINK_BAD, u"Check failed", u"The link could not be checked.");

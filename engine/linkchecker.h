@@ -2,8 +2,9 @@
 // results kept by address until the cache is reset.
 //
 // Each link has a total time (option 4053, 30 s by default) over its HEAD and GET requests together, so a server
-// that keeps just clear of the stall rule cannot hold a worker for long; and a host that failed to connect is
-// not asked again in the same round: its later links get the same failure at once.
+// that keeps just clear of the stall rule cannot hold a worker for long; and a host that failed to connect, or
+// took the connection and timed out without answering, is not asked again in the same round: its later links get
+// the same failure at once.
 //
 // Threads: the exports submit links, start rounds and read results from any thread; each worker thread owns its
 // HttpMulti and one transfer and takes links from the shared queue until it is empty or a stop is asked. One
@@ -156,9 +157,14 @@ private:
     void workerMain(std::uint64_t slot, LinkCheckSettings settings);
     /// Takes the next link, or ends the worker's share of the round (false).
     bool nextLink(LinkInfo& link);
+    /// Why a host's links are not requested again in this round.
+    struct ConnectFailure {
+        std::u16string reason;  ///< the status text its links get
+        bool silent = false;    ///< it took the connection and then timed out without an answer
+    };
     /// The failure of origin's connection earlier in this round; nothing when it has none.
-    std::optional<std::u16string> connectFailure(const std::string& origin);
-    void noteConnectFailure(const std::string& origin, const std::u16string& reason);
+    std::optional<ConnectFailure> connectFailure(const std::string& origin);
+    void noteConnectFailure(const std::string& origin, ConnectFailure failure);
     void notify(std::int32_t percent);
     void joinEndedLocked();
 
@@ -175,7 +181,7 @@ private:
         }
     };
     std::unordered_map<std::u16string, LinkResult, AddressHash, std::equal_to<>> results_;
-    std::map<std::string, std::u16string> connectFailures_;  ///< this round's, by origin: the reason
+    std::map<std::string, ConnectFailure> connectFailures_;  ///< this round's, by origin
     std::map<std::uint64_t, Worker> workers_;
     std::uint64_t nextWorker_ = 0;
     std::vector<std::int32_t> adoptedJobs_;

@@ -5,8 +5,8 @@
 #include "core/char16.h"
 #include "platform/base/filesignature.h"
 #include "platform/base/programstart.h"
-#include "platform/base/uniquefd.h"
 #include "platform/net/core/bytestream.h"
+#include "platform/ui/eventwaits.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
@@ -15,9 +15,15 @@
 #include "support/globalconfigclass.h"
 #include "support/kxregistryexw.h"
 
+#include "zolvane_version.h"
+
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -73,15 +79,41 @@ QWidget* mainWindow() {
     return window ? window->widget() : nullptr;
 }
 
-/// Starts the verified installer; true when it runs.
-bool startInstaller(const StrStoreW& file) {
+/// Starts the verified installer from its open file fd (file is its name, for its argv and its folder); true when
+/// it runs.
+bool startInstaller(int fd, const StrStoreW& file) {
     const std::string path = utf16ToUtf8(file.view());
     std::vector<std::string> arguments{path};
     for (const std::u16string& parameter : splitWindowsCommandLine(kInstallerParameters))
         arguments.push_back(utf16ToUtf8(parameter));
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    return startProgram(path, arguments, folder, ChildWait::kReapInBackground) == 0;
+    return startProgramFile(fd, arguments, folder, ChildWait::kReapInBackground) == 0;
+}
+
+/// Whether the installer open at fd carries the pinned key's signature over a version newer than the running
+/// program's. The file is hashed on a worker thread; on the main thread of a running application the wait
+/// delivers events under a nested-wait guard, so an installer of any size never freezes the window.
+bool verifyInstaller(int fd) {
+    const std::string key = updatePublicKey();
+    std::uint32_t version = 0;
+    FileSignature result = FileSignature::kUnreadable;
+    std::atomic<bool> finished{false};
+    QCoreApplication* application = QCoreApplication::instance();
+    const bool pump = application && QThread::currentThread() == application->thread();
+    {
+        std::jthread worker([&] {
+            result = checkFileSignature(fd, key, &version);
+            finished.store(true);
+            // Wakes the waiting loop at once instead of at its next step.
+            if (pump) QMetaObject::invokeMethod(application, [] {}, Qt::QueuedConnection);
+        });
+        if (pump) {
+            const NestedWaitGuard guard;
+            while (!finished.load()) waitForEvents(50);
+        }
+    }  // joins the worker
+    return result == FileSignature::kValid && version > static_cast<std::uint32_t>(zolversion::kEngineVersion);
 }
 
 }  // namespace
@@ -100,11 +132,16 @@ AccessControlW_Editor::AutoUpdateClass::AutoUpdateClass() : downloadUrl(u""), lo
 // The client belongs to the application (the download's own code frees it); the timer goes with the client.
 AccessControlW_Editor::AutoUpdateClass::~AutoUpdateClass() = default;
 
-bool AccessControlW_Editor::AutoUpdateClass::isValid() {
-    if (!(flags & kDownloaded)) return false;
-    if (!localFile.isEmpty() && verifyFileSignature(utf16ToUtf8(localFile.view()), updatePublicKey())) return true;
+bool AccessControlW_Editor::AutoUpdateClass::isValid() { return openValid().valid(); }
+
+UniqueFd AccessControlW_Editor::AutoUpdateClass::openValid() {
+    if (!(flags & kDownloaded)) return UniqueFd();
+    UniqueFd fd;
+    if (!localFile.isEmpty())
+        fd.reset(::open(utf16ToUtf8(localFile.view()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.valid() && verifyInstaller(fd.get())) return fd;
     clear(/*deleteFile=*/true, /*deleteValues=*/true);
-    return false;
+    return UniqueFd();
 }
 
 bool AccessControlW_Editor::AutoUpdateClass::makeLocalFileName() {
@@ -213,9 +250,11 @@ bool offerDownloadedUpdate(int which) {
     }
     const int answer = showTaskDialog(owner, nullptr, caption, kYesNoQuestion, instruction, &info);
     if (answer == kYes) {
-        // The file is tested again right before it runs: it may have changed while the question was open.
-        if (!update.isValid()) return false;
-        return startInstaller(update.localFile);
+        // The file is tested again right before it runs (it may have changed while the question was open), and
+        // what runs is the very file tested: its name is not looked up again.
+        const UniqueFd installer = update.openValid();
+        if (!installer.valid()) return false;
+        return startInstaller(installer.get(), update.localFile);
     }
     if (answer == kOfferDeleteUpdate) update.clear(/*deleteFile=*/true, /*deleteValues=*/true);
     return false;

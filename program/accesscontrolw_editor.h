@@ -2,12 +2,16 @@
 // and start of a downloaded installer.
 //
 // An installer is trusted only through its signature (platform/base/filesignature.h) by the maker's public key,
-// pinned in the setting "UpdatePublicKey"; without that setting no installer is ever valid. It is tested when
-// it is offered and again right before it runs, and it runs with an argument vector, never through a shell.
+// pinned in the setting "UpdatePublicKey"; without that setting no installer is ever valid, and neither is one
+// whose signed version is not newer than the running program. It is tested when it is offered and again right
+// before it runs: that last test opens the file once and the installer is started from that same open file, so a
+// file put in its place meanwhile never runs. The file is hashed on a worker thread while the main thread goes
+// on delivering events under a nested-wait guard. It runs with an argument vector, never through a shell.
 // Main thread only.
 #pragma once
 
 #include "core/strstorew.h"
+#include "platform/base/uniquefd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +50,13 @@ public:
         AutoUpdateClass(const AutoUpdateClass&) = delete;
         AutoUpdateClass& operator=(const AutoUpdateClass&) = delete;
 
-        /// True when the file is downloaded (kDownloaded) and its signature verifies with the pinned key. A
-        /// downloaded file that fails is deleted with its registry values and the record cleared; a record
-        /// without kDownloaded gives false and is left alone.
+        /// True when the file is downloaded (kDownloaded), its signature verifies with the pinned key and the
+        /// version it signs is newer than the running program's. A downloaded file that fails is deleted with its
+        /// registry values and the record cleared; a record without kDownloaded gives false and is left alone.
         bool isValid();
+        /// isValid through one open of localFile (a symbolic link is not followed): the open file when it passes,
+        /// the one to start the installer from; an invalid descriptor otherwise.
+        UniqueFd openValid();
         /// Chooses localFile from the last path segment of downloadUrl (without query and fragment, percent
         /// escapes decoded) in the private temporary folder and sets kDownloading. False, with localFile empty,
         /// when there is no temporary folder or the segment is empty, "." or "..", holds "/", "\" or a zero,

@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -94,6 +95,31 @@ void setReplyFooter(KXTDInfo& info, const std::u16string& value, bool warning, b
     info.flags |= KXTDInfo::kLinks;
 }
 
+/// Writes to the log (standard error, which the desktop session keeps) that a line of an update reply was
+/// ignored: what it would have done and the start of the line.
+void logIgnoredReplyLine(std::u16string_view what, std::u16string_view line) {
+    constexpr std::size_t kShownUnits = 80;
+    std::u16string text = u"Zolvane: update check reply: ignored ";
+    text += what;
+    text += u": ";
+    text += line.substr(0, kShownUnits);
+    if (line.size() > kShownUnits) text += u"...";
+    text += u'\n';
+    const std::string bytes = utf16ToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
+
+/// The total time an installer download may take, in milliseconds: the setting kUpdateDownloadTimeLimitValue
+/// (seconds), or kDefaultUpdateDownloadTimeLimit when it is missing or below 1.
+std::uint64_t downloadTimeLimitMs() {
+    std::int32_t seconds = 0;
+    KXRegistryExW registry(/*fallback=*/true);
+    if (registry.openKey(GlobalConfigClass::kSettingsKey, /*canCreate=*/false))
+        registry.readInteger(kUpdateDownloadTimeLimitValue, seconds, 0);
+    registry.closeKey();
+    return static_cast<std::uint64_t>(seconds < 1 ? kDefaultUpdateDownloadTimeLimit : seconds) * 1000;
+}
+
 /// Creates the installer's file as a new file of the program's own; a stale file of an earlier download in its
 /// place is removed first.
 bool createInstallerFile(FileStream& stream, const StrStoreW& file) {
@@ -114,6 +140,11 @@ bool startUpdateDownload(AccessControlW_Editor& updates, AccessControlW_Editor::
     client->setAgent(u"Zolvane Auto Updater");
     client->setUrl(update.downloadUrl.toU16String());
     client->setConnection(u"close");
+    // A server that sends a byte or two a second passes the stall rule; the total limit ends the download as
+    // failed, and the partly written file goes with the failure.
+    HttpLimits limits = client->limits();
+    limits.totalTimeMs = downloadTimeLimitMs();
+    client->setLimits(limits);
     client->setRcvdStream(update.stream.get());
     refusePlainRedirects(client);
     QObject::connect(client, &HttpClient::requestDone, client, [&updates, client](int, std::uint16_t errorCode) {
@@ -240,6 +271,15 @@ void readUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, std
 
 void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, const std::u16string& text) {
     if (text.empty()) return;
+    // One reply shows at most one dialog and opens at most one address, the first of each: a hostile or broken
+    // reply must not flood the desktop with windows. The rest are ignored with a line in the log.
+    bool dialogShown = false;
+    bool addressOpened = false;
+    const auto mayShowDialog = [&](std::u16string_view line) {
+        if (!dialogShown) return dialogShown = true;
+        logIgnoredReplyLine(u"a second dialog", line);
+        return false;
+    };
     FileStoreW lines;
     lines.addTextCopy(text, 0);
     auto info = std::make_unique<KXTDInfo>(owner);
@@ -253,21 +293,32 @@ void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, 
         const auto is = [&](std::u16string_view key) { return startsWithNoCase(whole, key); };
         const auto valueOf = [&](std::u16string_view key) { return std::u16string(whole.substr(key.size())); };
         if (is(u"DISPLAYINFOMESSAGE=")) {
-            showTaskDialog(owner, valueOf(u"DISPLAYINFOMESSAGE=").c_str(),
-                           u"Zolvane: Update Check Information Message", kInformationIcon, u"Information...",
-                           info.get());
+            if (mayShowDialog(whole))
+                showTaskDialog(owner, valueOf(u"DISPLAYINFOMESSAGE=").c_str(),
+                               u"Zolvane: Update Check Information Message", kInformationIcon, u"Information...",
+                               info.get());
         } else if (is(u"DISPLAYERRORMESSAGE=")) {
-            showTaskDialog(owner, valueOf(u"DISPLAYERRORMESSAGE=").c_str(), u"Zolvane: Update Check Error Message",
-                           kErrorIcon, u"Error!", info.get());
+            if (mayShowDialog(whole))
+                showTaskDialog(owner, valueOf(u"DISPLAYERRORMESSAGE=").c_str(),
+                               u"Zolvane: Update Check Error Message", kErrorIcon, u"Error!", info.get());
         } else if (is(u"DISPLAYQUESTIONMESSAGE=")) {
+            // A question that is not shown is not answered Yes: the line it guards is skipped as after No.
             const int answer =
-                showTaskDialog(owner, valueOf(u"DISPLAYQUESTIONMESSAGE=").c_str(), u"Zolvane: Update Check Question",
-                               kYesNoQuestion, u"Question...", info.get());
+                mayShowDialog(whole) ? showTaskDialog(owner, valueOf(u"DISPLAYQUESTIONMESSAGE=").c_str(),
+                                                      u"Zolvane: Update Check Question", kYesNoQuestion,
+                                                      u"Question...", info.get())
+                                     : 0;
             if (answer != kYes) ++index;  // No (or a closed dialog) skips the next line
         } else if (is(u"GOTOURL=")) {
             const std::u16string address = valueOf(u"GOTOURL=");
-            if (startsWithNoCase(address, u"https://") || startsWithNoCase(address, u"http://"))
-                openWebAddress(address);
+            if (startsWithNoCase(address, u"https://") || startsWithNoCase(address, u"http://")) {
+                if (!addressOpened) {
+                    addressOpened = true;
+                    openWebAddress(address);
+                } else {
+                    logIgnoredReplyLine(u"a second address", whole);
+                }
+            }
         } else if (is(u"KXTDINFORESET=TRUE")) {
             info = std::make_unique<KXTDInfo>(owner);
         } else if (is(u"KXTDINFOSETDISPFLAGS=")) {

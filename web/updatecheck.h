@@ -33,6 +33,11 @@ inline constexpr std::uint64_t kQuickReplyCap = 64 * 1024;
 inline constexpr std::uint64_t kFullReplyCap = 4 * 1024 * 1024;
 /// The full check's time-out.
 inline constexpr int kUpdateCheckTimeoutMs = 20000;
+/// Registry value under "Software\Brackenfold\Zolvane v4" (the default user's when the current user has none):
+/// the longest an installer download may take in all, in seconds, besides the stall rule, which a server sending
+/// a byte now and then passes. Missing or below 1: kDefaultUpdateDownloadTimeLimit (30 minutes).
+inline constexpr const char16_t* kUpdateDownloadTimeLimitValue = u"UpdateDownloadTimeLimit";
+inline constexpr std::int32_t kDefaultUpdateDownloadTimeLimit = 1800;
 
 /// A client of one check with the stream its body goes into.
 struct UpdateCheckSlot {

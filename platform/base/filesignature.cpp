@@ -78,13 +78,44 @@ bool digestContent(int fd, std::uint64_t length, unsigned char* digest) {
 
 }  // namespace
 
-std::string signedInstallerMessage(const unsigned char* digest) {
+namespace {
+
+void appendLittleEndian(std::string& out, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t readLittleEndian(const unsigned char* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i > 0; --i) value = (value << 8) | bytes[i - 1];
+    return value;
+}
+
+}  // namespace
+
+std::string signedInstallerMessage(std::uint32_t version, const unsigned char* digest) {
     std::string message(kSignatureContext);
+    appendLittleEndian(message, version, kSignatureVersionBytes);
     message.append(reinterpret_cast<const char*>(digest), kSignatureDigestBytes);
     return message;
 }
 
-FileSignature checkFileSignature(const std::string& path, std::string_view publicKeyPem) {
+std::string installerSignatureTrailer(std::uint32_t version, std::string_view signature, std::uint64_t contentLength) {
+    std::string trailer;
+    appendLittleEndian(trailer, version, kSignatureVersionBytes);
+    trailer.append(signature);
+    appendLittleEndian(trailer, contentLength, 8);
+    trailer.append(kSignatureMagic);
+    return trailer;
+}
+
+FileSignature checkFileSignature(const std::string& path, std::string_view publicKeyPem,
+                                 std::uint32_t* signedVersion) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return FileSignature::kUnreadable;
+    return checkFileSignature(fd.get(), publicKeyPem, signedVersion);
+}
+
+FileSignature checkFileSignature(int fd, std::string_view publicKeyPem, std::uint32_t* signedVersion) {
     // A refused key or signature leaves entries in the thread's OpenSSL error queue; the TLS transfers of the same
     // thread read that queue, so it is emptied on every way out.
     struct ErrorQueueClear {
@@ -92,34 +123,35 @@ FileSignature checkFileSignature(const std::string& path, std::string_view publi
     } clearErrors;
     const PkeyPtr key = readEd25519Key(publicKeyPem);
     if (!key) return FileSignature::kBadKey;
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return FileSignature::kUnreadable;
+    if (fd < 0) return FileSignature::kUnreadable;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileSignature::kUnreadable;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileSignature::kUnreadable;
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size < kSignatureTrailerBytes) return FileSignature::kUnsigned;
 
     std::array<unsigned char, kSignatureTrailerBytes> trailer{};
     const std::uint64_t contentLength = size - kSignatureTrailerBytes;
-    if (!readAt(fd.get(), trailer.data(), trailer.size(), static_cast<off_t>(contentLength)))
+    if (!readAt(fd, trailer.data(), trailer.size(), static_cast<off_t>(contentLength)))
         return FileSignature::kUnreadable;
-    const unsigned char* const lengthBytes = trailer.data() + kSignatureBytes;
+    const unsigned char* const signature = trailer.data() + kSignatureVersionBytes;
+    const unsigned char* const lengthBytes = signature + kSignatureBytes;
     const unsigned char* const magic = lengthBytes + 8;
     if (std::memcmp(magic, kSignatureMagic.data(), kSignatureMagic.size()) != 0) return FileSignature::kUnsigned;
-    std::uint64_t statedLength = 0;
-    for (int i = 7; i >= 0; --i) statedLength = (statedLength << 8) | lengthBytes[i];
-    if (statedLength != contentLength) return FileSignature::kUnsigned;
+    if (readLittleEndian(lengthBytes, 8) != contentLength) return FileSignature::kUnsigned;
+    const auto version = static_cast<std::uint32_t>(readLittleEndian(trailer.data(), kSignatureVersionBytes));
 
     unsigned char digest[kSignatureDigestBytes];
-    if (!digestContent(fd.get(), contentLength, digest)) return FileSignature::kUnreadable;
-    const std::string message = signedInstallerMessage(digest);
+    if (!digestContent(fd, contentLength, digest)) return FileSignature::kUnreadable;
+    const std::string message = signedInstallerMessage(version, digest);
     // Ed25519 takes the whole message in one call and no digest of its own (a null digest type).
     const MdCtxPtr context(EVP_MD_CTX_new());
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return FileSignature::kBadKey;
-    const int verified = EVP_DigestVerify(context.get(), trailer.data(), kSignatureBytes,
+    const int verified = EVP_DigestVerify(context.get(), signature, kSignatureBytes,
                                           reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    return verified == 1 ? FileSignature::kValid : FileSignature::kBadSignature;
+    if (verified != 1) return FileSignature::kBadSignature;
+    if (signedVersion) *signedVersion = version;
+    return FileSignature::kValid;
 }
 
 bool verifyFileSignature(const std::string& path, std::string_view publicKeyPem) {

@@ -3,7 +3,9 @@
 
 #include "core/char16.h"
 #include "platform/base/shellopen.h"
+#include "platform/base/uniquefd.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -124,6 +126,26 @@ int openWithDesktop(const std::string& target) {
     return shellOpen(utf8ToUtf16(target)).opened ? ShellExecuteCode::kStarted : ShellExecuteCode::kNoAssociation;
 }
 
+/// Spawns program (a name without "/" looked up along PATH) with arguments as argv (program alone when empty) and
+/// the file actions; waits for it or reaps it in the background. 0 or the errno value of the failed start.
+int spawnChild(const std::string& program, SpawnActions& actions, const std::vector<std::string>& arguments,
+               ChildWait wait) {
+    std::vector<std::string> copies(arguments);
+    if (copies.empty()) copies.push_back(program);
+    std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = program.find('/') == std::string::npos
+                          ? posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
+                          : posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (error != 0) return error;
+    if (wait == ChildWait::kWaitForExit) return waitForChild(pid);
+    std::thread([pid] { waitForChild(pid); }).detach();
+    return 0;
+}
+
 }  // namespace
 
 void setProgramSpawner(ProgramSpawner spawner) {
@@ -141,20 +163,30 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
     if (!directory.empty() && posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str()) != 0) {
         return ENOMEM;
     }
-    std::vector<std::string> copies(arguments);
-    if (copies.empty()) copies.push_back(program);
-    std::vector<char*> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = program.find('/') == std::string::npos
-                          ? posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-                          : posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
-    if (error != 0) return error;
-    if (wait == ChildWait::kWaitForExit) return waitForChild(pid);
-    std::thread([pid] { waitForChild(pid); }).detach();
-    return 0;
+    return spawnChild(program, actions, arguments, wait);
+}
+
+int startProgramFile(int fd, const std::vector<std::string>& arguments, const std::string& directory,
+                     ChildWait wait) {
+    if (fd < 0) return EBADF;
+    if (const ProgramSpawner spawner = currentSpawner())
+        return spawner("/proc/self/fd/" + std::to_string(fd), arguments, directory);
+    // The file goes to the child as descriptor 3 (dup2 clears close-on-exec there) and is executed by that name,
+    // which the child resolves after its file actions: the name in the folder is never looked at again. A copy
+    // above the low numbers first, so the dup2 has a source distinct from 3 whatever fd is.
+    constexpr int kChildFd = STDERR_FILENO + 1;
+    const UniqueFd source(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    if (!source.valid()) return errno;
+    SpawnActions actions;
+    if (!actions.ok()) return ENOMEM;
+    if (posix_spawn_file_actions_adddup2(actions.get(), source.get(), kChildFd) != 0 ||
+        posix_spawn_file_actions_addclosefrom_np(actions.get(), kChildFd + 1) != 0) {
+        return ENOMEM;
+    }
+    if (!directory.empty() && posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str()) != 0) {
+        return ENOMEM;
+    }
+    return spawnChild("/proc/self/fd/" + std::to_string(kChildFd), actions, arguments, wait);
 }
 
 std::vector<std::u16string> splitWindowsCommandLine(std::u16string_view text) {

@@ -20,6 +20,14 @@ enum class ChildWait {
 int startProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& directory, ChildWait wait);
 
+/// Starts the program file open at fd (a descriptor open for reading) with arguments as its argv, in directory
+/// when it is not empty: what runs is the file that was opened, whatever its name names by then. The child gets
+/// the file as descriptor 3 besides the standard three (a script's interpreter reads it through /proc/self/fd/3)
+/// and no other. Returns 0 when the child was started (kWaitForExit: as startProgram), else an errno value
+/// (EBADF for a negative fd). A test spawner receives "/proc/self/fd/<fd>" as the program.
+int startProgramFile(int fd, const std::vector<std::string>& arguments, const std::string& directory,
+                     ChildWait wait);
+
 /// What starts a child in place of posix_spawn: (program, argv with argv[0], directory) -> 0 or an errno value.
 using ProgramSpawner = std::function<int(const std::string& program, const std::vector<std::string>& arguments,
                                          const std::string& directory)>;

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -366,6 +367,41 @@ TEST_F(FollowTest, ExpansionStaysInsideTheChosenFolder) {
     }
     EXPECT_TRUE(has(lines, u"Not expanding folder target \"" + u16(site / "inner/again") +
                                u"\" again: it is a folder already expanded."));
+}
+
+// A tool rewrites the file the expansion accepted, opened once: a link put at its name afterwards, to a file
+// outside the folder, is not followed, and that file is left alone.
+TEST_F(FollowTest, AToolRewritesOnlyTheFileTheExpansionAccepted) {
+    const fs::path site = dir("site");
+    writeFile(site / "a.html", "<p>inside</p>\n");
+    writeFile(site / "b.html", "<p>inside too</p>\n");
+    const fs::path outside = folder.file("outside.html");
+    writeFile(outside, "<p>outside</p>\n");
+    addFolder(site, 0);
+    job->expandFolderTargets();
+    ASSERT_EQ(fileTargets(), (std::vector<std::string>{"site/a.html", "site/b.html"}));
+    fs::remove(site / "b.html");
+    fs::create_symlink(outside, site / "b.html");
+
+    job->jobType = 2;  // the uppercase-tags tool rewrites its targets
+    for (std::uint32_t i = 0; i < job->tempTargets->inarray; ++i) {
+        T* target = (*job->tempTargets)[i];
+        if (target->flags & T::kFile) T::ProcessJob(job.get(), target);
+    }
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(read(site / "a.html").find("<P>"), std::string::npos) << read(site / "a.html");
+    EXPECT_EQ(read(outside), "<p>outside</p>\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(site / "b.html")));
+    const auto lines = texts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::u16string& line) {
+                                return line.find(u"it is no longer the file found when its folder was expanded") !=
+                                       std::u16string::npos;
+                            }),
+              1);
 }
 
 // ---- the follow decision and the followed targets ----

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <sys/stat.h>
@@ -529,6 +531,59 @@ TEST_F(JobBeginPhase, NamesTheReportAndUsesCssAndFooter) {
     EXPECT_TRUE(texts[0].starts_with(u"Begin processing at "));
     EXPECT_TRUE(contains(texts, u"0 initial targets to process."));
     EXPECT_TRUE(contains(texts, u"0 active targets added to the temporary list."));
+}
+
+// The copy "<report>.css" never replaces a file of that name without a question: a copy of the same sheet is
+// used as it is, another file only when the user says so, and a link there is never followed.
+TEST_F(JobBeginPhase, TheStyleSheetCopyReplacesAnotherFileOnlyWhenTheUserSaysSo) {
+    using Answer = BatchJobHost::OverwriteAnswer;
+    const std::string sheet = "body { color: navy }\n";
+    struct Case {
+        const char* name;
+        const char* existing;  ///< report.css before the run; null: none, "->": a link to victim.css
+        Answer answer;
+        bool asked;
+        bool copied;           ///< report.css holds the sheet afterwards and the run uses it
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {"none", nullptr, Answer::NoUser, false, true, u"Successfully copied external CSS file "},
+        {"same", "body { color: navy }\n", Answer::NoUser, false, true, u"\" is already copied to \""},
+        {"other, kept", "p { the user's own }", Answer::Keep, true, false, u": a file of that name is there and is kept."},
+        {"other, no user", "p { the user's own }", Answer::NoUser, true, false, u"is there and is kept."},
+        {"other, replaced", "p { the user's own }", Answer::Replace, true, true, u"Successfully copied external "},
+        {"link", "->", Answer::Replace, false, false, u"Failed to copy external CSS file "},
+    };
+    write("site.css", sheet);
+    settings.defaultCssFile = path("site.css");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.file("report.css"));
+        write("victim.css", "p { the victim }");
+        if (c.existing && std::string(c.existing) == "->") {
+            fs::create_symlink(folder.file("victim.css"), folder.file("report.css"));
+        } else if (c.existing) {
+            write("report.css", c.existing);
+        }
+        host.shown.clear();
+        host.styleSheetAsked.clear();
+        host.overwriteAnswer = c.answer;
+        job = std::make_unique<BatchWizardJobClass>(host, &settings);
+        job->controlThread = &controlThread;
+        job->jobBegin(nullptr, 0);
+        EXPECT_EQ(host.styleSheetAsked.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ((job->runFlags.load() & BatchWizardJobClass::kRunExternalCss) != 0, c.copied);
+        EXPECT_TRUE(contains(shownTexts(), c.line));
+        std::ifstream copy(folder.file("victim.css"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "p { the victim }");
+        if (c.copied) {
+            std::ifstream in(folder.file("report.css"));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), sheet);
+        } else if (c.existing && std::string(c.existing) != "->") {
+            std::ifstream in(folder.file("report.css"));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.existing);
+        }
+    }
 }
 
 TEST_F(JobBeginPhase, MissingCssAndFooterFallBack) {

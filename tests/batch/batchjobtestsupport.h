@@ -75,6 +75,11 @@ public:
         overwriteAsked.push_back(path.toU16String());
         return overwriteAnswer;
     }
+    std::vector<std::u16string> styleSheetAsked;  ///< the style sheet copies asked about, in order
+    OverwriteAnswer confirmStyleSheetOverwrite(const StrStoreW& path) override {
+        styleSheetAsked.push_back(path.toU16String());
+        return overwriteAnswer;
+    }
 };
 
 /// Runs a whole job over the program's batch settings on a thread of its own, with the host's words set as the

@@ -218,14 +218,33 @@ TEST_F(Reports, PageLinksShowAWindowAroundThePageWithMiddleLinks) {
     EXPECT_EQ(barItems(pageLinks(5)).size(), 3u + 20u + 2u);
 }
 
-// The report's file name is the user's: in an href its quote, "&" and angle brackets are escaped.
-TEST_F(Reports, PageLinksEscapeTheReportsFileName) {
-    job->setReportFilename(path("a&b\"<c>.html"));
-    job->reportedTargets = 15;
-    const std::u16string links = pageLinks(1);
-    EXPECT_NE(links.find(u"href=\"a&amp;b&quot;&lt;c&gt;.html#top\""), std::u16string::npos) << utf16ToUtf8(links);
-    EXPECT_NE(links.find(u"href=\"a&amp;b&quot;&lt;c&gt;2.html\""), std::u16string::npos) << utf16ToUtf8(links);
-    EXPECT_EQ(links.find(u"b\"<c"), std::u16string::npos);
+// The report's file name is the user's: in an href it is percent-encoded, so a quote, "&" and angle brackets
+// cannot end or change the attribute, and "#", "?" and "%" stay part of the name instead of starting a fragment
+// or a query or an escape.
+TEST_F(Reports, PageLinksEncodeTheReportsFileName) {
+    struct Case {
+        const char* file;
+        const char16_t* first;   ///< the summary's href, with its anchor
+        const char16_t* second;  ///< page 2's href
+    };
+    const Case cases[] = {
+        {"a&b\"<c>.html", u"a%26b%22%3Cc%3E.html#top", u"a%26b%22%3Cc%3E2.html"},
+        {"r#1?x=%41 b.html", u"r%231%3Fx%3D%2541%20b.html#top", u"r%231%3Fx%3D%2541%20b2.html"},
+        {"plain-report_v1.html", u"plain-report_v1.html#top", u"plain-report_v12.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        job->setReportFilename(path(c.file));
+        job->reportedTargets = 15;
+        const std::u16string links = pageLinks(1);
+        EXPECT_NE(links.find(u"href=\"" + std::u16string(c.first) + u"\""), std::u16string::npos)
+            << utf16ToUtf8(links);
+        EXPECT_NE(links.find(u"href=\"" + std::u16string(c.second) + u"\""), std::u16string::npos)
+            << utf16ToUtf8(links);
+    }
+    StrStoreW href;
+    Job::reportHref(href, StrStoreW(u"#importantmsgs"));
+    EXPECT_EQ(href.toU16String(), u"#importantmsgs") << "an anchor of the same page stays as it is";
 }
 
 TEST_F(Reports, PageLinksOfSmallReportsExtraPagesAndSinglePage) {
@@ -685,44 +704,44 @@ TEST_F(Reports, VanishedFolderGivesOneLinePerFailedWriteAndTheRunGoesOn) {
     EXPECT_GE(countShown(u"*** Error writing report file"), 2);
 }
 
-TEST_F(Reports, FullDiskGivesErrorLinesAndKeepsNoLines) {
+// A write that fails as on a full disk would fail for every further page: the report phase stops at the first
+// one with one line saying why, keeps no lines, and the incomplete report is not opened.
+TEST_F(Reports, AFullDiskStopsTheReportAtTheFirstFailureWithOneLine) {
+    settings.optionFlags |= Job::kOptionOpenReport;
+    newJob();
     for (int i = 0; i < 20; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 300);
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 40000;  // the head and a few slices fit
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    job->currentReportPage = 1;
-    job->reports_Begin();
-    job->reports_Compile2();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_GE(countShown(u"*** Error appending to report file"), 2);
-    EXPECT_EQ(job->reportBuffer().getLineCount(), 0u) << "lines that were tried are not held for ever";
-    EXPECT_LE(fs::file_size(folder.file("report1.html")), 40000u);
-}
-
-TEST_F(Reports, FullDiskNamesTheReasonOfEachFailedWriteAndTheReportIsIncomplete) {
-    for (int i = 0; i < 20; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 300);
+    job->optionFlags2 = Job::kOption2ImportantMessages;
     {
-        FileSizeLimit full(40000);  // the first pages fit, then every write fails as on a full disk
+        FileSizeLimit full(40000);  // the first slices fit, then every write fails as on a full disk
         ASSERT_TRUE(full.active());
         job->reports_Create();
     }
-    const std::u16string reason = u"\": " + utf8ToUtf16(std::strerror(EFBIG)) + u". ***";
-    int failed = 0;
-    for (const auto& text : shownTexts()) {
-        if (!text.starts_with(u"*** Error")) continue;
-        ++failed;
-        EXPECT_TRUE(text.ends_with(reason)) << utf16ToUtf8(text);
-        EXPECT_NE(text.find(folder.path().u16string()), std::u16string::npos) << "the line names the file";
-    }
-    EXPECT_GE(failed, 2);
+    const std::u16string reason = u"\": " + utf8ToUtf16(std::strerror(EFBIG)) +
+                                  u". Writing the report stops here: every further report file would fail the "
+                                  u"same way. ***";
+    std::vector<std::u16string> errors;
+    for (const auto& text : shownTexts())
+        if (text.starts_with(u"*** Error")) errors.push_back(text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].ends_with(reason)) << utf16ToUtf8(errors[0]);
+    EXPECT_NE(errors[0].find(folder.path().u16string()), std::u16string::npos) << "the line names the file";
+    EXPECT_TRUE(job->reportWritingStopped);
+    EXPECT_EQ(job->reportBuffer().getLineCount(), 0u) << "lines that were tried are not held for ever";
+    EXPECT_LE(fs::file_size(folder.file("report1.html")), 40000u);
+    EXPECT_FALSE(fs::exists(folder.file("report2.html"))) << "no page is tried after the failure";
     EXPECT_EQ(countShown(u"successfully written"), 0);
-    EXPECT_EQ(countShown(u"The report is incomplete: " + utf8ToUtf16(std::to_string(failed)) +
-                         u" report file writes failed (see the errors above)."),
+    EXPECT_EQ(countShown(u"The report is incomplete: 1 report file write failed (see the errors above). The "
+                         u"incomplete report is not opened."),
               1);
+    EXPECT_TRUE(opened.empty());
+
+    // A failure of one page alone (a folder that vanished) is not one that every page repeats: the run goes on.
+    newJob();
+    addTarget(u"t");
+    job->setReportFilename(path("gone/report.html"));
+    job->reports_Create();
+    EXPECT_FALSE(job->reportWritingStopped);
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(Reports, PipesAndLinksAtPageNamesAreRefusedWithoutWaitingOrFollowing) {

@@ -254,6 +254,12 @@ TEST_F(LinkChecker, BadServersGetTheirStatusInBoundedTime) {
     LoopbackServer server;
     ASSERT_TRUE(server.ok());
     addBadServerRoutes(server);
+    // The links that may end timed out are on hosts of their own: a host that timed out is not asked again.
+    LoopbackServer silentHost, longHeaderHost;
+    ASSERT_TRUE(silentHost.ok());
+    ASSERT_TRUE(longHeaderHost.ok());
+    addBadServerRoutes(silentHost);
+    addBadServerRoutes(longHeaderHost);
     LoopbackRoute endlessGet;  // HEAD refused, so the endless body is fetched: counted up to the cap and dropped
     endlessGet.endlessBody = true;
     endlessGet.headStatus = 501;
@@ -261,32 +267,34 @@ TEST_F(LinkChecker, BadServersGetTheirStatusInBoundedTime) {
     // Short enough that the silent server is given up soon, long enough for a 1 MiB header under the sanitizers.
     e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 1000);
     struct Case {
+        const LoopbackServer* host;
         const char* path;
         std::int32_t status;
         const char* statusText;
     };
-    constexpr Case kCases[] = {
-        {"/silent", ZOLENGINE_LINK_BAD, "Connection timed out"},  // HEAD and then GET, each after the stall limit
-        {"/trickle", ZOLENGINE_LINK_GOOD, "200 OK"},
-        {"/endless", ZOLENGINE_LINK_GOOD, "200 OK"},
-        {"/endless-get", ZOLENGINE_LINK_GOOD, "200 OK"},
-        {"/cut", ZOLENGINE_LINK_GOOD, "200 OK"},  // HEAD reads no body, so the cut goes unseen
-        {"/loop", ZOLENGINE_LINK_BAD, "Too many redirections"},
+    const Case kCases[] = {
+        // HEAD and then GET, each after the stall limit
+        {&silentHost, "/silent", ZOLENGINE_LINK_BAD, "Connection timed out"},
+        {&server, "/trickle", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {&server, "/endless", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {&server, "/endless-get", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {&server, "/cut", ZOLENGINE_LINK_GOOD, "200 OK"},  // HEAD reads no body, so the cut goes unseen
+        {&server, "/loop", ZOLENGINE_LINK_BAD, "Too many redirections"},
         // Refused at libcurl's 100 KiB line limit; on a slow machine the stall rule may end it first (the core
         // counts a header's bytes only once its line is complete).
-        {"/long-header", ZOLENGINE_LINK_BAD, nullptr},
-        {"/bad-header", ZOLENGINE_LINK_BAD, "Invalid server reply"},
-        {"/foreign-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
-        {"/huge-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {&longHeaderHost, "/long-header", ZOLENGINE_LINK_BAD, nullptr},
+        {&server, "/bad-header", ZOLENGINE_LINK_BAD, "Invalid server reply"},
+        {&server, "/foreign-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
+        {&server, "/huge-cookie", ZOLENGINE_LINK_GOOD, "200 OK"},
     };
-    for (const Case& c : kCases) submit(u16(server.url(c.path)));
+    for (const Case& c : kCases) submit(u16(c.host->url(c.path)));
     const auto start = Clock::now();
     startRound();
     ASSERT_TRUE(waitForRoundEnd(20000));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
-        const std::u16string address = u16(server.url(c.path));
+        const std::u16string address = u16(c.host->url(c.path));
         EXPECT_EQ(status(address), c.status);
         if (c.statusText) {
             EXPECT_TRUE(statusText(address).starts_with(c.statusText)) << statusText(address);
@@ -497,6 +505,37 @@ TEST_F(LinkChecker, AHostThatFailedToConnectIsNotAskedAgainInTheRound) {
     ASSERT_TRUE(runRound());
     EXPECT_EQ(status(later), ZOLENGINE_LINK_BAD);
     EXPECT_FALSE(contains(checkInfo(later), "not requested again")) << checkInfo(later);
+}
+
+// A host that takes the connection and then stays silent is remembered like one that refused: its other links get
+// the same failure at once instead of the whole time limit each.
+TEST_F(LinkChecker, AHostThatTimedOutIsNotAskedAgainInTheRound) {
+    LoopbackServer silentHost, other;
+    ASSERT_TRUE(silentHost.ok());
+    ASSERT_TRUE(other.ok());
+    addBadServerRoutes(silentHost);
+    other.route("/page", LoopbackRoute());
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_THREADS, 1);  // in the order submitted
+    e.ZOLSetInteger(configuration, ZOLENGINE_OPTION_LINK_STALL_TIMEOUT, 600000);
+    const MovedHttpClock clock;
+    const std::u16string silent = u16(silentHost.url("/silent")), trickle = u16(silentHost.url("/trickle"));
+    const std::u16string again = u16(silentHost.url("/silent?again")), page = u16(other.url("/page"));
+    for (const std::u16string& link : {silent, trickle, again, page}) submit(link);
+    startRound();
+    ASSERT_TRUE(silentHost.waitForRequests(1, 10000));
+    MovedHttpClock::moveOn(std::chrono::seconds(31));
+    ASSERT_TRUE(waitForRoundEnd(10000));
+    const std::string reason = "Connection timed out: the transfer took too long";
+    EXPECT_EQ(statusText(silent), reason);
+    EXPECT_FALSE(contains(checkInfo(silent), "not requested again"));
+    for (const std::u16string& link : {trickle, again}) {
+        SCOPED_TRACE(utf16ToUtf8(link));
+        EXPECT_EQ(status(link), ZOLENGINE_LINK_BAD);
+        EXPECT_EQ(statusText(link), reason);
+        EXPECT_TRUE(contains(checkInfo(link), "did not answer in time earlier in this check")) << checkInfo(link);
+    }
+    EXPECT_EQ(silentHost.requests().size(), 1u) << "the silent host was asked once";
+    EXPECT_EQ(status(page), ZOLENGINE_LINK_GOOD) << "another host is asked as usual";
 }
 
 TEST_F(LinkChecker, ResultsAreCachedByAddressUntilTheReset) {

@@ -5,6 +5,7 @@
 // progress and the start-up question.
 #include "core/char16.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/base/programstart.h"
 #include "platform/net/core/sslcontext.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/messagebox.h"
@@ -20,6 +21,7 @@
 #include "tests/testsupport/installersigning.h"
 #include "tests/testsupport/loopbackserver.h"
 #include "tests/testsupport/makerhost.h"
+#include "tests/testsupport/movedhttpclock.h"
 #include "tests/testsupport/processguards.h"
 #include "web/httpclientsetup.h"
 #include "web/updatecheck.h"
@@ -273,7 +275,9 @@ TEST_F(UpdateCheckTest, AQuickReplyWithAFreeUpdateStartsAQuietFullCheck) {
     EXPECT_TRUE(script.shown().empty());
 }
 
-TEST_F(UpdateCheckTest, AFullReplyShowsItsDialogsAndOpensOnlyWebAddresses) {
+// One reply shows at most one dialog and opens at most one web address, the first of each; the rest are ignored
+// with a line in the log.
+TEST_F(UpdateCheckTest, AFullReplyShowsOneDialogAndOpensOneWebAddress) {
     answerCheck("KXTDINFOSETFOOTERWARNING=Beware\\nof <b>this</b>\r\n"
                 "DISPLAYQUESTIONMESSAGE=Open the page?\n"
                 "GOTOURL=https://maker.example/first\n"
@@ -285,24 +289,47 @@ TEST_F(UpdateCheckTest, AFullReplyShowsItsDialogsAndOpensOnlyWebAddresses) {
     for (const int answer : {kIdNo, kIdYes}) {
         SCOPED_TRACE(answer);
         script.reply(answer);
-        script.reply(kIdOk);
         openedAddresses().clear();
+        testing::internal::CaptureStderr();
         runCheck();
-        std::vector<std::u16string> expected{u"http://maker.example/second"};
-        if (answer == kIdYes) expected.insert(expected.begin(), u"https://maker.example/first");
-        EXPECT_EQ(openedAddresses(), expected);
+        const std::string log = testing::internal::GetCapturedStderr();
+        // No skips the first address, so the second is the first opened; after Yes the second is one too many.
+        const std::u16string expected = answer == kIdYes ? u"https://maker.example/first" : u"http://maker.example/second";
+        EXPECT_EQ(openedAddresses(), std::vector<std::u16string>{expected});
+        EXPECT_NE(log.find("ignored a second dialog: displayinfomessage=<i>plain</i> text"), std::string::npos) << log;
+        EXPECT_EQ(log.find("ignored a second address") != std::string::npos, answer == kIdYes) << log;
     }
     const std::vector<ModalDialogRecord>& shown = script.shown();
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].caption, u"Zolvane: Update Check Question");
     EXPECT_EQ(shown[0].text, u"Open the page?");
     EXPECT_EQ(shown[0].footerIcon, 1);
     EXPECT_EQ(shown[0].footer, u"Beware<br>of &lt;b&gt;this&lt;/b&gt;");  // escaped: the reply is plain text
-    EXPECT_EQ(shown[1].caption, u"Zolvane: Update Check Information Message");
-    EXPECT_EQ(shown[1].text, u"<i>plain</i> text");
+    EXPECT_EQ(shown[1].caption, u"Zolvane: Update Check Question");
+
+    // A hostile reply of hundreds of dialogs and addresses: one of each, every other one a line in the log.
+    std::string flood;
+    for (int i = 0; i < 300; ++i) flood += "DISPLAYERRORMESSAGE=message " + std::to_string(i) + "\n";
+    for (int i = 0; i < 103; ++i) flood += "GOTOURL=https://maker.example/" + std::to_string(i) + "\n";
+    answerCheck(flood);
+    script.reply(kIdOk);
+    openedAddresses().clear();
+    testing::internal::CaptureStderr();
+    runCheck();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].text, u"message 0");
+    EXPECT_EQ(openedAddresses(), std::vector<std::u16string>{u"https://maker.example/0"});
+    const auto count = [&log](const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("ignored a second dialog"), 299u);
+    EXPECT_EQ(count("ignored a second address"), 102u);
     EXPECT_EQ(status(), QStringLiteral("Update check complete."));
     const std::vector<std::string> requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].rfind("GET /php/updatecheck.php3?version=16.0304&configversion=", 0), 0u);
     EXPECT_NE(requests[0].find("&flags=68224&force=0 HTTP/1.1\r\n"), std::string::npos);  // 0x10000 | 0xA80
 }
@@ -430,6 +457,11 @@ TEST_F(UpdateCheckTest, ABadDownloadNeverRuns) {
     route.body = good;
     route.closeMidBody = true;
     cases.push_back({"cut", route, nullptr});
+    // Signed, but as the running version: the host's "newer" is not what the maker signed.
+    ASSERT_TRUE(maker.sign(installer, folder_ + "/older.run", 160304));
+    route = LoopbackRoute{};
+    route.body = InstallerSigningKey::readAll(folder_ + "/older.run");
+    cases.push_back({"older", route, nullptr});
     route = LoopbackRoute{};
     route.status = 404;
     route.reason = "Not Found";
@@ -554,4 +586,66 @@ TEST_F(UpdateCheckTest, TheStartUpQuestionRunsDeletesOrDropsTheDownloadedInstall
     EXPECT_TRUE(offerDownloadedUpdate(kOfferAtStartup));
     ASSERT_TRUE(waitUntil([&] { return fs::exists(folder_ + "/ran"); }, 10000));
     EXPECT_EQ(captions().size(), 3u);
+}
+
+// A download that trickles passes the stall rule; its total time limit (the setting) ends it with the usual failure
+// text, and the partly written file goes. The clock is moved on once part of the file has come.
+TEST_F(UpdateCheckTest, ADownloadThatTricklesEndsAtItsTotalTimeLimit) {
+    LoopbackRoute slow;
+    slow.body = signedInstaller();
+    slow.trickleMs = 20;
+    server.route("/dl/slow.run", slow);
+    answerCheck("AU_DNLOADURL=" + server.url("/dl/slow.run") + "\nAU_VERSION=160400\nAU_DESC=d\n");
+    settings().Flags5 |= interfaceclass::kFlags5AutoUpdate;
+    {
+        KXRegistryExW& registry = *prg->globalConfig.registry;
+        ASSERT_TRUE(registry.openKey((u"\\" + std::u16string(GlobalConfigClass::kSettingsKey)).c_str(), true));
+        ASSERT_TRUE(registry.writeInteger(kUpdateDownloadTimeLimitValue, 60));
+        registry.closeKey();
+    }
+    const MovedHttpClock clock;
+    script.reply(kIdYes);
+    runCheck();
+    ASSERT_TRUE(updates().isDownloading());
+    const std::string local = downloadFolder() + "/slow.run";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(local) && fs::file_size(local) > 10; }, 10000));
+    MovedHttpClock::moveOn(61000);
+    waitForDownload();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Update download failed ("))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("took too long"))) << status().toStdString();
+    EXPECT_FALSE(fs::exists(local));
+    EXPECT_FALSE(registryNamesUpdate());
+    EXPECT_EQ(captions(), std::vector<std::u16string>{u"Zolvane: Update Available"});
+}
+
+// What runs is the file that was verified: a file put in its place between the test and the start never runs.
+TEST_F(UpdateCheckTest, TheInstallerRunsFromTheFileThatWasVerified) {
+    const std::string local = downloadFolder() + "/setup.run";
+    const std::string good = signedInstaller();
+    InstallerSigningKey::writeAll(local, good);
+    ::chmod(local.c_str(), 0700);
+    updates().setPendingUpdate(u16(local).c_str(), 160400);
+    std::string started, argv0;
+    setProgramSpawner([&](const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string&) {
+        // Another file takes the installer's name once it was tested.
+        InstallerSigningKey::writeAll(local + ".swap", "#!/bin/sh\necho swapped\n");
+        std::filesystem::rename(local + ".swap", local);
+        started = InstallerSigningKey::readAll(program);
+        argv0 = arguments.empty() ? std::string() : arguments[0];
+        return 0;
+    });
+    script.reply(kIdYes);
+    const bool ran = offerDownloadedUpdate(kOfferBeforeCheck);
+    setProgramSpawner({});
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(started, good);
+    EXPECT_EQ(argv0, local);
+
+    // An installer signed as a version that is not newer than the running one is never offered.
+    ASSERT_TRUE(maker.sign(installer, local, 160304));
+    updates().setPendingUpdate(u16(local).c_str(), 160400);
+    EXPECT_FALSE(offerDownloadedUpdate(kOfferBeforeCheck));
+    EXPECT_EQ(captions().size(), 1u);
+    EXPECT_FALSE(fs::exists(local));
 }

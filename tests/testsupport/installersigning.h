@@ -25,37 +25,36 @@ public:
     bool ok() const { return !publicPem_.empty(); }
     const std::string& publicPem() const { return publicPem_; }
 
-    /// Writes content followed by its signature trailer to out; false when openssl failed.
-    bool sign(const std::string& content, const std::string& out) const {
+    /// The version an installer is signed as unless a test names another: newer than the running program.
+    static constexpr std::uint32_t kNewerVersion = 160400;
+
+    /// Writes content followed by its signature trailer for version to out; false when openssl failed.
+    bool sign(const std::string& content, const std::string& out, std::uint32_t version = kNewerVersion) const {
         writeAll(out, content);
-        return signInPlace(out);
+        return signInPlace(out, version);
     }
 
-    /// Appends the signature trailer of the file's present bytes to it (the benchmark's large installer).
-    bool signInPlace(const std::string& file) const {
+    /// Appends the signature trailer of the file's present bytes, signed as version, to it.
+    bool signInPlace(const std::string& file, std::uint32_t version = kNewerVersion) const {
         const std::string digestFile = file + ".digest", messageFile = file + ".message";
         const std::string signatureFile = file + ".signature";
         const auto size = std::filesystem::file_size(file);
         if (!run({"openssl", "dgst", "-sha512", "-binary", "-out", digestFile, file})) return false;
         const std::string digest = readAll(digestFile);
         if (digest.size() != kSignatureDigestBytes) return false;
-        writeAll(messageFile, signedInstallerMessage(reinterpret_cast<const unsigned char*>(digest.data())));
+        writeAll(messageFile,
+                 signedInstallerMessage(version, reinterpret_cast<const unsigned char*>(digest.data())));
         if (!run({"openssl", "pkeyutl", "-sign", "-inkey", privateKey_, "-rawin", "-in", messageFile, "-out",
                   signatureFile}))
             return false;
-        std::ofstream(file, std::ios::binary | std::ios::app) << trailer(readAll(signatureFile), size);
+        std::ofstream(file, std::ios::binary | std::ios::app)
+            << installerSignatureTrailer(version, readAll(signatureFile), size);
         std::filesystem::remove(digestFile);
         std::filesystem::remove(messageFile);
         std::filesystem::remove(signatureFile);
         return true;
     }
 
-    static std::string trailer(const std::string& signature, std::uint64_t length) {
-        std::string bytes = signature;
-        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-        bytes.append(kSignatureMagic);
-        return bytes;
-    }
     static std::string readAll(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

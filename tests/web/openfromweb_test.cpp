@@ -21,6 +21,7 @@
 #include "tests/mainwindow/documentwindowtest.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/loopbackserver.h"
+#include "tests/testsupport/movedhttpclock.h"
 #include "tests/testsupport/tempfolder.h"
 #include "web/httpclientsetup.h"
 #include "web/topenfromwebform.h"
@@ -470,23 +471,6 @@ TEST_F(OpenFromWebTest, BadServersEndTheWaitWithAFailureAndABoundedDownload) {
     EXPECT_EQ(contentOf(download().string()), "bad \xC3\x28 bytes \xFF");
     EXPECT_EQ(script.remaining(), 0u);
 }
-
-/// The clock of the HTTP time rules while it lives: the tick count, moved on by moveOn.
-class MovedHttpClock {
-public:
-    MovedHttpClock() { setHttpClock(&now); }
-    ~MovedHttpClock() { setHttpClock(nullptr); }
-    MovedHttpClock(const MovedHttpClock&) = delete;
-    MovedHttpClock& operator=(const MovedHttpClock&) = delete;
-    static void moveOn(std::uint64_t ms) { offsetMs().fetch_add(ms); }
-
-private:
-    static std::atomic<std::uint64_t>& offsetMs() {
-        static std::atomic<std::uint64_t> offset{0};
-        return offset;
-    }
-    static std::uint64_t now() noexcept { return getTickCount64() + offsetMs().load(); }
-};
 
 // A body that arrives at 200 bytes a second passes the stall rule: the fetch's total time limit (the setting, 10
 // minutes by default) ends it with a failure. The clock is moved on once the body flows.

@@ -2,6 +2,7 @@
 // unchanged content passes.
 #include "platform/base/filesignature.h"
 
+#include "platform/base/uniquefd.h"
 #include "tests/testsupport/installersigning.h"
 #include "tests/testsupport/tempfolder.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -40,11 +42,14 @@ TEST_F(FileSignatureTest, OnlyThePinnedKeysSignatureOverTheWholeContentPasses) {
     std::string flipped = good;
     flipped[contentEnd / 2] ^= 0x01;
     std::string flippedSignature = good;
-    flippedSignature[contentEnd + 5] ^= 0x80;
+    flippedSignature[contentEnd + kSignatureVersionBytes + 5] ^= 0x80;
+    std::string olderVersion = good;  // the version is signed: a host cannot restate it
+    olderVersion[contentEnd] = static_cast<char>(olderVersion[contentEnd] - 1);
     std::string longer = good;  // a byte slipped in before the trailer: the stated length no longer fits
     longer.insert(contentEnd, "x");
     std::string lengthLies = good;  // the length says one byte less, so the content read is not what was signed
-    lengthLies[contentEnd + kSignatureBytes] = static_cast<char>(lengthLies[contentEnd + kSignatureBytes] - 1);
+    const std::size_t lengthAt = contentEnd + kSignatureVersionBytes + kSignatureBytes;
+    lengthLies[lengthAt] = static_cast<char>(lengthLies[lengthAt] - 1);
     ASSERT_TRUE(other.sign(content, path("other.run")));
 
     const struct {
@@ -61,6 +66,7 @@ TEST_F(FileSignatureTest, OnlyThePinnedKeysSignatureOverTheWholeContentPasses) {
         {"cut.run", good.substr(0, contentEnd / 2), maker.publicPem(), FileSignature::kUnsigned},
         {"flipped.run", flipped, maker.publicPem(), FileSignature::kBadSignature},
         {"flipped-signature.run", flippedSignature, maker.publicPem(), FileSignature::kBadSignature},
+        {"older.run", olderVersion, maker.publicPem(), FileSignature::kBadSignature},
         {"longer.run", longer, maker.publicPem(), FileSignature::kUnsigned},
         {"length.run", lengthLies, maker.publicPem(), FileSignature::kUnsigned},
         {"empty.run", std::string(), maker.publicPem(), FileSignature::kUnreadable},  // not written: missing
@@ -74,6 +80,23 @@ TEST_F(FileSignatureTest, OnlyThePinnedKeysSignatureOverTheWholeContentPasses) {
     }
     EXPECT_TRUE(verifyFileSignature(signedFile, maker.publicPem()));
     EXPECT_FALSE(verifyFileSignature(path("flipped.run"), maker.publicPem()));
+}
+
+TEST_F(FileSignatureTest, TheSignedVersionIsGivenOnlyForAValidSignature) {
+    ASSERT_TRUE(maker.sign(content, path("v150.run"), 150000));
+    std::uint32_t version = 7;
+    EXPECT_EQ(checkFileSignature(path("v150.run"), maker.publicPem(), &version), FileSignature::kValid);
+    EXPECT_EQ(version, 150000u);
+    // Through a descriptor: the file that was opened is the one checked, whatever its name says afterwards.
+    const UniqueFd fd(::open(signedFile.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    std::filesystem::rename(path("v150.run"), signedFile);
+    EXPECT_EQ(checkFileSignature(fd.get(), maker.publicPem(), &version), FileSignature::kValid);
+    EXPECT_EQ(version, InstallerSigningKey::kNewerVersion);
+    version = 7;
+    EXPECT_EQ(checkFileSignature(fd.get(), other.publicPem(), &version), FileSignature::kBadSignature);
+    EXPECT_EQ(version, 7u);
+    EXPECT_EQ(checkFileSignature(-1, maker.publicPem(), &version), FileSignature::kUnreadable);
 }
 
 TEST_F(FileSignatureTest, AnotherKeyTypeALinkOrAFolderIsRefused) {
