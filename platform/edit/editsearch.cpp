@@ -7,12 +7,21 @@
 
 #include "core/char16.h"
 #include "platform/base/charclass.h"
+#include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/eventwaits.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QObject>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -42,11 +51,13 @@ void selectMatch(EditView& view, const RegexMatch& match, bool backward) {
     view.scrollCaretIntoView();
 }
 
-// Runs f, turning a pattern library failure into a kFailed result.
+// Runs f, turning a pattern library failure into a kFailed result and a cancelled search into kCancelled.
 template <typename F>
 EditSearchResult guarded(F&& f) {
     try {
         return f();
+    } catch (const ESearchCancelled&) {
+        return {EditSearchResult::kCancelled, 0, {}};
     } catch (const ERegularExpressionError& e) {
         EditSearchResult failed;
         failed.outcome = EditSearchResult::kFailed;
@@ -90,6 +101,98 @@ EditSearchResult continueSearch(EditView& view, const EditSearchArgs& args) {
 
 }  // namespace
 
+// ---- the pace of a pattern ------------------------------------------------------------------------------------
+
+EditSearchLimits& editSearchLimits() noexcept {
+    static EditSearchLimits limits;
+    return limits;
+}
+
+/// The budget of one finder's pattern runs. Time counts only between enter() and leave(), so the questions of a
+/// confirmed replacement are not charged. Once a search has run kProgressAfterMs, a window with Cancel shows
+/// (application-modal, so the document cannot change under the search) and events are handled every kPollMs,
+/// with the guarded-wait rules in force (no queued commands, idle calls or close meanwhile).
+class SearchPace final : public RegexPace {
+public:
+    SearchPace() : limits_(editSearchLimits()) {}
+    ~SearchPace() override = default;
+    SearchPace(const SearchPace&) = delete;
+    SearchPace& operator=(const SearchPace&) = delete;
+
+    void enter() { last_ = now(); }
+    void leave() { charge(); }
+    bool cancelled() const noexcept { return cancelled_; }
+
+    bool goOn() noexcept override {
+        charge();
+        if (cancelled_ || spent_ >= limits_.budgetMs) return false;
+        if (spent_ >= nextPoll_) {
+            nextPoll_ = spent_ + EditSearchLimits::kPollMs;
+            poll();
+        }
+        return !cancelled_;
+    }
+
+    std::u16string tooCostlyText() const {
+        const std::int64_t seconds = (limits_.budgetMs + 999) / 1000;
+        return u"The pattern is too costly for this document: the search was stopped after " +
+               utf8ToUtf16(std::to_string(seconds)) + (seconds == 1 ? u" second." : u" seconds.");
+    }
+
+private:
+    std::uint64_t now() const noexcept {
+        if (!limits_.clock) return getTickCount64();
+        try {
+            return limits_.clock();
+        } catch (...) {
+            return last_;
+        }
+    }
+
+    void charge() noexcept {
+        const std::uint64_t t = now();
+        if (t > last_) spent_ += static_cast<std::int64_t>(t - last_);
+        last_ = t;
+    }
+
+    // Runs inside the pattern library's callback: nothing may escape.
+    void poll() noexcept {
+        if (spent_ < EditSearchLimits::kProgressAfterMs) return;
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread()) return;
+        try {
+            if (!window_) showWindow();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } catch (...) {
+            cancelled_ = true;   // a search that cannot show its Cancel does not go on unseen
+        }
+    }
+
+    void showWindow() {
+        wait_ = std::make_unique<NestedWaitGuard>();
+        window_ = std::make_unique<QDialog>(QApplication::activeWindow());
+        window_->setObjectName(QStringLiteral("zolSearchProgress"));
+        window_->setWindowTitle(QStringLiteral("Searching"));
+        window_->setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_.get()));
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_.get());
+        cancel->setObjectName(QStringLiteral("zolSearchCancel"));
+        layout->addWidget(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, window_.get(), [this] { cancelled_ = true; });
+        QObject::connect(window_.get(), &QDialog::rejected, window_.get(), [this] { cancelled_ = true; });
+        window_->show();
+    }
+
+    const EditSearchLimits& limits_;
+    std::uint64_t last_ = 0;
+    std::int64_t spent_ = 0;
+    std::int64_t nextPoll_ = EditSearchLimits::kProgressAfterMs;
+    bool cancelled_ = false;
+    std::unique_ptr<NestedWaitGuard> wait_;   ///< opened with the window, ended after it closes
+    std::unique_ptr<QDialog> window_;
+};
+
 void addToSearchHistory(std::vector<std::u16string>& history, std::u16string_view text) {
     if (text.empty()) return;
     const auto old = std::find(history.begin(), history.end(), text);
@@ -106,7 +209,10 @@ bool isSearchWordChar(char16_t c) noexcept {
 TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
     const bool caseSensitive = args.options & Opt::kCaseSensitive;
     if (args.options & Opt::kRegularExpression) {
-        regex_ = Regex::cached(args.text, caseSensitive ? 0 : Regex::kCaseless);
+        // A pattern of its own, not the thread's cached one: a long search handles events, and a search run
+        // meanwhile must not reuse the same match buffers.
+        regex_ = std::make_shared<Regex>(args.text, (caseSensitive ? 0 : Regex::kCaseless) | Regex::kPaced);
+        pace_ = std::make_unique<SearchPace>();
         if (args.options & Opt::kSubstitution) {
             replacement_ = std::make_unique<RegexReplacement>(
                 args.replacement, [this](std::u16string_view name) { return regex_->groupNumber(name); });
@@ -119,6 +225,8 @@ TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
     if (!caseSensitive)
         for (char16_t& c : folded_) c = char16ToLower(c);
 }
+
+TextFinder::~TextFinder() = default;
 
 void TextFinder::setText(std::u16string_view text) {
     text_ = text;
@@ -169,17 +277,38 @@ std::optional<RegexMatch> TextFinder::forward(std::size_t from, std::size_t limi
     RegexMatch match;
     bool notEmpty = from == notEmptyAt;
     grouped_.reset();
-    while (from <= limit && regex_->next(*subject_, from, notEmpty, match)) {
+    while (from <= limit && nextMatch(from, limit, notEmpty, match)) {
         if (match.start > limit || match.end > limit) return std::nullopt;
         if (acceptable(match.start, match.end)) {
             grouped_ = match;
             return match;
         }
-        // Not a whole word: look again one character on.
-        from = match.start + 1;
+        // Not a whole word. Every start up to the end of the word that holds the match's start has a word
+        // character before it and would be refused too, so the search goes on behind that word: each
+        // character is passed a bounded number of times, where going on one character later rescans the rest
+        // of the word at every step.
+        std::size_t wordEnd = match.start;
+        while (wordEnd < text_.size() && isSearchWordChar(text_[wordEnd])) ++wordEnd;
+        if (wordEnd >= text_.size()) return std::nullopt;
+        from = wordEnd + 1;
         notEmpty = false;
     }
     return std::nullopt;
+}
+
+bool TextFinder::nextMatch(std::size_t from, std::size_t limit, bool notEmpty, RegexMatch& match) {
+    pace_->enter();
+    bool found = false;
+    try {
+        found = regex_->next(*subject_, from, notEmpty, match, pace_.get());
+    } catch (const ERegexStopped&) {
+        pace_->leave();
+        if (pace_->cancelled()) throw ESearchCancelled(u"The search was cancelled.");
+        throw ERegularExpressionError(pace_->tooCostlyText());
+    }
+    pace_->leave();
+    searchedUnits_ += (found ? std::max(match.end, from) : std::max(limit, from)) - from;
+    return found;
 }
 
 std::optional<RegexMatch> TextFinder::backward(std::size_t before, std::size_t low) {
