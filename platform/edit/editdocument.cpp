@@ -310,7 +310,8 @@ void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long 
         const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, at);
         if (send(QsciScintillaBase::SCI_GETLINEENDPOSITION, at) == start) continue;
         const auto now = send(QsciScintillaBase::SCI_GETLINEINDENTATION, at);
-        const auto wanted = std::max<std::intptr_t>(0, now + delta);
+        const auto ceiling = std::max<std::intptr_t>(now, kMaxIndentColumn);
+        const auto wanted = std::clamp<std::intptr_t>(now + std::clamp<long>(delta, -ceiling, ceiling), 0, ceiling);
         if (wanted == now) continue;
         const auto blanksBefore = send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start;
         send(QsciScintillaBase::SCI_SETLINEINDENTATION, at, wanted);
