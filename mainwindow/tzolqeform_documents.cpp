@@ -42,6 +42,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -483,6 +484,9 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
         if (const std::int32_t refused = checkFileTypeBeforeOpening(request, path, listFile); refused != 0)
             return refused;
     }
+    if (path) {
+        if (const std::int32_t refused = checkFileSizeBeforeOpening(path); refused != 0) return refused;
+    }
 
     TabControl* control = request.tabControl ? request.tabControl : getCurrentTabControl();
     if (!control) return reportFunctionError(-8, u"AddNewFileTab", u"cannot get TabControl");
@@ -648,6 +652,37 @@ std::int32_t TZOLQEForm::checkFileTypeBeforeOpening(AddNewFileTabParmClass& requ
     if (info.flags & KXTDInfo::kVerificationChecked)
         prg->runtimeState->addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
     return answer == kIdYes ? 0 : 1;
+}
+
+std::int32_t TZOLQEForm::checkFileSizeBeforeOpening(const char16_t* path) {
+    const QFileInfo file(toQString(path));
+    if (!file.isFile()) return 0;
+    constexpr std::int64_t kMegabyte = 1024 * 1024;
+    const std::int64_t size = file.size();
+    const std::int32_t limit = prg && prg->interfaceSettings ? prg->interfaceSettings->OpenFileSizeLimit
+                                                             : interfaceclass::kDefaultOpenFileSizeLimit;
+    if (size <= std::int64_t{limit} * kMegabyte) return 0;
+    const std::u16string megabytes = utf8ToUtf16(std::to_string((size + kMegabyte - 1) / kMegabyte));
+    const std::u16string where = u"\n\nThe file is \"" + std::u16string(path) + u"\".";
+    if (size > std::int64_t{interfaceclass::kMaxOpenFileSizeLimit} * kMegabyte) {
+        // The editor's positions are 32-bit: such a file cannot be held, whatever the memory.
+        const std::u16string text = u"This file is " + megabytes +
+                                    u" MB: the editor cannot hold a document larger than " +
+                                    utf8ToUtf16(std::to_string(interfaceclass::kMaxOpenFileSizeLimit)) + u" MB." +
+                                    where;
+        showTaskDialog(this, text.c_str(), u"Zolvane: File Too Large", kMbIconError, u"The file is too large to open.",
+                       nullptr);
+        return 1;
+    }
+    const std::u16string text = u"This file is " + megabytes + u" MB, more than the " +
+                                utf8ToUtf16(std::to_string(limit)) +
+                                u" MB above which files open only after this question. Opening it may take a long "
+                                u"time and needs several times its size in memory." +
+                                where + u"\n\nOpen it anyway?";
+    return showTaskDialog(this, text.c_str(), u"Zolvane: Open a Large File?", kMbButtonsYesNo | kMbIconQuestion,
+                          u"Open this large file?", nullptr) == kIdYes
+               ? 0
+               : 1;
 }
 
 std::int32_t TZOLQEForm::loadWithRetry(fileinfoclass& document, const StrStoreW& path, std::uint32_t openFlags,
