@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -115,7 +116,7 @@ EditSearchLimits& editSearchLimits() noexcept {
 class SearchPace final : public RegexPace {
 public:
     SearchPace() : limits_(editSearchLimits()) {}
-    ~SearchPace() override = default;
+    ~SearchPace() override { delete window_.data(); }   // the wait guard ends after the window has gone
     SearchPace(const SearchPace&) = delete;
     SearchPace& operator=(const SearchPace&) = delete;
 
@@ -161,7 +162,8 @@ private:
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (!app || QThread::currentThread() != app->thread()) return;
         try {
-            if (!window_) showWindow();
+            if (!wait_) showWindow();
+            else if (!window_) cancelled_ = true;   // its owner went: nobody can see the search any more
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         } catch (...) {
             cancelled_ = true;   // a search that cannot show its Cancel does not go on unseen
@@ -170,17 +172,18 @@ private:
 
     void showWindow() {
         wait_ = std::make_unique<NestedWaitGuard>();
-        window_ = std::make_unique<QDialog>(QApplication::activeWindow());
+        // Its owner may go while events are handled: the pointer then turns null instead of dangling.
+        window_ = new QDialog(QApplication::activeWindow());
         window_->setObjectName(QStringLiteral("zolSearchProgress"));
         window_->setWindowTitle(QStringLiteral("Searching"));
         window_->setWindowModality(Qt::ApplicationModal);
-        auto* layout = new QVBoxLayout(window_.get());
-        layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_.get()));
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_.get());
+        auto* layout = new QVBoxLayout(window_);
+        layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_));
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_);
         cancel->setObjectName(QStringLiteral("zolSearchCancel"));
         layout->addWidget(cancel);
-        QObject::connect(cancel, &QPushButton::clicked, window_.get(), [this] { cancelled_ = true; });
-        QObject::connect(window_.get(), &QDialog::rejected, window_.get(), [this] { cancelled_ = true; });
+        QObject::connect(cancel, &QPushButton::clicked, window_, [this] { cancelled_ = true; });
+        QObject::connect(window_, &QDialog::rejected, window_, [this] { cancelled_ = true; });
         window_->show();
     }
 
@@ -190,7 +193,7 @@ private:
     std::int64_t nextPoll_ = EditSearchLimits::kProgressAfterMs;
     bool cancelled_ = false;
     std::unique_ptr<NestedWaitGuard> wait_;   ///< opened with the window, ended after it closes
-    std::unique_ptr<QDialog> window_;
+    QPointer<QDialog> window_;
 };
 
 void addToSearchHistory(std::vector<std::u16string>& history, std::u16string_view text) {
