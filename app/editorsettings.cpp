@@ -9,6 +9,7 @@
 #include "platform/edit/editsearch.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
+#include "program/costlimits.h"
 #include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -54,13 +55,15 @@ struct SettingsPlaces {
           editor(*program.editorConfig),
           batch(*program.batchSettings),
           tools(*program.toolSettings),
-          state(*program.runtimeState) {}
+          state(*program.runtimeState),
+          limits(costLimits()) {}
 
     interfaceclass& ui;
     prgconfigclass& editor;
     batchwizclass& batch;
     toolsclass& tools;
     volatileclass& state;
+    CostLimits& limits;
     inserterclass* inserter = nullptr;
 
     StrStoreW fontName;               ///< the editor font's family
@@ -123,10 +126,10 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"OpenFromWebProgressFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebProgressFormPosition; }},
     {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }, {}, {}, 1, kIntMax},
-    {kInterfaceKey, u"SearchTimeLimit", 0, [](P& p) { return &p.ui.SearchTimeLimit; }, {}, {}, 1,
-     interfaceclass::kMaxSearchTimeLimit},
-    {kInterfaceKey, u"OpenFileSizeLimit", 0, [](P& p) { return &p.ui.OpenFileSizeLimit; }, {}, {}, 1,
-     interfaceclass::kMaxOpenFileSizeLimit},
+    {kInterfaceKey, u"SearchTimeLimit", 0, [](P& p) { return &p.limits.SearchTimeLimit; }, {}, {}, 1,
+     CostLimits::kMaxSearchTimeLimit},
+    {kInterfaceKey, u"OpenFileSizeLimit", 0, [](P& p) { return &p.limits.OpenFileSizeLimit; }, {}, {}, 1,
+     CostLimits::kMaxOpenFileSizeLimit},
     {kInterfaceKey, u"Flags40", 0, {}, [](P& p) { return &p.ui.Flags40; }},
     {kInterfaceKey, u"Flags2V45", 0, {}, [](P& p) { return &p.ui.Flags2V45; }},
     {kInterfaceKey, u"Flags3", 0, {}, [](P& p) { return &p.ui.Flags3; }},
@@ -334,6 +337,7 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     p.fontSize = 10;
     p.fontStyle = 0;
     p.messageDays = 0;
+    p.limits = CostLimits{};
     readKey(pass, kInterfaceKey, p);
 
     p.state.normalLeft = p.ui.MainFormLeft;
@@ -347,7 +351,7 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     clampPercent(p.ui.HorzSplit2Position2V16, 5, 95, 40);
     clampPercent(p.ui.EditorSplitPositionV16, 5, 95, 50);
     if (p.ui.QuickUpdateCheckDays < 0) p.ui.QuickUpdateCheckDays = 0;
-    editSearchLimits().budgetMs = std::int64_t{p.ui.SearchTimeLimit} * 1000;
+    editSearchLimits().budgetMs = std::int64_t{p.limits.SearchTimeLimit} * 1000;
     if (p.messageDays > 0) p.ui.QuickUpdateCheckLastMessage_kedV160.values[0] = p.messageDays;
     QFont& font = *p.editor.editorFont;
     if (!p.fontName.isEmpty()) font.setFamily(toQString(p.fontName));
@@ -369,11 +373,11 @@ void readBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
     p.tool = static_cast<std::int32_t>(batch.jobType);
     p.listFile = batch.lastOpenListFile;
     p.workingDirectory = batch.workingDirectory;
+    const std::uint32_t maxTargets = batch.maxTargets;
     readKey(pass, kBatchWizardKey, p);
 
     // The options dialog takes from 1 target up to the limit.
-    if (batch.maxTargets < 1 || batch.maxTargets > batch.maxTargetsLimit)
-        batch.maxTargets = batchwizclass::kDefaultMaxTargets;
+    if (batch.maxTargets < 1 || batch.maxTargets > batch.maxTargetsLimit) batch.maxTargets = maxTargets;
     batch.jobType = static_cast<std::uint32_t>(p.tool);
     // These go through setOptionString, which takes the text up to its first zero.
     const auto setOption = [&batch](const StrStoreW& read, std::uint16_t which) {

@@ -12,6 +12,7 @@
 #include "editor/controlhelpers.h"
 #include "editor/flashlineclass.h"
 #include "platform/base/shellopen.h"
+#include "program/costlimits.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "support/pathreference.h"
@@ -659,16 +660,15 @@ std::int32_t TZOLQEForm::checkFileSizeBeforeOpening(const char16_t* path) {
     if (!file.isFile()) return 0;
     constexpr std::int64_t kMegabyte = 1024 * 1024;
     const std::int64_t size = file.size();
-    const std::int32_t limit = prg && prg->interfaceSettings ? prg->interfaceSettings->OpenFileSizeLimit
-                                                             : interfaceclass::kDefaultOpenFileSizeLimit;
+    const std::int32_t limit = costLimits().OpenFileSizeLimit;
     if (size <= std::int64_t{limit} * kMegabyte) return 0;
     const std::u16string megabytes = utf8ToUtf16(std::to_string((size + kMegabyte - 1) / kMegabyte));
     const std::u16string where = u"\n\nThe file is \"" + std::u16string(path) + u"\".";
-    if (size > std::int64_t{interfaceclass::kMaxOpenFileSizeLimit} * kMegabyte) {
+    if (size > std::int64_t{CostLimits::kMaxOpenFileSizeLimit} * kMegabyte) {
         // The editor's positions are 32-bit: such a file cannot be held, whatever the memory.
         const std::u16string text = u"This file is " + megabytes +
                                     u" MB: the editor cannot hold a document larger than " +
-                                    utf8ToUtf16(std::to_string(interfaceclass::kMaxOpenFileSizeLimit)) + u" MB." +
+                                    utf8ToUtf16(std::to_string(CostLimits::kMaxOpenFileSizeLimit)) + u" MB." +
                                     where;
         showTaskDialog(this, text.c_str(), u"Zolvane: File Too Large", kMbIconError, u"The file is too large to open.",
                        nullptr);

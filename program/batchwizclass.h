@@ -135,8 +135,7 @@ public:
     StrStoreW lastAddDirectory;             ///< "LastAddDirectory"
     std::unique_ptr<FileStoreW> reportBuffer;  ///< the report being written; null when none
     StringArrayStoreW recentLists;          ///< recent target lists, at most 20
-    static constexpr std::uint32_t kDefaultMaxTargets = 1000;
-    std::uint32_t maxTargets = kDefaultMaxTargets;  ///< "TargetListLimit"; 1 to maxTargetsLimit
+    std::uint32_t maxTargets = 1000;        ///< "TargetListLimit"
     std::int32_t urlTimeout = 60;           ///< "URLDownloadTimeout", seconds
     std::int32_t preRequestWait = 0;        ///< "PreRequestWait_ms", milliseconds
     StrStoreW jobSubtype;                   ///< "JobSubtype"

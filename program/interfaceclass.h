@@ -235,16 +235,6 @@ public:
     /// byte or two a second passes; a stored value below 1 reads as the default.
     static constexpr std::int32_t kDefaultOpenFromWebTimeLimit = 600;
     std::int32_t OpenFromWebTimeLimit = kDefaultOpenFromWebTimeLimit;
-    /// Longest the pattern of one find or replace may run, in seconds; a costlier one is stopped as too costly for
-    /// the document.
-    static constexpr std::int32_t kDefaultSearchTimeLimit = 5;
-    static constexpr std::int32_t kMaxSearchTimeLimit = 3600;
-    std::int32_t SearchTimeLimit = kDefaultSearchTimeLimit;
-    /// Files larger than this many megabytes open only after a question; more than kMaxOpenFileSizeLimit cannot be
-    /// held (the editor's positions are 32-bit).
-    static constexpr std::int32_t kDefaultOpenFileSizeLimit = 256;
-    static constexpr std::int32_t kMaxOpenFileSizeLimit = 2047;
-    std::int32_t OpenFileSizeLimit = kDefaultOpenFileSizeLimit;
     StrStoreExW OpenFromWebProgressFormPosition;
     StrStoreExW OpenFromWebFormPosition;
     StrStoreExW PrintPreviewFormPosition;

@@ -289,6 +289,14 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     linesMayHaveChanged();
 }
 
+namespace {
+
+// The furthest column an indent goes to (a line already further keeps its column): a huge width, from a damaged
+// setting or a smart step taken from a line far to the right, would otherwise write millions of blanks per line.
+constexpr std::intptr_t kMaxIndentColumn = 10000;
+
+}  // namespace
+
 void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long delta) {
     first = std::max(first, 0);
     last = std::min(last, lineCount() - 1);

@@ -73,13 +73,9 @@ public:
     void beginQuietEdits();
     void endQuietEdits();
     /// Shifts the indentation of the lines first to last (clamped to the text) by delta columns, not below column
-    /// 0 and not beyond kMaxIndentColumn (a line indented further already keeps its column), as one compound edit:
-    /// each line's leading blanks are written again, tabs first when indenting uses tabs (the shared tab settings
-    /// of the views); empty lines stay. Marks on the lines stay where they are.
+    /// 0, as one compound edit: each line's leading blanks are written again, tabs first when indenting uses tabs
+    /// (the shared tab settings of the views); empty lines stay. Marks on the lines stay where they are.
     void shiftIndentation(std::int32_t first, std::int32_t last, long delta);
-    /// The furthest column an indent goes to: a huge width (a damaged setting, a smart step taken from a line far
-    /// to the right) would otherwise write millions of blanks on every line.
-    static constexpr long kMaxIndentColumn = 10000;
     /// A number that changes with every insertion or deletion of text and differs between documents (one
     /// process-wide sequence), so a computed answer about the text can be kept until the next edit.
     std::uint64_t textRevision() const noexcept { return textRevision_; }

@@ -5,6 +5,7 @@
 
 #include "editor/inserterclass.h"
 #include "program/batchwizclass.h"
+#include "program/costlimits.h"
 #include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -148,9 +149,9 @@ TEST_F(EditorSettingsTest, NumbersOutsideTheirDialogsRangeReadAsTheDefault) {
         {u"Editor\\Interface", u"EditorFocusTime",
          [](prgclass& p) -> std::int64_t { return p.editorConfig->EditorFocusTime; }, 500, 1, INT32_MAX},
         {u"Editor\\Interface", u"SearchTimeLimit",
-         [](prgclass& p) -> std::int64_t { return p.interfaceSettings->SearchTimeLimit; }, 5, 1, 3600},
+         [](prgclass&) -> std::int64_t { return costLimits().SearchTimeLimit; }, 5, 1, 3600},
         {u"Editor\\Interface", u"OpenFileSizeLimit",
-         [](prgclass& p) -> std::int64_t { return p.interfaceSettings->OpenFileSizeLimit; }, 256, 1, 2047},
+         [](prgclass&) -> std::int64_t { return costLimits().OpenFileSizeLimit; }, 256, 1, 2047},
         {u"Editor\\Options", u"SaveFileFormat",
          [](prgclass& p) -> std::int64_t { return p.editorConfig->SaveFileFormat; }, 1, 1, 3},
         {u"Editor\\Options", u"DocChangeAction",

@@ -11,6 +11,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/widgethelpers.h"
+#include "program/costlimits.h"
 #include "program/interfaceclass.h"
 #include "support/stringarraystorew.h"
 #include "web/topenfromwebform.h"
@@ -298,7 +299,8 @@ TEST_F(OpenCommandsTest, FiveHundredDroppedFilesAllOpen) {
 }
 
 TEST_F(OpenCommandsTest, AFileAboveTheSizeLimitOpensOnlyAfterAQuestionAndOneTooLargeNever) {
-    prg->interfaceSettings->OpenFileSizeLimit = 1;
+    const CostLimits saved = costLimits();
+    costLimits().OpenFileSizeLimit = 1;
     const std::string big = file("big.htm", std::string(1536 * 1024, 'a'));
     const std::string small = file("small.htm", "<p></p>\n");
     // Dropped, beside a small file that opens unasked: No leaves the large one closed.
@@ -325,6 +327,7 @@ TEST_F(OpenCommandsTest, AFileAboveTheSizeLimitOpensOnlyAfterAQuestionAndOneTooL
     EXPECT_EQ(script.shown()[2].text.rfind(
                   u"This file is 2049 MB: the editor cannot hold a document larger than 2047 MB.", 0),
               0u);
+    costLimits() = saved;
 }
 
 TEST_F(OpenCommandsTest, RecentListsFromTheRegistryKeepFifteenAndSkipEmptyAndBinaryValues) {

@@ -51,16 +51,17 @@ TEST(EditViewCommands, IndentAndUnindentTheSelectedLinesAsOneUndoStep) {
 }
 
 TEST(EditViewCommands, AnIndentNeverGoesBeyondTheLastColumn) {
-    // A huge width, and a smart step to a line indented far to the right: the column stops at the bound, and a line
+    // A huge width, and a smart step to a line indented far to the right: the column stops at 10,000, and a line
     // indented beyond it already keeps its column.
-    const std::u16string far(EditDocument::kMaxIndentColumn + 50, u' ');
+    constexpr std::size_t kLastColumn = 10000;
+    const std::u16string far(kLastColumn + 50, u' ');
     struct Case {
         int width;
         bool smart;
         std::u16string text;
         std::u16string result;
     };
-    const std::u16string bound(EditDocument::kMaxIndentColumn, u' ');
+    const std::u16string bound(kLastColumn, u' ');
     const Case cases[] = {
         {INT32_MAX, false, u"a", bound + u"a"},
         {4, true, far + u"x\ny", far + u"x\n" + bound + u"y"},
