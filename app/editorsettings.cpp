@@ -6,7 +6,7 @@
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "editor/tkxtipform.h"
-#include "platform/edit/editsearch.h"
+#include "platform/edit/searchpace.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
 #include "program/costlimits.h"

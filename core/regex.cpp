@@ -11,6 +11,7 @@
 
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "core/regexpace.h"
 #include "platform/base/charclass.h"
 
 #include <pcre2.h>
@@ -24,7 +25,7 @@ namespace {
 using CaseChange = RegexReplacement::CaseChange;
 
 constexpr std::size_t kCacheSize = 16;
-constexpr std::int32_t kFlagMask = Regex::kCaseless | Regex::kMultiline | Regex::kDotAll | Regex::kPaced;
+constexpr std::int32_t kFlagMask = Regex::kCaseless | Regex::kMultiline | Regex::kDotAll | kRegexPaced;
 
 // The callout a paced pattern starts with. Its start-of-match optimisations stay: the callout runs only at the start
 // positions the library actually tries.
@@ -123,6 +124,8 @@ std::int64_t readGroupNumber(std::u16string_view text, std::size_t& at) noexcept
 
 constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
 
+thread_local RegexPace* paceInForce = nullptr;
+
 struct CacheEntry {
     std::u16string pattern;
     std::int32_t flags;
@@ -130,6 +133,14 @@ struct CacheEntry {
 };
 
 }  // namespace
+
+// ---- the pace -------------------------------------------------------------------------------------------------
+
+RegexPaceScope::RegexPaceScope(RegexPace* pace) noexcept : previous_(paceInForce) { paceInForce = pace; }
+
+RegexPaceScope::~RegexPaceScope() { paceInForce = previous_; }
+
+RegexPace* RegexPaceScope::current() noexcept { return paceInForce; }
 
 // ---- the replacement --------------------------------------------------------------------------------------
 
@@ -262,7 +273,7 @@ Regex::Regex(std::u16string_view pattern, std::int32_t flags) {
         if (error == PCRE2_ERROR_NOMEMORY) throwLibraryError(error);
         throw ERegularExpressionError(libraryMessage(error) + u" at offset " + utf8ToUtf16(std::to_string(offset)));
     }
-    if (flags & kPaced) {
+    if (flags & kRegexPaced) {
         // The same pattern with a callout first, asked at every start position. Errors are the plain pattern's,
         // so they name the user's offsets; should the callout not fit where it goes, the plain form stays and
         // the pace is asked once per run of the library.
@@ -322,8 +333,8 @@ std::shared_ptr<Regex> Regex::cached(std::u16string_view pattern, std::int32_t f
     return regex;
 }
 
-bool Regex::next(const RegexSubject& subject, std::size_t from, bool notEmptyAtFrom, RegexMatch& found,
-                 RegexPace* pace) {
+bool Regex::next(const RegexSubject& subject, std::size_t from, bool notEmptyAtFrom, RegexMatch& found) {
+    RegexPace* const pace = RegexPaceScope::current();
     const std::u16string_view text = subject.text();
     const std::vector<std::size_t>& lone = subject.loneSurrogates();
     std::size_t at = from;

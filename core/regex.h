@@ -25,24 +25,6 @@ public:
     const char16_t* className() const noexcept override { return u"ERegularExpressionError"; }
 };
 
-/// A paced search stopped because its pace said so (RegexPace::goOn answered false).
-class ERegexStopped : public ERegularExpressionError {
-public:
-    using ERegularExpressionError::ERegularExpressionError;
-    const char16_t* className() const noexcept override { return u"ERegexStopped"; }
-};
-
-/// Decides, while a search runs, whether it goes on: the library's step limit counts afresh at each start
-/// position, so a costly pattern tried at every position of a long text runs for minutes without it.
-class RegexPace {
-public:
-    virtual ~RegexPace() = default;
-    /// Asked before the pattern is tried at another start position (a pattern compiled with Regex::kPaced; other
-    /// patterns are asked once for each run of the library). False stops the search. Runs inside the library's
-    /// callback: it must not throw.
-    virtual bool goOn() noexcept = 0;
-};
-
 /// A replacement text read once and expanded for every match.
 ///
 /// "$n" and "\n" (n one or more decimal digits, all of them read) insert group n, "\g<name>" the named group;
@@ -103,8 +85,8 @@ struct RegexMatch {
     std::size_t end = 0;
 };
 
-/// One compiled pattern. The options are those of the flags bits (kCaseless, kMultiline, kDotAll, kPaced; other
-/// bits ignored) plus UTF and the newline convention CR, LF or CRLF. A lone surrogate in the text matches nothing but
+/// One compiled pattern. The options are those of the flags bits (kCaseless, kMultiline, kDotAll; other bits
+/// ignored) plus UTF and the newline convention CR, LF or CRLF. A lone surrogate in the text matches nothing but
 /// never fails: the text is matched as the runs of valid UTF-16 between them, and no match starts right before
 /// one. Matching runs under limits (kMatchLimit steps, kDepthLimit backtracking depth, kHeapLimitKiB of memory),
 /// so a runaway pattern raises instead of hanging the thread.
@@ -115,8 +97,6 @@ public:
     static constexpr std::int32_t kCaseless = 0x1;
     static constexpr std::int32_t kMultiline = 0x2;
     static constexpr std::int32_t kDotAll = 0x4;
-    /// Compiled so that a pace given to next() is asked at every start position.
-    static constexpr std::int32_t kPaced = 0x8;
     static constexpr std::uint32_t kMatchLimit = 10'000'000;
     static constexpr std::uint32_t kDepthLimit = 1'000'000;
     static constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
@@ -139,10 +119,8 @@ public:
     /// The first match that starts at from or later (from inside a surrogate pair counts from behind it). With
     /// notEmptyAtFrom a match at from must not be empty; when there is none, the search goes on one character
     /// later (Perl's rule after an empty match). False for none; throws as search. The groups of a match are
-    /// in groups() until the next call. With a pace, the pace is asked between start positions and a false answer
-    /// throws ERegexStopped.
-    bool next(const RegexSubject& subject, std::size_t from, bool notEmptyAtFrom, RegexMatch& match,
-              RegexPace* pace = nullptr);
+    /// in groups() until the next call.
+    bool next(const RegexSubject& subject, std::size_t from, bool notEmptyAtFrom, RegexMatch& match);
     /// Pairs of offsets (start, end) into the whole text for groups 0 to groupPairs() - 1 of the last match; an
     /// unset group is SIZE_MAX.
     const std::size_t* groups() const noexcept { return groups_.data(); }

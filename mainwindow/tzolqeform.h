@@ -1938,10 +1938,6 @@ private:
     void MainFileSubmenuPopup();
     /// The file-type questions of AddNewFileTab for path: 0 go on, 1 refused or declined, 3 handed over.
     std::int32_t checkFileTypeBeforeOpening(AddNewFileTabParmClass& request, const char16_t* path, bool& listFile);
-    /// The size check of AddNewFileTab for path: a file above the setting's limit opens only after a question, one
-    /// too large for the editor to hold not at all (a message says so). 0 go on, 1 refused or declined; a path
-    /// that is no regular file goes on, for the loader to report.
-    std::int32_t checkFileSizeBeforeOpening(const char16_t* path);
     /// Loads path into document until it succeeds or the user gives up in the error dialog: 0, 5 for "Cancel
     /// Opening &All" (status then holds its text), -6 otherwise; "&Remove from List" removes the recent entry.
     std::int32_t loadWithRetry(fileinfoclass& document, const StrStoreW& path, std::uint32_t openFlags,

@@ -10,6 +10,7 @@
 #include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/searchpace.h"
 #include "platform/ui/eventwaits.h"
 
 #include <QApplication>
@@ -67,6 +68,26 @@ EditSearchResult guarded(F&& f) {
     }
 }
 
+// One run of the pattern from from, charged to the operation's pace when one runs: its stop becomes the error or
+// the cancel the finder throws.
+bool pacedNext(Regex& regex, const RegexSubject& subject, std::size_t from, std::size_t limit, bool notEmpty,
+               RegexMatch& match) {
+    SearchPace* pace = SearchPace::current();
+    if (!pace) return regex.next(subject, from, notEmpty, match);
+    const RegexPaceScope scope(pace);
+    pace->enter();
+    bool found = false;
+    try {
+        found = regex.next(subject, from, notEmpty, match);
+    } catch (const ERegexStopped&) {
+        pace->leave(0);
+        if (pace->cancelled()) throw ESearchCancelled(u"The search was cancelled.");
+        throw ERegularExpressionError(pace->tooCostlyText());
+    }
+    pace->leave((found ? std::max(match.end, from) : std::max(limit, from)) - from);
+    return found;
+}
+
 EditSearchResult findFrom(EditView& view, const EditSearchArgs& args, std::size_t from, std::size_t notEmptyAt) {
     EditDocument* document = view.editDocument();
     if (!document || args.text.empty()) return {};
@@ -102,99 +123,95 @@ EditSearchResult continueSearch(EditView& view, const EditSearchArgs& args) {
 
 }  // namespace
 
-// ---- the pace of a pattern ------------------------------------------------------------------------------------
+// ---- the pace of an operation ---------------------------------------------------------------------------------
+
+namespace {
+
+thread_local SearchPace* paceInForce = nullptr;
+
+}  // namespace
 
 EditSearchLimits& editSearchLimits() noexcept {
     static EditSearchLimits limits;
     return limits;
 }
 
-/// The budget of one finder's pattern runs. Time counts only between enter() and leave(), so the questions of a
-/// confirmed replacement are not charged. Once a search has run kProgressAfterMs, a window with Cancel shows
-/// (application-modal, so the document cannot change under the search) and events are handled every kPollMs,
-/// with the guarded-wait rules in force (no queued commands, idle calls or close meanwhile).
-class SearchPace final : public RegexPace {
-public:
-    SearchPace() : limits_(editSearchLimits()) {}
-    ~SearchPace() override { delete window_.data(); }   // the wait guard ends after the window has gone
-    SearchPace(const SearchPace&) = delete;
-    SearchPace& operator=(const SearchPace&) = delete;
+SearchPace::SearchPace() : limits_(editSearchLimits()), previous_(paceInForce) { paceInForce = this; }
 
-    void enter() { last_ = now(); }
-    void leave() { charge(); }
-    bool cancelled() const noexcept { return cancelled_; }
+SearchPace::~SearchPace() {
+    paceInForce = previous_;
+    delete window_.data();   // before the wait guard ends
+}
 
-    bool goOn() noexcept override {
-        charge();
-        if (cancelled_ || spent_ >= limits_.budgetMs) return false;
-        if (spent_ >= nextPoll_) {
-            nextPoll_ = spent_ + EditSearchLimits::kPollMs;
-            poll();
-        }
-        return !cancelled_;
+SearchPace* SearchPace::current() noexcept { return paceInForce; }
+
+void SearchPace::enter() noexcept { last_ = now(); }
+
+void SearchPace::leave(std::size_t units) noexcept {
+    charge();
+    searchedUnits_ += units;
+}
+
+bool SearchPace::goOn() noexcept {
+    charge();
+    if (cancelled_ || spent_ >= limits_.budgetMs) return false;
+    if (spent_ >= nextPoll_) {
+        nextPoll_ = spent_ + EditSearchLimits::kPollMs;
+        poll();
     }
+    return !cancelled_;
+}
 
-    std::u16string tooCostlyText() const {
-        const std::int64_t seconds = (limits_.budgetMs + 999) / 1000;
-        return u"The pattern is too costly for this document: the search was stopped after " +
-               utf8ToUtf16(std::to_string(seconds)) + (seconds == 1 ? u" second." : u" seconds.");
+std::u16string SearchPace::tooCostlyText() const {
+    const std::int64_t seconds = (limits_.budgetMs + 999) / 1000;
+    return u"The pattern is too costly for this document: the search was stopped after " +
+           utf8ToUtf16(std::to_string(seconds)) + (seconds == 1 ? u" second." : u" seconds.");
+}
+
+std::uint64_t SearchPace::now() const noexcept {
+    if (!limits_.clock) return getTickCount64();
+    try {
+        return limits_.clock();
+    } catch (...) {
+        return last_;
     }
+}
 
-private:
-    std::uint64_t now() const noexcept {
-        if (!limits_.clock) return getTickCount64();
-        try {
-            return limits_.clock();
-        } catch (...) {
-            return last_;
-        }
+void SearchPace::charge() noexcept {
+    const std::uint64_t t = now();
+    if (t > last_) spent_ += static_cast<std::int64_t>(t - last_);
+    last_ = t;
+}
+
+// Runs inside the pattern library's callback: nothing may escape.
+void SearchPace::poll() noexcept {
+    if (spent_ < EditSearchLimits::kProgressAfterMs) return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return;
+    try {
+        if (!wait_) showWindow();
+        else if (!window_) cancelled_ = true;   // its owner went: nobody can see the search any more
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } catch (...) {
+        cancelled_ = true;   // a search that cannot show its Cancel does not go on unseen
     }
+}
 
-    void charge() noexcept {
-        const std::uint64_t t = now();
-        if (t > last_) spent_ += static_cast<std::int64_t>(t - last_);
-        last_ = t;
-    }
-
-    // Runs inside the pattern library's callback: nothing may escape.
-    void poll() noexcept {
-        if (spent_ < EditSearchLimits::kProgressAfterMs) return;
-        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (!app || QThread::currentThread() != app->thread()) return;
-        try {
-            if (!wait_) showWindow();
-            else if (!window_) cancelled_ = true;   // its owner went: nobody can see the search any more
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        } catch (...) {
-            cancelled_ = true;   // a search that cannot show its Cancel does not go on unseen
-        }
-    }
-
-    void showWindow() {
-        wait_ = std::make_unique<NestedWaitGuard>();
-        // Its owner may go while events are handled: the pointer then turns null instead of dangling.
-        window_ = new QDialog(QApplication::activeWindow());
-        window_->setObjectName(QStringLiteral("zolSearchProgress"));
-        window_->setWindowTitle(QStringLiteral("Searching"));
-        window_->setWindowModality(Qt::ApplicationModal);
-        auto* layout = new QVBoxLayout(window_);
-        layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_));
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_);
-        cancel->setObjectName(QStringLiteral("zolSearchCancel"));
-        layout->addWidget(cancel);
-        QObject::connect(cancel, &QPushButton::clicked, window_, [this] { cancelled_ = true; });
-        QObject::connect(window_, &QDialog::rejected, window_, [this] { cancelled_ = true; });
-        window_->show();
-    }
-
-    const EditSearchLimits& limits_;
-    std::uint64_t last_ = 0;
-    std::int64_t spent_ = 0;
-    std::int64_t nextPoll_ = EditSearchLimits::kProgressAfterMs;
-    bool cancelled_ = false;
-    std::unique_ptr<NestedWaitGuard> wait_;   ///< opened with the window, ended after it closes
-    QPointer<QDialog> window_;
-};
+void SearchPace::showWindow() {
+    wait_ = std::make_unique<NestedWaitGuard>();
+    window_ = new QDialog(QApplication::activeWindow());
+    window_->setObjectName(QStringLiteral("zolSearchProgress"));
+    window_->setWindowTitle(QStringLiteral("Searching"));
+    window_->setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(window_);
+    layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_);
+    cancel->setObjectName(QStringLiteral("zolSearchCancel"));
+    layout->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, window_, [this] { cancelled_ = true; });
+    QObject::connect(window_, &QDialog::rejected, window_, [this] { cancelled_ = true; });
+    window_->show();
+}
 
 void addToSearchHistory(std::vector<std::u16string>& history, std::u16string_view text) {
     if (text.empty()) return;
@@ -214,8 +231,7 @@ TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
     if (args.options & Opt::kRegularExpression) {
         // A pattern of its own, not the thread's cached one: a long search handles events, and a search run
         // meanwhile must not reuse the same match buffers.
-        regex_ = std::make_shared<Regex>(args.text, (caseSensitive ? 0 : Regex::kCaseless) | Regex::kPaced);
-        pace_ = std::make_unique<SearchPace>();
+        regex_ = std::make_shared<Regex>(args.text, (caseSensitive ? 0 : Regex::kCaseless) | kRegexPaced);
         if (args.options & Opt::kSubstitution) {
             replacement_ = std::make_unique<RegexReplacement>(
                 args.replacement, [this](std::u16string_view name) { return regex_->groupNumber(name); });
@@ -228,8 +244,6 @@ TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
     if (!caseSensitive)
         for (char16_t& c : folded_) c = char16ToLower(c);
 }
-
-TextFinder::~TextFinder() = default;
 
 void TextFinder::setText(std::u16string_view text) {
     text_ = text;
@@ -280,7 +294,7 @@ std::optional<RegexMatch> TextFinder::forward(std::size_t from, std::size_t limi
     RegexMatch match;
     bool notEmpty = from == notEmptyAt;
     grouped_.reset();
-    while (from <= limit && nextMatch(from, limit, notEmpty, match)) {
+    while (from <= limit && pacedNext(*regex_, *subject_, from, limit, notEmpty, match)) {
         if (match.start > limit || match.end > limit) return std::nullopt;
         if (acceptable(match.start, match.end)) {
             grouped_ = match;
@@ -297,21 +311,6 @@ std::optional<RegexMatch> TextFinder::forward(std::size_t from, std::size_t limi
         notEmpty = false;
     }
     return std::nullopt;
-}
-
-bool TextFinder::nextMatch(std::size_t from, std::size_t limit, bool notEmpty, RegexMatch& match) {
-    pace_->enter();
-    bool found = false;
-    try {
-        found = regex_->next(*subject_, from, notEmpty, match, pace_.get());
-    } catch (const ERegexStopped&) {
-        pace_->leave();
-        if (pace_->cancelled()) throw ESearchCancelled(u"The search was cancelled.");
-        throw ERegularExpressionError(pace_->tooCostlyText());
-    }
-    pace_->leave();
-    searchedUnits_ += (found ? std::max(match.end, from) : std::max(limit, from)) - from;
-    return found;
 }
 
 std::optional<RegexMatch> TextFinder::backward(std::size_t before, std::size_t low) {
@@ -390,6 +389,7 @@ EditViewSearch& viewSearch(EditView& view) {
 }
 
 EditSearchResult searchFirst(EditView& view, const EditSearchArgs& args) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     EditViewSearch& search = viewSearch(view);
     search.args = args;
     search.state = EditSearchState::Searching;
@@ -403,11 +403,13 @@ EditSearchResult searchFirst(EditView& view, const EditSearchArgs& args) {
 }
 
 EditSearchResult searchNext(EditView& view) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     const EditSearchArgs args = viewSearch(view).args;
     return guarded([&] { return continueSearch(view, args); });
 }
 
 EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     EditViewSearch& search = viewSearch(view);
     search.state = EditSearchState::Replacing;
     const EditSearchArgs args = search.args;
@@ -458,6 +460,7 @@ EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm) {
 }
 
 EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const ReplaceConfirmFn& confirm) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     EditViewSearch& search = viewSearch(view);
     search.args = args;
     search.state = EditSearchState::Replacing;

@@ -69,31 +69,6 @@ struct EditViewSearch {
     EditSearchState state = EditSearchState::None;
 };
 
-/// How long the pattern of one search operation may run, and the clock that measures it. Only the time inside the
-/// pattern library counts (not the questions of a confirmed replacement).
-struct EditSearchLimits {
-    static constexpr std::int64_t kDefaultBudgetMs = 5000;
-    /// A search running this long shows a window with Cancel; events are handled every kPollMs from then on.
-    static constexpr std::int64_t kProgressAfterMs = 500;
-    static constexpr std::int64_t kPollMs = 100;
-
-    std::int64_t budgetMs = kDefaultBudgetMs;
-    std::function<std::uint64_t()> clock;   ///< milliseconds; empty: the system's tick count
-};
-
-/// The limits every search operation of the process uses: the program sets the budget from its settings, a test
-/// the clock.
-EditSearchLimits& editSearchLimits() noexcept;
-
-/// The user cancelled a long search in its progress window.
-class ESearchCancelled : public Exception {
-public:
-    using Exception::Exception;
-    const char16_t* className() const noexcept override { return u"ESearchCancelled"; }
-};
-
-class SearchPace;
-
 /// A word character of the whole-words rule: a letter or digit by the project's character classes, or "_".
 bool isSearchWordChar(char16_t c) noexcept;
 
@@ -103,19 +78,14 @@ bool isSearchWordChar(char16_t c) noexcept;
 class TextFinder {
 public:
     /// Throws ERegularExpressionError when the pattern does not compile or the substitution names a group the
-    /// pattern lacks; EOutOfMemoryError when memory runs out. A pattern's searches share one budget of
-    /// editSearchLimits(), checked between start positions.
+    /// pattern lacks; EOutOfMemoryError when memory runs out.
     explicit TextFinder(const EditSearchArgs& args);
-    ~TextFinder();
-    TextFinder(const TextFinder&) = delete;
-    TextFinder& operator=(const TextFinder&) = delete;
 
     /// The text the finder runs on; must outlive the finder's use of it and stay unchanged.
     void setText(std::u16string_view text);
     /// The first match starting in [from, limit] and ending by limit (limit clamped to the text). After an
     /// empty match, call with notEmptyAt = its offset so the next search moves on. Throws
-    /// ERegularExpressionError when a limit of the pattern library is reached or the pattern's time budget is
-    /// spent ("too costly for this document"), ESearchCancelled when the user cancelled it.
+    /// ERegularExpressionError when a limit of the pattern library is reached.
     std::optional<RegexMatch> forward(std::size_t from, std::size_t limit, std::size_t notEmptyAt = SIZE_MAX);
     /// The last match that starts at low or later and ends by before.
     std::optional<RegexMatch> backward(std::size_t before, std::size_t low);
@@ -129,14 +99,8 @@ public:
     std::size_t replaceAll(std::size_t begin, std::size_t end, std::u16string& out,
                            const std::function<bool(const RegexMatch&, bool& stop)>& ask = {});
 
-    /// The units the pattern's runs went over so far: from each run's start to the end of its match, or to the
-    /// limit when it found none. A measure of the work done, independent of the machine's speed.
-    std::size_t searchedUnits() const noexcept { return searchedUnits_; }
-
 private:
     bool acceptable(std::size_t start, std::size_t end) const noexcept;
-    /// One paced run of the pattern from from; the pace's stop becomes the error or the cancel forward throws.
-    bool nextMatch(std::size_t from, std::size_t limit, bool notEmpty, RegexMatch& match);
     std::optional<RegexMatch> plainForward(std::size_t from, std::size_t limit) const;
     bool plainMatchAt(std::size_t at) const noexcept;
 
@@ -147,8 +111,6 @@ private:
     std::unique_ptr<RegexSubject> subject_;
     std::unique_ptr<RegexReplacement> replacement_;
     std::optional<RegexMatch> grouped_;   ///< the match whose groups the pattern holds now
-    std::unique_ptr<SearchPace> pace_;    ///< patterns only
-    std::size_t searchedUnits_ = 0;
 };
 
 /// The outcome of a search operation on a view.

@@ -1,6 +1,7 @@
 // regex_test.cpp - the shared compiled patterns: replace-all with its count over valid text and text with lone
 // surrogates, the match walk with Perl's empty-match rule, and the group checks the editor's substitution uses.
 #include "core/regex.h"
+#include "core/regexpace.h"
 
 #include <gtest/gtest.h>
 
@@ -101,37 +102,48 @@ TEST(Regex, APacedPatternAsksItsPaceAtEveryStartAndStopsWhenTold) {
     RegexMatch match;
     for (const char16_t* pattern : {u"(x+x+)+y", u"(*UTF)(*LIMIT_MATCH=100000)(x+x+)+y"}) {
         SCOPED_TRACE(narrow(pattern));
-        Regex paced(pattern, Regex::kPaced);
+        Regex paced(pattern, kRegexPaced);
         CountingPace counting;
-        ASSERT_TRUE(paced.next(subject, 0, false, match, &counting));
+        {
+            const RegexPaceScope scope(&counting);
+            ASSERT_TRUE(paced.next(subject, 0, false, match));
+        }
         EXPECT_EQ(match.start, text.size() - 3);
         EXPECT_GE(counting.asked, 200u);   // each "x" a start of its own
         CountingPace stopping;
         stopping.stopAt = 20;
-        EXPECT_THROW(paced.next(subject, 0, false, match, &stopping), ERegexStopped);
+        {
+            const RegexPaceScope scope(&stopping);
+            EXPECT_THROW(paced.next(subject, 0, false, match), ERegexStopped);
+        }
+        EXPECT_EQ(stopping.asked, 20u);
+        // Out of the scope nothing is asked.
+        ASSERT_TRUE(paced.next(subject, 0, false, match));
         EXPECT_EQ(stopping.asked, 20u);
     }
     // Unpaced patterns are asked once for each run of the library.
     Regex plain(u"(x+x+)+y", 0);
     CountingPace counting;
-    ASSERT_TRUE(plain.next(subject, 0, false, match, &counting));
+    const RegexPaceScope scope(&counting);
+    ASSERT_TRUE(plain.next(subject, 0, false, match));
     EXPECT_EQ(counting.asked, 1u);
 }
 
 TEST(Regex, PacingKeepsTheMatchesGroupsAndErrorsOfThePattern) {
+    CountingPace pace;
+    const RegexPaceScope scope(&pace);
     for (const char16_t* pattern : {u"(?<y>\\d+)-(\\d+)", u"a|(b)", u"^x"}) {
         SCOPED_TRACE(narrow(pattern));
         Regex plain(pattern, Regex::kMultiline);
-        Regex paced(pattern, Regex::kMultiline | Regex::kPaced);
+        Regex paced(pattern, Regex::kMultiline | kRegexPaced);
         EXPECT_EQ(paced.captureCount(), plain.captureCount());
         const std::u16string text = u"b 12-34\nx a";
         const RegexSubject subject(text);
         RegexMatch a, b;
         std::size_t from = 0;
-        CountingPace pace;
         for (;;) {
             const bool found = plain.next(subject, from, false, a);
-            ASSERT_EQ(paced.next(subject, from, false, b, &pace), found);
+            ASSERT_EQ(paced.next(subject, from, false, b), found);
             if (!found) break;
             EXPECT_EQ(a.start, b.start);
             EXPECT_EQ(a.end, b.end);
@@ -140,7 +152,7 @@ TEST(Regex, PacingKeepsTheMatchesGroupsAndErrorsOfThePattern) {
     }
     // A compile error names the offset in the pattern as written.
     try {
-        Regex bad(u"ab(", Regex::kPaced);
+        Regex bad(u"ab(", kRegexPaced);
         FAIL();
     } catch (const ERegularExpressionError& e) {
         EXPECT_NE(e.message().find(u"offset 3"), std::u16string::npos) << narrow(e.message());

@@ -5,6 +5,7 @@
 
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/searchpace.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
@@ -180,6 +181,7 @@ TEST(TextFinder, APatternsTimeBudgetStopsACostlySearchBetweenStartPositions) {
     for (const BudgetCase& c : kBudget) {
         SCOPED_TRACE(narrow(c.pattern) + " over " + std::to_string(c.runs) + " runs");
         FakeSearchClock clock(kBudgetMs);
+        SearchPace pace;
         EditSearchArgs args;
         args.text = c.pattern;
         args.options = kRe;
@@ -210,6 +212,7 @@ TEST(TextFinder, APatternsTimeBudgetStopsACostlySearchBetweenStartPositions) {
 TEST(TextFinder, WholeWordsGoOnBehindTheWordOfARefusedMatch) {
     // "a+" in a long word is refused; going on one character later rescanned the rest of the word each time.
     const auto work = [](std::size_t n) {
+        SearchPace pace;
         EditSearchArgs args;
         args.text = u"a+";
         args.options = kRe | Opt::kWholeWords;
@@ -218,7 +221,7 @@ TEST(TextFinder, WholeWordsGoOnBehindTheWordOfARefusedMatch) {
         finder.setText(text);
         const auto match = finder.forward(0, text.size());
         EXPECT_TRUE(match.has_value() && match->start == n + 2 && match->end == n + 3);
-        return finder.searchedUnits();
+        return pace.searchedUnits();
     };
     const std::size_t n = 2000;
     const double ratio = static_cast<double>(work(2 * n)) / static_cast<double>(work(n));
