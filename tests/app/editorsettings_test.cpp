@@ -346,7 +346,10 @@ TEST_F(EditorSettingsTest, TheWriterKeepsEveryValueTheReaderTakesFromTheOneTable
             Stored v{&setting, setting.key, prefix + setting.name, 0, {}};
             const auto i = static_cast<std::int32_t>(values.size());
             // Numbers inside every range the reader clamps to, and none that the reader would change.
-            v.number = setting.type() == EditorSetting::Type::Flags ? 0x5A000000 | i : 50 + i % 40;
+            v.number = setting.type() == EditorSetting::Type::Flags
+                           ? 0x5A000000 | i
+                           : std::clamp<std::int32_t>(50 + i % 40, setting.minimum, setting.maximum);
+            if (v.name == u"TargetListLimit") v.number = 500 + i;   // up to TargetListLimitMaximum
             if (v.name == u"EditorFontStyle") v.number = kFontBold | kFontUnderline;
             if (v.name == u"QuickUpdateCheckLastMessageDays_kedV160") v.number = currentDayNumber();
             v.text = u"/value/" + v.name;
