@@ -2,11 +2,14 @@
 #include "app/editorsettings.h"
 
 #include "core/strstoreexw.h"
+#include "editor/editoroptions.h"
 #include "editor/inserterclass.h"
 #include "editor/parserclass.h"
 #include "editor/tkxtipform.h"
+#include "platform/edit/searchpace.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
+#include "program/costlimits.h"
 #include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -22,6 +25,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cassert>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -34,6 +40,7 @@ constexpr const char16_t* kOptionsKey = u"Editor\\Options";
 constexpr const char16_t* kBatchWizardKey = u"Editor\\BatchWizard";
 constexpr const char16_t* kToolsKey = u"Editor\\Tools";
 constexpr const char16_t* kFileFiltersKey = u"Editor\\Shell\\FileFilters";
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 
 
 }  // namespace
@@ -48,13 +55,15 @@ struct SettingsPlaces {
           editor(*program.editorConfig),
           batch(*program.batchSettings),
           tools(*program.toolSettings),
-          state(*program.runtimeState) {}
+          state(*program.runtimeState),
+          limits(costLimits()) {}
 
     interfaceclass& ui;
     prgconfigclass& editor;
     batchwizclass& batch;
     toolsclass& tools;
     volatileclass& state;
+    CostLimits& limits;
     inserterclass* inserter = nullptr;
 
     StrStoreW fontName;               ///< the editor font's family
@@ -116,7 +125,11 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"DragDropWindowLeft", 0, [](P& p) { return &p.ui.DragDropWindowLeft; }},
     {kInterfaceKey, u"OpenFromWebProgressFormPosition", 0, {}, {},
      [](P& p) -> StrStoreW* { return &p.ui.OpenFromWebProgressFormPosition; }},
-    {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }},
+    {kInterfaceKey, u"OpenFromWebTimeLimit", 0, [](P& p) { return &p.ui.OpenFromWebTimeLimit; }, {}, {}, 1, kIntMax},
+    {kInterfaceKey, u"SearchTimeLimit", 0, [](P& p) { return &p.limits.SearchTimeLimit; }, {}, {}, 1,
+     CostLimits::kMaxSearchTimeLimit},
+    {kInterfaceKey, u"OpenFileSizeLimit", 0, [](P& p) { return &p.limits.OpenFileSizeLimit; }, {}, {}, 1,
+     CostLimits::kMaxOpenFileSizeLimit},
     {kInterfaceKey, u"Flags40", 0, {}, [](P& p) { return &p.ui.Flags40; }},
     {kInterfaceKey, u"Flags2V45", 0, {}, [](P& p) { return &p.ui.Flags2V45; }},
     {kInterfaceKey, u"Flags3", 0, {}, [](P& p) { return &p.ui.Flags3; }},
@@ -134,9 +147,10 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"QuickUpdateCheckLastMessageDays_kedV160", 0, [](P& p) { return &p.messageDays; }},
     {kInterfaceKey, u"SelectedFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder; }},
     {kInterfaceKey, u"SelectedFolder2", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.SelectedFolder2; }},
-    {kInterfaceKey, u"RightMargin", 0, [](P& p) { return &p.editor.RightMargin; }},
-    {kInterfaceKey, u"TabWidth", 0, [](P& p) { return &p.editor.TabWidth; }},
-    {kInterfaceKey, u"IndentWidth", 0, [](P& p) { return &p.editor.IndentWidth; }},
+    {kInterfaceKey, u"RightMargin", 0, [](P& p) { return &p.editor.RightMargin; }, {}, {}, 2, kIntMax},
+    {kInterfaceKey, u"TabWidth", 0, [](P& p) { return &p.editor.TabWidth; }, {}, {}, 1, kMaxEditorIndentWidth},
+    {kInterfaceKey, u"IndentWidth", 0, [](P& p) { return &p.editor.IndentWidth; }, {}, {}, 1,
+     kMaxEditorIndentWidth},
     {kInterfaceKey, u"LastOpenFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastOpenFileFolder; }},
     {kInterfaceKey, u"LastSaveFileFolder", kNoWriteBack, {}, {}, [](P& p) { return &p.ui.LastSaveFileFolder; }},
     {kInterfaceKey, u"EditorFontName", 0, {}, {}, [](P& p) { return &p.fontName; }},
@@ -145,7 +159,7 @@ constexpr EditorSetting kSettings[] = {
     {kInterfaceKey, u"EditorBackgroundColor", 0, [](P& p) { return &p.editor.EditorBackgroundColor; }},
     {kInterfaceKey, u"EditorSelectedLineBgColor", 0, [](P& p) { return &p.editor.EditorSelectedLineBgColor; }},
     {kInterfaceKey, u"EditorFocusLineBgColor", 0, [](P& p) { return &p.editor.EditorFocusLineBgColor; }},
-    {kInterfaceKey, u"EditorFocusTime", 0, [](P& p) { return &p.editor.EditorFocusTime; }},
+    {kInterfaceKey, u"EditorFocusTime", 0, [](P& p) { return &p.editor.EditorFocusTime; }, {}, {}, 1, kIntMax},
     {kInterfaceKey, u"EditorFontColor", 0, [](P& p) { return &p.editor.EditorFontColor; }},
     {kInterfaceKey, u"EditorLineNumberColor", 0, [](P& p) { return &p.editor.EditorLineNumberColor; }},
     {kInterfaceKey, u"ResultsWindowFontName", 0, {}, {}, [](P& p) { return &p.ui.ResultsWindowFontName; }},
@@ -160,8 +174,8 @@ constexpr EditorSetting kSettings[] = {
     {kOptionsKey, u"NoExtensionFileTypeID", 0, {}, {}, [](P& p) { return &p.editor.NoExtensionFileTypeID; }},
     // The installer names each inserter's configuration file; the editor never changes it.
     {kOptionsKey, u"ConfigFileV160", kPerInserter | kReaderOnly, {}, {}, [](P& p) { return &p.inserter->configFile; }},
-    {kOptionsKey, u"DocChangeAction", 0, [](P& p) { return &p.editor.DocChangeAction; }},
-    {kOptionsKey, u"SaveFileFormat", 0, [](P& p) { return &p.editor.SaveFileFormat; }},
+    {kOptionsKey, u"DocChangeAction", 0, [](P& p) { return &p.editor.DocChangeAction; }, {}, {}, 1, 3},
+    {kOptionsKey, u"SaveFileFormat", 0, [](P& p) { return &p.editor.SaveFileFormat; }, {}, {}, 1, 3},
     {kOptionsKey, u"ScratchPad1FileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.editor.ScratchPad1FileV160; }},
     {kOptionsKey, u"ScratchPad2FileV160", kNoWriteBack, {}, {}, [](P& p) { return &p.editor.ScratchPad2FileV160; }},
 
@@ -185,14 +199,15 @@ constexpr EditorSetting kSettings[] = {
     {kBatchWizardKey, u"FollowLinksDefaultExt2", 0, {}, {}, [](P& p) { return &p.batch.followExtensions; }},
     {kBatchWizardKey, u"FollowLinksDefaultNoFollowExt", 0, {}, {}, [](P& p) { return &p.batch.noFollowExtensions; }},
     {kBatchWizardKey, u"FollowLinksDefaultMIMETypes", 0, {}, {}, [](P& p) { return &p.batch.followMimeTypes; }},
-    {kBatchWizardKey, u"ReportsPerPage", 0, [](P& p) { return &p.batch.reportsPerPage; }},
+    {kBatchWizardKey, u"ReportsPerPage", 0, [](P& p) { return &p.batch.reportsPerPage; }, {}, {}, 1, kIntMax},
     {kBatchWizardKey, u"TargetListLimit", 0, {}, [](P& p) { return &p.batch.maxTargets; }},
     {kBatchWizardKey, u"TargetListLimitMaximum", kReaderOnly, {}, [](P& p) { return &p.batch.maxTargetsLimit; }},
-    {kBatchWizardKey, u"URLDownloadTimeout", 0, [](P& p) { return &p.batch.urlTimeout; }},
-    {kBatchWizardKey, u"MaxConcurrentHTTPRequests", 0, [](P& p) { return &p.batch.maxHttpRequests; }},
-    {kBatchWizardKey, u"PreRequestWait_ms", 0, [](P& p) { return &p.batch.preRequestWait; }},
-    {kBatchWizardKey, u"ReportNavSpread", 0, [](P& p) { return &p.batch.reportNavSpread; }},
-    {kBatchWizardKey, u"ReportSourceSpread", 0, [](P& p) { return &p.batch.reportSourceSpread; }},
+    {kBatchWizardKey, u"URLDownloadTimeout", 0, [](P& p) { return &p.batch.urlTimeout; }, {}, {}, 1, 1000},
+    {kBatchWizardKey, u"MaxConcurrentHTTPRequests", 0, [](P& p) { return &p.batch.maxHttpRequests; }, {}, {}, 1, 100},
+    {kBatchWizardKey, u"PreRequestWait_ms", 0, [](P& p) { return &p.batch.preRequestWait; }, {}, {}, 0, 1000000},
+    {kBatchWizardKey, u"ReportNavSpread", 0, [](P& p) { return &p.batch.reportNavSpread; }, {}, {}, 0, kIntMax},
+    {kBatchWizardKey, u"ReportSourceSpread", 0, [](P& p) { return &p.batch.reportSourceSpread; }, {}, {}, 0,
+     kIntMax},
 
     {kToolsKey, u"Flags40", 0, [](P& p) { return &p.toolFlags; }},
     {kToolsKey, u"DefaultDragAndDropTool", 0, [](P& p) { return &p.tools.DefaultDragAndDropTool; }},
@@ -202,6 +217,15 @@ constexpr EditorSetting kSettings[] = {
     {kFileFiltersKey, u"ShellListFileFilter", 0, [](P& p) { return &p.ui.ShellListFileFilter; }},
     {kFileFiltersKey, u"ShellListFileFilter2", 0, [](P& p) { return &p.ui.ShellListFileFilter2; }},
 };
+
+/// The table's entry of a value; every caller names one that is there.
+const EditorSetting& settingNamed(const char16_t* key, std::u16string_view name) noexcept {
+    const auto* found = std::find_if(std::begin(kSettings), std::end(kSettings), [&](const EditorSetting& setting) {
+        return std::u16string_view(setting.key) == key && std::u16string_view(setting.name) == name;
+    });
+    assert(found != std::end(kSettings) && "a value of the table");
+    return *found;
+}
 
 /// A percentage outside [low, high] becomes fallback.
 void clampPercent(std::int32_t& value, std::int32_t low, std::int32_t high, std::int32_t fallback) noexcept {
@@ -252,7 +276,13 @@ void readKey(SettingsPass& pass, const char16_t* key, SettingsPlaces& places) {
         const StrStoreW name = valueName(setting, places);
         const bool writeBack = !(setting.options & kNoWriteBack);
         switch (setting.type()) {
-        case EditorSetting::Type::Int: pass.readInt(name.c_str(), *setting.number(places), writeBack); break;
+        case EditorSetting::Type::Int: {
+            std::int32_t& value = *setting.number(places);
+            const std::int32_t fallback = value;
+            pass.readInt(name.c_str(), value, writeBack);
+            if (value < setting.minimum || value > setting.maximum) value = fallback;
+            break;
+        }
         case EditorSetting::Type::Flags: pass.readFlags(name.c_str(), *setting.flags(places), writeBack); break;
         case EditorSetting::Type::Text: pass.readText(name.c_str(), *setting.text(places), writeBack); break;
         }
@@ -307,6 +337,7 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     p.fontSize = 10;
     p.fontStyle = 0;
     p.messageDays = 0;
+    p.limits = CostLimits{};
     readKey(pass, kInterfaceKey, p);
 
     p.state.normalLeft = p.ui.MainFormLeft;
@@ -320,7 +351,7 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
     clampPercent(p.ui.HorzSplit2Position2V16, 5, 95, 40);
     clampPercent(p.ui.EditorSplitPositionV16, 5, 95, 50);
     if (p.ui.QuickUpdateCheckDays < 0) p.ui.QuickUpdateCheckDays = 0;
-    if (p.ui.OpenFromWebTimeLimit < 1) p.ui.OpenFromWebTimeLimit = interfaceclass::kDefaultOpenFromWebTimeLimit;
+    editSearchLimits().budgetMs = std::int64_t{p.limits.SearchTimeLimit} * 1000;
     if (p.messageDays > 0) p.ui.QuickUpdateCheckLastMessage_kedV160.values[0] = p.messageDays;
     QFont& font = *p.editor.editorFont;
     if (!p.fontName.isEmpty()) font.setFamily(toQString(p.fontName));
@@ -332,19 +363,21 @@ void readInterface(SettingsPass& pass, SettingsPlaces& p) {
 void readBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
     batchwizclass& batch = p.batch;
     if (pass.valueExists(u"PreRequestWait") && !pass.valueExists(u"PreRequestWait_ms")) {
-        // The older form in seconds; a number too large for milliseconds keeps the default.
+        // The older form in seconds; a wait outside the milliseconds' range keeps the default.
         std::int32_t seconds = 0;
         pass.readInt(u"PreRequestWait", seconds, /*writeBack=*/false);
         const std::int64_t ms = std::int64_t{seconds} * 1000;
-        if (ms >= std::numeric_limits<std::int32_t>::min() && ms <= std::numeric_limits<std::int32_t>::max()) {
-            batch.preRequestWait = static_cast<std::int32_t>(ms);
-        }
+        const EditorSetting& range = settingNamed(kBatchWizardKey, u"PreRequestWait_ms");
+        if (ms >= range.minimum && ms <= range.maximum) batch.preRequestWait = static_cast<std::int32_t>(ms);
     }
     p.tool = static_cast<std::int32_t>(batch.jobType);
     p.listFile = batch.lastOpenListFile;
     p.workingDirectory = batch.workingDirectory;
+    const std::uint32_t maxTargets = batch.maxTargets;
     readKey(pass, kBatchWizardKey, p);
 
+    // The options dialog takes from 1 target up to the limit.
+    if (batch.maxTargets < 1 || batch.maxTargets > batch.maxTargetsLimit) batch.maxTargets = maxTargets;
     batch.jobType = static_cast<std::uint32_t>(p.tool);
     // These go through setOptionString, which takes the text up to its first zero.
     const auto setOption = [&batch](const StrStoreW& read, std::uint16_t which) {
@@ -360,8 +393,6 @@ void readBatchWizard(SettingsPass& pass, SettingsPlaces& p) {
     batch.workingDirectory = p.workingDirectory;
     removeTrailingSlash(batch.workingDirectory);
     if (batch.workingDirectory.isEmpty()) batch.workingDirectory = p.state.tempFolder;
-    if (batch.reportsPerPage < 1) batch.reportsPerPage = 1;
-    if (batch.maxHttpRequests < 1) batch.maxHttpRequests = 1;
 }
 
 void readTools(SettingsPass& pass, SettingsPlaces& p) {

@@ -3,7 +3,7 @@
 //
 // Everything lies below HKEY_CURRENT_USER "Software\Brackenfold\Zolvane v4". The reader takes a value missing
 // there from HKEY_USERS\.DEFAULT and writes the value then in use back (except where a value says no
-// write-back); it clamps the values that have a range. Registry failures never raise: a value that cannot be
+// write-back); a number outside the range its dialog allows reads as its default. Registry failures never raise: a value that cannot be
 // read keeps its default, and the result says whether the whole pass succeeded.
 //
 // The pass reads and writes the settings of every folder (inserters, file types, the batch wizard, open from web,
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -36,6 +37,10 @@ struct EditorSetting {
     std::int32_t* (*number)(SettingsPlaces&) = nullptr;
     std::uint32_t* (*flags)(SettingsPlaces&) = nullptr;
     StrStoreW* (*text)(SettingsPlaces&) = nullptr;
+    /// The range a number may take, the one its dialog allows; the reader keeps the default for a stored value
+    /// outside it.
+    std::int32_t minimum = std::numeric_limits<std::int32_t>::min();
+    std::int32_t maximum = std::numeric_limits<std::int32_t>::max();
 
     constexpr Type type() const noexcept { return number ? Type::Int : flags ? Type::Flags : Type::Text; }
 };

@@ -553,6 +553,17 @@ int readTargetListLines(BatchTargetList& list, FileStoreW& lines, TargetListView
 
 int loadTargetList(BatchTargetList& list, const StrStoreW& fileName, TargetListView* view, ErrorStoreW* errors) {
     if (errors) *errors = ErrorStoreW(errors->flags);
+    struct stat info {};
+    if (::stat(utf16ToUtf8(fileName.view()).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size > kMaxTargetListBytes) {
+        if (errors) {
+            constexpr std::int64_t kMegabyte = 1024 * 1024;
+            const std::u16string size = utf8ToUtf16(std::to_string((info.st_size + kMegabyte - 1) / kMegabyte));
+            errors->setError(kErrorListTooLarge, u"the file is %s MB; target lists larger than %d MB are not read",
+                             size.c_str(), static_cast<int>(kMaxTargetListBytes / kMegabyte));
+        }
+        return kListReadFailed;
+    }
     FileStoreW lines;
     // A byte-order mark, a declared charset (the XML form names UTF-8) or the Unicode test decides.
     if (loadFileEx(lines, fileName.c_str(), u"rb", -1, FileStoreW::kLoadSniffCharset) != 1) {

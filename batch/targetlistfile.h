@@ -31,6 +31,12 @@ inline constexpr int kNodesParseFailed = -1;
 inline constexpr int kNodesNoRoot = -3;
 /// Error identifier of a missing root element.
 inline constexpr int kErrorNoListRoot = 2004120706;
+/// Error identifier of a list file too large to read.
+inline constexpr int kErrorListTooLarge = 2026121601;
+/// The largest list file read, in bytes. 100,000 targets take about 10 MB in the XML form (twice that in UTF-16);
+/// reading costs about four times the file's size in memory, so a damaged or hostile file of hundreds of MB is
+/// refused before it is read.
+inline constexpr std::int64_t kMaxTargetListBytes = 64 * 1024 * 1024;
 
 /// The version the writer puts on the root element.
 inline constexpr int kTargetListVersion = 8;
@@ -53,7 +59,8 @@ int readTargetListLines(BatchTargetList& list, FileStoreW& lines, TargetListView
 int readTargetListNodes(BatchTargetList& list, FileStoreW& lines, TargetListView* view, int* version,
                         batchwizclass2& options, ErrorStoreW* errors);
 
-/// Loads a list file: the file is read (kListReadFailed, list unchanged, when it cannot be), then
+/// Loads a list file: the file is read (kListReadFailed, list unchanged, when it cannot be, or without reading it
+/// when it is larger than kMaxTargetListBytes: error kErrorListTooLarge), then
 /// readTargetListLines; its notices are shown as task dialogs. On success the list is marked saved and the
 /// current list options replaced by what was read.
 int loadTargetList(BatchTargetList& list, const StrStoreW& fileName, TargetListView* view, ErrorStoreW* errors);

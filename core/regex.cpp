@@ -11,6 +11,7 @@
 
 #include "core/char16.h"
 #include "core/kxalloc.h"
+#include "core/regexpace.h"
 #include "platform/base/charclass.h"
 
 #include <pcre2.h>
@@ -24,7 +25,32 @@ namespace {
 using CaseChange = RegexReplacement::CaseChange;
 
 constexpr std::size_t kCacheSize = 16;
-constexpr std::int32_t kFlagMask = Regex::kCaseless | Regex::kMultiline | Regex::kDotAll;
+constexpr std::int32_t kFlagMask = Regex::kCaseless | Regex::kMultiline | Regex::kDotAll | kRegexPaced;
+
+// The callout a paced pattern starts with. Its start-of-match optimisations stay: the callout runs only at the start
+// positions the library actually tries.
+constexpr std::u16string_view kPaceCallout = u"(?C)";
+
+// The length of the start-of-pattern settings ("(*UTF)", "(*LIMIT_MATCH=9)", ...) that must stay first.
+std::size_t leadingSettingsLength(std::u16string_view pattern) noexcept {
+    std::size_t at = 0;
+    while (pattern.substr(at, 2) == u"(*") {
+        std::size_t end = at + 2;
+        while (end < pattern.size() && ((pattern[end] >= u'A' && pattern[end] <= u'Z') ||
+                                        (pattern[end] >= u'0' && pattern[end] <= u'9') || pattern[end] == u'_' ||
+                                        pattern[end] == u'='))
+            ++end;
+        if (end >= pattern.size() || pattern[end] != u')') break;
+        at = end + 1;
+    }
+    return at;
+}
+
+// The library's callback of a paced search: a negative answer abandons the match with that code.
+int askPace(pcre2_callout_block_16*, void* data) {
+    auto* pace = static_cast<RegexPace*>(data);
+    return pace && !pace->goOn() ? PCRE2_ERROR_CALLOUT : 0;
+}
 
 std::u16string libraryMessage(int code) {
     PCRE2_UCHAR16 buffer[256];
@@ -98,6 +124,8 @@ std::int64_t readGroupNumber(std::u16string_view text, std::size_t& at) noexcept
 
 constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
 
+thread_local RegexPace* paceInForce = nullptr;
+
 struct CacheEntry {
     std::u16string pattern;
     std::int32_t flags;
@@ -105,6 +133,14 @@ struct CacheEntry {
 };
 
 }  // namespace
+
+// ---- the pace -------------------------------------------------------------------------------------------------
+
+RegexPaceScope::RegexPaceScope(RegexPace* pace) noexcept : previous_(paceInForce) { paceInForce = pace; }
+
+RegexPaceScope::~RegexPaceScope() { paceInForce = previous_; }
+
+RegexPace* RegexPaceScope::current() noexcept { return paceInForce; }
 
 // ---- the replacement --------------------------------------------------------------------------------------
 
@@ -232,11 +268,31 @@ Regex::Regex(std::u16string_view pattern, std::int32_t flags) {
     PCRE2_SIZE offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(), options, &error, &offset,
                           compileContext);
-    pcre2_compile_context_free(compileContext);
     if (!code_) {
+        pcre2_compile_context_free(compileContext);
         if (error == PCRE2_ERROR_NOMEMORY) throwLibraryError(error);
         throw ERegularExpressionError(libraryMessage(error) + u" at offset " + utf8ToUtf16(std::to_string(offset)));
     }
+    if (flags & kRegexPaced) {
+        // The same pattern with a callout first, asked at every start position. Errors are the plain pattern's,
+        // so they name the user's offsets; should the callout not fit where it goes, the plain form stays and
+        // the pace is asked once per run of the library.
+        const std::size_t settings = leadingSettingsLength(pattern);
+        std::u16string paced(pattern.substr(0, settings));
+        paced += kPaceCallout;
+        paced += pattern.substr(settings);
+        pcre2_code_16* pacedCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(paced.data()), paced.size(), options,
+                                                 &error, &offset, compileContext);
+        if (pacedCode) {
+            pcre2_code_free(code_);
+            code_ = pacedCode;
+        } else if (error == PCRE2_ERROR_NOMEMORY) {
+            pcre2_compile_context_free(compileContext);
+            release();
+            throwLibraryError(error);
+        }
+    }
+    pcre2_compile_context_free(compileContext);
     data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
     context_ = pcre2_match_context_create(nullptr);
     if (!data_ || !context_) {
@@ -278,6 +334,7 @@ std::shared_ptr<Regex> Regex::cached(std::u16string_view pattern, std::int32_t f
 }
 
 bool Regex::next(const RegexSubject& subject, std::size_t from, bool notEmptyAtFrom, RegexMatch& found) {
+    RegexPace* const pace = RegexPaceScope::current();
     const std::u16string_view text = subject.text();
     const std::vector<std::size_t>& lone = subject.loneSurrogates();
     std::size_t at = from;
@@ -307,6 +364,8 @@ bool Regex::next(const RegexSubject& subject, std::size_t from, bool notEmptyAtF
         if (runStart > 0) options |= PCRE2_NOTBOL;
         if (runEnd < text.size()) options |= PCRE2_NOTEOL;
         if (anchoredNotEmpty) options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+        if (pace && !pace->goOn()) throw ERegexStopped(u"The search was stopped.");
+        pcre2_set_callout(context_, pace ? askPace : nullptr, pace);
         const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR16>(text.data() + runStart), runEnd - runStart,
                                    at - runStart, options, data_, context_);
         if (rc == PCRE2_ERROR_NOMATCH) {
@@ -320,6 +379,7 @@ bool Regex::next(const RegexSubject& subject, std::size_t from, bool notEmptyAtF
             }
             continue;
         }
+        if (rc == PCRE2_ERROR_CALLOUT && pace) throw ERegexStopped(u"The search was stopped.");
         if (rc < 0) throwLibraryError(rc);
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
         const std::size_t pairs = rc == 0 ? pcre2_get_ovector_count(data_) : static_cast<std::size_t>(rc);

@@ -12,6 +12,7 @@
 #include "editor/controlhelpers.h"
 #include "editor/flashlineclass.h"
 #include "platform/base/shellopen.h"
+#include "program/costlimits.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "support/pathreference.h"
@@ -42,6 +43,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -439,6 +441,43 @@ fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** s
     return nullptr;
 }
 
+namespace {
+
+// The size check of AddNewFileTab for path: a file above the setting's limit opens only after a question, one too
+// large for the editor to hold not at all (a message says so). 0 go on, 1 refused or declined; a path that is no
+// regular file goes on, for the loader to report. Every open (dialog, command line, drops, shell panes) passes it.
+std::int32_t checkFileSizeBeforeOpening(QWidget* owner, const char16_t* path) {
+    const QFileInfo file(toQString(path));
+    if (!file.isFile()) return 0;
+    constexpr std::int64_t kMegabyte = 1024 * 1024;
+    const std::int64_t size = file.size();
+    const std::int32_t limit = costLimits().OpenFileSizeLimit;
+    if (size <= std::int64_t{limit} * kMegabyte) return 0;
+    const std::u16string megabytes = utf8ToUtf16(std::to_string((size + kMegabyte - 1) / kMegabyte));
+    const std::u16string where = u"\n\nThe file is \"" + std::u16string(path) + u"\".";
+    if (size > std::int64_t{CostLimits::kMaxOpenFileSizeLimit} * kMegabyte) {
+        // The editor's positions are 32-bit: such a file cannot be held, whatever the memory.
+        const std::u16string text = u"This file is " + megabytes +
+                                    u" MB: the editor cannot hold a document larger than " +
+                                    utf8ToUtf16(std::to_string(CostLimits::kMaxOpenFileSizeLimit)) + u" MB." +
+                                    where;
+        showTaskDialog(owner, text.c_str(), u"Zolvane: File Too Large", kMbIconError, u"The file is too large to open.",
+                       nullptr);
+        return 1;
+    }
+    const std::u16string text = u"This file is " + megabytes + u" MB, more than the " +
+                                utf8ToUtf16(std::to_string(limit)) +
+                                u" MB above which files open only after this question. Opening it may take a long "
+                                u"time and needs several times its size in memory." +
+                                where + u"\n\nOpen it anyway?";
+    return showTaskDialog(owner, text.c_str(), u"Zolvane: Open a Large File?", kMbButtonsYesNo | kMbIconQuestion,
+                          u"Open this large file?", nullptr) == kIdYes
+               ? 0
+               : 1;
+}
+
+}  // namespace
+
 std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     using P = AddNewFileTabParmClass;
     // A request handed over with kOpenWebRequest is owned from here on, freed on every path without a transfer.
@@ -486,6 +525,9 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     if (!(request.flags & P::kSkipTypeChecks) && path) {
         if (const std::int32_t refused = checkFileTypeBeforeOpening(request, path, listFile); refused != 0)
             return refused;
+    }
+    if (path) {
+        if (const std::int32_t refused = checkFileSizeBeforeOpening(this, path); refused != 0) return refused;
     }
 
     TabControl* control = request.tabControl ? request.tabControl : getCurrentTabControl();

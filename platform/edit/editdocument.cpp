@@ -289,6 +289,14 @@ void EditDocument::insertText(std::int32_t offset, std::u16string_view text) {
     linesMayHaveChanged();
 }
 
+namespace {
+
+// The furthest column an indent goes to (a line already further keeps its column): a huge width, from a damaged
+// setting or a smart step taken from a line far to the right, would otherwise write millions of blanks per line.
+constexpr std::intptr_t kMaxIndentColumn = 10000;
+
+}  // namespace
+
 void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long delta) {
     first = std::max(first, 0);
     last = std::min(last, lineCount() - 1);
@@ -310,7 +318,8 @@ void EditDocument::shiftIndentation(std::int32_t first, std::int32_t last, long 
         const auto start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, at);
         if (send(QsciScintillaBase::SCI_GETLINEENDPOSITION, at) == start) continue;
         const auto now = send(QsciScintillaBase::SCI_GETLINEINDENTATION, at);
-        const auto wanted = std::max<std::intptr_t>(0, now + delta);
+        const auto ceiling = std::max<std::intptr_t>(now, kMaxIndentColumn);
+        const auto wanted = std::clamp<std::intptr_t>(now + std::clamp<long>(delta, -ceiling, ceiling), 0, ceiling);
         if (wanted == now) continue;
         const auto blanksBefore = send(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, at) - start;
         send(QsciScintillaBase::SCI_SETLINEINDENTATION, at, wanted);

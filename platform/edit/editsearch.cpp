@@ -7,12 +7,23 @@
 
 #include "core/char16.h"
 #include "platform/base/charclass.h"
+#include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/searchpace.h"
+#include "platform/ui/eventwaits.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -42,17 +53,39 @@ void selectMatch(EditView& view, const RegexMatch& match, bool backward) {
     view.scrollCaretIntoView();
 }
 
-// Runs f, turning a pattern library failure into a kFailed result.
+// Runs f, turning a pattern library failure into a kFailed result and a cancelled search into kCancelled.
 template <typename F>
 EditSearchResult guarded(F&& f) {
     try {
         return f();
+    } catch (const ESearchCancelled&) {
+        return {EditSearchResult::kCancelled, 0, {}};
     } catch (const ERegularExpressionError& e) {
         EditSearchResult failed;
         failed.outcome = EditSearchResult::kFailed;
         failed.error = e.message();
         return failed;
     }
+}
+
+// One run of the pattern from from, charged to the operation's pace when one runs: its stop becomes the error or
+// the cancel the finder throws.
+bool pacedNext(Regex& regex, const RegexSubject& subject, std::size_t from, std::size_t limit, bool notEmpty,
+               RegexMatch& match) {
+    SearchPace* pace = SearchPace::current();
+    if (!pace) return regex.next(subject, from, notEmpty, match);
+    const RegexPaceScope scope(pace);
+    pace->enter();
+    bool found = false;
+    try {
+        found = regex.next(subject, from, notEmpty, match);
+    } catch (const ERegexStopped&) {
+        pace->leave(0);
+        if (pace->cancelled()) throw ESearchCancelled(u"The search was cancelled.");
+        throw ERegularExpressionError(pace->tooCostlyText());
+    }
+    pace->leave((found ? std::max(match.end, from) : std::max(limit, from)) - from);
+    return found;
 }
 
 EditSearchResult findFrom(EditView& view, const EditSearchArgs& args, std::size_t from, std::size_t notEmptyAt) {
@@ -90,6 +123,96 @@ EditSearchResult continueSearch(EditView& view, const EditSearchArgs& args) {
 
 }  // namespace
 
+// ---- the pace of an operation ---------------------------------------------------------------------------------
+
+namespace {
+
+thread_local SearchPace* paceInForce = nullptr;
+
+}  // namespace
+
+EditSearchLimits& editSearchLimits() noexcept {
+    static EditSearchLimits limits;
+    return limits;
+}
+
+SearchPace::SearchPace() : limits_(editSearchLimits()), previous_(paceInForce) { paceInForce = this; }
+
+SearchPace::~SearchPace() {
+    paceInForce = previous_;
+    delete window_.data();   // before the wait guard ends
+}
+
+SearchPace* SearchPace::current() noexcept { return paceInForce; }
+
+void SearchPace::enter() noexcept { last_ = now(); }
+
+void SearchPace::leave(std::size_t units) noexcept {
+    charge();
+    searchedUnits_ += units;
+}
+
+bool SearchPace::goOn() noexcept {
+    charge();
+    if (cancelled_ || spent_ >= limits_.budgetMs) return false;
+    if (spent_ >= nextPoll_) {
+        nextPoll_ = spent_ + EditSearchLimits::kPollMs;
+        poll();
+    }
+    return !cancelled_;
+}
+
+std::u16string SearchPace::tooCostlyText() const {
+    const std::int64_t seconds = (limits_.budgetMs + 999) / 1000;
+    return u"The pattern is too costly for this document: the search was stopped after " +
+           utf8ToUtf16(std::to_string(seconds)) + (seconds == 1 ? u" second." : u" seconds.");
+}
+
+std::uint64_t SearchPace::now() const noexcept {
+    if (!limits_.clock) return getTickCount64();
+    try {
+        return limits_.clock();
+    } catch (...) {
+        return last_;
+    }
+}
+
+void SearchPace::charge() noexcept {
+    const std::uint64_t t = now();
+    if (t > last_) spent_ += static_cast<std::int64_t>(t - last_);
+    last_ = t;
+}
+
+// Runs inside the pattern library's callback: nothing may escape.
+void SearchPace::poll() noexcept {
+    if (spent_ < EditSearchLimits::kProgressAfterMs) return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return;
+    try {
+        if (!wait_) showWindow();
+        else if (!window_) cancelled_ = true;   // its owner went: nobody can see the search any more
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } catch (...) {
+        cancelled_ = true;   // a search that cannot show its Cancel does not go on unseen
+    }
+}
+
+void SearchPace::showWindow() {
+    wait_ = std::make_unique<NestedWaitGuard>();
+    window_ = new QDialog(QApplication::activeWindow());
+    window_->setObjectName(QStringLiteral("zolSearchProgress"));
+    window_->setWindowTitle(QStringLiteral("Searching"));
+    window_->setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(window_);
+    layout->addWidget(new QLabel(QStringLiteral("Searching the document..."), window_));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), window_);
+    cancel->setObjectName(QStringLiteral("zolSearchCancel"));
+    layout->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, window_, [this] { cancelled_ = true; });
+    QObject::connect(window_, &QDialog::rejected, window_, [this] { cancelled_ = true; });
+    window_->show();
+}
+
 void addToSearchHistory(std::vector<std::u16string>& history, std::u16string_view text) {
     if (text.empty()) return;
     const auto old = std::find(history.begin(), history.end(), text);
@@ -106,7 +229,9 @@ bool isSearchWordChar(char16_t c) noexcept {
 TextFinder::TextFinder(const EditSearchArgs& args) : args_(args) {
     const bool caseSensitive = args.options & Opt::kCaseSensitive;
     if (args.options & Opt::kRegularExpression) {
-        regex_ = Regex::cached(args.text, caseSensitive ? 0 : Regex::kCaseless);
+        // A pattern of its own, not the thread's cached one: a long search handles events, and a search run
+        // meanwhile must not reuse the same match buffers.
+        regex_ = std::make_shared<Regex>(args.text, (caseSensitive ? 0 : Regex::kCaseless) | kRegexPaced);
         if (args.options & Opt::kSubstitution) {
             replacement_ = std::make_unique<RegexReplacement>(
                 args.replacement, [this](std::u16string_view name) { return regex_->groupNumber(name); });
@@ -169,14 +294,20 @@ std::optional<RegexMatch> TextFinder::forward(std::size_t from, std::size_t limi
     RegexMatch match;
     bool notEmpty = from == notEmptyAt;
     grouped_.reset();
-    while (from <= limit && regex_->next(*subject_, from, notEmpty, match)) {
+    while (from <= limit && pacedNext(*regex_, *subject_, from, limit, notEmpty, match)) {
         if (match.start > limit || match.end > limit) return std::nullopt;
         if (acceptable(match.start, match.end)) {
             grouped_ = match;
             return match;
         }
-        // Not a whole word: look again one character on.
-        from = match.start + 1;
+        // Not a whole word. Every start up to the end of the word that holds the match's start has a word
+        // character before it and would be refused too, so the search goes on behind that word: each
+        // character is passed a bounded number of times, where going on one character later rescans the rest
+        // of the word at every step.
+        std::size_t wordEnd = match.start;
+        while (wordEnd < text_.size() && isSearchWordChar(text_[wordEnd])) ++wordEnd;
+        if (wordEnd >= text_.size()) return std::nullopt;
+        from = wordEnd + 1;
         notEmpty = false;
     }
     return std::nullopt;
@@ -258,6 +389,7 @@ EditViewSearch& viewSearch(EditView& view) {
 }
 
 EditSearchResult searchFirst(EditView& view, const EditSearchArgs& args) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     EditViewSearch& search = viewSearch(view);
     search.args = args;
     search.state = EditSearchState::Searching;
@@ -271,11 +403,13 @@ EditSearchResult searchFirst(EditView& view, const EditSearchArgs& args) {
 }
 
 EditSearchResult searchNext(EditView& view) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     const EditSearchArgs args = viewSearch(view).args;
     return guarded([&] { return continueSearch(view, args); });
 }
 
 EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     EditViewSearch& search = viewSearch(view);
     search.state = EditSearchState::Replacing;
     const EditSearchArgs args = search.args;
@@ -326,6 +460,7 @@ EditSearchResult replaceNext(EditView& view, const ReplaceConfirmFn& confirm) {
 }
 
 EditSearchResult replaceAll(EditView& view, const EditSearchArgs& args, const ReplaceConfirmFn& confirm) {
+    SearchPace pace;   // the operation's budget, charged by the finders it runs
     EditViewSearch& search = viewSearch(view);
     search.args = args;
     search.state = EditSearchState::Replacing;

@@ -5,6 +5,7 @@
 
 #include "editor/inserterclass.h"
 #include "program/batchwizclass.h"
+#include "program/costlimits.h"
 #include "program/daynumber.h"
 #include "program/interfaceclass.h"
 #include "program/prgclass.h"
@@ -106,8 +107,8 @@ TEST_F(EditorSettingsTest, RangesAreClampedAndTheirEdgesKept) {
         {u"Editor\\Interface", u"EditorMaxLineLengthToParse", 100, 256},
         {u"Editor\\Interface", u"QuickUpdateCheckDays", -3, 0},
         {u"Editor\\Interface", u"OpenFromWebTimeLimit", 0, 600},  // a fetch is never without a time limit
-        {u"Editor\\BatchWizard", u"ReportsPerPage", 0, 1},
-        {u"Editor\\BatchWizard", u"MaxConcurrentHTTPRequests", -5, 1},
+        {u"Editor\\BatchWizard", u"ReportsPerPage", 0, 10},
+        {u"Editor\\BatchWizard", u"MaxConcurrentHTTPRequests", -5, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.name) + " = " + std::to_string(c.storedValue));
@@ -125,6 +126,58 @@ TEST_F(EditorSettingsTest, RangesAreClampedAndTheirEdgesKept) {
         if (name == u"ReportsPerPage") got = batch().reportsPerPage;
         if (name == u"MaxConcurrentHTTPRequests") got = batch().maxHttpRequests;
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(EditorSettingsTest, NumbersOutsideTheirDialogsRangeReadAsTheDefault) {
+    using Read = std::int64_t (*)(prgclass&);
+    struct Case {
+        const char16_t* sub;
+        const char16_t* name;
+        Read value;
+        std::int32_t fallback;
+        std::int32_t minimum;
+        std::int32_t maximum;
+    };
+    const Case cases[] = {
+        {u"Editor\\Interface", u"TabWidth", [](prgclass& p) -> std::int64_t { return p.editorConfig->TabWidth; },
+         4, 1, 1000},
+        {u"Editor\\Interface", u"IndentWidth",
+         [](prgclass& p) -> std::int64_t { return p.editorConfig->IndentWidth; }, 1, 1, 1000},
+        {u"Editor\\Interface", u"RightMargin",
+         [](prgclass& p) -> std::int64_t { return p.editorConfig->RightMargin; }, 80, 2, INT32_MAX},
+        {u"Editor\\Interface", u"EditorFocusTime",
+         [](prgclass& p) -> std::int64_t { return p.editorConfig->EditorFocusTime; }, 500, 1, INT32_MAX},
+        {u"Editor\\Interface", u"SearchTimeLimit",
+         [](prgclass&) -> std::int64_t { return costLimits().SearchTimeLimit; }, 5, 1, 3600},
+        {u"Editor\\Interface", u"OpenFileSizeLimit",
+         [](prgclass&) -> std::int64_t { return costLimits().OpenFileSizeLimit; }, 256, 1, 2047},
+        {u"Editor\\Options", u"SaveFileFormat",
+         [](prgclass& p) -> std::int64_t { return p.editorConfig->SaveFileFormat; }, 1, 1, 3},
+        {u"Editor\\Options", u"DocChangeAction",
+         [](prgclass& p) -> std::int64_t { return p.editorConfig->DocChangeAction; }, 1, 1, 3},
+        {u"Editor\\BatchWizard", u"URLDownloadTimeout",
+         [](prgclass& p) -> std::int64_t { return p.batchSettings->urlTimeout; }, 60, 1, 1000},
+        {u"Editor\\BatchWizard", u"MaxConcurrentHTTPRequests",
+         [](prgclass& p) -> std::int64_t { return p.batchSettings->maxHttpRequests; }, 10, 1, 100},
+        {u"Editor\\BatchWizard", u"PreRequestWait_ms",
+         [](prgclass& p) -> std::int64_t { return p.batchSettings->preRequestWait; }, 0, 0, 1000000},
+        {u"Editor\\BatchWizard", u"ReportSourceSpread",
+         [](prgclass& p) -> std::int64_t { return p.batchSettings->reportSourceSpread; }, 150, 0, INT32_MAX},
+        {u"Editor\\BatchWizard", u"TargetListLimit",
+         [](prgclass& p) -> std::int64_t { return p.batchSettings->maxTargets; }, 1000, 1, 9999},
+    };
+    for (const Case& c : cases) {
+        // Negative, 0, just above the range, the largest number, and the range's top, which is kept.
+        for (const std::int64_t stored : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{c.maximum} + 1,
+                                          std::int64_t{INT32_MAX}, std::int64_t{c.maximum}}) {
+            if (stored > INT32_MAX) continue;
+            SCOPED_TRACE(utf16ToUtf8(c.name) + " = " + std::to_string(stored));
+            putInt(c.sub, c.name, static_cast<std::int32_t>(stored));
+            ASSERT_TRUE(startAndRead());
+            const bool inRange = stored >= c.minimum && stored <= c.maximum;
+            EXPECT_EQ(c.value(*prg), inRange ? stored : c.fallback);
+        }
     }
 }
 
@@ -293,7 +346,10 @@ TEST_F(EditorSettingsTest, TheWriterKeepsEveryValueTheReaderTakesFromTheOneTable
             Stored v{&setting, setting.key, prefix + setting.name, 0, {}};
             const auto i = static_cast<std::int32_t>(values.size());
             // Numbers inside every range the reader clamps to, and none that the reader would change.
-            v.number = setting.type() == EditorSetting::Type::Flags ? 0x5A000000 | i : 50 + i % 40;
+            v.number = setting.type() == EditorSetting::Type::Flags
+                           ? 0x5A000000 | i
+                           : std::clamp<std::int32_t>(50 + i % 40, setting.minimum, setting.maximum);
+            if (v.name == u"TargetListLimit") v.number = 500 + i;   // up to TargetListLimitMaximum
             if (v.name == u"EditorFontStyle") v.number = kFontBold | kFontUnderline;
             if (v.name == u"QuickUpdateCheckLastMessageDays_kedV160") v.number = currentDayNumber();
             v.text = u"/value/" + v.name;

@@ -301,6 +301,32 @@ TEST_F(TargetListFile, BadInputGivesItsCodeAndAnEmptyList) {
               kListReadFailed);
 }
 
+TEST_F(TargetListFile, AListFileAboveTheLimitIsRefusedBeforeItIsRead) {
+    // Targets of a usual length: a tenth of 100,000 of them take less than a tenth of the limit.
+    BatchTargetList many;
+    for (int i = 0; i < 10000; ++i) {
+        const std::u16string name = utf8ToUtf16("/home/someone/web/site/section" + std::to_string(i / 50) + "/page" +
+                                                std::to_string(i) + ".html");
+        addTargetToList(nullptr, &many, name.c_str(), T::kCreateFile | kAddNoRow);
+    }
+    setCurrentListOptions(std::make_unique<batchwizclass2>());
+    const StrStoreW saved(utf8ToUtf16(folder_ + "/many.lst"));
+    ASSERT_EQ(saveTargetListNodes(many, saved), 0);
+    EXPECT_LT(std::filesystem::file_size(utf16ToUtf8(saved.view())) * 10,
+              static_cast<std::uintmax_t>(kMaxTargetListBytes));
+
+    // A valid head and then nothing (a sparse file): never read, the list as it was.
+    const StrStoreW big = write("big.lst", "<?xml version=\"1.0\"?><zolbatchwizardtargetlist version=\"8\">");
+    std::filesystem::resize_file(utf16ToUtf8(big.view()), kMaxTargetListBytes + 1);
+    BatchTargetList list;
+    insertTarget(nullptr, list, std::make_unique<T>());
+    ErrorStoreW errors;
+    EXPECT_EQ(loadTargetList(list, big, nullptr, &errors), kListReadFailed);
+    EXPECT_EQ(list.inarray, 1u);
+    EXPECT_EQ(errors.getErrorText().view(),
+              u"2026121601: the file is 65 MB; target lists larger than 64 MB are not read");
+}
+
 TEST_F(TargetListFile, NumbersOutOfRangeAreHeld) {
     BatchTargetList list;
     ASSERT_EQ(load(list, "<?xml version=\"1.0\"?><zolbatchwizardtargetlist version=\"99999999999999999999\">"

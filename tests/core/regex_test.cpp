@@ -1,6 +1,7 @@
 // regex_test.cpp - the shared compiled patterns: replace-all with its count over valid text and text with lone
 // surrogates, the match walk with Perl's empty-match rule, and the group checks the editor's substitution uses.
 #include "core/regex.h"
+#include "core/regexpace.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,79 @@ TEST(Regex, RunawayPatternsStopAtTheLimitOnLongText) {
     std::u16string out;
     EXPECT_THROW(regex.replaceAll(text, RegexReplacement(u"", [](std::u16string_view) { return -1; }), out),
                  ERegularExpressionError);
+}
+
+// Counts the start positions it is asked about and stops the search at the stopAt-th.
+struct CountingPace final : RegexPace {
+    std::size_t asked = 0;
+    std::size_t stopAt = SIZE_MAX;
+    bool goOn() noexcept override { return ++asked < stopAt; }
+};
+
+TEST(Regex, APacedPatternAsksItsPaceAtEveryStartAndStopsWhenTold) {
+    // Runs of "x" without the "y" the pattern needs after them: every start position of a run is tried.
+    std::u16string text;
+    for (int i = 0; i < 50; ++i) text += u"xxxx ";
+    text += u"xxy";
+    const RegexSubject subject(text);
+    RegexMatch match;
+    for (const char16_t* pattern : {u"(x+x+)+y", u"(*UTF)(*LIMIT_MATCH=100000)(x+x+)+y"}) {
+        SCOPED_TRACE(narrow(pattern));
+        Regex paced(pattern, kRegexPaced);
+        CountingPace counting;
+        {
+            const RegexPaceScope scope(&counting);
+            ASSERT_TRUE(paced.next(subject, 0, false, match));
+        }
+        EXPECT_EQ(match.start, text.size() - 3);
+        EXPECT_GE(counting.asked, 200u);   // each "x" a start of its own
+        CountingPace stopping;
+        stopping.stopAt = 20;
+        {
+            const RegexPaceScope scope(&stopping);
+            EXPECT_THROW(paced.next(subject, 0, false, match), ERegexStopped);
+        }
+        EXPECT_EQ(stopping.asked, 20u);
+        // Out of the scope nothing is asked.
+        ASSERT_TRUE(paced.next(subject, 0, false, match));
+        EXPECT_EQ(stopping.asked, 20u);
+    }
+    // Unpaced patterns are asked once for each run of the library.
+    Regex plain(u"(x+x+)+y", 0);
+    CountingPace counting;
+    const RegexPaceScope scope(&counting);
+    ASSERT_TRUE(plain.next(subject, 0, false, match));
+    EXPECT_EQ(counting.asked, 1u);
+}
+
+TEST(Regex, PacingKeepsTheMatchesGroupsAndErrorsOfThePattern) {
+    CountingPace pace;
+    const RegexPaceScope scope(&pace);
+    for (const char16_t* pattern : {u"(?<y>\\d+)-(\\d+)", u"a|(b)", u"^x"}) {
+        SCOPED_TRACE(narrow(pattern));
+        Regex plain(pattern, Regex::kMultiline);
+        Regex paced(pattern, Regex::kMultiline | kRegexPaced);
+        EXPECT_EQ(paced.captureCount(), plain.captureCount());
+        const std::u16string text = u"b 12-34\nx a";
+        const RegexSubject subject(text);
+        RegexMatch a, b;
+        std::size_t from = 0;
+        for (;;) {
+            const bool found = plain.next(subject, from, false, a);
+            ASSERT_EQ(paced.next(subject, from, false, b), found);
+            if (!found) break;
+            EXPECT_EQ(a.start, b.start);
+            EXPECT_EQ(a.end, b.end);
+            from = a.end + (a.end == a.start);
+        }
+    }
+    // A compile error names the offset in the pattern as written.
+    try {
+        Regex bad(u"ab(", kRegexPaced);
+        FAIL();
+    } catch (const ERegularExpressionError& e) {
+        EXPECT_NE(e.message().find(u"offset 3"), std::u16string::npos) << narrow(e.message());
+    }
 }
 
 }  // namespace

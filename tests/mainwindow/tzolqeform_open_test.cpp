@@ -11,6 +11,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/widgethelpers.h"
+#include "program/costlimits.h"
 #include "program/interfaceclass.h"
 #include "support/stringarraystorew.h"
 #include "web/topenfromwebform.h"
@@ -295,6 +296,38 @@ TEST_F(OpenCommandsTest, FiveHundredDroppedFilesAllOpen) {
     EXPECT_EQ(documents().inarray, 500u);
     EXPECT_EQ(currentPath(), names.back());
     EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(OpenCommandsTest, AFileAboveTheSizeLimitOpensOnlyAfterAQuestionAndOneTooLargeNever) {
+    const CostLimits saved = costLimits();
+    costLimits().OpenFileSizeLimit = 1;
+    const std::string big = file("big.htm", std::string(1536 * 1024, 'a'));
+    const std::string small = file("small.htm", "<p></p>\n");
+    // Dropped, beside a small file that opens unasked: No leaves the large one closed.
+    script.reply(kIdNo);
+    form().onDropFiles({u16(big), u16(small)});
+    ASSERT_EQ(documents().inarray, 1u);
+    EXPECT_EQ(currentPath(), u16(small));
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Open a Large File?");
+    EXPECT_EQ(script.shown()[0].text.rfind(u"This file is 2 MB, more than the 1 MB", 0), 0u);
+    // The way of the command line and the shell panes: Yes opens it.
+    script.reply(kIdYes);
+    EXPECT_EQ(open(big), 0);
+    EXPECT_EQ(documents().inarray, 2u);
+    EXPECT_EQ(currentPath(), u16(big));
+
+    // More than the editor can hold: refused with a message, never read (the file is sparse).
+    const std::string huge = file("huge.htm", "");
+    std::filesystem::resize_file(huge, std::uintmax_t{2048} * 1024 * 1024 + 1);
+    script.reply(kIdOk);
+    EXPECT_EQ(open(huge), 1);
+    EXPECT_EQ(documents().inarray, 2u);
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[2].text.rfind(
+                  u"This file is 2049 MB: the editor cannot hold a document larger than 2047 MB.", 0),
+              0u);
+    costLimits() = saved;
 }
 
 TEST_F(OpenCommandsTest, RecentListsFromTheRegistryKeepFifteenAndSkipEmptyAndBinaryValues) {

@@ -5,9 +5,11 @@
 
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/edit/searchpace.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -132,6 +135,99 @@ TEST(TextFinder, BackwardFindsTheLastMatchBeforeTheLimit) {
     }
 }
 
+// A clock that moves one millisecond at every reading, and may act on the search's progress window meanwhile;
+// the limits go back to what they were at the end.
+class FakeSearchClock {
+public:
+    explicit FakeSearchClock(std::int64_t budgetMs, std::function<void()> onTick = {}) : saved_(editSearchLimits()) {
+        editSearchLimits().budgetMs = budgetMs;
+        editSearchLimits().clock = [this, onTick = std::move(onTick)] {
+            if (onTick) onTick();
+            return ++now_;
+        };
+    }
+    ~FakeSearchClock() { editSearchLimits() = saved_; }
+    FakeSearchClock(const FakeSearchClock&) = delete;
+    FakeSearchClock& operator=(const FakeSearchClock&) = delete;
+    std::uint64_t now() const { return now_; }
+
+private:
+    EditSearchLimits saved_;
+    std::uint64_t now_ = 0;
+};
+
+// n runs of "x" that a costly pattern tries at every "x" without its "y", then the match.
+std::u16string runsOfX(int n) {
+    std::u16string page;
+    for (int i = 0; i < n; ++i) page += u"xxxxxx ";
+    return page + u"xxy";
+}
+
+struct BudgetCase {
+    const char16_t* pattern;
+    int runs;
+    bool found;   // else stopped as too costly
+};
+
+TEST(TextFinder, APatternsTimeBudgetStopsACostlySearchBetweenStartPositions) {
+    const BudgetCase kBudget[] = {
+        {u"(x+x+)+y", 0, true},          // the match comes first
+        {u"(x+x+)+y", 10, true},         // 60 starts fit in the budget
+        {u"(x+x+)+y", 1000, false},      // 6,000 starts do not
+        {u"(a|aa)*c", 1000, false},
+        {u"y", 1000, true},              // the library finds the one candidate at once
+    };
+    constexpr std::int64_t kBudgetMs = 3000;
+    for (const BudgetCase& c : kBudget) {
+        SCOPED_TRACE(narrow(c.pattern) + " over " + std::to_string(c.runs) + " runs");
+        FakeSearchClock clock(kBudgetMs);
+        SearchPace pace;
+        EditSearchArgs args;
+        args.text = c.pattern;
+        args.options = kRe;
+        TextFinder finder(args);
+        std::u16string page = runsOfX(c.runs);
+        if (std::u16string_view(c.pattern).find(u'a') != std::u16string_view::npos)
+            for (char16_t& ch : page) ch = ch == u'x' ? u'a' : ch == u'y' ? u'c' : ch;
+        finder.setText(page);
+        if (c.found) {
+            const auto match = finder.forward(0, page.size());
+            ASSERT_TRUE(match.has_value());
+            EXPECT_EQ(match->end, page.size());
+            continue;
+        }
+        try {
+            finder.forward(0, page.size());
+            ADD_FAILURE() << "not stopped";
+        } catch (const ERegularExpressionError& e) {
+            EXPECT_EQ(e.message(),
+                      u"The pattern is too costly for this document: the search was stopped after 3 seconds.");
+        }
+        // Stopped at the first check past the budget, not at the end of the page.
+        EXPECT_GE(clock.now(), static_cast<std::uint64_t>(kBudgetMs));
+        EXPECT_LE(clock.now(), static_cast<std::uint64_t>(kBudgetMs) + 5);
+    }
+}
+
+TEST(TextFinder, WholeWordsGoOnBehindTheWordOfARefusedMatch) {
+    // "a+" in a long word is refused; going on one character later rescanned the rest of the word each time.
+    const auto work = [](std::size_t n) {
+        SearchPace pace;
+        EditSearchArgs args;
+        args.text = u"a+";
+        args.options = kRe | Opt::kWholeWords;
+        TextFinder finder(args);
+        const std::u16string text = std::u16string(n, u'a') + u"b a";
+        finder.setText(text);
+        const auto match = finder.forward(0, text.size());
+        EXPECT_TRUE(match.has_value() && match->start == n + 2 && match->end == n + 3);
+        return pace.searchedUnits();
+    };
+    const std::size_t n = 2000;
+    const double ratio = static_cast<double>(work(2 * n)) / static_cast<double>(work(n));
+    EXPECT_LT(ratio, 3.0);
+}
+
 class EditSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -198,6 +294,34 @@ TEST_F(EditSearchTest, ALimitReachedIsAResultNotAnException) {
         EXPECT_NE(result.error.find(u"limit"), std::u16string::npos);
     }
     EXPECT_EQ(document.text(), std::u16string(64, u'a') + u"b");
+}
+
+TEST_F(EditSearchTest, ALongSearchShowsAWindowWhoseCancelEndsIt) {
+    document.setText(runsOfX(3000));
+    const std::u16string before = document.text();
+    int shown = 0;
+    // A budget far away: only Cancel ends these searches.
+    FakeSearchClock clock(1'000'000, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != QLatin1String("zolSearchProgress") || !window->isVisible()) continue;
+            EXPECT_TRUE(window->isModal());
+            ++shown;
+            window->findChild<QPushButton*>(QStringLiteral("zolSearchCancel"))->click();
+            window->hide();   // counted once
+        }
+    });
+    EditSearchArgs args;
+    args.text = u"(x+x+)+y";
+    args.replacement = u"z";
+    args.options = kRe;
+    args.start = Opt::kFromTextStart;
+    for (const EditSearchResult& result : {searchFirst(view, args), replaceAll(view, args)})
+        EXPECT_EQ(result.outcome, EditSearchResult::kCancelled);
+    EXPECT_EQ(shown, 2);
+    EXPECT_LT(clock.now(), 1100u);   // each ended soon after its window showed, about 500 ms into the search
+    EXPECT_EQ(document.text(), before);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_NE(window->objectName(), QLatin1String("zolSearchProgress"));
 }
 
 TEST_F(EditSearchTest, SearchFirstNextAndReplaceNextWalkTheMatches) {

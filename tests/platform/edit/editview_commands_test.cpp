@@ -50,6 +50,37 @@ TEST(EditViewCommands, IndentAndUnindentTheSelectedLinesAsOneUndoStep) {
     }
 }
 
+TEST(EditViewCommands, AnIndentNeverGoesBeyondTheLastColumn) {
+    // A huge width, and a smart step to a line indented far to the right: the column stops at 10,000, and a line
+    // indented beyond it already keeps its column.
+    constexpr std::size_t kLastColumn = 10000;
+    const std::u16string far(kLastColumn + 50, u' ');
+    struct Case {
+        int width;
+        bool smart;
+        std::u16string text;
+        std::u16string result;
+    };
+    const std::u16string bound(kLastColumn, u' ');
+    const Case cases[] = {
+        {INT32_MAX, false, u"a", bound + u"a"},
+        {4, true, far + u"x\ny", far + u"x\n" + bound + u"y"},
+        {INT32_MAX, false, far + u"z", far + u"z"},
+    };
+    for (const Case& c : cases) {
+        EditDocument document;
+        document.setText(c.text);
+        EditView view;
+        view.setEditDocument(&document);
+        view.setIndentationWidth(c.width);
+        view.setIndentationsUseTabs(false);
+        const std::int32_t last = document.lineCount() - 1;
+        view.setSelectionOffsets(document.lineStart(last), document.lineStart(last));
+        view.indentLines(1, c.smart);
+        EXPECT_TRUE(document.text() == c.result) << document.text().size() << " units";
+    }
+}
+
 TEST(EditViewCommands, DuplicateLinesKeepsTheLineBreaks) {
     EditDocument document;
     EditView view;
