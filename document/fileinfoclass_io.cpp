@@ -6,6 +6,7 @@
 #include "core/datetime.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "document/browsercopy.h"
 #include "document/checkresults.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoextraclass.h"
@@ -111,44 +112,71 @@ void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
                               MainWindowServices::kMessageError, u"Can't save.", &info);
 }
 
-/// The browser copy's name beside the preview file: "~zol_wb_" + its name, else "~zol_wb<k>_" + its name for
-/// the first k from 1 that is free. Empty when the document has no preview name.
+/// Whether the preview navigates to the server's address of its copy (path mapping of the navigated address): the
+/// server must find the copy, so it is written beside the document.
+bool copyServedBeside() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    return settings && (settings->Flags5 & interfaceclass::kFlags5PathMapping) &&
+           (settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly);
+}
+
+/// The folder of the document's preview file; empty without one.
+std::u16string previewFolderOf(const fileinfoclass& document) {
+    StrStoreW preview(u"");
+    document.getName(preview, fileinfoclass::kNamePreviewFile);
+    const std::u16string_view full = preview.view();
+    const auto slash = full.rfind(u'/');
+    if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return {};
+    return std::u16string(full.substr(0, slash));
+}
+
+/// The browser copy's name: "~zol_wb_" + the preview file's name, else "~zol_wb<k>_" + that name for the first k
+/// from 1 that is free, in this process's preview folder (beside the preview file when the server is to serve
+/// it). Empty when the document has no preview name or there is no folder for it.
 StrStoreW browserCopyNameFor(const fileinfoclass& document) {
     StrStoreW preview(u"");
     document.getName(preview, fileinfoclass::kNamePreviewFile);
     const std::u16string_view full = preview.view();
     const auto slash = full.rfind(u'/');
     if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return StrStoreW(u"");
-    const std::u16string folder(full.substr(0, slash + 1));
+    const std::u16string folder = copyServedBeside() ? std::u16string(full.substr(0, slash)) : browserCopyFolder();
+    if (folder.empty()) return StrStoreW(u"");
     const std::u16string name(full.substr(slash + 1));
-    StrStoreW candidate((folder + u"~zol_wb_" + name).c_str());
+    StrStoreW candidate((folder + u"/~zol_wb_" + name).c_str());
     for (unsigned k = 1; pathTaken(candidate); ++k) {
         const std::string digits = std::to_string(k);
-        candidate.setString((folder + u"~zol_wb" + utf8ToUtf16(digits) + u"_" + name).c_str());
+        candidate.setString((folder + u"/~zol_wb" + utf8ToUtf16(digits) + u"_" + name).c_str());
     }
     return candidate;
 }
 
-/// Writes copy to target through a new temporary file in target's folder that is then renamed over target,
-/// so whatever stands at target (a link included) is replaced, never written through. Throws Exception.
-void writeCopyInPlace(EditDocument* copy, const StrStoreW& target, int codePage, bool bom) {
-    const std::string name = utf8Path(target);
-    const auto slash = name.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "~zol_XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw Exception(u"cannot create a temporary file beside \"" + target.toU16String() + u"\"");
-    ::close(fd);
-    const StrStoreW temporary(utf8ToUtf16(pattern).c_str());
-    try {
-        KXSaveToFile(copy, temporary, codePage, bom, nullptr);
-        if (::rename(pattern.c_str(), name.c_str()) != 0) {
-            const int error = errno;
-            throw Exception(u"cannot rename the copy to \"" + target.toU16String() + u"\": " +
-                            utf8ToUtf16(std::strerror(error)));
+/// Writes the browser copy of copy's text to target, with a base element for baseFolder (none when empty or when
+/// the copy stands in that folder). A throw-away file: not synced to disk, and a link at target is refused
+/// rather than written through. Throws Exception.
+void writeBrowserCopy(EditDocument& copy, const StrStoreW& target, int codePage, bool bom,
+                      const std::u16string& baseFolder) {
+    const std::string_view text = copy.utf8Text();
+    std::string withBase;
+    const std::u16string_view targetView = target.view();
+    const bool beside = !baseFolder.empty() && targetView.size() > baseFolder.size() &&
+                        targetView.starts_with(baseFolder) && targetView[baseFolder.size()] == u'/' &&
+                        targetView.find(u'/', baseFolder.size() + 1) == std::u16string_view::npos;
+    if (!baseFolder.empty() && !beside) {
+        const std::size_t at = baseElementPosition(text);
+        const std::string element = baseElementFor(baseFolder);
+        if (at != std::string_view::npos && !element.empty()) {
+            withBase.reserve(text.size() + element.size());
+            withBase.append(text.substr(0, at)).append(element).append(text.substr(at));
         }
-    } catch (...) {
-        ::unlink(pattern.c_str());
-        throw;
+    }
+    // A link standing at the copy's name is replaced, never written through.
+    struct stat found {};
+    if (::lstat(utf8Path(target).c_str(), &found) == 0 && S_ISLNK(found.st_mode)) ::unlink(utf8Path(target).c_str());
+    FileStoreW store;
+    if (store.saveUtf8TextToFile(target, codePage, bom ? 1 : 0, withBase.empty() ? text : std::string_view(withBase),
+                                 copy.saveLineBreak(), FileStoreW::kSaveScratch) != 0) {
+        throw Exception(store.errors ? std::u16string(store.errors->getErrorText().view())
+                                     : u"cannot write \"" + target.toU16String() + u"\"");
     }
 }
 
@@ -193,7 +221,8 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
         ~KeepCodePage() { document.setCodePage(codePage); }
     } keepCodePage{*source};
     try {
-        if (browserCopy) writeCopyInPlace(source, target, page, mark);
+        if (browserCopy)
+            writeBrowserCopy(*source, target, page, mark, document.hasFile ? previewFolderOf(document) : u"");
         else KXSaveToFile(source, target, page, mark, nullptr);
     } catch (const Exception& error) {
         showCopySaveFailed(target, error);

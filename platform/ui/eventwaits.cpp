@@ -106,8 +106,15 @@ void waitForEvents(int milliseconds) {
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+void pauseForEvents(int milliseconds) {
+    const NestedWaitGuard guard;
+    waitForEvents(milliseconds);
+}
+
 void waitForBrowser(BrowserState* browser, std::uint32_t flags) {
     if (!browser || terminating() || (flags & (kBrowserWaitStop | kBrowserWaitOnly)) == 0) return;
+    // The caller holds the browser and the documents it works on across the wait.
+    const NestedWaitGuard guard;
     BrowserWatch watch(browser);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if ((flags & kBrowserWaitStop) && watch.get() && watch.get()->isBusy()) watch.get()->stop();
@@ -126,6 +133,7 @@ void waitForBrowserReady(BrowserState* browser, bool& ready) {
         ready = true;
         return;
     }
+    const NestedWaitGuard guard;
     BrowserWatch watch(browser);
     const std::uint64_t start = getTickCount64();
     while (getTickCount64() - start < static_cast<std::uint64_t>(kBrowserReadyLimitMs)) {

@@ -36,6 +36,8 @@
 #include <memory>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDialogsPerPage = 3;
@@ -117,6 +119,18 @@ WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView), viewObject_(vi
         if (events_.documentComplete) events_.documentComplete(locationUrl());
     });
     QObject::connect(view_, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+    // A page process that dies ends only the page: the load is over (no wait goes on for it) and the status
+    // says what happened; Refresh starts a new process.
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                         if (status == QWebEnginePage::NormalTerminationStatus) return;
+                         loading_ = false;
+                         loadedOk_ = false;
+                         commandsChanged();
+                         if (events_.statusTextChange)
+                             events_.statusTextChange(u"The web browser's page process ended unexpectedly; Refresh "
+                                                      u"loads the page again.");
+                     });
     QObject::connect(page_, &QWebEnginePage::urlChanged, this, [this] { commandsChanged(); });
     QObject::connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (events_.titleChange) events_.titleChange(fromQString(title));
@@ -257,6 +271,8 @@ bool engineProcessFound() {
 }  // namespace
 
 void installWebEngineBrowser() {
+    // Decided before the engine starts: as root its sandbox would end the program with the first page.
+    prepareBrowserEngineStart(::geteuid());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setBrowserControlFactory([]() -> std::unique_ptr<BrowserControl> {
         if (!engineProcessFound()) return nullptr;
