@@ -17,7 +17,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
-#include "platform/ui/eventwaits.h"
+#include "platform/ui/eventpause.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"

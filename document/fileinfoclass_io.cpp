@@ -17,6 +17,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/downloadfile.h"
 #include "platform/base/folders.h"
+#include "platform/base/savefile.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editencodings.h"
 #include "platform/edit/editview.h"
@@ -150,13 +151,29 @@ StrStoreW browserCopyNameFor(const fileinfoclass& document) {
     return candidate;
 }
 
+/// The bytes of the browser copy of text in codePage (UTF-8 with a mark when the page cannot be written: the
+/// browser reads the mark before any declared charset). UTF-8 is marked when bom is set.
+std::string browserCopyBytes(std::string_view utf8, int codePage, bool bom) {
+    static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (codePage != kCodePageUtf8 && !utf8.empty()) {
+        const std::u16string text = utf8ToUtf16(utf8);
+        const auto units = static_cast<std::int64_t>(text.size());
+        const std::int64_t size = kxWideToMultiByte(codePage, text.data(), units, nullptr, 0);
+        if (size > 0) {
+            std::string bytes(static_cast<std::size_t>(size), '\0');
+            if (kxWideToMultiByte(codePage, text.data(), units, bytes.data(), size) == size) return bytes;
+        }
+        bom = true;
+    }
+    return bom ? std::string(kUtf8Mark) + std::string(utf8) : std::string(utf8);
+}
+
 /// Writes the browser copy of copy's text to target, with a base element for baseFolder (none when empty or when
-/// the copy stands in that folder). A throw-away file: not synced to disk, and a link at target is refused
-/// rather than written through. Throws Exception.
-void writeBrowserCopy(EditDocument& copy, const StrStoreW& target, int codePage, bool bom,
+/// the copy stands in that folder), keeping the text's own line breaks. A throw-away file: not synced to disk,
+/// and a link at target is replaced rather than written through. Throws Exception.
+void writeBrowserCopy(const EditDocument& copy, const StrStoreW& target, int codePage, bool bom,
                       const std::u16string& baseFolder) {
-    const std::string_view text = copy.utf8Text();
-    std::string withBase;
+    std::string text = utf16ToUtf8(copy.text());
     const std::u16string_view targetView = target.view();
     const bool beside = !baseFolder.empty() && targetView.size() > baseFolder.size() &&
                         targetView.starts_with(baseFolder) && targetView[baseFolder.size()] == u'/' &&
@@ -164,19 +181,22 @@ void writeBrowserCopy(EditDocument& copy, const StrStoreW& target, int codePage,
     if (!baseFolder.empty() && !beside) {
         const std::size_t at = baseElementPosition(text);
         const std::string element = baseElementFor(baseFolder);
-        if (at != std::string_view::npos && !element.empty()) {
-            withBase.reserve(text.size() + element.size());
-            withBase.append(text.substr(0, at)).append(element).append(text.substr(at));
-        }
+        if (at != std::string::npos && !element.empty()) text.insert(at, element);
     }
-    // A link standing at the copy's name is replaced, never written through.
+    const std::string bytes = browserCopyBytes(text, codePage, bom);
+    const std::string name = utf8Path(target);
     struct stat found {};
-    if (::lstat(utf8Path(target).c_str(), &found) == 0 && S_ISLNK(found.st_mode)) ::unlink(utf8Path(target).c_str());
-    FileStoreW store;
-    if (store.saveUtf8TextToFile(target, codePage, bom ? 1 : 0, withBase.empty() ? text : std::string_view(withBase),
-                                 copy.saveLineBreak(), FileStoreW::kSaveScratch) != 0) {
-        throw Exception(store.errors ? std::u16string(store.errors->getErrorText().view())
-                                     : u"cannot write \"" + target.toU16String() + u"\"");
+    if (::lstat(name.c_str(), &found) == 0 && S_ISLNK(found.st_mode)) ::unlink(name.c_str());
+    SaveFile file;
+    int error = file.open(name, /*append=*/false, SaveFile::kNoSync | SaveFile::kNoFollow);
+    if (error == 0 && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        error = errno ? errno : EIO;
+    if (error == 0) error = file.commit();
+    else file.discard();
+    if (error != 0) {
+        const std::u16string reason = error == SaveFile::kNotRegularFile ? std::u16string(u"not a regular file")
+                                                                         : utf8ToUtf16(std::strerror(error));
+        throw Exception(u"cannot write \"" + target.toU16String() + u"\": " + reason);
     }
 }
 

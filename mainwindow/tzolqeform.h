@@ -219,8 +219,6 @@ public:
     int toggleWebBrowser(std::uint32_t flags);
     /// F8: in and out of the browser pane.
     void ViewWebBrowserClick();
-    /// The Browser or Preview page when the browser pane is docked in it, else null.
-    QWidget* browserPageSheet() const;
     /// The navigation entry point (kNav... flags and results).
     int NavigateBrowser(const std::u16string& address, std::uint32_t flags);
     bool canPreviewInBrowser(const fileinfoclass* document, const std::u16string& address,

@@ -15,6 +15,7 @@
 #include "platform/browser/browsercontrol.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/eventpause.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
@@ -56,6 +57,15 @@ bool showBitSet() { return settingOn(&interfaceclass::Flags40, interfaceclass::k
 bool previewMode() { return settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserPreviewMode); }
 
 volatileclass* runState() { return prg ? prg->runtimeState : nullptr; }
+
+/// The Browser or Preview page when the browser pane is docked in it, else null.
+QWidget* browserPageSheet(const TZOLQEFormUi& ui) {
+    const DockSite* site = ui.WebBrowserPanelSPX ? ui.WebBrowserPanelSPX->site() : nullptr;
+    if (!site) return nullptr;
+    if (site == ui.BrowserDock) return ui.BrowserSheet;
+    if (site == ui.PreviewDock) return ui.PreviewSheet;
+    return nullptr;
+}
 
 /// The focused widget, given the focus back after a step that may move it.
 class FocusKeeper {
@@ -223,7 +233,7 @@ void TZOLQEForm::switchWebBrowserOff() {
 
 void TZOLQEForm::ViewWebBrowserClick() {
     if (!startupFinished()) return;
-    QWidget* holder = browserPageSheet();
+    QWidget* holder = browserPageSheet(*ui);
     if (!showBitSet() || !holder || !ui->MainPageControl) {
         toggleWebBrowser(0x1);
         return;
@@ -240,13 +250,7 @@ void TZOLQEForm::ViewWebBrowserClick() {
     ui->MainPageControl->setActivePage(previewMode() ? ui->PreviewSheet : ui->BrowserSheet);
 }
 
-QWidget* TZOLQEForm::browserPageSheet() const {
-    const DockSite* site = ui->WebBrowserPanelSPX ? ui->WebBrowserPanelSPX->site() : nullptr;
-    if (!site) return nullptr;
-    if (site == ui->BrowserDock) return ui->BrowserSheet;
-    if (site == ui->PreviewDock) return ui->PreviewSheet;
-    return nullptr;
-}
+
 
 // ---- navigating ----------------------------------------------------------------------------------------------
 
@@ -619,7 +623,7 @@ bool TZOLQEForm::autoRefreshPreview(bool byCommand) {
     // Not while the user works in the batch window, nor behind a page that is not showing.
     if (BatchWizardForm && QApplication::activeWindow() == BatchWizardForm) return false;
     if (!byCommand) {
-        const QWidget* holder = browserPageSheet();
+        const QWidget* holder = browserPageSheet(*ui);
         if (holder && (!ui->MainPageControl || ui->MainPageControl->activePage() != holder)) return false;
     }
     const std::uint64_t now = browserTickCount ? browserTickCount() : getTickCount64();

@@ -74,8 +74,6 @@ public:
     static constexpr int kSaveDeleteLines = 0x80;   ///< delete every line after writing
     static constexpr int kSaveNoBom = 0x100;
     static constexpr int kSaveAnsiAsUtf8NoBom = 0x200;
-    /// saveUtf8TextToFile only: a throw-away file, not synced to disk; a symbolic link at the name is refused.
-    static constexpr int kSaveScratch = 0x400;
 
     /// Error identifiers recorded in errors. The texts are given with the operations.
     static constexpr int kErrorCannotOpen = 2006040600;
@@ -279,7 +277,7 @@ public:
     /// any other page, and ill-formed UTF-8, is decoded and encoded in pieces of about a megabyte, so no
     /// whole-text copy is made. codePage and bom as for writeFileEx.
     int saveUtf8TextToFile(const StrStoreW& name, int codePage, int bom, std::string_view text,
-                           std::u16string_view lineBreak, int flags = 0);
+                           std::u16string_view lineBreak);
 
     /// Test seam: the pause between tries to open a file (200 ms).
     static void setOpenRetryPause(std::chrono::milliseconds pause) noexcept;

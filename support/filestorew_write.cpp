@@ -308,8 +308,7 @@ int FileStoreW::saveThroughWriter(const StrStoreW& name, int page, int flags, in
     int error = 0;
     for (int made = 0; made < tries; ++made) {
         if (made != 0) std::this_thread::sleep_for(openRetryPause());
-        error = file.open(path, append,
-                          (flags & kSaveScratch) ? SaveFile::kNoSync | SaveFile::kNoFollow : 0u);
+        error = file.open(path, append);
         if (error == 0 || !SaveFile::mayPassOnRetry(error)) break;
     }
     if (error != 0) {
@@ -357,8 +356,8 @@ int FileStoreW::saveToFileOnce(const StrStoreW& name, const char16_t* lineBreak,
 }
 
 int FileStoreW::saveUtf8TextToFile(const StrStoreW& name, int page, int bom, std::string_view text,
-                                   std::u16string_view lineBreak, int flags) {
-    return saveThroughWriter(name, page, flags & kSaveScratch, kSaveTries, /*recordOpenError=*/true, [&](std::FILE* file, int resolved) {
+                                   std::u16string_view lineBreak) {
+    return saveThroughWriter(name, page, 0, kSaveTries, /*recordOpenError=*/true, [&](std::FILE* file, int resolved) {
         return writeUtf8Text(file, resolved, bom, text, lineBreak, name.c_str());
     });
 }

@@ -464,18 +464,14 @@ int EditDocument::loadFromFile(const StrStoreW& name,
     return 1;
 }
 
-std::string_view EditDocument::utf8Text() const {
-    const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* bytes = static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    return {bytes, length};
-}
-
 void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
     FileStoreW store;
     store.codePage = codePage_;
     store.writeBom = static_cast<std::uint8_t>(writeBom_ != 0);
     // The editor's own UTF-8 bytes go to the store's writer, which converts them on the way: no copy of the text.
-    if (store.saveUtf8TextToFile(name, codePage, bom, utf8Text(), saveLineBreak_) != 0) {
+    const auto length = static_cast<std::size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
+    const auto* bytes = static_cast<const char*>(worker_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    if (store.saveUtf8TextToFile(name, codePage, bom, std::string_view(bytes, length), saveLineBreak_) != 0) {
         const std::u16string reason =
             store.errors ? std::u16string(store.errors->getErrorText().view()) : std::u16string(u"cannot write the file");
         throw Exception(u"EditDocument::saveToFile(): " + reason);

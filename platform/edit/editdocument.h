@@ -57,8 +57,6 @@ public:
     /// The line holding offset (clamped to the text).
     std::int32_t lineFromOffset(std::int32_t offset) const;
     std::u16string text() const;
-    /// The text as the editor holds it, in UTF-8, without a copy; valid until the next change of the document.
-    std::string_view utf8Text() const;
     /// Text of line without its break; empty outside.
     std::u16string lineText(std::int32_t line) const;
     /// The count units from offset (both clamped to the text); reads only that range.

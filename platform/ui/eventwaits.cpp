@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
+#include "platform/ui/eventpause.h"
 #include "platform/ui/zolapplication.h"
 
 #include <QAbstractEventDispatcher>
@@ -113,7 +114,7 @@ void pauseForEvents(int milliseconds) {
 
 void waitForBrowser(BrowserState* browser, std::uint32_t flags) {
     if (!browser || terminating() || (flags & (kBrowserWaitStop | kBrowserWaitOnly)) == 0) return;
-    // The caller holds the browser and the documents it works on across the wait.
+    // Both browser waits are guarded: the caller holds the browser and the documents it works on across them.
     const NestedWaitGuard guard;
     BrowserWatch watch(browser);
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -53,10 +53,6 @@ void pumpMessages();
 /// Waits up to milliseconds for any event of the calling thread and delivers what arrived.
 void waitForEvents(int milliseconds);
 
-/// A pause on the main thread that goes on delivering events: waitForEvents inside a NestedWaitGuard, so the
-/// pause ends early when an event arrives and the caller's objects stay safe meanwhile.
-void pauseForEvents(int milliseconds);
-
 /// Flags of waitForBrowser.
 inline constexpr std::uint32_t kBrowserWaitStop = 0x1;  ///< stop a busy browser first
 inline constexpr std::uint32_t kBrowserWaitOnly = 0x2;  ///< only wait while it is busy
@@ -66,7 +62,6 @@ inline constexpr int kBrowserWaitLimitMs = 60000;
 /// Longest time waitForBrowserReady waits, in milliseconds.
 inline constexpr int kBrowserReadyLimitMs = 5000;
 
-/// Both browser waits run inside a NestedWaitGuard.
 /// Nothing while the application is terminating, for a null browser or without either flag. Otherwise delivers
 /// waiting events; with kBrowserWaitStop a busy browser is stopped; then, while it reports busy, waits in steps
 /// of up to 500 ms for events and delivers them. Gives up after kBrowserWaitLimitMs, or when the browser is

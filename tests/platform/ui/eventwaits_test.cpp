@@ -2,6 +2,7 @@
 #include "platform/ui/eventwaits.h"
 
 #include "core/exception.h"
+#include "platform/ui/eventpause.h"
 #include "tests/testsupport/guitest.h"
 
 #include <QObject>
