@@ -250,8 +250,6 @@ void TZOLQEForm::ViewWebBrowserClick() {
     ui->MainPageControl->setActivePage(previewMode() ? ui->PreviewSheet : ui->BrowserSheet);
 }
 
-
-
 // ---- navigating ----------------------------------------------------------------------------------------------
 
 bool TZOLQEForm::canPreviewInBrowser(const fileinfoclass* document, const std::u16string& address,
