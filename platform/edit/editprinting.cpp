@@ -512,18 +512,20 @@ PrintProgressWindow::PrintProgressWindow(QWidget* owner, const QString& caption)
     running_.start();
 }
 
-PrintProgressWindow::~PrintProgressWindow() = default;
+PrintProgressWindow::~PrintProgressWindow() { delete window_.data(); }
 
-QProgressDialog* PrintProgressWindow::window() const { return window_.get(); }
+QProgressDialog* PrintProgressWindow::window() const { return window_.data(); }
 
 bool PrintProgressWindow::update(int percent) {
     if (cancelled_) return false;
     const qint64 now = running_.elapsed();
     if (now < showAfterMs() || (lastPump_ >= 0 && now - lastPump_ < kPumpEveryMs)) return true;
     lastPump_ = now;
+    // Only the window's own events matter here; queued commands, idle work and a close wait for the print. A
+    // modal progress window delivers events in setValue too, so that goes inside the guard as well.
+    const NestedWaitGuard guard;
     if (!window_) {
-        window_ = std::make_unique<QProgressDialog>(caption_ + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 100,
-                                                    owner_.data());
+        window_ = new QProgressDialog(caption_ + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 100, owner_.data());
         window_->setWindowTitle(QStringLiteral("Zolvane: ") + caption_);
         window_->setWindowModality(Qt::ApplicationModal);
         window_->setMinimumDuration(0);
@@ -532,11 +534,7 @@ bool PrintProgressWindow::update(int percent) {
         window_->show();
     }
     window_->setValue(std::clamp(percent, 0, 100));
-    {
-        // Only the window's own events matter here; queued commands, idle work and a close wait for the print.
-        const NestedWaitGuard guard;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    cancelled_ = window_->wasCanceled();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    cancelled_ = !window_ || window_->wasCanceled();
     return !cancelled_;
 }

@@ -185,7 +185,7 @@ public:
     PrintProgressWindow(const PrintProgressWindow&) = delete;
     PrintProgressWindow& operator=(const PrintProgressWindow&) = delete;
 
-    /// For EditPrintTask::print: false once Cancel was pressed.
+    /// For EditPrintTask::print: false once Cancel was pressed (or the window is gone).
     bool update(int percent);
     /// The window once it shows, else null.
     QProgressDialog* window() const;
@@ -197,7 +197,7 @@ public:
 private:
     QPointer<QWidget> owner_;
     QString caption_;
-    std::unique_ptr<QProgressDialog> window_;
+    QPointer<QProgressDialog> window_;  ///< owned; a QPointer as its owner may take it along first
     QElapsedTimer running_;
     qint64 lastPump_ = -1;
     bool cancelled_ = false;
