@@ -425,6 +425,9 @@ bool EditPrintTask::printDialog(QWidget* owner) {
     cancelled_ = false;
     QPrintDialog dialog(&printer_, owner);
     if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) return false;
+    // Before the painter opens the file the dialog named: opening a pipe would wait for its reader, and a folder
+    // or a read-only file would only fail deep inside the print engine. (A preview writes no file.)
+    checkPrintOutputFile(fromQString(printer_.outputFileName()));
     PrintProgressWindow progress(owner, QStringLiteral("Printing"));
     return print(printer_, [&progress](int percent) { return progress.update(percent); });
 }
@@ -432,9 +435,6 @@ bool EditPrintTask::printDialog(QWidget* owner) {
 bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
     cancelled_ = false;
     if (!copy_) throw Exception(u"EditPrintTask::print(): no pages prepared");
-    // Before the painter opens the file: opening a pipe would wait for its reader, and a folder or a
-    // read-only file would only fail deep inside the print engine.
-    checkPrintOutputFile(fromQString(device.outputFileName()));
     QPainter painter;
     if (!painter.begin(&device)) throw Exception(u"EditPrintTask::print(): the printer cannot be painted on");
     bool done = findPageBreaks(painter, device, progress);

@@ -147,13 +147,14 @@ public:
 
     /// The print dialog over owner (through the modal-reply layer); prints on the printer when confirmed, with a
     /// progress window over owner that can cancel it (PrintProgressWindow). True when it printed; false when
-    /// the dialog was declined or the print cancelled (cancelled() tells which).
+    /// the dialog was declined or the print cancelled (cancelled() tells which). Raises EPrintOutputError when the
+    /// output file chosen cannot be written (checkPrintOutputFile, before anything is opened), and what print
+    /// raises.
     bool printDialog(QWidget* owner);
     /// Prints the prepared pages on device (the printer, or the preview's): the page breaks first, then the pages
     /// in the device's page range, as many copies as it asks for and cannot make itself. progress, when set, is
     /// asked at every page of both passes, so a cancel stops the print within a page; a cancelled print is aborted
-    /// and its output file removed. True when printed, false when cancelled. Raises EPrintOutputError when the
-    /// device's output file cannot be written (checked before anything is opened), Exception when nothing is
+    /// and its output file removed. True when printed, false when cancelled. Raises Exception when nothing is
     /// prepared, when the device cannot be painted on, or when the margins leave no room for a line.
     bool print(QPrinter& device, const Progress& progress = {});
     /// Whether the last print was cancelled.

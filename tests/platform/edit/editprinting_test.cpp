@@ -302,8 +302,10 @@ TEST_F(EditPrinterTest, AnOutputFileThatCannotBeWrittenEndsThePrintAtOnceWithIts
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.file.string());
         printer->setOutputFileName(QString::fromStdString(c.file.string()));
+        ModalReplyScript script;
+        script.reply(QDialog::Accepted);
         try {
-            task.print(*printer);
+            task.printDialog(nullptr);
             ADD_FAILURE() << "printed";
         } catch (const EPrintOutputError& error) {
             EXPECT_NE(error.message().find(utf8ToUtf16(c.file.string())), std::u16string::npos);
