@@ -4,6 +4,7 @@
 #include "core/char16.h"
 #include "core/exception.h"
 #include "platform/base/folders.h"
+#include "platform/base/printoutput.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
@@ -21,15 +22,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,11 +51,6 @@ int& progressShowAfterMs() {
     return milliseconds;
 }
 
-[[noreturn]] void throwOutputError(std::u16string_view path, std::u16string_view why) {
-    throw EPrintOutputError(joinText({u"Cannot print to \"", path, u"\": ", why}));
-}
-
-std::u16string errnoText(int error) { return utf8ToUtf16(std::strerror(error)) + u"."; }
 
 [[noreturn]] void throwBadSettings(std::u16string_view what) {
     throw Exception(u"EditPrinter::readSettingsText(): " + std::u16string(what));
@@ -158,21 +149,7 @@ std::u16string composePageFooter(std::u16string_view footerTemplate, int page, i
 // ---- EditPrinter ----
 
 void checkPrintOutputFile(std::u16string_view path) {
-    if (path.empty()) return;
-    const std::string name = utf16ToUtf8(path);
-    struct stat found {};
-    if (::stat(name.c_str(), &found) == 0) {
-        if (S_ISDIR(found.st_mode)) throwOutputError(path, u"it is a folder, not a file.");
-        if (!S_ISREG(found.st_mode)) throwOutputError(path, u"it is not a regular file (a pipe, a device or a socket).");
-        // The mode bits decide, not only access(): a read-only file stays read-only for an administrator too.
-        if ((found.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throwOutputError(path, u"the file is read-only.");
-        if (::access(name.c_str(), W_OK) != 0) throwOutputError(path, errnoText(errno));
-        return;
-    }
-    if (errno != ENOENT) throwOutputError(path, errnoText(errno));
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash ? slash : 1);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) throwOutputError(path, errnoText(errno));
+    if (std::u16string refused = printOutputRefusal(path); !refused.empty()) throw EPrintOutputError(std::move(refused));
 }
 
 EditPrinter::DestinationCheck EditPrinter::setDestinationCheck(DestinationCheck check) {

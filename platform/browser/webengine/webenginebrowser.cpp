@@ -8,6 +8,7 @@
 #include "platform/browser/webengine/webenginebrowser.h"
 
 #include "platform/base/fileurl.h"
+#include "platform/base/printoutput.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -231,6 +232,11 @@ void WebEngineBrowser::print() {
     auto printer = std::make_unique<QPrinter>();
     QPrintDialog dialog(printer.get(), view_.data());
     if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) return;
+    // Refused before the engine opens it: a pipe would block, a folder or a read-only file fail deep inside.
+    if (const std::u16string refused = printOutputRefusal(fromQString(printer->outputFileName())); !refused.empty()) {
+        showMessageBox(view_.data(), refused.c_str(), kCaption, kMbIconError);
+        return;
+    }
     printer_ = std::move(printer);
     view_->print(printer_.get());
 }
