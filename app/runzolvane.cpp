@@ -7,6 +7,7 @@
 #include "core/char16.h"
 #include "core/codepoints.h"
 #include "document/backgroundcheck.h"
+#include "document/browsercopy.h"
 #include "document/webrequestfetch.h"
 #include "editor/editorfunctions.h"
 #include "editor/tkxtipform.h"
@@ -128,6 +129,8 @@ void finishStartup() {
     // Later instances find this one from now on; the main window owns the message window.
     new TZOLEditorMessageWindow(form);
     loadEditorEncodings();  // the list the file-encoding dialog and the status texts offer
+    // Once this run owns the message window: preview copies that an earlier run left behind go.
+    removeLeftoverBrowserCopies();
     if (isScreenDpiAbove96()) form->setWindowIcon(QApplication::windowIcon());
     form->refreshTitleAndSettings(0);
     form->updateToolbarButtons();

@@ -17,6 +17,7 @@
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
+#include "platform/ui/eventpause.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/tabcontrol.h"
@@ -38,10 +39,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -420,7 +419,8 @@ void TBatchWizardForm::StartProcessing(QObject* sender, const std::vector<filein
         UpdateControls();
         throw;
     }
-    if (!jobClock) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The job's thread gets a moment to start; its first calls to this window are delivered meanwhile.
+    if (!jobClock) pauseForEvents(100);
     if (!progressTimer_) {
         progressTimer_ = std::make_unique<ZolTimer>(nullptr, kProgressTimerMs);
         progressTimer_->onTimer = [this] { ProgressTimerTimer(); };

@@ -2,8 +2,8 @@
 // the browser pane on a control that only records its navigations: each Preview visit previews the document, each
 // split page docks the pane beside the editors, each return to the editors switches it off. The baseline switches
 // the same pages with the page control's handlers removed (the page shows, nothing follows it). Counters: widgets
-// and heap bytes in use before and after the measured switches (once the docks' animations have ended), which must
-// not grow.
+// and heap bytes in use before and after the 10,000 measured switches (once the docks' animations have ended), which
+// must not grow.
 #include "bench/benchwindow.h"
 #include "bench/recordingbrowser.h"
 #include "mainwindow/tzolqeform_ui_p.h"
@@ -70,7 +70,11 @@ void BM_MainPageSwitches1000(benchmark::State& state) {
     switchPages(state);
     if (!theBrowser || theBrowser->navigations == before) state.SkipWithError("the preview never navigated");
 }
-BENCHMARK(BM_MainPageSwitches1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MainPageSwitches1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(10);
 
 /// The baseline: the same switches with nothing following the page.
 void BM_PlainPageSwitches1000(benchmark::State& state) {
@@ -81,7 +85,11 @@ void BM_PlainPageSwitches1000(benchmark::State& state) {
     tabs->setChangingHandler([](int index) { return theWindow->form->MainPageControlChanging(index); });
     tabs->setChangeHandler([](int) { theWindow->form->MainPageControlChange(); });
 }
-BENCHMARK(BM_PlainPageSwitches1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainPageSwitches1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(10);
 
 }  // namespace
 

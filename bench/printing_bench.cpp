@@ -60,7 +60,7 @@ void BM_QsciPrinterAlone(benchmark::State& state) {
 BENCHMARK(BM_QsciPrinterAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PrintTask(benchmark::State& state) {
-    EditPrinter::setDefaultPrinterCheck([] { return true; });
+    EditPrinter::setDestinationCheck([] { return EditPrinter::Destination::SystemDefault; });
     EditPrinter printer;
     toPdf(printer);
     printer.footer.assign(1, u"Page [Page] of [PagesCount] - [Title]");

@@ -6,6 +6,7 @@
 #include "core/datetime.h"
 #include "core/errorstorew.h"
 #include "core/exception.h"
+#include "document/browsercopy.h"
 #include "document/checkresults.h"
 #include "document/enginejobs.h"
 #include "document/fileinfoextraclass.h"
@@ -16,6 +17,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/downloadfile.h"
 #include "platform/base/folders.h"
+#include "platform/base/savefile.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editencodings.h"
 #include "platform/edit/editview.h"
@@ -111,44 +113,90 @@ void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
                               MainWindowServices::kMessageError, u"Can't save.", &info);
 }
 
-/// The browser copy's name beside the preview file: "~zol_wb_" + its name, else "~zol_wb<k>_" + its name for
-/// the first k from 1 that is free. Empty when the document has no preview name.
+/// Whether the preview navigates to the server's address of its copy (path mapping of the navigated address): the
+/// server must find the copy, so it is written beside the document.
+bool copyServedBeside() {
+    const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
+    return settings && (settings->Flags5 & interfaceclass::kFlags5PathMapping) &&
+           (settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly);
+}
+
+/// The folder of the document's preview file; empty without one.
+std::u16string previewFolderOf(const fileinfoclass& document) {
+    StrStoreW preview(u"");
+    document.getName(preview, fileinfoclass::kNamePreviewFile);
+    const std::u16string_view full = preview.view();
+    const auto slash = full.rfind(u'/');
+    if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return {};
+    return std::u16string(full.substr(0, slash));
+}
+
+/// The browser copy's name: "~zol_wb_" + the preview file's name, else "~zol_wb<k>_" + that name for the first k
+/// from 1 that is free, in this process's preview folder (beside the preview file when the server is to serve
+/// it). Empty when the document has no preview name or there is no folder for it.
 StrStoreW browserCopyNameFor(const fileinfoclass& document) {
     StrStoreW preview(u"");
     document.getName(preview, fileinfoclass::kNamePreviewFile);
     const std::u16string_view full = preview.view();
     const auto slash = full.rfind(u'/');
     if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return StrStoreW(u"");
-    const std::u16string folder(full.substr(0, slash + 1));
+    const std::u16string folder = copyServedBeside() ? std::u16string(full.substr(0, slash)) : browserCopyFolder();
+    if (folder.empty()) return StrStoreW(u"");
     const std::u16string name(full.substr(slash + 1));
-    StrStoreW candidate((folder + u"~zol_wb_" + name).c_str());
+    StrStoreW candidate((folder + u"/~zol_wb_" + name).c_str());
     for (unsigned k = 1; pathTaken(candidate); ++k) {
         const std::string digits = std::to_string(k);
-        candidate.setString((folder + u"~zol_wb" + utf8ToUtf16(digits) + u"_" + name).c_str());
+        candidate.setString((folder + u"/~zol_wb" + utf8ToUtf16(digits) + u"_" + name).c_str());
     }
     return candidate;
 }
 
-/// Writes copy to target through a new temporary file in target's folder that is then renamed over target,
-/// so whatever stands at target (a link included) is replaced, never written through. Throws Exception.
-void writeCopyInPlace(EditDocument* copy, const StrStoreW& target, int codePage, bool bom) {
-    const std::string name = utf8Path(target);
-    const auto slash = name.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "~zol_XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw Exception(u"cannot create a temporary file beside \"" + target.toU16String() + u"\"");
-    ::close(fd);
-    const StrStoreW temporary(utf8ToUtf16(pattern).c_str());
-    try {
-        KXSaveToFile(copy, temporary, codePage, bom, nullptr);
-        if (::rename(pattern.c_str(), name.c_str()) != 0) {
-            const int error = errno;
-            throw Exception(u"cannot rename the copy to \"" + target.toU16String() + u"\": " +
-                            utf8ToUtf16(std::strerror(error)));
+/// The bytes of the browser copy of text in codePage (UTF-8 with a mark when the page cannot be written: the
+/// browser reads the mark before any declared charset). UTF-8 is marked when bom is set.
+std::string browserCopyBytes(std::string_view utf8, int codePage, bool bom) {
+    static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (codePage != kCodePageUtf8 && !utf8.empty()) {
+        const std::u16string text = utf8ToUtf16(utf8);
+        const auto units = static_cast<std::int64_t>(text.size());
+        const std::int64_t size = kxWideToMultiByte(codePage, text.data(), units, nullptr, 0);
+        if (size > 0) {
+            std::string bytes(static_cast<std::size_t>(size), '\0');
+            if (kxWideToMultiByte(codePage, text.data(), units, bytes.data(), size) == size) return bytes;
         }
-    } catch (...) {
-        ::unlink(pattern.c_str());
-        throw;
+        bom = true;
+    }
+    return bom ? std::string(kUtf8Mark) + std::string(utf8) : std::string(utf8);
+}
+
+/// Writes the browser copy of copy's text to target, with a base element for baseFolder (none when empty or when
+/// the copy stands in that folder), keeping the text's own line breaks. A throw-away file: not synced to disk,
+/// and a link at target is replaced rather than written through. Throws Exception.
+void writeBrowserCopy(const EditDocument& copy, const StrStoreW& target, int codePage, bool bom,
+                      const std::u16string& baseFolder) {
+    std::string text = utf16ToUtf8(copy.text());
+    const std::u16string_view targetView = target.view();
+    const bool beside = !baseFolder.empty() && targetView.size() > baseFolder.size() &&
+                        targetView.starts_with(baseFolder) && targetView[baseFolder.size()] == u'/' &&
+                        targetView.find(u'/', baseFolder.size() + 1) == std::u16string_view::npos;
+    if (!baseFolder.empty() && !beside) {
+        const std::size_t at = baseElementPosition(text);
+        const std::string element = baseElementFor(baseFolder);
+        if (at != std::string::npos && !element.empty()) text.insert(at, element);
+    }
+    const std::string bytes = browserCopyBytes(text, codePage, bom);
+    const std::string name = utf8Path(target);
+    struct stat found {};
+    if (::lstat(name.c_str(), &found) == 0 && S_ISLNK(found.st_mode)) ::unlink(name.c_str());
+    SaveFile file;
+    int error = file.open(name, /*append=*/false, SaveFile::kNoSync | SaveFile::kNoFollow);
+    if (error == 0 && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        error = errno ? errno : EIO;
+    if (error == 0) error = file.commit();
+    else file.discard();
+    if (error != 0) {
+        const std::u16string reason = error == SaveFile::kNotRegularFile ? std::u16string(u"not a regular file")
+                                                                         : utf8ToUtf16(std::strerror(error));
+        throw Exception(u"cannot write \"" + target.toU16String() + u"\": " + reason);
     }
 }
 
@@ -193,7 +241,8 @@ int saveDocumentCopy(fileinfoclass& document, const StrStoreW* path, std::int32_
         ~KeepCodePage() { document.setCodePage(codePage); }
     } keepCodePage{*source};
     try {
-        if (browserCopy) writeCopyInPlace(source, target, page, mark);
+        if (browserCopy)
+            writeBrowserCopy(*source, target, page, mark, document.hasFile ? previewFolderOf(document) : u"");
         else KXSaveToFile(source, target, page, mark, nullptr);
     } catch (const Exception& error) {
         showCopySaveFailed(target, error);

@@ -6,6 +6,7 @@
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 
+#include "batch/tbatchwizardform.h"
 #include "document/addnewfiletabparmclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
@@ -14,10 +15,12 @@
 #include "platform/browser/browsercontrol.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/eventpause.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/qtstrings.h"
+#include "platform/ui/tabcontrol.h"
 #include "platform/ui/windowcontrol.h"
 #include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
@@ -35,7 +38,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QStatusBar>
-#include <QThread>
 
 namespace {
 
@@ -55,6 +57,15 @@ bool showBitSet() { return settingOn(&interfaceclass::Flags40, interfaceclass::k
 bool previewMode() { return settingOn(&interfaceclass::Flags2V45, interfaceclass::kFlags2V45BrowserPreviewMode); }
 
 volatileclass* runState() { return prg ? prg->runtimeState : nullptr; }
+
+/// The Browser or Preview page when the browser pane is docked in it, else null.
+QWidget* browserPageSheet(const TZOLQEFormUi& ui) {
+    const DockSite* site = ui.WebBrowserPanelSPX ? ui.WebBrowserPanelSPX->site() : nullptr;
+    if (!site) return nullptr;
+    if (site == ui.BrowserDock) return ui.BrowserSheet;
+    if (site == ui.PreviewDock) return ui.PreviewSheet;
+    return nullptr;
+}
 
 /// The focused widget, given the focus back after a step that may move it.
 class FocusKeeper {
@@ -116,6 +127,9 @@ bool TZOLQEForm::createWebBrowser() {
             BrowserRefreshTimer = std::make_unique<ZolTimer>(this, kBrowserRefreshIntervalMs);
             BrowserRefreshTimer->onTimer = [this] { WBAutoRefreshTimer(); };
             BrowserRefreshTimer->setEnabled(true);
+            // How the engine had to start (without its sandbox, as root) is said once per run.
+            if (const std::u16string notice = takeBrowserStartNotice(); !notice.empty())
+                showStatusMessage(notice.c_str(), kStatusNotice);
         } else {
             WebBrowser.reset();
             showMessageDialog(this,
@@ -220,7 +234,21 @@ void TZOLQEForm::switchWebBrowserOff() {
 
 void TZOLQEForm::ViewWebBrowserClick() {
     if (!startupFinished()) return;
-    toggleWebBrowser(0x1);
+    QWidget* holder = browserPageSheet(*ui);
+    if (!showBitSet() || !holder || !ui->MainPageControl) {
+        toggleWebBrowser(0x1);
+        return;
+    }
+    // The pane lives in a page: F8 goes between that page and the editors, and the browser stays on.
+    const QWidget* page = ui->MainPageControl->activePage();
+    if (page == ui->BrowserSheet || page == ui->PreviewSheet) {
+        ui->MainPageControl->setActivePage(ui->LastEditorSheet ? ui->LastEditorSheet : ui->LMDEditorsSheet);
+        return;
+    }
+    autoRefreshPreview(true);
+    // The page change that follows would refresh once more.
+    if (volatileclass* state = runState()) state->runFlags |= volatileclass::kRunSkipPreviewRefresh;
+    ui->MainPageControl->setActivePage(previewMode() ? ui->PreviewSheet : ui->BrowserSheet);
 }
 
 // ---- navigating ----------------------------------------------------------------------------------------------
@@ -302,7 +330,7 @@ int TZOLQEForm::NavigateBrowser(const std::u16string& given, std::uint32_t flags
             bool ready = WebBrowser->readyState() == BrowserState::kReadyComplete &&
                          !(ui->WBMainPanel && ui->WBMainPanel->isHidden());
             if (!ready) {
-                QThread::msleep(200);
+                pauseForEvents(200);
                 waitForBrowserReady(WebBrowser.get(), ready);
                 if (!WebBrowser) return kNavBrowserGone;
             }
@@ -591,6 +619,12 @@ bool TZOLQEForm::autoRefreshPreview(bool byCommand) {
     if (!canPreviewInBrowser(document, u"", kPreviewDocument | kPreviewNeedsText)) return false;
     const bool active = applicationIsActive ? applicationIsActive() : QApplication::activeWindow() != nullptr;
     if (!active) return false;
+    // Not while the user works in the batch window, nor behind a page that is not showing.
+    if (BatchWizardForm && QApplication::activeWindow() == BatchWizardForm) return false;
+    if (!byCommand) {
+        const QWidget* holder = browserPageSheet(*ui);
+        if (holder && (!ui->MainPageControl || ui->MainPageControl->activePage() != holder)) return false;
+    }
     const std::uint64_t now = browserTickCount ? browserTickCount() : getTickCount64();
     if (AutoRefreshTickSet && now - LastAutoRefreshTick < kAutoRefreshMinGapMs) return false;
     if (browserBusy()) return false;

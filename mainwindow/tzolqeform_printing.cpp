@@ -54,7 +54,9 @@ constexpr PrintErrorTexts kPageSetupError{u"An error occurred during page setup.
 bool showPrintError(QWidget* owner, const Exception& error, const PrintErrorTexts& texts) {
     StrStoreW message(texts.text);
     KXTDInfo info;
-    const bool raiseAgain = appendPrinterErrorHelp(error, message, &info);
+    bool raiseAgain = appendPrinterErrorHelp(error, message, &info);
+    // An output file that cannot be written is the user's to fix; the dialog says what is wrong with it.
+    if (dynamic_cast<const EPrintOutputError*>(&error)) raiseAgain = false;
     showTaskDialogText(owner, std::move(message), texts.caption, kMbIconError, texts.instruction, &info);
     return raiseAgain;
 }
@@ -126,7 +128,7 @@ void TZOLQEForm::FilePrintClick(QObject* sender) {
         EditPrintTask& task = *runtimeState().GetPrintTask();
         task.setView(view);
         PreparedPages prepared(task);
-        task.printDialog(this);
+        if (!task.printDialog(this) && task.cancelled()) showStatusMessage(u"Printing cancelled.", kStatusNotice);
     } catch (const Exception& error) {
         if (showPrintError(this, error, kPrintError)) throw;
     }

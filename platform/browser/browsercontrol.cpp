@@ -5,7 +5,14 @@
 
 #include <utility>
 
+#include <stdlib.h>
+
 namespace {
+
+std::u16string& startNotice() {
+    static std::u16string notice;
+    return notice;
+}
 
 BrowserControlFactory& installedFactory() {
     static BrowserControlFactory factory;
@@ -29,3 +36,12 @@ bool browserKeyGoesToProgram(int qtKey) {
     return qtKey == Qt::Key_Backspace || qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab ||
            (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12);
 }
+
+bool prepareBrowserEngineStart(unsigned effectiveUser) {
+    if (effectiveUser != 0) return false;
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", /*overwrite=*/1);
+    startNotice() = kBrowserNoSandboxNotice;
+    return true;
+}
+
+std::u16string takeBrowserStartNotice() { return std::exchange(startNotice(), std::u16string()); }

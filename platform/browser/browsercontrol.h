@@ -83,3 +83,16 @@ std::unique_ptr<BrowserControl> createBrowserControl();
 /// Whether a key pressed in the page goes to the program instead of the page: Backspace, Tab and F1 to F12.
 /// Enter, the arrows and every other key go to the page.
 bool browserKeyGoesToProgram(int qtKey);
+
+/// The notice the pane shows once when the engine runs without its sandbox.
+inline constexpr const char16_t* kBrowserNoSandboxNotice =
+    u"The web browser runs without its sandbox: Zolvane runs as root, where the browser engine cannot use it.";
+
+/// Decides how the browser engine starts, before anything of it starts. Running as root (effectiveUser 0) the
+/// engine refuses its sandbox and would end the whole program the moment a page is made, so the sandbox is
+/// switched off (QTWEBENGINE_DISABLE_SANDBOX) and kBrowserNoSandboxNotice is kept for takeBrowserStartNotice.
+/// True when the sandbox is off.
+bool prepareBrowserEngineStart(unsigned effectiveUser);
+
+/// The notice prepareBrowserEngineStart kept, given out once: empty afterwards and when there is none.
+std::u16string takeBrowserStartNotice();

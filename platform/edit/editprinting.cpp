@@ -3,8 +3,14 @@
 
 #include "core/char16.h"
 #include "core/exception.h"
+#include "platform/base/folders.h"
+#include "platform/base/printoutput.h"
+#include "platform/ui/eventwaits.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,6 +18,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
@@ -27,15 +34,23 @@ constexpr std::u16string_view kSettingsHeader = u"ZolvanePrinter 1";
 constexpr std::size_t kMaxSettingsText = 16384;
 constexpr int kFooterPointSize = 8;
 
-EditPrinter::DefaultPrinterCheck& defaultPrinterCheck() {
-    static EditPrinter::DefaultPrinterCheck check;
+EditPrinter::DestinationCheck& destinationCheck() {
+    static EditPrinter::DestinationCheck check;
     return check;
 }
 
-bool hasDefaultPrinter() {
-    if (const auto& check = defaultPrinterCheck()) return check();
-    return !QPrinterInfo::defaultPrinter().isNull();
+EditPrinter::Destination printerDestination() {
+    if (const auto& check = destinationCheck()) return check();
+    // Qt writes PDF itself, so there is always somewhere to print to.
+    return QPrinterInfo::defaultPrinter().isNull() ? EditPrinter::Destination::Pdf
+                                                   : EditPrinter::Destination::SystemDefault;
 }
+
+int& progressShowAfterMs() {
+    static int milliseconds = 500;
+    return milliseconds;
+}
+
 
 [[noreturn]] void throwBadSettings(std::u16string_view what) {
     throw Exception(u"EditPrinter::readSettingsText(): " + std::u16string(what));
@@ -133,12 +148,24 @@ std::u16string composePageFooter(std::u16string_view footerTemplate, int page, i
 
 // ---- EditPrinter ----
 
-EditPrinter::DefaultPrinterCheck EditPrinter::setDefaultPrinterCheck(DefaultPrinterCheck check) {
-    return std::exchange(defaultPrinterCheck(), std::move(check));
+void checkPrintOutputFile(std::u16string_view path) {
+    if (std::u16string refused = printOutputRefusal(path); !refused.empty()) throw EPrintOutputError(std::move(refused));
+}
+
+EditPrinter::DestinationCheck EditPrinter::setDestinationCheck(DestinationCheck check) {
+    return std::exchange(destinationCheck(), std::move(check));
 }
 
 EditPrinter::EditPrinter() : QsciPrinter(QPrinter::ScreenResolution) {
-    if (!hasDefaultPrinter()) throw Exception(kNoDefaultPrinter);
+    const Destination destination = printerDestination();
+    if (destination == Destination::None) throw Exception(kNoDefaultPrinter);
+    if (destination == Destination::Pdf) {
+        setOutputFormat(QPrinter::PdfFormat);
+        if (outputFileName().isEmpty()) {
+            const std::u16string folder = documentsFolder();
+            if (!folder.empty()) setOutputFileName(toQString(folder + u"/print.pdf"));
+        }
+    }
 }
 
 EditPrinter::~EditPrinter() = default;
@@ -372,20 +399,36 @@ std::string EditPrintTask::preparedText() const {
 }
 
 bool EditPrintTask::printDialog(QWidget* owner) {
+    cancelled_ = false;
     QPrintDialog dialog(&printer_, owner);
     if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) return false;
-    print(printer_);
-    return true;
+    // Before the painter opens the file the dialog named: opening a pipe would wait for its reader, and a folder
+    // or a read-only file would only fail deep inside the print engine. (A preview writes no file.)
+    checkPrintOutputFile(fromQString(printer_.outputFileName()));
+    PrintProgressWindow progress(owner, QStringLiteral("Printing"));
+    return print(printer_, [&progress](int percent) { return progress.update(percent); });
 }
 
-void EditPrintTask::print(QPrinter& device) {
+bool EditPrintTask::print(QPrinter& device, const Progress& progress) {
+    cancelled_ = false;
     if (!copy_) throw Exception(u"EditPrintTask::print(): no pages prepared");
     QPainter painter;
     if (!painter.begin(&device)) throw Exception(u"EditPrintTask::print(): the printer cannot be painted on");
-    findPageBreaks(painter, device);
-    printer_.pagesCount = pageCount();
-    drawPages(painter, device);
+    bool done = findPageBreaks(painter, device, progress);
+    if (done) {
+        printer_.pagesCount = pageCount();
+        done = drawPages(painter, device, progress);
+    }
+    if (done) {
+        painter.end();
+        return true;
+    }
+    cancelled_ = true;
+    device.abort();
     painter.end();
+    // What was written of a cancelled print is no document: the file goes.
+    if (const QString file = device.outputFileName(); !file.isEmpty()) QFile::remove(file);
+    return false;
 }
 
 long EditPrintTask::formatRange(QPainter& painter, bool draw, const QRect& area, long from) {
@@ -394,12 +437,14 @@ long EditPrintTask::formatRange(QPainter& painter, bool draw, const QRect& area,
                                 from, end);
 }
 
-void EditPrintTask::findPageBreaks(QPainter& painter, QPrinter& device) {
+bool EditPrintTask::findPageBreaks(QPainter& painter, QPrinter& device, const Progress& progress) {
     pageStarts_.clear();
     const long end = copy_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     long position = 0;
     int page = 1;
     do {
+        // The first pass is the first half of the work, measured in text.
+        if (progress && !progress(end > 0 ? static_cast<int>(position * 50.0 / end) : 0)) return false;
         QRect area(0, 0, device.width(), device.height());
         printer_.formatPage(painter, /*drawing=*/false, area, page++);
         const long next = formatRange(painter, /*draw=*/false, area, position);
@@ -411,9 +456,10 @@ void EditPrintTask::findPageBreaks(QPainter& painter, QPrinter& device) {
         }
         position = next;
     } while (position < end);
+    return true;
 }
 
-void EditPrintTask::drawPages(QPainter& painter, QPrinter& device) {
+bool EditPrintTask::drawPages(QPainter& painter, QPrinter& device, const Progress& progress) {
     const int count = pageCount();
     const int from = std::max(1, device.fromPage());
     const int to = device.toPage() > 0 ? std::min(device.toPage(), count) : count;
@@ -421,6 +467,8 @@ void EditPrintTask::drawPages(QPainter& painter, QPrinter& device) {
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int page = from; page <= to; ++page) {
+            const int drawn = copy * (to - from + 1) + (page - from);
+            if (progress && !progress(50 + drawn * 50 / std::max(1, copies * (to - from + 1)))) return false;
             if (!first && !device.newPage()) throw Exception(u"EditPrintTask::print(): the printer refused a new page");
             first = false;
             QRect area(0, 0, device.width(), device.height());
@@ -428,4 +476,42 @@ void EditPrintTask::drawPages(QPainter& painter, QPrinter& device) {
             formatRange(painter, /*draw=*/true, area, pageStarts_[static_cast<std::size_t>(page) - 1]);
         }
     }
+    return true;
+}
+
+// ---- PrintProgressWindow ----
+
+int PrintProgressWindow::showAfterMs() noexcept { return progressShowAfterMs(); }
+
+void PrintProgressWindow::setShowAfterMs(int milliseconds) noexcept { progressShowAfterMs() = milliseconds; }
+
+PrintProgressWindow::PrintProgressWindow(QWidget* owner, const QString& caption) : owner_(owner), caption_(caption) {
+    running_.start();
+}
+
+PrintProgressWindow::~PrintProgressWindow() { delete window_.data(); }
+
+QProgressDialog* PrintProgressWindow::window() const { return window_.data(); }
+
+bool PrintProgressWindow::update(int percent) {
+    if (cancelled_) return false;
+    const qint64 now = running_.elapsed();
+    if (now < showAfterMs() || (lastPump_ >= 0 && now - lastPump_ < kPumpEveryMs)) return true;
+    lastPump_ = now;
+    // Only the window's own events matter here; queued commands, idle work and a close wait for the print. A
+    // modal progress window delivers events in setValue too, so that goes inside the guard as well.
+    const NestedWaitGuard guard;
+    if (!window_) {
+        window_ = new QProgressDialog(caption_ + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 100, owner_.data());
+        window_->setWindowTitle(QStringLiteral("Zolvane: ") + caption_);
+        window_->setWindowModality(Qt::ApplicationModal);
+        window_->setMinimumDuration(0);
+        window_->setAutoReset(false);
+        window_->setAutoClose(false);
+        window_->show();
+    }
+    window_->setValue(std::clamp(percent, 0, 100));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    cancelled_ = !window_ || window_->wasCanceled();
+    return !cancelled_;
 }

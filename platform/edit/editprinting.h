@@ -17,10 +17,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exception.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
 #include <Qsci/qsciprinter.h>
 
 class EditView;
 class QPainter;
+class QProgressDialog;
 class QWidget;
 class QsciScintilla;
 
@@ -29,23 +35,40 @@ class QsciScintilla;
 std::u16string composePageFooter(std::u16string_view footerTemplate, int page, int pagesCount,
                                  std::u16string_view title);
 
+/// Raised when a print cannot write its output file (a pipe, a folder, a read-only file): the message says why,
+/// and the command that printed has nothing more to report.
+class EPrintOutputError : public Exception {
+public:
+    using Exception::Exception;
+    const char16_t* className() const noexcept override { return u"EPrintOutputError"; }
+};
+
+/// Throws EPrintOutputError when a print cannot write path (UTF-16): a folder, anything but a regular file, a
+/// file without write permission (its mode bits, whoever runs the program), or a new file in a folder that cannot
+/// be written. Never opens the file, so a pipe cannot block it. Nothing for an empty path.
+void checkPrintOutputFile(std::u16string_view path);
+
 /// The printer: a device with its page set-up, the job's title and the footer drawn on every page. Its settings
 /// (units, margins, footer, printer name, page size, orientation) read and write as a text of our own.
 class EditPrinter : public QsciPrinter {
 public:
-    /// The message raised when there is no default printer to print on.
+    /// The message raised when nothing can print at all: no system printer and no PDF printer either.
     static constexpr const char16_t* kNoDefaultPrinter = u"Invalid (or not set) default system printer";
 
     enum class Units { Inches, Millimeters };
 
-    /// The check that a default printer exists; the tests put a fake printer list in its place. The default one
+    /// Where a new printer prints: the system's default printer, else Qt's PDF printer (a desktop without a
+    /// default printer prints to PDF files); None when not even PDF can be written.
+    enum class Destination { SystemDefault, Pdf, None };
+    /// The check of where a new printer prints; the tests put a fake printer list in its place. The default one
     /// asks the system's printer list.
-    using DefaultPrinterCheck = std::function<bool()>;
+    using DestinationCheck = std::function<Destination()>;
     /// Installs check (empty: the system's list) and returns the one it replaces.
-    static DefaultPrinterCheck setDefaultPrinterCheck(DefaultPrinterCheck check);
+    static DestinationCheck setDestinationCheck(DestinationCheck check);
 
-    /// Raises Exception kNoDefaultPrinter when the check finds no default printer. Units and margins as the
-    /// device's defaults, no footer.
+    /// Prints on the system's default printer, else to a PDF file ("print.pdf" in the documents folder until the
+    /// print dialog names another). Raises Exception kNoDefaultPrinter when the check finds no destination. Units
+    /// and margins as the device's defaults, no footer.
     EditPrinter();
     ~EditPrinter() override;
     EditPrinter(const EditPrinter&) = delete;
@@ -95,6 +118,9 @@ struct EditPrintOptions {
 
 class EditPrintTask {
 public:
+    /// Told how far a print is, 0 to 100, at every page; answers false to cancel the print.
+    using Progress = std::function<bool(int percent)>;
+
     /// Lines longer than this many bytes are printed in pieces of this size (each piece wraps on its own).
     static constexpr long kPieceBytes = 4096;
 
@@ -119,13 +145,20 @@ public:
     /// The text of the print copy (for tests), UTF-8.
     std::string preparedText() const;
 
-    /// The print dialog over owner (through the modal-reply layer); prints on the printer when confirmed. True
-    /// when it printed.
+    /// The print dialog over owner (through the modal-reply layer); prints on the printer when confirmed, with a
+    /// progress window over owner that can cancel it (PrintProgressWindow). True when it printed; false when
+    /// the dialog was declined or the print cancelled (cancelled() tells which). Raises EPrintOutputError when the
+    /// output file chosen cannot be written (checkPrintOutputFile, before anything is opened), and what print
+    /// raises.
     bool printDialog(QWidget* owner);
     /// Prints the prepared pages on device (the printer, or the preview's): the page breaks first, then the pages
-    /// in the device's page range, as many copies as it asks for and cannot make itself. Raises Exception when
-    /// nothing is prepared, when the device cannot be painted on, or when the margins leave no room for a line.
-    void print(QPrinter& device);
+    /// in the device's page range, as many copies as it asks for and cannot make itself. progress, when set, is
+    /// asked at every page of both passes, so a cancel stops the print within a page; a cancelled print is aborted
+    /// and its output file removed. True when printed, false when cancelled. Raises Exception when nothing is
+    /// prepared, when the device cannot be painted on, or when the margins leave no room for a line.
+    bool print(QPrinter& device, const Progress& progress = {});
+    /// Whether the last print was cancelled.
+    bool cancelled() const noexcept { return cancelled_; }
     /// Pages of the last print (0 before one).
     int pageCount() const noexcept { return static_cast<int>(pageStarts_.size()); }
 
@@ -134,8 +167,39 @@ private:
     QsciScintilla* view_ = nullptr;
     std::unique_ptr<QsciScintilla> copy_;
     std::vector<long> pageStarts_;  ///< byte positions in the copy
+    bool cancelled_ = false;
 
-    void findPageBreaks(QPainter& painter, QPrinter& device);
-    void drawPages(QPainter& painter, QPrinter& device);
+    bool findPageBreaks(QPainter& painter, QPrinter& device, const Progress& progress);
+    bool drawPages(QPainter& painter, QPrinter& device, const Progress& progress);
     long formatRange(QPainter& painter, bool draw, const QRect& area, long from);
+};
+
+/// The progress window of a long print: an application-modal window with Cancel, shown once the print has run
+/// for showAfterMs(). Its update delivers events at most every kPumpEveryMs, inside a NestedWaitGuard, so the
+/// window paints and Cancel is heard while the rest of the program stays held.
+class PrintProgressWindow {
+public:
+    static constexpr int kPumpEveryMs = 50;
+
+    PrintProgressWindow(QWidget* owner, const QString& caption);
+    ~PrintProgressWindow();
+    PrintProgressWindow(const PrintProgressWindow&) = delete;
+    PrintProgressWindow& operator=(const PrintProgressWindow&) = delete;
+
+    /// For EditPrintTask::print: false once Cancel was pressed (or the window is gone).
+    bool update(int percent);
+    /// The window once it shows, else null.
+    QProgressDialog* window() const;
+
+    /// How long a print runs before the window shows, in milliseconds (default 500); tests set 0.
+    static int showAfterMs() noexcept;
+    static void setShowAfterMs(int milliseconds) noexcept;
+
+private:
+    QPointer<QWidget> owner_;
+    QString caption_;
+    QPointer<QProgressDialog> window_;  ///< owned; a QPointer as its owner may take it along first
+    QElapsedTimer running_;
+    qint64 lastPump_ = -1;
+    bool cancelled_ = false;
 };

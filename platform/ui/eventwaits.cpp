@@ -3,6 +3,7 @@
 
 #include "core/exception.h"
 #include "platform/base/tickcount.h"
+#include "platform/ui/eventpause.h"
 #include "platform/ui/zolapplication.h"
 
 #include <QAbstractEventDispatcher>
@@ -106,8 +107,15 @@ void waitForEvents(int milliseconds) {
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+void pauseForEvents(int milliseconds) {
+    const NestedWaitGuard guard;
+    waitForEvents(milliseconds);
+}
+
 void waitForBrowser(BrowserState* browser, std::uint32_t flags) {
     if (!browser || terminating() || (flags & (kBrowserWaitStop | kBrowserWaitOnly)) == 0) return;
+    // Both browser waits are guarded: the caller holds the browser and the documents it works on across them.
+    const NestedWaitGuard guard;
     BrowserWatch watch(browser);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if ((flags & kBrowserWaitStop) && watch.get() && watch.get()->isBusy()) watch.get()->stop();
@@ -126,6 +134,7 @@ void waitForBrowserReady(BrowserState* browser, bool& ready) {
         ready = true;
         return;
     }
+    const NestedWaitGuard guard;
     BrowserWatch watch(browser);
     const std::uint64_t start = getTickCount64();
     while (getTickCount64() - start < static_cast<std::uint64_t>(kBrowserReadyLimitMs)) {

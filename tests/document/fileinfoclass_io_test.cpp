@@ -3,6 +3,7 @@
 #include "document/fileinfoclass.h"
 
 #include "core/char16.h"
+#include "document/browsercopy.h"
 #include "document/fileinfoextraclass.h"
 #include "editor/editorfunctions.h"
 #include "mainwindow/tzolqeform.h"
@@ -563,10 +564,14 @@ TEST_F(DocumentIo, ACopyLeavesTheDocumentAsItWas) {
     EXPECT_EQ(document.fileTimeKnown, 0);
 }
 
-TEST_F(DocumentIo, BrowserCopiesAreNumberedBesideTheFileAndReused) {
+TEST_F(DocumentIo, BrowserCopiesAreNumberedInThePrivatePreviewFolderAndReused) {
+    const fs::path previews = pathOf(StrStoreW(browserCopyFolder().c_str()));
+    ASSERT_FALSE(previews.empty());
+    EXPECT_EQ(previews.parent_path(), pathOf(state().tempFolder));
+    EXPECT_EQ(fs::status(previews).permissions() & fs::perms::all, fs::perms::owner_all);
     struct Case {
         const char* label;
-        std::vector<const char*> foreign;  ///< files already beside page.html
+        std::vector<const char*> foreign;  ///< copies of other documents named page.html already there
         const char* copy;
     };
     const Case cases[] = {
@@ -578,20 +583,39 @@ TEST_F(DocumentIo, BrowserCopiesAreNumberedBesideTheFileAndReused) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
         ASSERT_TRUE(folder.ok());
-        for (const char* name : c.foreign) writeBytes(folder.file(name), "foreign");
+        for (const char* name : c.foreign) writeBytes(previews / name, "foreign");
         {
             FileDocument page(folder, "page.html", "");
             page.document.editDocument->setText(u"<p>\u00E9</p>");
+            std::string base = "<base href=\"file://" + folder.path().string() + "/\" />";
             for (int round = 0; round < 2; ++round) {  // a second preview reuses the document's own copy
                 ASSERT_EQ(saveDocument(&page.document, nullptr, -1, false, kSaveBrowserCopy), 0);
-                EXPECT_EQ(pathOf(page.document.browserCopyName), folder.file(c.copy));
-                EXPECT_EQ(readBytes(folder.file(c.copy)), "\xEF\xBB\xBF<p>\xC3\xA9</p>");
+                EXPECT_EQ(pathOf(page.document.browserCopyName), previews / c.copy);
+                // Its relative links still resolve in the document's folder.
+                EXPECT_EQ(readBytes(previews / c.copy), "\xEF\xBB\xBF" + base + "<p>\xC3\xA9</p>");
             }
-            for (const char* name : c.foreign) EXPECT_EQ(readBytes(folder.file(name)), "foreign");
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+                << "nothing is written beside the document";
+            for (const char* name : c.foreign) EXPECT_EQ(readBytes(previews / name), "foreign");
             EXPECT_TRUE(page.document.isModified());
         }
-        EXPECT_FALSE(fs::exists(folder.file(c.copy)));  // the document takes its copy along
+        EXPECT_FALSE(fs::exists(previews / c.copy));  // the document takes its copy along
+        for (const char* name : c.foreign) fs::remove(previews / name);
     }
+}
+
+TEST_F(DocumentIo, ServedThroughPathMappingTheCopyStaysBesideTheDocumentWithoutABase) {
+    prg->interfaceSettings->Flags5 |= interfaceclass::kFlags5PathMapping | interfaceclass::kFlags5MapNavigatedUrlOnly;
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    {
+        FileDocument page(folder, "page.html", "");
+        page.document.editDocument->setText(u"<p>x</p>");
+        ASSERT_EQ(saveDocument(&page.document, nullptr, 65001, false, kSaveBrowserCopy), 0);
+        EXPECT_EQ(pathOf(page.document.browserCopyName), folder.file("~zol_wb_page.html"));
+        EXPECT_EQ(readBytes(folder.file("~zol_wb_page.html")), "<p>x</p>");
+    }
+    prg->interfaceSettings->Flags5 &= ~(interfaceclass::kFlags5PathMapping | interfaceclass::kFlags5MapNavigatedUrlOnly);
 }
 
 TEST_F(DocumentIo, BrowserCopiesOfUntitledDocumentsStayInThePrivateFolder) {
@@ -599,7 +623,7 @@ TEST_F(DocumentIo, BrowserCopiesOfUntitledDocumentsStayInThePrivateFolder) {
     document.editDocument->setText(u"x");
     ASSERT_EQ(saveDocument(&document, nullptr, 65001, false, kSaveBrowserCopy), 0);
     const fs::path copy = pathOf(document.browserCopyName);
-    EXPECT_EQ(copy.parent_path(), pathOf(state().tempFolder));
+    EXPECT_EQ(copy.parent_path().parent_path(), pathOf(state().tempFolder));
     EXPECT_EQ(copy.filename().string().rfind("~zol_wb_", 0), 0u);
     EXPECT_EQ(readBytes(copy), "x");
     EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);

@@ -3,15 +3,20 @@
 // the refusal to close, and the key routing.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "core/char16.h"
+#include "document/browsercopy.h"
 #include "platform/base/fileurl.h"
 #include "platform/ui/dockpanels.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/zoltimer.h"
 #include "program/interfaceclass.h"
 #include "tests/testsupport/fakebrowser.h"
 
 #include <QComboBox>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -50,7 +55,7 @@ protected:
         fileinfoclass* opened = nullptr;
         open(file(name, text), 0, &opened);
         setPreviewMode(true);
-        copyPath = folder_ + "/~zol_wb_" + name;
+        copyPath = utf16ToUtf8(browserCopyFolder()) + "/~zol_wb_" + name;
         pendingPages[fileUrl(copyPath)] = text;
         form().toggleWebBrowser(0x1);
         return opened;
@@ -90,6 +95,31 @@ TEST_F(BrowserPaneTest, ControlThatCannotBeMadeLeavesThePaneOffWithTheMessage) {
     }
 }
 
+TEST_F(BrowserPaneTest, AsRootTheEngineStartsWithoutItsSandboxAndThePaneSaysSoOnce) {
+    const char* before = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const std::string kept = before ? before : "";
+    ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    EXPECT_FALSE(prepareBrowserEngineStart(1000));
+    EXPECT_EQ(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), nullptr);
+    EXPECT_EQ(takeBrowserStartNotice(), u"");
+
+    EXPECT_TRUE(prepareBrowserEngineStart(0));
+    ASSERT_NE(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), nullptr);
+    EXPECT_STREQ(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+    const auto statusText = [this] { return fromQString(form().ui->StatusTextStatusBarLabel->text()); };
+    form().toggleWebBrowser(0x1 | 0x2);
+    ASSERT_NE(form().WebBrowser, nullptr);
+    EXPECT_EQ(statusText(), kBrowserNoSandboxNotice);
+    form().showStatusMessage(u"(cleared)", TZOLQEForm::kStatusNotice);
+    form().toggleWebBrowser(0x1);
+    form().deleteWebBrowser();
+    form().toggleWebBrowser(0x1 | 0x2);  // a second control in the same run
+    ASSERT_NE(form().WebBrowser, nullptr);
+    EXPECT_EQ(statusText(), u"(cleared)");
+    if (before) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", kept.c_str(), 1);
+    else ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
 TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocument) {
     // The fake exists only once the pane is switched on: serve the page from the first navigation on.
     setBrowserControlFactory([this] {
@@ -102,7 +132,8 @@ TEST_F(BrowserPaneTest, PreviewShowsTheCurrentDocumentsCopyAndFillsTheSourceDocu
     ASSERT_NE(browser, nullptr);
     ASSERT_EQ(browser->navigations.size(), 1u);
     EXPECT_EQ(browser->navigations[0], u16(copyPath));
-    EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBF<p>one</p>");  // UTF-8 with a mark
+    // UTF-8 with a mark, in the private preview folder, its relative links resolving beside the document.
+    EXPECT_EQ(contentOf(copyPath), "\xEF\xBB\xBF" + baseElementFor(u16(folder_)) + "<p>one</p>");
     EXPECT_EQ(form().BrowserPreviewDocument, doc);
     EXPECT_TRUE(form().BrowserNavigated);
     EXPECT_EQ(sourceText(), "<p>one</p>");

@@ -3,6 +3,8 @@
 // menu's bits, path mapping, the quick docks, the closed floating pane, find and print.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "batch/tbatchwizardform.h"
+#include "document/browsercopy.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/messagebox.h"
@@ -14,9 +16,11 @@
 #include "tests/testsupport/fakebrowser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <algorithm>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QStatusBar>
 
 namespace {
@@ -46,7 +50,7 @@ protected:
         form().applicationIsActive = [] { return true; };
         form().browserTickCount = [this] { return now += 5000; };
         ASSERT_EQ(open(file("page.html", "<p>one</p>"), 0, &doc), 0);
-        copyPath = u16(folder_ + "/~zol_wb_page.html");
+        copyPath = browserCopyFolder() + u"/~zol_wb_page.html";
     }
     void TearDown() override {
         form().deleteWebBrowser();
@@ -439,6 +443,69 @@ TEST_F(BrowserDocksTest, ClosingTheFloatingPaneClearsTheShowBitSoTheViewItemShow
     ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
     QCoreApplication::processEvents();
     EXPECT_TRUE(showBit());
+}
+
+TEST_F(BrowserDocksTest, F8WithThePaneInAPageGoesToThatPageAndBackLeavingTheBrowserOn) {
+    struct Case {
+        bool preview;
+        Page page;        ///< the page of the mode, which holds the pane
+        int refreshes;    ///< loads of the copy on the way to the page: one, not one for F8 and one for the page
+    };
+    const Case cases[] = {{true, Page::Preview, 1}, {false, Page::Browser, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preview);
+        ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
+        form().selectTab(nullptr, doc, nullptr,
+                         TZOLQEForm::kSelectFromStrip | TZOLQEForm::kSelectNoPreview | TZOLQEForm::kSelectQuiet);
+        switchOn(c.preview);
+        ASSERT_TRUE(pages().setActivePage(sheet(c.page)));
+        ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
+        ASSERT_TRUE(showBit());
+        const int loadsBefore = browser->refreshes + static_cast<int>(navigations());
+
+        // From the editors: the page of the mode, refreshed once.
+        form().ViewWebBrowserClick();
+        EXPECT_EQ(pages().activePage(), sheet(c.page));
+        EXPECT_TRUE(showBit());
+        EXPECT_EQ(previewBit(), c.preview);
+        EXPECT_EQ(browser->refreshes + static_cast<int>(navigations()) - loadsBefore, c.refreshes);
+        EXPECT_FALSE(prg->runtimeState->runFlags.load() & volatileclass::kRunSkipPreviewRefresh)
+            << "the page change took the skip";
+
+        // On the page: back to the editors, the browser left on in its page.
+        form().ViewWebBrowserClick();
+        EXPECT_EQ(pages().activePage(), ui().LMDEditorsSheet);
+        EXPECT_TRUE(showBit());
+        EXPECT_STREQ(name(site()), c.preview ? "PreviewDock" : "BrowserDock");
+
+        // From a split page the way back leads there.
+        ASSERT_TRUE(pages().setActivePage(sheet(c.page)));
+        ui().LastEditorSheet = ui().VertPreviewSheet;
+        form().ViewWebBrowserClick();
+        EXPECT_EQ(pages().activePage(), ui().VertPreviewSheet);
+    }
+}
+
+TEST_F(BrowserDocksTest, AutomaticRefreshHoldsBackBehindAHiddenPageAndForTheBatchWindow) {
+    settings().Flags2V45 |= interfaceclass::kFlags2V45BrowserAutoRefresh;
+    switchOn(true);
+    EXPECT_TRUE(form().autoRefreshPreview(false)) << "docked beside the editors";
+
+    ASSERT_TRUE(pages().setActivePage(ui().PreviewSheet));
+    EXPECT_TRUE(form().autoRefreshPreview(false)) << "on the page that holds it";
+    ASSERT_TRUE(pages().setActivePage(ui().LMDEditorsSheet));
+    EXPECT_FALSE(form().autoRefreshPreview(false)) << "its page is not showing";
+    EXPECT_TRUE(form().autoRefreshPreview(true)) << "a command refreshes all the same";
+
+    ASSERT_TRUE(pages().setActivePage(ui().PreviewSheet));
+    QPointer<TBatchWizardForm> wizard = new TBatchWizardForm;
+    wizard->show();
+    QApplication::setActiveWindow(wizard);
+    ASSERT_EQ(QApplication::activeWindow(), wizard.data());
+    EXPECT_FALSE(form().autoRefreshPreview(false));
+    EXPECT_FALSE(form().autoRefreshPreview(true));
+    delete wizard.data();
+    EXPECT_TRUE(form().autoRefreshPreview(false)) << "the batch window gone";
 }
 
 TEST_F(BrowserDocksTest, PrintNeedsALoadedPageAndSaysWhenItFails) {

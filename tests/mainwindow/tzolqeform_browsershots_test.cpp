@@ -3,10 +3,13 @@
 // look; the docked sizes are checked as well.
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "document/browsercopy.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/qtstrings.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
@@ -14,11 +17,13 @@
 #include "tests/testsupport/menushot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -36,6 +41,14 @@ protected:
             page->setAlignment(Qt::AlignCenter);
             page->setStyleSheet(QStringLiteral("background: #dde8ff"));
             layout->addWidget(page);
+            // A local page shows its file as rich text, a stand-in for the page the engine would draw.
+            browser->onNavigate = [page](const std::u16string& address) {
+                QFile file(toQString(address));
+                if (!file.open(QIODevice::ReadOnly)) return;
+                page->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                page->setTextFormat(Qt::RichText);
+                page->setText(QString::fromUtf8(file.readAll()));
+            };
             return control;
         });
         prg->runtimeState->startupFinished = 1;
@@ -102,6 +115,23 @@ TEST_F(BrowserShots, DockedRightBelowFloatingSplitAndTheOptionsMenu) {
 
     save(grabMenuWithSubmenu(*form().ui->WBOptions, *form().ui->WBOptionsPathMappingSubmenu),
          "browser-options-path-mapping.png");
+}
+
+TEST_F(BrowserShots, ThePreviewPageShowsTheCopyAndTheStatusSaysHowTheEngineRuns) {
+    prepareBrowserEngineStart(0);  // as the program starts as root
+    form().ViewWebBrowserClick();  // on beside the editors, previewing the document
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(form().ui->MainPageControl->setActivePage(form().ui->PreviewSheet));
+    ASSERT_TRUE(form().ui->MainPageControl->setActivePage(form().ui->LMDEditorsSheet));
+    form().ViewWebBrowserClick();  // F8: the Preview page that holds the pane
+    settle();
+    EXPECT_EQ(form().ui->MainPageControl->activePage(), form().ui->PreviewSheet);
+    EXPECT_EQ(form().ui->StatusTextStatusBarLabel->text().toStdU16String(), kBrowserNoSandboxNotice);
+    ASSERT_FALSE(browser->navigations.empty());
+    const QString copy = toQString(browser->navigations.back());
+    EXPECT_TRUE(copy.startsWith(toQString(browserCopyFolder()))) << copy.toStdString();
+    save(form().grab().toImage(), "browser-preview-page.png");
+    ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/edit/editprinting.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/reportlistview.h"
+#include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
 #include "program/prgconfigclass.h"
 #include "support/kxregistryexw.h"
@@ -25,8 +26,14 @@
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
 
+#include <QProgressDialog>
+#include <QTimer>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,7 +74,7 @@ class PrintWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        savedCheck_ = EditPrinter::setDefaultPrinterCheck([this] { return hasPrinter; });
+        savedCheck_ = EditPrinter::setDestinationCheck([this] { return destination; });
         ASSERT_TRUE(out.ok());
         prg->runtimeState->startupFinished = 1;
         form().resize(800, 600);
@@ -76,7 +83,7 @@ protected:
         QApplication::setActiveWindow(&form());
     }
     void TearDown() override {
-        EditPrinter::setDefaultPrinterCheck(std::move(savedCheck_));
+        EditPrinter::setDestinationCheck(std::move(savedCheck_));
         DocumentWindowTest::TearDown();
     }
     /// The program's printer, writing PDF to file.
@@ -110,11 +117,11 @@ protected:
         std::printf("saving screenshot: %s\n", path.toUtf8().constData());
     }
 
-    bool hasPrinter = true;
+    EditPrinter::Destination destination = EditPrinter::Destination::SystemDefault;
     TempFolder out;
 
 private:
-    EditPrinter::DefaultPrinterCheck savedCheck_;
+    EditPrinter::DestinationCheck savedCheck_;
 };
 
 }  // namespace
@@ -170,8 +177,51 @@ TEST_F(PrintWindowTest, ScratchPadAndMessageViewsGetTheirTitles) {
     EXPECT_EQ(prg->runtimeState->GetPrinter()->title, u"Scratch Pad 2 - Zolvane");
 }
 
-TEST_F(PrintWindowTest, WithoutADefaultPrinterPrintSaysHowToAddOneAndNothingMore) {
-    hasPrinter = false;
+TEST_F(PrintWindowTest, WithoutADefaultPrinterPrintPreviewAndSetupWorkOnThePdfPrinter) {
+    destination = EditPrinter::Destination::Pdf;
+    openLines(150);
+    const auto file = out.path() / "nodefault.pdf";
+    QString setupFormat, printFormat;
+    ModalReply setup;
+    setup.fill = [&](QDialog&) {
+        const EditPrinter& printer = *prg->runtimeState->GetPrinter();
+        setupFormat = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("pdf") : QStringLiteral("native");
+    };
+    setup.result = QDialog::Accepted;
+    script.reply(setup);
+    form().FilePrinterSetupClick();
+    EXPECT_EQ(setupFormat, QStringLiteral("pdf")) << "Printer Setup opens the print dialog on the PDF printer";
+
+    ModalReply print;
+    print.result = QDialog::Accepted;
+    print.fill = [&](QDialog&) {
+        // What the user types into the dialog's file field.
+        EditPrinter& printer = *prg->runtimeState->GetPrinter();
+        printFormat = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("pdf") : QStringLiteral("native");
+        printer.setOutputFileName(QString::fromStdString(file.string()));
+    };
+    script.reply(print);
+    form().FilePrintClick(form().ui->FilePrint);
+    EXPECT_EQ(printFormat, QStringLiteral("pdf"));
+    EXPECT_GT(pdfPages(file), 1);
+
+    int previewPages = -1;
+    ModalReply look;
+    look.fill = [&](QDialog& dialog) {
+        auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+        ASSERT_TRUE(preview);
+        preview->updatePreview();
+        previewPages = preview->pageCount();
+    };
+    script.reply(look);
+    form().FilePrintPreviewClick();
+    EXPECT_EQ(previewPages, pdfPages(file));
+    for (const ModalDialogRecord& shown : script.shown()) EXPECT_EQ(shown.kind, ModalKind::PrintDialog) << "no error box";
+    EXPECT_EQ(form().ModalDepth, 0);
+}
+
+TEST_F(PrintWindowTest, WhenNothingCanPrintEachCommandSaysHowToAddAPrinterAndNothingMore) {
+    destination = EditPrinter::Destination::None;
     openLines(3);
     script.reply(0);
     form().FilePrintClick(form().ui->FilePrint);
@@ -195,6 +245,57 @@ TEST_F(PrintWindowTest, WithoutADefaultPrinterPrintSaysHowToAddOneAndNothingMore
     EXPECT_EQ(script.shown()[1].caption, u"Zolvane: Page Setup Error");
     EXPECT_EQ(script.shown()[2].caption, u"Zolvane: Printer Setup Error");
     EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Previewing Error");
+    EXPECT_EQ(form().ModalDepth, 0);
+}
+
+TEST_F(PrintWindowTest, PrintingToAPipeAFolderOrAReadOnlyFileEndsAtOnceWithOneClearError) {
+    openLines(5);
+    const auto fifo = out.path() / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto readOnly = out.path() / "ro.pdf";
+    { std::ofstream(readOnly) << "x"; }
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    for (const std::filesystem::path& target : {fifo, out.path(), readOnly}) {
+        SCOPED_TRACE(target.string());
+        ModalReplyScript local;
+        ModalReply print;
+        print.result = QDialog::Accepted;
+        print.fill = [&](QDialog&) {
+            prg->runtimeState->GetPrinter()->setOutputFileName(QString::fromStdString(target.string()));
+        };
+        local.reply(print);
+        local.reply(0);  // the error
+        form().FilePrintClick(form().ui->FilePrint);
+        ASSERT_EQ(local.shown().size(), 2u) << "the error once, not again from the application's handler";
+        EXPECT_EQ(local.shown()[1].caption, u"Zolvane: Printing Error");
+        EXPECT_NE(local.shown()[1].text.find(u"Cannot print to \"" + utf8ToUtf16(target.string()) + u"\""),
+                  std::u16string::npos)
+            << utf16ToUtf8(local.shown()[1].text);
+        EXPECT_TRUE(local.shown()[1].footer.empty());
+        EXPECT_EQ(form().ModalDepth, 0);
+    }
+}
+
+TEST_F(PrintWindowTest, ALongPrintShowsProgressAndCancelLeavesNoFile) {
+    openLines(800);
+    const auto file = out.path() / "cancelled.pdf";
+    pdfPrinter(file);
+    const int before = PrintProgressWindow::showAfterMs();
+    PrintProgressWindow::setShowAfterMs(0);
+    QString shownTitle;
+    script.reply(QDialog::Accepted);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<QProgressDialog*>(top); window && window->isVisible()) {
+                shownTitle = window->windowTitle();
+                window->cancel();
+            }
+    });
+    form().FilePrintClick(form().ui->FilePrint);
+    PrintProgressWindow::setShowAfterMs(before);
+    EXPECT_EQ(shownTitle, QStringLiteral("Zolvane: Printing"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(fromQString(form().ui->StatusTextStatusBarLabel->text()), u"Printing cancelled.");
     EXPECT_EQ(form().ModalDepth, 0);
 }
 

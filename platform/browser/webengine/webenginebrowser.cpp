@@ -8,6 +8,7 @@
 #include "platform/browser/webengine/webenginebrowser.h"
 
 #include "platform/base/fileurl.h"
+#include "platform/base/printoutput.h"
 #include "platform/browser/browsercontrol.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
@@ -35,6 +36,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +120,18 @@ WebEngineBrowser::WebEngineBrowser() : view_(new QWebEngineView), viewObject_(vi
         if (events_.documentComplete) events_.documentComplete(locationUrl());
     });
     QObject::connect(view_, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+    // A page process that dies ends only the page: the load is over (no wait goes on for it) and the status
+    // says what happened; Refresh starts a new process.
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                         if (status == QWebEnginePage::NormalTerminationStatus) return;
+                         loading_ = false;
+                         loadedOk_ = false;
+                         commandsChanged();
+                         if (events_.statusTextChange)
+                             events_.statusTextChange(u"The web browser's page process ended unexpectedly; Refresh "
+                                                      u"loads the page again.");
+                     });
     QObject::connect(page_, &QWebEnginePage::urlChanged, this, [this] { commandsChanged(); });
     QObject::connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (events_.titleChange) events_.titleChange(fromQString(title));
@@ -217,6 +232,11 @@ void WebEngineBrowser::print() {
     auto printer = std::make_unique<QPrinter>();
     QPrintDialog dialog(printer.get(), view_.data());
     if (ModalReplyLayer::exec(dialog, ModalKind::PrintDialog) != QDialog::Accepted) return;
+    // Refused before the engine opens it: a pipe would block, a folder or a read-only file fail deep inside.
+    if (const std::u16string refused = printOutputRefusal(fromQString(printer->outputFileName())); !refused.empty()) {
+        showMessageBox(view_.data(), refused.c_str(), kCaption, kMbIconError);
+        return;
+    }
     printer_ = std::move(printer);
     view_->print(printer_.get());
 }
@@ -257,6 +277,8 @@ bool engineProcessFound() {
 }  // namespace
 
 void installWebEngineBrowser() {
+    // Decided before the engine starts: as root its sandbox would end the program with the first page.
+    prepareBrowserEngineStart(::geteuid());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setBrowserControlFactory([]() -> std::unique_ptr<BrowserControl> {
         if (!engineProcessFound()) return nullptr;

@@ -8,13 +8,24 @@
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/tempfolder.h"
 
+#include "platform/ui/eventwaits.h"
+#include "platform/ui/modalreply.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,27 +50,27 @@ TEST(EditPrinting, FooterReplacesItsThreeTokens) {
     }
 }
 
-/// Puts a fake printer list with a default printer in place for each test (none when hasPrinter is false).
+/// A printer writing PDF to file, with the program's defaults.
+std::unique_ptr<EditPrinter> pdfPrinter(const std::filesystem::path& file) {
+    auto printer = std::make_unique<EditPrinter>();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(file.string()));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setMargins(0.5, 0.5, 0.5, 0.5);
+    printer->footer.assign(1, u"Page [Page] of [PagesCount] - [Title]");
+    return printer;
+}
+
+/// Puts a fake printer list in place for each test: a default printer unless destination says otherwise.
 class EditPrinterTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = EditPrinter::setDefaultPrinterCheck([this] { return hasPrinter; }); }
-    void TearDown() override { EditPrinter::setDefaultPrinterCheck(std::move(saved_)); }
-    bool hasPrinter = true;
+    void SetUp() override { saved_ = EditPrinter::setDestinationCheck([this] { return destination; }); }
+    void TearDown() override { EditPrinter::setDestinationCheck(std::move(saved_)); }
+    EditPrinter::Destination destination = EditPrinter::Destination::SystemDefault;
 
-
-    /// A printer writing PDF to file, with the program's defaults.
-    static std::unique_ptr<EditPrinter> pdfPrinter(const std::filesystem::path& file) {
-        auto printer = std::make_unique<EditPrinter>();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(file.string()));
-        printer->setPageSize(QPageSize(QPageSize::A4));
-        printer->setMargins(0.5, 0.5, 0.5, 0.5);
-        printer->footer.assign(1, u"Page [Page] of [PagesCount] - [Title]");
-        return printer;
-    }
 
 private:
-    EditPrinter::DefaultPrinterCheck saved_;
+    EditPrinter::DestinationCheck saved_;
 };
 
 int countPages(const std::filesystem::path& file) {
@@ -72,14 +83,31 @@ int countPages(const std::filesystem::path& file) {
     return pages;
 }
 
-TEST_F(EditPrinterTest, WithoutADefaultPrinterNoPrinterIsMade) {
-    hasPrinter = false;
+TEST_F(EditPrinterTest, WithoutADefaultPrinterItPrintsToPdfAndOnlyWithNothingAtAllNoPrinterIsMade) {
+    destination = EditPrinter::Destination::Pdf;
+    {
+        EditPrinter printer;
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+        EXPECT_TRUE(printer.isValid());
+        EXPECT_TRUE(printer.outputFileName().endsWith(QStringLiteral("/print.pdf"))) << printer.outputFileName().toStdString();
+        EXPECT_EQ(printer.settingsText().find(u"printer="), std::u16string::npos) << "no printer name to store";
+    }
+    destination = EditPrinter::Destination::None;
     try {
         EditPrinter printer;
         FAIL() << "a printer was made";
     } catch (const Exception& error) {
         EXPECT_EQ(error.message(), EditPrinter::kNoDefaultPrinter);
     }
+}
+
+TEST_F(EditPrinterTest, SettingsNamingAPrinterThatIsGoneStillApply) {
+    EditPrinter printer;
+    printer.readSettingsText(u"ZolvanePrinter 1\nunits=inches\nmargins=1,0.75,1,0.75\nprinter=A printer long gone\n"
+                             u"orientation=landscape");
+    EXPECT_NE(printer.printerName(), QStringLiteral("A printer long gone"));
+    EXPECT_NEAR(printer.margins()[1], 0.75, 0.001);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 TEST_F(EditPrinterTest, SettingsTextRoundTrip) {
@@ -144,6 +172,20 @@ struct LinesFixture {
     }
     EditDocument document;
     EditView view;
+};
+
+/// count lines prepared for printing on a PDF printer that writes name in a folder of its own.
+struct PreparedPrint {
+    PreparedPrint(int count, const char* name)
+        : lines(count), file(folder.path() / name), printer(pdfPrinter(file)), task(*printer) {
+        task.setView(&lines.view);
+        task.preparePages();
+    }
+    TempFolder folder;
+    LinesFixture lines;
+    std::filesystem::path file;
+    std::unique_ptr<EditPrinter> printer;
+    EditPrintTask task;
 };
 
 TEST_F(EditPrinterTest, PrintCopyLeavesFoldedLinesOutAndNumbersTheRest) {
@@ -233,15 +275,112 @@ TEST_F(EditPrinterTest, AFooterThatLeavesNoRoomRaisesInsteadOfEndlessPages) {
     EXPECT_EQ(task.pageCount(), 0);
 }
 
-TEST_F(EditPrinterTest, PrintDialogPrintsOnlyWhenConfirmed) {
-    TempFolder folder;
+TEST_F(EditPrinterTest, AnOutputFileThatCannotBeWrittenEndsThePrintAtOnceWithItsReason) {
+    PreparedPrint prepared(5, "unused.pdf");
+    const TempFolder& folder = prepared.folder;
     ASSERT_TRUE(folder.ok());
-    const auto file = folder.path() / "dialog.pdf";
-    LinesFixture lines(5);
-    auto printer = pdfPrinter(file);
-    EditPrintTask task(*printer);
-    task.setView(&lines.view);
-    task.preparePages();
+    EditPrintTask& task = prepared.task;
+    EditPrinter* printer = prepared.printer.get();
+    const auto fifo = folder.path() / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader without waiting: should the print open the pipe after all, it writes instead of hanging the test.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto readOnly = folder.path() / "kept.pdf";
+    { std::ofstream(readOnly) << "keep me"; }
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    struct OutputCase {
+        std::filesystem::path file;
+        const char16_t* reason;
+    };
+    const OutputCase cases[] = {
+        {fifo, u"not a regular file"},
+        {folder.path(), u"it is a folder"},
+        {readOnly, u"read-only"},
+        {folder.path() / "missing" / "out.pdf", u"No such file"},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        printer->setOutputFileName(QString::fromStdString(c.file.string()));
+        ModalReplyScript script;
+        script.reply(QDialog::Accepted);
+        try {
+            task.printDialog(nullptr);
+            ADD_FAILURE() << "printed";
+        } catch (const EPrintOutputError& error) {
+            EXPECT_NE(error.message().find(utf8ToUtf16(c.file.string())), std::u16string::npos);
+            EXPECT_NE(error.message().find(c.reason), std::u16string::npos) << utf16ToUtf8(error.message());
+        }
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the pipe";
+    ::close(reader);
+    std::ifstream kept(readOnly);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me");
+}
+
+TEST_F(EditPrinterTest, ProgressIsAskedAtEveryPageAndACancelStopsThePrintThere) {
+    PreparedPrint prepared(600, "long.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    EditPrintTask& task = prepared.task;
+    EditPrinter* printer = prepared.printer.get();
+    const std::filesystem::path& file = prepared.file;
+    std::vector<int> seen;
+    ASSERT_TRUE(task.print(*printer, [&](int percent) { return seen.push_back(percent), true; }));
+    const int pages = task.pageCount();
+    ASSERT_GT(pages, 5);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(2 * pages)) << "once per page in each pass";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.back(), 100);
+    EXPECT_EQ(countPages(file), pages);
+
+    // Cancelled in either pass: no more pages are laid out or drawn, and the unfinished file goes.
+    for (int cancelAt : {2, pages + 2}) {
+        SCOPED_TRACE(cancelAt);
+        int asked = 0;
+        EXPECT_FALSE(task.print(*printer, [&](int) { return ++asked < cancelAt; }));
+        EXPECT_EQ(asked, cancelAt);
+        EXPECT_TRUE(task.cancelled());
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST_F(EditPrinterTest, TheProgressWindowShowsAndItsCancelStopsTheWholePrint) {
+    PreparedPrint prepared(600, "window.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    EditPrintTask& task = prepared.task;
+    EditPrinter* printer = prepared.printer.get();
+    const std::filesystem::path& file = prepared.file;
+    const int before = PrintProgressWindow::showAfterMs();
+    PrintProgressWindow::setShowAfterMs(0);
+    bool guarded = false;
+    QString caption;
+    {
+        PrintProgressWindow progress(nullptr, QStringLiteral("Printing"));
+        // Arrives in the first delivery of events, as a click on Cancel would.
+        QTimer::singleShot(0, [&] {
+            guarded = NestedWaitGuard::active();
+            if (QProgressDialog* window = progress.window()) {
+                caption = window->windowTitle();
+                window->cancel();
+            }
+        });
+        EXPECT_FALSE(task.print(*printer, [&](int percent) { return progress.update(percent); }));
+    }
+    PrintProgressWindow::setShowAfterMs(before);
+    EXPECT_EQ(caption, QStringLiteral("Zolvane: Printing"));
+    EXPECT_TRUE(guarded) << "the window's events are delivered inside a guarded wait";
+    EXPECT_TRUE(task.cancelled());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(EditPrinterTest, PrintDialogPrintsOnlyWhenConfirmed) {
+    PreparedPrint prepared(5, "dialog.pdf");
+    ASSERT_TRUE(prepared.folder.ok());
+    EditPrintTask& task = prepared.task;
+    const std::filesystem::path& file = prepared.file;
     ModalReplyScript script;
     script.reply(QDialog::Rejected);
     script.reply(QDialog::Accepted);

@@ -2,6 +2,7 @@
 #include "platform/ui/eventwaits.h"
 
 #include "core/exception.h"
+#include "platform/ui/eventpause.h"
 #include "tests/testsupport/guitest.h"
 
 #include <QObject>
@@ -104,4 +105,33 @@ TEST(BrowserWaits, WaitForBrowserReady) {
     ready = true;
     waitForBrowserReady(gone, ready);
     EXPECT_FALSE(ready);
+}
+
+TEST(BrowserWaits, EveryBrowserWaitAndPauseIsAGuardedWait) {
+    // Inside each wait the command queue, idle work and a close are held back.
+    FakeBrowser busy;
+    bool guarded = false;
+    QTimer::singleShot(0, &busy, [&] {
+        guarded = NestedWaitGuard::active();
+        busy.busy = false;
+    });
+    waitForBrowser(&busy, kBrowserWaitOnly);
+    EXPECT_TRUE(guarded);
+
+    FakeBrowser loading;
+    guarded = false;
+    QTimer::singleShot(0, &loading, [&] {
+        guarded = NestedWaitGuard::active();
+        loading.state = BrowserState::kReadyComplete;
+    });
+    bool ready = false;
+    waitForBrowserReady(&loading, ready);
+    EXPECT_TRUE(ready);
+    EXPECT_TRUE(guarded);
+
+    guarded = false;
+    QTimer::singleShot(0, [&] { guarded = NestedWaitGuard::active(); });
+    pauseForEvents(1000);  // ends with the first event
+    EXPECT_TRUE(guarded);
+    EXPECT_FALSE(NestedWaitGuard::active());
 }

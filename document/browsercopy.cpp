@@ -1,0 +1,121 @@
+// browsercopy.cpp - the browser preview's copies: their folder, their base element, and leftovers of earlier runs.
+#include "document/browsercopy.h"
+
+#include "core/char16.h"
+#include "platform/base/fileurl.h"
+#include "platform/base/folders.h"
+#include "program/prgclass.h"
+#include "program/volatileclass.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kFolderPrefix = "preview-";
+/// The start tags are looked for in this many bytes; a page whose head starts later gets its base at the start.
+constexpr std::size_t kScanBytes = 1 << 20;
+
+std::u16string privateFolder() {
+    if (prg && prg->runtimeState && !prg->runtimeState->tempFolder.isEmpty())
+        return prg->runtimeState->tempFolder.toU16String();
+    return privateTempFolder();
+}
+
+bool sameNoCase(std::string_view text, std::size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return true;
+}
+
+/// The position just after the start tag "<name" (ignoring case, followed by a blank, "/" or ">") found first
+/// in text; npos without one.
+std::size_t afterStartTag(std::string_view text, std::string_view name) {
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (!sameNoCase(text, at + 1, name)) continue;
+        const std::size_t next = at + 1 + name.size();
+        if (next >= text.size()) return std::string_view::npos;
+        const char c = text[next];
+        if (c != '>' && c != '/' && !std::isspace(static_cast<unsigned char>(c))) continue;
+        const std::size_t close = text.find('>', next);
+        return close == std::string_view::npos ? std::string_view::npos : close + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::u16string browserCopyFolder() {
+    const std::u16string base = privateFolder();
+    if (base.empty()) return {};
+    const std::u16string folder = base + u"/" + utf8ToUtf16(std::string(kFolderPrefix) + std::to_string(::getpid()));
+    return createFolderPath(folder, 0700) ? folder : std::u16string();
+}
+
+void removeLeftoverBrowserCopies() {
+    const std::u16string base = privateFolder();
+    if (base.empty()) return;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(utf16ToUtf8(base), error);
+    if (error) return;
+    const pid_t self = ::getpid();
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kFolderPrefix)) continue;
+        long pid = 0;
+        const char* digits = name.data() + kFolderPrefix.size();
+        const auto parsed = std::from_chars(digits, name.data() + name.size(), pid);
+        if (parsed.ec != std::errc() || parsed.ptr != name.data() + name.size() || pid <= 0) continue;
+        // A folder under this process's id is from an earlier run whose id came round again.
+        const bool running = pid != self && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (running || !entry.is_directory(error) || entry.is_symlink(error)) continue;
+        std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+std::size_t baseElementPosition(std::string_view html) {
+    const std::string_view head = html.substr(0, std::min(html.size(), kScanBytes));
+    if (afterStartTag(head, "base") != std::string_view::npos) return std::string_view::npos;
+    for (std::string_view tag : {"head", "html"})
+        if (const std::size_t at = afterStartTag(head, tag); at != std::string_view::npos) return at;
+    std::size_t start = head.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || head[start] != '<') return std::string_view::npos;
+    // A declaration and a doctype stay first: a base before the doctype would turn on quirks mode.
+    for (;;) {
+        const bool declaration = sameNoCase(head, start, "<?xml") || sameNoCase(head, start, "<!doctype") ||
+                                 sameNoCase(head, start, "<!--");
+        if (!declaration) return start;
+        const bool comment = sameNoCase(head, start, "<!--");
+        const std::size_t close = comment ? head.find("-->", start) : head.find('>', start);
+        if (close == std::string_view::npos) return std::string_view::npos;
+        start = close + (comment ? 3 : 1);
+        const std::size_t next = head.find_first_not_of(" \t\r\n", start);
+        if (next == std::string_view::npos || head[next] != '<') return start;
+        start = next;
+    }
+}
+
+std::string baseElementFor(std::u16string_view folder) {
+    std::u16string path(folder);
+    if (path.empty() || path.back() != u'/') path += u'/';
+    std::u16string url;
+    if (fileUrlFromPath(url, path) != FileUrlStatus::kConverted) return {};
+    std::string href;
+    for (const char c : utf16ToUtf8(url)) {
+        if (c == '&') href += "&amp;";
+        else if (c == '"') href += "&quot;";
+        else href += c;
+    }
+    // Closed as XHTML wants it; HTML takes the same form.
+    return "<base href=\"" + href + "\" />";
+}
