@@ -13,6 +13,7 @@
 #include "platform/base/tickcount.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/docklayout.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
@@ -26,6 +27,7 @@
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/volatileclass.h"
+#include "support/kxregistryexw.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,9 +142,11 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner)
                              "WizardPopupDeleteTarget", "FileReopenLastReport"})
         command(name)->setEnabled(false);
     ui->TargetSelectionMenu->menuAction()->setEnabled(false);
+    loadToolbarPositions();
 }
 
 TBatchWizardForm::~TBatchWizardForm() {
+    saveToolbarPositions();
     // The rows go before the view, so that no target is left pointing at a row of a deleted view.
     BatchTargetList* list = targetList();
     ui->rows->removeListItems(list);
@@ -391,6 +395,8 @@ void TBatchWizardForm::buildToolbar() {
     ui->BatchWizardToolbar = new QToolBar(QStringLiteral("Ruzoz Adurod Toolbar"), this);
     ui->BatchWizardToolbar->setObjectName(QStringLiteral("BatchWizardToolbar"));
     addToolBar(Qt::TopToolBarArea, ui->BatchWizardToolbar);
+    // Under the menu bar or in the narrow docks at the sides.
+    ui->BatchWizardToolbar->setAllowedAreas(Qt::TopToolBarArea | Qt::LeftToolBarArea | Qt::RightToolBarArea);
     setupToolbar(ui->BatchWizardToolbar, 0);
     QToolBar* bar = ui->BatchWizardToolbar;
     QStyle* look = style();
@@ -444,6 +450,18 @@ void TBatchWizardForm::buildToolbar() {
         if (visible || !isVisible() || programClosing()) return;
         if (batchwizclass* settings = batchSettings()) settings->optionFlags &= ~batchwizclass::kOptionToolbarShown;
     });
+}
+
+void TBatchWizardForm::loadToolbarPositions() {
+    KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr;
+    if (!registry) return;
+    // Whether the toolbar shows follows the View setting, not the stored record.
+    applyDockLayout(*this, readDockLayoutRecord(*registry, kToolbarPositionsKey), {}, {});
+}
+
+void TBatchWizardForm::saveToolbarPositions() {
+    if (KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr)
+        writeDockLayoutRecord(*registry, kToolbarPositionsKey, captureDockLayout(*this, {}));
 }
 
 void TBatchWizardForm::buildStatusBar() {

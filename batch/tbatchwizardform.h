@@ -57,6 +57,9 @@ public:
     static constexpr int kPageAdvanced = 3;
     static constexpr int kPageBatchProgress = 4;
 
+    /// The registry key (from the root, HKEY_CURRENT_USER) that keeps the toolbar's place between runs.
+    static constexpr const char16_t* kToolbarPositionsKey = u"\\Software\\Brackenfold\\Zolvane v4\\Editor\\BatchWizard";
+
     /// Status bar items.
     static constexpr int kStatusTool = 0;
     static constexpr int kStatusText = 2;
@@ -348,6 +351,9 @@ private:
     struct Ui;
     void buildMenus();
     void buildToolbar();
+    /// Gives the toolbar its stored place (loaded when the window is made) and stores it (when it is destroyed).
+    void loadToolbarPositions();
+    void saveToolbarPositions();
     void buildPages();
     void buildOptionPages();
     /// Runs a file dialog for an option file; the chosen files, empty when cancelled.

@@ -8,6 +8,7 @@
 #include "document/fileinfoextraclass.h"
 #include "editor/tkxlisteditorform.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
@@ -18,6 +19,7 @@
 #include "program/kxtdinfo.h"
 #include "program/prgclass.h"
 #include "program/taskdialogs.h"
+#include "support/windowhelpers.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +38,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 TWizardPropertiesForm* WizardPropertiesForm = nullptr;
 
@@ -319,7 +323,31 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner), u
     connect(ui->FollowLinksCheckBox, &QCheckBox::clicked, this, [this] { updateFollowLinksControls(); });
     connect(ui->MIMETypesEditButton, &QToolButton::clicked, this, [this] { MIMETypesEditButtonClick(); });
     connect(ui->PostDataEditButton, &QToolButton::clicked, this, [this] { PostDataEditButtonClick(); });
+
+    // The same images at 16 and 32 pixels; the larger take over on screens above 167 dpi.
+    const auto images = [this](int size) {
+        auto* list = new ImageList(size, size, this);
+        for (QStyle::StandardPixmap image : {QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView})
+            list->add(style()->standardIcon(image).pixmap(size, size));
+        return list;
+    };
+    ui->Images16 = images(16);
+    ui->Images32 = images(32);
+    takeImagesForDpi(getScreenDpi());
     WizardPropertiesForm = this;
+}
+
+const ImageList* TWizardPropertiesForm::images() const { return ui->Images; }
+
+void TWizardPropertiesForm::takeImagesForDpi(int dpi) {
+    ui->Images = dpi > kLargeImagesDpi ? ui->Images32 : ui->Images16;
+    const std::pair<QToolButton*, int> buttons[] = {{ui->PostDataEditButton, kImageEdit},
+                                                    {ui->MIMETypesEditButton, kImageEditList}};
+    for (const auto& [button, image] : buttons) {
+        button->setIcon(ui->Images->icon(image));
+        button->setIconSize(ui->Images->size());
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 TWizardPropertiesForm::~TWizardPropertiesForm() {

@@ -18,6 +18,7 @@
 #include "core/strstorew.h"
 
 class BatchWizTargetClass;
+class ImageList;
 class TKXListEditorForm;
 
 /// The age-limit text as a number of days: any decimal form with "." (white space around it allowed); 0 for
@@ -71,6 +72,14 @@ public:
     void setFlagBit(bool checked, std::atomic<std::uint32_t>& word, std::uint32_t bit);
     void MIMETypesEditButtonClick();
     void PostDataEditButtonClick();
+
+    /// Indexes of the dialog's images (in both lists).
+    static constexpr int kImageEdit = 0;      ///< the POST data's Edit button
+    static constexpr int kImageEditList = 1;  ///< the MIME types' Edit list button
+    /// The image list the buttons show: the 32-pixel one above 167 dpi, else the 16-pixel one.
+    const ImageList* images() const;
+    /// Chooses the image list for dpi and gives the buttons their images from it.
+    void takeImagesForDpi(int dpi);
 
     /// The help topic of the active page.
     const char16_t* helpTopic() const;

@@ -3,6 +3,7 @@
 
 #include "batch/twizardpropertiesform.h"
 
+class ImageList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +38,9 @@ struct TWizardPropertiesForm::Ui {
     QLabel* MIMETypesLabel = nullptr;
     QLineEdit* MIMETypesEdit = nullptr;
     QToolButton* MIMETypesEditButton = nullptr;
+    ImageList* Images16 = nullptr;
+    ImageList* Images32 = nullptr;
+    ImageList* Images = nullptr;  ///< one of the two, by the screen's dpi
     QLabel* DepthLabel = nullptr;
     QLineEdit* DepthEdit = nullptr;
     QLabel* DepthNote = nullptr;

@@ -7,6 +7,8 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/tickcount.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
 #include "program/enginebinding.h"
 #include "program/prgclass.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -112,8 +115,13 @@ TDragDropForm::~TDragDropForm() {
 void TDragDropForm::buildPopupMenu() {
     DragDropPopupMenu = new QMenu(this);
     DragDropPopupMenu->setObjectName(QStringLiteral("DragDropPopupMenu"));
-    const auto add = [this](const char* caption, const QKeySequence& key, std::function<void()> action) {
-        QAction* item = DragDropPopupMenu->addAction(QString::fromLatin1(caption));
+    DragDropMenu16ImageList = new ImageList(scaleForDpi(16), scaleForDpi(16), this);
+    const auto add = [this](const char* caption, const QKeySequence& key, QStyle::StandardPixmap image,
+                            std::function<void()> action) {
+        const QSize size = DragDropMenu16ImageList->size();
+        const int index = DragDropMenu16ImageList->add(style()->standardIcon(image).pixmap(size));
+        QAction* item =
+            DragDropPopupMenu->addAction(DragDropMenu16ImageList->icon(index), QString::fromLatin1(caption));
         item->setShortcut(key);
         item->setShortcutContext(Qt::WindowShortcut);
         connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
@@ -121,29 +129,32 @@ void TDragDropForm::buildPopupMenu() {
         items_.push_back(item);
         return item;
     };
-    QAction* revalidate = add("&Revalidate Last Document", QKeySequence(Qt::Key_F12), [this] {
-        if (host_) host_->revalidateLastDocument();
-    });
+    QAction* revalidate =
+        add("&Revalidate Last Document", QKeySequence(Qt::Key_F12), QStyle::SP_BrowserReload, [this] {
+            if (host_) host_->revalidateLastDocument();
+        });
     DragDropPopupMenu->setDefaultAction(revalidate);
-    add("&Hide Window", {}, [this] {
+    add("&Hide Window", {}, QStyle::SP_TitleBarMinButton, [this] {
         if (host_) host_->hideDropWindow();
     });
     DragDropPopupMenu->addSeparator();
-    add("Use Selected &Tool on Dropped Files", QKeySequence(Qt::CTRL | Qt::Key_F1), [this] {
-        if (host_) host_->useToolOnDroppedFiles();
-    })->setCheckable(true);
-    add("Use &Validator on Dropped Files", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
-        if (host_) host_->useValidatorOnDroppedFiles();
-    })->setCheckable(true);
+    add("Use Selected &Tool on Dropped Files", QKeySequence(Qt::CTRL | Qt::Key_F1), QStyle::SP_CommandLink,
+        [this] {
+            if (host_) host_->useToolOnDroppedFiles();
+        })->setCheckable(true);
+    add("Use &Validator on Dropped Files", QKeySequence(Qt::CTRL | Qt::Key_F2), QStyle::SP_DialogApplyButton,
+        [this] {
+            if (host_) host_->useValidatorOnDroppedFiles();
+        })->setCheckable(true);
     DragDropPopupMenu->addSeparator();
-    add("&Drag and Drop Options...", QKeySequence(Qt::CTRL | Qt::Key_F3),
+    add("&Drag and Drop Options...", QKeySequence(Qt::CTRL | Qt::Key_F3), QStyle::SP_FileDialogDetailedView,
         [] { showDragDropToolDialog(nullptr, kOwnerDragDropWindow); });
-    add("Validator &Engine Options...", QKeySequence(Qt::CTRL | Qt::Key_F4),
+    add("Validator &Engine Options...", QKeySequence(Qt::CTRL | Qt::Key_F4), QStyle::SP_FileDialogContentsView,
         [this] { openValidatorOptions(this, ZOLENGINE_OPTIONS_PAGE_DROP_WINDOW); });
-    add("C&onfiguration Editor...", QKeySequence(Qt::CTRL | Qt::Key_F5),
+    add("C&onfiguration Editor...", QKeySequence(Qt::CTRL | Qt::Key_F5), QStyle::SP_FileDialogInfoView,
         [] { openConfigurationEditor(nullptr, ZOLENGINE_EDITOR_PAGE_DROP_WINDOW, kOwnerDragDropWindow); });
     DragDropPopupMenu->addSeparator();
-    add("&Ruzoz Adurod", QKeySequence(Qt::Key_F2), [this] {
+    add("&Ruzoz Adurod", QKeySequence(Qt::Key_F2), QStyle::SP_MediaPlay, [this] {
         if (host_) host_->showBatchWizard();
     });
     connect(DragDropPopupMenu, &QMenu::aboutToShow, this, [this] { DragPopupMenuPopup(); });

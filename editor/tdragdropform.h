@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class ImageList;
 class QAction;
 class QLabel;
 class QMenu;
@@ -59,6 +60,8 @@ public:
     void DropFiles(const std::vector<std::u16string>& names);
     /// Ticks the two action items and enables "&Revalidate Last Document" by the settings.
     void DragPopupMenuPopup();
+    /// The images of the popup's items (owned by the window).
+    const ImageList* popupImages() const noexcept { return DragDropMenu16ImageList; }
     /// The window's popup menu and its items, in order: Revalidate Last Document, Hide Window, Use Selected Tool,
     /// Use Validator, Drag and Drop Options, Validator Engine Options, Configuration Editor, Ruzoz Adurod.
     QMenu* popupMenu() const noexcept { return DragDropPopupMenu; }
@@ -85,6 +88,8 @@ private:
     std::unique_ptr<DragDropHost> host_;
     QLabel* ZolvaneIconImage = nullptr;
     QMenu* DragDropPopupMenu = nullptr;
+    /// The popup items' 16-pixel images, one per item in item order.
+    ImageList* DragDropMenu16ImageList = nullptr;
     std::vector<QAction*> items_;
     bool processing_ = false;
 };

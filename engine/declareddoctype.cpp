@@ -44,6 +44,14 @@ const char* doctypeModeForPublicId(std::string_view publicId) noexcept {
 
 const char* declaredDoctypeMode(TidyDoc doc) { return doctypeModeForPublicId(declaredPublicId(doc)); }
 
+bool declaresXhtml(TidyDoc doc) {
+    const std::string_view publicId = declaredPublicId(doc);
+    constexpr std::string_view kXhtml = "xhtml";
+    for (std::size_t at = 0; at + kXhtml.size() <= publicId.size(); ++at)
+        if (asciiEqualNoCase(publicId.substr(at, kXhtml.size()), kXhtml)) return true;
+    return false;
+}
+
 void holdToDoctype(TidyDoc doc, const char* mode) {
     // Both options are libtidy's own and both modes are values it knows: neither is refused.
     tidyOptSetValue(doc, TidyDoctype, mode);

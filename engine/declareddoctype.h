@@ -26,6 +26,11 @@ const char* doctypeModeForPublicId(std::string_view publicId) noexcept;
 /// public identifier; null when the page has no declaration, none with a public identifier, or one without a mode.
 const char* declaredDoctypeMode(TidyDoc doc);
 
+/// Whether the parsed doc's doctype declaration names an XHTML version (its public identifier holds "XHTML", in any
+/// case): XHTML 1.0, 1.1, Basic and the like. False without a declaration or public identifier; a page that is
+/// XHTML only by its namespace (as HTML5 pages may be written) does not count.
+bool declaresXhtml(TidyDoc doc);
+
 /// After a successful parse of doc, before its diagnostics: sets libtidy's doctype option to mode (from
 /// declaredDoctypeMode), asks for strict tags and attributes and runs libtidy's repair pass, which reports what the
 /// doctype lacks through doc's message callback and changes the tree (read the document's data before). Call it

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -233,6 +234,7 @@ struct CallbackContext {
     std::deque<CheckMessage>* messages = nullptr;
     std::exception_ptr failure;  // the first exception of the callback, raised again once libtidy returns
     bool titleInserted = false;  // libtidy put in the title element the document lacks
+    bool faultsOnly = false;     // only warnings and errors are taken (the well-formedness pass)
 };
 
 /// The checkpoint "1.1" of a text starting "[1.1.1.1]"; empty when it has no such prefix.
@@ -302,8 +304,10 @@ Bool TIDY_CALL onTidyMessage(TidyMessage message) {
     if (tidyGetMessageCode(message) == MISSING_TITLE_ELEMENT) context->titleInserted = true;
     switch (tidyGetMessageLevel(message)) {
     case TidyInfo:
-    case TidyWarning:
     case TidyAccess:
+        if (context->faultsOnly) return no;
+        break;
+    case TidyWarning:
     case TidyError:
     case TidyBadDocument:
     case TidyFatal:
@@ -605,6 +609,51 @@ void gatherDocumentData(TidyDoc doc, std::string_view text, const LineIndex& lin
     }
 }
 
+/// Sets up a document for a check: messages to context through the callback, tab size 1, every message shown.
+void prepareCheck(TidyDoc d, CallbackContext& context) {
+    tidySetAppData(d, &context);
+    tidySetMessageCallback(d, onTidyMessage);
+    tidyOptSetInt(d, TidyTabSize, 1);
+    tidyOptSetInt(d, TidyShowErrors, kShowAllMessages);
+    tidyOptSetBool(d, TidyShowWarnings, yes);
+    tidyOptSetBool(d, TidyShowInfo, yes);
+    tidyOptSetBool(d, TidyQuiet, yes);
+    tidySetInCharEncoding(d, "utf8");
+}
+
+/// The first well-formedness fault of an XHTML text, added to messages. libtidy's HTML parser takes XHTML as HTML
+/// and says nothing of what XML forbids (an empty element written <br>, an end tag left out where HTML allows it);
+/// its XML parser, which knows no HTML, reports exactly those. Only the first counts, as an XML processor stops at
+/// it: the rest are mostly its echoes (every later end tag "unexpected" inside the element left open). When the
+/// HTML parser already faulted that line, both saw the same misnesting and its words stay alone. Called with the
+/// tag table held.
+void addXmlWellFormednessFault(std::string_view text, const LineIndex& lines, std::deque<CheckMessage>& messages) {
+    std::deque<CheckMessage> faults;
+    CallbackContext context;
+    context.lines = &lines;
+    context.messages = &faults;
+    context.faultsOnly = true;
+    DocumentArena allocator;  // outlives the document
+    TidyDocPtr doc(tidyCreateWithAllocator(&allocator));
+    if (!doc) throw Exception(u"checkHtml(): libtidy could not create a document");
+    TidyDoc d = doc.get();
+    prepareCheck(d, context);
+    tidyOptSetBool(d, TidyXmlTags, yes);
+    TidyBuffer input;
+    tidyBufInit(&input);
+    tidyBufAttach(&input, reinterpret_cast<byte*>(const_cast<char*>(text.data())), static_cast<uint>(text.size()));
+    tidyParseBuffer(d, &input);
+    tidyBufDetach(&input);
+    if (context.failure) std::rethrow_exception(context.failure);
+    if (faults.empty()) return;
+    const std::int32_t line = faults.front().line;
+    for (const CheckMessage& message : messages)
+        if (message.line == line &&
+            (message.type == ZOLENGINE_MESSAGE_ERROR || message.type == ZOLENGINE_MESSAGE_WARNING))
+            return;
+    messages.push_back(std::move(faults.front()));
+}
+
 }  // namespace
 
 namespace {
@@ -658,15 +707,8 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
         throw Exception(u"checkHtml(): libtidy could not create a document");
     }
     TidyDoc d = doc.get();
-    tidySetAppData(d, &context);
-    tidySetMessageCallback(d, onTidyMessage);
-    tidyOptSetInt(d, TidyTabSize, 1);
-    tidyOptSetInt(d, TidyShowErrors, kShowAllMessages);
-    tidyOptSetBool(d, TidyShowWarnings, yes);
-    tidyOptSetBool(d, TidyShowInfo, yes);
-    tidyOptSetBool(d, TidyQuiet, yes);
+    prepareCheck(d, context);
     tidyOptSetInt(d, TidyAccessibilityCheckLevel, static_cast<ulong>(settings.accessibilityLevel));
-    tidySetInCharEncoding(d, "utf8");
 
     TidyBuffer input;
     tidyBufInit(&input);
@@ -689,6 +731,7 @@ CheckReport checkHtml(std::string_view text, const HtmlCheckSettings& settings) 
                 holdToDoctype(d, mode);
             }
             if (!context.failure) tidyRunDiagnostics(d);
+            if (!context.failure && declaresXhtml(d)) addXmlWellFormednessFault(text, lines, report.messages);
         }
     }
     tidyBufDetach(&input);

@@ -618,6 +618,10 @@ void TZOLQEForm::buildMenusAndToolbars() {
     ui->ValidateBigBtn = ui->MainToolbarSPX->addAction(QStringLiteral("Validate"));
     ui->ValidateBigBtn->setToolTip(QStringLiteral("Validate Document/Check Syntax (F6)"));
     connect(ui->ValidateBigBtn, &QAction::triggered, this, [this] { ToolsValidateClick(); });
+    // The button checks; its arrow drops the Validate menu down.
+    connect(validateMenu(), &QMenu::aboutToShow, this, [this] { ValidateBigBtnPopup(); });
+    if (auto* button = qobject_cast<QToolButton*>(ui->MainToolbarSPX->widgetForAction(ui->ValidateBigBtn)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     buildPrintItems(*fileMenu, printItemsPlace);
     updateMenus(kMenusValidate);
 }
@@ -916,7 +920,14 @@ void TZOLQEForm::buildDockablePanels() {
     ui->WBForwardBtn = ui->WBToolbar->addAction(QStringLiteral("Forward"));
     ui->WBStopBtn = ui->WBToolbar->addAction(QStringLiteral("Stop"));
     ui->WBRefreshBtn = ui->WBToolbar->addAction(QStringLiteral("Refresh"));
-    ui->WBToolbar->addWidget(ui->WBOpenCombo);
+    // The address bar takes the toolbar's free width; its resize handler sizes the address box inside it.
+    ui->WBAddressBarPanel = new Panel(nullptr, Qt::Horizontal);
+    ui->WBAddressBarPanel->setObjectName(QStringLiteral("WBAddressBarPanel"));
+    ui->WBAddressBarPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui->WBOpenCombo->setParent(ui->WBAddressBarPanel);
+    ui->WBAddressBarPanel->setMinimumSize(scaleForDpi(52), ui->WBOpenCombo->sizeHint().height());
+    connect(ui->WBAddressBarPanel, &Panel::resized, this, [this] { WBAddressBarPanelResize(); });
+    ui->WBToolbar->addWidget(ui->WBAddressBarPanel);
     ui->WBToolbar->addWidget(ui->WBGoButton);
     ui->ViewWBSourceBtn = ui->WBToolbar->addAction(QStringLiteral("WB Source"));
     ui->ViewWBSourceBtn->setToolTip(QStringLiteral("Goto Web Browser Source Tab in Editor"));

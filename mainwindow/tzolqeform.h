@@ -262,7 +262,7 @@ public:
     void WBOptionsHideWhenInactiveClick();
     void WBOptionsSilentModeClick();
     void WBOptionsStatusBarClick();
-    /// After start-up, with a complete page: asks for a text and finds it on the page.
+    /// After start-up, with a complete page: opens the browser's find dialog over the pane.
     void WBOptionsFindClick();
     /// Prints a complete page; otherwise (or when printing fails) says so in the status bar.
     void WBOptionsPrintClick();
@@ -287,6 +287,8 @@ public:
     /// The pane was closed by the user (its show bit follows) or moved (the menus follow).
     void WebBrowserPanelSPXVisibleChanged();
     void WebBrowserPanelSPXDockChanged();
+    /// The address bar was resized: the address box takes its width less 2 pixels, at least 50 (both at 96 dpi).
+    void WBAddressBarPanelResize();
 
     // ---- the main page control and the preview pages (tzolqeform_mainpages.cpp) ----
     /// Before the main page changes to newIndex: refused while another change runs; else the pane moves into
@@ -310,8 +312,6 @@ public:
 private:
     bool BrowserTipQueued = false;  ///< the integrated-browser tip was queued in this run
     bool MainPageChangeRunning = false;
-    /// The text last searched for on the browser's page.
-    std::u16string LastBrowserFindText;
     /// The options menu, its submenus and the Preview and Browser pages' docks.
     void buildBrowserOptions();
     /// Moves the editors' panel onto page.
@@ -1004,6 +1004,9 @@ public:
     void showResultsWindowForCheck(const fileinfoclass& document);
     /// Adds the fixed items of the Validate menu, once per run.
     void buildValidateMenu();
+    /// The Validate button's drop-down opening: after start-up, the validation-type items are made again for the
+    /// current document.
+    void ValidateBigBtnPopup();
     /// The "Validate All" commands: ValidateAll with no flags.
     void ToolsValidateAllClick();
     /// Whether document is still one of the open documents.
@@ -1485,10 +1488,8 @@ public:
     // ---- text inserters and the toolbar layout (tzolqeform_inserters.cpp) ----
     /// Bit of loadToolbarLayout and saveToolbarLayout: the toolbars are not locked again afterwards.
     static constexpr std::uint32_t kLayoutKeepUnlocked = 0x01;
-    /// The registry key and values of the layout record.
+    /// The registry key of the layout record (values: platform/ui/docklayout.h).
     static constexpr const char16_t* kToolbarLayoutKey = u"\\Software\\Brackenfold\\Zolvane v4\\Editor\\Interface";
-    static constexpr const char16_t* kToolbarLayoutValue = u"ToolbarLayout";
-    static constexpr const char16_t* kToolbarLayoutStateValue = u"ToolbarLayoutState";
     QMainWindow* inserterWindow() override { return this; }
     /// Edits, reloads or hides (InserterHost::k... bits) the inserter of kind id; 0.
     std::int32_t inserterCommand(std::int32_t id, std::uint32_t what) override;

@@ -8,6 +8,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/browser/browsercontrol.h"
+#include "platform/browser/browserfinddialog.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
@@ -152,11 +153,6 @@ void TZOLQEForm::buildBrowserOptions() {
     ui->WBOptionsBtn->setMenu(menu);
     ui->WBOptionsBtn->setPopupMode(QToolButton::InstantPopup);
     ui->WBToolbar->addWidget(ui->WBOptionsBtn);
-    // The address box takes the toolbar's free width, never less than 50 pixels (at 96 dpi).
-    if (ui->WBOpenCombo) {
-        ui->WBOpenCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        ui->WBOpenCombo->setMinimumWidth(scaleForDpi(50));
-    }
 
     // The Preview and Browser pages hold the pane in docks of their own, each the whole page.
     const auto pageDock = [](QWidget* page, const QString& name) -> DockSite* {
@@ -227,16 +223,15 @@ void TZOLQEForm::WBOptionsFindClick() {
     if (!startupFinished() || !WebBrowser || !WebBrowser->hasDocument() ||
         WebBrowser->readyState() != BrowserState::kReadyComplete)
         return;
-    // The control has no find dialog of its own: the text is asked for here and searched from the selection on.
-    KXTDInfo info(ui->WebBrowserPanelSPX);
-    info.kind = kInputEdit;
-    info.inputText = std::make_unique<StrStoreW>(LastBrowserFindText.c_str());
-    if (showTaskDialog(ui->WebBrowserPanelSPX, nullptr, u"Zolvane: Find on This Page",
-                       kMbButtonsOkCancel | kMbIconQuestion, u"Find what?", &info) != kIdOk)
-        return;
-    LastBrowserFindText = info.inputText ? info.inputText->toU16String() : std::u16string();
-    // The dialog ran the event loop: the control may have gone meanwhile.
-    if (WebBrowser && !LastBrowserFindText.empty()) WebBrowser->find(LastBrowserFindText, false, false);
+    BrowserFindDialog::open(*WebBrowser, ui->WebBrowserPanelSPX);
+}
+
+void TZOLQEForm::WBAddressBarPanelResize() {
+    if (!ui->WBAddressBarPanel || !ui->WBOpenCombo) return;
+    const QRect room = ui->WBAddressBarPanel->contentsRect();
+    const int width = std::max(room.width() - scaleForDpi(2), scaleForDpi(50));
+    const int height = ui->WBOpenCombo->sizeHint().height();
+    ui->WBOpenCombo->setGeometry(room.left(), room.top() + std::max(0, (room.height() - height) / 2), width, height);
 }
 
 void TZOLQEForm::WBOptionsPrintClick() {

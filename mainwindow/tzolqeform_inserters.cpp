@@ -298,25 +298,8 @@ void TZOLQEForm::loadToolbarLayout(std::uint32_t flags) {
     if (Destroying) return;
     updateMenus(kMenusLayoutBegin);
     DockLayoutRecord record;
-    if (KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr) {
-        registry->setRootKey(RegistryRoot::CurrentUser);
-        if (registry->openKey(kToolbarLayoutKey, false)) {
-            try {
-                RegistryStore& store = registry->registry();
-                if (store.valueExists(kToolbarLayoutValue))
-                    record.entries = DockLayoutRecord::parseEntries(
-                        QString::fromStdU16String(store.readString(kToolbarLayoutValue)));
-                if (store.valueExists(kToolbarLayoutStateValue)) {
-                    const std::vector<std::uint8_t> state = store.readBinary(kToolbarLayoutStateValue);
-                    record.windowState = QByteArray(reinterpret_cast<const char*>(state.data()),
-                                                    static_cast<qsizetype>(state.size()));
-                }
-            } catch (const ERegistryException&) {
-                record = DockLayoutRecord();  // a value of another type: the default places stay
-            }
-        }
-        registry->close();
-    }
+    if (KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr)
+        record = readDockLayoutRecord(*registry, kToolbarLayoutKey);
     applyDockLayout(*this, record,
                     {ui->LeftDockSite, ui->RightDockSite, ui->BottomDockSite, ui->ResultWindowLeftDock,
                      ui->ResultWindowRightDock},
@@ -331,19 +314,7 @@ void TZOLQEForm::saveToolbarLayout(std::uint32_t flags) {
     if (!ToolbarLayoutLoaded || Destroying) return;
     updateMenus(kMenusLayoutBegin);
     const DockLayoutRecord record = captureDockLayout(*this, layoutPanels());
-    if (KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr) {
-        registry->setRootKey(RegistryRoot::CurrentUser);
-        if (registry->openKey(kToolbarLayoutKey, true)) {
-            try {
-                RegistryStore& store = registry->registry();
-                store.writeString(kToolbarLayoutValue, record.text().toStdU16String());
-                store.writeBinary(kToolbarLayoutStateValue, record.windowState.constData(),
-                                  static_cast<std::size_t>(record.windowState.size()));
-            } catch (const ERegistryException&) {
-                // The places stay as last stored; nothing the user made is lost by that.
-            }
-        }
-        registry->close();
-    }
+    if (KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr)
+        writeDockLayoutRecord(*registry, kToolbarLayoutKey, record);
     if (!(flags & kLayoutKeepUnlocked)) updateMenus(kMenusToolbarLock);
 }

@@ -112,6 +112,8 @@ EditViewSettings TZOLQEForm::editViewSettings() const {
     settings.autoIndent = (f40 & interfaceclass::kFlags40AutoIndent) != 0;
     settings.highlightCaretLine = (options->Flags4 & interfaceclass::kFlags4HighlightCaretLine) != 0;
     settings.keepTrailingBlanks = (options->Flags3 & interfaceclass::kFlags3KeepBlanks) != 0;
+    settings.horizontalRuler = (options->Flags3 & interfaceclass::kFlags3HorzRuler) != 0;
+    settings.verticalRuler = (options->Flags3 & interfaceclass::kFlags3VertRuler) != 0;
     return settings;
 }
 

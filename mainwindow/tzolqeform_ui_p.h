@@ -415,6 +415,7 @@ class ZolTimer;
     X(EditView, LMDStructureEdit2)                                                                                 \
     X(DockablePanel, WebBrowserPanelSPX)                                                                           \
     X(QToolBar, WBToolbar)                                                                                         \
+    X(Panel, WBAddressBarPanel)                                                                                    \
     X(QComboBox, WBOpenCombo)                                                                                      \
     X(QToolButton, WBGoButton)                                                                                     \
     X(QAction, WBBackBtn)                                                                                          \

@@ -441,6 +441,10 @@ void TZOLQEForm::buildValidateMenu() {
     // The validator engine options submenu follows, shared with the Options menu (buildEngineOptionItems).
 }
 
+void TZOLQEForm::ValidateBigBtnPopup() {
+    if (startupFinished() && !programClosing()) updateMenus(kMenusValidate);
+}
+
 QMenu* TZOLQEForm::validateMenu() {
     if (!ui->ValidateBigBtn->menu()) ui->ValidateBigBtn->setMenu(new QMenu(this));
     return ui->ValidateBigBtn->menu();

@@ -3,6 +3,7 @@
 
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editmarkers_p.h"
+#include "platform/edit/editruler.h"
 #include "platform/edit/lazystyling.h"
 #include "platform/edit/schemelexers.h"
 
@@ -149,6 +150,9 @@ EditView::EditView(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
         fitLineNumberWidth();
         fitCaretLineToLineColors();
+        // Scrolled, zoomed or the gutter widened: the rulers follow the text.
+        if (horizontalRuler_) horizontalRuler_->update();
+        if (verticalRuler_) verticalRuler_->update();
         if (statusChanged) statusChanged(*this);
     });
     // Marks come and go on any view of the document (and on its worker): the caret's line may gain or lose one.
@@ -768,6 +772,41 @@ void EditView::setViewSettings(const EditViewSettings& settings) {
     setCaretLineVisible(settings.highlightCaretLine);
     fitCaretLineToLineColors();
     applyRulerWrap();
+    applyRulers();
+}
+
+void EditView::applyRulers() {
+    const auto fit = [this](EditRuler*& ruler, bool wanted, Qt::Orientation orientation) {
+        if (wanted && !ruler) {
+            ruler = new EditRuler(*this, orientation);
+            ruler->show();
+        } else if (!wanted && ruler) {
+            delete ruler;
+            ruler = nullptr;
+        }
+    };
+    fit(horizontalRuler_, viewSettings_.horizontalRuler, Qt::Horizontal);
+    fit(verticalRuler_, viewSettings_.verticalRuler, Qt::Vertical);
+    const int left = verticalRuler_ ? verticalRuler_->thickness() : 0;
+    const int top = horizontalRuler_ ? horizontalRuler_->thickness() : 0;
+    const QMargins margins(left, top, 0, 0);
+    if (viewportMargins() != margins) setViewportMargins(margins);
+    layoutRulers();
+}
+
+void EditView::layoutRulers() {
+    const QRect text = viewport()->geometry();
+    const int left = verticalRuler_ ? verticalRuler_->thickness() : 0;
+    if (horizontalRuler_) {
+        // Across the line ruler's corner too, so the two strips meet.
+        horizontalRuler_->setGeometry(text.left() - left, text.top() - horizontalRuler_->thickness(),
+                                      text.width() + left, horizontalRuler_->thickness());
+        horizontalRuler_->update();
+    }
+    if (verticalRuler_) {
+        verticalRuler_->setGeometry(text.left() - left, text.top(), left, text.height());
+        verticalRuler_->update();
+    }
 }
 
 void EditView::fitCaretLineToLineColors() {
@@ -811,6 +850,7 @@ void EditView::applyRulerWrap() {
 void EditView::resizeEvent(QResizeEvent* event) {
     QsciScintilla::resizeEvent(event);
     if (viewSettings_.wrap == EditWrap::Ruler) applyRulerWrap();
+    if (horizontalRuler_ || verticalRuler_) layoutRulers();
 }
 
 void EditView::dragEnterEvent(QDragEnterEvent* event) {

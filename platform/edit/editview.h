@@ -56,9 +56,12 @@ struct EditViewSettings {
     bool autoIndent = false;          ///< a new line takes the indentation of the one before
     bool highlightCaretLine = false;
     bool keepTrailingBlanks = true;   ///< off: Enter removes the blanks at the end of the line it leaves
+    bool horizontalRuler = false;     ///< a column ruler above the text
+    bool verticalRuler = false;       ///< a line ruler left of the gutter
     bool operator==(const EditViewSettings&) const = default;
 };
 
+class EditRuler;
 class EditView;
 
 /// The editor commands that a view's command hooks see, and that the before-command hook may change. Keys
@@ -178,6 +181,9 @@ public:
     const EditViewSettings& viewSettings() const noexcept { return viewSettings_; }
     /// The right text margin in pixels that wrapping at the ruler keeps now (0 for the other wrap modes).
     int rulerWrapMargin() const;
+    /// The column ruler above the text and the line ruler beside it; null while the settings have them off.
+    EditRuler* horizontalRuler() const noexcept { return horizontalRuler_; }
+    EditRuler* verticalRuler() const noexcept { return verticalRuler_; }
 
     // ---- role settings ----
     /// Off: Tab and Shift+Tab move the focus to the next or previous control instead of reaching the text.
@@ -323,6 +329,12 @@ private:
     EditViewSettings viewSettings_;
     std::u16string lastSearchText_;
     void applyRulerWrap();
+    /// Makes or removes the rulers by the settings and gives them room in the frame.
+    void applyRulers();
+    /// Puts the rulers beside the viewport and repaints them.
+    void layoutRulers();
+    EditRuler* horizontalRuler_ = nullptr;
+    EditRuler* verticalRuler_ = nullptr;
     /// Has the lines the next paint shows (and wraps) styled before the text above them, when that is not styled.
     void styleShownLines();
     /// Whether the caret's line lies wholly inside the window.

@@ -1,7 +1,9 @@
 // docklayout.cpp - DockLayoutRecord, the places of a window's toolbars and dockable panels kept between runs.
 #include "platform/ui/docklayout.h"
 
+#include "platform/base/registrystore.h"
 #include "platform/ui/dockpanels.h"
+#include "support/kxregistryexw.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -136,4 +138,44 @@ void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const 
     if (!record.windowState.isEmpty()) window.restoreState(record.windowState);
     for (const auto& [widget, visible] : shown)
         if (widget->isVisibleTo(&window) != visible) widget->setVisible(visible);
+}
+
+DockLayoutRecord readDockLayoutRecord(KXRegistryExW& registry, const char16_t* key) {
+    DockLayoutRecord record;
+    registry.setRootKey(RegistryRoot::CurrentUser);
+    if (registry.openKey(key, /*canCreate=*/false)) {
+        try {
+            RegistryStore& store = registry.registry();
+            if (store.valueExists(kDockLayoutValue))
+                record.entries =
+                    DockLayoutRecord::parseEntries(QString::fromStdU16String(store.readString(kDockLayoutValue)));
+            if (store.valueExists(kDockLayoutStateValue)) {
+                const std::vector<std::uint8_t> state = store.readBinary(kDockLayoutStateValue);
+                record.windowState =
+                    QByteArray(reinterpret_cast<const char*>(state.data()), static_cast<qsizetype>(state.size()));
+            }
+        } catch (const ERegistryException&) {
+            record = DockLayoutRecord();  // a value of another type: the default places stay
+        }
+    }
+    registry.close();
+    return record;
+}
+
+bool writeDockLayoutRecord(KXRegistryExW& registry, const char16_t* key, const DockLayoutRecord& record) {
+    registry.setRootKey(RegistryRoot::CurrentUser);
+    bool written = false;
+    if (registry.openKey(key, /*canCreate=*/true)) {
+        try {
+            RegistryStore& store = registry.registry();
+            store.writeString(kDockLayoutValue, record.text().toStdU16String());
+            store.writeBinary(kDockLayoutStateValue, record.windowState.constData(),
+                              static_cast<std::size_t>(record.windowState.size()));
+            written = true;
+        } catch (const ERegistryException&) {
+            // The places stay as last stored; nothing the user made is lost by that.
+        }
+    }
+    registry.close();
+    return written;
 }

@@ -16,6 +16,7 @@
 
 class DockSite;
 class DockablePanel;
+class KXRegistryExW;
 class QMainWindow;
 class QToolBar;
 
@@ -52,3 +53,14 @@ using DockSiteAccepts = std::function<bool(const DockablePanel& panel, const Doc
 /// not among sites leaves the panel where it is; a floating place off every screen leaves it docked.
 void applyDockLayout(QMainWindow& window, const DockLayoutRecord& record, const std::vector<DockSite*>& sites,
                      const std::vector<DockablePanel*>& panels, const DockSiteAccepts& accepts = {});
+
+/// The registry values that hold a stored record: the entries as text and the window's state.
+inline constexpr const char16_t* kDockLayoutValue = u"ToolbarLayout";
+inline constexpr const char16_t* kDockLayoutStateValue = u"ToolbarLayoutState";
+
+/// The record stored under key (from the root, HKEY_CURRENT_USER) in kDockLayoutValue and
+/// kDockLayoutStateValue; an empty record when the key or a value is missing or a value has another type.
+DockLayoutRecord readDockLayoutRecord(KXRegistryExW& registry, const char16_t* key);
+/// Stores record under key in the same two values; false when the key cannot be opened or a write failed (the
+/// values stay as last stored then).
+bool writeDockLayoutRecord(KXRegistryExW& registry, const char16_t* key, const DockLayoutRecord& record);

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 Panel::Panel(QWidget* parent, Qt::Orientation orientation) : QFrame(parent) {
     auto* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
@@ -29,6 +30,11 @@ void Panel::setCaption(const QString& text) {
 }
 
 QString Panel::caption() const { return caption_ ? caption_->text() : QString(); }
+
+void Panel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    emit resized();
+}
 
 void Panel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QMouseEvent;
+class QResizeEvent;
 
 class Panel : public QFrame {
     Q_OBJECT
@@ -30,8 +31,11 @@ signals:
     /// The left button was pressed and released over the panel (or its caption), not over a child that takes
     /// the mouse itself.
     void clicked();
+    /// The panel's size changed (after it was laid out at the new size).
+    void resized();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -40,6 +40,205 @@ void setupShellView(QTreeView* view) {
 
 }  // namespace
 
+// ShellRootsModel
+
+ShellRootsModel::ShellRootsModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+ShellRootsModel::~ShellRootsModel() {
+    // The models go before the folders that point into them.
+    for (Root& root : roots_) root.model->disconnect(this);
+}
+
+void ShellRootsModel::addRoot(const QString& path, const QString& label,
+                              const std::function<void(QFileSystemModel&)>& configure) {
+    const int row = rootCount();
+    beginInsertRows({}, row, row);
+    Root root;
+    root.model = std::make_unique<QFileSystemModel>();
+    if (configure) configure(*root.model);
+    root.path = cleanFolder(path);
+    root.label = label;
+    root.model->setRootPath(root.path);
+    root.index = root.model->index(root.path);
+    roots_.push_back(std::move(root));
+    endInsertRows();
+    watch(row);
+}
+
+QString ShellRootsModel::rootPath(int root) const {
+    return root >= 0 && root < rootCount() ? roots_[static_cast<std::size_t>(root)].path : QString();
+}
+
+std::vector<QFileSystemModel*> ShellRootsModel::models() const {
+    std::vector<QFileSystemModel*> models;
+    for (const Root& root : roots_) models.push_back(root.model.get());
+    return models;
+}
+
+ShellRootsModel::Folder* ShellRootsModel::folderOf(int root, const QModelIndex& source) const {
+    std::unique_ptr<Folder>& folder = folders_[{root, source.internalPointer()}];
+    if (!folder) folder = std::make_unique<Folder>();
+    // A node the model freed may come back at the same address for another folder.
+    if (folder->source != source) *folder = Folder{root, QPersistentModelIndex(source)};
+    return folder.get();
+}
+
+int ShellRootsModel::rootOf(const QModelIndex& index) const {
+    const auto* folder = static_cast<const Folder*>(index.internalPointer());
+    return folder ? folder->root : index.row();
+}
+
+QModelIndex ShellRootsModel::toSource(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return {};
+    const auto* folder = static_cast<const Folder*>(index.internalPointer());
+    if (!folder) {
+        if (index.row() >= rootCount()) return {};
+        return roots_[static_cast<std::size_t>(index.row())].index;
+    }
+    if (!folder->source.isValid()) return {};
+    return roots_[static_cast<std::size_t>(folder->root)].model->index(index.row(), 0, folder->source);
+}
+
+QModelIndex ShellRootsModel::fromSource(int root, const QModelIndex& source) const {
+    if (!source.isValid() || root < 0 || root >= rootCount()) return {};
+    const QModelIndex name = source.siblingAtColumn(0);
+    if (name == roots_[static_cast<std::size_t>(root)].index) return createIndex(root, 0, nullptr);
+    return createIndex(name.row(), 0, folderOf(root, name.parent()));
+}
+
+bool ShellRootsModel::underRoot(int root, const QModelIndex& source) const {
+    const QModelIndex top = roots_[static_cast<std::size_t>(root)].index;
+    for (QModelIndex folder = source.siblingAtColumn(0); folder.isValid(); folder = folder.parent())
+        if (folder == top) return true;
+    return false;
+}
+
+QString ShellRootsModel::filePath(const QModelIndex& index) const {
+    const QModelIndex source = toSource(index);
+    return source.isValid() ? roots_[static_cast<std::size_t>(rootOf(index))].model->filePath(source) : QString();
+}
+
+QModelIndex ShellRootsModel::indexOfPath(const QString& path) const {
+    if (path.isEmpty()) return {};
+    const QString clean = cleanFolder(path);
+    int best = -1;
+    for (int root = 0; root < rootCount(); ++root) {
+        const QString& top = roots_[static_cast<std::size_t>(root)].path;
+        const bool holds = clean == top || top == QLatin1String("/") ||
+                           clean.startsWith(top + QLatin1Char('/'));
+        if (holds && (best < 0 || top.size() > rootPath(best).size())) best = root;
+    }
+    if (best < 0) return {};
+    return fromSource(best, roots_[static_cast<std::size_t>(best)].model->index(clean));
+}
+
+QModelIndex ShellRootsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0) return {};
+    if (!parent.isValid()) return row < rootCount() ? createIndex(row, 0, nullptr) : QModelIndex();
+    const QModelIndex folder = toSource(parent);
+    if (!folder.isValid() || row >= folder.model()->rowCount(folder)) return {};
+    return createIndex(row, 0, folderOf(rootOf(parent), folder));
+}
+
+QModelIndex ShellRootsModel::parent(const QModelIndex& child) const {
+    const auto* folder = child.isValid() ? static_cast<const Folder*>(child.internalPointer()) : nullptr;
+    if (!folder || !folder->source.isValid()) return {};
+    return fromSource(folder->root, folder->source);
+}
+
+int ShellRootsModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return rootCount();
+    const QModelIndex folder = toSource(parent);
+    return folder.isValid() ? folder.model()->rowCount(folder) : 0;
+}
+
+int ShellRootsModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant ShellRootsModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && !index.internalPointer() && index.row() < rootCount() &&
+        (role == Qt::DisplayRole || role == Qt::ToolTipRole))
+        return role == Qt::DisplayRole ? roots_[static_cast<std::size_t>(index.row())].label
+                                       : roots_[static_cast<std::size_t>(index.row())].path;
+    const QModelIndex source = toSource(index);
+    return source.isValid() ? source.data(role) : QVariant();
+}
+
+Qt::ItemFlags ShellRootsModel::flags(const QModelIndex& index) const {
+    const QModelIndex source = toSource(index);
+    // Names are not edited here, and nothing is dragged from or dropped on the tree.
+    return source.isValid() ? Qt::ItemFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::ItemFlags();
+}
+
+bool ShellRootsModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) return rootCount() > 0;
+    const QModelIndex folder = toSource(parent);
+    return folder.isValid() && folder.model()->hasChildren(folder);
+}
+
+bool ShellRootsModel::canFetchMore(const QModelIndex& parent) const {
+    const QModelIndex folder = toSource(parent);
+    return folder.isValid() && folder.model()->canFetchMore(folder);
+}
+
+void ShellRootsModel::fetchMore(const QModelIndex& parent) {
+    const QModelIndex folder = toSource(parent);
+    if (folder.isValid()) roots_[static_cast<std::size_t>(rootOf(parent))].model->fetchMore(folder);
+}
+
+void ShellRootsModel::watch(int root) {
+    QFileSystemModel* model = roots_[static_cast<std::size_t>(root)].model.get();
+    // Only changes inside the root's folder are this model's; the rest of its model's tree is not shown.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this, root](const QModelIndex& parent, int first, int last) {
+                if (!underRoot(root, parent)) return;
+                pendingInserts_.push_back(root);
+                beginInsertRows(fromSource(root, parent), first, last);
+            });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this, root] {
+        const auto at = std::find(pendingInserts_.begin(), pendingInserts_.end(), root);
+        if (at == pendingInserts_.end()) return;
+        pendingInserts_.erase(at);
+        endInsertRows();
+    });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, root](const QModelIndex& parent, int first, int last) {
+                if (!underRoot(root, parent)) return;
+                pendingRemovals_.push_back(root);
+                beginRemoveRows(fromSource(root, parent), first, last);
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this, root] {
+        const auto at = std::find(pendingRemovals_.begin(), pendingRemovals_.end(), root);
+        if (at == pendingRemovals_.end()) return;
+        pendingRemovals_.erase(at);
+        endRemoveRows();
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this, root](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                if (topLeft.column() > 0 || !underRoot(root, topLeft)) return;
+                emit dataChanged(fromSource(root, topLeft), fromSource(root, bottomRight.siblingAtColumn(0)), roles);
+            });
+    // Sorting moves rows within their folders: the indexes the views keep follow their folders.
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this, root] {
+        emit layoutAboutToBeChanged();
+        layoutKept_.clear();
+        for (const QModelIndex& kept : persistentIndexList())
+            if (rootOf(kept) == root) layoutKept_.emplace_back(kept, toSource(kept));
+    });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this, root] {
+        for (const auto& [kept, source] : layoutKept_)
+            changePersistentIndex(kept, source.isValid() ? fromSource(root, source) : QModelIndex());
+        layoutKept_.clear();
+        emit layoutChanged();
+    });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this, root] {
+        Root& changed = roots_[static_cast<std::size_t>(root)];
+        changed.index = changed.model->index(changed.path);
+        folders_.clear();
+        endResetModel();
+    });
+}
+
 // ShellTree
 
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
@@ -50,18 +249,26 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     makeModel();
 }
 
-void ShellTree::makeModel() {
-    QFileSystemModel* old = model_;
-    model_ = new QFileSystemModel(this);
-    model_->setReadOnly(true);
-    model_->setOption(QFileSystemModel::DontWatchForChanges, !dynamicRefresh_);
-    model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons, true);
+QDir::Filters ShellTree::folderFilters() const {
     QDir::Filters filters = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
     if (showHidden_) filters |= QDir::Hidden;
-    model_->setFilter(filters);
-    model_->setRootPath(QDir::rootPath());
+    return filters;
+}
+
+void ShellTree::makeModel() {
+    ShellRootsModel* old = model_;
+    model_ = new ShellRootsModel(this);
+    const auto configure = [this](QFileSystemModel& model) {
+        model.setReadOnly(true);
+        model.setOption(QFileSystemModel::DontWatchForChanges, !dynamicRefresh_);
+        model.setOption(QFileSystemModel::DontUseCustomDirectoryIcons, true);
+        model.setFilter(folderFilters());
+    };
+    model_->addRoot(QDir::rootPath(), QStringLiteral("/"), configure);
+    // The home folder as a second top node, so the user's own folders are one step away.
+    const QString home = QDir::homePath();
+    if (QFileInfo(home).isDir() && !QDir(home).isRoot()) model_->addRoot(home, cleanFolder(home), configure);
     setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { selectionMoved(); });
     // The folders are read and sorted in the background, moving the rows: the selected folder is brought into
     // view again after each step until the user takes over.
@@ -73,7 +280,7 @@ void ShellTree::makeModel() {
             if (revealPending_) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
         });
     };
-    connect(model_, &QFileSystemModel::directoryLoaded, this, reveal);
+    for (QFileSystemModel* model : model_->models()) connect(model, &QFileSystemModel::directoryLoaded, this, reveal);
     connect(model_, &QAbstractItemModel::layoutChanged, this, reveal);
     connect(model_, &QAbstractItemModel::rowsInserted, this, reveal);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, reveal);
@@ -125,6 +332,8 @@ bool ShellTree::setSelectedPath(const QString& path) {
 
 QString ShellTree::selectedPath() const { return selected_; }
 
+QModelIndex ShellTree::indexOfPath(const QString& path) const { return model_->indexOfPath(path); }
+
 bool ShellTree::goUp() {
     if (selected_.isEmpty() || QDir(selected_).isRoot()) return false;
     // The parent may be gone too: the nearest folder that is still there.
@@ -139,7 +348,7 @@ void ShellTree::showPending() {
         const QString home = QDir::homePath();
         selected_ = QFileInfo(home).isDir() ? cleanFolder(home) : QDir::rootPath();
     }
-    const QModelIndex index = model_->index(selected_);
+    const QModelIndex index = model_->indexOfPath(selected_);
     revealPending_ = true;
     selecting_ = true;
     setCurrentIndex(index);
@@ -165,15 +374,13 @@ void ShellTree::refreshNodes() {
 
 void ShellTree::setDynamicRefresh(bool on) {
     dynamicRefresh_ = on;
-    model_->setOption(QFileSystemModel::DontWatchForChanges, !on);
+    for (QFileSystemModel* model : model_->models()) model->setOption(QFileSystemModel::DontWatchForChanges, !on);
 }
 
 void ShellTree::setShowHidden(bool on) {
     if (on == showHidden_) return;
     showHidden_ = on;
-    QDir::Filters filters = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
-    if (showHidden_) filters |= QDir::Hidden;
-    model_->setFilter(filters);
+    for (QFileSystemModel* model : model_->models()) model->setFilter(folderFilters());
 }
 
 // ShellList

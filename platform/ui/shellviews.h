@@ -9,19 +9,88 @@
 // Names are shown as plain text.
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTreeView>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QFileSystemModel;
 class ShellList;
+
+/// Folders of the file system under several top nodes (roots), one column of names. Each root has a file system
+/// model of its own, so a folder reached under two roots (the home folder inside "/") is two separate nodes that
+/// load, change and expand each on its own.
+class ShellRootsModel : public QAbstractItemModel {
+public:
+    explicit ShellRootsModel(QObject* parent = nullptr);
+    ~ShellRootsModel() override;
+
+    /// Adds a root showing the folder path (made absolute and clean) under the name label; its model (owned here)
+    /// is set up by the caller's configure before it reads anything.
+    void addRoot(const QString& path, const QString& label, const std::function<void(QFileSystemModel&)>& configure);
+    int rootCount() const noexcept { return static_cast<int>(roots_.size()); }
+    QString rootPath(int root) const;
+    /// The models of the roots, in root order.
+    std::vector<QFileSystemModel*> models() const;
+
+    /// The folder of an index; empty for an invalid one.
+    QString filePath(const QModelIndex& index) const;
+    /// The index of the folder path under the deepest root that holds it (the home root for a folder in the
+    /// home folder); invalid when no root holds it.
+    QModelIndex indexOfPath(const QString& path) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    struct Root {
+        std::unique_ptr<QFileSystemModel> model;
+        QString path;
+        QString label;
+        QPersistentModelIndex index;  ///< the root folder in its model
+    };
+    /// A folder whose rows are shown: the internal pointer of the rows' indexes (null for the roots).
+    struct Folder {
+        int root = 0;
+        QPersistentModelIndex source;
+    };
+    Folder* folderOf(int root, const QModelIndex& source) const;
+    QModelIndex toSource(const QModelIndex& index) const;
+    QModelIndex fromSource(int root, const QModelIndex& source) const;
+    int rootOf(const QModelIndex& index) const;
+    /// Whether source (a folder of root's model) is the root folder or below it.
+    bool underRoot(int root, const QModelIndex& source) const;
+    void watch(int root);
+
+    std::vector<Root> roots_;
+    mutable std::map<std::pair<int, const void*>, std::unique_ptr<Folder>> folders_;
+    /// Changes of a root's model passed on, to be ended when the model ends them.
+    std::vector<int> pendingInserts_, pendingRemovals_;
+    /// Indexes kept across a root's layout change, with the source folders they stood for.
+    std::vector<std::pair<QPersistentModelIndex, QPersistentModelIndex>> layoutKept_;
+};
 
 /// The name filters of a ";"-separated pattern text: each pattern trimmed, empty ones and repeats left out, and
 /// "*.*" read as every name. Empty (no filter at all) when a pattern is "*" or no pattern is left.
 QStringList shellNameFilters(const QString& patterns);
 
-/// A tree of the file system's folders; its top node is "/".
+/// A tree of the file system's folders under two top nodes: "/" and the user's home folder.
 class ShellTree : public QTreeView {
     Q_OBJECT
 
@@ -36,6 +105,8 @@ public:
     bool setSelectedPath(const QString& path);
     /// The selected folder; empty while none is selected.
     QString selectedPath() const;
+    /// The tree's node of the folder path (under the home root when it is in the home folder); invalid when none.
+    QModelIndex indexOfPath(const QString& path) const;
     /// Selects the parent of the selected folder; false at the top or without a selection.
     bool goUp();
 
@@ -63,8 +134,9 @@ private:
     void makeModel();
     void showPending();
     void selectionMoved();
+    QDir::Filters folderFilters() const;
 
-    QFileSystemModel* model_ = nullptr;
+    ShellRootsModel* model_ = nullptr;
     QPointer<ShellList> list_;
     QString selected_;  ///< the folder selected, also while filling is off
     bool autoFill_ = true;

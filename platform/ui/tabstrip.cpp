@@ -3,9 +3,12 @@
 
 #include "platform/ui/imagelist.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionTab>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 TabStrip::TabStrip(QWidget* parent) : QTabBar(parent) {
@@ -119,6 +122,41 @@ void TabStrip::fireChange(int index) {
     lastIndex_ = index;
     emit changed(index);  // page controls show the new page first
     if (change_) change_(index);
+}
+
+void TabStrip::mousePressEvent(QMouseEvent* event) {
+    dragging_ = isMovable() && event->button() == Qt::LeftButton && tabAt(event->position().toPoint()) >= 0;
+    lastDragPoint_ = event->position();
+    QTabBar::mousePressEvent(event);
+}
+
+void TabStrip::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && event->buttons() == Qt::LeftButton && count() > 1) {
+        // Steps of a quarter of the narrowest tab: the dragged tab's edge stops in every tab it passes.
+        const bool across = shape() == RoundedNorth || shape() == RoundedSouth || shape() == TriangularNorth ||
+                            shape() == TriangularSouth;
+        int narrowest = across ? width() : height();
+        for (int i = 0; i < count(); ++i)
+            if (isTabVisible(i)) narrowest = std::min(narrowest, across ? tabRect(i).width() : tabRect(i).height());
+        const qreal step = std::max(2, narrowest / 4);
+        const QPointF to = event->position();
+        const QPointF from = lastDragPoint_;
+        const qreal distance = across ? to.x() - from.x() : to.y() - from.y();
+        const int steps = static_cast<int>(std::ceil(std::abs(distance) / step));
+        for (int i = 1; i < steps && dragging_; ++i) {
+            const QPointF at = from + (to - from) * (static_cast<qreal>(i) / steps);
+            QMouseEvent part(QEvent::MouseMove, at, mapToGlobal(at), Qt::NoButton, event->buttons(),
+                             event->modifiers(), event->pointingDevice());
+            QTabBar::mouseMoveEvent(&part);
+        }
+    }
+    lastDragPoint_ = event->position();
+    QTabBar::mouseMoveEvent(event);
+}
+
+void TabStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragging_ = false;
+    QTabBar::mouseReleaseEvent(event);
 }
 
 void TabStrip::paintEvent(QPaintEvent* event) {

@@ -6,11 +6,19 @@
 // asked before a change that leaves the old tab in place (a click, a key, a call); when it refuses, the old tab
 // stays current and no change event fires. A change forced by inserting or removing tabs cannot be refused.
 // Listen to changed(), never to QTabBar::currentChanged, which also reports a refused change and its undoing.
+//
+// A movable strip moves a dragged tab past each tab that the dragged tab's edge crosses between two mouse moves.
+// QTabBar only looks at where a move ends: a move that ends past the last tab (or before the first) moves
+// nothing, although the pointer crossed tabs on its way. On a desktop the window system merges the moves that
+// queue up while the press is handled (selecting a tab switches the editor to its document), so the first move
+// a drag delivers often lands far away, in the empty part of the strip: the strip walks such a move across the
+// tabs in steps, as a slow hand would have moved.
 #pragma once
 
 #include "platform/ui/imagelist.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QPointer>
 #include <QTabBar>
 
@@ -68,6 +76,9 @@ protected:
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Extra {
@@ -87,4 +98,6 @@ private:
     std::intptr_t pendingTag_ = 0;  ///< the tag of the tab insertTabItem is inserting
     int lastIndex_ = -1;  ///< the current index the last change event reported
     bool reverting_ = false;
+    bool dragging_ = false;  ///< the left button went down on a tab of a movable strip and is still down
+    QPointF lastDragPoint_;  ///< where the last move (or the press) of that drag was
 };

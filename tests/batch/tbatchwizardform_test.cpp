@@ -5,11 +5,14 @@
 
 #include "batch/batchwiztargetclass.h"
 #include "core/exception.h"
+#include "platform/ui/docklayout.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
 #include "program/batchwizclass.h"
+#include "program/prgclass.h"
+#include "support/kxregistryexw.h"
 #include "tests/testsupport/guitest.h"
 #include "tests/testsupport/programtest.h"
 #include "tests/testsupport/tempfolder.h"
@@ -20,6 +23,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QToolBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -255,6 +259,28 @@ TEST_F(BatchWizardFormTest, ClosingWithALoadedListLeavesNoRowBehind) {
     window.reset();
     EXPECT_EQ(targetListView(), nullptr);
     EXPECT_EQ(BatchWizardForm, nullptr);
+}
+
+TEST_F(BatchWizardFormTest, TheToolbarKeepsItsPlaceUnderItsOwnKeyAcrossARestart) {
+    QToolBar* toolbar = window->findChild<QToolBar*>(QStringLiteral("BatchWizardToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(window->toolBarArea(toolbar), Qt::TopToolBarArea);  // the first start: under the menu bar
+    EXPECT_FALSE(toolbar->isAreaAllowed(Qt::BottomToolBarArea));
+    window->addToolBar(Qt::RightToolBarArea, toolbar);
+    window.reset();  // the places are stored as the window goes
+
+    KXRegistryExW& registry = *prg->globalConfig.registry;
+    registry.setRootKey(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.keyExists(TBatchWizardForm::kToolbarPositionsKey));
+    ASSERT_TRUE(registry.openKey(TBatchWizardForm::kToolbarPositionsKey, false));
+    EXPECT_NE(registry.registry().readString(kDockLayoutValue).find(u"BatchWizardToolbar\tright"),
+              std::u16string::npos);
+    registry.close();
+
+    window = std::make_unique<TBatchWizardForm>();
+    toolbar = window->findChild<QToolBar*>(QStringLiteral("BatchWizardToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(window->toolBarArea(toolbar), Qt::RightToolBarArea);
 }
 
 TEST_F(BatchWizardFormTest, Screenshots) {

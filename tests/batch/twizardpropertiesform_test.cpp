@@ -7,6 +7,7 @@
 #include "batch/batchwiztargetclass.h"
 #include "batch/tbatchwizardform.h"
 #include "document/fileinfoextraclass.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "tests/testsupport/guitest.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,28 @@ TEST_F(PropertiesTest, TabsFollowTheTargetTypeAndThePasswordIsMasked) {
     EXPECT_EQ(ui().PasswordEdit->text(), QStringLiteral("Secret"));
     EXPECT_FALSE(dialog->windowTitle().contains(QStringLiteral("Secret")));
     EXPECT_FALSE(ui().PasswordEdit->toolTip().contains(QStringLiteral("Secret")));
+}
+
+TEST_F(PropertiesTest, TheEditButtonsShowImagesOfTheListForTheScreen) {
+    struct DpiCase {
+        int dpi;
+        int size;
+    };
+    for (const DpiCase c : {DpiCase{96, 16}, DpiCase{167, 16}, DpiCase{168, 32}, DpiCase{192, 32}}) {
+        SCOPED_TRACE(c.dpi);
+        dialog->takeImagesForDpi(c.dpi);
+        ASSERT_NE(dialog->images(), nullptr);
+        EXPECT_EQ(dialog->images()->size(), QSize(c.size, c.size));
+        for (QToolButton* button : {ui().PostDataEditButton, ui().MIMETypesEditButton}) {
+            EXPECT_FALSE(button->icon().isNull());
+            EXPECT_EQ(button->iconSize(), QSize(c.size, c.size));
+            EXPECT_EQ(button->icon().availableSizes().value(0), QSize(c.size, c.size));
+        }
+    }
+    EXPECT_EQ(ui().PostDataEditButton->icon().pixmap(32).toImage(),
+              dialog->images()->pixmap(TWizardPropertiesForm::kImageEdit).toImage());
+    EXPECT_EQ(ui().MIMETypesEditButton->icon().pixmap(32).toImage(),
+              dialog->images()->pixmap(TWizardPropertiesForm::kImageEditList).toImage());
 }
 
 TEST_F(PropertiesTest, LetterCaseAloneChangesOnlyTheTargetAndThePostData) {

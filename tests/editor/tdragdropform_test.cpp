@@ -4,6 +4,7 @@
 
 #include "editor/tdragdroptoolform.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/ui/imagelist.h"
 #include "program/enginebinding.h"
 #include "program/prgconfigclass.h"
 #include "program/toolsclass.h"
@@ -196,6 +197,19 @@ TEST_F(DragDropFormTest, ThePopupFollowsTheSettingsAndDoubleClickRevalidates) {
     EXPECT_EQ(form->popupMenu()->defaultAction(), form->popupItem(0));
     for (const int item : {0, 1, 7}) form->popupItem(item)->trigger();
     EXPECT_EQ(host->calls, (std::vector<std::string>{"revalidate", "hide", "wizard"}));
+
+    // Every item shows its own 16-pixel image from the window's list.
+    ASSERT_NE(form->popupImages(), nullptr);
+    EXPECT_EQ(form->popupImages()->count(), 8);
+    for (int item = 0; item < 8; ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_FALSE(form->popupItem(item)->icon().isNull());
+        const QImage image = form->popupImages()->pixmap(item).toImage().convertToFormat(QImage::Format_ARGB32);
+        bool drawn = false;  // not an empty picture
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn);
+    }
 
     // The window with its popup beside it.
     form->show();

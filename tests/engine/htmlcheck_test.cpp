@@ -465,6 +465,59 @@ TEST_F(HtmlCheckTest, APageIsHeldToTheStrictOrTransitionalDoctypeItDeclares) {
     }
 }
 
+TEST_F(HtmlCheckTest, AnXhtmlPageIsCheckedForWhatXmlForbidsAndAnHtmlPageIsNot) {
+    const std::u16string strict = u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                                  u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">";
+    const auto page = [](const std::u16string& doctype, const std::u16string& html, const std::u16string& body) {
+        return std::vector<std::u16string>{u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                           doctype,
+                                           html,
+                                           u"<head><title>Page</title></head>",
+                                           u"<body>",
+                                           body,
+                                           u"</body>",
+                                           u"</html>"};
+    };
+    const std::u16string xhtmlRoot = u"<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">";
+    const auto faults = [&](const std::vector<std::u16string>& lines) {
+        std::vector<Message> found;
+        for (const Message& m : messagesOf(check(lines)))
+            if (m.type == u"Error" || m.type == u"Warning") found.push_back(m);
+        return found;
+    };
+
+    // The unclosed <br> of an XHTML page: its paragraph's end tag comes while the <br> is still open. Only that
+    // first fault is told, not the later end tags it leaves "unexpected".
+    const std::vector<Message> unclosed = faults(page(strict, xhtmlRoot, u"<p>one<br>two</p>"));
+    ASSERT_EQ(unclosed.size(), 1u);
+    EXPECT_EQ(unclosed[0].type, u"Error");
+    EXPECT_EQ(unclosed[0].text, u"unexpected </p> in <br>");
+    EXPECT_EQ(unclosed[0].line, 6);
+    EXPECT_EQ(unclosed[0].character, 14);
+    // An unclosed paragraph, which HTML allows and XML does not: found where its parent ends.
+    const std::vector<Message> paragraph = faults(page(strict, xhtmlRoot, u"<p>one<p>two</p>"));
+    ASSERT_EQ(paragraph.size(), 1u);
+    EXPECT_EQ(paragraph[0].text, u"unexpected </body> in <p>");
+    EXPECT_EQ(paragraph[0].line, 7);
+
+    // Well-formed XHTML with entities, a CDATA script and empty elements closed says nothing more.
+    EXPECT_TRUE(faults(page(strict, xhtmlRoot,
+                            u"<p>one<br />&nbsp;&copy;&#169; <img src=\"a.png\" alt=\"a\" /></p>"
+                            u"<script type=\"text/javascript\">//<![CDATA[\nif (a < b && c > d) {}\n//]]></script>"))
+                    .empty());
+    // An HTML5 page written with the XHTML namespace is still HTML: its <br> is fine.
+    EXPECT_TRUE(faults(page(u"<!DOCTYPE html>", xhtmlRoot, u"<p>one<br>two</p>")).empty());
+    // The same markup in an HTML page is fine.
+    EXPECT_TRUE(faults(page(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+                            u"\"http://www.w3.org/TR/html4/strict.dtd\">",
+                            u"<html lang=\"en\">", u"<p>one<br>two</p>"))
+                    .empty());
+    // A misnesting both parsers see is told once, in the HTML parser's words.
+    const std::vector<Message> misnested = faults(page(strict, xhtmlRoot, u"<p><b><i>y</b></i></p>"));
+    ASSERT_FALSE(misnested.empty());
+    for (const Message& m : misnested) EXPECT_EQ(m.text.find(u" in <"), std::u16string::npos);  // "... </b> in <i>"
+}
+
 TEST_F(HtmlCheckTest, APageHeldToItsDoctypeKeepsTheOutlineAsWritten) {
     // libtidy's repairs turn the outer list, whose only item it inferred, into a <div>: the outline and the tag
     // counts are the page's own.

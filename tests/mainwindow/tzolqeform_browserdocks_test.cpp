@@ -6,11 +6,13 @@
 #include "batch/tbatchwizardform.h"
 #include "document/browsercopy.h"
 #include "mainwindow/tzolqeform_ui_p.h"
+#include "platform/browser/browserfinddialog.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
+#include "platform/ui/widgethelpers.h"
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/fakebrowser.h"
@@ -18,7 +20,13 @@
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
@@ -529,27 +537,76 @@ TEST_F(BrowserDocksTest, PrintNeedsALoadedPageAndSaysWhenItFails) {
     EXPECT_EQ(status(), failed);
 }
 
-TEST_F(BrowserDocksTest, FindAsksOnlyOnACompletePageAndSearchesTheText) {
-    form().WBOptionsFindClick();  // no control: nothing, and no dialog
+TEST_F(BrowserDocksTest, FindOpensTheFindDialogOnACompletePageAndSearchesAsItSays) {
+    const auto dialog = [&] { return ui().WebBrowserPanelSPX->findChild<BrowserFindDialog*>(); };
+    form().WBOptionsFindClick();  // no control: nothing
+    EXPECT_EQ(dialog(), nullptr);
     switchOn(true);
     browser->pages[browser->location] = "<p>one</p>";
     browser->busy = true;
     form().WBOptionsFindClick();  // not complete: nothing
-    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(dialog(), nullptr);
     browser->busy = false;
-    ModalReply reply;
-    reply.result = kIdOk;
-    reply.inputText = u"one & two";
-    script.reply(reply);
     form().WBOptionsFindClick();
-    ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].caption, u"Zolvane: Find on This Page");
-    EXPECT_EQ(browser->finds, std::vector<std::u16string>{u"one & two"});
-    script.reply(kIdCancel);
+    BrowserFindDialog* find = dialog();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_FALSE(find->isModal());  // the page can be used while it is open
+    EXPECT_TRUE(script.shown().empty());  // a window of its own, not a question
+    EXPECT_EQ(find->windowTitle(), "Find");
+    EXPECT_FALSE(find->findNextButton()->isEnabled());  // nothing to find yet
+    EXPECT_TRUE(find->down()->isChecked());
+
+    struct Step {
+        const char* text;
+        bool up, matchCase;
+    };
+    for (const Step step : {Step{"one & two", false, false}, Step{"One", true, true}}) {
+        find->findText()->setText(QString::fromUtf8(step.text));
+        find->up()->setChecked(step.up);
+        find->down()->setChecked(!step.up);
+        find->matchCase()->setChecked(step.matchCase);
+        QTest::mouseClick(find->findNextButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(browser->finds, (std::vector<FakeBrowser::Find>{{u"one & two", false, false}, {u"One", true, true}}));
+
+    // Cancel hides it; Find again brings the same window back with its text.
+    QTest::mouseClick(find->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(find->isVisible());
     form().WBOptionsFindClick();
-    EXPECT_EQ(script.shown().size(), 2u);
-    EXPECT_EQ(script.shown()[1].inputText, u"one & two") << "the last text is offered again";
-    EXPECT_EQ(browser->finds.size(), 1u);
+    EXPECT_EQ(dialog(), find);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->findText()->text(), "One");
+
+    // The control going takes the dialog with it.
+    const QPointer<BrowserFindDialog> gone = find;
+    form().deleteWebBrowser();
+    browser = nullptr;
+    EXPECT_FALSE(!gone.isNull() && gone->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+TEST_F(BrowserDocksTest, TheAddressBoxTakesTheAddressBarsWidthLessTwoPixelsAndAtLeastFifty) {
+    form().resize(1000, 700);
+    form().show();
+    switchOn(true);
+    waitForEvents(10);
+    Panel* bar = ui().WBAddressBarPanel;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(ui().WBOpenCombo->parentWidget(), bar);
+    struct Case {
+        int barWidth, boxWidth;
+    };
+    for (const Case c : {Case{300, 298}, Case{52, 50}, Case{30, 50}, Case{640, 638}}) {
+        SCOPED_TRACE(c.barWidth);
+        bar->resize(c.barWidth, bar->height());
+        EXPECT_EQ(ui().WBOpenCombo->width(), scaleForDpi(c.boxWidth));
+    }
+    // Laid out by the pane's toolbar: the box follows the room the bar is given.
+    bar->updateGeometry();
+    waitForEvents(10);
+    EXPECT_EQ(ui().WBOpenCombo->width(), std::max(bar->contentsRect().width() - scaleForDpi(2), scaleForDpi(50)));
+    EXPECT_TRUE(ui().WBOpenCombo->isVisible());
 }
 
 TEST_F(BrowserDocksTest, ResetHistoryEmptiesTheAddressBoxAndSaysSo) {

@@ -9,6 +9,8 @@
 #include "editor/flashlineclass.h"
 #include "mainwindow/editoricons.h"
 #include "mainwindow/mainwindowstate_p.h"
+#include "platform/edit/editruler.h"
+#include "platform/ui/docklayout.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/messagebox.h"
@@ -230,6 +232,72 @@ TEST_F(DocksTest, WrapAtTheMarginSwitchesWordWrapOnButNotOff) {
     EXPECT_FALSE(form().ui->ViewWordWrapAtMargin->isChecked());
 }
 
+TEST_F(DocksTest, TheRulerItemsDrawTheRulersInBothEditViews) {
+    const auto ui = form().ui.get();
+    settings().Flags3 &= ~(interfaceclass::kFlags3HorzRuler | interfaceclass::kFlags3VertRuler);
+    fileinfoclass* d = openWith(u"");
+    // Lines of one letter, so that the columns stand at equal steps in any font.
+    std::u16string text;
+    for (int line = 1; line <= 40; ++line) text += u"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn " + u16(std::to_string(line)) + u"\n";
+    d->editDocument->setText(text);
+    form().applySettings(0);
+    for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
+        EXPECT_EQ(view->horizontalRuler(), nullptr);
+        EXPECT_EQ(view->verticalRuler(), nullptr);
+    }
+    const QRect textBefore = ui->LMDEdit1->viewport()->geometry();
+
+    ui->ViewHorzRuler->trigger();
+    ui->ViewVertRuler->trigger();
+    waitForEvents(10);
+    for (EditView* view : {ui->LMDEdit1, ui->LMDEdit2}) {
+        ASSERT_NE(view->horizontalRuler(), nullptr);
+        ASSERT_NE(view->verticalRuler(), nullptr);
+    }
+    EditView& view = *ui->LMDEdit1;
+    EditRuler& across = *view.horizontalRuler();
+    EditRuler& down = *view.verticalRuler();
+    EXPECT_TRUE(across.isVisible());
+    EXPECT_TRUE(down.isVisible());
+    // The strips take room beside the text instead of covering it.
+    const QRect textNow = view.viewport()->geometry();
+    EXPECT_EQ(textNow.top(), textBefore.top() + across.thickness());
+    EXPECT_EQ(textNow.left(), textBefore.left() + down.thickness());
+    EXPECT_EQ(across.geometry().bottom() + 1, textNow.top());
+    EXPECT_EQ(down.geometry().right() + 1, textNow.left());
+
+    // Column 10's long mark stands over the gap between the tenth and eleventh character of the first line.
+    const auto numbered = [](const EditRuler& ruler, int number) {
+        for (const RulerMark& mark : ruler.marks())
+            if (mark.number == number) return mark.at;
+        return -1;
+    };
+    const int column10 = numbered(across, 10);
+    ASSERT_GE(column10, 0);
+    const long position10 = view.SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, 0UL, 10L);
+    const long x10 = view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position10);
+    EXPECT_EQ(column10, textNow.left() - across.x() + x10);
+    // Line 10's mark is level with the tenth line.
+    const int line10 = numbered(down, 10);
+    const long y10 = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                        view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 9UL));
+    EXPECT_EQ(line10, y10);
+    // Scrolled down by five lines, the marks move with the text.
+    view.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 5UL);
+    EXPECT_EQ(numbered(down, 10), y10 - 5 * view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+
+    view.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+    waitForEvents(10);
+    saveShot(view.grab().toImage(), "edit-view-rulers.png");
+
+    // Off again: the strips go and the text takes its room back.
+    ui->ViewHorzRuler->trigger();
+    ui->ViewVertRuler->trigger();
+    EXPECT_EQ(view.horizontalRuler(), nullptr);
+    EXPECT_EQ(view.verticalRuler(), nullptr);
+    EXPECT_EQ(view.viewport()->geometry(), textBefore);
+}
+
 TEST_F(DocksTest, TheMessageWindowStaysWhileBeginnerModeRefusesItsClose) {
     DockablePanel* panel = form().ui->MessagePanelSPX;
     settings().Flags3 |= interfaceclass::kFlags3BeginnerMode | interfaceclass::kFlags3MessageWindow;
@@ -357,7 +425,7 @@ TEST_F(DocksTest, AStoredLayoutThatDoesNotFitLeavesThePanelsAtTheirDefaults) {
     ASSERT_TRUE(registry.openKey(TZOLQEForm::kToolbarLayoutKey, true));
     // A Shell pane below the editors (refused), an unknown site, an unknown panel, a floating place off every
     // screen, and the Message Window beside the results (allowed).
-    registry.registry().writeString(TZOLQEForm::kToolbarLayoutValue,
+    registry.registry().writeString(kDockLayoutValue,
                                     u"panel\tShell1DockablePanelSPX\tBottom\t0\t0\t0\t0\t0\n"
                                     u"panel\tOpenDockablePanelSPX\tNowhere\t0\t0\t0\t0\t0\n"
                                     u"panel\tNoSuchPanel\tLeft\t0\t0\t0\t0\t0\n"

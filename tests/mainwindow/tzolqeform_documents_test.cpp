@@ -132,6 +132,51 @@ TEST_F(DocumentTabsTest, ADraggedTabReordersTheArrayTheOtherStripAndTheOpenedLis
     expectOrder({opened[2], opened[0], opened[3], opened[1], e});
 }
 
+TEST_F(DocumentTabsTest, ATabDraggedOnTheRunningWindowStaysWhereItWasDropped) {
+    // As on a desktop: start-up has finished, and between the mouse's small steps the window's idle handler,
+    // timers and queued calls run (past the start-up's welcome and notices, which are tested elsewhere).
+    prg->runtimeState->startupFinished = 1;
+    form().IdleCount = TZOLQEForm::kIdleCountLimit;
+    std::vector<fileinfoclass*> opened;
+    for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
+        fileinfoclass* d = nullptr;
+        ASSERT_EQ(open(file(name, name), 0, &d), 0);
+        opened.push_back(d);
+    }
+    form().resize(800, 600);
+    ASSERT_TRUE(showActive(form()));
+    const auto settle = [&] {
+        waitForEvents(5);
+        form().ApplicationEvents1Idle();
+    };
+    settle();
+    TabStrip& strip = tabs(1);
+    const QPoint from = strip.tabRect(2).center();
+    const QPoint to = strip.tabRect(0).center() - QPoint(strip.tabRect(0).width() / 4, 0);
+    QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, from);
+    settle();
+    for (QPoint at = from; at.x() > to.x();) {
+        at.rx() = std::max(to.x(), at.x() - 3);
+        QTest::mouseMove(&strip, at);
+        settle();
+    }
+    QTest::mouseRelease(&strip, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return document(0) == opened[2];
+    }));
+    for (int i = 0; i < 20; ++i) settle();  // the drop's animation ends, idle runs on
+    const std::vector<fileinfoclass*> order{opened[2], opened[0], opened[1]};
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(document(i), order[i]);
+        EXPECT_EQ(tabDocument(1, static_cast<int>(i)), order[i]);
+        EXPECT_EQ(tabDocument(2, static_cast<int>(i)), order[i]);
+    }
+    EXPECT_EQ(strip.currentIndex(), 0);
+    EXPECT_EQ(form().getCurrentFileInfo(), opened[2]);
+}
+
 TEST_F(DocumentTabsTest, DeletingATabSelectsTheNeighbourAsDesigned) {
     for (int i = 0; i < 3; ++i) open();
     fileinfoclass* a = document(0);

@@ -26,8 +26,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -379,6 +382,42 @@ TEST_F(ValidateAllTest, TheValidationTypeItemsFollowTheEngineListAndCheckWithThe
     lastType->trigger();
     EXPECT_TRUE(document->isChecked());
     EXPECT_EQ(document->getConfigIndex(), lastType->data().toInt());
+}
+
+TEST_F(ValidateAllTest, TheValidateButtonDropsDownItsMenuMadeForTheCurrentDocument) {
+    fileinfoclass* document = openChecked(kFaultyPage);
+    ASSERT_NE(document, nullptr);
+    QMenu* menu = form().ui->ValidateBigBtn->menu();
+    ASSERT_NE(menu, nullptr);
+    auto* button = qobject_cast<QToolButton*>(form().ui->MainToolbarSPX->widgetForAction(form().ui->ValidateBigBtn));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);  // a click checks, the arrow drops the menu
+    EXPECT_EQ(button->menu(), menu);
+
+    const auto checkedType = [&] {
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) break;
+            if (item->isChecked()) return item->data().toInt();
+        }
+        return -100;
+    };
+    form().updateMenus(TZOLQEForm::kMenusValidate);
+    ASSERT_EQ(checkedType(), 0);  // a document never checked: "Full"
+    QAction* other = nullptr;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && item->data().toInt() > 0) other = item;
+    ASSERT_NE(other, nullptr);
+    other->setChecked(true);  // marks left from another document
+    const int otherType = other->data().toInt();
+    const QPointer<QAction> stale = other;
+
+    prg->runtimeState->startupFinished = 0;
+    emit menu->aboutToShow();
+    EXPECT_EQ(checkedType(), otherType);  // nothing before start-up has finished
+    prg->runtimeState->startupFinished = 1;
+    emit menu->aboutToShow();
+    EXPECT_EQ(checkedType(), 0);
+    EXPECT_TRUE(stale.isNull());  // the items were made again
 }
 
 /// An engine whose run of a job fails, or closes every document, from the n-th run on; the rest is the real one.

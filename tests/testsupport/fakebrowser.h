@@ -19,6 +19,14 @@
 
 class FakeBrowser : public BrowserControl {
 public:
+    /// One find call.
+    struct Find {
+        std::u16string text;
+        bool backward = false;
+        bool matchCase = false;
+        bool operator==(const Find&) const = default;
+    };
+
     FakeBrowser() : widget_(new QWidget) {}
     ~FakeBrowser() override { delete widget_.data(); }
 
@@ -55,7 +63,9 @@ public:
         out << page->second;
         return out ? SaveResult::Saved : SaveResult::WriteFailed;
     }
-    void find(const std::u16string& text, bool, bool) override { finds.push_back(text); }
+    void find(const std::u16string& text, bool backward, bool matchCase) override {
+        finds.push_back({text, backward, matchCase});
+    }
     void print() override {
         if (printFails) throw std::runtime_error("no printer");
         ++prints;
@@ -77,13 +87,13 @@ public:
 
     std::map<std::u16string, std::string> pages;  ///< address -> source as served
     std::vector<std::u16string> navigations;
+    std::vector<Find> finds;
     std::u16string location;
     bool busy = false;
     bool holdLoads = false;  ///< navigate starts a load that stays busy until finish
     bool silentMode = false;
     SaveResult saveResult = SaveResult::Saved;
     int stops = 0, backs = 0, forwards = 0, refreshes = 0, saves = 0, prints = 0;
-    std::vector<std::u16string> finds;
     bool printFails = false;
     /// Runs inside navigate, before the load completes (a test's stand-in for events arriving meanwhile).
     std::function<void(const std::u16string&)> onNavigate;  ///< print throws, as a control without a printer does

@@ -125,10 +125,67 @@ TEST_F(ShellViewsTest, TheTreeLeadsTheListUpAndDownAndRefusesWhatIsNoFolder) {
 
     // A user's click in the tree moves the list too.
     ASSERT_TRUE(tree.setSelectedPath(root));
-    const QModelIndex sub = static_cast<QFileSystemModel*>(tree.model())->index(root + QStringLiteral("/sub"));
+    const QModelIndex sub = tree.indexOfPath(root + QStringLiteral("/sub"));
+    ASSERT_TRUE(sub.isValid());
     tree.setCurrentIndex(sub);
     EXPECT_EQ(tree.selectedPath(), root + QStringLiteral("/sub"));
     EXPECT_EQ(list.folder(), root + QStringLiteral("/sub"));
+}
+
+TEST_F(ShellViewsTest, TheTreeHasTwoRootsTheFileSystemAndTheHomeFolder) {
+    // The home folder is the test's own, so the tree's second root is a folder whose contents are known.
+    const QByteArray home = qgetenv("HOME");
+    const QString homeFolder = root + QStringLiteral("/sub");
+    qputenv("HOME", QFile::encodeName(homeFolder));
+    struct HomeBack {
+        QByteArray value;
+        ~HomeBack() { qputenv("HOME", value); }
+    } homeBack{home};
+
+    ShellTree tree;
+    QAbstractItemModel& model = *tree.model();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "/");
+    EXPECT_EQ(model.index(1, 0).data().toString(), homeFolder);
+    const auto topOf = [](QModelIndex index) {
+        while (index.parent().isValid()) index = index.parent();
+        return index.row();
+    };
+    const auto pathOf = [&](const QModelIndex& index) {
+        QStringList names;
+        for (QModelIndex at = index; at.parent().isValid(); at = at.parent()) names.prepend(at.data().toString());
+        return names.join(QLatin1Char('/'));
+    };
+
+    // A folder in the home folder sits under the home root; any other under "/".
+    struct Case {
+        QString path;
+        int top;
+        QString below;  ///< the names from the root down
+    };
+    const Case cases[] = {{homeFolder, 1, QString()},
+                          {homeFolder + QStringLiteral("/deeper"), 1, QStringLiteral("deeper")},
+                          {root, 0, root.mid(1)},
+                          {QStringLiteral("/"), 0, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(tree.setSelectedPath(c.path));
+        const QModelIndex current = tree.currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(topOf(current), c.top);
+        EXPECT_EQ(pathOf(current), c.below);
+        EXPECT_EQ(tree.selectedPath(), c.path);
+    }
+
+    // Both roots open and fill on their own: the home root lists its folder's subfolder.
+    const QModelIndex homeRoot = model.index(1, 0);
+    tree.expand(homeRoot);
+    if (model.canFetchMore(homeRoot)) model.fetchMore(homeRoot);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount(homeRoot) == 1; }, 10000));
+    EXPECT_EQ(model.index(0, 0, homeRoot).data().toString(), "deeper");
+    // A click on it selects that folder.
+    tree.setCurrentIndex(model.index(0, 0, homeRoot));
+    EXPECT_EQ(tree.selectedPath(), homeFolder + QStringLiteral("/deeper"));
 }
 
 TEST_F(ShellViewsTest, ADoubleClickedFolderOpensUnlessTheHandlerTookIt) {

@@ -105,6 +105,42 @@ TEST(TabStrip, TabDataFollowsAMovedTab) {
     EXPECT_EQ(strip.tabTag(5), 0);
 }
 
+// The moves a window system merges while the press is handled arrive as one far move: the dragged tab still passes
+// every tab on the way, also when the move ends in the empty part of the strip or before its first tab.
+TEST(TabStrip, ADragWhoseMovesArriveMergedMovesTheTabAcrossEveryTabItPassed) {
+    struct DragCase {
+        int from;
+        bool toEnd;  ///< right, past the last tab; else left, before the first
+        std::vector<std::intptr_t> order;
+    };
+    const DragCase cases[] = {{0, true, {2, 3, 4, 1}}, {3, false, {4, 1, 2, 3}}, {1, true, {1, 3, 4, 2}}};
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.from);
+        TabStrip strip;
+        strip.setMovable(true);
+        strip.setExpanding(false);
+        strip.setShape(QTabBar::RoundedSouth);
+        for (std::intptr_t tag = 1; tag <= 4; ++tag) strip.insertTabItem(-1, QStringLiteral("page%1.htm").arg(tag), tag);
+        strip.resize(900, strip.sizeHint().height());
+        strip.show();
+        waitForEvents(20);
+        ASSERT_LT(strip.tabRect(3).right(), 700);  // room past the tabs
+        const QPoint press = strip.tabRect(c.from).center();
+        const QPoint end = c.toEnd ? QPoint(850, press.y()) : QPoint(-40, press.y());
+        const auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(strip.mapToGlobal(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(&strip, &event);
+        };
+        send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);  // the only move of the drag
+        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        ASSERT_TRUE(waitUntil([&] { return strip.tabTag(0) == c.order[0] && strip.tabTag(3) == c.order[3]; }));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(strip.tabTag(i), c.order[static_cast<std::size_t>(i)]) << i;
+        // The dragged tab is the current one at its new place.
+        EXPECT_EQ(strip.tabTag(strip.currentIndex()), c.from + 1);
+    }
+}
+
 // Setting what a tab already shows changes nothing; every other change still shows.
 TEST(TabStrip, ImagesAndBackgroundsComeAndGo) {
     ImageList images(16, 16);
