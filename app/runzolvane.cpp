@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPushButton>
 
 #include <csignal>
 #include <exception>
@@ -144,13 +145,12 @@ void finishStartup() {
 void showTipsWindow(std::uint32_t flags) {
     // The welcome dialog comes first; the main window shows the tips once it has closed.
     if (!(flags & kTipsForced) && ZOLQEForm && ZOLQEForm->holdStartupTipsForWelcome()) return;
-    const auto showIt = [flags](TKXTipForm& form) {
-        form.setAttribute(Qt::WA_ShowWithoutActivating, !(flags & kTipsActivate));
+    // A window the user closes: it takes the focus, so Enter or Escape closes it instead of reaching the editor.
+    const auto showIt = [](TKXTipForm& form) {
         form.show();
-        if (flags & kTipsActivate) {
-            form.raise();
-            form.activateWindow();
-        }
+        form.raise();
+        form.activateWindow();
+        form.OKBtn->setFocus();
     };
     if (TKXTipForm* open = startupTipsForm(); open && open->tips) {
         showIt(*open);

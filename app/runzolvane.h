@@ -34,7 +34,6 @@ void finishStartup();
 
 /// Flags of showTipsWindow.
 inline constexpr std::uint32_t kTipsForced = 0x1;    ///< even when the tips are switched off or the start is quiet
-inline constexpr std::uint32_t kTipsActivate = 0x2;  ///< activated (else shown without taking the activation)
 /// Shows the start-up tips window (startupTipsForm): the open one again when it has its list; else, when TipFlags
 /// bit 2 is set and the start was not quiet, or with kTipsForced, a new one over the main window at the tip after
 /// TipCurrentIndex. Nothing without the main window and the settings. Without kTipsForced nothing either while

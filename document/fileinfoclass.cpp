@@ -89,6 +89,7 @@ fileinfoclass::fileinfoclass(DocumentArray* ownerArray)
         messageSortKey = 7;
     auto document = std::make_unique<EditDocument>();
     setupEditDocument(document.get(), kSetupChangeHandler);
+    applyLineBreak(document.get());
     document->tag = reinterpret_cast<std::intptr_t>(this);
     editDocument = document.release();
 }

@@ -552,11 +552,14 @@ public:
     /// the lines again when any changed. Nothing without a result handle.
     void refreshMessageLines();
     /// Applies a changed option to every document of documents (null: nothing): flags 0 chooses the syntax
-    /// schemes again, kApplyMaxLineLength sets the longest line to parse, kApplyLineColors recolours the lines
+    /// schemes and the line break again, kApplyMaxLineLength sets the longest line to parse, kApplyLineColors recolours the lines
     /// and refreshes the main window's menus.
     static void applyToAllDocuments(DocumentArray* documents, std::uint32_t flags);
     /// Flag bit 1: the document's longest line to parse becomes the interface setting; otherwise nothing.
     static void applyMaxLineLengthToParse(EditDocument* document, std::uint32_t flags);
+    /// The line break of the editor configuration's save format (CR LF, LF or CR) becomes document's (null:
+    /// nothing): what a save writes and what its views make for a new line.
+    static void applyLineBreak(EditDocument* document);
 
     /// Shows a message's place in the main window's current editor view and its text in the message pane;
     /// option 1 stops after the pane and the editor page. Nothing for null.

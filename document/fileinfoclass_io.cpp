@@ -302,6 +302,10 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 
 }  // namespace
 
+void fileinfoclass::applyLineBreak(EditDocument* document) {
+    if (document) document->setSaveLineBreak(saveLineBreak());
+}
+
 // ---- encoding ----------------------------------------------------------------------------------------------------
 
 void fileinfoclass::setCodePage(std::int32_t value, bool force) {
@@ -472,6 +476,8 @@ int loadDocumentFile(fileinfoclass* document, const StrStoreW& path, EditDocumen
         failure = error.message();
     }
     if (document) document->bomKind = static_cast<std::uint32_t>(kind);
+    // Opened or reloaded, the text takes the configured break: lines typed into it match what a save writes.
+    if (!failed) fileinfoclass::applyLineBreak(editDocument);
     if (failed) {
         hold.release();
         if (document) document->lastError.setString(failure.c_str());
@@ -580,7 +586,7 @@ int saveDocument(fileinfoclass* document, const StrStoreW* path, std::int32_t co
                  std::uint32_t options) {
     if (!document || !document->editDocument) return -2;
     document->lastError.setString(u"");
-    document->editDocument->setSaveLineBreak(saveLineBreak());
+    fileinfoclass::applyLineBreak(document->editDocument);
     if (codePage == -1) document->applyDeclaredCodePage(&codePage);
     if (options & (kSaveDocumentCopy | kSaveBrowserCopy)) return saveDocumentCopy(*document, path, codePage, bom, options);
 

@@ -319,7 +319,10 @@ void fileinfoclass::refreshMessageLines() {
 void fileinfoclass::applyToAllDocuments(DocumentArray* documents, std::uint32_t flags) {
     if (!documents) return;
     for (fileinfoclass* document : *documents) {
-        if (flags == 0) document->applyScheme();
+        if (flags == 0) {
+            document->applyScheme();
+            applyLineBreak(document->editDocument);
+        }
         if (flags & kApplyMaxLineLength) applyMaxLineLengthToParse(document->editDocument, 1);
         if (flags & kApplyLineColors) document->applyMessageLineColors();
     }

@@ -157,7 +157,7 @@ bool inserterclass::buildToolbar(std::uint32_t flags) {
     if (!rowStarted) window->addToolBarBreak(Qt::TopToolBarArea);
     window->addToolBar(Qt::TopToolBarArea, bar.get());
     toolbar = bar.release();
-    if (!(flags & kUpdateNoLayout)) host->loadToolbarLayout(0);
+    if (!(flags & kUpdateNoLayout)) host->loadToolbarLayout(InserterHost::kLayoutForNewToolbar);
     return true;
 }
 

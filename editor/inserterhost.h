@@ -28,6 +28,9 @@ public:
     virtual void InserterToolbarClose(QObject* sender) = 0;
     /// An entry of an inserter toolbar is highlighted (entering) or no longer is.
     virtual void showInserterItemHint(QAction* item, bool entering) = 0;
+    /// Bit of loadToolbarLayout: a toolbar was just built; it takes its stored place, while every toolbar and
+    /// panel the window already had stays where it is now (the user may have moved it since the start).
+    static constexpr std::uint32_t kLayoutForNewToolbar = 0x100;
     /// Restores and stores the places of all toolbars and panels of the window.
     virtual void loadToolbarLayout(std::uint32_t flags) = 0;
     virtual void saveToolbarLayout(std::uint32_t flags) = 0;

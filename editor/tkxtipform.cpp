@@ -254,10 +254,10 @@ TKXTipForm*& startupTipsForm() {
 
 TKXTipForm::TKXTipForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Tip"));
-    // A tool window on top of the program that does not take the activation from the editor.
+    // A tool window on top of the program. It is a window the user closes, so it takes the focus when shown:
+    // Enter (OK, the default button) or Escape closes it, and neither key reaches the document behind it.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setFont(QApplication::font("QMessageBox"));
     setMinimumSize(500, 200);
 
@@ -411,6 +411,9 @@ int showTip(QWidget* owner, const char16_t* text, std::uint32_t* tipFlags, std::
         if (owner) delete form;  // also forgets it
     } else {
         form->show();
+        form->raise();
+        form->activateWindow();
+        form->OKBtn->setFocus();
     }
     return 1;
 }

@@ -17,6 +17,7 @@
 #include "platform/edit/editview.h"
 #include "platform/spell/livespelling.h"
 #include "platform/spell/spellchecker.h"
+#include "platform/ui/accesskeys.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/htmltreeview.h"
 #include "platform/ui/imagelist.h"
@@ -264,6 +265,8 @@ TZOLQEForm::TZOLQEForm(QWidget* owner) : QMainWindow(owner), ui(std::make_unique
         view->setEditDocument(MasterEditDocument.get());
         setupEditView(view, kRoleDocumentEditor);
         view->windowClaimsKey = [this](QKeyCombination key) { return !Destroying && claimsKey(key); };
+        view->windowRunsKey = [this](QKeyCombination key) { return runKeyCommand(key); };
+        if (ui->EditHiddenShiftPlusEnter) view->addAction(ui->EditHiddenShiftPlusEnter);
     }
     connectOpenCommands();
     buildSaveItems();
@@ -361,6 +364,9 @@ void TZOLQEForm::constructFromSettings() {
     if (settings && (settings->Flags40 & interfaceclass::kFlags40FullScreen))
         state.addCommand(u"-IFACETIPFLAGFULLSCREEN", volatileclass::kCommandOnce);
     state.addCommand(u"-ShowStartupTips", volatileclass::kCommandOnce);
+    // Alt+letter reaches one item per menu level: the menu bar's and every menu's, also as its items change.
+    makeAccessKeysUnique(ui->EditorMainMenuSPX->actions());
+    for (QMenu* menu : findChildren<QMenu*>()) keepAccessKeysUnique(menu);
 }
 
 bool TZOLQEForm::loadEngine() {

@@ -595,8 +595,12 @@ public:
     std::uint32_t StatusBarStateTag = 0;
 
     /// Writes the current document's counts of errors, warnings, messages and comments to the status bar (its
-    /// link summary while the Links page shows); resets the status text without a checked document.
+    /// link summary while the Links page shows); resets the status text without a checked document. Nothing
+    /// while a command holds the status line (CommandStatusHold).
     void showResultCounts() override;
+    /// Above 0 while a command that switches tabs itself runs: its own notices ("... canceled.") outlive the
+    /// switches, which would otherwise show the counts of each document passed (or empty the line).
+    int CommandStatusHold = 0;
     /// "n error(s), n warning(s), n message(s), n comment(s)" for the counts.
     static std::u16string resultCountsText(std::int32_t errors, std::int32_t warnings, std::int32_t messages,
                                            std::int32_t comments);
@@ -1518,6 +1522,8 @@ public:
     std::vector<DockablePanel*> layoutPanels();
     /// The layout was read once: only then is it stored (a start-up that stopped early keeps the stored one).
     bool ToolbarLayoutLoaded = false;
+    /// The toolbars of the window when the layout was last applied: one not among them is new to the session.
+    std::vector<QPointer<QToolBar>> PlacedToolbars;
 
     // ---- tag insertion and Repeat Last (tzolqeform_tags.cpp) ----
     /// Bits of insertTextAtCaret and InsertTagItem.
@@ -1579,6 +1585,10 @@ public:
     bool currentDocumentResultFlag(int kind);
     /// Whether an enabled item of the window has key as its shortcut: the document views leave such keys to it.
     bool claimsKey(QKeyCombination key) const;
+    /// Runs the enabled item of the window whose shortcut is key, where the window's shortcuts reach it (the
+    /// window's own items and those of menus the menu bar leads to through visible, enabled submenus); false
+    /// when there is none. For keys that reach a document view without the shortcut having fired.
+    bool runKeyCommand(QKeyCombination key);
 
     // ---- matching tags, end tags and the editor command hooks (tzolqeform_matchingtags.cpp) ----
     /// Search > Find Matching Tag (Ctrl+M), Tags > Insert Auto End Tag (Ctrl+.) and the hidden Shift+Enter item.
@@ -2196,6 +2206,14 @@ private:
         std::int32_t lastLine = -1;
         bool operator==(const LiveSpellingView&) const = default;
     } LiveSpellingSeen;
+    /// Where the markup stood (a SpellTextScanner::State) at the start of a line the last refresh checked, for
+    /// that document and text revision: scrolling on from there reads only the lines in between again.
+    struct LiveSpellingStart {
+        const EditDocument* document = nullptr;
+        std::uint64_t revision = 0;
+        std::int32_t line = -1;
+        int state = 0;
+    } LiveSpellingStartSeen;
     bool lineColoursWanted() const;
     /// The editor options' bits of prgconfigclass::kFlags40LineColourOptions (0 without an editor configuration).
     static std::uint32_t lineColourOptions();

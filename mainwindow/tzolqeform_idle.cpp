@@ -645,7 +645,7 @@ void TZOLQEForm::showSystemNotices() {
 }
 
 void TZOLQEForm::HelpStartupTipsClick() {
-    if (showTipsWindowHook) showTipsWindowHook(0x3);  // forced, activated
+    if (showTipsWindowHook) showTipsWindowHook(0x1);  // forced
 }
 
 void TZOLQEForm::Timer1Timer() {

@@ -24,8 +24,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -300,11 +305,33 @@ void TZOLQEForm::loadToolbarLayout(std::uint32_t flags) {
     DockLayoutRecord record;
     if (KXRegistryExW* registry = prg ? prg->globalConfig.registry.get() : nullptr)
         record = readDockLayoutRecord(*registry, kToolbarLayoutKey);
-    applyDockLayout(*this, record,
-                    {ui->LeftDockSite, ui->RightDockSite, ui->BottomDockSite, ui->ResultWindowLeftDock,
-                     ui->ResultWindowRightDock},
-                    layoutPanels(),
-                    [this](const DockablePanel& panel, const DockSite& site) { return panelMayDockAt(panel, site); });
+    const std::vector<DockSite*> sites = {ui->LeftDockSite, ui->RightDockSite, ui->BottomDockSite,
+                                          ui->ResultWindowLeftDock, ui->ResultWindowRightDock};
+    const auto accepts = [this](const DockablePanel& panel, const DockSite& site) {
+        return panelMayDockAt(panel, site);
+    };
+    const QList<QToolBar*> toolbars = findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+    // A toolbar built during the session (an inserter shown for the first time) takes its stored place; what
+    // the window had before keeps the place the user gave it since. The session's layout is taken without the
+    // new toolbars, which the stored record then places; given back, it leaves them in the areas so found.
+    std::optional<DockLayoutRecord> session;
+    if ((flags & kLayoutForNewToolbar) && ToolbarLayoutLoaded) {
+        std::vector<std::pair<QToolBar*, bool>> fresh;  // with whether it was hidden
+        for (QToolBar* bar : toolbars) {
+            const bool placed = std::any_of(PlacedToolbars.begin(), PlacedToolbars.end(),
+                                            [bar](const QPointer<QToolBar>& known) { return known == bar; });
+            if (!placed && toolBarArea(bar) != Qt::NoToolBarArea) fresh.emplace_back(bar, bar->isHidden());
+        }
+        for (const auto& [bar, hidden] : fresh) removeToolBar(bar);
+        session = captureDockLayout(*this, layoutPanels());
+        for (const auto& [bar, hidden] : fresh) {
+            addToolBar(Qt::TopToolBarArea, bar);
+            bar->setVisible(!hidden);
+        }
+    }
+    applyDockLayout(*this, record, sites, layoutPanels(), accepts);
+    if (session) applyDockLayout(*this, *session, sites, layoutPanels(), accepts);
+    PlacedToolbars.assign(toolbars.begin(), toolbars.end());
     ToolbarLayoutLoaded = true;
     if (!(flags & kLayoutKeepUnlocked)) updateMenus(kMenusToolbarLock);
 }

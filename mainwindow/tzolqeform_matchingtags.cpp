@@ -57,10 +57,12 @@ void TZOLQEForm::buildMatchingTagItems() {
                                                   QKeySequence(Qt::CTRL | Qt::Key_Period),
                                                   [this] { TagsInsertAutoEndTagClick(); });
     }
-    // Hidden: an item of the window, in no menu, so its key works without showing anywhere.
+    // Hidden: in no menu, so its key works without showing anywhere. Its key belongs to the document views alone
+    // (the constructor gives it to them): in a line edit of the window Shift+Enter stays that box's own key.
     ui->EditHiddenShiftPlusEnter =
-        addCommandItem(this, "Hidden Shift+Enter", QKeySequence(Qt::SHIFT | Qt::Key_Return),
+        addCommandItem(nullptr, "Hidden Shift+Enter", QKeySequence(Qt::SHIFT | Qt::Key_Return),
                        [this] { EditHiddenShiftPlusEnterClick(); });
+    ui->EditHiddenShiftPlusEnter->setShortcutContext(Qt::WidgetShortcut);
 }
 
 // ---- Find Matching Tag ------------------------------------------------------------------------------------------
@@ -169,5 +171,6 @@ void TZOLQEForm::autoTypeEndTag(EditView& view) {
 }
 
 void TZOLQEForm::EditHiddenShiftPlusEnterClick() {
-    if (!Destroying && ui->ActiveEditView) ui->ActiveEditView->newLine();
+    // Only where the focus is in the document view: a new line is nothing any other control asked for.
+    if (!Destroying && ui->ActiveEditView && focusWidget() == ui->ActiveEditView) ui->ActiveEditView->newLine();
 }

@@ -205,6 +205,11 @@ void TZOLQEForm::buildNavigationItems(QMenu& editMenu) {
         });
     connect(ui->EditToggleBookmark, &QMenu::aboutToShow, this, [this] { EditToggleBookmarkPopup(); });
     connect(ui->EditGotoBookmark, &QMenu::aboutToShow, this, [this] { EditGotoBookmarkPopup(); });
+    // Disabled for the look of the open submenu only: once it closes, Ctrl+digit goes to the mark set since (and
+    // without one does nothing) instead of leaving the key to the editor.
+    connect(ui->EditGotoBookmark, &QMenu::aboutToHide, this, [this] {
+        for (QAction* go : ui->EditGotoBookmark->actions()) go->setEnabled(true);
+    });
 
     ui->FoldSubmenu = editMenu.addMenu(QStringLiteral("Fol&d"));
     ui->EditFoldFoldAllTopFolds =

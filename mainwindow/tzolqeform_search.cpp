@@ -215,6 +215,12 @@ void TZOLQEForm::SearchReplaceAllOpenClick() {
         return settings && (settings->*word & bit);
     };
     showStatusMessage(u"NOTE: Replacing in all open documents.", kStatusResult);
+    // The command's own lines stay in the status bar while it goes from tab to tab and back.
+    ++CommandStatusHold;
+    const struct HoldEnd {
+        int& hold;
+        ~HoldEnd() { --hold; }
+    } holdEnd{CommandStatusHold};
     fileinfoclass* const remembered = getCurrentFileInfo();
     const auto restore = [&] {
         if (remembered && isOpenDocument(remembered))

@@ -121,6 +121,7 @@ void TZOLQEForm::useSpellChecker(std::shared_ptr<SpellChecker> checker) {
     setEngineSpellChecker(AddictSpell);
     LiveSpeller.reset();
     LiveSpellingSeen = {};
+    LiveSpellingStartSeen = {};
     if (!AddictSpell) return;
     // The handler runs on the announcing thread; the window is touched on the main thread only.
     QPointer<TZOLQEForm> self(this);
@@ -299,6 +300,7 @@ void TZOLQEForm::OptionsLiveSpellClick() {
 void TZOLQEForm::spellingConfigurationChanged() {
     if (LiveSpeller) LiveSpeller->clear();
     LiveSpellingSeen = {};
+    LiveSpellingStartSeen = {};
     if (AddictSpell) {
         const bool live = (AddictSpell->spellOptions() & SpellChecker::kSpellLiveSpelling) != 0;
         interfaceclass* settings = spellSettings();
@@ -318,6 +320,7 @@ void TZOLQEForm::updateLiveSpelling() {
                                         : options & ~SpellChecker::kSpellLiveSpelling);
     }
     LiveSpellingSeen = {};
+    LiveSpellingStartSeen = {};
     if (on) {
         refreshLiveSpelling();
         return;
@@ -349,6 +352,7 @@ void TZOLQEForm::refreshLiveSpelling() {
     if (!LiveSpeller || LiveSpeller->checker() != AddictSpell.get()) {
         LiveSpeller = std::make_unique<LiveSpelling>(AddictSpell);
         LiveSpellingSeen = {};
+        LiveSpellingStartSeen = {};
     }
     const auto [first, last] = view->visibleDocumentLines();
     // Another document: the cache and the old squiggles belong to the last one.
@@ -356,11 +360,26 @@ void TZOLQEForm::refreshLiveSpelling() {
         LiveSpeller->forgetLinesFrom(0);
         document->clearSpellingErrors();
     }
+    // Only text content is checked: the first shown line may start inside a tag, a comment, or a script or style
+    // element, which the text above it tells.
+    using State = SpellTextScanner::State;
+    const std::uint64_t revision = document->textRevision();
+    LiveSpellingStart& known = LiveSpellingStartSeen;
+    const bool knownHolds = known.document == document && known.revision == revision && known.line >= 0 &&
+                            known.line <= first;
+    const std::int32_t from = knownHolds ? known.line : 0;
+    State state = knownHolds ? static_cast<State>(known.state) : State::Text;
+    if (first > from) {
+        const std::int32_t start = document->lineStart(from);
+        state = LiveSpeller->stateAfter(document->textRange(start, document->lineStart(first) - start), state);
+    }
+    known = {document, revision, first, static_cast<int>(state)};
     for (std::int32_t line = first; line <= last; ++line) {
         bool changed = false;
-        const std::vector<LiveSpelling::Range>& errors =
-            LiveSpeller->lineMisspellings(line, document->lineText(line), &changed);
+        const std::u16string text = document->lineText(line);
+        const std::vector<LiveSpelling::Range>& errors = LiveSpeller->lineMisspellings(line, text, &changed, state);
         if (changed) document->setSpellingErrors(line, errors);
+        state = LiveSpeller->stateAfter(text, state);
     }
-    LiveSpellingSeen = {view, document, document->textRevision(), first, last};
+    LiveSpellingSeen = {view, document, revision, first, last};
 }

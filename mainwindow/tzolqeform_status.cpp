@@ -209,7 +209,7 @@ std::u16string TZOLQEForm::resultCountsText(std::int32_t errors, std::int32_t wa
 }
 
 void TZOLQEForm::showResultCounts() {
-    if (programClosing()) return;
+    if (programClosing() || CommandStatusHold > 0) return;
     fileinfoclass* document = getCurrentFileInfo();
     const bool linksShowing =
         ui->ResultsPageControl && ui->LinksSheet && ui->ResultsPageControl->activePage() == ui->LinksSheet;

@@ -727,6 +727,39 @@ void TZOLQEForm::buildTagsMenu() {
     }
 }
 
+namespace {
+
+/// Whether the window's shortcuts reach item: it belongs to window itself, or to a menu that the window's menu bar
+/// leads to through visible, enabled menu items.
+bool shortcutReaches(const QAction* item, const QWidget* window, int depth = 0) {
+    if (depth > 16) return false;  // menus are never nested this deep; a cycle of links ends here
+    for (const QObject* owner : item->associatedObjects()) {
+        if (owner == window) return true;
+        if (const auto* menu = qobject_cast<const QMenu*>(owner)) {
+            const QAction* opener = menu->menuAction();
+            if (opener->isVisible() && opener->isEnabled() && shortcutReaches(opener, window, depth + 1)) return true;
+        } else if (const auto* bar = qobject_cast<const QMenuBar*>(owner)) {
+            if (bar->window() == window) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TZOLQEForm::runKeyCommand(QKeyCombination key) {
+    if (Destroying) return false;
+    const QKeySequence sequence(key);
+    for (QAction* item : findChildren<QAction*>()) {
+        if (!item->isEnabled() || !item->isVisible() || !item->shortcuts().contains(sequence) ||
+            !shortcutReaches(item, this))
+            continue;
+        item->trigger();
+        return true;
+    }
+    return false;
+}
+
 bool TZOLQEForm::claimsKey(QKeyCombination key) const {
     const QKeySequence sequence(key);
     const QList<QAction*> items = findChildren<QAction*>();

@@ -488,6 +488,16 @@ void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
     if (codePage >= 0) codePage_ = codePage;
 }
 
+void EditDocument::setSaveLineBreak(std::u16string_view lineBreak) {
+    saveLineBreak_ = lineBreak;
+    if (lineBreak.empty()) return;
+    // The mode belongs to the editor's document, which every view showing this one shares.
+    const unsigned long mode = lineBreak == u"\r\n" ? QsciScintillaBase::SC_EOL_CRLF
+                               : lineBreak == u"\r"  ? QsciScintillaBase::SC_EOL_CR
+                                                     : QsciScintillaBase::SC_EOL_LF;
+    send(QsciScintillaBase::SCI_SETEOLMODE, mode);
+}
+
 // ---- undo, save point, read-only ----
 
 void EditDocument::beginCompoundEdit() { send(QsciScintillaBase::SCI_BEGINUNDOACTION); }

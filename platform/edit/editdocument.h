@@ -102,9 +102,10 @@ public:
     void setCodePage(int codePage) noexcept { codePage_ = codePage; }
     int writeBom() const noexcept { return writeBom_; }
     void setWriteBom(int bom) noexcept { writeBom_ = bom; }
-    /// The break saveToFile writes in place of every CR LF, CR or LF of the text (the text itself is not
-    /// changed); empty keeps the breaks as they are.
-    void setSaveLineBreak(std::u16string_view lineBreak) { saveLineBreak_ = lineBreak; }
+    /// The document's line break: saveToFile writes it in place of every CR LF, CR or LF of the text (the text
+    /// itself is not changed), and every view showing the document makes it for a new line, so lines typed now
+    /// match what a save writes. Empty keeps the breaks as they are on save and leaves the views' break alone.
+    void setSaveLineBreak(std::u16string_view lineBreak);
     const std::u16string& saveLineBreak() const noexcept { return saveLineBreak_; }
     const std::u16string& lastError() const noexcept { return lastError_; }
 

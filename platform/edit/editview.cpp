@@ -658,12 +658,37 @@ bool EditView::event(QEvent* event) {
     return QsciScintilla::event(event);
 }
 
-std::optional<EditCommand> EditView::commandOfKey(const QKeyEvent& event) const {
-    // The key as the command set binds it: Qt's own key code for Shift+Tab is bound as Tab with Shift.
+namespace {
+
+/// The key as the command set binds it: Qt's own key code for Shift+Tab is bound as Tab with Shift.
+int boundKeyCode(const QKeyEvent& event) {
     const int plainKey = event.key() == Qt::Key_Backtab ? Qt::Key_Tab : event.key();
-    const int key = plainKey | static_cast<int>(event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                                     Qt::AltModifier | Qt::MetaModifier));
-    if (QsciCommand* bound = standardCommands()->boundTo(key)) {
+    return plainKey | static_cast<int>(event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                            Qt::AltModifier | Qt::MetaModifier));
+}
+
+}  // namespace
+
+bool EditView::editorBindsKey(const QKeyEvent& event) const {
+    return standardCommands()->boundTo(boundKeyCode(event)) != nullptr;
+}
+
+int EditView::digitRowKey(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
+    // X numbers the keys of the digit row 10 ("1") to 19 ("0") on every PC keyboard, whatever the layout.
+    const quint32 scanCode = event.nativeScanCode();
+    if (scanCode >= 10 && scanCode <= 18) return Qt::Key_1 + static_cast<int>(scanCode - 10);
+    if (scanCode == 19) return Qt::Key_0;
+    if (scanCode != 0) return 0;
+    constexpr std::u16string_view kShiftedDigits = u")!@#$%^&*(";  // Shift+0 .. Shift+9
+    const QString text = event.text();
+    const std::size_t at = text.size() == 1 ? kShiftedDigits.find(text.at(0).unicode()) : std::u16string_view::npos;
+    return at == std::u16string_view::npos ? 0 : Qt::Key_0 + static_cast<int>(at);
+}
+
+std::optional<EditCommand> EditView::commandOfKey(const QKeyEvent& event) const {
+    if (QsciCommand* bound = standardCommands()->boundTo(boundKeyCode(event))) {
         switch (bound->command()) {
         case QsciCommand::Newline: return EditCommand::NewLine;
         // Backspace unindents only where the view says so (the program's insertions); otherwise the key is a
@@ -691,6 +716,23 @@ void EditView::keyPressEvent(QKeyEvent* event) {
         findNextPlain();
         event->accept();
         return;
+    }
+    if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !editorBindsKey(*event)) {
+        // A chord the editor has no command for is the window's or nobody's: its character is never typed.
+        bool ran = windowRunsKey && windowRunsKey(event->keyCombination());
+        if (!ran && windowRunsKey) {
+            const int digit = digitRowKey(*event);
+            if (digit != 0 && digit != key)
+                ran = windowRunsKey(QKeyCombination(modifiers & ~Qt::KeypadModifier, static_cast<Qt::Key>(digit)));
+        }
+        // Ctrl+Alt with a character is how some keyboards deliver AltGr: that character is typed.
+        const QString text = event->text();
+        const bool altGr = (modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier) && !text.isEmpty() &&
+                           text.at(0).isPrint();
+        if (ran || !altGr) {
+            event->accept();
+            return;
+        }
     }
     const std::optional<EditCommand> keyCommand = commandOfKey(*event);
     if (!keyCommand) {

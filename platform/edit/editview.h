@@ -305,6 +305,15 @@ public:
     /// Asked for each key with Ctrl or Alt before the editor claims it: true leaves the key to the window's
     /// shortcut (a menu item's key), even when the editor has a command of its own on it.
     std::function<bool(QKeyCombination key)> windowClaimsKey;
+    /// Offered a key with Ctrl, Alt or Meta that reached the view although the editor has no command for it (the
+    /// window's shortcut did not take it: Ctrl+Shift+digit arrives as the shifted character on most layouts):
+    /// true when the window ran a command for it. Such a key never types its character, taken or not.
+    std::function<bool(QKeyCombination key)> windowRunsKey;
+
+    /// The digit key (Qt::Key_0 .. Qt::Key_9) of the key row the pressed key sits on, whatever character the
+    /// layout and Shift made of it; 0 for any other key. Read from the key's scan code on the digit row, or,
+    /// for a key without one (made by a program), from the shifted digits of a US layout.
+    static int digitRowKey(const QKeyEvent& event);
 
     /// What the view was set up for (the editor helpers' roles) and the glyphs chosen for special characters.
     int role = 0;
@@ -343,6 +352,8 @@ private:
     /// The hooks' command of a key press: a key bound to an editor command maps by that command, an unbound key
     /// with printable text is a typed character; nothing for a key that runs no command.
     std::optional<EditCommand> commandOfKey(const QKeyEvent& event) const;
+    /// Whether the editor's key bindings hold a command for the key as pressed.
+    bool editorBindsKey(const QKeyEvent& event) const;
     /// Runs command itself (the command's own behaviour, without the hooks).
     void executeCommand(EditCommand command, std::u16string_view argument);
     /// Draws the caret line as a band, or as a frame while the caret's line has a background colour of its own

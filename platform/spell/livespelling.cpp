@@ -26,15 +26,26 @@ bool LiveSpelling::isMisspelled(std::u16string_view word) {
     return it->second;
 }
 
+SpellTextScanner& LiveSpelling::scanner() {
+    if (!scanner_) scanner_ = std::make_unique<SpellTextScanner>(makeSpellTextScanner(*checker_));
+    return *scanner_;
+}
+
+SpellTextScanner::State LiveSpelling::stateAfter(std::u16string_view text, SpellTextScanner::State startState) {
+    return scanner().stateAfter(text, startState);
+}
+
 const std::vector<LiveSpelling::Range>& LiveSpelling::lineMisspellings(std::int32_t line, std::u16string_view text,
-                                                                      bool* changed) {
+                                                                      bool* changed,
+                                                                      SpellTextScanner::State startState) {
     if (changed) *changed = false;
-    if (const auto found = lines_.find(line); found != lines_.end() && found->second.text == text)
+    if (const auto found = lines_.find(line);
+        found != lines_.end() && found->second.startState == startState && found->second.text == text)
         return found->second.misspellings;
     if (lines_.size() >= kMaxCachedLines) lines_.clear();
-    if (!scanner_) scanner_ = std::make_unique<SpellTextScanner>(makeSpellTextScanner(*checker_));
     std::vector<Range> misspellings;
-    scanner_->scan(text, 0, text.size(), [&](const SpellTextScanner::Word& word) {
+    SpellTextScanner::State ignored = startState;
+    scanner().scanFrom(text, 0, text.size(), startState, ignored, [&](const SpellTextScanner::Word& word) {
         if (isMisspelled(text.substr(word.offset, word.length)))
             misspellings.emplace_back(static_cast<std::int32_t>(word.offset), static_cast<std::int32_t>(word.length));
         return true;
@@ -43,6 +54,7 @@ const std::vector<LiveSpelling::Range>& LiveSpelling::lineMisspellings(std::int3
     // A rescanned line is always reported: after lines moved, the squiggles drawn there belong to other text.
     if (changed) *changed = true;
     entry.text = std::u16string(text);
+    entry.startState = startState;
     entry.misspellings = std::move(misspellings);
     return entry.misspellings;
 }

@@ -32,9 +32,15 @@ public:
     explicit LiveSpelling(std::shared_ptr<SpellChecker> checker);
     const SpellChecker* checker() const noexcept { return checker_.get(); }
 
-    /// The misspellings of line, whose text is text; from the cache when the line's text is unchanged.
-    /// changed: set to whether the line was scanned again (its text differs from the one last seen there).
-    const std::vector<Range>& lineMisspellings(std::int32_t line, std::u16string_view text, bool* changed = nullptr);
+    /// The misspellings of line, whose text is text and which starts in startState (inside a tag, a comment, a
+    /// script or style element, or in text; see SpellTextScanner::State): only text content is checked. From the
+    /// cache when the line's text and start state are unchanged. changed: set to whether the line was scanned
+    /// again.
+    const std::vector<Range>& lineMisspellings(std::int32_t line, std::u16string_view text, bool* changed = nullptr,
+                                               SpellTextScanner::State startState = SpellTextScanner::State::Text);
+    /// The state at the end of text when it starts in startState, by the checker's markup option: the start
+    /// state of the line after text.
+    SpellTextScanner::State stateAfter(std::u16string_view text, SpellTextScanner::State startState);
     /// Forgets every line and verdict: the checker's configuration or word lists changed.
     void clear();
     /// Forgets the lines from line on (lines were inserted or deleted above them).
@@ -44,9 +50,11 @@ public:
 private:
     struct LineEntry {
         std::u16string text;
+        SpellTextScanner::State startState = SpellTextScanner::State::Text;
         std::vector<Range> misspellings;
     };
     bool isMisspelled(std::u16string_view word);
+    SpellTextScanner& scanner();
 
     std::shared_ptr<SpellChecker> checker_;
     std::unique_ptr<SpellTextScanner> scanner_;

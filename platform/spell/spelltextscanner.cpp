@@ -32,7 +32,38 @@ std::size_t entityLength(std::u16string_view text, std::size_t position, std::si
     return i + 1 - position;
 }
 
+/// Whether the tag opening at position ("<" already seen) is a start tag named name, compared without case.
+bool startTagNamed(std::u16string_view text, std::size_t position, std::size_t end, std::u16string_view name) noexcept {
+    const std::size_t nameStart = position + 1;
+    if (nameStart + name.size() > end) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = text[nameStart + i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != name[i]) return false;
+    }
+    const std::size_t after = nameStart + name.size();
+    return after == end || !(isCharAlpha(text[after]) || isDigit(text[after]) || text[after] == u'-');
+}
+
+/// Where the end tag "</name" starts at or after position, compared without case; npos when none before end.
+std::size_t findEndTag(std::u16string_view text, std::size_t position, std::size_t end, std::u16string_view name) {
+    for (std::size_t at = text.substr(0, end).find(u"</", position); at != std::u16string_view::npos;
+         at = text.substr(0, end).find(u"</", at + 1)) {
+        if (startTagNamed(text, at + 1, end, name)) return at;
+    }
+    return std::u16string_view::npos;
+}
+
+constexpr std::u16string_view kScript = u"script";
+constexpr std::u16string_view kStyle = u"style";
+
 }  // namespace
+
+SpellTextScanner::State SpellTextScanner::stateAfter(std::u16string_view text, State startState) const {
+    State state = startState;
+    scanFrom(text, 0, text.size(), startState, state, [](const Word&) { return true; });
+    return state;
+}
 
 SpellTextScanner::SpellTextScanner(bool skipMarkup, std::u16string inWord)
     : skipMarkup_(skipMarkup), inWord_(std::move(inWord)) {}
@@ -67,19 +98,40 @@ bool SpellTextScanner::scanFrom(std::u16string_view text, std::size_t begin, std
             state = State::Text;
             continue;
         }
-        if (state == State::Tag) {
+        if (state == State::Tag || state == State::ScriptTag || state == State::StyleTag) {
             const std::size_t close = text.substr(0, end).find(u'>', i);
             if (close == std::u16string_view::npos) {
                 i = end;
                 break;
             }
             i = close + 1;
-            state = State::Text;
+            // A script or style start tag opens the element's content, unless it closes itself ("<script/>").
+            const bool selfClosing = close > 0 && text[close - 1] == u'/';
+            if (state == State::ScriptTag && !selfClosing) state = State::Script;
+            else if (state == State::StyleTag && !selfClosing) state = State::Style;
+            else state = State::Text;
+            continue;
+        }
+        if (state == State::Script || state == State::Style) {
+            const std::size_t close = findEndTag(text, i, end, state == State::Script ? kScript : kStyle);
+            if (close == std::u16string_view::npos) {
+                i = end;
+                break;
+            }
+            i = close + 1;
+            state = State::Tag;
             continue;
         }
         if (skipMarkup_ && c == u'<' && opensTag(text, i, end)) {
-            state = text.substr(i, kCommentOpen.size()) == kCommentOpen ? State::Comment : State::Tag;
-            i += state == State::Comment ? kCommentOpen.size() : 1;
+            if (text.substr(i, kCommentOpen.size()) == kCommentOpen) {
+                state = State::Comment;
+                i += kCommentOpen.size();
+                continue;
+            }
+            state = startTagNamed(text, i, end, kScript)  ? State::ScriptTag
+                    : startTagNamed(text, i, end, kStyle) ? State::StyleTag
+                                                          : State::Tag;
+            ++i;
             continue;
         }
         if (skipMarkup_ && c == u'&') {

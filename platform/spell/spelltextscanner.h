@@ -26,8 +26,8 @@ public:
     /// Longest word handed out; a longer run of letters (a data blob, a 1 MB "word") is skipped whole.
     static constexpr std::size_t kMaxWordLength = 100;
 
-    /// skipMarkup: "<...>" tags, "<!-- ... -->" comments and "&...;" entities are not words. inWord: the
-    /// characters that stay inside a word between two word characters.
+    /// skipMarkup: "<...>" tags, "<!-- ... -->" comments, "&...;" entities and the content of script and style
+    /// elements are not words. inWord: the characters that stay inside a word between two word characters.
     SpellTextScanner(bool skipMarkup, std::u16string inWord);
 
     /// Skips what skip says (internet addresses); an empty function skips nothing.
@@ -39,12 +39,16 @@ public:
     bool scan(std::u16string_view text, std::size_t begin, std::size_t end,
               const std::function<bool(const Word& word)>& found) const;
 
-    /// The state at the end of a scan of a line: whether it ended inside a tag or comment, so that the next
-    /// line's scan can start in the same state.
-    enum class State { Text, Tag, Comment };
-    /// scan from a known state; the state at end is stored in endState.
+    /// Where a place of the text stands with markup skipped: in text content, inside a tag (ScriptTag and
+    /// StyleTag: the start tag of a script or style element, whose content follows), inside a comment, or in
+    /// the content of a script or style element (code, never words). A scan of one line starts in the state
+    /// the text before it left, so that a tag spanning lines or a script block is not read as text.
+    enum class State { Text, Tag, ScriptTag, StyleTag, Comment, Script, Style };
+    /// scan from a known state; the state at end is stored in endState. Without skipMarkup every state is Text.
     bool scanFrom(std::u16string_view text, std::size_t begin, std::size_t end, State startState, State& endState,
                   const std::function<bool(const Word& word)>& found) const;
+    /// The state at the end of text when its start is in startState (a scan that looks at no word).
+    State stateAfter(std::u16string_view text, State startState) const;
 
     /// Whether c is a letter or digit: a character that can start a word.
     static bool isWordCharacter(char16_t c) noexcept;

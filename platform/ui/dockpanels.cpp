@@ -1,6 +1,9 @@
 // dockpanels.cpp - DockSite and DockablePanel.
 #include "platform/ui/dockpanels.h"
 
+#include "platform/ui/qtstrings.h"
+
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +21,7 @@ QMainWindow* DockSite::createNestedHost(QWidget* parent) {
 }
 
 DockablePanel::DockablePanel(const QString& caption, QWidget* parent) : QDockWidget(caption, parent) {
+    toggleViewAction()->setText(literalCaption(windowTitle()));
     hide();
     // visibilityChanged also fires for a panel tabbed behind another one: not the user's choice. The toggle item
     // hides the panel through close() (reported by closeEvent, after the close query) and shows it directly.
@@ -68,6 +72,11 @@ void DockablePanel::setTitleBarMaxHeight(int pixels) {
     titleBarMaxHeight_ = pixels;
     // The title bar is the style's unless a widget replaces it; the limit goes on the panel's own title font.
     if (QWidget* bar = titleBarWidget()) bar->setMaximumHeight(pixels > 0 ? pixels : QWIDGETSIZE_MAX);
+}
+
+void DockablePanel::changeEvent(QEvent* event) {
+    QDockWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange) toggleViewAction()->setText(literalCaption(windowTitle()));
 }
 
 void DockablePanel::closeEvent(QCloseEvent* event) {

@@ -76,6 +76,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Keeps the toggle item's caption (the window's context menu shows it) the title as it reads: a title
+    /// taken from outside text (a page title) gets no access key from an "&" in it.
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* minimizeButton_ = nullptr;

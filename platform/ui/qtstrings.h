@@ -21,3 +21,7 @@ inline QString toQString(const StrStoreW& text) { return toQString(text.view());
 inline std::u16string fromQString(const QString& text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
+
+/// text as a caption of a menu item, button or toggle shows it: every "&" doubled, so outside text (a page
+/// title, a path) gets no access key and shows its ampersands.
+inline QString literalCaption(const QString& text) { return QString(text).replace(QChar(u'&'), QStringLiteral("&&")); }

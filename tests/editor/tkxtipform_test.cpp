@@ -98,11 +98,11 @@ TEST_F(TipsTest, ClosingStoresTheIndexAndTheStartUpChoice) {
     EXPECT_EQ(settings.TipCurrentIndex, 2);
 }
 
-TEST_F(TipsTest, TheTipsWindowIsAToolWindowOnTopThatTakesNoActivation) {
+TEST_F(TipsTest, TheTipsWindowIsAToolWindowOnTopThatTakesTheFocus) {
     TKXTipForm form(nullptr);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
-    EXPECT_TRUE(form.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(form.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(form.windowTitle(), "Tip");
     EXPECT_EQ(form.NotAgainCheckBox->text(), "&Do not show this again");
 }

@@ -1,5 +1,5 @@
 // tzolqeform_editing_test.cpp - the Edit menu's commands in the main window: the clipboard with a locked fake,
-// the empty-paste tip, a combo box's clipboard, the line commands, the idle states, undo and redo of a major
+// the empty-paste tip (closed with Enter or Escape), a combo box's clipboard, the line commands, the idle states, undo and redo of a major
 // change between two documents, Go To Line's messages, numbered bookmarks on a real document and folding.
 #include "tests/mainwindow/documentwindowtest.h"
 
@@ -13,12 +13,15 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/statuslabel.h"
 #include "program/interfaceclass.h"
+#include "program/prgconfigclass.h"
+#include "tests/testsupport/guitest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -143,6 +146,58 @@ TEST_F(EditingTest, PasteShowsTheEmptyClipboardTipForTheFirstThreePastesOnly) {
     view.editDocument()->setReadOnly(true);
     form().EditPasteClick();
     EXPECT_EQ(view.editDocument()->text(), u"x");
+}
+
+// The empty-clipboard tip is a window the user closes: it takes the focus, and Enter or Escape closes it without
+// reaching the document behind it.
+TEST_F(EditingTest, TheTipTakesTheFocusAndEnterOrEscapeClosesIt) {
+    EditView& view = editorWith(u"x");
+    clip_ = {ClipboardRead::NoText, {}};
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Escape");
+        prg->interfaceSettings->TipFlags |= interfaceclass::kTipEmptyPaste;
+        ASSERT_TRUE(showActive(form()));
+        view.setFocus();
+        form().EditPasteClick();
+        TKXTipForm* tip = openOneTimeTip();
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(waitUntil([tip] { return QApplication::activeWindow() == tip; }));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->window(), tip);
+        QTest::keyClick(focused, key);
+        EXPECT_FALSE(tip->isVisible());
+        EXPECT_EQ(view.editDocument()->text(), u"x");
+        delete openOneTimeTip();
+    }
+}
+
+// Lines typed into a document take its line break (the save format's) from the moment it is opened, again after a
+// reload and when the setting changes, not only once a save writes the file.
+TEST_F(EditingTest, TypedLinesTakeTheDocumentsLineBreak) {
+    prg->editorConfig->SaveFileFormat = 1;  // CR LF
+    fileinfoclass* d = nullptr;
+    ASSERT_EQ(open(file("crlf.htm", "<p>a</p>\r\n<p>b</p>\r\n"), 0, &d), 0);
+    EditView& view = *form().ui->LMDEdit1;
+    form().ui->ActiveEditView = &view;
+    ASSERT_TRUE(showActive(form()));
+    view.setFocus();
+    view.setCaretOffset(8, true);  // the end of the first line
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(d->editDocument->text(), u"<p>a</p>\r\n\r\n<p>b</p>\r\n");
+    // LF from now on: the open document follows the changed setting.
+    prg->editorConfig->SaveFileFormat = 2;
+    fileinfoclass::applyToAllDocuments(&documents(), 0);
+    view.setCaretOffset(0, true);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(d->editDocument->text(), u"\n<p>a</p>\r\n\r\n<p>b</p>\r\n");
+    // Reloaded, the file's CR LF text takes the setting's break again (CR here).
+    prg->editorConfig->SaveFileFormat = 3;
+    ASSERT_GE(d->reload(d->path), 0);
+    EXPECT_EQ(d->editDocument->text(), u"<p>a</p>\r\n<p>b</p>\r\n");
+    view.setCaretOffset(0, true);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(d->editDocument->text(), u"\r<p>a</p>\r\n<p>b</p>\r\n");
 }
 
 TEST_F(EditingTest, AComboBoxsClipboardCommandsActOnItsText) {

@@ -1,7 +1,8 @@
 // tzolqeform_inserters_test.cpp - the text inserters in the main window: items clicked on a real document
 // (wrapping, placeholders, Shift, XHTML, line texts, the programs they start), hiding, showing and reloading
 // through the toolbar, the View and Options commands and Repeat Last, the load-failure dialog shown once, hints in
-// the toolbar's label, the layout record's round trip through the registry, and a screenshot of the docked bars.
+// the toolbar's label, the layout record's round trip through the registry, the session's places kept when an
+// inserter shows for the first time, and a screenshot of the docked bars.
 #include "tests/mainwindow/documentwindowtest.h"
 
 #include "editor/inserterclass.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cstdio>
@@ -312,6 +314,26 @@ TEST_F(InsertersTest, TheLayoutRecordRoundTripsThroughTheRegistry) {
     form().loadToolbarLayout(0);
     EXPECT_EQ(shell->site(), form().ui->LeftDockSite);
     EXPECT_EQ(form().toolBarArea(bar), Qt::TopToolBarArea);
+}
+
+// An inserter shown for the first time in a session takes its stored place; the toolbars the user moved in the
+// session stay where they are.
+TEST_F(InsertersTest, AnInserterShownLaterKeepsTheSessionsPlaces) {
+    inserterclass& css = *findInserter(prg->runtimeState->inserters.get(), inserterclass::kCss);
+    form().viewInsertersClick(inserterclass::kCss, true, false);
+    ASSERT_TRUE(css.toolbar);
+    form().addToolBar(Qt::BottomToolBarArea, css.toolbar);
+    form().saveToolbarLayout(0);  // stored: the CSS bar below, the main toolbar on top
+    delete css.toolbar.data();    // as in a session that has not built it yet
+    ASSERT_FALSE(css.toolbar);
+    QToolBar* main = form().ui->MainToolbarSPX;
+    form().addToolBar(Qt::LeftToolBarArea, main);  // the user's move in this session
+    form().viewInsertersClick(inserterclass::kCss, true, false);
+    ASSERT_TRUE(css.toolbar);
+    EXPECT_EQ(form().toolBarArea(main), Qt::LeftToolBarArea);
+    EXPECT_EQ(form().toolBarArea(css.toolbar), Qt::BottomToolBarArea);
+    EXPECT_TRUE(shown(css.toolbar));
+    EXPECT_EQ(form().toolBarArea(html().toolbar), Qt::TopToolBarArea);
 }
 
 TEST_F(InsertersTest, ScreenshotOfTheDockedToolbarsWithADropDownAndItsHint) {

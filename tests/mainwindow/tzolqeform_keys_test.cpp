@@ -1,6 +1,7 @@
 // tzolqeform_keys_test.cpp - the main window's keyed commands as a table: each shows its key in its menu, is
 // enabled as the current document allows, and its key reaches its command from the editor, the results list and
-// the document tab strip alike.
+// the document tab strip alike; every key of the whole menu tree acts from a focused editor as its item does and
+// never types; the bookmark keys and the hidden Shift+Enter item.
 #include "mainwindow/tzolqeform.h"
 
 #include "document/fileinfoclass.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/accesskeys.h"
 #include "platform/ui/reportlistview.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/tabcontrol.h"
@@ -21,13 +23,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <Qsci/qscicommandset.h>
+
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,5 +260,208 @@ TEST_F(KeysTest, EveryKeyReachesItsCommandFromTheEditorTheResultsAndTheTabStrip)
             EXPECT_EQ(script.remaining(), 0u);
             if (row.undo) row.undo(*this);
         }
+    }
+}
+
+namespace {
+
+/// Every item of the menu bar's tree and of the window's own (hidden) items that has a key, each once.
+std::vector<QAction*> keyedItems(TZOLQEForm& window) {
+    std::vector<QAction*> items;
+    const auto take = [&items](QAction* item) {
+        if (!item->shortcuts().isEmpty() && std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
+    };
+    std::vector<QMenu*> menus;
+    for (QAction* top : window.ui->EditorMainMenuSPX->actions())
+        if (top->menu()) menus.push_back(top->menu());
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        for (QAction* entry : menus[i]->actions()) {
+            if (QMenu* submenu = entry->menu()) {
+                if (std::find(menus.begin(), menus.end(), submenu) == menus.end()) menus.push_back(submenu);
+                continue;
+            }
+            take(entry);
+        }
+    }
+    for (QAction* item : window.actions()) take(item);
+    for (QAction* item : window.ui->LMDEdit1->actions()) take(item);
+    return items;
+}
+
+/// What a command left: the current document's text and caret, and how many documents are open.
+struct Outcome {
+    std::u16string text;
+    std::int32_t caret = -1;
+    std::int64_t documents = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+class EditorKeysTest : public KeysTest {
+protected:
+    static constexpr const char16_t* kText = u"<p>one two</p>\n<p>three</p>\n";
+    static constexpr std::int32_t kCaret = 19;  // inside "three"
+
+    /// One document with a file, the caret inside its second line, the first editor focused.
+    void arrange() {
+        while (documents().inarray > 0)
+            tabinfoclass::DeleteTab(strips(), document(0), &documents(), tabinfoclass::kDeleteDocument);
+        a = nullptr;
+        ASSERT_EQ(open(file("a.htm", "<p>one two</p>\n<p>three</p>\n"), 0, &a), 0);
+        EditView* view = form().ui->LMDEdit1;
+        form().ui->ActiveEditView = view;
+        view->setCaretOffset(kCaret, /*cancelSelection=*/true);
+        QApplication::setActiveWindow(&form());
+        ASSERT_TRUE(showActive(form()));
+        view->setFocus();
+        form().updateCommandStates();
+    }
+    Outcome outcome() {
+        Outcome seen;
+        seen.documents = documents().inarray;
+        if (fileinfoclass* current = form().getCurrentFileInfo(); current && current->editDocument)
+            seen.text = current->editDocument->text();
+        if (form().ui->ActiveEditView) seen.caret = form().ui->ActiveEditView->caretOffset();
+        return seen;
+    }
+    /// Closes the modeless dialogs a command left open (one would hold the activation).
+    void closeOtherWindows() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(window) && window->isVisible()) window->close();
+    }
+};
+
+}  // namespace
+
+// Each keyed item of the whole menu tree: its key, pressed in a focused document view, runs the item (or, for a
+// key the editor itself binds without Ctrl or Alt, the editor's same command) and leaves the document as choosing
+// the item from its menu does; a key never also types its character.
+TEST_F(EditorKeysTest, EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes) {
+    form().ui->EditorMainMenuSPX->addMenu(form().ui->ValidateBigBtn->menu());
+    arrange();
+    const std::vector<QAction*> items = keyedItems(form());
+    int tried = 0;
+    for (QAction* item : items) {
+        for (const QKeySequence& sequence : item->shortcuts()) {
+            const QKeyCombination key = sequence[0];
+            SCOPED_TRACE(item->text().toStdString() + " " + sequence.toString().toStdString());
+            arrange();
+            if (!item->isEnabled() || !item->isVisible()) continue;
+            Outcome byMenu;
+            {
+                ModalReplyScript answers;
+                for (int i = 0; i < 6; ++i) answers.reply(0);
+                item->trigger();
+                byMenu = outcome();
+            }
+            closeOtherWindows();
+            arrange();
+            Outcome byKey;
+            QSignalSpy triggered(item, &QAction::triggered);
+            const bool editorsOwn = !(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                                    form().ui->LMDEdit1->standardCommands()->boundTo(key.toCombined());
+            {
+                ModalReplyScript answers;
+                for (int i = 0; i < 6; ++i) answers.reply(0);
+                QTest::keyClick(form().ui->LMDEdit1, key.key(), key.keyboardModifiers());
+                byKey = outcome();
+            }
+            closeOtherWindows();
+            EXPECT_EQ(triggered.count(), editorsOwn ? 0 : 1);
+            EXPECT_EQ(byKey, byMenu) << "by key: " << utf16ToUtf8(byKey.text) << " by menu: "
+                                     << utf16ToUtf8(byMenu.text);
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 40);
+}
+
+// The bookmark keys from the editor: Ctrl+Shift+digit sets the mark (also when the layout turns the digit into
+// its shifted character), Ctrl+digit goes to it, also after the go-to submenu was shown without marks; neither
+// key types anything.
+TEST_F(EditorKeysTest, BookmarkKeysSetAndVisitMarksAndNeverType) {
+    arrange();
+    EditView* view = form().ui->LMDEdit1;
+    // The submenu shown while no mark exists disables its items; closing it gives the keys back.
+    emit form().ui->EditGotoBookmark->aboutToShow();
+    emit form().ui->EditGotoBookmark->aboutToHide();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        int digit;
+    } sets[] = {{"Ctrl+Shift+1", Qt::Key_1, 1}, {"Ctrl+Shift+! (a US layout's Shift+1)", Qt::Key_Exclam, 1},
+                {"Ctrl+Shift+% (Shift+5)", Qt::Key_Percent, 5}, {"Ctrl+Shift+) (Shift+0)", Qt::Key_ParenRight, 0}};
+    for (const auto& row : sets) {
+        SCOPED_TRACE(row.name);
+        a->editDocument->bookmarks().clear();
+        view->setCaretOffset(kCaret, true);
+        QTest::keyClick(view, row.key, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(a->editDocument->bookmarks().line(row.digit), 1);
+        EXPECT_EQ(a->editDocument->text(), kText);
+        // Ctrl+digit from elsewhere in the text comes back to it.
+        view->setCaretOffset(0, true);
+        QTest::keyClick(view, static_cast<Qt::Key>(Qt::Key_0 + row.digit), Qt::ControlModifier);
+        EXPECT_EQ(view->caretOffset(), kCaret);
+        EXPECT_EQ(a->editDocument->text(), kText);
+    }
+    // A digit without a mark goes nowhere and types nothing; nor does any Ctrl chord nobody claims, even over a
+    // selection.
+    view->setSelectionOffsets(0, 10);
+    QTest::keyClick(view, Qt::Key_7, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Semicolon, Qt::AltModifier);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(a->editDocument->text(), kText);
+}
+
+// Shift+Enter is a new line in a document view, and in a line edit of the window stays that box's own key.
+TEST_F(EditorKeysTest, HiddenShiftEnterActsOnlyInADocumentView) {
+    arrange();
+    QSignalSpy triggered(form().ui->EditHiddenShiftPlusEnter, &QAction::triggered);
+    auto* box = new QLineEdit(&form());
+    box->show();
+    box->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QSignalSpy entered(box, &QLineEdit::returnPressed);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(triggered.count(), 0);
+    EXPECT_EQ(entered.count(), 1);
+    EXPECT_EQ(a->editDocument->text(), kText);
+    // The item itself does nothing unless the view has the focus.
+    form().ui->EditHiddenShiftPlusEnter->trigger();
+    EXPECT_EQ(a->editDocument->text(), kText);
+    form().ui->LMDEdit1->setFocus();
+    QTest::keyClick(form().ui->LMDEdit1, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(a->editDocument->text().size(), std::u16string(kText).size() + 2);  // CR LF, the document's break
+    delete box;
+}
+
+namespace {
+
+/// The captions of one menu level that share an access key, as "key: caption, caption"; empty when none do.
+std::vector<std::string> sharedAccessKeys(const QList<QAction*>& level) {
+    std::map<QChar, QStringList> byKey;
+    for (const QAction* item : level) {
+        if (item->isSeparator() || !item->isVisible()) continue;
+        const QString caption = item->text().section(QLatin1Char('\t'), 0, 0);
+        if (const QChar key = accessKeyOf(caption); !key.isNull()) byKey[key] << caption;
+    }
+    std::vector<std::string> shared;
+    for (const auto& [key, captions] : byKey)
+        if (captions.size() > 1) shared.push_back(QString(key).toStdString() + ": " + captions.join(", ").toStdString());
+    return shared;
+}
+
+}  // namespace
+
+// Within each level of the menu bar and of every menu and popup of the window, no two items share an access
+// key: Alt+letter reaches exactly one item.
+TEST_F(KeysTest, EachMenuLevelHasItsAccessKeysOnce) {
+    twoDocuments();
+    EXPECT_EQ(sharedAccessKeys(form().ui->EditorMainMenuSPX->actions()), std::vector<std::string>{});
+    for (QMenu* menu : form().findChildren<QMenu*>()) {
+        SCOPED_TRACE(menu->title().toStdString() + " (" + menu->objectName().toStdString() + ")");
+        emit menu->aboutToShow();  // as it opens: menus fill and enable their items then
+        EXPECT_EQ(sharedAccessKeys(menu->actions()), std::vector<std::string>{});
     }
 }

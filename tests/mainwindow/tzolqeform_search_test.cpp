@@ -135,6 +135,8 @@ TEST_F(SearchTest, ReplaceInAllOpenDocumentsReportsEachAndSumsUp) {
     EXPECT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(form().lastReplaceAllResults.view(), u"older");
     EXPECT_EQ(form().getCurrentFileInfo(), current);
+    // The notice outlives the command's own way back to the document it started from.
+    EXPECT_EQ(statusText(), u"Replace in all open documents canceled.");
 
     script.reply(dialogReply(EditSearchDialog::kChoseReplaceAll, u"cat", u"dog"));
     script.reply(kIdOk);   // the summary

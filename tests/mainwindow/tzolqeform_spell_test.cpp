@@ -4,6 +4,7 @@
 // squiggles (with pictures of the dialog and of an editor for a look).
 #include "tests/mainwindow/documentwindowtest.h"
 
+#include "editor/editorfunctions.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
@@ -221,6 +222,41 @@ TEST_F(SpellWindowTest, LiveSpellingUnderlinesTheVisibleLines) {
     form().OptionsLiveSpellClick();
     EXPECT_FALSE(text.hasSpellingError(21));
     EXPECT_FALSE(checker().spellOptions() & SpellChecker::kSpellLiveSpelling);
+}
+
+// Live spelling checks text content only: not script, style, entity names or a tag's attributes on a line of
+// their own, also when the view is scrolled so that its first line starts inside a tag or a script.
+TEST_F(SpellWindowTest, LiveSpellingChecksOnlyTextContent) {
+    std::u16string page = u"<p title=\"hello\n"          // line 0: a tag spanning lines
+                          u" wurld\">hello &nbsp; wurld</p>\n"
+                          u"<script type=\"text/javascript\">\n";
+    for (int i = 0; i < 60; ++i) page += u"var helo = documentz.getElementById(\"x\");\n";  // lines 3 to 62
+    page += u"</script><style>\nbody { colr: red; }\n</style> colour wurld\n";
+    fileinfoclass* d = openWith(page);
+    EditDocument& text = *d->editDocument;
+    interfaceclass& settings = *prg->interfaceSettings;
+    settings.Flags3 &= ~interfaceclass::kFlags3LiveSpelling;
+    form().OptionsLiveSpellClick();
+    ASSERT_TRUE(settings.Flags3 & interfaceclass::kFlags3LiveSpelling);
+    const std::int32_t line1 = text.lineStart(1);
+    EXPECT_FALSE(text.hasSpellingError(line1 + 1));   // "wurld" inside the tag
+    EXPECT_FALSE(text.hasSpellingError(line1 + 15));  // "nbsp"
+    EXPECT_TRUE(text.hasSpellingError(line1 + 21));   // "wurld" as text
+    EXPECT_FALSE(text.hasSpellingError(text.lineStart(3) + 4));  // "helo" in the script
+    // Scrolled into the script, the shown lines still start inside it.
+    EditView& view = *form().ui->LMDEdit1;
+    view.resize(400, 200);
+    setTopLine(&view, 30);
+    form().refreshLiveSpelling();
+    const std::int32_t last = text.lineCount() - 2;
+    ASSERT_LE(view.visibleDocumentLines().first, 40);
+    EXPECT_FALSE(text.hasSpellingError(text.lineStart(35) + 4));   // "helo"
+    EXPECT_FALSE(text.hasSpellingError(text.lineStart(35) + 11));  // "documentz"
+    setTopLine(&view, last - 2);
+    form().refreshLiveSpelling();
+    EXPECT_FALSE(text.hasSpellingError(text.lineStart(last - 1) + 8));  // "colr" in the style
+    EXPECT_TRUE(text.hasSpellingError(text.lineStart(last) + 16));      // "wurld" after the style
+    EXPECT_FALSE(text.hasSpellingError(text.lineStart(last) + 9));      // "colour"
 }
 
 TEST_F(SpellWindowTest, SpellingOptionsKeepLiveSpellingAndTheFlagEqual) {

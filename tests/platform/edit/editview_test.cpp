@@ -796,3 +796,28 @@ TEST(EditView, LinesInsertedIntoAWrappingViewAreWrappedWhenShownNotWhenInserted)
     shown.jumpTo(shown.document.lineStart(1500));
     EXPECT_GT(shown.screenLines(1500), 1);
 }
+
+// The digit key of the key row pressed, whatever character Shift and the layout made of it: from the scan code of
+// the digit row, or, for a key a program made (no scan code), from a US layout's shifted digits.
+TEST(EditView, DigitRowKeyFindsTheDigitUnderAShiftedCharacter) {
+    const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        Qt::Key key;
+        quint32 scanCode;
+        const char* text;
+        int digit;
+    } cases[] = {
+        {Qt::Key_5, 0, "5", Qt::Key_5},
+        {Qt::Key_Percent, 14, "%", Qt::Key_5},         // US layout, the row's fifth key
+        {Qt::Key_QuoteDbl, 11, "\"", Qt::Key_2},       // a German layout's Shift+2
+        {Qt::Key_Equal, 19, "=", Qt::Key_0},           // its Shift+0
+        {Qt::Key_ParenRight, 0, ")", Qt::Key_0},       // no scan code: the US layout
+        {Qt::Key_Percent, 24, "%", 0},                 // a scan code off the digit row
+        {Qt::Key_A, 0, "A", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QKeyEvent event(QEvent::KeyPress, c.key, chord, c.scanCode, 0, 0, QString::fromLatin1(c.text));
+        EXPECT_EQ(EditView::digitRowKey(event), c.digit);
+    }
+}

@@ -92,6 +92,11 @@ TEST(SpellTextScanner, FindsTheWordsToCheck) {
         {u"1999 mp3 12.5", true, {u"mp3"}},                 // numbers are no words
         {u"caf\u00e9 \u043c\u0438\u0440 \U0001F600x", true, {u"caf\u00e9", u"\u043c\u0438\u0440", u"x"}},
         {u"<unclosed tag never ends", true, {}},
+        // Script and style content is code, whatever case the tag has; a self-closed one has none.
+        {u"a <script>var helo;</script> b <STYLE type=\"text/css\">p { colr: red }</Style> c", true,
+         {u"a", u"b", u"c"}},
+        {u"<script src=\"x.js\"/>after <scripts>not code</scripts>", true, {u"after", u"not", u"code"}},
+        {u"<script>var helo;</script>", false, {u"script", u"var", u"helo", u"script"}},
         {u"", true, {}},
     };
     for (const Case& c : cases) {
@@ -239,6 +244,35 @@ TEST_F(SpellSessionTest, LiveSpellingCachesLinesAndWords) {
     EXPECT_EQ(live.lineMisspellings(1, u"wurld"), std::vector<LiveSpelling::Range>{});
     live.forgetLinesFrom(1);
     EXPECT_EQ(live.cachedLineCount(), 0u);
+}
+
+// Live spelling checks text content only: each line starts in the state the lines above left (inside a tag
+// spanning lines, a script, a style), and entity names are no words.
+TEST_F(SpellSessionTest, LiveSpellingChecksOnlyTextContentFromEachLinesStart) {
+    using Range = LiveSpelling::Range;
+    const std::vector<std::u16string> page = {
+        u"<p title=\"hello",
+        u" wurld\">hello &nbsp; wurld</p>",
+        u"<script type=\"text/javascript\">",
+        u"var helo = documentz.getElementById(\"x\");",
+        u"</script><style>",
+        u"body { colr: red; }",
+        u"</style> colour wurld",
+    };
+    const std::vector<std::vector<Range>> expected = {{}, {{21, 5}}, {}, {}, {}, {}, {{16, 5}}};
+    LiveSpelling live(checker);
+    SpellTextScanner::State state = SpellTextScanner::State::Text;
+    for (std::size_t line = 0; line < page.size(); ++line) {
+        SCOPED_TRACE(line);
+        const auto index = static_cast<std::int32_t>(line);
+        EXPECT_EQ(live.lineMisspellings(index, page[line], nullptr, state), expected[line]);
+        state = live.stateAfter(page[line], state);
+    }
+    EXPECT_EQ(state, SpellTextScanner::State::Text);
+    // The same text starting elsewhere is checked again: read from a text start, line 1 begins with a word.
+    bool changed = false;
+    EXPECT_EQ(live.lineMisspellings(1, page[1], &changed), (std::vector<Range>{{1, 5}, {21, 5}}));
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(SpellSessionTest, BadInputEndsCleanly) {

@@ -169,3 +169,13 @@ TEST(DockablePanel, AShownPanelOutOfViewStaysShownWhenItMoves) {
     panel.moveToSite(&right);
     EXPECT_TRUE(panel.isHidden());
 }
+
+// The toggle item the window's context menu shows reads as the title: an "&" taken from outside text (a page
+// title) is shown, not made an access key, before and after the title changes.
+TEST(DockablePanel, TheToggleItemShowsTheTitlesAmpersands) {
+    DockablePanel panel(QStringLiteral("Q&A"));
+    EXPECT_EQ(panel.toggleViewAction()->text(), QStringLiteral("Q&&A"));
+    panel.setWindowTitle(QStringLiteral("Tom & Jerry - Zolvane"));
+    EXPECT_EQ(panel.toggleViewAction()->text(), QStringLiteral("Tom && Jerry - Zolvane"));
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Tom & Jerry - Zolvane"));
+}
