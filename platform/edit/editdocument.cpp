@@ -491,11 +491,12 @@ void EditDocument::saveToFile(const StrStoreW& name, int codePage, int bom) {
 void EditDocument::setSaveLineBreak(std::u16string_view lineBreak) {
     saveLineBreak_ = lineBreak;
     if (lineBreak.empty()) return;
-    // The mode belongs to the editor's document, which every view showing this one shares.
+    // The worker and every view showing the document make new lines with it.
     const unsigned long mode = lineBreak == u"\r\n" ? QsciScintillaBase::SC_EOL_CRLF
                                : lineBreak == u"\r"  ? QsciScintillaBase::SC_EOL_CR
                                                      : QsciScintillaBase::SC_EOL_LF;
     send(QsciScintillaBase::SCI_SETEOLMODE, mode);
+    for (EditView* view : views_) view->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, mode);
 }
 
 // ---- undo, save point, read-only ----

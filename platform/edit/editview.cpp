@@ -186,6 +186,12 @@ void EditView::setEditDocument(EditDocument* document) {
         setDocument(document->worker_->document());
         document_ = document;
         document->attach(this);
+        // New lines typed here take the document's line break.
+        const std::u16string& lineBreak = document->saveLineBreak();
+        if (!lineBreak.empty())
+            SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(lineBreak == u"\r\n" ? SC_EOL_CRLF
+                                                                       : lineBreak == u"\r" ? SC_EOL_CR
+                                                                                            : SC_EOL_LF));
     } else {
         setDocument(QsciDocument());
     }

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -324,10 +325,11 @@ protected:
         if (form().ui->ActiveEditView) seen.caret = form().ui->ActiveEditView->caretOffset();
         return seen;
     }
-    /// Closes the modeless dialogs a command left open (one would hold the activation).
+    /// Closes the windows a command left open (one would hold the activation, or keep the window disabled).
     void closeOtherWindows() {
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(window) && window->isVisible()) window->close();
+            if (window != &form() && window->isVisible() && !qobject_cast<QDockWidget*>(window)) window->close();
+        form().setEnabled(true);
     }
 };
 
