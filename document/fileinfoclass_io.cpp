@@ -115,10 +115,16 @@ void showCopySaveFailed(const StrStoreW& name, const Exception& error) {
 
 /// Whether the preview navigates to the server's address of its copy (path mapping of the navigated address): the
 /// server must find the copy, so it is written beside the document.
-bool copyServedBeside() {
+bool copyServedBeside(std::u16string_view previewFile) {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
-    return settings && (settings->Flags5 & interfaceclass::kFlags5PathMapping) &&
-           (settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly);
+    if (!settings || !(settings->Flags5 & interfaceclass::kFlags5PathMapping) ||
+        !(settings->Flags5 & interfaceclass::kFlags5MapNavigatedUrlOnly))
+        return false;
+    // Only where a rule maps the document's own path to a server address; without one the copy stays private.
+    const EngineEntryPoints& e = engineEntryPoints();
+    const std::u16string path(previewFile);
+    const char16_t* mapped = e.ZOLGetString5W ? e.ZOLGetString5W(ZOLENGINE_MAPPED_ADDRESS, path.c_str()) : nullptr;
+    return mapped && *mapped && path != mapped;
 }
 
 /// The folder of the document's preview file; empty without one.
@@ -140,7 +146,7 @@ StrStoreW browserCopyNameFor(const fileinfoclass& document) {
     const std::u16string_view full = preview.view();
     const auto slash = full.rfind(u'/');
     if (full.empty() || slash == std::u16string_view::npos || slash + 1 == full.size()) return StrStoreW(u"");
-    const std::u16string folder = copyServedBeside() ? std::u16string(full.substr(0, slash)) : browserCopyFolder();
+    const std::u16string folder = copyServedBeside(full) ? std::u16string(full.substr(0, slash)) : browserCopyFolder();
     if (folder.empty()) return StrStoreW(u"");
     const std::u16string name(full.substr(slash + 1));
     StrStoreW candidate((folder + u"/~zol_wb_" + name).c_str());

@@ -604,8 +604,11 @@ TEST_F(DocumentIo, BrowserCopiesAreNumberedInThePrivatePreviewFolderAndReused) {
     }
 }
 
+const char16_t* mapToServer(std::int32_t, const char16_t*) { return u"http://localhost/page.html"; }
+
 TEST_F(DocumentIo, ServedThroughPathMappingTheCopyStaysBesideTheDocumentWithoutABase) {
     prg->interfaceSettings->Flags5 |= interfaceclass::kFlags5PathMapping | interfaceclass::kFlags5MapNavigatedUrlOnly;
+    engineEntryPoints().ZOLGetString5W = &mapToServer;  // a rule maps the document's folder
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
     {
