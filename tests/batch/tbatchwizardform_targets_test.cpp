@@ -345,9 +345,11 @@ TEST_F(TargetCommandsTest, AddUrlAsksAboutCrawlingThenShowsThePropertiesAndCance
     window->TargetAddURLClick();
     EXPECT_EQ(script.shown().size(), shown + 2);
     ASSERT_EQ(list().inarray, 2u);
-    for (std::uint32_t i = 0; i < list().inarray; ++i)
-        if (list()[i]->text.toU16String() == u"http://example.org/two.htm")
+    for (std::uint32_t i = 0; i < list().inarray; ++i) {
+        if (list()[i]->text.toU16String() == u"http://example.org/two.htm") {
             EXPECT_FALSE(list()[i]->flags & T::kFollowLinks);
+        }
+    }
 }
 
 TEST_F(TargetCommandsTest, PropertiesDoubleClickAndEnter) {

@@ -204,11 +204,15 @@ TEST(StartupTips, ThereAre34TipsThatNameNoOtherProductAndTheWebSiteTipFollowsThe
             const std::u16string text(*tip);
             EXPECT_EQ(text.find(u"W3C"), std::u16string::npos) << count;
             EXPECT_EQ(text.find(u"sgmls"), std::u16string::npos) << count;
-            if (!*host) EXPECT_EQ(text.find(u"https://"), std::u16string::npos) << count;
+            if (!*host) {
+                EXPECT_EQ(text.find(u"https://"), std::u16string::npos) << count;
+            }
             last = text;
             ++count;
         }
         EXPECT_EQ(count, *host ? 34 : 33);
-        if (*host) EXPECT_NE(last.find(u" https://maker.example/zolvane/?source=Zolvane "), std::u16string::npos);
+        if (*host) {
+            EXPECT_NE(last.find(u" https://maker.example/zolvane/?source=Zolvane "), std::u16string::npos);
+        }
     }
 }
