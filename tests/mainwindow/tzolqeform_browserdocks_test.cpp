@@ -14,6 +14,7 @@
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/fakebrowser.h"
+#include "tests/testsupport/guitest.h"
 
 #include <QAction>
 #include <algorithm>
