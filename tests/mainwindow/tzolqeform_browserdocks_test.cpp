@@ -16,6 +16,7 @@
 #include "program/interfaceclass.h"
 #include "program/volatileclass.h"
 #include "tests/testsupport/fakebrowser.h"
+#include "tests/testsupport/guitest.h"
 
 #include <QAction>
 #include <QApplication>
