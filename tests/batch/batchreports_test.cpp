@@ -298,6 +298,7 @@ TEST_F(Reports, HeadCarriesTheBuiltInStyleBlockOrTheCopiedStyleSheet) {
     job->currentReportPage = 3;
     job->reports_CompilePage();
     job->reportHeadWritten = 0;
+    const MakerHostGuard host(u"maker.example");  // the head names the maker's home page
     const std::string head = utf16ToUtf8(frameOf(&Job::reports_WriteHeader));
     EXPECT_EQ(head.rfind("<!DOCTYPE html>\n\n<!-- Created by Zolvane v16.03 (16.0304). Visit ", 0), 0u);
     EXPECT_NE(head.find("  <title>Ruzoz Adurod Report - Zolvane</title>\n" + golden + " </head>\n <body>\n"
@@ -311,7 +312,7 @@ TEST_F(Reports, HeadCarriesTheBuiltInStyleBlockOrTheCopiedStyleSheet) {
     job->currentReportPage = Job::kPageImportantMessages;
     job->reports_CompilePage();
     const std::string external = utf16ToUtf8(frameOf(&Job::reports_WriteHeader));
-    EXPECT_NE(external.find("  <link rel=\"stylesheet\" href=\"my&quot;report.css\" type=\"text/css\">\n </head>"),
+    EXPECT_NE(external.find("  <link rel=\"stylesheet\" href=\"my%22report.css\" type=\"text/css\">\n </head>"),
               std::string::npos);
     EXPECT_EQ(external.find("<style"), std::string::npos);
     EXPECT_NE(external.find("[Important Messages Report] Ruzoz"), std::string::npos);
@@ -346,6 +347,7 @@ TEST_F(Reports, ListNamesAndTitlesAreEscapedInTheFrame) {
 }
 
 TEST_F(Reports, FooterIsTheDefaultTheUsersOrNoneWithExtraTextAndScripts) {
+    const MakerHostGuard host(u"maker.example");  // the default footer links the maker's home page
     std::string end = footer();
     EXPECT_EQ(end.rfind("\n\n<!-- Begin default footer (can be changed in the Ruzoz Adurod Options) -->\n"
                         "  <p class=\"footer\">Report created by <a href=\"",
@@ -827,7 +829,7 @@ TEST_F(Reports, MarkupInTheReportsFileNameStaysTextOnEveryPage) {
         SCOPED_TRACE(entry.path().filename().string());
         ++pages;
         EXPECT_EQ(text.find("<img"), std::string::npos);
-        EXPECT_NE(text.find("r&quot;&gt;&lt;img src=x onerror=alert(1)&gt;&amp;"), std::string::npos);
+        EXPECT_NE(text.find("r%22%3E%3Cimg"), std::string::npos) << "the name stays in the page links, encoded";
     }
     EXPECT_EQ(pages, 5) << "the summary, three numbered pages and the important messages";
 }
