@@ -561,7 +561,7 @@ TEST_F(Reports, ProgressLinesCountPagesAndExtras) {
         EXPECT_EQ(host.progressStatus.value, job->reportPageCount);
         EXPECT_EQ(host.progressStatus.total, -1);
         EXPECT_EQ(host.progressStatus.mode, 128u);
-        EXPECT_EQ(opened.size(), 1u) << "the run goes on to the end";
+        EXPECT_TRUE(opened.empty()) << "the run goes on to the end, but an incomplete report is never opened";
     }
 }
 

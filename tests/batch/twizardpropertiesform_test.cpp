@@ -261,8 +261,9 @@ TEST_F(PropertiesTest, FollowLinksDepthAndAge) {
 
 TEST_F(PropertiesTest, NewTargetDialogCancelledOrRenamedOntoAnother) {
     add(u"https://example.org/a.htm", T::kCreateUrl);
-    // Each new target is first asked about: "No" goes on to the dialog without following links.
-    script.reply(kIdNo);
+    // Each new target is first asked about: "Yes" goes on to the dialog (with links followed); "No" would take
+    // the target as it is.
+    script.reply(kIdYes);
     script.reply(QDialog::Rejected);
     T* added = nullptr;
     EXPECT_EQ(addTargetToList(nullptr, &list(), u"https://example.org/b.htm", T::kCreateUrl | kAddShowProperties,
@@ -279,11 +280,11 @@ TEST_F(PropertiesTest, NewTargetDialogCancelledOrRenamedOntoAnother) {
         form.controls().TargetEdit->setText(QStringLiteral("https://example.org/a.htm"));
         form.storeProperties();
     };
-    script.reply(kIdNo);
+    script.reply(kIdYes);
     script.reply(std::move(rename));
     EXPECT_EQ(addTargetToList(nullptr, &list(), u"https://example.org/c.htm", T::kCreateUrl | kAddShowProperties),
               kAddDuplicate);
-    script.reply(kIdNo);
+    script.reply(kIdYes);
     script.reply(QDialog::Accepted);
     EXPECT_EQ(addTargetToList(nullptr, &list(), u"https://example.org/d.htm", T::kCreateUrl | kAddShowProperties),
               kAddAdded);

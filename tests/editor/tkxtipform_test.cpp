@@ -31,6 +31,8 @@ namespace {
 
 class TipsTest : public ProgramTest {
 protected:
+    const MakerHostGuard host{u"maker.example"};  // all 34 start-up tips, the web site's among them
+
     void SetUp() override {
         ProgramTest::SetUp();
         start();
@@ -139,7 +141,8 @@ TEST_F(TipsTest, AMenuPathIsNeverBrokenAcrossLines) {
     ASSERT_EQ(showTip(nullptr, tip.c_str(), &flags, 0x80, kShowTipAlways), 1);
     TKXTipForm* open = openOneTimeTip();
     ASSERT_NE(open, nullptr);
-    const QString shown = open->TipTextBox->toPlainText();
+    // The raw text: toPlainText() turns no-break spaces back into blanks.
+    const QString shown = open->TipTextBox->document()->toRawText();
     // Joined for display only: the words read the same.
     EXPECT_TRUE(shown.contains(QStringLiteral("(Help-\u2060>Getting\u00A0Started)"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("'Options-\u2060>Beginner\u00A0Mode'"))) << shown.toStdString();

@@ -507,11 +507,13 @@ TEST_F(HtmlCheckTest, AnXhtmlPageIsCheckedForWhatXmlForbidsAndAnHtmlPageIsNot) {
                     .empty());
     // An HTML5 page written with the XHTML namespace is still HTML: its <br> is fine.
     EXPECT_TRUE(faults(page(u"<!DOCTYPE html>", xhtmlRoot, u"<p>one<br>two</p>")).empty());
-    // The same markup in an HTML page is fine.
-    EXPECT_TRUE(faults(page(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
-                            u"\"http://www.w3.org/TR/html4/strict.dtd\">",
-                            u"<html lang=\"en\">", u"<p>one<br>two</p>"))
-                    .empty());
+    // The same markup in an HTML page (without the XML declaration, which HTML has not) is fine.
+    std::vector<std::u16string> html = page(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+                                            u"\"http://www.w3.org/TR/html4/strict.dtd\">",
+                                            u"<html lang=\"en\">", u"<p>one<br>two</p>");
+    html.erase(html.begin());
+    const std::vector<Message> htmlFaults = faults(html);
+    EXPECT_TRUE(htmlFaults.empty()) << (htmlFaults.empty() ? std::string() : utf16ToUtf8(htmlFaults[0].text));
     // A misnesting both parsers see is told once, in the HTML parser's words.
     const std::vector<Message> misnested = faults(page(strict, xhtmlRoot, u"<p><b><i>y</b></i></p>"));
     ASSERT_FALSE(misnested.empty());

@@ -344,7 +344,7 @@ TEST_F(IdleTest, OnAFirstStartTheTipsWaitUntilTheWelcomeDialogHasClosed) {
     TKXTipForm* tips = startupTipsForm();
     ASSERT_NE(tips, nullptr);
     EXPECT_TRUE(tips->isVisible());
-    EXPECT_EQ(tips->windowTitle(), "Tip #1 of 34");
+    EXPECT_EQ(tips->windowTitle(), "Tip #1 of 33") << "no maker host in tests: the web site tip is left out";
     {
         waitForEvents(20);
         QImage shot = form().grab().toImage();

@@ -569,7 +569,7 @@ TEST_F(ValidateCommandTest, ScreenshotsOfACheckedDocumentWithTheTipsWindowAndOfA
     showTipsWindow(kTipsForced);
     TKXTipForm* tips = startupTipsForm();
     ASSERT_NE(tips, nullptr);
-    EXPECT_EQ(tips->windowTitle(), "Tip #1 of 34");
+    EXPECT_EQ(tips->windowTitle(), "Tip #1 of 33") << "no maker host in tests: the web site tip is left out";
     waitForEvents(50);
 
     // The window with the tips window drawn where it stands over it.

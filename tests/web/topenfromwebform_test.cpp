@@ -148,11 +148,12 @@ TEST_F(OpenFromWebFormTest, AnEmptyRegistrySeedsEveryBoxAndAFullOneLoadsWhole) {
         EXPECT_EQ(bare.URLCombo->count(), 0);
     }
     {
+        // The agent history was seeded by the first form, before the host was set.
+        StrStoreW second;
+        getDefaultAgent(second, kDefaultAgent | kDefaultAgentWithoutVersion);
         const MakerHostGuard host(u"maker.example");
         TOpenFromWebForm form;
         EXPECT_EQ(form.URLCombo->currentText(), QStringLiteral("https://maker.example/zolvane/?source=Zolvane"));
-        StrStoreW second;
-        getDefaultAgent(second, kDefaultAgent | kDefaultAgentWithoutVersion);
         EXPECT_EQ(form.AgentCombo->currentText(), toQString(second));
         EXPECT_EQ(form.LangCombo->currentText(), QStringLiteral("(not specified)"));
         EXPECT_EQ(form.LangCombo->count(), 11);
