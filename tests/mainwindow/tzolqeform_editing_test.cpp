@@ -217,6 +217,7 @@ TEST_F(EditingTest, AComboBoxsClipboardCommandsActOnItsText) {
 }
 
 TEST_F(EditingTest, LineCommandsAndTheirKeys) {
+    prg->editorConfig->SaveFileFormat = 2;  // LF: the lines below are written with "\n"
     EditView& view = editorWith(u"<p>\n  one two\nlast");
     EditDocument& text = *view.editDocument();
     // Duplicate Line on the last line without a break: the line stands twice.

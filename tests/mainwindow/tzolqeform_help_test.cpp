@@ -419,7 +419,7 @@ TEST_F(HelpCommandsTest, TheHelpMenuIsTheLastMenuAndHoldsItsItems) {
     QStringList captions;
     for (QAction* item : form().ui->HelpMenu->actions())
         if (!item->isSeparator()) captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"&Help Contents", "&Getting Started", "&Help with Tools", "O&nline Help Contents",
+    EXPECT_EQ(captions, (QStringList{"&Help Contents", "&Getting Started", "Help &with Tools", "O&nline Help Contents",
                                      "Zolvane &Online", "&Links", "Check for &Updates", "Startup &Tips",
                                      "Copy Program Info to Clipboard", "&About Zolvane"}));
 }

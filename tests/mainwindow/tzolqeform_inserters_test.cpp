@@ -14,6 +14,7 @@
 #include "platform/ui/menubartoolbar.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/ui/widgethelpers.h"
+#include "program/prgconfigclass.h"
 #include "program/interfaceclass.h"
 
 #include <QAction>
@@ -76,6 +77,7 @@ class InsertersTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        prg->editorConfig->SaveFileFormat = 2;  // LF: new lines in the texts below are "\n"
         prg->runtimeState->startupFinished = 1;
         prg->interfaceSettings->TipFlags &= ~interfaceclass::kTipRepeatLast;
         config = file("inserter.xml", kItems);

@@ -68,6 +68,7 @@ class TagsTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        prg->editorConfig->SaveFileFormat = 2;  // LF: new lines in the texts below are "\n"
         prg->runtimeState->startupFinished = 1;
         prg->interfaceSettings->TipFlags &= ~interfaceclass::kTipRepeatLast;
         ASSERT_EQ(open({}, 0, &doc), 0);

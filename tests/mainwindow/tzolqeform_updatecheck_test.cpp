@@ -615,7 +615,7 @@ TEST_F(UpdateCheckTest, ADownloadThatTricklesEndsAtItsTotalTimeLimit) {
     EXPECT_TRUE(status().contains(QStringLiteral("took too long"))) << status().toStdString();
     EXPECT_FALSE(fs::exists(local));
     EXPECT_FALSE(registryNamesUpdate());
-    EXPECT_EQ(captions(), std::vector<std::u16string>{u"Zolvane: Update Available"});
+    EXPECT_EQ(captions(), std::vector<std::u16string>{u"Update Available"});
 }
 
 // What runs is the file that was verified: a file put in its place between the test and the start never runs.

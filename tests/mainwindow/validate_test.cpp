@@ -392,7 +392,8 @@ TEST_F(ValidateAllTest, TheValidateButtonDropsDownItsMenuMadeForTheCurrentDocume
     auto* button = qobject_cast<QToolButton*>(form().ui->MainToolbarSPX->widgetForAction(form().ui->ValidateBigBtn));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);  // a click checks, the arrow drops the menu
-    EXPECT_EQ(button->menu(), menu);
+    ASSERT_NE(button->defaultAction(), nullptr);
+    EXPECT_EQ(button->defaultAction()->menu(), menu);  // the arrow drops the default action's menu
 
     const auto checkedType = [&] {
         for (QAction* item : menu->actions()) {
