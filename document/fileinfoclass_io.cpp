@@ -268,10 +268,13 @@ std::u16string encodingNameOf(int codePage) {
 
 /// Tells the user that bytes of the file at path were not valid in codePage and became U+FFFD.
 void tellReplacedBytes(const StrStoreW& path, int codePage) {
-    const std::u16string text = u"\"" + path.toU16String() + u"\" holds bytes that are not valid in " +
-                                encodingNameOf(codePage) +
-                                u". They are shown as replacement characters (\uFFFD), and saving the document "
-                                u"writes those characters in their place.";
+    // Appended piece by piece: GCC 12's -O3 sees an impossible length in the prefix insert of "text" + string.
+    std::u16string text(u"\"");
+    text += path.toU16String();
+    text += u"\" holds bytes that are not valid in ";
+    text += encodingNameOf(codePage);
+    text += u". They are shown as replacement characters (\uFFFD), and saving the document writes those characters "
+            u"in their place.";
     showTaskDialog(mainWindowWidget(), text.c_str(), u"Zolvane", kMbIconWarning, u"Some bytes could not be read.", nullptr);
 }
 
