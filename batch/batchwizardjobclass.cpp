@@ -74,6 +74,14 @@ void BatchWizardJobClass::captureSettings() {
     } else {
         take();
     }
+    adoptSettings(std::move(copy));
+}
+
+void BatchWizardJobClass::handOverSettings(std::unique_ptr<BatchJobSettings> copy) noexcept {
+    handedSettings_ = std::move(copy);
+}
+
+void BatchWizardJobClass::adoptSettings(std::unique_ptr<BatchJobSettings> copy) {
     settings_ = std::move(copy);
     if (const batchwizclass* own = settings()) {
         jobType = static_cast<std::int32_t>(own->jobType);

@@ -316,8 +316,12 @@ public:
     const batchwizclass2* listOptions() const noexcept;
     /// Takes a new copy of the settings and the current list options on the main thread (through the control
     /// thread's synchronise when called from another thread) and copies jobType and sourceSpread from it.
-    /// jobBegin calls it first. Raises what the synchronise call raises.
+    /// jobBegin calls it first unless a copy was handed over (handOverSettings). Raises what the synchronise
+    /// call raises.
     void captureSettings();
+    /// Gives the job the copy its starter made on the main thread; jobBegin takes it instead of calling back to
+    /// the main thread for one. Null: jobBegin captures as before.
+    void handOverSettings(std::unique_ptr<BatchJobSettings> copy) noexcept;
     /// The report file this job named (jobBegin, reports_Open); null while it named none. destroy hands it to
     /// the host on the main thread, which keeps it as the settings' last report file.
     const StrStoreW* lastReportFile() const noexcept { return lastReportFile_.get(); }
@@ -834,6 +838,8 @@ public:
     bool abortRequested() const override;
 
 private:
+    /// Makes copy the job's settings and copies jobType and sourceSpread from it.
+    void adoptSettings(std::unique_ptr<BatchJobSettings> copy);
     /// "_JOB", made when missing (a script may have removed it); caller holds userFunctionLock.
     VariableStore& jobArray();
     /// Copies "_JOB"/"linkcheck" into linkCheckCopy_; caller holds userFunctionLock.
@@ -855,6 +861,7 @@ private:
 
     const batchwizclass* liveSettings_;                  ///< borrowed: what captureSettings copies
     std::unique_ptr<BatchJobSettings> settings_;         ///< the job's copy; null until the first capture
+    std::unique_ptr<BatchJobSettings> handedSettings_;   ///< made at start, taken by jobBegin
     std::unique_ptr<StrStoreW> lastReportFile_;          ///< the report file named; null: none
     std::unique_ptr<FileStoreW> reportBuffer_;           ///< the page buffer
     /// Entries of an earlier hand-over, kept for reuse (guarded by progressLock).

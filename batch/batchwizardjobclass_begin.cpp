@@ -476,8 +476,13 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
         getCurrentTimeString(nullptr, time, 64);
         setJobVariable(u"startdate", date);
         setJobVariable(u"starttime", time);
-        // From here on the job reads its own copy of the settings, taken now on the main thread.
-        captureSettings();
+        // From here on the job reads its own copy of the settings: the one its starter made on the main thread,
+        // else one taken now there.
+        if (handedSettings_) {
+            adoptSettings(std::move(handedSettings_));
+        } else {
+            captureSettings();
+        }
         batchwizclass* own = settings_ ? settings_->settings.get() : nullptr;
         StrStoreW line(u"Begin processing at ");
         line.append(time);

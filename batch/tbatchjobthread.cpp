@@ -7,6 +7,7 @@
 
 #include "batch/batchjobclock.h"
 #include "batch/batchjobhost.h"
+#include "batch/batchjobsettings.h"
 #include "batch/batchwizardjobclass.h"
 #include "core/exception.h"
 #include "platform/ui/messagebox.h"
@@ -118,7 +119,8 @@ TBatchJobThread::TBatchJobThread(BatchJobHost& host, std::uint32_t mode,
       documents_(documents ? *documents : std::vector<fileinfoclass*>()),
       settings_(settings),
       clock_(clock),
-      editorConfigHandle_(loadEditorConfiguration()) {}
+      editorConfigHandle_(loadEditorConfiguration()),
+      settingsCopy_(std::make_unique<BatchJobSettings>(settings ? settings : prg ? prg->batchSettings : nullptr)) {}
 
 TBatchJobThread::~TBatchJobThread() = default;
 
@@ -132,6 +134,7 @@ void TBatchJobThread::Execute() {
         job.controlThread = this;
         job.editorConfigHandle = editorConfigHandle_;
         if (clock_) job.clock = clock_;
+        job.handOverSettings(std::move(settingsCopy_));
         host_.runningJob().store(&job);
         job.jobBegin(hasDocuments_ ? &documents_ : nullptr, mode_);
         job.jobPreStart(mode_);

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/zolthread.h"
 
 class BatchJobClock;
 class BatchJobHost;
+class BatchJobSettings;
 class BatchWizardJobClass;
 class batchwizclass;
 class fileinfoclass;
@@ -22,9 +24,10 @@ class fileinfoclass;
 class TBatchJobThread : public ZolThread {
 public:
     /// Made suspended on the main thread with the run's mode and, for a run over open documents (mode bit 0),
-    /// the documents (null: the window's list). The editor's engine configuration is loaded here, on the main
-    /// thread, so that no thread of the job loads it. settings null: the program's batch settings; clock null:
-    /// the real one. host must outlive the thread.
+    /// the documents (null: the window's list). The editor's engine configuration is loaded and the job's copy
+    /// of the settings made here, on the main thread, so that no thread of the job needs the main thread for
+    /// them. settings null: the program's batch settings; clock null: the real one. host and the settings must
+    /// outlive the thread (the job reads their live verbosity).
     TBatchJobThread(BatchJobHost& host, std::uint32_t mode, const std::vector<fileinfoclass*>* documents,
                     const batchwizclass* settings = nullptr, BatchJobClock* clock = nullptr);
     ~TBatchJobThread() override;
@@ -48,6 +51,7 @@ private:
     const batchwizclass* settings_;
     BatchJobClock* clock_;
     std::int32_t editorConfigHandle_;
+    std::unique_ptr<BatchJobSettings> settingsCopy_;  ///< handed to the job at its begin
 };
 
 /// The engine work thread: takes ready targets one at a time and runs them through the engine.

@@ -146,6 +146,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner)
 }
 
 TBatchWizardForm::~TBatchWizardForm() {
+    endRunningJob();
     saveToolbarPositions();
     // The rows go before the view, so that no target is left pointing at a row of a deleted view.
     BatchTargetList* list = targetList();

@@ -86,6 +86,8 @@ public:
     /// A running job, the busy bit or a command waiting in the window's own queue.
     bool isBusy() override;
     void queueCommands(StringArrayStoreW& waiting, const char16_t* text, std::uint32_t listFlags) override;
+    /// Also run by the destructor, so that no thread of the job outlives the window or the program's settings.
+    void endRunningJob() noexcept override;
 
     // ---- TargetListView (main thread) ----
     /// Shows the Target List page first unless kRowNoPageChange.
@@ -349,6 +351,9 @@ protected:
 
 private:
     struct Ui;
+    /// Asks the running job to stop: the abort bit (ending a pause), an empty ready queue and, while links are
+    /// being checked, the engine's stop flag.
+    void abortRun();
     void buildMenus();
     void buildToolbar();
     /// Gives the toolbar its stored place (loaded when the window is made) and stores it (when it is destroyed).

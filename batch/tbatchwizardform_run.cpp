@@ -23,6 +23,7 @@
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
+#include "platform/ui/zolapplication.h"
 #include "platform/ui/zoltimer.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
@@ -39,8 +40,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -448,17 +451,36 @@ void TBatchWizardForm::FileStopProcessingClick(QObject* /*sender*/) {
                                       4u | kMbIconQuestion | kMbSetForeground,
                                       u"Are you sure you want to stop processing?", &info);
     if (answer != kIdYes) return;
+    abortRun();
+    UpdateStatusText(0x10);
+}
+
+void TBatchWizardForm::abortRun() {
     // Abort and the end of a pause in one write, so that no thread sees the pause go before the abort comes.
     std::uint32_t expected = processing.load();
     while (!processing.compare_exchange_weak(expected, (expected | Job::kProcessingAbort) & ~Job::kProcessingPause)) {
     }
-    UpdateStatusText(0x10);
     Job* running = job.load();
     if (!running) return;
     running->stopProcessing();
     if (running->jobFlags.load() & Job::kJobLinksSubmitted) {
         if (const auto set = engineEntryPoints().ZOLSetFlag2)
             set(ZOLENGINE_FLAGS, ZOLENGINE_FLAG_STOP_LINK_CHECKING, 1);
+    }
+}
+
+void TBatchWizardForm::endRunningJob() noexcept {
+    if (!jobRunning()) return;
+    try {
+        abortRun();
+    } catch (...) {
+        // The abort word is set before anything that can raise; the job ends on it.
+    }
+    // The job's threads hand their calls to the main thread and wait for them: only those calls are delivered
+    // here, so that nothing else of a window being torn down runs. An aborted job ends within its current target.
+    while (jobRunning()) {
+        QCoreApplication::sendPostedEvents(nullptr, handedOverCallEventType());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -38,6 +38,7 @@
 #include "editor/tkxtipform.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/base/folders.h"
+#include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 #include "program/etcclass.h"
@@ -434,6 +435,8 @@ void TZOLQEForm::installEditViewHooks() {
 TZOLQEForm::~TZOLQEForm() {
     // Qt deletes the child widgets after this body and the members: from here no slot, timer, view callback or
     // paint may reach the documents, the run-time state or the engine, which go first.
+    // A batch job may be checking open documents: it ends before anything goes.
+    if (BatchWindowServices* batch = batchWindowServices()) batch->endRunningJob();
     Destroying = true;
     // The browser control's events reach this window; it goes first.
     deleteWebBrowser();

@@ -730,14 +730,18 @@ void TZOLQEForm::buildTagsMenu() {
 namespace {
 
 /// Whether the window's shortcuts reach item: it belongs to window itself, or to a menu that the window's menu bar
-/// leads to through visible, enabled menu items.
+/// leads to through visible, enabled menu items. A submenu can have several items that open it (the editor
+/// popup's links to the Edit menu's submenus); the last one set takes over the submenu's own menuAction, so every
+/// item of the window that opens the menu counts, not only that one.
 bool shortcutReaches(const QAction* item, const QWidget* window, int depth = 0) {
     if (depth > 16) return false;  // menus are never nested this deep; a cycle of links ends here
     for (const QObject* owner : item->associatedObjects()) {
         if (owner == window) return true;
         if (const auto* menu = qobject_cast<const QMenu*>(owner)) {
-            const QAction* opener = menu->menuAction();
-            if (opener->isVisible() && opener->isEnabled() && shortcutReaches(opener, window, depth + 1)) return true;
+            for (const QAction* opener : window->findChildren<QAction*>())
+                if (opener->menu() == menu && opener->isVisible() && opener->isEnabled() &&
+                    shortcutReaches(opener, window, depth + 1))
+                    return true;
         } else if (const auto* bar = qobject_cast<const QMenuBar*>(owner)) {
             if (bar->window() == window) return true;
         }

@@ -16,6 +16,7 @@
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/zoltimer.h"
+#include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/interfaceclass.h"
 #include "tests/batch/batchjobtestsupport.h"
@@ -422,6 +423,26 @@ TEST_F(WindowJob, ARunOverAnEmptyListEndsAndStopDuringARunEndsIt) {
     // A Stop taken before the job began is kept by the job: the run is aborted, not lost.
     EXPECT_TRUE(window->processing.load() & Job::kProcessingAbort);
     EXPECT_NE(window->progressText().find(u"*** Processing aborted"), std::u16string::npos);
+}
+
+// A window torn down during a run (the program closing under it) ends the run first: no thread of the job is
+// left to reach the freed window or settings (under the address sanitizer such a thread would be caught).
+TEST_F(WindowJob, AWindowDestroyedDuringARunEndsTheRunFirst) {
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string address = u"http://127.0.0.1:9/page" + utf8ToUtf16(std::to_string(i)) + u".html";
+        T* added = nullptr;
+        addTargetToList(nullptr, TBatchWizardForm::targetList(), address.c_str(), T::kCreateUrl, &added);
+    }
+    window->StartProcessing(nullptr, nullptr, 0);
+    ASSERT_TRUE(window->state.load() & TBatchWizardForm::kStateBusy);
+    window.reset();
+    EXPECT_EQ(batchWindowServices(), nullptr);
+    // Anything the run had still handed over would run now.
+    waitForEvents(50);
+    // The settings the run copied from are freed and replaced at once: a job still running would read them.
+    delete prg->batchSettings;
+    prg->batchSettings = new batchwizclass();
+    waitForEvents(20);
 }
 
 }  // namespace

@@ -338,8 +338,11 @@ protected:
 // Each keyed item of the whole menu tree: its key, pressed in a focused document view, runs the item (or, for a
 // key the editor itself binds without Ctrl or Alt, the editor's same command) and leaves the document as choosing
 // the item from its menu does; a key never also types its character.
-TEST_F(EditorKeysTest, DISABLED_EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes) {
+TEST_F(EditorKeysTest, EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes) {
     form().ui->EditorMainMenuSPX->addMenu(form().ui->ValidateBigBtn->menu());
+    // The optional menus are shown so that their keys are tried too (a hidden menu's keys do nothing).
+    prg->interfaceSettings->Flags4 |= interfaceclass::kFlags4DragAndDropMenu | interfaceclass::kFlags4TagsMenu;
+    form().updateMenus(TZOLQEForm::kMenusOptionalMenus);
     arrange();
     const std::vector<QAction*> items = keyedItems(form());
     int tried = 0;
@@ -381,7 +384,7 @@ TEST_F(EditorKeysTest, DISABLED_EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes)
 // The bookmark keys from the editor: Ctrl+Shift+digit sets the mark (also when the layout turns the digit into
 // its shifted character), Ctrl+digit goes to it, also after the go-to submenu was shown without marks; neither
 // key types anything.
-TEST_F(EditorKeysTest, DISABLED_BookmarkKeysSetAndVisitMarksAndNeverType) {
+TEST_F(EditorKeysTest, BookmarkKeysSetAndVisitMarksAndNeverType) {
     arrange();
     EditView* view = form().ui->LMDEdit1;
     // The submenu shown while no mark exists disables its items; closing it gives the keys back.
