@@ -1247,6 +1247,11 @@ public:
     /// Loads document again from its file or web address; a modified one asks first ("&Reload", "Do&n't
     /// Reload", Cancel with kReloadOfferCancel). A checked document is checked again when the option asks.
     std::int32_t reloadDocument(fileinfoclass* document, std::uint32_t flags);
+    /// The size check of opening and reloading path: a file above the OpenFileSizeLimit setting goes on only after
+    /// a question, one too large for the editor to hold not at all (a message says so). 0 go on, 1 refused or
+    /// declined; a path that is no regular file goes on, for the loader to report. Every open (dialog, command
+    /// line, drops, shell panes, recent files) and every reload from disk passes it.
+    std::int32_t checkFileSizeBeforeOpening(const char16_t* path);
     /// File > Reload (after start-up has finished) and File > Reload All.
     void FileReloadClick();
     void FileReloadAllClick();

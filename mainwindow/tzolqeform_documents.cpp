@@ -441,12 +441,8 @@ fileinfoclass* TZOLQEForm::findOpenDocument(const char16_t* path, TabControl** s
     return nullptr;
 }
 
-namespace {
-
-// The size check of AddNewFileTab for path: a file above the setting's limit opens only after a question, one too
-// large for the editor to hold not at all (a message says so). 0 go on, 1 refused or declined; a path that is no
-// regular file goes on, for the loader to report. Every open (dialog, command line, drops, shell panes) passes it.
-std::int32_t checkFileSizeBeforeOpening(QWidget* owner, const char16_t* path) {
+std::int32_t TZOLQEForm::checkFileSizeBeforeOpening(const char16_t* path) {
+    QWidget* owner = this;
     const QFileInfo file(toQString(path));
     if (!file.isFile()) return 0;
     constexpr std::int64_t kMegabyte = 1024 * 1024;
@@ -475,8 +471,6 @@ std::int32_t checkFileSizeBeforeOpening(QWidget* owner, const char16_t* path) {
                ? 0
                : 1;
 }
-
-}  // namespace
 
 std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
     using P = AddNewFileTabParmClass;
@@ -527,7 +521,7 @@ std::int32_t TZOLQEForm::AddNewFileTab(AddNewFileTabParmClass& request) {
             return refused;
     }
     if (path) {
-        if (const std::int32_t refused = checkFileSizeBeforeOpening(this, path); refused != 0) return refused;
+        if (const std::int32_t refused = checkFileSizeBeforeOpening(path); refused != 0) return refused;
     }
 
     TabControl* control = request.tabControl ? request.tabControl : getCurrentTabControl();

@@ -90,6 +90,9 @@ std::int32_t TZOLQEForm::reloadDocument(fileinfoclass* document, std::uint32_t f
         WBRefreshBtnClick();
         return kReloadBrowserRefreshed;
     }
+    // A file that grew on disk beyond what opens unasked is reloaded only after the same question as an open.
+    if (document->hasFile && document->hasOwnFile() && checkFileSizeBeforeOpening(document->path.c_str()) != 0)
+        return kReloadDeclined;
     const std::u16string name = quotedName(*document);
     if (document->isModified()) {
         selectTab(nullptr, document, nullptr, kSelectNested | kSelectNoPreview | kSelectIfNotSelected | 0x1);

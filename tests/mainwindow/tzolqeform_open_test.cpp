@@ -327,6 +327,17 @@ TEST_F(OpenCommandsTest, AFileAboveTheSizeLimitOpensOnlyAfterAQuestionAndOneTooL
     EXPECT_EQ(script.shown()[2].text.rfind(
                   u"This file is 2049 MB: the editor cannot hold a document larger than 2047 MB.", 0),
               0u);
+
+    // A small open file that grew on disk is reloaded only after the same question: No keeps the text.
+    ASSERT_EQ(open(small), 0);
+    fileinfoclass* grown = form().getCurrentFileInfo();
+    ASSERT_NE(grown, nullptr);
+    file("small.htm", std::string(1536 * 1024, 'b'));
+    script.reply(kIdNo);
+    EXPECT_EQ(form().reloadDocument(grown, 0), TZOLQEForm::kReloadDeclined);
+    ASSERT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(script.shown()[3].caption, u"Zolvane: Open a Large File?");
+    EXPECT_EQ(grown->editDocument->text(), u"<p></p>\n");
     costLimits() = saved;
 }
 
