@@ -142,17 +142,24 @@ void TZOLQEForm::ApplicationEvents1Idle() {
         state = runningState();
         if (!state) return;
     }
+    // The state item follows the current document's editor whatever changed it (a check that gives the text
+    // back editable, a change made through another view, a queued command); its tag writes only a real change, so
+    // it is cheap on every call, and the next idle call may be far off when no real event comes.
+    const auto followCurrentDocument = [this] {
+        if (getCurrentFileInfo()) updateStatusBar(kStatusBarFromCurrentDocument, false, false);
+    };
     const std::uint32_t queued = queuedCommands(*state);
     if (queued != 0) {
         runQueuedCommands();
         state = runningState();
         if (!state) return;
         // The commands' states are brought up to date on a later call: a burst of commands is not slowed here.
-        if (queuedCommands(*state) < queued) return;
+        if (queuedCommands(*state) < queued) {
+            followCurrentDocument();
+            return;
+        }
     }
-    // The state item follows the current document's editor whatever changed it (a check that gives the text
-    // back editable, a change made through another view); its tag writes only a real change.
-    if (getCurrentFileInfo()) updateStatusBar(kStatusBarFromCurrentDocument, false, false);
+    followCurrentDocument();
     updateCommandStates();
     scheduleLiveSpelling();
     if (!idleRandom) idleRandom = defaultIdleRandom;

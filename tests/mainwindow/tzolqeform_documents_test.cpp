@@ -646,7 +646,7 @@ TEST_F(DocumentTabsTest, ListsShowTheParserAndSortByTheClickedColumn) {
     EXPECT_EQ(current->tagCountSortKey, 0x20);
 }
 
-TEST_F(DocumentTabsTest, DISABLED_TheChangedItemFollowsTheDocumentThatJustOpened) {
+TEST_F(DocumentTabsTest, TheChangedItemFollowsTheDocumentThatJustOpened) {
     ASSERT_EQ(open(file("page.html", "<p>text</p>\n")), 0);
     EXPECT_EQ(form().ui->DocModifiedStatusBarLabel->text(), "UNCHANGED");
     EXPECT_EQ(form().windowTitle(), toQString(u"Zolvane v16.03 - " + u16(folder_ + "/page.html")));
