@@ -5,10 +5,12 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QByteArray>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,12 +25,14 @@ QFont rulerFont(const QWidget& ruler) {
 
 }  // namespace
 
-std::vector<RulerMark> rulerMarks(int origin, int unit, int length) {
+std::vector<RulerMark> rulerMarks(int origin, double unit, int length) {
     std::vector<RulerMark> marks;
-    if (unit < 1 || length < 1) return marks;
+    if (!(unit >= 1) || length < 1) return marks;
+    const auto place = [origin, unit](long n) { return origin + static_cast<long>(static_cast<double>(n) * unit); };
     // The first unit at or right of the ruler's start; units left of the text's start do not exist.
-    long n = origin >= 0 ? 0 : (static_cast<long>(-origin) + unit - 1) / unit;
-    for (long at = origin + n * unit; at < length; ++n, at += unit) {
+    long n = origin >= 0 ? 0 : static_cast<long>(std::ceil(-origin / unit));
+    while (place(n) < 0) ++n;  // the division's rounding
+    for (long at = place(n); at < length; at = place(++n)) {
         const int size = markSize(n);
         marks.push_back({static_cast<int>(at), size, size == 2 && n > 0 ? static_cast<int>(n) : 0});
     }
@@ -58,11 +62,15 @@ std::vector<RulerMark> EditRuler::marks() const {
             gutter += view_.SendScintilla(Base::SCI_GETMARGINWIDTHN, margin);
         const long textStart = gutter + view_.SendScintilla(Base::SCI_GETMARGINLEFT) -
                                view_.SendScintilla(Base::SCI_GETXOFFSET);
-        const long charWidth =
-            view_.SendScintilla(Base::SCI_TEXTWIDTH, static_cast<unsigned long>(Base::STYLE_DEFAULT), "n");
+        // The width of a hundred characters gives the fraction of a pixel that one character's width drops.
+        const QByteArray hundred(100, 'n');
+        const double charWidth =
+            static_cast<double>(view_.SendScintilla(Base::SCI_TEXTWIDTH,
+                                                    static_cast<unsigned long>(Base::STYLE_DEFAULT), hundred.constData())) /
+            100.0;
         // The strip starts at the view's frame; the text at the viewport, which the line ruler may push right.
         const int viewportStart = view_.viewport()->x() - x();
-        return rulerMarks(static_cast<int>(viewportStart + textStart), static_cast<int>(charWidth), width());
+        return rulerMarks(static_cast<int>(viewportStart + textStart), charWidth, width());
     }
     // Lines: a mark where each document line starts on the screen, so wrapped and folded lines count once.
     std::vector<RulerMark> marks;

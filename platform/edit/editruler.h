@@ -20,9 +20,11 @@ struct RulerMark {
 };
 
 /// The marks of the units first, first + 1, ... whose places, at along the ruler, lie in 0 .. length - 1:
-/// unit n is drawn at origin + n * unit pixels. Units are counted from 0 and numbered from 1 at the tenth (unit
-/// 10 is the end of the tenth column or line). Nothing when unit < 1 or length < 1; units below 0 are skipped.
-std::vector<RulerMark> rulerMarks(int origin, int unit, int length);
+/// unit n is drawn at origin + n * unit pixels, the fraction dropped (a character is rarely a whole number of
+/// pixels wide, and the editor places the n-th one so). Units are counted from 0 and numbered from 1 at the tenth
+/// (unit 10 is the end of the tenth column or line). Nothing when unit < 1 or length < 1; units below 0 are
+/// skipped.
+std::vector<RulerMark> rulerMarks(int origin, double unit, int length);
 
 /// A ruler strip of an edit view (owned by the view).
 class EditRuler : public QWidget {

@@ -8,7 +8,9 @@
 namespace {
 
 struct MarksCase {
-    int origin, unit, length;
+    int origin;
+    double unit;
+    int length;
     std::vector<RulerMark> marks;
 };
 
@@ -23,6 +25,10 @@ TEST(EditRuler, MarksStandAtEachUnitWithLongerOnesAtFivesAndNumberedTens) {
         {-95, 10, 30, {{5, 2, 10}, {15, 0, 0}, {25, 0, 0}}},
         {-101, 10, 20, {{9, 0, 0}, {19, 0, 0}}},
         {200, 10, 100, {}},   // the text starts right of the strip
+        // A character 8.5 pixels wide: the tenth column ends at 85, not at 80 as whole pixels would put it.
+        {0, 8.5, 90, {{0, 2, 0}, {8, 0, 0}, {17, 0, 0}, {25, 0, 0}, {34, 0, 0}, {42, 1, 0}, {51, 0, 0}, {59, 0, 0},
+                      {68, 0, 0}, {76, 0, 0}, {85, 2, 10}}},
+        {-20, 8.5, 10, {{5, 0, 0}}},  // scrolled by a fraction: unit 3 at -20 + 25
     };
     for (const MarksCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.origin << "/" << c.unit << "/" << c.length);
