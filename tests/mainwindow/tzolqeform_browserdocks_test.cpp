@@ -539,7 +539,7 @@ TEST_F(BrowserDocksTest, PrintNeedsALoadedPageAndSaysWhenItFails) {
     EXPECT_EQ(status(), failed);
 }
 
-TEST_F(BrowserDocksTest, DISABLED_FindOpensTheFindDialogOnACompletePageAndSearchesAsItSays) {
+TEST_F(BrowserDocksTest, FindOpensTheFindDialogOnACompletePageAndSearchesAsItSays) {
     const auto dialog = [&] { return ui().WebBrowserPanelSPX->findChild<BrowserFindDialog*>(); };
     form().WBOptionsFindClick();  // no control: nothing
     EXPECT_EQ(dialog(), nullptr);
@@ -585,7 +585,9 @@ TEST_F(BrowserDocksTest, DISABLED_FindOpensTheFindDialogOnACompletePageAndSearch
     form().deleteWebBrowser();
     browser = nullptr;
     EXPECT_FALSE(!gone.isNull() && gone->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+    // It goes with the next deferred deletions (outside an event loop, as here, they are delivered by hand).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(BrowserDocksTest, TheAddressBoxTakesTheAddressBarsWidthLessTwoPixelsAndAtLeastFifty) {
