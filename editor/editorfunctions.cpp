@@ -385,7 +385,10 @@ bool goToOffset(EditView* view, std::int32_t offset, std::uint32_t flags) {
     EditDocument& document = *view->editDocument();
     if (offset < 0 || offset > document.charCount()) return false;
     view->ensureOffsetVisible(offset);
-    view->setCaretOffset(offset, (flags & kGoCancelSelection) != 0);
+    // The editor's selection always runs from its anchor to the caret, so a caret moved alone would select all
+    // between the old place and the new one, which the next key typed replaces. A jump never selects: the
+    // selection goes whether or not the caller asked for it (kGoCancelSelection).
+    view->setCaretOffset(offset, /*cancelSelection=*/true);
     if ((flags & kGoFlash) && interfaceSettings() && (interfaceSettings()->Flags4 & interfaceclass::kFlags4FocusLine))
         if (FlashLineList* list = flashList())
             makeFlash(*view, offset, editorConfig() ? static_cast<std::uint32_t>(editorConfig()->EditorFocusLineBgColor) : 0x008000,

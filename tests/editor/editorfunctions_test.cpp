@@ -43,6 +43,19 @@ TEST(EditorFunctions, GoToLineCutsTheColumnAndIgnoresLinesOutside) {
     EXPECT_EQ(getCaretLine(&view), 2);
     EXPECT_EQ(getCaretLine(nullptr), -1);
     EXPECT_FALSE(goToLineColumn(nullptr, 0, 0, 0));
+
+    // A jump never selects what it passed, from a bare caret or from a selection: a key typed next replaces
+    // nothing.
+    for (const std::int32_t anchor : {0, 3}) {
+        SCOPED_TRACE(anchor);
+        view.setSelectionOffsets(anchor, 5);
+        goToLine(&view, 2, 0, kGoNoFocus);
+        EXPECT_EQ(view.caretOffset(), 14);
+        EXPECT_FALSE(view.hasSelection());
+        view.setSelectionOffsets(anchor, 5);
+        ASSERT_TRUE(goToOffset(&view, 12, kGoFlash));
+        EXPECT_EQ(view.anchorOffset(), 12);
+    }
 }
 
 TEST(EditorFunctions, OffsetsAndLineStartsAtTheEdges) {

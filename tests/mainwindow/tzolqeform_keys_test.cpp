@@ -407,6 +407,7 @@ TEST_F(EditorKeysTest, BookmarkKeysSetAndVisitMarksAndNeverType) {
         view->setCaretOffset(0, true);
         QTest::keyClick(view, static_cast<Qt::Key>(Qt::Key_0 + row.digit), Qt::ControlModifier);
         EXPECT_EQ(view->caretOffset(), kCaret);
+        EXPECT_FALSE(view->hasSelection());  // the jump selects nothing that a key typed next would replace
         EXPECT_EQ(a->editDocument->text(), kText);
     }
     // A digit without a mark goes nowhere and types nothing; nor does any Ctrl chord nobody claims, even over a
