@@ -7,8 +7,8 @@
 #include "batch/batchwizardjobclass.h"
 #include "batch/batchwizardjobclass_duplicates_p.h"
 
+#include "batch/batchreporttext_p.h"
 #include "core/char16.h"
-#include "core/codepoints.h"
 #include "core/exception.h"
 #include "support/urlfile.h"
 
@@ -35,21 +35,6 @@ void sortTextKeys(std::vector<TextKey>& keys) {
     });
 }
 
-void addNumber(StrStoreW& out, std::int64_t value) {
-    char16_t digits[kDecimalUnitsMax];
-    const char16_t* end = writeDecimal(digits, value);
-    out.append(digits, static_cast<int>(end - digits));
-}
-
-/// Appends text escaped for HTML (double quotes kept or escaped too), cleaned of characters a page cannot hold.
-void appendEscaped(StrStoreW& out, const StrStoreW& text, bool keepQuotes) {
-    if (text.isEmpty()) return;
-    StrStoreW piece;
-    StrStoreW::escapeHtml(piece, text, nullptr, keepQuotes ? StrStoreW::kHtmlKeepQuotes : 0);
-    replaceInvalidCharacters(piece, nullptr);
-    out.append(piece);
-}
-
 /// Puts the records in the order of the slots given (a permutation of the list's slots).
 void placeRecords(PointerArrayManagerT<BatchWizardJobClass::PageVariableClass>& list,
                   const std::vector<std::uint32_t>& order) {
@@ -66,15 +51,6 @@ const StrStoreW* pageText(const BatchWizardJobClass::PageVariableClass* record, 
 int compareOptionalNoCase(const StrStoreW* a, const StrStoreW* b) {
     if (!a || !b) return (a ? 0 : 1) - (b ? 0 : 1);
     return char16CompareNoCase(a->c_str(), b->c_str());
-}
-
-/// Moves the lines of source to the end of target (source is left empty): large groups are not copied twice.
-void moveLines(FileStoreW& target, FileStoreW& source) {
-    target.updateArrayLength(target.inarray + source.inarray);  // may throw: nothing has moved yet
-    for (StrStoreW* line : source) target.push(line);
-    source.owns = 0;
-    source.clear();
-    source.owns = 1;
 }
 
 struct DuplicateMode {
@@ -210,7 +186,7 @@ void BatchWizardJobClass::reports_CompileDup_Work(int mode) {
     const auto g = static_cast<std::int32_t>(grouped.groups.size());
     if (g == 0) {
         StrStoreW line(m.nothingFound);
-        addNumber(line, grouped.withText);
+        appendNumber(line, grouped.withText);
         line.append(m.extracted);
         if (grouped.withText != 1) line.append(u"s");
         line.append(u" extracted)</li>");
@@ -229,7 +205,7 @@ void BatchWizardJobClass::reports_CompileDup_Work(int mode) {
 
     (mode == 1 ? dupTitleGroups : dupDescGroups) = g;
     StrStoreW header(m.headerStart);
-    addNumber(header, g);
+    appendNumber(header, g);
     header.append(u")</h2>\n");
     buffer.addTextCopy(header.view(), 0);
     moveLines(buffer, lines);

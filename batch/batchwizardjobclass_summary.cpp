@@ -6,9 +6,9 @@
 // scripts) and are escaped before they reach a page; only http and https addresses in messages become links.
 #include "batch/batchwizardjobclass.h"
 
+#include "batch/batchreporttext_p.h"
 #include "batch/batchwiztargetclass_results_p.h"
 #include "core/char16.h"
-#include "core/codepoints.h"
 #include "core/datetime.h"
 #include "core/exception.h"
 #include "core/textsearch.h"
@@ -23,33 +23,8 @@
 
 namespace {
 
-void addNumber(StrStoreW& out, std::int64_t value) {
-    char16_t digits[kDecimalUnitsMax];
-    const char16_t* end = writeDecimal(digits, value);
-    out.append(digits, static_cast<int>(end - digits));
-}
-
 /// "s" unless count is 1.
 const char16_t* pluralS(std::int64_t count) { return count == 1 ? u"" : u"s"; }
-
-/// Appends text escaped for HTML, double quotes kept or escaped too, cleaned of characters a page cannot hold.
-void appendEscaped(StrStoreW& out, const StrStoreW& text, bool keepQuotes) {
-    if (text.isEmpty()) return;
-    StrStoreW piece;
-    StrStoreW::escapeHtml(piece, text, nullptr, keepQuotes ? StrStoreW::kHtmlKeepQuotes : 0);
-    replaceInvalidCharacters(piece, nullptr);
-    out.append(piece);
-}
-
-/// Moves the lines of source to the end of target (source is left empty): a large run's lists are not copied
-/// again on their way to the page.
-void moveLines(FileStoreW& target, FileStoreW& source) {
-    target.updateArrayLength(target.inarray + source.inarray);  // may throw: nothing has moved yet
-    for (StrStoreW* line : source) target.push(line);
-    source.owns = 0;
-    source.clear();
-    source.owns = 1;
-}
 
 /// One list of the summary: its item lines, in the order the targets were visited.
 struct SummaryList {
@@ -69,7 +44,7 @@ struct SummaryList {
 void addNotListed(SummaryList& list, std::int32_t n) {
     if (n <= 0) return;
     StrStoreW line(u"   <li>");
-    addNumber(line, n);
+    appendNumber(line, n);
     line.append(u" document");
     line.append(pluralS(n));
     line.append(u" not listed here because the reporting option to do so was not enabled.</li>");
@@ -79,7 +54,7 @@ void addNotListed(SummaryList& list, std::int32_t n) {
 /// The heading of a numbered summary section with its listed count.
 void addCountedHeading(FileStoreW& out, std::u16string_view before, std::uint32_t count, std::u16string_view after) {
     StrStoreW line(before);
-    addNumber(line, count);
+    appendNumber(line, count);
     line.append(after.data(), static_cast<int>(after.size()));
     out.addTextCopy(line.view(), 0);
 }
@@ -113,7 +88,7 @@ void BatchWizardJobClass::reports_CompileSummary() {
             line.append(caption);
             if (count >= 0) {
                 line.append(u" (");
-                addNumber(line, count);
+                appendNumber(line, count);
                 line.append(u")");
             }
             line.append(u"</a></li>");
@@ -192,7 +167,7 @@ void BatchWizardJobClass::reports_CompileSummary() {
 
         if (target->badLinks > 0) {
             tail.setString(u" (");
-            addNumber(tail, target->badLinks);
+            appendNumber(tail, target->badLinks);
             tail.append(u")");
             linkedItem(badLinks, tail.view());
         }
@@ -201,12 +176,12 @@ void BatchWizardJobClass::reports_CompileSummary() {
             const std::int32_t r = target->repeatedWords;
             if (m > 0 || r > 0) {
                 tail.setString(u" (");
-                addNumber(tail, m);
+                appendNumber(tail, m);
                 tail.append(u" unique misspelling");
                 tail.append(pluralS(m));
                 if (r >= 0) {
                     tail.append(u", ");
-                    addNumber(tail, r);
+                    appendNumber(tail, r);
                     tail.append(u" repeated word");
                     tail.append(pluralS(r));
                 }
@@ -228,16 +203,16 @@ void BatchWizardJobClass::reports_CompileSummary() {
         }
         if (target->errors > 0) {
             tail.setString(u" (");
-            addNumber(tail, target->errors);
+            appendNumber(tail, target->errors);
             tail.append(u"), [and ");
-            addNumber(tail, target->warnings);
+            appendNumber(tail, target->warnings);
             tail.append(u" warning");
             tail.append(pluralS(target->warnings));
             tail.append(u"]");
             linkedItem(withErrors, tail.view());
         } else if (target->warnings > 0) {
             tail.setString(u" (");
-            addNumber(tail, target->warnings);
+            appendNumber(tail, target->warnings);
             tail.append(u")");
             linkedItem(withWarnings, tail.view());
         } else if (allListed || (page > 0 && cleanLinked)) {
@@ -342,7 +317,7 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW& out, std::int32_
         out.append(label);
         if (linked) out.append(u"</a>");
         out.append(u"</td><td class=\"grandtotaldata1\">");
-        addNumber(out, docs);
+        appendNumber(out, docs);
         out.append(u"</td><td class=\"grandtotaldata1\">");
         if (n == 0) {
             out.append(u"-");
@@ -356,7 +331,7 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW& out, std::int32_
         if (total < 0)
             out.append(u"-");
         else
-            addNumber(out, total);
+            appendNumber(out, total);
         out.append(u"</td></tr>\n");
     };
     if (!checkTool || errorTotal.load() > 0)
@@ -373,7 +348,7 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW& out, std::int32_
     StrStoreW duration;
     getDurationString(duration, now >= startTicks ? now - startTicks : 0);
     out.append(u"  <tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">");
-    addNumber(out, n);
+    appendNumber(out, n);
     out.append(u" document");
     out.append(pluralS(n));
     out.append(u" in ");
@@ -403,7 +378,7 @@ void BatchWizardJobClass::reports_CompileImportantMessages_HTML() {
     try {
         const std::uint32_t c = importantMessages.count();
         StrStoreW line(u"\n  <h2 class=\"impmsgs_header\">Important Messages/Errors From Job Run (");
-        addNumber(line, c);
+        appendNumber(line, c);
         line.append(u")</h2>\n");
         buffer.addTextCopy(line.view(), 0);
         if (c == 0) {

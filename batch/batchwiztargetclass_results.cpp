@@ -8,6 +8,7 @@
 #include "batch/batchwiztargetclass.h"
 #include "batch/batchwiztargetclass_results_p.h"
 
+#include "batch/batchreporttext_p.h"
 #include "batch/batchwizardjobclass.h"
 #include "core/char16.h"
 #include "core/codepoints.h"
@@ -21,7 +22,6 @@
 #include "support/kxurl.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -36,21 +36,6 @@ std::int32_t engineInteger(Entry entry, Args... args) {
 template <class Entry, class... Args>
 const char16_t* engineText(Entry entry, Args... args) {
     return entry ? entry(args...) : nullptr;
-}
-
-void appendNumber(StrStoreW& out, std::int64_t value) {
-    char buffer[24];
-    const auto done = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.appendA(buffer, static_cast<int>(done.ptr - buffer));
-}
-
-/// Appends text HTML-escaped with double quotes kept (or completely) and cleaned of invalid characters.
-void appendEscaped(StrStoreW& out, std::u16string_view text, bool keepQuotes = true) {
-    if (text.empty()) return;
-    StrStoreW piece(text);
-    StrStoreW::escapeHtml(piece, piece, nullptr, keepQuotes ? StrStoreW::kHtmlKeepQuotes : 0);
-    replaceInvalidCharacters(piece, nullptr);
-    out.append(piece);
 }
 
 const char16_t* rowClass(std::int32_t type) {

@@ -9,6 +9,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
+#include "platform/ui/optionspages.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/enginebinding.h"
@@ -134,13 +135,8 @@ constexpr Box kBoxes[] = {
      0x2000000},
 };
 
-/// The tree: a node's text, its parent's index (-1 for a root) and its page.
-struct Node {
-    const char16_t* text;
-    int parent;
-    TWizOptForm::Page page;
-};
-constexpr Node kNodes[] = {
+/// The tree of pages.
+constexpr OptionsPageNode kNodes[] = {
     {u"Limits", -1, TWizOptForm::kPageLimits},          {u"Miscellaneous", -1, TWizOptForm::kPageMisc},
     {u"Report Options", -1, TWizOptForm::kPageBlank},   {u"File Options", 2, TWizOptForm::kPageFileOptions},
     {u"Link Report", 2, TWizOptForm::kPageLinks},       {u"Report Format", 2, TWizOptForm::kPageFormat},
@@ -185,7 +181,6 @@ struct TWizOptForm::Ui {
     QLineEdit* ReportsPerPageEdit = nullptr;
     QLabel* ReportsPerPageLabel = nullptr;
     QButtonGroup* VerbosityRadioGroup = nullptr;
-    std::vector<QTreeWidgetItem*> nodes;
 };
 
 // ---- construction ------------------------------------------------------------------------------------------------
@@ -224,56 +219,22 @@ TWizOptForm::~TWizOptForm() {
 }
 
 void TWizOptForm::buildPages() {
-    auto* outer = new QVBoxLayout(this);
-    auto* main = new QHBoxLayout;
-    outer->addLayout(main, 1);
-    ui->Tree = new QTreeWidget(this);
-    ui->Tree->setObjectName(QStringLiteral("TreeView1"));
-    ui->Tree->setHeaderHidden(true);
-    ui->Tree->setFixedWidth(scaleForDpi(180));
-    for (const Node& node : kNodes) {
-        QTreeWidgetItem* item = node.parent < 0 ? new QTreeWidgetItem(ui->Tree)
-                                                : new QTreeWidgetItem(ui->nodes[static_cast<std::size_t>(node.parent)]);
-        item->setText(0, toQString(node.text));
-        item->setData(0, Qt::UserRole, static_cast<int>(node.page));
-        ui->nodes.push_back(item);
-    }
-    ui->Tree->expandAll();
-    ui->Tree->setItemsExpandable(false);
-    connect(ui->Tree, &QTreeWidget::currentItemChanged, this, [this] { onNodeChanged(); });
-    main->addWidget(ui->Tree);
-
-    auto* right = new QVBoxLayout;
-    main->addLayout(right, 1);
-    ui->Header = makePageBand(this);
-    right->addWidget(ui->Header);
-    ui->Pages = new QStackedWidget(this);
-    right->addWidget(ui->Pages, 1);
-
-    std::vector<QVBoxLayout*> layouts;
-    for (int page = kPageBlank; page <= kPageWhenRunning; ++page) {
-        auto* widget = new QWidget(ui->Pages);
-        layouts.push_back(new QVBoxLayout(widget));
-        ui->Pages->addWidget(widget);
-        ui->pageWidgets.push_back(widget);
-    }
+    OptionsPages frame = buildOptionsPages(this, kNodes, 180, kPageWhenRunning + 1, [this] { onNodeChanged(); });
+    ui->Tree = frame.tree;
+    ui->Header = frame.band;
+    ui->Pages = frame.stack;
+    ui->pageWidgets = frame.pageWidgets;
+    const std::vector<QVBoxLayout*>& layouts = frame.layouts;
     const auto label = [this](QVBoxLayout* layout, const char* text) {
-        auto* shown = new QLabel(QString::fromUtf8(text), this);
-        shown->setWordWrap(true);
-        layout->addWidget(shown);
-        return shown;
+        return addOptionsLabel(this, layout, QString::fromUtf8(text));
     };
-    const auto edit = [this, &label](QVBoxLayout* layout, const char* name, const char* caption, bool number) {
-        QLabel* shown = label(layout, caption);
-        auto* field = new QLineEdit(this);
-        field->setObjectName(QLatin1String(name));
+    const auto edit = [this](QVBoxLayout* layout, const char* name, const char* caption, bool number) {
+        QLineEdit* field = addOptionsEdit(this, layout, name, QString::fromUtf8(caption));
         // A number field takes a sign and digits only: what is not a number is refused as it is typed instead of
         // being dropped silently at OK.
         if (number)
             field->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,18}")), field));
-        shown->setBuddy(field);
-        layout->addWidget(field);
         return field;
     };
     const auto boxesOf = [this](QVBoxLayout* layout, Page page) {
@@ -429,7 +390,7 @@ void TWizOptForm::buildPages() {
     auto* engineOptions = new QPushButton(QStringLiteral("Validator Engine Options"), this);
     connect(engineOptions, &QPushButton::clicked, this, [this] { openValidatorOptions(this, 0); });
     for (QPushButton* button : {ok, cancel, help, engineOptions}) buttons->addWidget(button);
-    outer->addLayout(buttons);
+    frame.outer->addLayout(buttons);
 }
 
 // ---- showing ------------------------------------------------------------------------------------------------------

@@ -64,9 +64,12 @@ std::u16string resultScript() {
     std::u16string links = u"texts\tlinks", types = u"texts\tlinkstypes", lines = u"integers\tlinks_line",
                    characters = u"integers\tlinks_char";
     for (int i = 0; i < kLinks; ++i) {
-        links += u"\t" + u16(server().url("/link?n=" + std::to_string(i)));
+        // Appended piece by piece: GCC 12's -O3 sees an impossible length in the prefix insert of "\t" + text.
+        links += u'\t';
+        links += u16(server().url("/link?n=" + std::to_string(i)));
         types += u"\ta href";
-        lines += u"\t" + u16(std::to_string(1 + i));
+        lines += u'\t';
+        lines += u16(std::to_string(1 + i));
         characters += u"\t5";
     }
     return links + u"\n" + types + u"\n" + lines + u"\n" + characters + u"\n";

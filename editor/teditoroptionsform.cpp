@@ -16,6 +16,7 @@
 #include "platform/spell/spellchecker.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/modalreply.h"
+#include "platform/ui/optionspages.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
 #include "program/enginebinding.h"
@@ -160,56 +161,24 @@ TEditorOptionsForm::~TEditorOptionsForm() {
 }
 
 void TEditorOptionsForm::buildPages() {
-    auto* outer = new QVBoxLayout(this);
-    auto* main = new QHBoxLayout;
-    outer->addLayout(main, 1);
-    ui->Tree = new QTreeWidget(this);
-    ui->Tree->setObjectName(QStringLiteral("TreeView1"));
-    ui->Tree->setHeaderHidden(true);
-    ui->Tree->setFixedWidth(scaleForDpi(160));
-    std::vector<QTreeWidgetItem*> nodes;
-    for (const EditorOptionsNode& node : editorOptionsNodes()) {
-        QTreeWidgetItem* item = node.parent < 0 ? new QTreeWidgetItem(ui->Tree)
-                                                : new QTreeWidgetItem(nodes[static_cast<std::size_t>(node.parent)]);
-        item->setText(0, toQString(node.text));
-        item->setData(0, Qt::UserRole, static_cast<int>(node.page));
-        nodes.push_back(item);
-    }
-    ui->Tree->expandAll();
-    ui->Tree->setItemsExpandable(false);
-    connect(ui->Tree, &QTreeWidget::currentItemChanged, this, [this] { onNodeChanged(); });
-    main->addWidget(ui->Tree);
-
-    auto* right = new QVBoxLayout;
-    main->addLayout(right, 1);
-    ui->Band = makePageBand(this);
+    std::vector<OptionsPageNode> nodes;
+    for (const EditorOptionsNode& node : editorOptionsNodes())
+        nodes.push_back({node.text, node.parent, static_cast<int>(node.page)});
+    OptionsPages frame =
+        buildOptionsPages(this, nodes, 160, kEditorOptionsPageCount, [this] { onNodeChanged(); });
+    ui->Tree = frame.tree;
+    ui->Band = frame.band;
     ui->Band->setObjectName(QStringLiteral("Band"));
     ui->Band->setMargin(4);
-    right->addWidget(ui->Band);
-    ui->Pages = new QStackedWidget(this);
-    right->addWidget(ui->Pages, 1);
-
-    std::vector<QVBoxLayout*> layouts;
-    for (int page = 0; page < kEditorOptionsPageCount; ++page) {
-        auto* widget = new QWidget(ui->Pages);
-        layouts.push_back(new QVBoxLayout(widget));
-        ui->Pages->addWidget(widget);
-        ui->pageWidgets.push_back(widget);
-    }
+    ui->Pages = frame.stack;
+    ui->pageWidgets = frame.pageWidgets;
+    const std::vector<QVBoxLayout*>& layouts = frame.layouts;
     const auto layoutOf = [&layouts](EditorOptionsPage page) { return layouts[static_cast<std::size_t>(page)]; };
     const auto label = [this](QVBoxLayout* layout, const char16_t* text) {
-        auto* shown = new QLabel(toQString(text), this);
-        shown->setWordWrap(true);
-        layout->addWidget(shown);
-        return shown;
+        return addOptionsLabel(this, layout, toQString(text));
     };
-    const auto edit = [this, &label](QVBoxLayout* layout, const char* name, const char16_t* caption) {
-        QLabel* shown = label(layout, caption);
-        auto* field = new QLineEdit(this);
-        field->setObjectName(QLatin1String(name));
-        shown->setBuddy(field);
-        layout->addWidget(field);
-        return field;
+    const auto edit = [this](QVBoxLayout* layout, const char* name, const char16_t* caption) {
+        return addOptionsEdit(this, layout, name, toQString(caption));
     };
     const auto numberEdit = [&edit](QVBoxLayout* layout, const char* name, const char16_t* caption) {
         QLineEdit* field = edit(layout, name, caption);
@@ -386,7 +355,7 @@ void TEditorOptionsForm::buildPages() {
     auto* help = new QPushButton(QStringLiteral("Help"), this);
     connect(help, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     for (QPushButton* shown : {ok, cancel, help}) buttons->addWidget(shown);
-    outer->addLayout(buttons);
+    frame.outer->addLayout(buttons);
 }
 
 void TEditorOptionsForm::buildFontsAndColorsPage(QWidget* page) {

@@ -3,6 +3,8 @@
 
 #include "platform/ui/qtstrings.h"
 
+#include "zolvane_version.h"
+
 #include <QNetworkInformation>
 #include <QSysInfo>
 
@@ -48,9 +50,9 @@ const char16_t* connectionTypeName(int type) noexcept {
 
 std::u16string programInformationText(const ProgramInfoRecord& r) {
     std::u16string text;
-    line(text, u"PROGRAM NAME: ", u"Zolvane");
-    line(text, u"VERSIONSTRING: ", u"16.03");
-    line(text, u"VERSIONINTERNALSTRING: ", u"16.0304");
+    line(text, u"PROGRAM NAME: ", zolversion::kProductName);
+    line(text, u"VERSIONSTRING: ", u"" ZOLVANE_VERSION_SHORT);
+    line(text, u"VERSIONINTERNALSTRING: ", zolversion::kReleaseText);
     text += u"PLATFORM: " + r.platformName;
     text += u"\nDLLVERSIONSTRING: " + r.engineVersion + u"\n";
     line(text, u"ZOLCFGVERSION: ", r.configurationName);

@@ -525,14 +525,14 @@ public:
     void ViewBookmarkGutterClick();
     void ViewWrapBookmarkClick();
 
-
-    // Members whose use comes with later work; created empty.
+    // Tab selection and the status bar's colours.
     /// While 0, selectTab and selectTabWithIndex return at once (a strip deleting tabs switches it off).
     std::uint8_t TabSwitchingEnabled = 1;
     /// While 0, selecting a tab leaves the focus where it is.
     std::uint8_t FocusEditorOnTabChange = 1;
     /// selectTab calls in progress (one counter for the process).
     static inline std::int32_t SelectTabDepth = 0;
+    /// When a coloured status text was last shown (statusTickCount, ms): plainer texts wait 2 seconds after it.
     std::uint64_t LastColouredStatusTime = 0;
 
     /// Builds the window and makes it the one main window (ZOLQEForm). With a program object it applies the
@@ -1295,8 +1295,7 @@ public:
     static int resultsItemHeight(bool segoeUi, int dpi, bool larger);
     QFont resultsFont() const override;
 
-    // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
-    // virtual so that tests can see that it runs.
+    // Steps of applySettings and updateMenus; each is virtual so that tests can see that it runs.
     /// Shows or hides the results tabs by their settings; when the active tab is hidden, Main becomes active.
     virtual void updateResultsTabs();
 
@@ -1811,7 +1810,8 @@ public:
     void showLinkInfoPanel();
 
 protected:
-    // Calls into later work; each least form does nothing or answers "none".
+    // Calls into the shell panes, the update check and the batch wizard; virtual so that tests can count them or
+    // answer for them.
     /// True when the shell tree of pane 1 or 2 exists.
     virtual bool hasShellTree(int pane) const;
     /// The shell tree of pane 1 or 2 selects the parent of its folder; nothing without the tree.
@@ -1824,8 +1824,7 @@ protected:
     /// After start-up: shows the batch wizard window, making it first when it does not exist yet.
     virtual void ToolsBatchWizardClick();
 
-    // Steps of applySettings and updateMenus whose work comes with later parts of the window; each is
-    // virtual so that tests can see that it runs.
+    // Steps of applySettings and updateMenus; each is virtual so that tests can see that it runs.
     /// Rebuilds the validation-type items at the head of the Validate menu from the engine's list: a radio group
     /// with "Full", the engine's named types (their names escaped as captions, the type in the item's data) and
     /// the link check when the engine offers it; the current document's type is checked.
@@ -1906,11 +1905,16 @@ private:
     /// Set by Stop while Validate All runs, so the documents after the stopped one are not checked.
     bool ValidateAllStopped = false;
 
-    // Members whose use comes with later work; created empty.
+    // Small state of the tab changes, the title, Reload All, the paste notice and the Main pages.
+    /// Bits set while a tab change runs; 0x1: a change the user asked for (from a tab or the Opened list).
     std::uint32_t TabChangeFlags = 0;
+    /// The title makeWindowTitle made last; it returns this string.
     StrStoreW WindowTitleText;
+    /// 1 while Reload All runs.
     std::uint8_t ReloadAllRunning = 0;
+    /// How often the paste notice has shown in this run.
     std::int32_t PasteNoticeCount = 0;
+    /// The Main page control's index as last reported (the page being left while a change runs); -1 before any.
     std::int32_t LastMainPageIndex = -1;
 
     /// Item 0: the active view's caret as "line: column" (1-based), empty without a view showing a document;

@@ -1,8 +1,7 @@
 // tzolqeform_hints.cpp - TZOLQEForm: the hint table of the menu items and toolbar buttons, applied once at the end
 // of start-up. A hint is the item's status tip (the application's hint shows it in the status bar).
 //
-// The table names items by their member names, so an item that later work adds to the window's control tables
-// takes its hint without a change here; names with no built item are skipped.
+// The table names items by their member names; a name with no built item is skipped.
 #include "mainwindow/tzolqeform.h"
 #include "mainwindow/tzolqeform_ui_p.h"
 

@@ -39,7 +39,7 @@ class TabControl;
 class TFileEncodingDlg;
 class ZolTimer;
 
-// Member tables: X(type, name) per control. Later work adds rows here; the constructor builds each row.
+// Member tables: X(type, name) per control; the constructor builds each row.
 
 /// Menu bar and toolbars.
 #define ZOL_FORM_MENUS_AND_TOOLBARS(X)                                                                             \

@@ -14,7 +14,6 @@
 #include "document/fileinfoextraclass.h"
 #include "editor/controlhelpers.h"
 #include "engine/include/zolengine_ids.h"
-#include "platform/base/uniquefd.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/net/core/httperrors.h"
 #include "platform/net/httpclient.h"
@@ -37,9 +36,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -77,49 +74,6 @@ std::unique_ptr<fileinfoextraclass> takeFetch(fileinfoextraclass* request) {
     }
     return nullptr;
 }
-
-/// The local file a body goes to: created or truncated for writing, never through a symbolic link, readable by
-/// the user alone.
-class LocalFileStream final : public ByteStream {
-public:
-    bool open(const std::string& path) {
-        fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-        size_ = 0;
-        error_ = fd_.get() < 0 ? errno : 0;
-        return fd_.get() >= 0;
-    }
-    void close() { fd_.reset(); }
-    bool write(const void* data, std::size_t count) override {
-        if (fd_.get() < 0) return false;
-        const char* bytes = static_cast<const char*>(data);
-        std::size_t left = count;
-        while (left > 0) {
-            const ssize_t written = ::write(fd_.get(), bytes, left);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                error_ = errno;
-                return false;
-            }
-            bytes += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        size_ += count;
-        return true;
-    }
-    std::uint64_t size() const noexcept override { return size_; }
-    bool clear() override {
-        if (fd_.get() < 0) return false;
-        if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0) return false;
-        size_ = 0;
-        return true;
-    }
-    int error() const noexcept { return error_; }
-
-private:
-    UniqueFd fd_;
-    std::uint64_t size_ = 0;
-    int error_ = 0;
-};
 
 std::u16string reasonOf(const HttpClient& client) {
     return client.reasonPhrase().empty() ? std::u16string(kNoReason) : client.reasonPhrase();
@@ -225,7 +179,7 @@ class OpenFromWebClient final : public HttpClient {
 public:
     explicit OpenFromWebClient(fileinfoextraclass& request);
 
-    LocalFileStream file;
+    FileStream file;  ///< the local file the body goes to
 
 private:
     /// A response header line: logged as "Header> ", then recorded (fileinfoextraclass::onHeaderData).

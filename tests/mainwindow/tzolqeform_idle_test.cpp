@@ -36,7 +36,8 @@
 
 namespace {
 
-/// The window with the calls into later work counted or answered by the test.
+/// The window with its calls into the update check, the shell panes and the batch wizard counted or answered by
+/// the test.
 class IdleForm : public TZOLQEForm {
 public:
     int quickUpdateChecks = 0;

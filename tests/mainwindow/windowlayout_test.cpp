@@ -47,7 +47,7 @@ namespace {
 
 const char16_t* const kRealEngine = u"" ZOL_TEST_ENGINE_LIBRARY;
 
-/// The main window with the steps that later parts of it fill counted.
+/// The main window with its settings and menu steps counted.
 class SpyForm : public TZOLQEForm {
 public:
     std::map<std::string, int> calls;

@@ -23,7 +23,7 @@ bool MemoryStream::clear() {
     return true;
 }
 
-bool FileStream::open(const std::string& path) { return openWith(path, O_CREAT | O_TRUNC, 0666); }
+bool FileStream::open(const std::string& path) { return openWith(path, O_CREAT | O_TRUNC | O_NOFOLLOW, 0600); }
 
 bool FileStream::create(const std::string& path, int mode) {
     return openWith(path, O_CREAT | O_EXCL | O_NOFOLLOW, static_cast<mode_t>(mode));

@@ -50,12 +50,15 @@ public:
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    /// Creates or truncates path (mode 0666 less the umask). False with error() set to the errno when it cannot;
-    /// a file already open is closed first.
+    /// Creates or truncates path for writing, never through a symbolic link (ELOOP), a new file readable by the
+    /// user alone (mode 0600 less the umask). False with error() set to the errno when it cannot; a file already
+    /// open is closed first.
     bool open(const std::string& path);
     /// Creates path as a new file with mode (less the umask): fails with EEXIST when anything, a symbolic link
     /// too, is already there, so the file written is always one of the caller's own.
     bool create(const std::string& path, int mode);
+    /// Closes the file; writes fail from then on. Nothing when none is open.
+    void close() noexcept { fd_.reset(); }
     bool write(const void* data, std::size_t count) override;
     std::uint64_t size() const noexcept override { return size_; }
     bool clear() override;
