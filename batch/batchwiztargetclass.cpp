@@ -704,11 +704,11 @@ void applyNewTargetOptions(BatchWizTargetClass& placed, std::uint16_t addFlags, 
     }
     bool flagsChanged = false;
     if ((addFlags & kAddSubfoldersByOption) && (placed.flags & BatchWizTargetClass::kFolder) &&
-        (optionFlags & 0x400000)) {
+        (optionFlags & batchwizclass::kOptionFolderSubfolders)) {
         placed.flags |= BatchWizTargetClass::kSubfolders;
         flagsChanged = true;
     }
-    if (optionFlags & 0x400) {
+    if (optionFlags & batchwizclass::kOptionAutoFollowLinks) {
         placed.changeFlag(BatchWizTargetClass::kFollowLinks, true, 1);
         flagsChanged = true;
     }

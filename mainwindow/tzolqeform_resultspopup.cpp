@@ -501,9 +501,9 @@ void TZOLQEForm::ResultsPopupOptionsPopup() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const std::pair<QAction*, bool> states[] = {
-        {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & 0x2000000u) != 0},
+        {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) != 0},
         {ui->ResultsWindowSelectBtn, (settings->Flags2V45 & interfaceclass::kFlags2V45SelectText) != 0},
-        {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & 0x200u) != 0},
+        {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & interfaceclass::kFlags2V45SingleClickFocus) != 0},
         {ui->ResultsPopupOptionsMsgWindowShowsAll,
          (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) != 0}};
     for (const auto& [item, on] : states) {
