@@ -15,6 +15,7 @@
 #include "platform/base/savefile.h"
 #include "platform/base/shellopen.h"
 #include "platform/base/tickcount.h"
+#include "platform/ui/messagebox.h"
 #include "program/batchwizclass.h"
 #include "program/taskdialogs.h"
 
@@ -72,9 +73,9 @@ BatchJobHost::OverwriteAnswer askReplaceFile(const char16_t* before, const StrSt
     text.append(path);
     text.append(u"\"");
     text.append(after);
-    const int answer =
-        showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30, instruction, nullptr);
-    return answer == 6 ? BatchJobHost::OverwriteAnswer::Replace : BatchJobHost::OverwriteAnswer::Keep;
+    const int answer = showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File",
+                                          kMbButtonsYesNo | kMbIconWarning, instruction, nullptr);
+    return answer == kIdYes ? BatchJobHost::OverwriteAnswer::Replace : BatchJobHost::OverwriteAnswer::Keep;
 }
 
 }  // namespace

@@ -21,17 +21,28 @@ class KXNodeClassW;
 /// The options of one target list, saved inside the target-list file.
 class batchwizclass2 {
 public:
-    StrStoreW reportFile;            ///< 1
-    StrStoreW cssFile;               ///< 2
-    StrStoreW excludeStrings;        ///< 3
-    StrStoreW footerFile;            ///< 4
-    StrStoreW ciStrings;             ///< 5
-    StrStoreW excludeLinkStrings;    ///< 6
-    StrStoreW checkOnlyLinkStrings;  ///< 7
-    StrStoreW processOnlyStrings;    ///< 8
+    // Indexes of getString (1 to 8) and setString (1 to 9).
+    static constexpr std::uint32_t kStringReportFile = 1;
+    static constexpr std::uint32_t kStringCssFile = 2;
+    static constexpr std::uint32_t kStringExcludeStrings = 3;
+    static constexpr std::uint32_t kStringFooterFile = 4;
+    static constexpr std::uint32_t kStringCiStrings = 5;
+    static constexpr std::uint32_t kStringExcludeLinkStrings = 6;
+    static constexpr std::uint32_t kStringCheckOnlyLinkStrings = 7;
+    static constexpr std::uint32_t kStringProcessOnlyStrings = 8;
+    static constexpr std::uint32_t kStringReportScripts = 9;  ///< setString only
+
+    StrStoreW reportFile;            ///< kStringReportFile
+    StrStoreW cssFile;               ///< kStringCssFile
+    StrStoreW excludeStrings;        ///< kStringExcludeStrings
+    StrStoreW footerFile;            ///< kStringFooterFile
+    StrStoreW ciStrings;             ///< kStringCiStrings
+    StrStoreW excludeLinkStrings;    ///< kStringExcludeLinkStrings
+    StrStoreW checkOnlyLinkStrings;  ///< kStringCheckOnlyLinkStrings
+    StrStoreW processOnlyStrings;    ///< kStringProcessOnlyStrings
     StrStoreW functionsFiles;        ///< user-function files, separated by semicolons
     StrStoreW engineOptionsFiles;    ///< engine options files, separated by semicolons
-    StrStoreW reportScripts;         ///< 9 (setString only); "(default)" means the program-wide scripts
+    StrStoreW reportScripts;         ///< kStringReportScripts; "(default)" means the program-wide scripts
     std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
     std::uint32_t listOptionFlags = 0xFFFF;     ///< kListNoMediaTypeCheck and others
     /// Bit of listOptionFlags: the engine checks no media type of followed links.
@@ -45,10 +56,10 @@ public:
     /// other's (none when other has none).
     batchwizclass2& operator=(const batchwizclass2& other);
 
-    /// String 1 to 8 of the list above; raises Exception "batchwizclass2::getString(): bad stringtoget" for
-    /// any other index.
+    /// String kStringReportFile to kStringProcessOnlyStrings; raises Exception "batchwizclass2::getString(): bad
+    /// stringtoget" for any other index.
     StrStoreW& getString(std::uint32_t index);
-    /// Nothing for a null text. Index 1 to 8 sets that string; 9 sets reportScripts; other indexes do nothing.
+    /// Nothing for a null text. A kString index sets that string; other indexes do nothing.
     /// A text that differs from the old one clears the saved flag of the window's target list, when the
     /// run-time state and that list exist.
     void setString(std::uint32_t index, const char16_t* text);
