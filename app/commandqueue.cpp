@@ -19,6 +19,7 @@
 #include "platform/base/charclass.h"
 #include "platform/base/fileurl.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
 #include "program/batchwindowservices.h"
 #include "program/batchwizclass.h"
 #include "program/enginebinding.h"
@@ -185,12 +186,14 @@ void checkForUpdatesQuestion(volatileclass& state) {
         u"If you don't want to be asked this again, then you can disable the option to periodically ask to check for "
         u"a new version. This option is in the 'Startup' page at 'Options->Editor Options'.",
         0);
-    const int answer = showTaskDialog(mainWindowWidget(),
-                                      u"We recommend that you check for an update to Zolvane v" ZOLVANE_VERSION_SHORT
-                                      ". An Internet connection is required.\n\nDo you "
-                                      u"want to check for an update (or new version) now? (Recommended)",
-                                      u"Zolvane: Check For Updates?", 0x10024, u"Check for updates?", &info);
-    if (answer == 6) {
+    const int answer =
+        showTaskDialog(mainWindowWidget(),
+                       u"We recommend that you check for an update to Zolvane v" ZOLVANE_VERSION_SHORT
+                       ". An Internet connection is required.\n\nDo you "
+                       u"want to check for an update (or new version) now? (Recommended)",
+                       u"Zolvane: Check For Updates?", kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground,
+                       u"Check for updates?", &info);
+    if (answer == kIdYes) {
         if (MainWindowServices* window = mainWindowServices()) window->StartUpdateCheck(nullptr, 0x60);
     } else if (state.engineAccepted && engineEntryPoints().ZOLSetInteger3) {
         engineEntryPoints().ZOLSetInteger3(ZOLENGINE_UPDATE_QUESTION, ZOLENGINE_UPDATE_DECLINED);

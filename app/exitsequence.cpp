@@ -18,6 +18,7 @@
 #include "platform/base/tickcount.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/windowcontrol.h"
 #include "program/accesscontrolw_editor.h"
@@ -46,9 +47,8 @@
 namespace {
 
 /// Task dialog types: information, and a Yes/No question (both in the foreground).
-constexpr std::uint32_t kInformationDialog = 0x10040;
-constexpr std::uint32_t kYesNoQuestion = 0x10024;
-constexpr int kYes = 6;
+constexpr std::uint32_t kInformationDialog = kMbIconInformation | kMbSetForeground;
+constexpr std::uint32_t kYesNoQuestion = kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground;
 
 /// Flags of CloseALLFiles used here: ask about each modified document without closing any (0x18), the same
 /// asking nothing (0x1A), and closing every document without questions (0x0B).
@@ -108,7 +108,7 @@ bool updateDownloadAllowsExit() {
     if (!updates || !updates->isDownloading()) return true;
     AccessControlW_Editor::AutoUpdateClass* pending = updates->pendingUpdate.get();
     if (showTaskDialog(nullptr, nullptr, u"Zolvane: Exit?", kYesNoQuestion,
-                       u"An update is currently being downloaded. Do you still want to exit?", nullptr) != kYes) {
+                       u"An update is currently being downloaded. Do you still want to exit?", nullptr) != kIdYes) {
         return false;
     }
     // The client owns the progress timer; deleting it ends the transfer.
@@ -228,7 +228,7 @@ int waitForLinkCheckThreads() {
                 u"Some link checker threads are still active.\n\nDo you want to force a shutdown anyway? If 'No', "
                 u"then Zolvane will continue waiting for up to 10 minutes.",
                 u"Zolvane: Force Shutdown?", kYesNoQuestion, u"Do you want to force a shutdown?", &info);
-            if (answer == kYes) {
+            if (answer == kIdYes) {
                 setEngineFlag(ZOLENGINE_FLAG_FORCE_SHUTDOWN);
                 break;
             }

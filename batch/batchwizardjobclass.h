@@ -93,11 +93,6 @@ public:
     static constexpr std::uint32_t kRunNoCaseBlindList = 0x04;  ///< "cistrings" was empty
     static constexpr std::uint32_t kRunAbortLineWritten = 0x10;
 
-    // ---- bits of the job's copies of the settings' option words ----
-    static constexpr std::uint32_t kOptionMultiPage = 0x10;           ///< optionFlags: multiple-page report
-    static constexpr std::uint32_t kOption2DeleteOldReports = 0x04;   ///< optionFlags2
-    static constexpr std::uint32_t kOption2MasterLinkReport = 0x40;   ///< optionFlags2
-
     // ---- page codes of the report ----
     static constexpr std::int32_t kPageDuplicateDescriptions = -5;
     static constexpr std::int32_t kPageDuplicateTitles = -4;
@@ -164,6 +159,7 @@ public:
     // ---- run description ----
     std::int32_t jobType = 1;
     std::uint32_t runMode = 0;
+    /// The job's copies of the settings' option words; their bits are named in batchwizclass.
     std::uint32_t optionFlags = 0;
     std::uint32_t optionFlags2 = 0;
     std::uint32_t maxTargets = 0;
@@ -457,17 +453,6 @@ public:
     StrStoreW& reports_GetFilename(StrStoreW& out, std::int32_t page, bool withExtension, std::uint32_t flags);
 
     // ---- the report phase ----
-    /// Bits of the settings' optionFlags the report reads live.
-    static constexpr std::uint32_t kOptionErrorsOnly = 0x08;          ///< sections only for errors or warnings
-    static constexpr std::uint32_t kOptionAlwaysLinkReport = 0x100;   ///< job's copy: a link table for every target
-    static constexpr std::uint32_t kOptionSummary = 0x8000;
-    static constexpr std::uint32_t kOptionOpenReport = 0x10000;
-    static constexpr std::uint32_t kOptionLinkAddresses = 0x100000;   ///< job's copy: link addresses are hyperlinks
-    static constexpr std::uint32_t kOptionGrandTotals = 0x8000000;    ///< job's copy
-    /// Bits of the job's optionFlags2 copy that switch the extra pages on.
-    static constexpr std::uint32_t kOption2ImportantMessages = 0x10;
-    static constexpr std::uint32_t kOption2DuplicateTitles = 0x80;
-    static constexpr std::uint32_t kOption2DuplicateDescriptions = 0x100;
     /// Page buffers are written out once they hold more lines than this.
     static constexpr std::uint32_t kReportSliceLines = 1000;
 
@@ -551,8 +536,6 @@ public:
     void reports_CompileMasterLinkReport_HTML();
 
     // ---- summary, grand totals and duplicates ----
-    /// optionFlags (job's copy): the summary also lists documents without errors and warnings or bad links.
-    static constexpr std::uint32_t kOptionSummaryListsAll = 0x4000000;
     /// runFlags: removeDuplicatePageVariables has run in this job.
     static constexpr std::uint32_t kRunDuplicatesRemoved = 0x100;
     /// The number of important messages, after the pending progress lines were handed to the window.
@@ -785,8 +768,6 @@ public:
     // ---- link checking and link reports (batchwizardjobclass_links.cpp, batchwizardjobclass_linkreports.cpp) ----
     /// Flags of the link-check job the job starts (startLinkCheckJob): a batch run, without the default mode.
     static constexpr std::uint32_t kLinkCheckJobFlags = 0x31;
-    /// optionFlags bit: the engine's configuration gets 4004 = 10 before the link-check wait.
-    static constexpr std::uint32_t kOptionLinkCheckerFollows = 0x2000000;
     /// The checker is started again by a later target only this long after its last start (ms).
     static constexpr std::uint64_t kLinkCheckerRestartMs = 60000;
     /// runFlags bit: the link checker was started at least once.

@@ -321,7 +321,7 @@ void BatchWizardJobClass::reports_AssignPage(BatchWizTargetClass& target) {
     if (target.reportPage >= 0) return;
     const std::int32_t n = reportedTargets.fetch_add(1);
     const std::int32_t k = pagesSize(settings());
-    target.reportPage = (optionFlags & kOptionMultiPage) != 0 ? n / k + 1 : 0;
+    target.reportPage = (optionFlags & batchwizclass::kOptionMultiPage) != 0 ? n / k + 1 : 0;
 }
 
 void BatchWizardJobClass::reports_CountPages() {
@@ -348,7 +348,7 @@ StrStoreW& BatchWizardJobClass::reports_GetFilename(StrStoreW& out, std::int32_t
     } else if (page >= kPageDuplicateDescriptions && page <= kPageImportantMessages) {
         out.append(kPageSuffixes[page - kPageDuplicateDescriptions]);
     } else if (page == kPageMasterLinks) {
-        if (linkCheckValue() == 0 || (optionFlags2 & kOption2MasterLinkReport) == 0) {
+        if (linkCheckValue() == 0 || (optionFlags2 & batchwizclass::kOption2MasterLinkReport) == 0) {
             out.setString(u"");
             return out;
         }
@@ -519,7 +519,7 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
             if (checkReportFileWritable(name)) {
                 setLastReportFile(name);
                 setReportFilename(name);
-                if (optionFlags2 & kOption2DeleteOldReports) deleteOldReportFiles(name, 1);
+                if (optionFlags2 & batchwizclass::kOption2DeleteOldReports) deleteOldReportFiles(name, 1);
             }
         }
         // Loaded after a failed start too: the end-of-job hook runs on every path and needs the functions.
@@ -548,7 +548,8 @@ void BatchWizardJobClass::jobBegin(const std::vector<fileinfoclass*>* documents,
                 }
                 sourceTargets = prg && prg->runtimeState ? prg->runtimeState->batchTargets.get() : nullptr;
                 count = sourceTargets ? sourceTargets->inarray : 0;
-                if (jobType == 7) optionFlags |= 0x20 | 0x08;
+                if (jobType == 7)
+                    optionFlags |= batchwizclass::kOptionLinkChecking | batchwizclass::kOptionErrorsOnly;
             }
             line.setString(StrStoreW(count).c_str());
             line.append(u" initial ");

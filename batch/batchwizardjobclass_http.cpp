@@ -626,7 +626,7 @@ void BatchWizTargetClass::httpRedirect(HttpClient* sender) {
         appendParentInfo(message);
         if (!job) return;
         const batchwizclass* own = job->settings();
-        const bool asError = own && (own->optionFlags2 & 0x1u);
+        const bool asError = own && (own->optionFlags2 & batchwizclass::kOption2RedirectIsError);
         job->addProgressLine(1, message.c_str(),
                              asError ? J::kLinePlain | J::kLineError
                                      : J::kLinePlain | J::kLineImportant | J::kLineWarning);

@@ -24,18 +24,6 @@
 
 namespace {
 
-// Column options of optionFlags2 of the job's settings.
-constexpr std::uint32_t kColumnOrder = 0x400;
-constexpr std::uint32_t kColumnLineChar = 0x200;
-constexpr std::uint32_t kColumnBytes = 0x2;
-constexpr std::uint32_t kColumnTime = 0x2000;
-constexpr std::uint32_t kColumnContentType = 0x10000;
-// Row options of the job's optionFlags copy, by status.
-constexpr std::uint32_t kRowsNotChecked = 0x40;
-constexpr std::uint32_t kRowsGood = 0x80;
-constexpr std::uint32_t kRowsBad = 0x80000;
-constexpr std::uint32_t kRowsWarning = 0x1000000;
-
 constexpr char16_t kNoAbsoluteAddress[] = u"[error computing path]";
 constexpr char16_t kEntrySeparator[] = u"\r\n";
 
@@ -59,10 +47,10 @@ void appendNumber(StrStoreW& out, std::int64_t value) { out.append(decimalText(v
 
 bool rowWanted(std::int8_t status, std::uint32_t options) {
     switch (status) {
-    case EditorLinkStore_Main::kNotChecked: return (options & kRowsNotChecked) != 0;
-    case EditorLinkStore_Main::kGood: return (options & kRowsGood) != 0;
-    case EditorLinkStore_Main::kBad: return (options & kRowsBad) != 0;
-    case EditorLinkStore_Main::kWarning: return (options & kRowsWarning) != 0;
+    case EditorLinkStore_Main::kNotChecked: return (options & batchwizclass::kOptionLinkRowsNotChecked) != 0;
+    case EditorLinkStore_Main::kGood: return (options & batchwizclass::kOptionLinkRowsGood) != 0;
+    case EditorLinkStore_Main::kBad: return (options & batchwizclass::kOptionLinkRowsBad) != 0;
+    case EditorLinkStore_Main::kWarning: return (options & batchwizclass::kOptionLinkRowsWarning) != 0;
     default: return false;
     }
 }
@@ -84,7 +72,7 @@ const char16_t* statusSpan(std::int8_t status) {
 void BatchWizTargetClass::ProcessLinkReport() {
     if (!job) throw Exception(u"BatchWizTargetClass::ProcessLinkReport: jobconfig is NULL");
     if (!job->linkCheckOn() || !links) return;
-    if (badLinks <= 0 && !(job->optionFlags & BatchWizardJobClass::kOptionAlwaysLinkReport)) return;
+    if (badLinks <= 0 && !(job->optionFlags & batchwizclass::kOptionAlwaysLinkReport)) return;
     report_Prepare();
     writeLinkReportTable();
 }
@@ -92,13 +80,16 @@ void BatchWizTargetClass::ProcessLinkReport() {
 void BatchWizTargetClass::writeLinkReportTable() {
     BatchWizardJobClass& j = *job;
     const std::uint32_t columns = settingsOptionFlags2(j.settings());
-    const bool order = columns & kColumnOrder, lineChar = columns & kColumnLineChar, bytesColumn = columns & kColumnBytes,
-               timeColumn = columns & kColumnTime, contentTypeColumn = columns & kColumnContentType;
+    const bool order = columns & batchwizclass::kOption2ColumnOrder,
+               lineChar = columns & batchwizclass::kOption2ColumnLineChar,
+               bytesColumn = columns & batchwizclass::kOption2ColumnBytes,
+               timeColumn = columns & batchwizclass::kOption2ColumnTime,
+               contentTypeColumn = columns & batchwizclass::kOption2ColumnContentType;
     const EngineEntryPoints& e = engineEntryPoints();
     const std::int32_t cfg = j.runConfiguration();
     const std::int32_t fast = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(cfg, ZOLENGINE_OPTION_LINK_TIME_FAST) : -1;
     const std::int32_t normal = e.ZOLGetIntegerEZ ? e.ZOLGetIntegerEZ(cfg, ZOLENGINE_OPTION_LINK_TIME_NORMAL) : -1;
-    const bool hyperlinks = (j.optionFlags & BatchWizardJobClass::kOptionLinkAddresses) != 0;
+    const bool hyperlinks = (j.optionFlags & batchwizclass::kOptionLinkAddresses) != 0;
 
     StrStoreW table(u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>");
     if (order) table.append(u"<th scope=\"col\" style=\"min-width:3em\">Order</th>");
@@ -197,7 +188,7 @@ void BatchWizTargetClass::writeLinkReportTable() {
         table.append(line);
         ++rows;
     }
-    if (rows == 0 && !(j.optionFlags & BatchWizardJobClass::kOptionAlwaysLinkReport)) return;
+    if (rows == 0 && !(j.optionFlags & batchwizclass::kOptionAlwaysLinkReport)) return;
 
     const std::uint32_t span = 4u + order + lineChar + bytesColumn + timeColumn + contentTypeColumn;
     table.append(u"    <tr><td class=\"linksummary\" colspan=\"");
@@ -226,7 +217,7 @@ void BatchWizTargetClass::writeLinkReportTable() {
 
 void BatchWizTargetClass::addMLRInfo() {
     BatchWizardJobClass& j = *job;
-    if (!j.linkCheckOn() || !(j.optionFlags2 & BatchWizardJobClass::kOption2MasterLinkReport) || !j.masterLinkData)
+    if (!j.linkCheckOn() || !(j.optionFlags2 & batchwizclass::kOption2MasterLinkReport) || !j.masterLinkData)
         return;
     BatchWizardJobClass::MLRDataClass& data = *j.masterLinkData;
     // Distinct links in the order met, each found again through its record's address (a page may hold very many).
@@ -330,7 +321,7 @@ void BatchWizardJobClass::reports_WriteMLRList(int list, int write) {
     if (!masterLinkData || (list != 1 && list != 2)) return;
     FileStoreW& entries = list == 1 ? masterLinkData->badEntries : masterLinkData->warningEntries;
     if (write == 1) entries.sortAscendingNoCase();
-    const bool hyperlinks = (optionFlags & BatchWizardJobClass::kOptionLinkAddresses) != 0;
+    const bool hyperlinks = (optionFlags & batchwizclass::kOptionLinkAddresses) != 0;
     FileStoreW batch;
     StrStoreW status, address, document, linked;
     const std::uint32_t count = entries.getLineCount();

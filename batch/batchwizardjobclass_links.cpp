@@ -13,6 +13,7 @@
 #include "document/fileinfoclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "program/batchwindowservices.h"
+#include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 #include "support/kxurl.h"
 
@@ -213,7 +214,7 @@ void BatchWizardJobClass::runLinkChecker() {
     processingFlags->fetch_or(kProcessingLinkCheck);
 
     if (checkerRuns()) {
-        if ((optionFlags & kOptionLinkCheckerFollows) && e.ZOLSetInteger)
+        if ((optionFlags & batchwizclass::kOptionShowProgress) && e.ZOLSetInteger)
             e.ZOLSetInteger(runConfiguration(), ZOLENGINE_OPTION_BATCH_FOLLOWS_LINK_CHECKER, 10);
         float lastPercent = -1.0f;
         std::uint64_t lastReport = clock->ticks();

@@ -229,7 +229,7 @@ void BatchWizardJobClass::beginPass() {
             const VariableStore* element = jobElement(interpreter, u"linkcheck");
             current = element && element->type != VariableStore::kTypeNone ? 1 : 0;
         }
-        if (!current) setLinkCheck((optionFlags & 0x20) ? 1 : 0);
+        if (!current) setLinkCheck((optionFlags & batchwizclass::kOptionLinkChecking) ? 1 : 0);
     } else {
         setLinkCheck(0);
     }
@@ -421,7 +421,7 @@ void BatchWizardJobClass::jobMainProcessing() {
             addProgressLine(1, line.c_str(), kLinePlain | kLineFlush);
         }
         if (linkCheckOn()) {
-            if ((optionFlags2 & kOption2MasterLinkReport) && !masterLinkData) {
+            if ((optionFlags2 & batchwizclass::kOption2MasterLinkReport) && !masterLinkData) {
                 masterLinkData = std::make_unique<MLRDataClass>();
             }
             runLinkChecker();
@@ -449,7 +449,7 @@ void BatchWizardJobClass::process_Finalize(std::uint32_t mode) {
             processingFlags->fetch_or(kProcessingResultsWritten);
         }
         const batchwizclass* own = settings();
-        if (!(mode & 1) && !abortRequested() && own && (own->optionFlags & 0x20000) &&
+        if (!(mode & 1) && !abortRequested() && own && (own->optionFlags & batchwizclass::kOptionAutoDeselect) &&
             jobType == kToolValidate) {
             addProgressLine(3, u"Setting process to 'No' for processed targets that have no errors or warnings...",
                             0);

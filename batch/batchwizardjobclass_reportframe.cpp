@@ -350,7 +350,7 @@ void pageWindow(std::int64_t a, std::int64_t e, std::int64_t last, std::int64_t&
 
 void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t page) {
     out.setString(u"");
-    if ((optionFlags & kOptionMultiPage) == 0) return;
+    if ((optionFlags & batchwizclass::kOptionMultiPage) == 0) return;
     reports_CountPages();
     const std::int32_t count = reportPageCount;
     if (count == 1) {
@@ -435,7 +435,7 @@ void BatchWizardJobClass::reports_WritePageLinks(StrStoreW& out, std::int32_t pa
 void BatchWizardJobClass::reports_WriteNavigation(FileStoreW* lines, std::uint32_t flags) {
     if (!lines) return;
     StrStoreW text(u"\n  <p class=\"reportfooter\">");
-    if (optionFlags & kOptionMultiPage) {
+    if (optionFlags & batchwizclass::kOptionMultiPage) {
         StrStoreW name, href;
         reports_GetFilename(name, kPageSummary, /*withExtension=*/true, kReportNameOnly);
         // The report's file name is the user's (or a list's): markup or a quote in it stays text.

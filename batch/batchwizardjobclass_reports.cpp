@@ -15,6 +15,7 @@
 #include "platform/base/savefile.h"
 #include "platform/base/shellopen.h"
 #include "platform/base/tickcount.h"
+#include "platform/ui/messagebox.h"
 #include "program/batchwizclass.h"
 #include "program/taskdialogs.h"
 
@@ -72,9 +73,9 @@ BatchJobHost::OverwriteAnswer askReplaceFile(const char16_t* before, const StrSt
     text.append(path);
     text.append(u"\"");
     text.append(after);
-    const int answer =
-        showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File", 4 | 0x30, instruction, nullptr);
-    return answer == 6 ? BatchJobHost::OverwriteAnswer::Replace : BatchJobHost::OverwriteAnswer::Keep;
+    const int answer = showTaskDialogText(nullptr, std::move(text), u"Zolvane: Replace File",
+                                          kMbButtonsYesNo | kMbIconWarning, instruction, nullptr);
+    return answer == kIdYes ? BatchJobHost::OverwriteAnswer::Replace : BatchJobHost::OverwriteAnswer::Keep;
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ void moveSectionLines(FileStoreW& page, std::unique_ptr<FileStoreW>& section) {
 
 void BatchWizardJobClass::reports_Create() {
     reports_Begin();
-    if (optionFlags & kOptionMultiPage) {
+    if (optionFlags & batchwizclass::kOptionMultiPage) {
         reports_CompileDuplicates();
         reports_CompilePages();
         reports_CompileExtraPages();
@@ -146,27 +147,29 @@ void BatchWizardJobClass::reports_Begin() {
     if (linkCheckOn() && tempTargets) {
         // Targets with only a link table get their pages after those whose sections were written.
         for (BatchWizTargetClass* target : *tempTargets) {
-            if (target && target->links && (target->badLinks > 0 || (optionFlags & kOptionAlwaysLinkReport)))
+            if (!target || !target->links) continue;
+            if (target->badLinks > 0 || (optionFlags & batchwizclass::kOptionAlwaysLinkReport))
                 reports_AssignPage(*target);
         }
     }
-    if (optionFlags & kOptionMultiPage) reports_CountPages();
+    if (optionFlags & batchwizclass::kOptionMultiPage) reports_CountPages();
     // The page records are matched by address while the targets still hold their requests: the pages release
     // them as they are written, and redirected targets would then no longer meet at one address.
-    if (jobType == kJobValidate && (optionFlags2 & (kOption2DuplicateTitles | kOption2DuplicateDescriptions)))
-        removeDuplicatePageVariables();
+    constexpr std::uint32_t duplicates =
+        batchwizclass::kOption2DuplicateTitles | batchwizclass::kOption2DuplicateDescriptions;
+    if (jobType == kJobValidate && (optionFlags2 & duplicates)) removeDuplicatePageVariables();
 }
 
 bool BatchWizardJobClass::reports_IsReportable(const BatchWizTargetClass& target) {
     bool reportable = (target.flags2 & (BatchWizTargetClass::kGivenUpForMediaType |
                                         BatchWizTargetClass::kProcessingFailed)) == 0;
-    if ((settingsOptionFlags(settings()) & kOptionErrorsOnly) && !(target.errors > 0 || target.warnings > 0 || target.badLinks > 0))
-        reportable = false;
+    const bool errorsOnly = (settingsOptionFlags(settings()) & batchwizclass::kOptionErrorsOnly) != 0;
+    if (errorsOnly && !(target.errors > 0 || target.warnings > 0 || target.badLinks > 0)) reportable = false;
     if (!reportable && jobType == kJobSpellCheck && (target.misspellings > 0 || target.repeatedWords > 0))
         reportable = true;
     if (!reportable) {
         reportable = linkCheckOn() && target.links &&
-                     (target.badLinks > 0 || (optionFlags & kOptionAlwaysLinkReport));
+                     (target.badLinks > 0 || (optionFlags & batchwizclass::kOptionAlwaysLinkReport));
     }
     return reportable;
 }
@@ -226,7 +229,7 @@ void BatchWizardJobClass::reports_Compile2() {
                         first = false;
                         reports_GetFilename(currentReportFile, page, /*withExtension=*/true, 0);
                         reports_CompilePage();
-                        if (settingsOptionFlags(settings()) & kOptionSummary)
+                        if (settingsOptionFlags(settings()) & batchwizclass::kOptionSummary)
                             reports_CompileSummary();
                         const char16_t* heading = nullptr;
                         if (jobType == kJobValidate)
@@ -254,10 +257,11 @@ void BatchWizardJobClass::reports_Compile2() {
         if (page == kPageSingle) {
             reports_CompilePage();
             const bool validation = jobType == kJobValidate;
-            if (linkReports && (optionFlags2 & kOption2MasterLinkReport)) reports_CompileMasterLinkReport_HTML();
-            if (validation && (optionFlags2 & kOption2DuplicateDescriptions)) reports_CompileDup_Work(2);
-            if (validation && (optionFlags2 & kOption2DuplicateTitles)) reports_CompileDup_Work(1);
-            if (optionFlags2 & kOption2ImportantMessages) reports_CompileImportantMessages_HTML();
+            if (linkReports && (optionFlags2 & batchwizclass::kOption2MasterLinkReport))
+                reports_CompileMasterLinkReport_HTML();
+            if (validation && (optionFlags2 & batchwizclass::kOption2DuplicateDescriptions)) reports_CompileDup_Work(2);
+            if (validation && (optionFlags2 & batchwizclass::kOption2DuplicateTitles)) reports_CompileDup_Work(1);
+            if (optionFlags2 & batchwizclass::kOption2ImportantMessages) reports_CompileImportantMessages_HTML();
         }
         break;
     }
@@ -302,8 +306,9 @@ void BatchWizardJobClass::reports_CompileDuplicates() {
          u"reports_Compile2() failed on the duplicate page title report, aborting further report compilation."},
     };
     for (const ExtraPage& extra : kPages) {
-        const std::uint32_t option =
-            extra.page == kPageDuplicateDescriptions ? kOption2DuplicateDescriptions : kOption2DuplicateTitles;
+        const std::uint32_t option = extra.page == kPageDuplicateDescriptions
+                                         ? batchwizclass::kOption2DuplicateDescriptions
+                                         : batchwizclass::kOption2DuplicateTitles;
         if ((optionFlags2 & option) == 0) continue;
         reports_CompileExtraPage(extra.page, extra.identifier, extra.failure);
     }
@@ -318,8 +323,8 @@ void BatchWizardJobClass::reports_CompileExtraPages() {
     };
     for (const ExtraPage& extra : kPages) {
         const bool wanted = extra.page == kPageImportantMessages
-                                ? (optionFlags2 & kOption2ImportantMessages) != 0
-                                : linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport) != 0;
+                                ? (optionFlags2 & batchwizclass::kOption2ImportantMessages) != 0
+                                : linkCheckOn() && (optionFlags2 & batchwizclass::kOption2MasterLinkReport) != 0;
         if (!wanted) continue;
         reports_CompileExtraPage(extra.page, extra.identifier, extra.failure);
     }
@@ -328,10 +333,10 @@ void BatchWizardJobClass::reports_CompileExtraPages() {
 void BatchWizardJobClass::reports_CompilePages() {
     const bool validation = jobType == kJobValidate;
     std::int32_t extras = 0;
-    if (linkCheckOn() && (optionFlags2 & kOption2MasterLinkReport)) ++extras;
-    if (validation && (optionFlags2 & kOption2DuplicateDescriptions)) ++extras;
-    if (optionFlags2 & kOption2ImportantMessages) ++extras;
-    if (validation && (optionFlags2 & kOption2DuplicateTitles)) ++extras;
+    if (linkCheckOn() && (optionFlags2 & batchwizclass::kOption2MasterLinkReport)) ++extras;
+    if (validation && (optionFlags2 & batchwizclass::kOption2DuplicateDescriptions)) ++extras;
+    if (optionFlags2 & batchwizclass::kOption2ImportantMessages) ++extras;
+    if (validation && (optionFlags2 & batchwizclass::kOption2DuplicateTitles)) ++extras;
     const std::int32_t count = reportPageCount;
     const std::int32_t total = count + extras;
     const std::int32_t step = total / 10 < 10 ? 5 : 10;
@@ -504,7 +509,7 @@ void BatchWizardJobClass::writeReportFile(const StrStoreW& name, FileStoreW* lin
 }
 
 void BatchWizardJobClass::reports_Open() {
-    bool open = (settingsOptionFlags(settings()) & kOptionOpenReport) != 0;
+    bool open = (settingsOptionFlags(settings()) & batchwizclass::kOptionOpenReport) != 0;
     open = hookBeforeReportOpen(open);
     if (reportWriteFailures > 0) {
         // Never "successfully written" after a failed write, and never opened: the end line says what is missing.

@@ -14,6 +14,7 @@
 #include "core/textsearch.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/base/tickcount.h"
+#include "program/batchwizclass.h"
 #include "program/enginebinding.h"
 
 #include <cstdint>
@@ -71,10 +72,10 @@ void BatchWizardJobClass::reports_CompileSummary() {
     FileStoreW summary;
 
     // Other Reports: the extra pages of the run (anchors of the same page in a single-page report).
-    const bool duplicateDescriptions = validation && (optionFlags2 & kOption2DuplicateDescriptions) != 0;
-    const bool duplicateTitles = validation && (optionFlags2 & kOption2DuplicateTitles) != 0;
-    const bool masterLinks = linkCheck && (optionFlags2 & kOption2MasterLinkReport) != 0;
-    const bool important = (optionFlags2 & kOption2ImportantMessages) != 0;
+    const bool duplicateDescriptions = validation && (optionFlags2 & batchwizclass::kOption2DuplicateDescriptions) != 0;
+    const bool duplicateTitles = validation && (optionFlags2 & batchwizclass::kOption2DuplicateTitles) != 0;
+    const bool masterLinks = linkCheck && (optionFlags2 & batchwizclass::kOption2MasterLinkReport) != 0;
+    const bool important = (optionFlags2 & batchwizclass::kOption2ImportantMessages) != 0;
     if (complete && (duplicateDescriptions || duplicateTitles || masterLinks || important)) {
         summary.addTextCopy(u"\n  <h2><a id=\"otherreports\">Other Reports</a></h2>\n", 0);
         summary.addTextCopy(u"  <ul>", 0);
@@ -111,11 +112,11 @@ void BatchWizardJobClass::reports_CompileSummary() {
     std::int32_t noBadLinksHidden = 0, cleanHidden = 0;
     const bool spellCheck = jobType == kToolSpellCheck;
     const bool linkCheckRun = jobType == kToolLinkCheck;
-    const bool allListed = (optionFlags & kOptionSummaryListsAll) != 0;
-    const bool alwaysLinkReport = (optionFlags & kOptionAlwaysLinkReport) != 0;
+    const bool allListed = (optionFlags & batchwizclass::kOptionSummaryListsAll) != 0;
+    const bool alwaysLinkReport = (optionFlags & batchwizclass::kOptionAlwaysLinkReport) != 0;
     // A document without messages is linked when its section exists: sections for every document, or a link
     // table for every document.
-    const bool cleanLinked = (optionFlags & kOptionErrorsOnly) == 0 || (linkCheck && alwaysLinkReport);
+    const bool cleanLinked = (optionFlags & batchwizclass::kOptionErrorsOnly) == 0 || (linkCheck && alwaysLinkReport);
 
     StrStoreW name, link, file, fileHref, line;
     std::int32_t filePage = kPageSingle - 1;  // no page yet
@@ -297,7 +298,7 @@ std::int32_t BatchWizardJobClass::importantMessageCount() {
 
 void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW& out, std::int32_t page) {
     out.setString(u"");
-    if ((optionFlags & kOptionGrandTotals) == 0 || (page != kPageSummary && page != kPageSingle)) return;
+    if ((optionFlags & batchwizclass::kOptionGrandTotals) == 0 || (page != kPageSummary && page != kPageSingle)) return;
     const bool linked = page == kPageSummary;
     const std::int32_t n = documentsProcessed.load();
     const bool checkTool = jobType == kToolLinkCheck || jobType == kToolSpellCheck;

@@ -12,6 +12,7 @@
 #include "core/exception.h"
 #include "document/fileinfoclass.h"
 #include "platform/base/charclass.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "program/batchwizclass.h"
 #include "program/checkedengine.h"
@@ -686,7 +687,7 @@ void sayAlreadyExists(const BatchWizTargetClass& target) {
     StrStoreW message(u"Can't add the target \"");
     message.append(target.text);
     message.append(u"\" because it already exists.");
-    showTaskDialogText(nullptr, std::move(message), u"Zolvane: Target Already Exists", 0x10,
+    showTaskDialogText(nullptr, std::move(message), u"Zolvane: Target Already Exists", kMbIconError,
                        u"Target already exists.", nullptr);
 }
 
@@ -704,11 +705,11 @@ void applyNewTargetOptions(BatchWizTargetClass& placed, std::uint16_t addFlags, 
     }
     bool flagsChanged = false;
     if ((addFlags & kAddSubfoldersByOption) && (placed.flags & BatchWizTargetClass::kFolder) &&
-        (optionFlags & 0x400000)) {
+        (optionFlags & batchwizclass::kOptionFolderSubfolders)) {
         placed.flags |= BatchWizTargetClass::kSubfolders;
         flagsChanged = true;
     }
-    if (optionFlags & 0x400) {
+    if (optionFlags & batchwizclass::kOptionAutoFollowLinks) {
         placed.changeFlag(BatchWizTargetClass::kFollowLinks, true, 1);
         flagsChanged = true;
     }

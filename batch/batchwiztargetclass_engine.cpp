@@ -174,7 +174,7 @@ std::int32_t BatchWizTargetClass::ProcessJob(BatchWizardJobClass* job, BatchWizT
         job->addProgressLine(2, line.c_str(), BatchWizardJobClass::kLinePlain);
     }
     const batchwizclass* own = job->settings();
-    if (job->documentsProcessed.load() % 100 == 0 && own && (own->optionFlags2 & 0x08)) {
+    if (job->documentsProcessed.load() % 100 == 0 && own && (own->optionFlags2 & batchwizclass::kOption2CheckMemory)) {
         if (job->minimizeMemory()) job->handleLowMemory();
     }
     return failed ? -1 : result;
@@ -204,10 +204,12 @@ std::int32_t BatchWizTargetClass::go_Validate(BatchWizTargetClass* target) {
         if (result < 0 && code == 0) code = kRunOptionRefused;
     };
     require(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS, 0x20000u,
-                       (job->optionFlags & 0x2000000) ? 1 : 0));
+                       (job->optionFlags & batchwizclass::kOptionShowProgress) ? 1 : 0));
     require(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS, 0x40000u, 0));
-    require(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS2, 128u, (options2 & 0x800) ? 1 : 0));
-    if (options2 & 0x200) require(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS2, 64u, 1));
+    require(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS2, 128u,
+                       (options2 & batchwizclass::kOption2CombineMessages) ? 1 : 0));
+    if (options2 & batchwizclass::kOption2ColumnLineChar)
+        require(engineCall(e.ZOLSetFlag, handle, ZOLENGINE_JOB_FLAGS2, 64u, 1));
 
     const int kind = documentKind(*target);
     switch (job->jobType) {

@@ -61,9 +61,9 @@ const char16_t* typeClass(std::int32_t type) {
 /// Whether the settings show source lines for messages of type (comments never).
 bool sourceWanted(std::int32_t type, std::uint32_t optionFlags) {
     switch (type) {
-    case 1: return (optionFlags & 0x01) != 0;
-    case 2: return (optionFlags & 0x02) != 0;
-    case 4: return (optionFlags & 0x04) != 0;
+    case 1: return (optionFlags & batchwizclass::kOptionIncludeErrors) != 0;
+    case 2: return (optionFlags & batchwizclass::kOptionIncludeWarnings) != 0;
+    case 4: return (optionFlags & batchwizclass::kOptionIncludeMessages) != 0;
     default: return false;
     }
 }
@@ -183,7 +183,7 @@ void appendMessageRow(StrStoreW& out, const BatchReportMessage& m, std::uint32_t
     out.append(u"</td><td class=\"msgdesccell\"><span class=\"msgdescription\">");
     StrStoreW description;
     if (m.text) appendLinkedMessageText(description, m.text);
-    if (optionFlags2 & 0x20000) {
+    if (optionFlags2 & batchwizclass::kOption2MessageIds) {
         if (m.id < 0) {
             description.append(u" [MSGID:NONE]");
         } else {
@@ -258,15 +258,18 @@ void BatchWizTargetClass::processValResults() {
         if (validation) {
             BatchWizardJobClass::PageVariableClass* record = nullptr;
             StrStoreW text;
-            if ((job->optionFlags2 & 0x80) && readPageText(resultHandle, u"documenttitletext", text)) {
+            const std::uint32_t options2 = job->optionFlags2;
+            if ((options2 & batchwizclass::kOption2DuplicateTitles) &&
+                readPageText(resultHandle, u"documenttitletext", text)) {
                 record = job->addPageVariable(this);
                 record->title = std::make_unique<StrStoreW>(std::move(text));
             }
-            if ((job->optionFlags2 & 0x100) && readPageText(resultHandle, u"metadesctext", text)) {
+            if ((options2 & batchwizclass::kOption2DuplicateDescriptions) &&
+                readPageText(resultHandle, u"metadesctext", text)) {
                 if (!record) record = job->addPageVariable(this);
                 record->description = std::make_unique<StrStoreW>(std::move(text));
             }
-            generate = (job->optionFlags & 0x08) == 0 || errors > 0 || warnings > 0;
+            generate = (job->optionFlags & batchwizclass::kOptionErrorsOnly) == 0 || errors > 0 || warnings > 0;
             if (job->messageLevelEnabled(3)) {
                 StrStoreW line;
                 appendNumber(line, errors);
@@ -287,7 +290,8 @@ void BatchWizTargetClass::processValResults() {
             const std::int32_t count = engineInteger(e.ZOLGetIntegerEZ, resultHandle, ZOLENGINE_RESULT_MESSAGES);
             const bool spellFound =
                 job->jobType == BatchWizardJobClass::kToolSpellCheck && (misspellings > 0 || repeatedWords > 0);
-            if (count > 0 && (errors > 0 || warnings > 0 || (settingsFlags & 0x08) == 0 || spellFound)) {
+            const bool errorsOnly = (settingsFlags & batchwizclass::kOptionErrorsOnly) != 0;
+            if (count > 0 && (errors > 0 || warnings > 0 || !errorsOnly || spellFound)) {
                 appendMessageTable(count, settingsFlags, settingsFlags2);
             }
         }

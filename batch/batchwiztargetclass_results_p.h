@@ -31,6 +31,6 @@ void appendLinkedMessageText(StrStoreW& out, std::u16string_view text);
 /// (cut with "..."), or the line's end when there is no mark; escaped and cleaned of invalid characters.
 void appendSourceExcerpt(StrStoreW& out, std::u16string_view line, std::int32_t character, std::int32_t span,
                          std::int32_t spread);
-/// Appends the table row of message. optionFlags2 are the settings' (bit 0x20000: message identifiers).
+/// Appends the table row of message. optionFlags2 are the settings' (kOption2MessageIds: message identifiers).
 void appendMessageRow(StrStoreW& out, const BatchReportMessage& message, std::uint32_t optionFlags2,
                       std::int32_t spread);

@@ -9,6 +9,7 @@
 #include "core/exception.h"
 #include "platform/base/codepage.h"
 #include "platform/base/savefile.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
@@ -292,11 +293,11 @@ void moveTargets(BatchTargetList& from, BatchTargetList& to) {
 // ---- dialogs ----
 
 void showNotice(const char16_t* text, const char16_t* caption, const char16_t* instruction, KXTDInfo* info) {
-    showTaskDialog(nullptr, text, caption, 0x40, instruction, info);
+    showTaskDialog(nullptr, text, caption, kMbIconInformation, instruction, info);
 }
 
 void showError(StrStoreW text, const char16_t* caption, const char16_t* instruction) {
-    showTaskDialogText(nullptr, std::move(text), caption, 0x10, instruction, nullptr);
+    showTaskDialogText(nullptr, std::move(text), caption, kMbIconError, instruction, nullptr);
 }
 
 void showNotices(std::uint32_t notices) {
@@ -695,8 +696,8 @@ int saveTargetList(BatchTargetList& list, StrStoreW& fileName, std::uint8_t flag
             StrStoreW text(u"File \"");
             text.append(name);
             text.append(u"\" already exists. Overwrite?");
-            if (showTaskDialogText(nullptr, std::move(text), u"Zolvane: File Already Exists", 0x24,
-                                   u"File already exists.", nullptr) != 6) {
+            if (showTaskDialogText(nullptr, std::move(text), u"Zolvane: File Already Exists",
+                                   kMbButtonsYesNo | kMbIconQuestion, u"File already exists.", nullptr) != kIdYes) {
                 return 1;
             }
         }

@@ -8,6 +8,7 @@
 #include "batch/targetlistfile.h"
 #include "core/char16.h"
 #include "platform/base/shellopen.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "program/batchwizclass.h"
 #include "program/kxtdinfo.h"
@@ -50,9 +51,9 @@ std::int32_t TBatchWizardForm::QuerySaveTargetList() {
     KXTDInfo info(this);
     info.flags |= KXTDInfo::kSaveButtons;
     warnUnsavedChanges(&info, kUnsavedChangesFooter);
-    const int answer = showTaskDialog(this, nullptr, u"Zolvane: Save Ruzoz Adurod Target List?", 0x20 | 0x10000,
-                                      u"Save the Ruzoz Adurod target list?", &info);
-    if (answer == 2) return 1;
+    const int answer = showTaskDialog(this, nullptr, u"Zolvane: Save Ruzoz Adurod Target List?",
+                                      kMbIconQuestion | kMbSetForeground, u"Save the Ruzoz Adurod target list?", &info);
+    if (answer == kIdCancel) return 1;
     if (answer == 101) return 0;
     batchwizclass* settings = batchSettings();
     if (!settings) return 1;
@@ -218,6 +219,6 @@ void TBatchWizardForm::FileReopenLastReportClick() {
     StrStoreW text(u"Can't open the report file \"");
     text.append(report);
     text.append(u"\".");
-    showTaskDialogText(this, std::move(text), u"Zolvane: Report File Does Not Exist", 0x40 | 0x10000,
-                       u"Can't open report file.", nullptr);
+    showTaskDialogText(this, std::move(text), u"Zolvane: Report File Does Not Exist",
+                       kMbIconInformation | kMbSetForeground, u"Can't open report file.", nullptr);
 }

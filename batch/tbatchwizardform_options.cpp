@@ -6,6 +6,7 @@
 #include "batch/tbatchwizardform.h"
 #include "batch/tbatchwizardform_p.h"
 
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
@@ -213,20 +214,20 @@ void TBatchWizardForm::UpdateTargetListOptions(std::uint32_t flags) {
     if (flags & kListOptionsRead) {
         auto read = std::make_unique<batchwizclass2>();
         if (const batchwizclass2* current = currentListOptions()) *read = *current;
-        read->setString(1, textOf(ui->HTMLReportFilenameEdit).c_str());
-        read->setString(9, textOf(ui->HTMLReportScriptsEdit).c_str());
-        read->setString(2, textOf(ui->HTMLReportCSSFilenameEdit).c_str());
+        read->setString(batchwizclass2::kStringReportFile, textOf(ui->HTMLReportFilenameEdit).c_str());
+        read->setString(batchwizclass2::kStringReportScripts, textOf(ui->HTMLReportScriptsEdit).c_str());
+        read->setString(batchwizclass2::kStringCssFile, textOf(ui->HTMLReportCSSFilenameEdit).c_str());
         for (const auto& [control, value] : {std::pair{ui->FunctionsFilenameEdit, &read->functionsFiles},
                                              std::pair{ui->VEOFilenameEdit, &read->engineOptionsFiles}}) {
             const std::u16string typed = textOf(control);
             if (value->view() != typed) value->setString(typed.c_str());
         }
-        read->setString(3, textOf(ui->ExcludeStringsEdit).c_str());
-        read->setString(8, textOf(ui->ProcessOnlyTargetsEdit).c_str());
-        read->setString(4, textOf(ui->HTMLReportFooterFilenameEdit).c_str());
-        read->setString(5, textOf(ui->CITargetStringsEdit).c_str());
-        read->setString(6, textOf(ui->ExcludeLinkStringsEdit).c_str());
-        read->setString(7, textOf(ui->CheckOnlyLinkStringsEdit).c_str());
+        read->setString(batchwizclass2::kStringExcludeStrings, textOf(ui->ExcludeStringsEdit).c_str());
+        read->setString(batchwizclass2::kStringProcessOnlyStrings, textOf(ui->ProcessOnlyTargetsEdit).c_str());
+        read->setString(batchwizclass2::kStringFooterFile, textOf(ui->HTMLReportFooterFilenameEdit).c_str());
+        read->setString(batchwizclass2::kStringCiStrings, textOf(ui->CITargetStringsEdit).c_str());
+        read->setString(batchwizclass2::kStringExcludeLinkStrings, textOf(ui->ExcludeLinkStringsEdit).c_str());
+        read->setString(batchwizclass2::kStringCheckOnlyLinkStrings, textOf(ui->CheckOnlyLinkStringsEdit).c_str());
         setCurrentListOptions(std::move(read));
         return;
     }
@@ -368,9 +369,9 @@ void TBatchWizardForm::CIAllButtonClick() {
         showTaskDialog(this,
                        u"All targets can be compared case insensitively by simply setting this field to \"*\".\n\n"
                        u"Would you like to do this?",
-                       u"Zolvane: Set Field to \"*\"?", 0x24 | 0x10000, u"Compare all targets case insensitively?",
-                       nullptr);
-    if (answer != 6) return;
+                       u"Zolvane: Set Field to \"*\"?", kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground,
+                       u"Compare all targets case insensitively?", nullptr);
+    if (answer != kIdYes) return;
     if (ui->CITargetStringsEdit->text() != QStringLiteral("*")) markListModified();
     ui->CITargetStringsEdit->setText(QStringLiteral("*"));
 }

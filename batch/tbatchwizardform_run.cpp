@@ -346,7 +346,7 @@ std::u16string TBatchWizardForm::confirmationText() const {
         text += u"\nLink checking: ";
         text += (settings->optionFlags & batchwizclass::kOptionLinkChecking) ? u"Enabled" : u"Disabled";
         text += u"\nReport format: HTML";
-        text += (settings->optionFlags & Job::kOptionMultiPage) ? u", multi-page" : u", single-page";
+        text += (settings->optionFlags & batchwizclass::kOptionMultiPage) ? u", multi-page" : u", single-page";
     } else {
         text += u"\nLink checking: (not relevant)\nReport format: (no report generated for this job type)";
     }

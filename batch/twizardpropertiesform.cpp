@@ -9,6 +9,7 @@
 #include "editor/tkxlisteditorform.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/ui/imagelist.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
@@ -474,9 +475,9 @@ bool TWizardPropertiesForm::OKBtnClick() {
                                           u"The target does not begin with the 'limit to' text. This may cause links "
                                           u"not to be followed.\n\nDo you want to continue anyway? Select 'Yes' to "
                                           u"ignore this issue. Select 'No' to go back and fix this.",
-                                          u"Zolvane: Continue?", 0x24 | 0x10000,
+                                          u"Zolvane: Continue?", kMbButtonsYesNo | kMbIconQuestion | kMbSetForeground,
                                           u"The 'limit to' text may be wrong. Continue anyway?", &info);
-        if (answer == 7) {
+        if (answer == kIdNo) {
             ui->WizardPropertiesPageControl->setCurrentIndex(kPageFollowLinks);
             safeSetFocus(ui->LimitToEdit);
             return false;

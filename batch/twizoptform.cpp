@@ -69,70 +69,92 @@ struct Box {
 constexpr Box kBoxes[] = {
     {TWizOptForm::kPageMisc, "AutoSetIFlagCheckBox",
      "Automatically set the &I flag to include subfolders when adding a folder target (default: checked)", 1,
-     0x400000},
+     batchwizclass::kOptionFolderSubfolders},
     {TWizOptForm::kPageMisc, "AutoFollowLinksCheckbox",
-     "Automatically set the &follow links option when targets are added (default: unchecked)", 1, 0x400},
+     "Automatically set the &follow links option when targets are added (default: unchecked)", 1,
+     batchwizclass::kOptionAutoFollowLinks},
     {TWizOptForm::kPageMisc, "AutoAutoSizeCheckBox",
-     "Automatically AutoSize &columns when a new target list is loaded (default: checked)", 1, 0x40000},
+     "Automatically AutoSize &columns when a new target list is loaded (default: checked)", 1,
+     batchwizclass::kOptionAutoSizeColumns},
     {TWizOptForm::kPageMisc, "DCOpenInEditorCheckBox",
      "&Double-click a target to open it in editor; uncheck to open target properties (default: checked)", 1,
-     0x200000},
+     batchwizclass::kOptionDoubleClickOpens},
     {TWizOptForm::kPageTool, "EnableLinkCheckingCheckBox",
-     "&Enable link checking (and generate link reports) when validating (default: unchecked)", 1, 0x20},
+     "&Enable link checking (and generate link reports) when validating (default: unchecked)", 1,
+     batchwizclass::kOptionLinkChecking},
     {TWizOptForm::kPageFileOptions, "AutoDeleteReportFiles",
-     "&Automatically delete old report files before generating a new report (default: checked)", 2, 0x4},
+     "&Automatically delete old report files before generating a new report (default: checked)", 2,
+     batchwizclass::kOption2DeleteOldReports},
     {TWizOptForm::kPageLinks, "MasterLinkReportCheckBox",
-     "Generate a &Master Link Report (list of error links and list of warning links) (default: checked)", 2, 0x40},
+     "Generate a &Master Link Report (list of error links and list of warning links) (default: checked)", 2,
+     batchwizclass::kOption2MasterLinkReport},
     {TWizOptForm::kPageLinks, "AlwaysGenerateLinkReportCheckBox",
      "&Always generate a link report (even for documents with no errors or warnings) (default: unchecked)", 1,
-     0x100},
+     batchwizclass::kOptionAlwaysLinkReport},
     {TWizOptForm::kPageLinks, "ActuallyLinkCheckBox",
-     "&Link each link in the link report to the link it represents (default: checked)", 1, 0x100000},
+     "&Link each link in the link report to the link it represents (default: checked)", 1,
+     batchwizclass::kOptionLinkAddresses},
     {TWizOptForm::kPageLinks, "IncludeFailedLinksCheckBox",
-     "Error links (&404 errors and missing files) (default: checked)", 1, 0x80000},
-    {TWizOptForm::kPageLinks, "IncludeWarningLinksCheckBox", "&Warning links (default: checked)", 1, 0x1000000},
-    {TWizOptForm::kPageLinks, "IncludeNotCheckedLinksCheckBox", "&Not checked links (default: unchecked)", 1, 0x40},
-    {TWizOptForm::kPageLinks, "IncludePassedLinksCheckBox", "&OK links (default: unchecked)", 1, 0x80},
-    {TWizOptForm::kPageLinks, "IncludeOrderColumnCheckBox", "Or&der (default: checked)", 2, 0x400},
-    {TWizOptForm::kPageLinks, "IncludeLineCharColumnCheckBox", "Line:Cha&r (default: checked)", 2, 0x200},
-    {TWizOptForm::kPageLinks, "IncludeBytesColumnCheckBox", "&Bytes (default: checked)", 2, 0x2},
-    {TWizOptForm::kPageLinks, "IncludeResponseTimeColumnCheckBox", "Response &time (default: checked)", 2, 0x2000},
-    {TWizOptForm::kPageLinks, "IncludeContentTypeColumnCheckBox", "&Content-Type (default: unchecked)", 2, 0x10000},
-    {TWizOptForm::kPageFormat, "IncludeErrorsCheckBox", "&Errors", 1, 0x1},
-    {TWizOptForm::kPageFormat, "IncludeWarningsCheckBox", "&Warnings", 1, 0x2},
-    {TWizOptForm::kPageFormat, "IncludeMessagesCheckBox", "&Messages", 1, 0x4},
+     "Error links (&404 errors and missing files) (default: checked)", 1, batchwizclass::kOptionLinkRowsBad},
+    {TWizOptForm::kPageLinks, "IncludeWarningLinksCheckBox",
+     "&Warning links (default: checked)", 1, batchwizclass::kOptionLinkRowsWarning},
+    {TWizOptForm::kPageLinks, "IncludeNotCheckedLinksCheckBox",
+     "&Not checked links (default: unchecked)", 1, batchwizclass::kOptionLinkRowsNotChecked},
+    {TWizOptForm::kPageLinks, "IncludePassedLinksCheckBox",
+     "&OK links (default: unchecked)", 1, batchwizclass::kOptionLinkRowsGood},
+    {TWizOptForm::kPageLinks, "IncludeOrderColumnCheckBox",
+     "Or&der (default: checked)", 2, batchwizclass::kOption2ColumnOrder},
+    {TWizOptForm::kPageLinks, "IncludeLineCharColumnCheckBox",
+     "Line:Cha&r (default: checked)", 2, batchwizclass::kOption2ColumnLineChar},
+    {TWizOptForm::kPageLinks, "IncludeBytesColumnCheckBox",
+     "&Bytes (default: checked)", 2, batchwizclass::kOption2ColumnBytes},
+    {TWizOptForm::kPageLinks, "IncludeResponseTimeColumnCheckBox",
+     "Response &time (default: checked)", 2, batchwizclass::kOption2ColumnTime},
+    {TWizOptForm::kPageLinks, "IncludeContentTypeColumnCheckBox",
+     "&Content-Type (default: unchecked)", 2, batchwizclass::kOption2ColumnContentType},
+    {TWizOptForm::kPageFormat, "IncludeErrorsCheckBox", "&Errors", 1, batchwizclass::kOptionIncludeErrors},
+    {TWizOptForm::kPageFormat, "IncludeWarningsCheckBox", "&Warnings", 1, batchwizclass::kOptionIncludeWarnings},
+    {TWizOptForm::kPageFormat, "IncludeMessagesCheckBox", "&Messages", 1, batchwizclass::kOptionIncludeMessages},
     {TWizOptForm::kPageFormat, "AppendMSGID",
      "Append message IDs to the message text (\"[MSGID:xxx]\" or \"[MSGID:NONE]\") (default: unchecked)", 2,
-     0x20000},
+     batchwizclass::kOption2MessageIds},
     {TWizOptForm::kPageFormat, "CombineMessagesCheckBox",
-     "&Combine similar messages into one message with a list of repeated locations (default: checked)", 2, 0x800},
+     "&Combine similar messages into one message with a list of repeated locations (default: checked)", 2,
+     batchwizclass::kOption2CombineMessages},
     {TWizOptForm::kPageInclude, "IncludeGrandTotalReportCheckBox",
-     "Gran&d Totals Report (total docs processed, total errs, warns, etc.) (default: checked)", 1, 0x8000000},
+     "Gran&d Totals Report (total docs processed, total errs, warns, etc.) (default: checked)", 1,
+     batchwizclass::kOptionGrandTotals},
     {TWizOptForm::kPageInclude, "IncludeSummaryCheckBox",
-     "&Summary Report (list of docs containing 1) errors, 2) warnings, 3) no errors or warnings) (default: checked)",
-     1, 0x8000},
+     "&Summary Report (list of docs containing 1) errors, 2) warnings, 3) no errors or warnings) (default: checked)", 1,
+     batchwizclass::kOptionSummary},
     {TWizOptForm::kPageInclude, "IncludeNoErrorsWarningsDocsInSummaryCheckBox",
      "In Summary Report, list documents containing &no errors or warnings or no bad links (default: checked)", 1,
-     0x4000000},
+     batchwizclass::kOptionSummaryListsAll},
     {TWizOptForm::kPageInclude, "OnlyErrorOrWarningResultsCheckBox",
-     "Include Message Repor&ts only for documents containing errors or warnings (default: checked)", 1, 0x8},
+     "Include Message Repor&ts only for documents containing errors or warnings (default: checked)", 1,
+     batchwizclass::kOptionErrorsOnly},
     {TWizOptForm::kPageInclude, "IncludeDupMetaDescsCheckBox",
-     "'Duplicate Meta Descriptions' Report ('Validate' tool only) (default: checked)", 2, 0x100},
+     "'Duplicate Meta Descriptions' Report ('Validate' tool only) (default: checked)", 2,
+     batchwizclass::kOption2DuplicateDescriptions},
     {TWizOptForm::kPageInclude, "IncludeDupPageTitlesCheckBox",
-     "'D&uplicate Page Titles' Report ('Validate' tool only) (default: checked)", 2, 0x80},
+     "'D&uplicate Page Titles' Report ('Validate' tool only) (default: checked)", 2,
+     batchwizclass::kOption2DuplicateTitles},
     {TWizOptForm::kPageInclude, "IncludeImpMessagesCheckBox",
-     "'&Important Messages/Errors From Job Run' Report (default: checked)", 2, 0x10},
+     "'&Important Messages/Errors From Job Run' Report (default: checked)", 2,
+     batchwizclass::kOption2ImportantMessages},
     {TWizOptForm::kPageWhenDone, "AutoDeselectCheckBox",
      "After validating, set process to '&No' if target has no errors, warnings, or bad links (default: checked)", 1,
-     0x20000},
+     batchwizclass::kOptionAutoDeselect},
     {TWizOptForm::kPageWhenDone, "AutoOpenHTMLReportCheckBox",
-     "&Automatically open the report when finished (default: checked)", 1, 0x10000},
+     "&Automatically open the report when finished (default: checked)", 1, batchwizclass::kOptionOpenReport},
     {TWizOptForm::kPageWhenRunning, "RedirectedLinkErrorMessageCheckbox",
-     "Treat re&directed URL messages as errors in the Batch Progress Tab (default: unchecked)", 2, 0x1},
+     "Treat re&directed URL messages as errors in the Batch Progress Tab (default: unchecked)", 2,
+     batchwizclass::kOption2RedirectIsError},
     {TWizOptForm::kPageWhenRunning, "CheckMemoryCheckBox",
-     "Check &memory and stop if it's getting too low (otherwise program may crash) (default: checked)", 2, 0x8},
-    {TWizOptForm::kPageWhenRunning, "ShowProgressCheckBox", "Show &progress bar for Ruzoz Adurod operations", 1,
-     0x2000000},
+     "Check &memory and stop if it's getting too low (otherwise program may crash) (default: checked)", 2,
+     batchwizclass::kOption2CheckMemory},
+    {TWizOptForm::kPageWhenRunning, "ShowProgressCheckBox",
+     "Show &progress bar for Ruzoz Adurod operations", 1, batchwizclass::kOptionShowProgress},
 };
 
 /// The tree of pages.
@@ -435,7 +457,7 @@ void TWizOptForm::fillFromSettings() {
 
     for (const auto& [check, box] : ui->boxes)
         check->setChecked(((box->word == 1 ? settings.optionFlags : settings.optionFlags2) & box->bit) != 0);
-    ui->MultipleHTMLPageReport->setChecked((settings.optionFlags & 0x10) != 0);
+    ui->MultipleHTMLPageReport->setChecked((settings.optionFlags & batchwizclass::kOptionMultiPage) != 0);
     ui->DefaultLinkFollowExtensionsEdit->setText(toQString(settings.followExtensions.view()));
     ui->MaximumTargetsEdit->setText(QString::number(settings.maxTargets));
     ui->MaximumHTTPRequests->setText(QString::number(settings.maxHttpRequests));
@@ -549,7 +571,8 @@ void TWizOptForm::onToolChanged() {
 std::u16string TWizOptForm::explanationText() const { return fromQString(ui->ToolToUseLabel->text()); }
 
 void TWizOptForm::onMultiPageClicked(bool checked) {
-    settings.optionFlags = checked ? (settings.optionFlags | 0x10) : (settings.optionFlags & ~0x10u);
+    settings.optionFlags = checked ? (settings.optionFlags | batchwizclass::kOptionMultiPage)
+                                  : (settings.optionFlags & ~batchwizclass::kOptionMultiPage);
     if (!checked && prg && prg->interfaceSettings) {
         showTip(this,
                 u"You've turned off multiple page reports.\n\nPlease note that single page reports are only "
@@ -562,7 +585,7 @@ void TWizOptForm::onMultiPageClicked(bool checked) {
 }
 
 void TWizOptForm::updateMultiPageControls() {
-    const bool on = (settings.optionFlags & 0x10) != 0;
+    const bool on = (settings.optionFlags & batchwizclass::kOptionMultiPage) != 0;
     for (QWidget* control : std::initializer_list<QWidget*>{ui->NavSpreadEdit, ui->NavSpreadLabel,
                                                             ui->ReportsPerPageEdit, ui->ReportsPerPageLabel})
         if (control) control->setEnabled(on);

@@ -58,10 +58,10 @@ struct Run {
     std::unique_ptr<BatchWizardJobClass> job;
 
     Run() {
-        settings.optionFlags &= ~BatchWizardJobClass::kOptionOpenReport;
+        settings.optionFlags &= ~batchwizclass::kOptionOpenReport;
         settings.optionFlags2 |= 0x1000u;  // verbosity Minimum
         job = std::make_unique<BatchWizardJobClass>(host, &settings);
-        job->optionFlags = BatchWizardJobClass::kOptionMultiPage;
+        job->optionFlags = batchwizclass::kOptionMultiPage;
         job->optionFlags2 = 0;
         job->reportOpener = [](const std::u16string&) {};
         job->setReportFilename(StrStoreW(utf8ToUtf16((folder.path / "report.html").string()).c_str()));

@@ -100,8 +100,8 @@ void BM_SummaryAndTotals(benchmark::State& state) {
     batchwizclass settings;
     settings.optionFlags2 |= 0x1000u;  // verbosity Minimum
     BatchWizardJobClass job(host, &settings);
-    job.optionFlags = BatchWizardJobClass::kOptionMultiPage | BatchWizardJobClass::kOptionGrandTotals |
-                      BatchWizardJobClass::kOptionSummaryListsAll;
+    job.optionFlags = batchwizclass::kOptionMultiPage | batchwizclass::kOptionGrandTotals |
+                      batchwizclass::kOptionSummaryListsAll;
     job.optionFlags2 = 0;
     job.setReportFilename(StrStoreW(utf8ToUtf16((folder.path / "report.html").string()).c_str()));
     for (int i = 0; i < kTargets; ++i) {

@@ -11,6 +11,7 @@
 #include "document/fileinfoextraclass.h"
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editdocument.h"
+#include "program/batchwizclass.h"
 #include "program/checkedengine.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
@@ -26,9 +27,6 @@
 #include <string_view>
 
 namespace {
-
-/// Target-list option: the media-type check of links is off.
-constexpr std::uint32_t kListNoMediaTypeCheck = 0x10000;
 
 constexpr char16_t kNotCheckedText[] = u"[not checked]";
 
@@ -214,7 +212,7 @@ void EditorLinkStore_Main::readAnswer(std::int32_t statusValue, const BatchLinkJ
 
     if (status == kBad || (!expectedMediaType && !(flags & kKindBits)) || !contentType) return;
     // A batch job reads the option word it took at its start: the window's list may change while it runs.
-    if (job && (job->jobListOptionFlags() & kListNoMediaTypeCheck)) return;
+    if (job && (job->jobListOptionFlags() & batchwizclass2::kListNoMediaTypeCheck)) return;
     checkMediaType(contentType->view());
 }
 

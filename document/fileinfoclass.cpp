@@ -448,7 +448,7 @@ void fileinfoclass::setResultHandle(std::int32_t handle, std::uint32_t options) 
     clearResults(kClearDropResult);
     resultHandle = handle;
     resultsOutdated = 0;
-    linkCount = static_cast<std::uint32_t>(std::max(0, getInteger(4)));
+    linkCount = static_cast<std::uint32_t>(std::max(0, getInteger(kGetLinks)));
     applyScheme();
     flags |= kFreshResults;
 }

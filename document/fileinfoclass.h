@@ -573,13 +573,33 @@ public:
     /// Deletes every message with the counts, and the categories; the message markers go with them.
     void deleteMessages();
     // ---- counts of the last check (fileinfoclass_counts.cpp) ----
-    /// A number about the check by getwhat: 1 errors, 2 warnings, 4 links of the result (getLinkCount), 8
-    /// messages, 9-12 Main, grouped, accessibility and style messages, 24 as 8 with the "no messages" notice
-    /// below 1, 32/64/128/1024 good, bad, not-checked and warning links (imported first), 256 comments, 512
-    /// resultsOutdated, 2048 messages of type message, 4096 errors plus warnings, 8192 Main errors plus
-    /// warnings without importing (0 when not checked), 0x4000/0x10000/0x20000 grouped, style and
-    /// accessibility errors plus warnings, 0x8000 the initial message sort key. -1 when not checked or
-    /// missing; any other code shows an error dialog and gives -1.
+    // Codes of getInteger.
+    static constexpr std::uint32_t kGetErrors = 1;  ///< errors
+    static constexpr std::uint32_t kGetWarnings = 2;  ///< warnings
+    static constexpr std::uint32_t kGetLinks = 4;  ///< links of the result (getLinkCount)
+    static constexpr std::uint32_t kGetMessages = 8;  ///< messages
+    static constexpr std::uint32_t kGetMainMessages = 9;  ///< Main messages
+    static constexpr std::uint32_t kGetGroupedMessages = 10;  ///< grouped messages
+    static constexpr std::uint32_t kGetAccessibilityMessages = 11;  ///< accessibility messages
+    static constexpr std::uint32_t kGetStyleMessages = 12;  ///< style messages
+    /// As kGetMessages, with the "no messages" notice below 1.
+    static constexpr std::uint32_t kGetMessagesNoticed = 24;
+    static constexpr std::uint32_t kGetGoodLinks = 32;  ///< good links (imported first)
+    static constexpr std::uint32_t kGetBadLinks = 64;  ///< bad links (imported first)
+    static constexpr std::uint32_t kGetNotCheckedLinks = 128;  ///< links not checked (imported first)
+    static constexpr std::uint32_t kGetComments = 256;  ///< comments
+    static constexpr std::uint32_t kGetOutdated = 512;  ///< resultsOutdated
+    static constexpr std::uint32_t kGetWarningLinks = 1024;  ///< warning links (imported first)
+    static constexpr std::uint32_t kGetTypeMessages = 2048;  ///< messages of type message
+    static constexpr std::uint32_t kGetErrorsAndWarnings = 4096;  ///< errors plus warnings
+    /// Main errors plus warnings without importing (0 when not checked).
+    static constexpr std::uint32_t kGetMainErrorsAndWarnings = 8192;
+    static constexpr std::uint32_t kGetGroupedProblems = 0x4000;  ///< grouped errors plus warnings
+    static constexpr std::uint32_t kGetInitialSortKey = 0x8000;  ///< the initial message sort key
+    static constexpr std::uint32_t kGetStyleProblems = 0x10000;  ///< style errors plus warnings
+    static constexpr std::uint32_t kGetAccessibilityProblems = 0x20000;  ///< accessibility errors plus warnings
+    /// A number about the check by getwhat, one of the kGet codes. -1 when not checked or missing; any other
+    /// code shows an error dialog and gives -1.
     std::int32_t getInteger(std::uint32_t getwhat);
     /// The number of links of a result with option 4 (0 for a negative handle or no "links" array); -1
     /// without option 4.

@@ -47,40 +47,40 @@ std::int32_t fileinfoclass::getInteger(std::uint32_t getwhat) {
         return EditorLinkStore::counter(links.get(), entry);
     };
     switch (getwhat) {
-    case 1: return engineCount(ZOLENGINE_RESULT_ERRORS);
-    case 2: return engineCount(ZOLENGINE_RESULT_WARNINGS);
-    case 4: return getLinkCount(resultHandle, 4);
-    case 8: return engineCount(ZOLENGINE_RESULT_MESSAGES);
-    case 9: return messageCounter(kCountMainTotal, true);
-    case 10: return messageCounter(kCountMainTotal + 1, true);
-    case 11: return messageCounter(kCountMainTotal + 3, true);
-    case 12: return messageCounter(kCountMainTotal + 2, true);
-    case 24: {
+    case kGetErrors: return engineCount(ZOLENGINE_RESULT_ERRORS);
+    case kGetWarnings: return engineCount(ZOLENGINE_RESULT_WARNINGS);
+    case kGetLinks: return getLinkCount(resultHandle, 4);
+    case kGetMessages: return engineCount(ZOLENGINE_RESULT_MESSAGES);
+    case kGetMainMessages: return messageCounter(kCountMainTotal, true);
+    case kGetGroupedMessages: return messageCounter(kCountMainTotal + 1, true);
+    case kGetAccessibilityMessages: return messageCounter(kCountMainTotal + 3, true);
+    case kGetStyleMessages: return messageCounter(kCountMainTotal + 2, true);
+    case kGetMessagesNoticed: {
         const std::int32_t count = engineCount(ZOLENGINE_RESULT_MESSAGES);
         MainWindowServices* window = mainWindowServices();
         if (count < 1 && window) window->showNoticeByCode(MainWindowServices::kNoticeNoMessages);
         return count;
     }
-    case 32: return linkCounter(EditorLinkStore::kGoodEntry);
-    case 64: return linkCounter(EditorLinkStore::kBadEntry);
-    case 128: return linkCounter(EditorLinkStore::kNotCheckedEntry);
-    case 1024: return linkCounter(EditorLinkStore::kWarningEntry);
-    case 256: return engineCount(ZOLENGINE_RESULT_COMMENTS);
-    case 512: return resultsOutdated;
-    case 2048: return engineCount(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES);
-    case 4096: {
+    case kGetGoodLinks: return linkCounter(EditorLinkStore::kGoodEntry);
+    case kGetBadLinks: return linkCounter(EditorLinkStore::kBadEntry);
+    case kGetNotCheckedLinks: return linkCounter(EditorLinkStore::kNotCheckedEntry);
+    case kGetWarningLinks: return linkCounter(EditorLinkStore::kWarningEntry);
+    case kGetComments: return engineCount(ZOLENGINE_RESULT_COMMENTS);
+    case kGetOutdated: return resultsOutdated;
+    case kGetTypeMessages: return engineCount(ZOLENGINE_RESULT_MESSAGE_TYPE_MESSAGES);
+    case kGetErrorsAndWarnings: {
         const std::int32_t errors = engineCount(ZOLENGINE_RESULT_ERRORS);
         const std::int32_t warnings = engineCount(ZOLENGINE_RESULT_WARNINGS);
         return errors < 0 || warnings < 0 ? -1 : errors + warnings;
     }
-    case 8192: return isChecked() ? std::max(0, pair(kCountMain, false)) : 0;
-    case 0x4000: return pair(kCountGrouped, true);
-    case 0x8000: {
+    case kGetMainErrorsAndWarnings: return isChecked() ? std::max(0, pair(kCountMain, false)) : 0;
+    case kGetGroupedProblems: return pair(kCountGrouped, true);
+    case kGetInitialSortKey: {
         const interfaceclass* options = interfaceOptions();
         return options && (options->Flags2V45 & interfaceclass::kFlags2V45SortByType) ? 7 : 0;
     }
-    case 0x10000: return pair(kCountStyles, true);
-    case 0x20000: return pair(kCountAccessibility, true);
+    case kGetStyleProblems: return pair(kCountStyles, true);
+    case kGetAccessibilityProblems: return pair(kCountAccessibility, true);
     default: break;
     }
     const std::u16string text =

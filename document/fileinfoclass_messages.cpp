@@ -35,8 +35,6 @@ namespace {
 
 /// Without an editor configuration every colouring option is at its default: on.
 constexpr std::uint32_t kDefaultLineColorOptions = prgconfigclass::kFlags40LineColourOptions;
-/// Menu refresh after the line colour options changed.
-constexpr std::uint32_t kRefreshMenusLineColors = 0x4000000;
 
 /// Line colour classes.
 constexpr int kLineError = 1;
@@ -327,7 +325,7 @@ void fileinfoclass::applyToAllDocuments(DocumentArray* documents, std::uint32_t 
         if (flags & kApplyLineColors) document->applyMessageLineColors();
     }
     if ((flags & kApplyLineColors) && editViewWindowHooks().refreshMenus)
-        editViewWindowHooks().refreshMenus(kRefreshMenusLineColors);
+        editViewWindowHooks().refreshMenus(MainWindowServices::kMenusRepaintEditors);
 }
 
 void fileinfoclass::applyMaxLineLengthToParse(EditDocument* document, std::uint32_t flags) {

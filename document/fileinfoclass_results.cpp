@@ -78,13 +78,6 @@ constexpr const char16_t* kNoErrorsOrWarningsFound = u"No errors or warnings wer
 constexpr const char16_t* kNoErrorsFound = u"No errors were found.";
 constexpr const char16_t* kNoWarningsFound = u"No warnings were found.";
 
-constexpr int kImageError = fileinfoclass::kImageError;
-constexpr int kImageWarning = fileinfoclass::kImageWarning;
-constexpr int kImageMessage = fileinfoclass::kImageMessage;
-constexpr int kImageComment = fileinfoclass::kImageComment;
-constexpr int kImageNothing = fileinfoclass::kImageNothing;
-constexpr int kImageNone = fileinfoclass::kImageNone;
-
 /// The views updateResultsWindow fills, in the order it fills them.
 constexpr std::uint32_t kViewStructure = 0x1;
 constexpr std::uint32_t kViewLinks = 0x2;
@@ -122,13 +115,13 @@ ResultRow messageRow(msginfoclass& message, std::u16string text) {
 
 /// The results image of a tab from its error, warning, message and comment counts at first (in that order).
 int tabImageOf(const IntStoreW* counts, std::uint32_t first) {
-    if (!counts) return kImageNothing;
+    if (!counts) return fileinfoclass::kImageNothing;
     const auto at = [counts, first](std::uint32_t k) { return (*counts)[static_cast<int>(first + k)]; };
-    if (at(0) >= 1) return kImageError;
-    if (at(1) >= 1) return kImageWarning;
-    if (at(2) >= 1) return kImageMessage;
-    if (at(3) >= 1) return kImageComment;
-    return kImageNothing;
+    if (at(0) >= 1) return fileinfoclass::kImageError;
+    if (at(1) >= 1) return fileinfoclass::kImageWarning;
+    if (at(2) >= 1) return fileinfoclass::kImageMessage;
+    if (at(3) >= 1) return fileinfoclass::kImageComment;
+    return fileinfoclass::kImageNothing;
 }
 
 /// "&", "<" and ">" written as references; quotes are kept.
@@ -191,8 +184,8 @@ std::int32_t& severitySlot(StrStoreExW& category, int kind) {
 /// Whether a node already showing image held keeps it when a message with image added joins it.
 bool keepsSeverity(std::int32_t held, std::int32_t added) {
     if (held < 0) return false;
-    return (added == kImageError && held == 0) || (added == kImageWarning && held <= 1) ||
-           (added == kImageMessage && held <= 2) || added == kImageComment;
+    return (added == fileinfoclass::kImageError && held == 0) || (added == fileinfoclass::kImageWarning && held <= 1) ||
+           (added == fileinfoclass::kImageMessage && held <= 2) || added == fileinfoclass::kImageComment;
 }
 
 }  // namespace
@@ -307,7 +300,7 @@ std::vector<ResultRow> fileinfoclass::messageRows(std::uint32_t flags) {
                         {u"", (flags & kFillErrorsOnly)     ? kNoErrorsFound
                               : (flags & kFillWarningsOnly) ? kNoWarningsFound
                                                             : kNoErrorsOrWarningsFound},
-                        kImageComment});
+                        fileinfoclass::kImageComment});
     return rows;
 }
 
@@ -359,7 +352,8 @@ std::vector<ResultRow> fileinfoclass::lineRows(std::int32_t line) {
         message->getPrefixedText(prefixed, false);
         rows.push_back(messageRow(*message, prefixed.toU16String()));
     }
-    if (rows.empty()) rows.push_back({u"Message", {decimalText(line), kNoMessagesForLine}, kImageMessage});
+    if (rows.empty())
+        rows.push_back({u"Message", {decimalText(line), kNoMessagesForLine}, fileinfoclass::kImageMessage});
     return rows;
 }
 
@@ -439,7 +433,8 @@ std::int32_t fileinfoclass::fillMessageTree(int kind, std::uint32_t flags) {
         root->node->setText(0, iconHtml(message->imageIndex) + root->label);
         slot = message->imageIndex;
     }
-    if (tree->topLevelItemCount() == 0) tree->addItem(nullptr, iconHtml(kImageNothing) + emptyTreeText(treeKind));
+    if (tree->topLevelItemCount() == 0)
+        tree->addItem(nullptr, iconHtml(fileinfoclass::kImageNothing) + emptyTreeText(treeKind));
     for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setData(0, Qt::UserRole, QVariant());
     tree->setTag(tagOf(this));
     tree->setCurrentItem(nullptr);
@@ -458,20 +453,21 @@ void fileinfoclass::updateResultsTabs() {
         results->setResultsTab(page, image, caption);
     };
     setTab(ResultsPage::Line, -1, nullptr);
-    setTab(ResultsPage::Messages, isChecked() ? tabImageOf(counts, kCountMain) : kImageNone, nullptr);
-    setTab(ResultsPage::Grouped, isChecked() ? tabImageOf(counts, kCountGrouped) : kImageNone, nullptr);
-    setTab(ResultsPage::Styles, isChecked() ? tabImageOf(counts, kCountStyles) : kImageNone, nullptr);
-    setTab(ResultsPage::Accessibility, isChecked() ? tabImageOf(counts, kCountAccessibility) : kImageNone, nullptr);
+    setTab(ResultsPage::Messages, isChecked() ? tabImageOf(counts, kCountMain) : fileinfoclass::kImageNone, nullptr);
+    setTab(ResultsPage::Grouped, isChecked() ? tabImageOf(counts, kCountGrouped) : fileinfoclass::kImageNone, nullptr);
+    setTab(ResultsPage::Styles, isChecked() ? tabImageOf(counts, kCountStyles) : fileinfoclass::kImageNone, nullptr);
+    setTab(ResultsPage::Accessibility,
+           isChecked() ? tabImageOf(counts, kCountAccessibility) : fileinfoclass::kImageNone, nullptr);
     const struct {
         ResultsPage sheet;
         const char* name;
         std::uint32_t count;
         int image;
-    } totals[] = {{ResultsPage::Errors, "Errors", kCountAllErrors, kImageError},
-                  {ResultsPage::Warnings, "Warnings", kCountAllWarnings, kImageWarning}};
+    } totals[] = {{ResultsPage::Errors, "Errors", kCountAllErrors, fileinfoclass::kImageError},
+                  {ResultsPage::Warnings, "Warnings", kCountAllWarnings, fileinfoclass::kImageWarning}};
     for (const auto& t : totals) {
         QString caption = QString::fromLatin1(t.name);
-        int image = isChecked() ? kImageNothing : kImageNone;
+        int image = isChecked() ? fileinfoclass::kImageNothing : fileinfoclass::kImageNone;
         if (isChecked() && counts) {
             const std::int32_t n = (*counts)[static_cast<int>(t.count)];
             caption += QStringLiteral(" (") + decimal(n) + QStringLiteral(")");
@@ -567,10 +563,10 @@ const char16_t* linkWord(std::int64_t n) { return n == 1 ? u"link" : u"links"; }
 /// The list image of a link status: bad 0, warning 1, good 3, anything else (not checked) 2.
 int linkImage(std::int8_t status) {
     switch (status) {
-    case EditorLinkStore_Main::kBad: return kImageError;
-    case EditorLinkStore_Main::kWarning: return kImageWarning;
-    case EditorLinkStore_Main::kGood: return kImageComment;
-    default: return kImageMessage;
+    case EditorLinkStore_Main::kBad: return fileinfoclass::kImageError;
+    case EditorLinkStore_Main::kWarning: return fileinfoclass::kImageWarning;
+    case EditorLinkStore_Main::kGood: return fileinfoclass::kImageComment;
+    default: return fileinfoclass::kImageMessage;
     }
 }
 
@@ -612,13 +608,13 @@ void fileinfoclass::updateLinksTabIcon(std::uint32_t flags) {
     ResultsWindowServices* results = resultsWindowServices();
     if (!(flags & kLinksIconSet) || !results) return;
     // A document not checked yet shows no result icon; a checked one with nothing to say shows the tick.
-    int image = isChecked() ? kImageNothing : kImageNone;
+    int image = isChecked() ? fileinfoclass::kImageNothing : fileinfoclass::kImageNone;
     if (isChecked()) {
         const auto count = [this](std::uint32_t entry) { return EditorLinkStore::counter(links.get(), entry); };
-        if (count(EditorLinkStore::kBadEntry) > 0) image = kImageError;
-        else if (count(EditorLinkStore::kWarningEntry) > 0) image = kImageWarning;
-        else if (count(EditorLinkStore::kNotCheckedEntry) > 0) image = kImageMessage;
-        else if (count(EditorLinkStore::kGoodEntry) > 0) image = kImageComment;
+        if (count(EditorLinkStore::kBadEntry) > 0) image = fileinfoclass::kImageError;
+        else if (count(EditorLinkStore::kWarningEntry) > 0) image = fileinfoclass::kImageWarning;
+        else if (count(EditorLinkStore::kNotCheckedEntry) > 0) image = fileinfoclass::kImageMessage;
+        else if (count(EditorLinkStore::kGoodEntry) > 0) image = fileinfoclass::kImageComment;
     }
     results->setResultsTab(ResultsPage::Links, image, nullptr);
 }
@@ -807,13 +803,13 @@ void fileinfoclass::selectResultsPage(QObject* sender, std::uint32_t flags) {
     if ((active == ResultsPage::Errors && engineCount(ZOLENGINE_RESULT_ERRORS) > 0) ||
         (active == ResultsPage::Warnings && engineCount(ZOLENGINE_RESULT_WARNINGS) > 0)) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings);
-    } else if (getInteger(8192) > 0) {
+    } else if (getInteger(kGetMainErrorsAndWarnings) > 0) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextMainTab);
-    } else if (getInteger(0x4000) > 0 && pageVisible(ResultsPage::Grouped)) {
+    } else if (getInteger(kGetGroupedProblems) > 0 && pageVisible(ResultsPage::Grouped)) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextGroupedTab);
-    } else if (getInteger(0x10000) > 0 && pageVisible(ResultsPage::Styles)) {
+    } else if (getInteger(kGetStyleProblems) > 0 && pageVisible(ResultsPage::Styles)) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextStylesTab);
-    } else if (getInteger(0x20000) > 0 && pageVisible(ResultsPage::Accessibility)) {
+    } else if (getInteger(kGetAccessibilityProblems) > 0 && pageVisible(ResultsPage::Accessibility)) {
         window->NextResultMessage(sender, flags | kErrorsAndWarnings | MainWindowServices::kNextAccessibilityTab);
     }
     this->flags &= ~kFreshResults;

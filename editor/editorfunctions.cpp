@@ -132,7 +132,8 @@ void setupEditView(EditView* view, int role) {
     setupRole(*view, role);
     prgconfigclass* config = editorConfig();
     if (!config) return;
-    if (!applyTabWidths(*view, *config) && editViewWindowHooks().refreshMenus) editViewWindowHooks().refreshMenus(4);
+    if (!applyTabWidths(*view, *config) && editViewWindowHooks().refreshMenus)
+        editViewWindowHooks().refreshMenus(MainWindowServices::kMenusDocumentOptions);
     const QColor paper = fromColorRef(static_cast<std::uint32_t>(config->EditorBackgroundColor));
     view->setTextFontAndColors(*config->editorFont, fromColorRef(static_cast<std::uint32_t>(config->EditorFontColor)),
                                paper);

@@ -77,7 +77,8 @@ struct EditViewWindowHooks {
     std::function<void(EditView&)> flashLineColors;
     /// Line attributes of the document editors (flash lines and message lines).
     std::function<void(EditView&)> lineColors;
-    /// Refreshes the main window's menus with the given bits (4: after a refused tab width).
+    /// Refreshes the main window's menus with the given MainWindowServices::kMenus bits (kMenusDocumentOptions
+    /// after a refused tab width).
     std::function<void(std::uint32_t bits)> refreshMenus;
     /// A view shows another document: the typing aids and the dynamic help start afresh.
     std::function<void(EditView&)> documentShown;

@@ -8,6 +8,7 @@
 #include "platform/base/programstart.h"
 #include "platform/base/registrystore.h"
 #include "platform/base/savefile.h"
+#include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
@@ -28,14 +29,7 @@
 
 namespace {
 
-// Task dialog type bits (taskdialogs.h).
-constexpr std::uint32_t kYesNo = 0x4;
-constexpr std::uint32_t kIconError = 0x10;
-constexpr std::uint32_t kIconQuestion = 0x20;
-constexpr std::uint32_t kIconInformation = 0x40;
-constexpr std::uint32_t kForeground = 0x10000;
-constexpr int kAnswerYes = 6;
-constexpr int kAnswerCancel = 2;
+/// The answer of the first custom button of the open-with question.
 constexpr int kAnswerOpenInEditor = 100;
 
 constexpr const char16_t* kInstallKey = u"\\Software\\Brackenfold\\Zolvane v4";
@@ -146,7 +140,7 @@ int showDialog(QWidget* window, const std::u16string& text, const char16_t* capt
                const char16_t* instruction, const char16_t* footer) {
     KXTDInfo info;
     if (footer) info.setFooterInformation(footer, 0);
-    return showTaskDialog(window, text.c_str(), caption, type | kForeground, instruction, &info);
+    return showTaskDialog(window, text.c_str(), caption, type | kMbSetForeground, instruction, &info);
 }
 
 std::string toUtf8(const std::u16string& text) { return utf16ToUtf8(text); }
@@ -230,7 +224,7 @@ void showAddFailure(QWidget* window) {
     showDialog(window,
                u"The Zolvane file associations could not be added successfully to the registry.\n\nIn some cases, "
                u"reinstalling Zolvane with the setup program may correct the problem.",
-               u"Zolvane: Error", kIconError, u"Error adding file associations.", kPrivilegesFooter);
+               u"Zolvane: Error", kMbIconError, u"Error adding file associations.", kPrivilegesFooter);
 }
 
 void showAddSuccess(QWidget* window, int errors) {
@@ -239,7 +233,7 @@ void showAddSuccess(QWidget* window, int errors) {
         text += joinText({u"\n\nNOTE: ", decimalText(errors), errors == 1 ? u" error" : u" errors",
                           u" occurred so not all associations may have been added successfully."});
     }
-    showDialog(window, text, u"Zolvane: Success", kIconInformation, u"Success!",
+    showDialog(window, text, u"Zolvane: Success", kMbIconInformation, u"Success!",
                u"You may need to restart Internet Explorer to see the new edit command in Internet Explorer.");
 }
 
@@ -406,7 +400,7 @@ bool GetPathFromRegistry(QWidget* window, StrStoreW& name, StrStoreW& path, cons
         showDialog(window,
                    u"GetPathFromRegistry() failed. The registry is missing expected entries. Please try reinstalling "
                    u"Zolvane using the setup program.",
-                   u"Zolvane: GetPathFromRegistry() Failed", kIconError, u"Failed!", nullptr);
+                   u"Zolvane: GetPathFromRegistry() Failed", kMbIconError, u"Failed!", nullptr);
     }
     return ok;
 }
@@ -441,10 +435,10 @@ void addFileAssociations(QWidget* window, int offerLater, std::uint32_t flags) {
                     u"Registry' in the 'Options->File Associations' menu.\n\n";
     }
     question += u"Answering 'Yes' is recommended.";
-    if (showDialog(window, question, u"Zolvane: Add Associations To The Registry?", kYesNo | kIconQuestion,
+    if (showDialog(window, question, u"Zolvane: Add Associations To The Registry?", kMbButtonsYesNo | kMbIconQuestion,
                    u"Add file associations?",
                    u"This will also let you edit or validate the document from the edit button of Internet Explorer "
-                   u"v5.0 and above.") != kAnswerYes) {
+                   u"v5.0 and above.") != kIdYes) {
         return;
     }
     StrStoreW validator;
@@ -460,7 +454,7 @@ void addFileAssociations(QWidget* window, int offerLater, std::uint32_t flags) {
             ++errors;
             showDialog(window,
                        joinText({u"An error occurred attempting to add the associations for ", group, u" files."}),
-                       u"Zolvane: Error", kIconError, u"Error adding file associations.", kPrivilegesFooter);
+                       u"Zolvane: Error", kMbIconError, u"Error adding file associations.", kPrivilegesFooter);
         };
         for (const AssociationRow& row : kAssociations) {
             if (!group || char16Compare(group, row.group) != 0) {
@@ -514,13 +508,13 @@ bool removeFileAssociations(QWidget* window, std::uint32_t flags) {
     if (!(flags & kAssociationsShowResult)) return removed;
     if (removed) {
         showDialog(window, u"The Zolvane file associations were successfully removed from the registry.",
-                   u"Zolvane: Success", kIconInformation, u"Success!", nullptr);
+                   u"Zolvane: Success", kMbIconInformation, u"Success!", nullptr);
     } else {
         showDialog(window,
                    u"Not all Zolvane file associations were successfully removed from the registry.\n\nSome or all "
                    u"file associations may have already been removed or this program may need to have higher "
                    u"privileges or be run with administrator privileges so that the registry changes can be made.",
-                   u"Zolvane: Status", kIconInformation, u"Not all associations removed.", nullptr);
+                   u"Zolvane: Status", kMbIconInformation, u"Not all associations removed.", nullptr);
     }
     return removed;
 }
@@ -617,8 +611,8 @@ void offerViewerOptionChange(QWidget* owner) {
         showDialog(owner,
                    u"To open in Notepad (or the configured viewer) the 'Open in editor instead' option in the Classic "
                    u"page of the Validator Engine Options should be disabled.",
-                   u"Zolvane: Disable Option and Save?", kYesNo | kIconQuestion,
-                   u"Disable this option now and save the validator options?", nullptr) == kAnswerYes) {
+                   u"Zolvane: Disable Option and Save?", kMbButtonsYesNo | kMbIconQuestion,
+                   u"Disable this option now and save the validator options?", nullptr) == kIdYes) {
         engine.ZOLSetFlag(configuration, ZOLENGINE_OPTION_CLASSIC_OPTIONS, ZOLENGINE_CLASSIC_OPEN_IN_EDITOR, 0);
         if (engine.ZOLWriteToRegistry) engine.ZOLWriteToRegistry(engineWindowHandle(owner), configuration, 0);
     }
@@ -647,9 +641,9 @@ void setSourceViewer(QWidget* owner) {
         u"Select 'Open in Editor' to open the source in Zolvane's editor. Select 'Use Notepad' to validate the source "
         u"and display the results in Notepad (unless configured to use a different viewer).\n\nSelecting 'Use "
         u"Notepad' will result in using the older method that was used in Zolvane v8.0 and earlier.",
-        u"Zolvane: What Would You Like Zolvane to Do?", kIconQuestion | kForeground,
+        u"Zolvane: What Would You Like Zolvane to Do?", kMbIconQuestion | kMbSetForeground,
         u"What would you like Zolvane to do when choosing 'View Source' in Internet Explorer?", &info);
-    if (answer == kAnswerCancel || answer < kAnswerOpenInEditor) return;
+    if (answer == kIdCancel || answer < kAnswerOpenInEditor) return;
     const bool openInEditor = answer == kAnswerOpenInEditor;
 
     bool ok = false;
@@ -664,11 +658,11 @@ void setSourceViewer(QWidget* owner) {
         ok = false;
     }
     if (!ok) {
-        showDialog(owner, kProblemText, u"Zolvane: Problem", kIconError, u"A problem occurred.",
+        showDialog(owner, kProblemText, u"Zolvane: Problem", kMbIconError, u"A problem occurred.",
                    kRunAsAdministratorFooter);
         return;
     }
-    showDialog(owner, u"", u"Zolvane", kIconInformation,
+    showDialog(owner, u"", u"Zolvane", kMbIconInformation,
                u"This change usually takes effect immediately. However, if it does not, then please try restarting "
                u"Internet Explorer.",
                nullptr);
@@ -693,7 +687,8 @@ void restoreSourceViewerKey(QWidget* window, KXRegistryExW& registry, const char
             showDialog(window,
                        u"If there was a previously specified source viewer, then it could not be restored because it "
                        u"has already been restored or because it is unknown.",
-                       u"Zolvane: Restore Source Viewer Failed", kIconError, u"The restore may have failed.", nullptr);
+                       u"Zolvane: Restore Source Viewer Failed", kMbIconError, u"The restore may have failed.",
+                       nullptr);
         }
         found = false;
     }
@@ -706,9 +701,9 @@ void restoreSourceViewer(QWidget* window, std::uint32_t flags) {
     const bool silent = (flags & kSourceViewerSilent) != 0;
     if (!silent &&
         showDialog(window, u"Would you like to restore the source viewer in Internet Explorer?",
-                   u"Zolvane: Restore Source Viewer in Internet Explorer?", kYesNo | kIconQuestion,
+                   u"Zolvane: Restore Source Viewer in Internet Explorer?", kMbButtonsYesNo | kMbIconQuestion,
                    u"Restore source viewer?", u"Making this registry change may require administrator privileges.") !=
-            kAnswerYes) {
+            kIdYes) {
         return;
     }
     try {
@@ -726,10 +721,10 @@ void restoreSourceViewer(QWidget* window, std::uint32_t flags) {
             showDialog(window,
                        u"This change usually takes effect immediately. However, if it does not, then please try "
                        u"restarting Internet Explorer.",
-                       u"Zolvane: Source Viewer Restored", kIconInformation, u"A browser restart may be needed.",
+                       u"Zolvane: Source Viewer Restored", kMbIconInformation, u"A browser restart may be needed.",
                        nullptr);
         } else {
-            showDialog(window, kProblemText, u"Zolvane: Restore Source Viewer Failed", kIconError,
+            showDialog(window, kProblemText, u"Zolvane: Restore Source Viewer Failed", kMbIconError,
                        u"The restore failed.", kRunAsAdministratorFooter);
         }
     } catch (const ERegistryException&) {

@@ -8,6 +8,7 @@
 #include "platform/base/tickcount.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/imagelist.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/widgethelpers.h"
 #include "platform/ui/windowcontrol.h"
 #include "program/enginebinding.h"
@@ -39,11 +40,6 @@ namespace {
 constexpr int kPauseBetweenFilesMs = 1500;
 constexpr int kIconSize = 32;
 
-// Task dialog type bits (taskdialogs.h).
-constexpr std::uint32_t kYesNo = 0x4;
-constexpr std::uint32_t kIconError = 0x10;
-constexpr std::uint32_t kIconInformation = 0x40;
-constexpr int kAnswerYes = 6;
 
 enum PopupItem {
     kRevalidate,
@@ -216,14 +212,14 @@ bool TDragDropForm::reportFailure(const std::u16string& name, bool last, bool to
                        : u"An error occurred attempting to validate the document \"",
                   name, u"\"."});
     if (last) {
-        showTaskDialog(this, text.c_str(), caption, kIconError,
+        showTaskDialog(this, text.c_str(), caption, kMbIconError,
                        tool ? u"Error using tool." : u"Error validating document.", nullptr);
         return false;
     }
     const std::u16string question =
         text + u"\n\nDo you want to continue processing the rest of the dropped files?";
-    return showTaskDialog(this, question.c_str(), caption, kYesNo | kIconError, u"Continue processing?", nullptr) ==
-           kAnswerYes;
+    return showTaskDialog(this, question.c_str(), caption, kMbButtonsYesNo | kMbIconError, u"Continue processing?",
+                          nullptr) == kIdYes;
 }
 
 void TDragDropForm::DropFiles(const std::vector<std::u16string>& names) {
@@ -240,7 +236,7 @@ void TDragDropForm::DropFiles(const std::vector<std::u16string>& names) {
         showTaskDialog(this,
                        u"You must first choose whether you want to use the dragged and dropped file(s) with the "
                        u"validator, the default tool, or both. You can choose this from the Drag and Drop Menu.",
-                       u"Zolvane: Drag And Drop Action Not Specified", kIconInformation,
+                       u"Zolvane: Drag And Drop Action Not Specified", kMbIconInformation,
                        u"Need to specify drag and drop action.", nullptr);
         processing_ = false;
         return;

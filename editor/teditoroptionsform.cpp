@@ -15,6 +15,7 @@
 #include "platform/edit/editview.h"
 #include "platform/spell/spellchecker.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/optionspages.h"
 #include "platform/ui/qtstrings.h"
@@ -55,12 +56,6 @@ namespace {
 
 constexpr const char16_t* kBlankBand = u"Please select an options page";
 constexpr const char16_t* kUnrecognized = u"Unrecognized";
-
-/// Task dialog type bits: Yes and No, OK; the information icon; to the foreground.
-constexpr std::uint32_t kYesNo = 4;
-constexpr std::uint32_t kInformation = 0x40;
-constexpr std::uint32_t kForeground = 0x10000;
-constexpr int kAnswerYes = 6;
 
 constexpr const char16_t* kSampleText =
     u"<!DOCTYPE html>\n"
@@ -653,8 +648,8 @@ QTreeWidgetItem* TEditorOptionsForm::fileTypeRow(int index) const { return ui->F
 void TEditorOptionsForm::EditSelectedRowClick() {
     QTreeWidgetItem* row = ui->FileTypeList->currentItem();
     if (!row || !row->isSelected()) {
-        showTaskDialog(this, u"Please select a row to edit.", u"Zolvane: Select Row", kInformation | kForeground,
-                       nullptr, nullptr);
+        showTaskDialog(this, u"Please select a row to edit.", u"Zolvane: Select Row",
+                       kMbIconInformation | kMbSetForeground, nullptr, nullptr);
         return;
     }
     editFileTypeRow(row);
@@ -730,8 +725,8 @@ void TEditorOptionsForm::ChooseFontClick() {
 void TEditorOptionsForm::offerToEnable(std::uint32_t bit, const char* boxName, const char16_t* caption,
                                        const char16_t* text) {
     if (words.flags4 & bit) return;
-    if (showTaskDialog(this, text, caption, kYesNo | kInformation | kForeground, nullptr, nullptr) != kAnswerYes)
-        return;
+    constexpr std::uint32_t kQuestion = kMbButtonsYesNo | kMbIconInformation | kMbSetForeground;
+    if (showTaskDialog(this, text, caption, kQuestion, nullptr, nullptr) != kIdYes) return;
     clickCheckBox(boxName, true);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/base/charclass.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/modalreply.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/widgethelpers.h"
@@ -190,19 +191,20 @@ void TKXListEditorForm::HelpBtnClick() {
                        u"Do not use URL encoding here; it will be encoded automatically when you press the OK button "
                        u"to exit the editor.\n\nYou can use these escape sequences:\n\n\\\\ - backslash character\n"
                        u"\\b - backspace\n\\f - form feed\n\\\\n - newline\n\\r - carriage return\n\\t - tab",
-                       u"Editor Help", 0x40, u"Enter one name=value per line.", nullptr);
+                       u"Editor Help", kMbIconInformation, u"Enter one name=value per line.", nullptr);
         return;
     }
     StrStoreW text(u"The lines will be combined and separated with a '");
     const char16_t one[2] = {separator, 0};
     text.append(one);
     text.append(u"' character when you press the OK button to exit the editor.");
-    showTaskDialogText(this, std::move(text), u"Editor Help", 0x40, u"Enter one value per line.", nullptr);
+    showTaskDialogText(this, std::move(text), u"Editor Help", kMbIconInformation, u"Enter one value per line.",
+                       nullptr);
 }
 
 void TKXListEditorForm::ClearButtonClick() {
-    if (showTaskDialog(this, nullptr, u"Zolvane: Clear?", 0x24, u"Are you sure you want to delete all the lines?",
-                       nullptr) == 6)
+    if (showTaskDialog(this, nullptr, u"Zolvane: Clear?", kMbButtonsYesNo | kMbIconQuestion,
+                       u"Are you sure you want to delete all the lines?", nullptr) == kIdYes)
         setMemoText(u"");
 }
 

@@ -41,6 +41,7 @@ inline constexpr int kSpelling = 29;
 inline constexpr int kTidy = 30;
 inline constexpr int kHelp = 31;
 inline constexpr int kOpenInEditor = 32;
+inline constexpr int kTopStyle = 42;  ///< the top style item of the Validate menu; an empty picture
 inline constexpr int kBatchWizard = 67;
 inline constexpr int kLinkCheck = 69;
 inline constexpr int kQuickHelp = 73;

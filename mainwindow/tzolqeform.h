@@ -107,31 +107,6 @@ public:
     static constexpr std::uint32_t kApplyViews = 0x8;          ///< passed to the browser pane: it does not navigate
     static constexpr std::uint32_t kApplyKeepScheme = 0x10;    ///< the current document's scheme is not applied again
 
-    /// Request bits of updateMenus, in the order their steps run (kMenusAll stands for kMenusAllMask).
-    static constexpr std::uint32_t kMenusAll = 0x1;
-    static constexpr std::uint32_t kMenusValidate = 0x20;
-    static constexpr std::uint32_t kMenusNewDocument = 0x2000;
-    static constexpr std::uint32_t kMenusOpenDocumentsCaption = 0x10;
-    static constexpr std::uint32_t kMenusWrapRuler = 0x2;
-    static constexpr std::uint32_t kMenusDocumentOptions = 0x4;
-    static constexpr std::uint32_t kMenusEditorFont = 0x8;
-    static constexpr std::uint32_t kMenusEditorFontAllViews = 0x4000;  ///< modifies kMenusEditorFont: mode 3
-    static constexpr std::uint32_t kMenusLineColours = 0x80;
-    static constexpr std::uint32_t kMenusBrowserPane = 0x100;
-    static constexpr std::uint32_t kMenusWindowPlacement = 0x800;
-    static constexpr std::uint32_t kMenusToolbarIcons = 0x8000;  ///< the toolbars' image size (large icons)
-    static constexpr std::uint32_t kMenusResultsTabs = 0x10000;
-    static constexpr std::uint32_t kMenusBoldItalicKeys = 0x40000;
-    static constexpr std::uint32_t kMenusOptionalMenus = 0x80000;
-    static constexpr std::uint32_t kMenusDocumentTabs = 0x100000;
-    static constexpr std::uint32_t kMenusResultsFont = 0x200000;
-    static constexpr std::uint32_t kMenusToolbarLock = 0x400000;
-    static constexpr std::uint32_t kMenusLinksColumns = 0x800000;
-    static constexpr std::uint32_t kMenusLiveSpelling = 0x1000000;
-    static constexpr std::uint32_t kMenusRepaintEditors = 0x4000000;
-    static constexpr std::uint32_t kMenusToolbarsUnlocked = 0x8000000;  ///< modifies kMenusToolbarLock: no lock
-    static constexpr std::uint32_t kMenusClipboard = 0x10000000;
-
     /// The window's controls (mainwindow/tzolqeform_ui_p.h); made first by the constructor, never null while the
     /// window lives, and the last member to go, after the destructor's body.
     std::unique_ptr<TZOLQEFormUi> ui;

@@ -27,10 +27,8 @@
 
 namespace {
 
-/// getInteger's errors plus warnings.
-constexpr std::uint32_t kErrorsAndWarnings = 0x1000;
 /// updateMenus' Open Documents caption step, refreshed after every close.
-constexpr std::uint32_t kMenusAfterClose = 0x10;
+constexpr std::uint32_t kMenusAfterClose = TZOLQEForm::kMenusOpenDocumentsCaption;
 
 constexpr const char16_t* kChangedOnDiskWarning =
     u"This file has also changed on disk. If you save, then the changes on disk will be lost.";
@@ -255,7 +253,7 @@ void TZOLQEForm::FileCloseCompleteClick() {
         fileinfoclass* document = documents->getPointer(i);
         if (!document || !document->isChecked()) continue;
         ++validated;
-        if (document->getInteger(kErrorsAndWarnings) != 0) continue;
+        if (document->getInteger(fileinfoclass::kGetErrorsAndWarnings) != 0) continue;
         const bool wasCurrent = document == current;
         const std::int32_t result = CloseFileTab(ui->LMDTabControl1, document, kCloseTabOfferCancel | kCloseTabAllMode);
         if (result == 1) {

@@ -14,6 +14,7 @@
 #include "platform/base/registrystore.h"
 #include "platform/edit/editdocument.h"
 #include "platform/edit/editview.h"
+#include "platform/ui/messagebox.h"
 #include "program/enginebinding.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
@@ -154,10 +155,9 @@ void TZOLQEForm::askSaveBeforeTool(QObject* sender, fileinfoclass* document, con
     info.setFooterInformation(u"Automatic saving can be enabled in the Editor Options so that this question is not "
                               u"asked.",
                               0);
-    constexpr std::uint32_t kQuestion = 0x20;
     constexpr int kAnswerSave = 100;
-    if (showTaskDialog(this, text.c_str(), u"Zolvane: Save Document Now?", kQuestion, u"Save document now?", &info) ==
-        kAnswerSave) {
+    if (showTaskDialog(this, text.c_str(), u"Zolvane: Save Document Now?", kMbIconQuestion, u"Save document now?",
+                       &info) == kAnswerSave) {
         FileSaveClick();
     }
 }

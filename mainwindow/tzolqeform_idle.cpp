@@ -24,6 +24,7 @@
 #include "platform/edit/editview.h"
 #include "platform/ui/dockpanels.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/widgethelpers.h"
@@ -562,7 +563,8 @@ void TZOLQEForm::showWelcomeDialog() {
     const bool tipsHidden = tips && tips->isVisible();
     if (tipsHidden) tips->hide();
     WelcomeOpen = true;
-    const int answer = showTaskDialog(this, nullptr, u"Zolvane: Welcome!", 0x20, u"What would you like to do?", &info);
+    const int answer =
+        showTaskDialog(this, nullptr, u"Zolvane: Welcome!", kMbIconQuestion, u"What would you like to do?", &info);
     WelcomeOpen = false;
     if (programClosing() || !prg->interfaceSettings) return;
     if (tipsHidden && tips) tips->show();
@@ -584,25 +586,25 @@ void TZOLQEForm::showWelcomeDialog() {
         how.setFooterInformation(u"The integrated web browser allows you to browse a website manually while checking "
                                  u"the source of each visited page.",
                                  0);
-        const int way = showTaskDialog(this, nullptr, u"Zolvane: Validate a URL", 0x20,
+        const int way = showTaskDialog(this, nullptr, u"Zolvane: Validate a URL", kMbIconQuestion,
                                        u"How would you like to validate the URL?", &how);
         if (programClosing()) return;
         if (way == 100) {
             showTaskDialog(this,
                            u"The integrated web browser, when in browse mode instead of preview mode, lets you browse "
                            u"a website manually (page by page) while the source is checked.",
-                           u"Zolvane: Switching to Browser Tab", 0x40,
+                           u"Zolvane: Switching to Browser Tab", kMbIconInformation,
                            u"The program will now switch to the 'Browser' tab to use the integrated web browser.",
                            nullptr);
             if (ui->MainPageControl && ui->BrowserSheet) ui->MainPageControl->setActivePage(ui->BrowserSheet);
         } else if (way == 101) {
-            showTaskDialog(this, nullptr, kPressF6Caption, 0x40, kPressF6Instruction, nullptr);
+            showTaskDialog(this, nullptr, kPressF6Caption, kMbIconInformation, kPressF6Instruction, nullptr);
             if (!programClosing()) FileOpenFromTheWebClick();
         }
         break;
     }
     case 103:
-        showTaskDialog(this, nullptr, kPressF6Caption, 0x40, kPressF6Instruction, nullptr);
+        showTaskDialog(this, nullptr, kPressF6Caption, kMbIconInformation, kPressF6Instruction, nullptr);
         if (!programClosing()) FileOpenClick(nullptr);
         break;
     case 104:

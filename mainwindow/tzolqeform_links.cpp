@@ -93,7 +93,7 @@ std::u16string withoutFragment(std::u16string_view address) {
 void TZOLQEForm::updateLinkCheckItems() {
     const std::int32_t threads = linkCheckThreads();
     fileinfoclass* document = getCurrentFileInfo();
-    const bool canStart = threads <= 0 && document && document->getInteger(4) > 0;
+    const bool canStart = threads <= 0 && document && document->getInteger(fileinfoclass::kGetLinks) > 0;
     for (QAction* item : {ui->LinksPlayBtn, ui->ResultsPopupCheckLinks})
         if (item) item->setEnabled(canStart);
     for (QAction* item : {ui->LinksStopBtn, ui->ResultsPopupStopCheckingLinks})
@@ -106,7 +106,8 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
     fileinfoclass* document = getCurrentFileInfo();
     if (!document) return kCheckLinksDone;
     const bool automatic = flags & kCheckLinksAutomatic;
-    if (automatic && !(flags & kCheckLinksEvenIfOutdated) && document->getInteger(512) > 0) return kCheckLinksOutdated;
+    if (automatic && !(flags & kCheckLinksEvenIfOutdated) && document->getInteger(fileinfoclass::kGetOutdated) > 0)
+        return kCheckLinksOutdated;
 
     const auto showLinksTab = [this] {
         if (!ui->ResultsPageControl || !ui->LinksSheet || ui->ResultsPageControl->activePage() == ui->LinksSheet)
@@ -124,10 +125,10 @@ int TZOLQEForm::checkLinks(QObject* sender, std::uint32_t flags) {
     if (!(flags & kCheckLinksStayOnTab)) showLinksTab();
     document->importResults(fileinfoclass::kImportSubmitLinks);
 
-    if (automatic && document->getInteger(128) < 1 &&
+    if (automatic && document->getInteger(fileinfoclass::kGetNotCheckedLinks) < 1 &&
         (checkedGetFlag(heldConfigurationHandle(), ZOLENGINE_OPTION_LINK_CHECK_OPTIONS,
                         ZOLENGINE_LINK_CHECK_LOCAL_LINKS) == 0 ||
-         document->getInteger(64) < 1))
+         document->getInteger(fileinfoclass::kGetBadLinks) < 1))
         return kCheckLinksNothing;
 
     if (linkCheckThreads() > 0) {

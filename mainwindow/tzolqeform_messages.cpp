@@ -186,7 +186,7 @@ void TZOLQEForm::ViewPreviousMessageClick(QObject* sender) {
     if (!startupFinished() || !ui->ResultsPageControl) return;
     fileinfoclass* document = getCurrentFileInfo();
     if (!document) return;
-    if (document->getInteger(8) == -1) {
+    if (document->getInteger(fileinfoclass::kGetMessages) == -1) {
         ToolsValidateClick();
         return;
     }
@@ -284,7 +284,7 @@ void TZOLQEForm::HideResultsWindowClick() {
 void TZOLQEForm::NextResultMessage(QObject* sender, std::uint32_t flags) {
     fileinfoclass* document = getCurrentFileInfo();
     if (!document || !ui->ResultsPageControl) return;
-    if (document->getInteger(8) == -1) {
+    if (document->getInteger(fileinfoclass::kGetMessages) == -1) {
         ValidateIt(sender, nullptr, (flags & kNextKeepFocus) ? kValidateCurrent | kValidateKeepFocus : kValidateCurrent,
                    -1);
         return;

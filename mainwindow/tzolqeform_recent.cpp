@@ -9,6 +9,7 @@
 
 #include "core/strstorew.h"
 #include "document/addnewfiletabparmclass.h"
+#include "mainwindow/editoricons.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char16_t* kRecentFilesKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\Reopen";
 constexpr const char16_t* kRecentFoldersKey = u"Software\\Brackenfold\\Zolvane v4\\Editor\\ReopenFolders";
-/// The image of the clear items in V11EditorIcons.
-constexpr int kClearListImage = 78;
 
 /// "&" in a path is no access key.
 QString itemCaption(const QString& path) { return QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")); }
@@ -123,7 +122,7 @@ int TZOLQEForm::buildRecentFilesMenu(const StringArrayStoreW& list) {
         for (QMenu* menu : {ui->FileRecentFiles, ui->FileOpenBtnMenu}) {
             menu->addSeparator();
             QAction* clear = menu->addAction(QStringLiteral("Clear Recent Files List"));
-            if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(kClearListImage));
+            if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(EditorIcon::kClearList));
             if (menu == ui->FileOpenBtnMenu)
                 clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
             clear->setData(-1);
@@ -174,7 +173,7 @@ void TZOLQEForm::buildRecentFoldersOpenMenu() {
     ui->FileOpenFromRecentFolder->addSeparator();
     QAction* clear = ui->FileOpenFromRecentFolder->addAction(QStringLiteral("Clear Recent Folders List"));
     clear->setStatusTip(QStringLiteral("Clear all entries in the recent folders list."));
-    if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(kClearListImage));
+    if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(EditorIcon::kClearList));
     connect(clear, &QAction::triggered, this, [this] { clearRecentFoldersClick(); });
 }
 
@@ -192,7 +191,7 @@ void TZOLQEForm::buildRecentFoldersSaveMenu() {
     ui->FileSaveAsToRecentFolder->addSeparator();
     QAction* clear = ui->FileSaveAsToRecentFolder->addAction(QStringLiteral("Clear Recent Folders List"));
     clear->setStatusTip(QStringLiteral("Clear all entries in the recent folders list."));
-    if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(kClearListImage));
+    if (ui->V11EditorIcons) clear->setIcon(ui->V11EditorIcons->icon(EditorIcon::kClearList));
     connect(clear, &QAction::triggered, this, [this] { clearRecentFoldersClick(); });
 }
 

@@ -17,8 +17,10 @@
 #include "editor/editorfunctions.h"
 #include "editor/enginewindows.h"
 #include "engine/include/zolengine_ids.h"
+#include "mainwindow/editoricons.h"
 #include "platform/edit/editview.h"
 #include "platform/ui/imagelist.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/qtstrings.h"
 #include "platform/ui/reportlistview.h"
@@ -40,15 +42,8 @@
 
 namespace {
 
-/// Images of V11EditorIcons.
-constexpr int kImageOpenInEditor = 32;
-constexpr int kImageFlagHelp = 73;
-constexpr int kImageEnableFlag = 79;
-constexpr int kImageDisableFlag = 80;
-/// Answers of the Yes/No questions.
-constexpr int kIdYes = 6;
 /// showTaskDialog's type: Yes and No with the question icon.
-constexpr std::uint32_t kYesNoQuestion = 0x4 | 0x20;
+constexpr std::uint32_t kYesNoQuestion = kMbButtonsYesNo | kMbIconQuestion;
 
 /// The marks of the items an opening adds.
 constexpr const char* kLinkItemMark = "zolPopupLinkItem";
@@ -288,7 +283,7 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
 
     fileinfoclass* document = getCurrentFileInfo();
     const bool checked = document && document->isChecked();
-    const bool withLinks = checked && document->getInteger(4) > 0;
+    const bool withLinks = checked && document->getInteger(fileinfoclass::kGetLinks) > 0;
     if (ui->ResultsPopupClearResults) ui->ResultsPopupClearResults->setEnabled(checked);
     if (ui->ResultsPopupCopyToClipboard) ui->ResultsPopupCopyToClipboard->menuAction()->setEnabled(checked);
     for (QAction* action : {ui->ResultsPopupExportLinksAll, ui->ResultsPopupExportLinksBad})
@@ -309,8 +304,9 @@ void TZOLQEForm::ResultsPopupMenuPopup() {
                 popup->insertAction(top, action);
                 return action;
             };
-            QAction* editor = linkItem("Open Link in &Editor", editorIcon(ui->V11EditorIcons, kImageOpenInEditor),
-                                       "Open the selected link in the editor.");
+            QAction* editor =
+                linkItem("Open Link in &Editor", editorIcon(ui->V11EditorIcons, EditorIcon::kOpenInEditor),
+                         "Open the selected link in the editor.");
             QAction* browser =
                 linkItem("Open Link in &Browser", ui->ViewBrowserBtn ? ui->ViewBrowserBtn->icon() : QIcon(),
                          "Open the selected link in the integrated web browser.");
@@ -411,7 +407,7 @@ void TZOLQEForm::addProgramFlagItem(int n) {
     QAction* item = flag->menuAction();
     item->setData(n);
     item->setProperty(kFlagItemMark, true);
-    item->setIcon(editorIcon(ui->V11EditorIcons, on ? kImageDisableFlag : kImageEnableFlag));
+    item->setIcon(editorIcon(ui->V11EditorIcons, on ? EditorIcon::kDisableFlag : EditorIcon::kEnableFlag));
     item->setStatusTip(
         QStringLiteral("This flag normally (but not always) affects whether this message is displayed or not."));
     item->setToolTip(item->statusTip());
@@ -420,7 +416,8 @@ void TZOLQEForm::addProgramFlagItem(int n) {
         else enableProgramFlag(item);
     });
     QAction* help =
-        flag->addAction(editorIcon(ui->V11EditorIcons, kImageFlagHelp), QStringLiteral("What Does this Flag do?"));
+        flag->addAction(editorIcon(ui->V11EditorIcons, EditorIcon::kQuickHelp),
+                        QStringLiteral("What Does this Flag do?"));
     help->setData(n);
     connect(help, &QAction::triggered, this, [this, help] { explainProgramFlag(help); });
     options->insertMenu(options->actions().isEmpty() ? nullptr : options->actions().constFirst(), flag);
@@ -501,9 +498,9 @@ void TZOLQEForm::ResultsPopupOptionsPopup() {
     const interfaceclass* settings = prg ? prg->interfaceSettings : nullptr;
     if (!settings) return;
     const std::pair<QAction*, bool> states[] = {
-        {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & 0x2000000u) != 0},
+        {ui->ResultsPopupOptionsJumpToFirst, (settings->Flags2V45 & interfaceclass::kFlags2V45JumpToFirstError) != 0},
         {ui->ResultsWindowSelectBtn, (settings->Flags2V45 & interfaceclass::kFlags2V45SelectText) != 0},
-        {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & 0x200u) != 0},
+        {ui->ResultsWindowMsgSingleClickBtn, (settings->Flags2V45 & interfaceclass::kFlags2V45SingleClickFocus) != 0},
         {ui->ResultsPopupOptionsMsgWindowShowsAll,
          (settings->Flags5 & interfaceclass::kFlags5MessageWindowShowsAll) != 0}};
     for (const auto& [item, on] : states) {

@@ -9,6 +9,7 @@
 #include "document/filetypes.h"
 #include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
+#include "mainwindow/editoricons.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/qtstrings.h"
 #include "program/enginebinding.h"
@@ -34,9 +35,6 @@ namespace {
 constexpr std::uint32_t kFindIgnoreCase = 0x4;
 /// The PHP file type.
 constexpr std::int32_t kFileTypePhp = 33;
-/// Image indexes of the Refresh and Quick Help items in V11EditorIcons.
-constexpr int kRefreshImage = 4;
-constexpr int kQuickHelpImage = 73;
 /// The item property that holds a template item's kind (its folder).
 constexpr const char* kTemplateKindProperty = "templateKind";
 
@@ -125,8 +123,8 @@ void TZOLQEForm::buildNewDocumentMenu() {
     help->setStatusTip(QStringLiteral("Help about editing and adding new document templates."));
     connect(help, &QAction::triggered, this, [this] { templateHelpClick(); });
     if (ui->V11EditorIcons) {
-        refresh->setIcon(ui->V11EditorIcons->icon(kRefreshImage));
-        help->setIcon(ui->V11EditorIcons->icon(kQuickHelpImage));
+        refresh->setIcon(ui->V11EditorIcons->icon(EditorIcon::kRefresh));
+        help->setIcon(ui->V11EditorIcons->icon(EditorIcon::kQuickHelp));
     }
     s->runFlags |= volatileclass::kRunTemplateMenusBuilt;
 }

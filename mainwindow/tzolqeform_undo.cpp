@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMbYesNo = 0x4;
 /// Flags of the tab swap: the open-documents rows follow, nothing is selected (the caller selects).
 constexpr std::uint32_t kSwapTabFlags = tabinfoclass::kRepointOpenedList | tabinfoclass::kNoSelect;
 constexpr std::uint32_t kResultsRefill = 2;
@@ -78,7 +77,7 @@ void TZOLQEForm::EditUndoClick() {
         const std::u16string text = u"Are you sure you want to undo " +
                                     (name.isEmpty() ? std::u16string(u"the last major change or tool?")
                                                     : u"\"" + name.toU16String() + u"\"?");
-        if (showTaskDialog(this, text.c_str(), u"Zolvane: Undo?", kMbYesNo | kMbIconQuestion,
+        if (showTaskDialog(this, text.c_str(), u"Zolvane: Undo?", kMbButtonsYesNo | kMbIconQuestion,
                            u"Undo the last major change or tool?", nullptr) == kIdYes)
             EditUndoLastMajorChangeClick();
         return;
@@ -108,7 +107,7 @@ void TZOLQEForm::EditRedoClick() {
     const std::u16string text = u"Are you sure you want to redo " +
                                 (name.isEmpty() ? std::u16string(u"the major change or tool?")
                                                 : u"\"" + name.toU16String() + u"\"?");
-    if (showTaskDialog(this, text.c_str(), u"Zolvane: Redo?", kMbYesNo | kMbIconQuestion,
+    if (showTaskDialog(this, text.c_str(), u"Zolvane: Redo?", kMbButtonsYesNo | kMbIconQuestion,
                        u"Redo the major change or tool?", nullptr) == kIdYes)
         EditRedoLastMajorChangeClick();
 }
@@ -127,8 +126,8 @@ void TZOLQEForm::swapMajorChangeCopy(bool redo) {
     if (document->editDocument && document->editDocument->isModified()) {
         KXTDInfo info;
         info.setFooterWarning(words.loseFooter, 0);
-        if (showTaskDialog(this, words.loseText, words.caption, kMbYesNo | kMbIconQuestion, words.loseInstruction,
-                           &info) != kIdYes)
+        if (showTaskDialog(this, words.loseText, words.caption, kMbButtonsYesNo | kMbIconQuestion,
+                           words.loseInstruction, &info) != kIdYes)
             return;
         // The document may have been closed while the question was open: its copies went with it.
         if (!isOpenDocument(document) || (redo ? document->redoCopy : document->undoCopy) != copy) return;

@@ -10,6 +10,7 @@
 #include "document/fileinfoclass.h"
 #include "document/filetypes.h"
 #include "editor/tkxtipform.h"
+#include "mainwindow/editoricons.h"
 #include "mainwindow/mainwindowstate_p.h"
 #include "platform/ui/eventwaits.h"
 #include "platform/ui/imagelist.h"
@@ -55,10 +56,6 @@ constexpr std::uint32_t kJobFlagsOtherMore = 168;
 /// selectTab's flag of Validate All for a document whose file changed on disk.
 constexpr std::uint32_t kSelectDiskChanged = 0x40000;
 
-/// Images of the Validate menu's items in V11EditorIcons.
-constexpr int kImageBatchWizard = 67;
-constexpr int kImageTopStyle = 42;
-constexpr int kImageLinkCheck = 69;
 
 /// Checks started in this run.
 int validationCount = 0;
@@ -121,7 +118,7 @@ int TZOLQEForm::ValidateIt(QObject* sender, fileinfoclass* document, std::uint32
                     u"The current document is empty and cannot be validated. Would you like to open a document to "
                     u"validate now?",
                     u"Zolvane: Open Document Now?", kMessageQuestion, u"Open a document now?", nullptr);
-                if (answer == 6) FileOpenClick(ui->FileOpen);
+                if (answer == kIdYes) FileOpenClick(ui->FileOpen);
             } else {
                 showMessageDialog(this,
                                   u"Please select a different document, open a document, or create a new document "
@@ -172,9 +169,10 @@ int TZOLQEForm::validateWithStop(fileinfoclass& document, std::int32_t type, std
 void TZOLQEForm::keepResultsPageWithMessages(fileinfoclass& document) {
     if (!ui->ResultsPageControl) return;
     const QWidget* active = ui->ResultsPageControl->activePage();
-    const bool empty = (active == ui->StylesSheet && document.getInteger(12) < 1) ||
-                       (active == ui->AccessibilitySheet && document.getInteger(11) < 1) ||
-                       (active == ui->GroupedSheet && document.getInteger(10) < 1);
+    const auto none = [&document](std::uint32_t code) { return document.getInteger(code) < 1; };
+    const bool empty = (active == ui->StylesSheet && none(fileinfoclass::kGetStyleMessages)) ||
+                       (active == ui->AccessibilitySheet && none(fileinfoclass::kGetAccessibilityMessages)) ||
+                       (active == ui->GroupedSheet && none(fileinfoclass::kGetGroupedMessages));
     if (empty) ui->ResultsPageControl->setActivePage(ui->MessagesSheet);
 }
 
@@ -284,8 +282,8 @@ void TZOLQEForm::ValidateAll(QObject* sender, std::uint32_t flags) {
         if (ValidateAllStopped) break;  // the stopped document's results went with its check
         if (!summary || !isOpenDocument(document)) continue;
         ++validated;
-        const std::int32_t documentErrors = document->getInteger(1);
-        const std::int32_t documentWarnings = document->getInteger(2);
+        const std::int32_t documentErrors = document->getInteger(fileinfoclass::kGetErrors);
+        const std::int32_t documentWarnings = document->getInteger(fileinfoclass::kGetWarnings);
         if (documentErrors > 0) {
             errors += documentErrors;
             ++withErrors;
@@ -414,7 +412,7 @@ void TZOLQEForm::buildValidateMenu() {
     ui->ValidateMenuItems[2] = addValidateItem(
         *menu, QStringLiteral("Validate with Batch &Wizard"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) the current document using the Ruzoz Adurod. (Shift+F2)"));
-    if (ui->V11EditorIcons) ui->ValidateMenuItems[2]->setIcon(ui->V11EditorIcons->icon(kImageBatchWizard));
+    if (ui->V11EditorIcons) ui->ValidateMenuItems[2]->setIcon(ui->V11EditorIcons->icon(EditorIcon::kBatchWizard));
     ui->ValidateMenuItems[3] = addValidateItem(
         *menu, QStringLiteral("Validate All with Batch Wi&zard"), QKeySequence(Qt::ALT | Qt::Key_F2),
         QStringLiteral("Validate (check syntax) all open documents using the Ruzoz Adurod."));
@@ -424,7 +422,7 @@ void TZOLQEForm::buildValidateMenu() {
             addValidateItem(*menu, QStringLiteral("Validate Style Sheet with TopStyle"), QKeySequence(),
                             QStringLiteral("Validate (check syntax) the current style sheet using TopStyle Pro "
                                            "(requires TopStyle Pro)."));
-        if (ui->V11EditorIcons) topStyle->setIcon(ui->V11EditorIcons->icon(kImageTopStyle));
+        if (ui->V11EditorIcons) topStyle->setIcon(ui->V11EditorIcons->icon(EditorIcon::kTopStyle));
         connect(topStyle, &QAction::triggered, this,
                 [this, topStyle] { ValidateStyleSheetwithTopStyle1Click(topStyle); });
         ui->ValidateStyleSheetwithTopStyle1 = topStyle;
@@ -515,7 +513,7 @@ void TZOLQEForm::updateValidationTypeItems() {
         if (engine.ZOLGetIntegerEZ(configuration, ZOLENGINE_OPTION_HAS_LINK_CHECK_TYPE) & 1) {
             QAction* linkCheck =
                 add(QStringLiteral("&Link check only"), -2, QKeySequence(Qt::ALT | Qt::Key_L), QString());
-            if (ui->V11EditorIcons) linkCheck->setIcon(ui->V11EditorIcons->icon(kImageLinkCheck));
+            if (ui->V11EditorIcons) linkCheck->setIcon(ui->V11EditorIcons->icon(EditorIcon::kLinkCheck));
         }
     }
     if (ui->ValidateMenuItems[4])

@@ -7,6 +7,7 @@
 #include "platform/base/programstart.h"
 #include "platform/net/core/bytestream.h"
 #include "platform/ui/eventwaits.h"
+#include "platform/ui/messagebox.h"
 #include "program/kxtdinfo.h"
 #include "program/mainwindowservices.h"
 #include "program/prgclass.h"
@@ -46,9 +47,7 @@ std::u16string_view nameInFolder(std::u16string_view file, std::u16string_view f
 }
 
 /// Task dialog type bits: Yes and No with the question icon.
-constexpr std::uint32_t kYesNoQuestion = 0x24;
-constexpr int kYes = 6;
-constexpr int kNo = 7;
+constexpr std::uint32_t kYesNoQuestion = kMbButtonsYesNo | kMbIconQuestion;
 
 /// What the installer is started with: its own options, as the Windows command line gave them.
 constexpr const char16_t* kInstallerParameters = u"/SILENT /SUPPRESSMSGBOXES /LAUNCH=\"TRUE\"";
@@ -246,10 +245,10 @@ bool offerDownloadedUpdate(int which) {
     if (which != kOfferAfterDownload) {
         info.addButton(u"Delete Update");
         // Enter keeps the update: neither deleting it nor running it happens by a stray key.
-        info.defaultButton = kNo;
+        info.defaultButton = kIdNo;
     }
     const int answer = showTaskDialog(owner, nullptr, caption, kYesNoQuestion, instruction, &info);
-    if (answer == kYes) {
+    if (answer == kIdYes) {
         // The file is tested again right before it runs (it may have changed while the question was open), and
         // what runs is the very file tested: its name is not looked up again.
         const UniqueFd installer = update.openValid();

@@ -84,14 +84,14 @@ batchwizclass2& batchwizclass2::operator=(const batchwizclass2& other) {
 
 StrStoreW& batchwizclass2::getString(std::uint32_t index) {
     switch (index) {
-    case 1: return reportFile;
-    case 2: return cssFile;
-    case 3: return excludeStrings;
-    case 4: return footerFile;
-    case 5: return ciStrings;
-    case 6: return excludeLinkStrings;
-    case 7: return checkOnlyLinkStrings;
-    case 8: return processOnlyStrings;
+    case kStringReportFile: return reportFile;
+    case kStringCssFile: return cssFile;
+    case kStringExcludeStrings: return excludeStrings;
+    case kStringFooterFile: return footerFile;
+    case kStringCiStrings: return ciStrings;
+    case kStringExcludeLinkStrings: return excludeLinkStrings;
+    case kStringCheckOnlyLinkStrings: return checkOnlyLinkStrings;
+    case kStringProcessOnlyStrings: return processOnlyStrings;
     default: throw Exception(u"batchwizclass2::getString(): bad stringtoget");
     }
 }
@@ -99,8 +99,8 @@ StrStoreW& batchwizclass2::getString(std::uint32_t index) {
 void batchwizclass2::setString(std::uint32_t index, const char16_t* text) {
     if (!text) return;
     StrStoreW* slot = nullptr;
-    if (index >= 1 && index <= 8) slot = &getString(index);
-    else if (index == 9) slot = &reportScripts;
+    if (index >= kStringReportFile && index <= kStringProcessOnlyStrings) slot = &getString(index);
+    else if (index == kStringReportScripts) slot = &reportScripts;
     if (!slot || slot->view() == std::u16string_view(text)) return;
     slot->setString(text);
     if (prg && prg->runtimeState && prg->runtimeState->batchTargets) prg->runtimeState->batchTargets->clean = 0;
@@ -116,17 +116,17 @@ struct OptionAttribute {
     StrStoreW batchwizclass2::*field;
 };
 constexpr OptionAttribute kOptionAttributes[] = {
-    {u"htmlreportfilename", 1, &batchwizclass2::reportFile},
-    {u"htmlreportcssfilename", 2, &batchwizclass2::cssFile},
-    {u"htmlreportscripts", 9, &batchwizclass2::reportScripts},
+    {u"htmlreportfilename", batchwizclass2::kStringReportFile, &batchwizclass2::reportFile},
+    {u"htmlreportcssfilename", batchwizclass2::kStringCssFile, &batchwizclass2::cssFile},
+    {u"htmlreportscripts", batchwizclass2::kStringReportScripts, &batchwizclass2::reportScripts},
     {u"functionsfilename", 0, &batchwizclass2::functionsFiles},
     {u"veofilename", 0, &batchwizclass2::engineOptionsFiles},
-    {u"htmlreportfooterfilename", 4, &batchwizclass2::footerFile},
-    {u"excludestrings", 3, &batchwizclass2::excludeStrings},
-    {u"excludelinkstrings", 6, &batchwizclass2::excludeLinkStrings},
-    {u"checkonlylinkstrings", 7, &batchwizclass2::checkOnlyLinkStrings},
-    {u"cistrings", 5, &batchwizclass2::ciStrings},
-    {u"processonlystrings", 8, &batchwizclass2::processOnlyStrings},
+    {u"htmlreportfooterfilename", batchwizclass2::kStringFooterFile, &batchwizclass2::footerFile},
+    {u"excludestrings", batchwizclass2::kStringExcludeStrings, &batchwizclass2::excludeStrings},
+    {u"excludelinkstrings", batchwizclass2::kStringExcludeLinkStrings, &batchwizclass2::excludeLinkStrings},
+    {u"checkonlylinkstrings", batchwizclass2::kStringCheckOnlyLinkStrings, &batchwizclass2::checkOnlyLinkStrings},
+    {u"cistrings", batchwizclass2::kStringCiStrings, &batchwizclass2::ciStrings},
+    {u"processonlystrings", batchwizclass2::kStringProcessOnlyStrings, &batchwizclass2::processOnlyStrings},
 };
 
 /// Removes every attribute named name.
@@ -168,7 +168,7 @@ void batchwizclass2::loadFromNode(const KXNodeClassW& element) {
     for (const OptionAttribute& a : kOptionAttributes) {
         const StrStoreW* value = element.getAttributeValueObject(a.name, 0);
         if (!value) {
-            if (a.index == 9) setString(9, u"(default)");
+            if (a.index == kStringReportScripts) setString(kStringReportScripts, u"(default)");
             continue;
         }
         if (a.index) setString(a.index, value->c_str());
@@ -190,7 +190,7 @@ int batchwizclass2::saveToNode(KXNodeClassW& parent) const {
     }
     for (const OptionAttribute& a : kOptionAttributes) {
         const StrStoreW& value = this->*a.field;
-        const bool write = a.index == 9 ? value.view() != u"(default)" : !value.isEmpty();
+        const bool write = a.index == kStringReportScripts ? value.view() != u"(default)" : !value.isEmpty();
         putAttribute(*node, a.name, write ? value.c_str() : nullptr);
     }
     putAttribute(*node, u"optionflags",
@@ -297,15 +297,15 @@ void batchwizclass::setOptionString(const char16_t* text, std::uint16_t which) {
     if (!text) text = u"";
     batchwizclass2* list = currentListOptions();
     if (which & kSetDefaultReportFile) defaultReportFile.setString(text);
-    if ((which & kSetListReportFile) && list) list->setString(1, text);
+    if ((which & kSetListReportFile) && list) list->setString(batchwizclass2::kStringReportFile, text);
     if (which & kSetDefaultCssFile) defaultCssFile.setString(text);
-    if ((which & kSetListCssFile) && list) list->setString(2, text);
-    if ((which & kSetListExcludeStrings) && list) list->setString(3, text);
+    if ((which & kSetListCssFile) && list) list->setString(batchwizclass2::kStringCssFile, text);
+    if ((which & kSetListExcludeStrings) && list) list->setString(batchwizclass2::kStringExcludeStrings, text);
     if (which & kSetDefaultFooterFile) defaultFooterFile.setString(text);
     if (which & kSetLastReportFile) setLastReportFile(StrStoreW(text));
-    if ((which & kSetListCiStrings) && list) list->setString(5, text);
+    if ((which & kSetListCiStrings) && list) list->setString(batchwizclass2::kStringCiStrings, text);
     if (which & kSetDefaultCiStrings) defaultCiStrings.setString(text);
-    if ((which & kSetListFooterFile) && list) list->setString(4, text);
+    if ((which & kSetListFooterFile) && list) list->setString(batchwizclass2::kStringFooterFile, text);
 }
 
 void batchwizclass::setLastReportFile(const StrStoreW& name) {

@@ -21,17 +21,28 @@ class KXNodeClassW;
 /// The options of one target list, saved inside the target-list file.
 class batchwizclass2 {
 public:
-    StrStoreW reportFile;            ///< 1
-    StrStoreW cssFile;               ///< 2
-    StrStoreW excludeStrings;        ///< 3
-    StrStoreW footerFile;            ///< 4
-    StrStoreW ciStrings;             ///< 5
-    StrStoreW excludeLinkStrings;    ///< 6
-    StrStoreW checkOnlyLinkStrings;  ///< 7
-    StrStoreW processOnlyStrings;    ///< 8
+    // Indexes of getString (1 to 8) and setString (1 to 9).
+    static constexpr std::uint32_t kStringReportFile = 1;
+    static constexpr std::uint32_t kStringCssFile = 2;
+    static constexpr std::uint32_t kStringExcludeStrings = 3;
+    static constexpr std::uint32_t kStringFooterFile = 4;
+    static constexpr std::uint32_t kStringCiStrings = 5;
+    static constexpr std::uint32_t kStringExcludeLinkStrings = 6;
+    static constexpr std::uint32_t kStringCheckOnlyLinkStrings = 7;
+    static constexpr std::uint32_t kStringProcessOnlyStrings = 8;
+    static constexpr std::uint32_t kStringReportScripts = 9;  ///< setString only
+
+    StrStoreW reportFile;            ///< kStringReportFile
+    StrStoreW cssFile;               ///< kStringCssFile
+    StrStoreW excludeStrings;        ///< kStringExcludeStrings
+    StrStoreW footerFile;            ///< kStringFooterFile
+    StrStoreW ciStrings;             ///< kStringCiStrings
+    StrStoreW excludeLinkStrings;    ///< kStringExcludeLinkStrings
+    StrStoreW checkOnlyLinkStrings;  ///< kStringCheckOnlyLinkStrings
+    StrStoreW processOnlyStrings;    ///< kStringProcessOnlyStrings
     StrStoreW functionsFiles;        ///< user-function files, separated by semicolons
     StrStoreW engineOptionsFiles;    ///< engine options files, separated by semicolons
-    StrStoreW reportScripts;         ///< 9 (setString only); "(default)" means the program-wide scripts
+    StrStoreW reportScripts;         ///< kStringReportScripts; "(default)" means the program-wide scripts
     std::unique_ptr<KXNodeClassW> optionsNode;  ///< the "options" node as read, so unknown attributes survive
     std::uint32_t listOptionFlags = 0xFFFF;     ///< kListNoMediaTypeCheck and others
     /// Bit of listOptionFlags: the engine checks no media type of followed links.
@@ -45,10 +56,10 @@ public:
     /// other's (none when other has none).
     batchwizclass2& operator=(const batchwizclass2& other);
 
-    /// String 1 to 8 of the list above; raises Exception "batchwizclass2::getString(): bad stringtoget" for
-    /// any other index.
+    /// String kStringReportFile to kStringProcessOnlyStrings; raises Exception "batchwizclass2::getString(): bad
+    /// stringtoget" for any other index.
     StrStoreW& getString(std::uint32_t index);
-    /// Nothing for a null text. Index 1 to 8 sets that string; 9 sets reportScripts; other indexes do nothing.
+    /// Nothing for a null text. A kString index sets that string; other indexes do nothing.
     /// A text that differs from the old one clears the saved flag of the window's target list, when the
     /// run-time state and that list exist.
     void setString(std::uint32_t index, const char16_t* text);
@@ -111,13 +122,49 @@ public:
     /// Most bytes a batch download of one target may bring: a page larger than this is not checked.
     static constexpr std::uint64_t kDefaultMaxDownloadBytes = std::uint64_t{32} * 1024 * 1024;
 
-    /// Bits of optionFlags the batch window reads.
-    static constexpr std::uint32_t kOptionLinkChecking = 0x20;            ///< links are checked
+    // Bits of optionFlags ("Flags40"). Stored in the settings file: the values never change.
+    static constexpr std::uint32_t kOptionIncludeErrors = 0x1;           ///< report sections list errors
+    static constexpr std::uint32_t kOptionIncludeWarnings = 0x2;         ///< report sections list warnings
+    static constexpr std::uint32_t kOptionIncludeMessages = 0x4;         ///< report sections list messages
+    static constexpr std::uint32_t kOptionErrorsOnly = 0x8;              ///< sections only for errors or warnings
+    static constexpr std::uint32_t kOptionMultiPage = 0x10;              ///< a report of several pages
+    static constexpr std::uint32_t kOptionLinkChecking = 0x20;           ///< links are checked
+    static constexpr std::uint32_t kOptionLinkRowsNotChecked = 0x40;     ///< link reports list links not checked
+    static constexpr std::uint32_t kOptionLinkRowsGood = 0x80;           ///< link reports list good links
+    static constexpr std::uint32_t kOptionAlwaysLinkReport = 0x100;      ///< a link table for every target
+    static constexpr std::uint32_t kOptionAutoFollowLinks = 0x400;       ///< a new target gets the follow-links flag
+    static constexpr std::uint32_t kOptionSummary = 0x8000;              ///< the summary report
+    static constexpr std::uint32_t kOptionOpenReport = 0x10000;          ///< the report opens when the job ends
+    static constexpr std::uint32_t kOptionAutoDeselect = 0x20000;        ///< a clean target is set not to process
     static constexpr std::uint32_t kOptionAutoSizeColumns = 0x40000;     ///< size the columns after a load
+    static constexpr std::uint32_t kOptionLinkRowsBad = 0x80000;         ///< link reports list bad links
+    static constexpr std::uint32_t kOptionLinkAddresses = 0x100000;      ///< link addresses are hyperlinks
     static constexpr std::uint32_t kOptionDoubleClickOpens = 0x200000;   ///< double-click opens in the editor
     static constexpr std::uint32_t kOptionFolderSubfolders = 0x400000;   ///< a folder target gets the I flag
     static constexpr std::uint32_t kOptionToolbarShown = 0x800000;
+    static constexpr std::uint32_t kOptionLinkRowsWarning = 0x1000000;   ///< link reports list warning links
+    /// The engine reports its progress: the job flag of each target, and the link checker's follow setting.
+    static constexpr std::uint32_t kOptionShowProgress = 0x2000000;
+    /// The summary also lists documents without errors and warnings or bad links.
+    static constexpr std::uint32_t kOptionSummaryListsAll = 0x4000000;
+    static constexpr std::uint32_t kOptionGrandTotals = 0x8000000;       ///< the grand totals report
     static constexpr std::uint32_t kOptionProgressWrap = 0x10000000;     ///< the progress view wraps its lines
+
+    // Bits of optionFlags2 ("Flags2"). Stored in the settings file: the values never change.
+    static constexpr std::uint32_t kOption2RedirectIsError = 0x1;        ///< a redirection is an error line
+    static constexpr std::uint32_t kOption2ColumnBytes = 0x2;            ///< link reports: the bytes column
+    static constexpr std::uint32_t kOption2DeleteOldReports = 0x4;       ///< old report files go before a report
+    static constexpr std::uint32_t kOption2CheckMemory = 0x8;            ///< the job watches for low memory
+    static constexpr std::uint32_t kOption2ImportantMessages = 0x10;     ///< the important messages page
+    static constexpr std::uint32_t kOption2MasterLinkReport = 0x40;      ///< the master link report page
+    static constexpr std::uint32_t kOption2DuplicateTitles = 0x80;       ///< the duplicate titles page
+    static constexpr std::uint32_t kOption2DuplicateDescriptions = 0x100;  ///< the duplicate descriptions page
+    static constexpr std::uint32_t kOption2ColumnLineChar = 0x200;       ///< link reports: the line:char column
+    static constexpr std::uint32_t kOption2ColumnOrder = 0x400;          ///< link reports: the order column
+    static constexpr std::uint32_t kOption2CombineMessages = 0x800;      ///< similar messages are combined
+    static constexpr std::uint32_t kOption2ColumnTime = 0x2000;          ///< link reports: the response time column
+    static constexpr std::uint32_t kOption2ColumnContentType = 0x10000;  ///< link reports: the content type column
+    static constexpr std::uint32_t kOption2MessageIds = 0x20000;         ///< message texts end in their identifiers
     /// Bit of stateFlags: lastReportFile existed when it was set.
     static constexpr std::uint32_t kStateLastReportExists = 0x1;
 

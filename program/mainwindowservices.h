@@ -30,6 +30,32 @@ class msginfoclass;
 
 class MainWindowServices {
 public:
+    /// Request bits of the window's menu refresh (updateMenus; the edit layer sends them through its
+    /// refreshMenus hook), in the order their steps run (kMenusAll stands for kMenusAllMask).
+    static constexpr std::uint32_t kMenusAll = 0x1;
+    static constexpr std::uint32_t kMenusValidate = 0x20;
+    static constexpr std::uint32_t kMenusNewDocument = 0x2000;
+    static constexpr std::uint32_t kMenusOpenDocumentsCaption = 0x10;
+    static constexpr std::uint32_t kMenusWrapRuler = 0x2;
+    static constexpr std::uint32_t kMenusDocumentOptions = 0x4;
+    static constexpr std::uint32_t kMenusEditorFont = 0x8;
+    static constexpr std::uint32_t kMenusEditorFontAllViews = 0x4000;  ///< modifies kMenusEditorFont: mode 3
+    static constexpr std::uint32_t kMenusLineColours = 0x80;
+    static constexpr std::uint32_t kMenusBrowserPane = 0x100;
+    static constexpr std::uint32_t kMenusWindowPlacement = 0x800;
+    static constexpr std::uint32_t kMenusToolbarIcons = 0x8000;  ///< the toolbars' image size (large icons)
+    static constexpr std::uint32_t kMenusResultsTabs = 0x10000;
+    static constexpr std::uint32_t kMenusBoldItalicKeys = 0x40000;
+    static constexpr std::uint32_t kMenusOptionalMenus = 0x80000;
+    static constexpr std::uint32_t kMenusDocumentTabs = 0x100000;
+    static constexpr std::uint32_t kMenusResultsFont = 0x200000;
+    static constexpr std::uint32_t kMenusToolbarLock = 0x400000;
+    static constexpr std::uint32_t kMenusLinksColumns = 0x800000;
+    static constexpr std::uint32_t kMenusLiveSpelling = 0x1000000;
+    static constexpr std::uint32_t kMenusRepaintEditors = 0x4000000;
+    static constexpr std::uint32_t kMenusToolbarsUnlocked = 0x8000000;  ///< modifies kMenusToolbarLock: no lock
+    static constexpr std::uint32_t kMenusClipboard = 0x10000000;
+
     /// Kind bits of showMessageDialog.
     static constexpr std::uint32_t kMessageError = 0x1;
     static constexpr std::uint32_t kMessageInformation = 0x2;

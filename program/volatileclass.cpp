@@ -5,6 +5,7 @@
 #include "engine/include/zolengine_ids.h"
 #include "platform/edit/editprinting.h"
 #include "platform/net/core/sslcontext.h"
+#include "platform/ui/messagebox.h"
 #include "program/applicationhooks.h"
 #include "program/batchwindowservices.h"
 #include "program/enginebinding.h"
@@ -40,7 +41,8 @@ void showTemporaryFolderWarning(const std::u16string& folder) {
     instruction.append(folder.c_str(), static_cast<int>(folder.size()));
     instruction.append(u"\" does not exist.");
     showTaskDialog(nullptr, u"This may cause miscellaneous problems and should be fixed.",
-                   u"Zolvane: Temporary Folder Does Not Exist", 0x10010, instruction.c_str(), nullptr);
+                   u"Zolvane: Temporary Folder Does Not Exist", kMbIconError | kMbSetForeground, instruction.c_str(),
+                   nullptr);
 }
 
 /// Shows "Quit signal received." in the main window's status bar, on the main thread.

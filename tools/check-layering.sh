@@ -80,6 +80,40 @@ function splitGrepLine(    colon, rest) {
 }
 '
 
+# An awk function the steps that read whole sources share: the line's code without comments, strings and character
+# literals (clean(text)); it keeps inBlock and inRaw, which a new file sets back to 0.
+cleanCode='
+# The text of a line without comments, string and character literals; keeps the state of block comments and raw
+# strings (without a delimiter) that go on past the line.
+function clean(text) {
+    if (inRaw) {
+        if (index(text, ")\"") == 0) return ""
+        text = substr(text, index(text, ")\"") + 2)
+        inRaw = 0
+    }
+    if (inBlock) {
+        if (index(text, "*/") == 0) return ""
+        text = substr(text, index(text, "*/") + 2)
+        inBlock = 0
+    }
+    gsub(/\\\\/, "", text)
+    gsub(/\\"/, "", text)
+    gsub(/\047[^\047]\047|\047\\.\047|\047\\[xu][0-9a-fA-F]+\047/, "\047 \047", text)
+    if (text ~ /R"\(/ && text !~ /R"\(.*\)"/) {
+        sub(/R"\(.*/, "", text)
+        inRaw = 1
+    }
+    gsub(/"[^"]*"/, "\"\"", text)
+    gsub(/\/\*([^*]|\*+[^*\/])*\*+\//, " ", text)
+    sub(/\/\/.*/, "", text)
+    if (index(text, "/*")) {
+        text = substr(text, 1, index(text, "/*") - 1)
+        inBlock = 1
+    }
+    return text
+}
+'
+
 grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${sourceFolders[@]}" |
 awk -v root="$root/" -v rules="$rules" -v qtFree="$qtFree" "$splitGrepLine"'
 # The longest folder of list (blank-separated) that holds file; empty when none does.
@@ -148,7 +182,7 @@ END {
 
 ruleFolders=$(printf '%s\n' "$rules" | sed -n 's/|.*//p' | tr '\n' ' ')
 mapfile -d '' sources < <(find "${sourceFolders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
-awk -v root="$root/" -v folders="$ruleFolders" '
+awk -v root="$root/" -v folders="$ruleFolders" "$cleanCode"'
 # The folder of file: the longest folder of the table that holds it, else its top-level folder.
 function folderOf(file,    names, count, i, best) {
     count = split(folders, names, " ")
@@ -157,35 +191,6 @@ function folderOf(file,    names, count, i, best) {
         if (index(file, names[i] "/") == 1 && length(names[i]) > length(best)) best = names[i]
     if (best == "") best = substr(file, 1, index(file, "/") - 1)
     return best
-}
-# The text of a line without comments, string and character literals; keeps the state of block comments and raw
-# strings (without a delimiter) that go on past the line.
-function clean(text) {
-    if (inRaw) {
-        if (index(text, ")\"") == 0) return ""
-        text = substr(text, index(text, ")\"") + 2)
-        inRaw = 0
-    }
-    if (inBlock) {
-        if (index(text, "*/") == 0) return ""
-        text = substr(text, index(text, "*/") + 2)
-        inBlock = 0
-    }
-    gsub(/\\\\/, "", text)
-    gsub(/\\"/, "", text)
-    gsub(/\047[^\047]\047|\047\\.\047|\047\\[xu][0-9a-fA-F]+\047/, "\047 \047", text)
-    if (text ~ /R"\(/ && text !~ /R"\(.*\)"/) {
-        sub(/R"\(.*/, "", text)
-        inRaw = 1
-    }
-    gsub(/"[^"]*"/, "\"\"", text)
-    gsub(/\/\*([^*]|\*+[^*\/])*\*+\//, " ", text)
-    sub(/\/\/.*/, "", text)
-    if (index(text, "/*")) {
-        text = substr(text, 1, index(text, "/*") - 1)
-        inBlock = 1
-    }
-    return text
 }
 # The qualified name before the first "(" of a line that declares or defines a function at namespace scope
 # ("Class::member", "name"), with what stands before it in prefix (the return type); empty when the line is none.
@@ -276,12 +281,13 @@ END {
 # Names spelled once. The engine's numbers are named in engine/include/zolengine_ids.h and the bits of the
 # settings words in the classes that own the words; outside those headers (and outside engine/, which defines
 # the numbers, and the tests) a source may neither call an engine export or a checked wrapper with a bare 4-5
-# digit number, nor declare its own constant for a bit of a settings word. A constant counts as a settings bit
-# when it stands right after an operator on one of the words (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, or
-# (&interfaceclass::Flags40, kX)).
-# The batch job owns the copies of the batch settings' words it runs with, and names their bits.
+# digit number, nor declare its own constant for a bit of a settings word, nor use a bare number as a bit of one.
+# A constant or number counts as a settings bit when it stands right beside an operator on one of the words
+# (Flags40 & kX, Flags3 |= kX, Flags4 &= ~kX, (&interfaceclass::Flags40, kX), optionFlags2 & 0x8, 0x8 & Flags3) or
+# on a copy of one: a name given a value that reads a word (const auto flags = settings->optionFlags; or
+# options = own ? own->optionFlags : 0;), from there to the end of the block that holds it. The batch job's
+# copies of the batch settings' words are words of the same names, and their bits are named in batchwizclass.
 ownerHeaders="program/interfaceclass.h program/prgconfigclass.h program/batchwizclass.h program/toolsclass.h"
-ownerHeaders="$ownerHeaders batch/batchwizardjobclass.h"
 nameFolders=()
 for folder in app batch core document editor mainwindow platform program script support web; do
     [ -d "$root/$folder" ] && nameFolders+=("$root/$folder")
@@ -336,6 +342,101 @@ END {
     }
     exit failed
 }' || failed=1
+
+    # Bare numbers beside an operator on a word, and constants or bare numbers beside one on a copy of a word:
+    # copies live in blocks, so this step reads whole sources.
+    mapfile -d '' nameSources < <(find "${nameFolders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+    awk -v root="$root/" -v owners="$ownerHeaders" "$cleanCode"'
+# Each use in code of one of the names of pattern (a word, an accessor call, or a copy when plain) beside a bit
+# operator, with a number or a k constant on its other side: bare numbers go to bare[], and with constants set the
+# constants to constantUse[] (the step before finds those on the words themselves). A plain name stands after no
+# ".", "->" or "::": a copy is a local name, not a member of something else.
+function findUses(code, pattern, plain, constants,    rest, piece, before, name, path) {
+    rest = code
+    while (match(rest, "(^|[^A-Za-z0-9_])" pattern "[[:space:]]*([&|^]=?|,)[[:space:]]*~?[[:space:]]*\\(?[[:space:]]*([0-9]|k[A-Za-z0-9_]+)")) {
+        piece = substr(rest, RSTART, RLENGTH)
+        before = substr(rest, 1, RSTART - 1)
+        if (piece ~ /^[^A-Za-z0-9_]/) before = before substr(piece, 1, 1)
+        rest = substr(rest, RSTART + RLENGTH)
+        if (plain && before ~ /(\.|->|::)[[:space:]]*$/) continue
+        if (piece ~ /[^A-Za-z0-9_]k[A-Za-z0-9_]+$/) {
+            name = piece
+            sub(/^.*[^A-Za-z0-9_]k/, "k", name)
+            if (constants && !(name in constantUse)) constantUse[name] = where
+        } else if (piece !~ /,[[:space:]]*~?[[:space:]]*\(?[[:space:]]*[0-9]$/) {
+            bare[++bareCount] = where ":" $0
+            return
+        }
+    }
+    path = plain ? "" : "([A-Za-z_][A-Za-z0-9_]*(\\.|->))*"
+    rest = code
+    while (match(rest, "[0-9][0-9A-Fa-fxXuUlL]*[[:space:]]*[&|^][[:space:]]*" path pattern "([^A-Za-z0-9_]|$)")) {
+        before = substr(rest, 1, RSTART - 1)
+        rest = substr(rest, RSTART + RLENGTH)
+        if (before ~ /[A-Za-z0-9_.]$/) continue
+        bare[++bareCount] = where ":" $0
+        return
+    }
+}
+BEGIN {
+    count = split(owners, list, " ")
+    for (i = 1; i <= count; i++) owner[list[i]] = 1
+    words = "(Flags40|Flags2V45|Flags3|Flags4|Flags5|TipFlags|TextInserterFlags|PrintFlags|listOptionFlags|optionFlags2?)"
+    # Functions that hand out a word: settingsOptionFlags2(own), job->jobListOptionFlags().
+    accessor = "[A-Za-z_][A-Za-z0-9_]*(OptionFlags2?|ListOptionFlags)[[:space:]]*\\("
+    accessors = accessor "[^()]*(\\([^()]*\\)[^()]*)*\\)"
+    failed = 0
+}
+FNR == 1 {
+    file = substr(FILENAME, length(root) + 1)
+    depth = 0
+    inBlock = 0
+    inRaw = 0
+    delete copyDepth
+}
+{
+    code = clean($0)
+    where = file ":" FNR
+    if (file in owner) next
+    if (match(code, /constexpr[[:space:]]+(std::)?u?int(32_t|64_t)?[[:space:]]+k[A-Za-z0-9_]+[[:space:]]*=/)) {
+        name = substr(code, RSTART, RLENGTH)
+        sub(/^.*[[:space:]]k/, "k", name)
+        sub(/[[:space:]]*=$/, "", name)
+        if (!(name in declared)) declared[name] = where
+    }
+    # Copies given a value here: "name = ...word..." up to the end of the statement on this line.
+    rest = code
+    while (match(rest, /(^|[^A-Za-z0-9_.>:])[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=[^=][^;]*/)) {
+        piece = substr(rest, RSTART, RLENGTH)
+        rest = substr(rest, RSTART + RLENGTH)
+        if (!match(piece, /[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=/)) continue
+        name = substr(piece, RSTART, RLENGTH)
+        value = substr(piece, RSTART + RLENGTH)
+        sub(/[[:space:]]*=$/, "", name)
+        if (name ~ "^" words "$" || (name in copyDepth)) continue
+        if (value ~ "(^|[^A-Za-z0-9_])" words "([^A-Za-z0-9_]|$)" || value ~ "(^|[^A-Za-z0-9_])" accessor)
+            copyDepth[name] = depth
+    }
+    findUses(code, words, 0, 0)
+    findUses(code, accessors, 0, 1)
+    for (name in copyDepth) findUses(code, name, 1, 1)
+    depth += gsub(/\{/, "{", code) - gsub(/\}/, "}", code)
+    for (name in copyDepth) if (copyDepth[name] > depth) delete copyDepth[name]
+}
+END {
+    for (i = 1; i <= bareCount; i++) {
+        print "a settings bit spelled as a number (name it in the class that owns the word): " bare[i]
+        failed = 1
+    }
+    for (name in constantUse) {
+        if (name in declared) {
+            print "a settings bit named outside the class that owns its word: " name " declared at " declared[name] \
+                  ", used on a copy of the word at " constantUse[name]
+            failed = 1
+        }
+    }
+    exit failed
+}' "${nameSources[@]}" || failed=1
 fi
 [ "$failed" -eq 0 ] && echo "every engine number and settings bit is named where it is owned"
 exit $failed

@@ -9,6 +9,7 @@
 #include "editor/tkxlisteditorform.h"
 #include "editor/tkxtipform.h"
 #include "engine/include/zolengine_ids.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtstrings.h"
 #include "program/enginebinding.h"
 #include "program/formplacement.h"
@@ -112,7 +113,6 @@ constexpr std::uint32_t kEnd = kFront | StringArrayStoreW::kAppend;
 constexpr int kScrambled = 4;
 constexpr int kAllEntries = -2;
 constexpr int kDropDownLines = 20;
-constexpr int kTaskYes = 6;
 
 interfaceclass* settings() { return prg ? prg->interfaceSettings : nullptr; }
 KXRegistryExW* registry() { return prg ? prg->globalConfig.registry.get() : nullptr; }
@@ -156,7 +156,7 @@ void loadCredentialHistories() {
 void rememberText(QWidget* owner, StringArrayStoreW& list, const std::u16string& text, const char16_t* key,
                   int flags) {
     if (!list.addStringEx2(text.c_str(), nullptr, kFront))
-        showTaskDialog(owner, u"addString() Error", u"Zolvane: Error", 0x10, u"Error!", nullptr);
+        showTaskDialog(owner, u"addString() Error", u"Zolvane: Error", kMbIconError, u"Error!", nullptr);
     saveHistory(list, key, flags);
 }
 
@@ -212,7 +212,7 @@ void showHelpDialog(QWidget* owner, const char16_t* text, const char16_t* captio
                     const char16_t* footer) {
     KXTDInfo info;
     info.setFooterInformation(footer, 0);
-    showTaskDialog(owner, text, caption, 0x40, instruction, &info);
+    showTaskDialog(owner, text, caption, kMbIconInformation, instruction, &info);
 }
 
 }  // namespace
@@ -511,8 +511,9 @@ void TOpenFromWebForm::deletePasswordsClick() {
         this,
         u"Do you want to delete the username and password entries from the registry? If deleted, then the usernames "
         u"and passwords will no longer appear as selections in the dialog box and security will be increased.",
-        u"Zolvane: Delete Registry Entries?", 4, u"Delete usernames and passwords from registry?", nullptr);
-    if (answer != kTaskYes) return;
+        u"Zolvane: Delete Registry Entries?", kMbButtonsYesNo, u"Delete usernames and passwords from registry?",
+        nullptr);
+    if (answer != kIdYes) return;
     deleteOpenFromWebCredentials(this, kCredentialsAll, kCredentialsReport);
     loadCredentialHistories();
     fillCredentialBoxes();
@@ -530,7 +531,7 @@ QString TOpenFromWebForm::passwordText() const {
 void TOpenFromWebForm::accept() {
     const QString typed = URLCombo->currentText();
     if (typed.trimmed().isEmpty()) {
-        showTaskDialog(this, u"Please enter a URL.", u"Zolvane: Enter URL", 0x10, u"URL needed.", nullptr);
+        showTaskDialog(this, u"Please enter a URL.", u"Zolvane: Enter URL", kMbIconError, u"URL needed.", nullptr);
         URLCombo->setFocus();
         return;
     }
@@ -616,10 +617,10 @@ bool deleteOpenFromWebCredentials(QWidget* owner, int which, std::uint32_t flags
     if (which == kCredentialsAll && (flags & kCredentialsReport)) {
         if (ok) {
             showTaskDialog(owner, u"The username and password registry keys have been deleted successfully.",
-                           u"Zolvane: Success", 0x40, u"Success!", nullptr);
+                           u"Zolvane: Success", kMbIconInformation, u"Success!", nullptr);
         } else {
             showTaskDialog(owner, u"An error occurred deleting the username and password registry keys.",
-                           u"Zolvane: Error Occurred", 0x10, u"Delete failed.", nullptr);
+                           u"Zolvane: Error Occurred", kMbIconError, u"Delete failed.", nullptr);
         }
     }
     return ok;

@@ -6,6 +6,7 @@
 #include "platform/net/core/bytestream.h"
 #include "platform/net/core/httperrors.h"
 #include "platform/net/httpclient.h"
+#include "platform/ui/messagebox.h"
 #include "program/accesscontrolw_editor.h"
 #include "program/interfaceclass.h"
 #include "program/kxtdinfo.h"
@@ -31,10 +32,7 @@
 
 namespace {
 
-constexpr std::uint32_t kInformationIcon = 0x40;
-constexpr std::uint32_t kErrorIcon = 0x10;
-constexpr std::uint32_t kYesNoQuestion = 0x24;
-constexpr int kYes = 6;
+constexpr std::uint32_t kYesNoQuestion = kMbButtonsYesNo | kMbIconQuestion;
 
 constexpr std::u16string_view kHttps = u"https://";
 
@@ -246,7 +244,7 @@ bool startUpdateCheck(AccessControlW_Editor& updates, QWidget* owner, UpdateChec
     }
     const std::u16string text = u"Failed: " + failure +
                                 u"\n\nplease try again later and/or check your network connection and proxy settings.";
-    showTaskDialog(owner, text.c_str(), u"Zolvane: Update Check Failed", kErrorIcon,
+    showTaskDialog(owner, text.c_str(), u"Zolvane: Update Check Failed", kMbIconError,
                    u"A problem occurred performing the update check.", nullptr);
     return false;
 }
@@ -295,12 +293,12 @@ void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, 
         if (is(u"DISPLAYINFOMESSAGE=")) {
             if (mayShowDialog(whole))
                 showTaskDialog(owner, valueOf(u"DISPLAYINFOMESSAGE=").c_str(),
-                               u"Zolvane: Update Check Information Message", kInformationIcon, u"Information...",
+                               u"Zolvane: Update Check Information Message", kMbIconInformation, u"Information...",
                                info.get());
         } else if (is(u"DISPLAYERRORMESSAGE=")) {
             if (mayShowDialog(whole))
                 showTaskDialog(owner, valueOf(u"DISPLAYERRORMESSAGE=").c_str(),
-                               u"Zolvane: Update Check Error Message", kErrorIcon, u"Error!", info.get());
+                               u"Zolvane: Update Check Error Message", kMbIconError, u"Error!", info.get());
         } else if (is(u"DISPLAYQUESTIONMESSAGE=")) {
             // A question that is not shown is not answered Yes: the line it guards is skipped as after No.
             const int answer =
@@ -308,7 +306,7 @@ void processUpdateCheckResponse(AccessControlW_Editor& updates, QWidget* owner, 
                                                       u"Zolvane: Update Check Question", kYesNoQuestion,
                                                       u"Question...", info.get())
                                      : 0;
-            if (answer != kYes) ++index;  // No (or a closed dialog) skips the next line
+            if (answer != kIdYes) ++index;  // No (or a closed dialog) skips the next line
         } else if (is(u"GOTOURL=")) {
             const std::u16string address = valueOf(u"GOTOURL=");
             if (startsWithNoCase(address, u"https://") || startsWithNoCase(address, u"http://")) {
@@ -382,7 +380,7 @@ void offerUpdateDownload(AccessControlW_Editor& updates, QWidget* owner) {
                                       kYesNoQuestion, u"A free update is available. Download it now?", &info);
     if ((info.flags & KXTDInfo::kVerificationChecked) && settings)
         settings->Flags5 &= ~interfaceclass::kFlags5AutoUpdate;
-    if (answer != kYes || !update.makeLocalFileName()) {
+    if (answer != kIdYes || !update.makeLocalFileName()) {
         deletePendingUpdate(updates);
         return;
     }

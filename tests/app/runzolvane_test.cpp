@@ -343,7 +343,7 @@ TEST_F(ProgramRunTest, ASecondInstanceHandsItsFileOverAndAThirdQuitsTheFirst) {
         ASSERT_NE(page, nullptr);
         ZOLQEForm->ToolsValidateClick();
         EXPECT_TRUE(page->isChecked());
-        EXPECT_GT(page->getInteger(2), 0) << "the page's faults are warnings";
+        EXPECT_GT(page->getInteger(fileinfoclass::kGetWarnings), 0) << "the page's faults are warnings";
 
         EXPECT_EQ(instance(second), kExitHandedOver);
         serve();

@@ -288,7 +288,7 @@ TEST_F(JobBegin, TargetLimitIsReportedOnce) {
 
 TEST_F(JobBegin, PagesAreAssignedAndCounted) {
     settings.reportsPerPage = 10;
-    job->optionFlags |= BatchWizardJobClass::kOptionMultiPage;
+    job->optionFlags |= batchwizclass::kOptionMultiPage;
     job->reports_CountPages();
     EXPECT_EQ(job->reportPageCount, 1);
     std::vector<std::unique_ptr<BatchWizTargetClass>> targets;
@@ -305,7 +305,7 @@ TEST_F(JobBegin, PagesAreAssignedAndCounted) {
     job->reports_CountPages();
     EXPECT_EQ(job->reportPageCount, 4);
 
-    job->optionFlags &= ~BatchWizardJobClass::kOptionMultiPage;
+    job->optionFlags &= ~batchwizclass::kOptionMultiPage;
     BatchWizTargetClass single;
     job->reports_AssignPage(single);
     EXPECT_EQ(single.reportPage, 0);
@@ -347,7 +347,7 @@ TEST_F(JobBegin, PageFileNames) {
     job->setLinkCheck(1);
     StrStoreW out;
     EXPECT_EQ(job->reports_GetFilename(out, J::kPageMasterLinks, true, 0).view(), u"");
-    job->optionFlags2 |= J::kOption2MasterLinkReport;
+    job->optionFlags2 |= batchwizclass::kOption2MasterLinkReport;
     EXPECT_EQ(job->reports_GetFilename(out, J::kPageMasterLinks, true, 0).view(), u"/r/batch_MLR.html");
     job->currentReportPage = 1;  // anchors belong to the single-page report only
     EXPECT_EQ(job->reports_GetFilename(out, J::kPageMasterLinks, true, J::kReportAnchor).view(), u"/r/batch_MLR.html");

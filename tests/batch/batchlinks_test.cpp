@@ -476,7 +476,7 @@ protected:
         job = std::make_unique<J>(host, &settings);
         job->controlThread = &control;
         job->optionFlags = 0x80u | 0x80000u | 0x1000000u;  // good, bad and warning rows
-        job->optionFlags2 = J::kOption2MasterLinkReport;
+        job->optionFlags2 = batchwizclass::kOption2MasterLinkReport;
         job->setLinkCheck(1);
         job->masterLinkData = std::make_unique<J::MLRDataClass>();
         job->setReportFilename(StrStoreW(utf8ToUtf16(folder.file("r.html").string()).c_str()));
@@ -589,7 +589,7 @@ TEST_F(LinkTables, NoTableWithoutBadLinksAHeaderOnlyTableOnRequestAndTheHookDrop
     EXPECT_EQ(job->masterLinkData->badTotal, 0u);
     job->setLinkCheck(1);
 
-    job->optionFlags = J::kOptionAlwaysLinkReport;  // no row option: only the header and the summary
+    job->optionFlags = batchwizclass::kOptionAlwaysLinkReport;  // no row option: only the header and the summary
     std::string html = table(clean);
     EXPECT_NE(html.find("<tbody>\n    <tr><td class=\"linksummary\" colspan=\"4\">1 link extracted; 0 bad"),
               std::string::npos)

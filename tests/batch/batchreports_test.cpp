@@ -111,7 +111,7 @@ protected:
         job->controlThread = &controlThread;
         job->reportOpener = [this](const std::u16string& path) { opened.push_back(path); };
         job->jobType = 1;
-        job->optionFlags = Job::kOptionMultiPage;
+        job->optionFlags = batchwizclass::kOptionMultiPage;
         job->optionFlags2 = 0;
         job->setJobVariable(u"startdate", u"14 December 2026");
         job->setJobVariable(u"starttime", u"18:00:00");
@@ -258,7 +258,7 @@ TEST_F(Reports, PageLinksOfSmallReportsExtraPagesAndSinglePage) {
     job->reportedTargets = 25;
     EXPECT_EQ(barItems(pageLinks(Job::kPageDuplicateTitles)).back(), "Next&nbsp;&raquo;>report_imsgs.html");
     EXPECT_EQ(barItems(pageLinks(Job::kPageImportantMessages)).back(), "Next&nbsp;&raquo;");
-    job->optionFlags2 = Job::kOption2MasterLinkReport;
+    job->optionFlags2 = batchwizclass::kOption2MasterLinkReport;
     job->setLinkCheck(1);
     EXPECT_EQ(barItems(pageLinks(Job::kPageImportantMessages)).back(), "Next&nbsp;&raquo;>report_MLR.html");
     EXPECT_EQ(barItems(pageLinks(Job::kPageMasterLinks)).back(), "Next&nbsp;&raquo;");
@@ -465,7 +465,7 @@ TEST_F(Reports, MultiplePageReportWritesSummaryAndNumberedPagesInSlices) {
 }
 
 TEST_F(Reports, PagesWithoutReportableTargetsAreNotWrittenButStillLinked) {
-    settings.optionFlags |= Job::kOptionErrorsOnly;
+    settings.optionFlags |= batchwizclass::kOptionErrorsOnly;
     job->captureSettings();
     for (int i = 0; i < 30; ++i) {
         Target* target = addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 2, /*errors=*/i / 10 == 1 ? 0 : 1);
@@ -484,7 +484,7 @@ TEST_F(Reports, PagesWithoutReportableTargetsAreNotWrittenButStillLinked) {
 }
 
 TEST_F(Reports, NoTargetsGiveTheSummaryPageOnly) {
-    settings.optionFlags &= ~Job::kOptionOpenReport;
+    settings.optionFlags &= ~batchwizclass::kOptionOpenReport;
     job->captureSettings();
     job->reports_Create();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
@@ -510,7 +510,7 @@ TEST_F(Reports, ReportNameWithoutExtensionGivesPagesWithoutOne) {
 
 TEST_F(Reports, SinglePageReportHoldsEverySectionAndEndsOnce) {
     job->optionFlags = 0;
-    job->optionFlags2 = Job::kOption2ImportantMessages | Job::kOption2DuplicateTitles;
+    job->optionFlags2 = batchwizclass::kOption2ImportantMessages | batchwizclass::kOption2DuplicateTitles;
     for (int i = 0; i < 3; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 1200);
     job->reports_Create();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
@@ -540,7 +540,7 @@ TEST_F(Reports, ProgressLinesCountPagesAndExtras) {
     };
     const Case cases[] = {
         {15, 0, {u"Report pages are 33.3% complete [1<>3]...", u"Report pages are 100.0% complete [3<>3]..."}},
-        {1, Job::kOption2ImportantMessages,
+        {1, batchwizclass::kOption2ImportantMessages,
          {u"Report pages are 66.7% complete [1<>2]...", u"Report pages are 100.0% complete [2<>2]..."}},
         {0, 0, {u"Report pages are 100.0% complete [1<>1]..."}},
     };
@@ -594,8 +594,8 @@ TEST_F(Reports, ReportableTargets) {
         target.misspellings = c.misspellings;
         target.flags2 = c.flags2;
         if (c.withLinks) target.links = std::make_unique<EditorLinkList>();
-        settings.optionFlags = c.errorsOnly ? settings.optionFlags | Job::kOptionErrorsOnly
-                                            : settings.optionFlags & ~Job::kOptionErrorsOnly;
+        settings.optionFlags = c.errorsOnly ? settings.optionFlags | batchwizclass::kOptionErrorsOnly
+                                            : settings.optionFlags & ~batchwizclass::kOptionErrorsOnly;
         job->captureSettings();
         job->setLinkCheck(c.linkCheck ? 1 : 0);
         job->jobType = c.spellCheck ? 8 : 1;
@@ -669,7 +669,7 @@ TEST_F(Reports, WithoutTheMakersHostThePagesNameNoAddress) {
 
 TEST_F(Reports, MissingTemporaryListIsLoggedPerPageAndTheRunGoesOn) {
     job->tempTargets.reset();
-    job->optionFlags2 = Job::kOption2DuplicateDescriptions;
+    job->optionFlags2 = batchwizclass::kOption2DuplicateDescriptions;
     job->reports_Create();
     EXPECT_EQ(countShown(u"2011120606: "), 1);
     EXPECT_EQ(countShown(u"2011020700: "), 1);
@@ -709,10 +709,10 @@ TEST_F(Reports, VanishedFolderGivesOneLinePerFailedWriteAndTheRunGoesOn) {
 // A write that fails as on a full disk would fail for every further page: the report phase stops at the first
 // one with one line saying why, keeps no lines, and the incomplete report is not opened.
 TEST_F(Reports, AFullDiskStopsTheReportAtTheFirstFailureWithOneLine) {
-    settings.optionFlags |= Job::kOptionOpenReport;
+    settings.optionFlags |= batchwizclass::kOptionOpenReport;
     newJob();
     for (int i = 0; i < 20; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)), 300);
-    job->optionFlags2 = Job::kOption2ImportantMessages;
+    job->optionFlags2 = batchwizclass::kOption2ImportantMessages;
     {
         FileSizeLimit full(40000);  // the first slices fit, then every write fails as on a full disk
         ASSERT_TRUE(full.active());
@@ -820,7 +820,7 @@ TEST_F(Reports, TheWindowsHostAsksThroughTheTaskDialogs) {
 TEST_F(Reports, MarkupInTheReportsFileNameStaysTextOnEveryPage) {
     const char* name = "r\"><img src=x onerror=alert(1)>&.html";
     job->setReportFilename(path(name));
-    job->optionFlags2 = Job::kOption2ImportantMessages;
+    job->optionFlags2 = batchwizclass::kOption2ImportantMessages;
     for (int i = 0; i < 25; ++i) addTarget(u"t" + utf8ToUtf16(std::to_string(i)));
     job->reports_Create();
     int pages = 0;
@@ -863,8 +863,8 @@ TEST_F(Reports, OpeningFollowsTheOptionAndTheUserFunction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(row++);
         opened.clear();
-        settings.optionFlags = c.option ? settings.optionFlags | Job::kOptionOpenReport
-                                        : settings.optionFlags & ~Job::kOptionOpenReport;
+        settings.optionFlags = c.option ? settings.optionFlags | batchwizclass::kOptionOpenReport
+                                        : settings.optionFlags & ~batchwizclass::kOptionOpenReport;
         newJob();
         if (c.script) {
             job->interpreter.program = tokenized(c.script);

@@ -54,7 +54,7 @@ protected:
         job = std::make_unique<Job>(host, &settings);
         job->controlThread = &controlThread;
         job->jobType = Job::kToolValidate;
-        job->optionFlags = Job::kOptionMultiPage;
+        job->optionFlags = batchwizclass::kOptionMultiPage;
         job->optionFlags2 = 0;
         job->setJobVariable(u"startdate", u"14 December 2026");
         job->setJobVariable(u"starttime", u"18:00:00");
@@ -130,7 +130,7 @@ TEST_F(Summary, SummaryPageListsErrorsAndWarningsAndCountsUnlistedCleanDocuments
 
     // With the option every clean document is listed (linked, since every document has a section), and the
     // link-check heading comes with link checking.
-    job->optionFlags |= Job::kOptionSummaryListsAll;
+    job->optionFlags |= batchwizclass::kOptionSummaryListsAll;
     job->setLinkCheck(1);
     job->tempTargets->getPointer(0)->badLinks = 5;
     const std::u16string all = summary(Job::kPageSummary, 4);
@@ -144,12 +144,12 @@ TEST_F(Summary, SummaryPageListsErrorsAndWarningsAndCountsUnlistedCleanDocuments
               std::u16string::npos)
         << utf16ToUtf8(all);
     // The error-only option leaves clean documents unlinked (they have no section).
-    job->optionFlags |= Job::kOptionErrorsOnly;
+    job->optionFlags |= batchwizclass::kOptionErrorsOnly;
     EXPECT_NE(summary(Job::kPageSummary, 4).find(u"   <li>clean.html</li>"), std::u16string::npos);
 }
 
 TEST_F(Summary, NumberedPageHasAPartialSummaryOfItsOwnTargets) {
-    job->optionFlags2 = Job::kOption2ImportantMessages | Job::kOption2DuplicateTitles;
+    job->optionFlags2 = batchwizclass::kOption2ImportantMessages | batchwizclass::kOption2DuplicateTitles;
     add(u"one.html", 1, 0, 1, 1);
     add(u"two.html", 1, 0, 2, 2);
     add(u"three.html", 0, 0, 2, 3);
@@ -165,8 +165,8 @@ TEST_F(Summary, NumberedPageHasAPartialSummaryOfItsOwnTargets) {
 }
 
 TEST_F(Summary, OtherReportsNameTheExtraPagesWithTheirCounts) {
-    job->optionFlags2 = Job::kOption2ImportantMessages | Job::kOption2DuplicateTitles |
-                        Job::kOption2DuplicateDescriptions | Job::kOption2MasterLinkReport;
+    job->optionFlags2 = batchwizclass::kOption2ImportantMessages | batchwizclass::kOption2DuplicateTitles |
+                        batchwizclass::kOption2DuplicateDescriptions | batchwizclass::kOption2MasterLinkReport;
     job->setLinkCheck(1);
     job->dupTitleGroups = 2;
     job->importantMessages.addStringEx2(u"one", nullptr, 0);
@@ -241,7 +241,7 @@ TEST_F(Summary, SpellCheckAndLinkCheckRunsHaveTheirOwnSections) {
 // ---- grand totals ----
 
 TEST_F(Summary, GrandTotalsShowCountsAndPercentages) {
-    job->optionFlags |= Job::kOptionGrandTotals;
+    job->optionFlags |= batchwizclass::kOptionGrandTotals;
     const std::u16string empty = totals(Job::kPageSummary);
     EXPECT_EQ(empty.rfind(u"\n  <h2><a id=\"grandtotalsreport\">Grand Totals Report</a></h2>\n\n"
                           u"  <table class=\"grandtotal\">\n  <tr><th scope=\"col\">&nbsp;</th><th scope=\"col\"># of "
@@ -286,12 +286,12 @@ TEST_F(Summary, GrandTotalsShowCountsAndPercentages) {
     // Numbered and extra pages have no table, nor does a run without the option.
     for (std::int32_t page : {1, 7, Job::kPageImportantMessages, Job::kPageDuplicateTitles})
         EXPECT_EQ(totals(page), u"");
-    job->optionFlags &= ~Job::kOptionGrandTotals;
+    job->optionFlags &= ~batchwizclass::kOptionGrandTotals;
     EXPECT_EQ(totals(Job::kPageSummary), u"");
 }
 
 TEST_F(Summary, LinkCheckRunWithoutBadLinksShowsOnlyTheBadLinksRow) {
-    job->optionFlags |= Job::kOptionGrandTotals;
+    job->optionFlags |= batchwizclass::kOptionGrandTotals;
     job->jobType = Job::kToolLinkCheck;
     job->setLinkCheck(1);
     job->documentsProcessed = 5;
@@ -432,7 +432,7 @@ TEST_F(Duplicates, TargetsRedirectedToOneAddressCountOnce) {
         t->request->location.setString(u"http://example.org/new");
     }
     page(u"http://example.org/NEW", u"same");  // another address: case counts in addresses
-    job->optionFlags2 = Job::kOption2DuplicateTitles;
+    job->optionFlags2 = batchwizclass::kOption2DuplicateTitles;
     job->reports_Begin();  // matched while the requests are still there
     first->request.reset();
     second->request.reset();

@@ -321,7 +321,7 @@ TEST_F(BatchJob, LinkCheckHasOneReading) {
     const Case cases[] = {{u"0", false},     {u"0.4", false}, {u"0.5", true}, {u"1", true},  {u"-1", true},
                           {u"'1'", true},    {u"'x'", false}, {u"'0.6'", true}, {u"-0.4", false}, {nullptr, false}};
     job->reportBaseName.setString(u"report");
-    job->optionFlags2 |= BatchWizardJobClass::kOption2MasterLinkReport;
+    job->optionFlags2 |= batchwizclass::kOption2MasterLinkReport;
     for (const Case& c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.value ? c.value : u"(missing)"));
         const std::u16string body =

@@ -523,12 +523,12 @@ TEST_F(BatchWizTargetProgram, ListOptionChangesMarkTheWindowList) {
     state().batchTargets = std::make_unique<BatchTargetList>();
     batchwizclass2 options;
     state().batchTargets->clean = 1;
-    options.setString(3, u"");
+    options.setString(batchwizclass2::kStringExcludeStrings, u"");
     EXPECT_EQ(state().batchTargets->clean, 1);   // the same text
-    options.setString(3, u"/skip*");
+    options.setString(batchwizclass2::kStringExcludeStrings, u"/skip*");
     EXPECT_EQ(state().batchTargets->clean, 0);
     state().batchTargets->clean = 1;
-    options.setString(9, u"s.js");
+    options.setString(batchwizclass2::kStringReportScripts, u"s.js");
     EXPECT_EQ(state().batchTargets->clean, 0);
     state().batchTargets.reset();
 }

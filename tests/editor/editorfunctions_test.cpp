@@ -7,6 +7,7 @@
 #include "platform/edit/editview.h"
 #include "platform/edit/linemarkset.h"
 #include "program/interfaceclass.h"
+#include "program/mainwindowservices.h"
 #include "program/prgclass.h"
 #include "program/prgconfigclass.h"
 #include "program/volatileclass.h"
@@ -328,7 +329,7 @@ TEST_F(EditorOptionsTest, RefusedTabWidthsResetToFourAndOneAndOnlySetupRefreshes
     EXPECT_EQ(config.TabWidth, 4);
     EXPECT_EQ(config.IndentWidth, 1);
     EXPECT_EQ(view.tabWidth(), 4);
-    EXPECT_EQ(refreshed, std::vector<std::uint32_t>{4});
+    EXPECT_EQ(refreshed, std::vector<std::uint32_t>{MainWindowServices::kMenusDocumentOptions});
     EXPECT_TRUE(view.preciseScrollBars());
     EXPECT_EQ(view.autoCompletionSource(), EditView::AcsNone);
 

@@ -192,7 +192,7 @@ TEST_F(LinkCheckTest, ASecondStartWhileOneRunsOnlyEnablesStopAndStopEndsIt) {
     EXPECT_FALSE(form().ui->LinksPlayBtn->isEnabled());
     EXPECT_TRUE(form().ui->ResultsPopupStopCheckingLinks->isEnabled());
     form().LinksStopBtnClick();
-    EXPECT_EQ(document->getInteger(512), 1);  // the listed document's results are outdated
+    EXPECT_EQ(document->getInteger(fileinfoclass::kGetOutdated), 1);  // the listed document's results are outdated
     ASSERT_TRUE(runUntil([&] { return threads() == 0; }));
     // An automatic check of outdated results does nothing.
     EXPECT_EQ(form().checkLinks(nullptr, TZOLQEForm::kCheckLinksAutomatic), TZOLQEForm::kCheckLinksOutdated);
@@ -217,7 +217,7 @@ TEST_F(LinkCheckTest, AutomaticLinkCheckingRunsOncePerCheckOffTheLinksTab) {
     form().ui->ResultsPageControl->setActivePage(form().ui->MessagesSheet);
     form().ui->LMDEdit1->setFocus();
     form().ApplicationEvents1Idle();  // the option is off
-    EXPECT_EQ(document->getInteger(512), 0);
+    EXPECT_EQ(document->getInteger(fileinfoclass::kGetOutdated), 0);
     EXPECT_NE(status(), "Checking links...");
 
     prg->interfaceSettings->Flags2V45 |= interfaceclass::kFlags2V45AutoLinkCheck;

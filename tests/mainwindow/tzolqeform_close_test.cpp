@@ -223,8 +223,8 @@ TEST_F(CloseTest, CloseCompleteClosesCleanCheckedDocumentsByDocument) {
     fileinfoclass* never = opened("never.html", kCleanPage);
     fileinfoclass* clean2 = opened("clean2.html", kCleanPage);
     for (fileinfoclass* d : {clean1, warned, clean2}) form().ValidateIt(nullptr, d, TZOLQEForm::kValidateGiven, -1);
-    ASSERT_EQ(clean1->getInteger(0x1000), 0);
-    ASSERT_GT(warned->getInteger(0x1000), 0);
+    ASSERT_EQ(clean1->getInteger(fileinfoclass::kGetErrorsAndWarnings), 0);
+    ASSERT_GT(warned->getInteger(fileinfoclass::kGetErrorsAndWarnings), 0);
     ASSERT_FALSE(never->isChecked());
     form().selectTab(nullptr, clean2, nullptr, 0);
     expectStripsFollowTheArray();

@@ -35,7 +35,7 @@ TEST_F(EndToEndTest, OpenCheckJumpEditSaveReloadCloseExit) {
 
     form().ToolsValidateClick();
     ASSERT_TRUE(d->isChecked());
-    const std::int32_t faults = d->getInteger(0x1000);
+    const std::int32_t faults = d->getInteger(fileinfoclass::kGetErrorsAndWarnings);
     ASSERT_GT(faults, 0);
 
     form().NextResultMessage(nullptr, 0);
@@ -64,7 +64,7 @@ TEST_F(EndToEndTest, OpenCheckJumpEditSaveReloadCloseExit) {
     EXPECT_EQ(d->editDocument->lineText(0), u"<!DOCTYPE html>");
     // Checked again after the reload (the option is on by default): the fixed page has no errors.
     ASSERT_TRUE(d->isChecked());
-    EXPECT_LT(d->getInteger(0x1), 1);
+    EXPECT_LT(d->getInteger(fileinfoclass::kGetErrors), 1);
 
     form().FileCloseClick();
     ASSERT_EQ(documents().inarray, 1u);

@@ -76,15 +76,15 @@ TEST_F(ResultsEventsTest, EveryTabShowsItsPartOfTheCheckWheneverItIsOpened) {
     form().ToolsValidateClick();
     waitForEvents(50);
     ASSERT_TRUE(document->isChecked());
-    ASSERT_GT(document->getInteger(1), 0);
-    ASSERT_GT(document->getInteger(2), 0);
+    ASSERT_GT(document->getInteger(fileinfoclass::kGetErrors), 0);
+    ASSERT_GT(document->getInteger(fileinfoclass::kGetWarnings), 0);
     ASSERT_GT(form().ui->ResultsListView->count(), 0);
     EXPECT_TRUE(form().ui->ResultsListView->isVisibleTo(form().ui->MessagesSheet));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         activate(form().ui->ErrorsSheet);
-        EXPECT_EQ(form().ui->ResultsErrorsListView->count(), document->getInteger(1));
+        EXPECT_EQ(form().ui->ResultsErrorsListView->count(), document->getInteger(fileinfoclass::kGetErrors));
         EXPECT_TRUE(form().ui->ResultsErrorsListView->isVisible());
         waitForEvents(20);
         activate(form().ui->GroupedSheet);
@@ -320,7 +320,7 @@ TEST_F(ResultsEventsTest, ScreenshotsOfTheTabsAfterF6AndOfTheValidateMenu) {
     ASSERT_NE(document, nullptr);
     form().show();
     form().ToolsValidateClick();
-    ASSERT_GT(document->getInteger(1), 0);
+    ASSERT_GT(document->getInteger(fileinfoclass::kGetErrors), 0);
     const QDir folder(QStringLiteral(ZOL_TEST_OUTPUT_FOLDER));
     const std::pair<QWidget*, const char*> shots[] = {{form().ui->MessagesSheet, "results-f6-main.png"},
                                                       {form().ui->ErrorsSheet, "results-f6-errors.png"},

@@ -298,8 +298,9 @@ TEST_F(ValidateAllTest, ChecksEveryCheckableDocumentAndSumsThemUpInTheSummary) {
     EXPECT_EQ(shown.instruction, u"The 'validate all' results are...");
     EXPECT_EQ(shown.verificationText, u"Show these results");
     EXPECT_TRUE(shown.verificationChecked);
-    const std::int32_t errors = faulty->getInteger(1) + clean->getInteger(1);
-    const std::int32_t warnings = faulty->getInteger(2) + clean->getInteger(2);
+    const auto both = [&](std::uint32_t code) { return faulty->getInteger(code) + clean->getInteger(code); };
+    const std::int32_t errors = both(fileinfoclass::kGetErrors);
+    const std::int32_t warnings = both(fileinfoclass::kGetWarnings);
     ASSERT_GT(errors + warnings, 0);
     const auto documents = [](std::int32_t count) { return std::to_string(count) + (count == 1 ? " document" : " documents"); };
     const auto with = [](fileinfoclass* a, fileinfoclass* b, std::uint32_t code) {

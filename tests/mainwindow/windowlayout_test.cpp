@@ -168,10 +168,10 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
     EXPECT_EQ(form.calls["resultsTabs"], 1);
     EXPECT_EQ(form.calls["liveSpelling"], 1);
     EXPECT_EQ(form.ui->OpenDockablePanelSPX->windowTitle(), "caption");
-    // The edit layer refreshes the menus through the window (bit 4 after a refused tab width).
+    // The edit layer refreshes the menus through the window (kMenusDocumentOptions after a refused tab width).
     ASSERT_TRUE(editViewWindowHooks().refreshMenus);
     form.ui->OpenDockablePanelSPX->setWindowTitle("caption");
-    editViewWindowHooks().refreshMenus(0x10);
+    editViewWindowHooks().refreshMenus(TZOLQEForm::kMenusOpenDocumentsCaption);
     EXPECT_EQ(form.ui->OpenDockablePanelSPX->windowTitle(), "(0) Open Documents");
     // While closing: 2 and nothing done.
     state().closing = 1;
@@ -184,14 +184,15 @@ TEST_F(WindowLayoutTest, EveryRequestBitOfUpdateMenusDoesItsStep) {
 TEST_F(WindowLayoutTest, TheToolbarLockAndItsModifier) {
     SpyForm& form = build();
     ui().Flags4 |= 0x4;
-    form.updateMenus(0x8000000 | 0x400000);  // restoring a layout: draggable meanwhile
+    // Restoring a layout: draggable meanwhile.
+    form.updateMenus(TZOLQEForm::kMenusToolbarsUnlocked | TZOLQEForm::kMenusToolbarLock);
     EXPECT_TRUE(form.ui->MainToolbarSPX->isMovable());
     EXPECT_FALSE(form.ui->Shell1DockablePanelSPX->isLocked());
-    form.updateMenus(0x400000);
+    form.updateMenus(TZOLQEForm::kMenusToolbarLock);
     EXPECT_FALSE(form.ui->MainToolbarSPX->isMovable());
     EXPECT_EQ(form.ui->Shell1DockablePanelSPX->features(), QDockWidget::NoDockWidgetFeatures);
     ui().Flags4 &= ~0x4u;
-    form.updateMenus(0x400000);
+    form.updateMenus(TZOLQEForm::kMenusToolbarLock);
     EXPECT_TRUE(form.ui->MainToolbarSPX->isMovable());
     EXPECT_TRUE(form.ui->Shell1DockablePanelSPX->features() & QDockWidget::DockWidgetMovable);
 }
@@ -209,7 +210,7 @@ TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
     SpyForm& form = build();
     ui().ResultsWindowFontName.setString(u"segoe ui");
     ui().Flags4 |= 0x40;
-    form.updateMenus(0x200000);
+    form.updateMenus(TZOLQEForm::kMenusResultsFont);
     EXPECT_EQ(form.ui->ResultsPageControl->font().pointSize(), 10);
     EXPECT_EQ(form.resultsFont().pointSize(), 10);
     // The results views read one point larger than the results window.
@@ -219,14 +220,14 @@ TEST_F(WindowLayoutTest, ResultsFontAndItemHeights) {
 TEST_F(WindowLayoutTest, LinksColumnsKeepAWidthTheUserSet) {
     SpyForm& form = build();
     ui().Flags4 &= ~0x2000u;
-    form.updateMenus(0x800000);
+    form.updateMenus(TZOLQEForm::kMenusLinksColumns);
     EXPECT_TRUE(form.ui->LinksListView->isColumnHidden(1));
     ui().Flags4 |= 0x2000;
-    form.updateMenus(0x800000);
+    form.updateMenus(TZOLQEForm::kMenusLinksColumns);
     EXPECT_FALSE(form.ui->LinksListView->isColumnHidden(1));
     EXPECT_EQ(form.ui->LinksListView->columnWidth(1), scaleForDpi(150));  // the default width again
     form.ui->LinksListView->setColumnWidth(2, 333);
-    form.updateMenus(0x800000);
+    form.updateMenus(TZOLQEForm::kMenusLinksColumns);
     EXPECT_EQ(form.ui->LinksListView->columnWidth(2), 333);
     EXPECT_FALSE(form.ui->LinksListView->isColumnHidden(3));  // Status always stays
 }

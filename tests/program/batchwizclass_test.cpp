@@ -72,7 +72,7 @@ TEST(BatchWizClass, OptionStringsPreferNonEmptyListStrings) {
     b.setOptionString(u"both", 0x0001 | 0x0004);
     EXPECT_EQ(b.defaultReportFile.toU16String(), u"both");
     EXPECT_EQ(b.defaultCssFile.toU16String(), u"both");
-    EXPECT_THROW(current.list->getString(9), Exception);
+    EXPECT_THROW(current.list->getString(batchwizclass2::kStringReportScripts), Exception);
 }
 
 TEST(BatchWizClass, LastReportFileRemembersWhetherItExists) {
@@ -126,7 +126,7 @@ TEST(BatchWizClass2, AssignmentCopiesTheStringsFlagsAndADeepCopyOfTheNode) {
     for (std::uint32_t i = 1; i <= 8; ++i) source.setString(i, decimalText(i).c_str());
     source.functionsFiles.setString(u"f.zfn");
     source.engineOptionsFiles.setString(u"e.veo");
-    source.setString(9, u"(default)");
+    source.setString(batchwizclass2::kStringReportScripts, u"(default)");
     source.listOptionFlags = 0x1FFFF;
     source.optionsNode = std::make_unique<KXNodeClassW>();
     source.optionsNode->setAttribute(u"options", nullptr);
@@ -147,7 +147,7 @@ TEST(BatchWizClass2, AssignmentCopiesTheStringsFlagsAndADeepCopyOfTheNode) {
     const batchwizclass2 fresh;  // a source without a node removes the target's
     target = fresh;
     EXPECT_EQ(target.optionsNode, nullptr);
-    EXPECT_TRUE(target.getString(1).isEmpty());
+    EXPECT_TRUE(target.getString(batchwizclass2::kStringReportFile).isEmpty());
     EXPECT_EQ(target.listOptionFlags, 0xFFFFu);
 }
 
