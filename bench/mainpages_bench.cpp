@@ -1,9 +1,10 @@
 // mainpages_bench.cpp - switching the main page control between Editor, Preview and the vertical split page with
 // the browser pane on a control that only records its navigations: each Preview visit previews the document, each
 // split page docks the pane beside the editors, each return to the editors switches it off. The baseline switches
-// the same pages with the page control's handlers removed (the page shows, nothing follows it). Counters: widgets
-// and heap bytes in use before and after the 10,000 measured switches (once the docks' animations have ended), which
-// must not grow.
+// the same pages with the page control's handlers removed (the page shows, nothing follows it). Counters: widgets,
+// the window's objects and heap bytes in use before and after the 10,000 measured switches (once the docks'
+// animations have ended), which must not grow; and the heap again without Qt's pixmap cache, which the styles fill
+// up to its limit.
 #include "bench/benchwindow.h"
 #include "bench/recordingbrowser.h"
 #include "mainwindow/tzolqeform_ui_p.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmapCache>
 #include <QWidget>
 
 #include <malloc.h>
@@ -26,6 +28,14 @@ RecordingBrowser* theBrowser = nullptr;
 std::uint64_t theClock = 1000000;
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+/// The heap in use without Qt's pixmap cache: the styles keep what they painted there (tabs, buttons, the docks'
+/// frames in every size the animations pass through) up to the cache's limit (10 MB by default), which is Qt's
+/// bounded cache, not the window's growth.
+std::size_t heapInUseWithoutPixmapCache() {
+    QPixmapCache::clear();
+    return heapInUse();
+}
 
 /// Runs the event loop for milliseconds, timers included.
 void letTimePass(int milliseconds) {
@@ -44,7 +54,9 @@ void switchPages(benchmark::State& state) {
     for (QWidget* page : cycle) ui.MainPageControl->setActivePage(page);
     letTimePass(600);
     const auto widgetsBefore = static_cast<double>(QApplication::allWidgets().size());
+    const auto objectsBefore = static_cast<double>(theWindow->form->findChildren<QObject*>().size());
     const auto heapBefore = static_cast<double>(heapInUse());
+    const auto heapBeforeUncached = static_cast<double>(heapInUseWithoutPixmapCache());
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             theClock += 2000;  // past the one-second gap of the preview's refresh
@@ -58,8 +70,12 @@ void switchPages(benchmark::State& state) {
     }
     state.counters["widgets_before"] = widgetsBefore;
     state.counters["widgets_after"] = static_cast<double>(QApplication::allWidgets().size());
+    state.counters["objects_before"] = objectsBefore;
+    state.counters["objects_after"] = static_cast<double>(theWindow->form->findChildren<QObject*>().size());
     state.counters["heap_kb_before"] = heapBefore / 1024;
     state.counters["heap_kb_after"] = static_cast<double>(heapInUse()) / 1024;
+    state.counters["uncached_kb_before"] = heapBeforeUncached / 1024;
+    state.counters["uncached_kb_after"] = static_cast<double>(heapInUseWithoutPixmapCache()) / 1024;
     state.counters["ms_per_switch"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1000, benchmark::Counter::kIsRate |
                                                                                benchmark::Counter::kInvert);
