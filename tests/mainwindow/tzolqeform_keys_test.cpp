@@ -343,6 +343,8 @@ TEST_F(EditorKeysTest, EveryMenuKeyActsFromAFocusedEditorAsItsItemDoes) {
     // The optional menus are shown so that their keys are tried too (a hidden menu's keys do nothing).
     prg->interfaceSettings->Flags4 |= interfaceclass::kFlags4DragAndDropMenu | interfaceclass::kFlags4TagsMenu;
     form().updateMenus(TZOLQEForm::kMenusOptionalMenus);
+    // The date and time items insert the clock's time: one fixed time for the menu and the key alike.
+    form().dateTimeClock = [] { return SystemTime{.year = 2026, .month = 12, .day = 16, .hour = 8, .minute = 13}; };
     arrange();
     const std::vector<QAction*> items = keyedItems(form());
     int tried = 0;
