@@ -22,11 +22,19 @@ fileinfoclass* thePage = nullptr;
 RecordingBrowser* theBrowser = nullptr;
 std::uint64_t theClock = 1000000;
 
+/// One edit of the page: an "x" put at its start, or taken away again when it is there, so that the first line
+/// does not grow over the run (a line that grows by a character each round makes every repaint lay out more).
+void editPage() {
+    EditDocument& text = *thePage->editDocument;
+    if (text.textRange(0, 1) == u"x") text.deleteText(0, 1);
+    else text.insertText(0, u"x");
+}
+
 void BM_AutoRefresh1MB(benchmark::State& state) {
     TZOLQEForm& form = *theWindow->form;
     for (auto _ : state) {
         const long before = theBrowser->navigations;
-        thePage->editDocument->insertText(0, u"x");
+        editPage();
         QCoreApplication::processEvents();  // the edit's own repaint, in both cases
         theClock += 2000;  // past the one-second gap of the automatic refresh
         if (!form.autoRefreshPreview(false) || theBrowser->navigations != before + 1)
@@ -38,7 +46,7 @@ BENCHMARK(BM_AutoRefresh1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 /// The baseline: the same edit and the same preview copy written alone.
 void BM_PreviewCopyAlone1MB(benchmark::State& state) {
     for (auto _ : state) {
-        thePage->editDocument->insertText(0, u"x");
+        editPage();
         QCoreApplication::processEvents();
         if (saveDocument(thePage, nullptr, thePage->codePage, thePage->hasBom != 0, kSaveBrowserCopy) < 0)
             state.SkipWithError("copy failed");
