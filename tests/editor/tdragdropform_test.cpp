@@ -15,11 +15,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QApplication>
 #include <QDropEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,39 @@ TEST_F(DragDropFormTest, ThePopupFollowsTheSettingsAndDoubleClickRevalidates) {
     const QDir shots(QStringLiteral(ZOL_SCREENSHOT_FOLDER));
     ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(both.save(shots.filePath(QStringLiteral("drag-drop-window.png"))));
+}
+
+// The popup's keys work while the window has the focus, through Qt's shortcut dispatch: each runs its item once.
+TEST_F(DragDropFormTest, ThePopupsKeysRunTheirItemsWhileTheWindowHasTheFocus) {
+    prg->toolSettings->LastValidateToolFile.setString(u"/a/last.htm");
+    form->DragPopupMenuPopup();
+    ASSERT_TRUE(showActive(*form));
+    const struct {
+        QKeyCombination key;
+        int item;
+        const char* call;  ///< what the host is asked, or null for an item that opens a dialog
+    } rows[] = {{Qt::Key_F12, 0, "revalidate"},
+                {Qt::CTRL | Qt::Key_F1, 2, "use tool"},
+                {Qt::CTRL | Qt::Key_F2, 3, "use validator"},
+                {Qt::CTRL | Qt::Key_F3, 4, nullptr},
+                {Qt::CTRL | Qt::Key_F4, 5, nullptr},
+                {Qt::CTRL | Qt::Key_F5, 6, nullptr},
+                {Qt::Key_F2, 7, "wizard"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QKeySequence(row.key).toString().toStdString());
+        host->calls.clear();
+        QSignalSpy triggered(form->popupItem(row.item), &QAction::triggered);
+        ModalReplyScript answers;
+        for (int i = 0; i < 4; ++i) answers.reply(0);
+        QTest::keyClick(form.get(), row.key.key(), row.key.keyboardModifiers());
+        EXPECT_EQ(triggered.count(), 1);
+        if (row.call) {
+            EXPECT_EQ(host->calls, std::vector<std::string>{row.call});
+        }
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != form.get() && window->isVisible()) window->close();
+        ASSERT_TRUE(showActive(*form));
+    }
 }
 
 TEST_F(DragDropFormTest, TheToolDialogEditsACopyThatOnlyOkWritesBack) {
